@@ -1,0 +1,179 @@
+#include "core/json/record.hpp"
+
+#include <fmt/format.h>
+
+#include <cassert>
+#include <cstdint>
+#include <limits>
+
+namespace quav::core::json {
+
+RecordDesc make_record(std::string_view name, std::initializer_list<FieldEntry> fields) {
+    RecordDesc desc;
+    desc.name = name;
+    desc.fields.assign(fields.begin(), fields.end());
+    assert(desc.fields.size() <= 64 && "a record's seen-set is one 64-bit word");
+    desc.expecting = fmt::format("struct {}", name);
+    desc.array_form = fmt::format("struct {} with {} element{}", name, desc.fields.size(), desc.fields.size() == 1 ? "" : "s");
+    return desc;
+}
+
+namespace {
+
+Result<void> read_map_form(Source& source, const RecordDesc& desc, void* record) {
+    QUAV_TRY_VOID(source.enter_object());
+    std::uint64_t seen = 0;
+    for (;;) {
+        auto key = source.next_key();
+        if (!key) return std::unexpected(std::move(key).error());
+        if (!*key) break;
+        std::size_t index = 0;
+        while (index < desc.fields.size() && desc.fields[index].key != **key) ++index;
+        if (index == desc.fields.size()) {
+            QUAV_TRY_VOID(source.skip());
+            continue;
+        }
+        const std::uint64_t bit = std::uint64_t{1} << index;
+        if ((seen & bit) != 0) return std::unexpected(source.error(fmt::format("duplicate field `{}`", desc.fields[index].key)));
+        seen |= bit;
+        QUAV_TRY_VOID(desc.fields[index].read(source, record));
+    }
+    for (std::size_t i = 0; i < desc.fields.size(); ++i) {
+        if ((seen & (std::uint64_t{1} << i)) == 0 && desc.fields[i].need == Need::required) {
+            return std::unexpected(source.error(fmt::format("missing field `{}`", desc.fields[i].key)));
+        }
+    }
+    return {};
+}
+
+Result<void> read_array_form(Source& source, const RecordDesc& desc, void* record) {
+    QUAV_TRY_VOID(source.enter_array());
+    for (std::size_t i = 0; i < desc.fields.size(); ++i) {
+        auto more = source.next_element();
+        if (!more) return std::unexpected(std::move(more).error());
+        if (!*more) {
+            // The array ended: every later position keeps its default, unless it has none.
+            for (std::size_t j = i; j < desc.fields.size(); ++j) {
+                if (desc.fields[j].need != Need::defaulted) {
+                    return std::unexpected(source.error(fmt::format("invalid length {}, expected {}", j, desc.array_form)));
+                }
+            }
+            return {};
+        }
+        QUAV_TRY_VOID(desc.fields[i].read(source, record));
+    }
+    auto more = source.next_element();
+    if (!more) return std::unexpected(std::move(more).error());
+    if (*more) return std::unexpected(source.too_many_elements(desc.fields.size()));
+    return {};
+}
+
+} // namespace
+
+Result<void> read_record(Source& source, const RecordDesc& desc, void* record) {
+    auto kind = source.peek();
+    if (!kind) return std::unexpected(std::move(kind).error());
+    if (*kind == Kind::object) return read_map_form(source, desc, record);
+    if (*kind == Kind::array) return read_array_form(source, desc, record);
+    return std::unexpected(source.wrong_type(desc.expecting));
+}
+
+void write_record(Writer& writer, const RecordDesc& desc, const void* record) {
+    writer.begin_object();
+    for (const FieldEntry& field : desc.fields) {
+        if (field.written != nullptr && !field.written(record)) continue;
+        writer.key(field.key);
+        field.write(writer, record);
+    }
+    writer.end_object();
+}
+
+Result<std::string> read_string(Source& source) {
+    auto kind = source.peek();
+    if (!kind) return std::unexpected(std::move(kind).error());
+    if (*kind != Kind::string) return std::unexpected(source.wrong_type("a string"));
+    auto scalar = source.scalar();
+    if (!scalar) return std::unexpected(std::move(scalar).error());
+    return std::move(scalar->string);
+}
+
+Result<bool> read_bool(Source& source) {
+    auto kind = source.peek();
+    if (!kind) return std::unexpected(std::move(kind).error());
+    if (*kind != Kind::boolean) return std::unexpected(source.wrong_type("a boolean"));
+    auto scalar = source.scalar();
+    if (!scalar) return std::unexpected(std::move(scalar).error());
+    return scalar->boolean;
+}
+
+Result<double> read_f64(Source& source) {
+    auto kind = source.peek();
+    if (!kind) return std::unexpected(std::move(kind).error());
+    if (*kind != Kind::unsigned_integer && *kind != Kind::signed_integer && *kind != Kind::floating) {
+        return std::unexpected(source.wrong_type("f64"));
+    }
+    auto scalar = source.scalar();
+    if (!scalar) return std::unexpected(std::move(scalar).error());
+    switch (scalar->kind) {
+    case Kind::unsigned_integer: return static_cast<double>(scalar->unsigned_integer);
+    case Kind::signed_integer: return static_cast<double>(scalar->signed_integer);
+    default: return scalar->floating;
+    }
+}
+
+Result<std::uint64_t> read_unsigned(Source& source, std::uint64_t max, std::string_view type) {
+    auto kind = source.peek();
+    if (!kind) return std::unexpected(std::move(kind).error());
+    if (*kind != Kind::unsigned_integer && *kind != Kind::signed_integer) return std::unexpected(source.wrong_type(type));
+    auto scalar = source.scalar();
+    if (!scalar) return std::unexpected(std::move(scalar).error());
+    if (scalar->kind == Kind::signed_integer || scalar->unsigned_integer > max) {
+        return std::unexpected(source.error(invalid_value(describe(*scalar), type)));
+    }
+    return scalar->unsigned_integer;
+}
+
+Result<std::int64_t> read_signed(Source& source, std::int64_t min, std::int64_t max, std::string_view type) {
+    auto kind = source.peek();
+    if (!kind) return std::unexpected(std::move(kind).error());
+    if (*kind != Kind::unsigned_integer && *kind != Kind::signed_integer) return std::unexpected(source.wrong_type(type));
+    auto scalar = source.scalar();
+    if (!scalar) return std::unexpected(std::move(scalar).error());
+    if (scalar->kind == Kind::unsigned_integer) {
+        if (scalar->unsigned_integer > static_cast<std::uint64_t>(max)) {
+            return std::unexpected(source.error(invalid_value(describe(*scalar), type)));
+        }
+        return static_cast<std::int64_t>(scalar->unsigned_integer);
+    }
+    if (scalar->signed_integer < min || scalar->signed_integer > max) {
+        return std::unexpected(source.error(invalid_value(describe(*scalar), type)));
+    }
+    return scalar->signed_integer;
+}
+
+Result<TextMap> read_text_map(Source& source) {
+    auto kind = source.peek();
+    if (!kind) return std::unexpected(std::move(kind).error());
+    if (*kind != Kind::object) return std::unexpected(source.wrong_type("a map"));
+    QUAV_TRY_VOID(source.enter_object());
+    TextMap out;
+    for (;;) {
+        auto key = source.next_key();
+        if (!key) return std::unexpected(std::move(key).error());
+        if (!*key) return out;
+        auto value = read_string(source);
+        if (!value) return std::unexpected(std::move(value).error());
+        // A key given twice keeps its later value, as a parsed value would.
+        out.insert_or_assign(std::move(**key), std::move(*value));
+    }
+}
+
+Result<bool> take_null(Source& source) {
+    auto kind = source.peek();
+    if (!kind) return std::unexpected(std::move(kind).error());
+    if (*kind != Kind::null) return false;
+    QUAV_TRY_VOID(source.scalar());
+    return true;
+}
+
+} // namespace quav::core::json

@@ -1,0 +1,329 @@
+// Records as declarative field tables, read from any Source and written by the one Writer.
+//
+// A record type declares, next to itself, one function found by argument-dependent lookup:
+//
+//     const json::RecordDesc& json_record(const Element*);
+//
+// whose table lists the record's keys in declaration order, each with its member, whether it
+// is required, and when the writer leaves it out:
+//
+//     static const json::RecordDesc desc = json::record<Element>("Element", {
+//         json::field<&Element::id>("id", json::Need::required),
+//         json::field<&Element::description>("description", json::Need::defaulted, json::Omit::when_empty),
+//     });
+//
+// A closed vocabulary declares `std::span<const std::string_view> json_variant_names(const E*)`
+// (its names in declared order; the enum's values are the indexes).
+//
+// Reading rules, the same on every path: the map form takes keys in any order, skips unknown
+// keys with their values, refuses a known key given twice ("duplicate field `x`") and then the
+// first required key not seen ("missing field `x`"); the array form takes the keys by position,
+// an absent position taking the key's default unless the key has none ("invalid length {n},
+// expected struct X with N elements"). A record starts from its default-constructed value, so
+// the defaults are the member initialisers.
+#pragma once
+
+#include "core/json/error.hpp"
+#include "core/json/source.hpp"
+#include "core/json/writer.hpp"
+
+#include <concepts>
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace quav::core::json {
+
+// A map from text to text, held in ascending byte order of its keys.
+using TextMap = std::map<std::string, std::string, std::less<>>;
+
+enum class Need : std::uint8_t {
+    required,  // absent: "missing field"; short array: "invalid length"
+    optional,  // absent from an object: none; must still stand in the array form
+    defaulted, // absent anywhere: keeps the member's initial value
+};
+
+enum class Omit : std::uint8_t {
+    never,      // always written
+    when_empty, // text, list, map or store with nothing in it
+    when_none,  // optional without a value
+    when_true,  // a boolean whose default is true: written only when false
+};
+
+struct FieldEntry {
+    std::string_view key;
+    Need need = Need::required;
+    Omit omit = Omit::never;
+    Result<void> (*read)(Source&, void* record) = nullptr;
+    void (*write)(Writer&, const void* record) = nullptr;
+    bool (*written)(const void* record) = nullptr;
+};
+
+struct RecordDesc {
+    std::string_view name;
+    std::vector<FieldEntry> fields;
+    std::string expecting;  // "struct Element"
+    std::string array_form; // "struct Element with 10 elements"
+};
+
+RecordDesc make_record(std::string_view name, std::initializer_list<FieldEntry> fields);
+
+[[nodiscard]] Result<void> read_record(Source& source, const RecordDesc& desc, void* record);
+void write_record(Writer& writer, const RecordDesc& desc, const void* record);
+
+// ---- codecs: how one value kind is read and written ------------------------------------------
+
+template <class T>
+struct Codec;
+
+template <class T>
+concept Record = requires(const T* p) {
+    { json_record(p) } -> std::same_as<const RecordDesc&>;
+};
+
+template <class T>
+concept Vocabulary = std::is_enum_v<T> && requires(const T* p) {
+    { json_variant_names(p) } -> std::same_as<std::span<const std::string_view>>;
+};
+
+[[nodiscard]] Result<std::string> read_string(Source& source);
+[[nodiscard]] Result<bool> read_bool(Source& source);
+[[nodiscard]] Result<double> read_f64(Source& source);
+// Range-checked unsigned and signed integers; `type` names the width in errors ("u32", "usize").
+[[nodiscard]] Result<std::uint64_t> read_unsigned(Source& source, std::uint64_t max, std::string_view type);
+[[nodiscard]] Result<std::int64_t> read_signed(Source& source, std::int64_t min, std::int64_t max, std::string_view type);
+[[nodiscard]] Result<TextMap> read_text_map(Source& source);
+// Takes a null if one is next; true when it did.
+[[nodiscard]] Result<bool> take_null(Source& source);
+
+template <>
+struct Codec<std::string> {
+    static Result<std::string> read(Source& s) { return read_string(s); }
+    static void write(Writer& w, const std::string& v) { w.string(v); }
+    static bool empty(const std::string& v) { return v.empty(); }
+};
+
+template <>
+struct Codec<bool> {
+    static Result<bool> read(Source& s) { return read_bool(s); }
+    static void write(Writer& w, bool v) { w.boolean(v); }
+};
+
+template <>
+struct Codec<double> {
+    static Result<double> read(Source& s) { return read_f64(s); }
+    static void write(Writer& w, double v) { w.number(v); }
+};
+
+template <class T>
+    requires std::is_integral_v<T> && (!std::same_as<T, bool>)
+struct Codec<T> {
+    static constexpr std::string_view type_name() {
+        if constexpr (std::is_unsigned_v<T>) {
+            if constexpr (sizeof(T) == 1) return "u8";
+            else if constexpr (sizeof(T) == 2) return "u16";
+            else if constexpr (sizeof(T) == 4) return "u32";
+            else return "u64";
+        } else {
+            if constexpr (sizeof(T) == 4) return "i32";
+            else return "i64";
+        }
+    }
+    static Result<T> read(Source& s) {
+        if constexpr (std::is_unsigned_v<T>) {
+            auto v = read_unsigned(s, std::numeric_limits<T>::max(), type_name());
+            if (!v) return std::unexpected(std::move(v).error());
+            return static_cast<T>(*v);
+        } else {
+            auto v = read_signed(s, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), type_name());
+            if (!v) return std::unexpected(std::move(v).error());
+            return static_cast<T>(*v);
+        }
+    }
+    static void write(Writer& w, T v) {
+        if constexpr (std::is_unsigned_v<T>) w.number(static_cast<std::uint64_t>(v));
+        else w.number(static_cast<std::int64_t>(v));
+    }
+};
+
+template <>
+struct Codec<TextMap> {
+    static Result<TextMap> read(Source& s) { return read_text_map(s); }
+    static void write(Writer& w, const TextMap& v) {
+        w.begin_object();
+        for (const auto& [k, value] : v) {
+            w.key(k);
+            w.string(value);
+        }
+        w.end_object();
+    }
+    static bool empty(const TextMap& v) { return v.empty(); }
+};
+
+template <class T>
+struct Codec<std::optional<T>> {
+    static Result<std::optional<T>> read(Source& s) {
+        auto null = take_null(s);
+        if (!null) return std::unexpected(std::move(null).error());
+        if (*null) return std::optional<T>{};
+        auto v = Codec<T>::read(s);
+        if (!v) return std::unexpected(std::move(v).error());
+        return std::optional<T>{std::move(*v)};
+    }
+    static void write(Writer& w, const std::optional<T>& v) {
+        if (v) Codec<T>::write(w, *v);
+        else w.null();
+    }
+    static bool empty(const std::optional<T>& v) { return !v.has_value(); }
+};
+
+template <class T>
+struct Codec<std::vector<T>> {
+    static Result<std::vector<T>> read(Source& s) {
+        auto kind = s.peek();
+        if (!kind) return std::unexpected(std::move(kind).error());
+        if (*kind != Kind::array) return std::unexpected(s.wrong_type("a sequence"));
+        if (auto entered = s.enter_array(); !entered) return std::unexpected(std::move(entered).error());
+        std::vector<T> out;
+        for (;;) {
+            auto more = s.next_element();
+            if (!more) return std::unexpected(std::move(more).error());
+            if (!*more) return out;
+            auto item = Codec<T>::read(s);
+            if (!item) return std::unexpected(std::move(item).error());
+            out.push_back(std::move(*item));
+        }
+    }
+    static void write(Writer& w, const std::vector<T>& v) {
+        w.begin_array();
+        for (const auto& item : v) Codec<T>::write(w, item);
+        w.end_array();
+    }
+    static bool empty(const std::vector<T>& v) { return v.empty(); }
+};
+
+// Shared read-only records (the model's lists): read as the record, written through the pointer.
+template <class T>
+struct Codec<std::shared_ptr<const T>> {
+    static Result<std::shared_ptr<const T>> read(Source& s) {
+        auto v = Codec<T>::read(s);
+        if (!v) return std::unexpected(std::move(v).error());
+        return std::make_shared<const T>(std::move(*v));
+    }
+    static void write(Writer& w, const std::shared_ptr<const T>& v) { Codec<T>::write(w, *v); }
+};
+
+template <Vocabulary E>
+struct Codec<E> {
+    static Result<E> read(Source& s) {
+        auto index = s.variant(json_variant_names(static_cast<const E*>(nullptr)));
+        if (!index) return std::unexpected(std::move(index).error());
+        return static_cast<E>(*index);
+    }
+    static void write(Writer& w, E v) {
+        w.string(json_variant_names(static_cast<const E*>(nullptr))[static_cast<std::size_t>(v)]);
+    }
+};
+
+template <Record R>
+struct Codec<R> {
+    static Result<R> read(Source& s) {
+        R record{};
+        auto done = read_record(s, json_record(static_cast<const R*>(nullptr)), &record);
+        if (!done) return std::unexpected(std::move(done).error());
+        return record;
+    }
+    static void write(Writer& w, const R& v) { write_record(w, json_record(static_cast<const R*>(nullptr)), &v); }
+    static bool empty(const R& v)
+        requires requires { json_empty(v); }
+    {
+        return json_empty(v);
+    }
+};
+
+// ---- building field tables ---------------------------------------------------------------------
+
+namespace detail {
+template <class M>
+struct MemberOf;
+template <class R, class T>
+struct MemberOf<T R::*> {
+    using record = R;
+    using type = T;
+};
+} // namespace detail
+
+template <auto Member>
+FieldEntry field(std::string_view key, Need need, Omit omit = Omit::never) {
+    using R = typename detail::MemberOf<decltype(Member)>::record;
+    using T = typename detail::MemberOf<decltype(Member)>::type;
+    FieldEntry entry;
+    entry.key = key;
+    entry.need = need;
+    entry.omit = omit;
+    entry.read = [](Source& s, void* record) -> Result<void> {
+        auto v = Codec<T>::read(s);
+        if (!v) return std::unexpected(std::move(v).error());
+        static_cast<R*>(record)->*Member = std::move(*v);
+        return {};
+    };
+    entry.write = [](Writer& w, const void* record) { Codec<T>::write(w, static_cast<const R*>(record)->*Member); };
+    entry.written = [](const void* record) -> bool {
+        const T& v = static_cast<const R*>(record)->*Member;
+        if constexpr (requires { Codec<T>::empty(v); }) {
+            return !Codec<T>::empty(v);
+        } else if constexpr (std::same_as<T, bool>) {
+            return !v;
+        } else {
+            return true;
+        }
+    };
+    // Omit::never needs no predicate; the others use the one above (emptiness, none, or false).
+    if (omit == Omit::never) entry.written = nullptr;
+    return entry;
+}
+
+// ---- whole reads and writes ----------------------------------------------------------------------
+
+// Reads a T from a whole JSON text: white space may surround it, nothing else may follow.
+template <class T>
+Result<T> from_text(std::string_view text) {
+    TextSource source(text);
+    auto v = Codec<T>::read(source);
+    if (!v) return v;
+    if (auto end = source.finish(); !end) return std::unexpected(std::move(end).error());
+    return v;
+}
+
+template <class T>
+Result<T> from_value(const Value& value) {
+    ValueSource source(value);
+    return Codec<T>::read(source);
+}
+
+template <class T>
+Result<T> from_content(const Value& value) {
+    ContentSource source(value);
+    return Codec<T>::read(source);
+}
+
+template <class T>
+void write(Writer& writer, const T& value) {
+    Codec<T>::write(writer, value);
+}
+
+template <class T>
+std::string to_text(const T& value, Layout layout) {
+    Writer writer(layout);
+    Codec<T>::write(writer, value);
+    return writer.take();
+}
+
+} // namespace quav::core::json

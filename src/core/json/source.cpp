@@ -1,0 +1,127 @@
+#include "core/json/source.hpp"
+
+#include "core/json/writer.hpp"
+
+#include <fmt/format.h>
+
+namespace quav::core::json {
+
+namespace {
+
+// Texts longer than this are not echoed in errors: connection strings and tokens arrive as
+// arguments, and an error text may be shown or copied anywhere.
+constexpr std::size_t kEchoLimit = 32;
+
+std::string debug_quoted(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) out += fmt::format("\\u{{{:x}}}", static_cast<unsigned>(c));
+            else out.push_back(c);
+        }
+    }
+    out.push_back('"');
+    return out;
+}
+
+} // namespace
+
+std::string describe(const Scalar& found) {
+    switch (found.kind) {
+    case Kind::null: return "null";
+    case Kind::boolean: return found.boolean ? "boolean `true`" : "boolean `false`";
+    case Kind::unsigned_integer: return fmt::format("integer `{}`", found.unsigned_integer);
+    case Kind::signed_integer: return fmt::format("integer `{}`", found.signed_integer);
+    case Kind::floating: {
+        std::string text;
+        append_float(text, found.floating);
+        return fmt::format("floating point `{}`", text);
+    }
+    case Kind::string:
+        if (found.string.size() > kEchoLimit) return fmt::format("a string of {} bytes", found.string.size());
+        return "string " + debug_quoted(found.string);
+    case Kind::array: return "sequence";
+    case Kind::object: return "map";
+    }
+    return "value";
+}
+
+std::string describe(Kind container) { return container == Kind::array ? "sequence" : "map"; }
+
+std::string invalid_type(std::string_view found, std::string_view expected) {
+    return fmt::format("invalid type: {}, expected {}", found, expected);
+}
+
+std::string invalid_value(std::string_view found, std::string_view expected) {
+    return fmt::format("invalid value: {}, expected {}", found, expected);
+}
+
+std::string unknown_variant(std::string_view name, std::span<const std::string_view> names) {
+    std::string shown = name.size() > kEchoLimit ? fmt::format("variant of {} bytes", name.size())
+                                                 : fmt::format("variant `{}`", name);
+    if (names.empty()) return fmt::format("unknown {}, there are no variants", shown);
+    if (names.size() == 1) return fmt::format("unknown {}, expected `{}`", shown, names[0]);
+    if (names.size() == 2) return fmt::format("unknown {}, expected `{}` or `{}`", shown, names[0], names[1]);
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i != 0) list += ", ";
+        list += fmt::format("`{}`", names[i]);
+    }
+    return fmt::format("unknown {}, expected one of {}", shown, list);
+}
+
+Error Source::wrong_type(std::string_view expected) {
+    auto kind = peek();
+    if (!kind) return std::move(kind).error();
+    if (*kind == Kind::array || *kind == Kind::object) return error(invalid_type(describe(*kind), expected));
+    auto found = scalar();
+    if (!found) return std::move(found).error();
+    return error(invalid_type(describe(*found), expected));
+}
+
+namespace {
+
+Result<std::size_t> find_name(Source& source, std::string_view name, std::span<const std::string_view> names) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == name) return i;
+    }
+    return std::unexpected(source.error(unknown_variant(name, names)));
+}
+
+} // namespace
+
+// The text form of a unit variant: the word as a string, or an object whose one key is the
+// word and whose value is null. Anything else is "expected value", as the reader has no
+// variant to start from.
+Result<std::size_t> Source::variant(std::span<const std::string_view> names) {
+    auto kind = peek();
+    if (!kind) return std::unexpected(std::move(kind).error());
+    if (*kind == Kind::string) {
+        auto word = scalar();
+        if (!word) return std::unexpected(std::move(word).error());
+        return find_name(*this, word->string, names);
+    }
+    if (*kind != Kind::object) return std::unexpected(error_at_next("expected value"));
+    QUAV_TRY_VOID(enter_object());
+    auto key = next_key();
+    if (!key) return std::unexpected(std::move(key).error());
+    if (!*key) return std::unexpected(error("expected value"));
+    auto index = find_name(*this, **key, names);
+    if (!index) return index;
+    auto value_kind = peek();
+    if (!value_kind) return std::unexpected(std::move(value_kind).error());
+    if (*value_kind != Kind::null) return std::unexpected(wrong_type("unit"));
+    QUAV_TRY_VOID(scalar());
+    auto second = next_key();
+    if (!second) return std::unexpected(std::move(second).error());
+    if (*second) return std::unexpected(error("expected value"));
+    return index;
+}
+
+} // namespace quav::core::json

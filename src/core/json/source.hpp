@@ -1,0 +1,162 @@
+// Where a record is read from. A record reader pulls values from a Source one at a time; the
+// three kinds of input the program reads records from are three Sources:
+//   - TextSource: JSON text, read as it is parsed: errors carry " at line L column C", a known
+//     key given twice is seen (and refused by the record reader), unknown values are skipped
+//     without counting their depth, and nothing but white space may follow the value;
+//   - ValueSource: an already parsed Value (command arguments, parsed replies): keys sorted,
+//     each once, no positions;
+//   - ContentSource: the buffered fields of a tagged record (an edit operation and the records
+//     inside it), held as the Value the command layer parsed; differs from ValueSource only in
+//     the wording of a few refusals and in accepting a variant by its index.
+#pragma once
+
+#include "core/json/error.hpp"
+#include "core/json/value.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace quav::core::json {
+
+enum class Kind : std::uint8_t { null, boolean, unsigned_integer, signed_integer, floating, string, array, object };
+
+enum class Path : std::uint8_t { text, content, value };
+
+// One scalar taken out of the input.
+struct Scalar {
+    Kind kind = Kind::null;
+    bool boolean = false;
+    std::uint64_t unsigned_integer = 0;
+    std::int64_t signed_integer = 0;
+    double floating = 0;
+    std::string string;
+};
+
+// How an error describes the value it found: null, boolean `true`, integer `5`,
+// floating point `1.5`, string "x", sequence, map. Texts over 32 bytes are not echoed.
+[[nodiscard]] std::string describe(const Scalar& found);
+[[nodiscard]] std::string describe(Kind container); // "sequence" or "map"
+
+// "invalid type: {found}, expected {expected}"
+[[nodiscard]] std::string invalid_type(std::string_view found, std::string_view expected);
+// "invalid value: {found}, expected {expected}"
+[[nodiscard]] std::string invalid_value(std::string_view found, std::string_view expected);
+// "unknown variant `x`, expected one of `a`, `b`, `c`" (one name: "expected `a`"; two names:
+// "expected `a` or `b`"; none: "there are no variants").
+[[nodiscard]] std::string unknown_variant(std::string_view name, std::span<const std::string_view> names);
+
+class Source {
+public:
+    virtual ~Source() = default;
+
+    [[nodiscard]] virtual Path path() const = 0;
+
+    // The kind of the next value, without taking it. On text this is where a value that does
+    // not start ("expected value") or an end of input is refused.
+    [[nodiscard]] virtual Result<Kind> peek() = 0;
+    // Takes the next value, which must be a scalar (null, boolean, number or string).
+    [[nodiscard]] virtual Result<Scalar> scalar() = 0;
+
+    // Takes the opening bracket of the next value, which must be an array; counts one level.
+    [[nodiscard]] virtual Result<void> enter_array() = 0;
+    // Before each element: true when one follows, false when the array ended (and is left).
+    [[nodiscard]] virtual Result<bool> next_element() = 0;
+
+    [[nodiscard]] virtual Result<void> enter_object() = 0;
+    // The next member's key, or nullopt when the object ended (and is left).
+    [[nodiscard]] virtual Result<std::optional<std::string>> next_key() = 0;
+
+    // Takes one whole value of any kind and drops it; nesting is not counted.
+    [[nodiscard]] virtual Result<void> skip() = 0;
+
+    // Inside an array whose expected elements were all read: refuses what is left. Text says
+    // "trailing characters", a parsed value "invalid length {n}, expected fewer elements in
+    // array", buffered content "invalid length {n}, expected {fields} elements in sequence".
+    [[nodiscard]] virtual Error too_many_elements(std::size_t expected_count) = 0;
+
+    // An error at the place where reading stopped.
+    [[nodiscard]] virtual Error error(std::string message) const = 0;
+    // An error about the next value, which was looked at but not taken.
+    [[nodiscard]] virtual Error error_at_next(std::string message) const { return error(std::move(message)); }
+
+    // Takes the next value as an invalid-type error: describes it and names `expected`.
+    [[nodiscard]] Error wrong_type(std::string_view expected);
+
+    // Reads the name of a unit variant (a vocabulary word) by this path's string-or-object rule
+    // and checks it against `names`; returns its index.
+    [[nodiscard]] virtual Result<std::size_t> variant(std::span<const std::string_view> names);
+};
+
+// Reads one whole text; after the caller's record call `finish()` to refuse trailing input.
+class TextSource final : public Source {
+public:
+    explicit TextSource(std::string_view text);
+    ~TextSource() override;
+
+    [[nodiscard]] Path path() const override { return Path::text; }
+    [[nodiscard]] Result<Kind> peek() override;
+    [[nodiscard]] Result<Scalar> scalar() override;
+    [[nodiscard]] Result<void> enter_array() override;
+    [[nodiscard]] Result<bool> next_element() override;
+    [[nodiscard]] Result<void> enter_object() override;
+    [[nodiscard]] Result<std::optional<std::string>> next_key() override;
+    [[nodiscard]] Result<void> skip() override;
+    [[nodiscard]] Error too_many_elements(std::size_t expected_count) override;
+    [[nodiscard]] Error error(std::string message) const override;
+    [[nodiscard]] Error error_at_next(std::string message) const override;
+
+    // Only white space may follow: otherwise "trailing characters".
+    [[nodiscard]] Result<void> finish();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Reads a parsed Value (ValueSource) or buffered content (ContentSource). The value must
+// outlive the source.
+class TreeSource : public Source {
+public:
+    TreeSource(const Value& root, Path path);
+    ~TreeSource() override;
+
+    [[nodiscard]] Path path() const override { return path_; }
+    [[nodiscard]] Result<Kind> peek() override;
+    [[nodiscard]] Result<Scalar> scalar() override;
+    [[nodiscard]] Result<void> enter_array() override;
+    [[nodiscard]] Result<bool> next_element() override;
+    [[nodiscard]] Result<void> enter_object() override;
+    [[nodiscard]] Result<std::optional<std::string>> next_key() override;
+    [[nodiscard]] Result<void> skip() override;
+    [[nodiscard]] Error too_many_elements(std::size_t expected_count) override;
+    [[nodiscard]] Error error(std::string message) const override;
+
+    // The value the next read takes (for readers that look before they read, such as a tag).
+    [[nodiscard]] const Value* current() const;
+
+    // Buffered content and parsed values take a unit variant as a string or as an object of one
+    // key; they word their refusals as "string or map" and "map with a single key".
+    [[nodiscard]] Result<std::size_t> variant(std::span<const std::string_view> names) override;
+
+private:
+    struct Frame;
+    Path path_;
+    const Value* next_ = nullptr;
+    std::unique_ptr<std::vector<Frame>> frames_;
+};
+
+class ValueSource final : public TreeSource {
+public:
+    explicit ValueSource(const Value& root) : TreeSource(root, Path::value) {}
+};
+
+class ContentSource final : public TreeSource {
+public:
+    explicit ContentSource(const Value& root) : TreeSource(root, Path::content) {}
+};
+
+} // namespace quav::core::json

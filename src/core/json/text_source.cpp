@@ -1,0 +1,326 @@
+// The text reader runs on the JSON library's own tokenizer (strict RFC 8259, UTF-8 checked,
+// escapes decoded, numbers sorted into unsigned, signed and float) and adds what a record
+// reader needs on top: one token of look-ahead, the nesting limit, positions in errors and
+// the reader's own wording of every syntax error.
+#include "core/json/source.hpp"
+
+#include "core/json/parse.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace quav::core::json {
+
+namespace {
+
+using Adapter = nlohmann::detail::iterator_input_adapter<const char*>;
+using Lexer = nlohmann::detail::lexer<nlohmann::json, Adapter>;
+using Token = Lexer::token_type;
+
+struct Position {
+    std::size_t line = 1;
+    std::size_t column = 0;
+};
+
+// The tokenizer reports its own wording; the reader's wording is the one users see.
+// `first` is the character the failing token started with.
+std::string syntax_message(const Lexer& lexer, char first) {
+    const std::string_view message = lexer.get_error_message();
+    const std::string token = lexer.get_token_string();
+    auto has = [&](std::string_view part) { return message.find(part) != std::string_view::npos; };
+    if (has("invalid number")) return "invalid number";
+    if (has("missing closing quote")) return "EOF while parsing a string";
+    if (has("forbidden character after backslash")) return "invalid escape";
+    if (has("must be followed by 4 hex digits")) {
+        return token.find("\\u") != std::string::npos && token.size() < token.find("\\u") + 6 ? "unexpected end of hex escape"
+                                                                                             : "invalid escape";
+    }
+    if (has("U+D800..U+DBFF must be followed")) return "lone leading surrogate in hex escape";
+    if (has("must follow U+D800")) return "invalid unicode code point";
+    if (has("control character")) return "control character (\\u0000-\\u001F) found while parsing a string";
+    if (has("ill-formed UTF-8")) return "invalid unicode code point";
+    if (has("invalid literal")) {
+        return (first == 't' || first == 'f' || first == 'n') ? "expected ident" : "expected value";
+    }
+    return "expected value";
+}
+
+} // namespace
+
+struct TextSource::Impl {
+    explicit Impl(std::string_view text) : text(text), lexer(Adapter(text.data(), text.data() + text.size()), false) {}
+
+    std::string_view text;
+    Lexer lexer;
+    std::size_t token_search_from = 0; // where the tokenizer stood before the last scan
+    Token lookahead = Token::uninitialized; // uninitialized: nothing scanned ahead
+    Position lookahead_end;                 // where the look-ahead token ends
+    Position last;                          // where the last taken token ends
+    std::size_t depth = 0;
+    std::vector<bool> first; // per open container: no element or member taken yet
+
+    Position lexer_position() const {
+        const auto p = lexer.get_position();
+        return Position{p.lines_read + 1, p.chars_read_current_line};
+    }
+
+    Error error_at(std::string message, Position where) const {
+        return Error{std::move(message), where.line, where.column};
+    }
+
+    Token peek_token() {
+        if (lookahead == Token::uninitialized) {
+            token_search_from = lexer.get_position().chars_read_total;
+            lookahead = lexer.scan();
+            lookahead_end = lexer_position();
+            // The tokenizer counts the end of input as a character read; the place where
+            // reading stopped is the last real character.
+            if (lookahead == Token::end_of_input && lookahead_end.column > 0) --lookahead_end.column;
+        }
+        return lookahead;
+    }
+
+    // The reader's message for the tokenizer's refusal, at the place where it stopped.
+    Error syntax_error() const {
+        std::size_t start = token_search_from;
+        while (start < text.size() && (text[start] == ' ' || text[start] == '\t' || text[start] == '\n' || text[start] == '\r')) {
+            ++start;
+        }
+        const char first = start < text.size() ? text[start] : '\0';
+        Position where = lexer_position();
+        if (lexer.get_position().chars_read_total > text.size() && where.column > 0) --where.column;
+        return error_at(syntax_message(lexer, first), where);
+    }
+
+    void take() {
+        last = lookahead_end;
+        lookahead = Token::uninitialized;
+    }
+
+    // A token that cannot start a value where one is due.
+    Error value_error(Token token) const {
+        if (token == Token::end_of_input) return error_at("EOF while parsing a value", lookahead_end);
+        if (token == Token::parse_error) return syntax_error();
+        return error_at("expected value", lookahead_end);
+    }
+
+    Result<void> enter(Token opening) {
+        if (depth + 1 >= kMaxDepth) return std::unexpected(error_at("recursion limit exceeded", lookahead_end));
+        if (peek_token() != opening) return std::unexpected(error_at("expected value", lookahead_end));
+        take();
+        ++depth;
+        first.push_back(true);
+        return {};
+    }
+
+    void leave() {
+        take();
+        --depth;
+        first.pop_back();
+    }
+};
+
+TextSource::TextSource(std::string_view text) : impl_(std::make_unique<Impl>(text)) {}
+TextSource::~TextSource() = default;
+
+Error TextSource::error(std::string message) const { return impl_->error_at(std::move(message), impl_->last); }
+
+Error TextSource::error_at_next(std::string message) const {
+    return impl_->error_at(std::move(message), impl_->lookahead_end);
+}
+
+Result<Kind> TextSource::peek() {
+    const Token token = impl_->peek_token();
+    switch (token) {
+    case Token::literal_null: return Kind::null;
+    case Token::literal_true:
+    case Token::literal_false: return Kind::boolean;
+    case Token::value_string: return Kind::string;
+    case Token::value_unsigned: return Kind::unsigned_integer;
+    case Token::value_integer: return Kind::signed_integer;
+    case Token::value_float:
+        if (!std::isfinite(impl_->lexer.get_number_float())) {
+            return std::unexpected(impl_->error_at("number out of range", impl_->lookahead_end));
+        }
+        return Kind::floating;
+    case Token::begin_array: return Kind::array;
+    case Token::begin_object: return Kind::object;
+    default: return std::unexpected(impl_->value_error(token));
+    }
+}
+
+Result<Scalar> TextSource::scalar() {
+    auto kind = peek();
+    if (!kind) return std::unexpected(std::move(kind).error());
+    Scalar out;
+    out.kind = *kind;
+    auto& lexer = impl_->lexer;
+    switch (*kind) {
+    case Kind::null: break;
+    case Kind::boolean: out.boolean = impl_->lookahead == Token::literal_true; break;
+    case Kind::unsigned_integer: out.unsigned_integer = lexer.get_number_unsigned(); break;
+    case Kind::signed_integer: out.signed_integer = lexer.get_number_integer(); break;
+    case Kind::floating: out.floating = lexer.get_number_float(); break;
+    case Kind::string: out.string = std::move(lexer.get_string()); break;
+    case Kind::array:
+    case Kind::object: return std::unexpected(error("expected a scalar value"));
+    }
+    impl_->take();
+    return out;
+}
+
+Result<void> TextSource::enter_array() { return impl_->enter(Token::begin_array); }
+Result<void> TextSource::enter_object() { return impl_->enter(Token::begin_object); }
+
+Result<bool> TextSource::next_element() {
+    auto& in = *impl_;
+    Token token = in.peek_token();
+    if (token == Token::end_array) {
+        in.leave();
+        return false;
+    }
+    if (in.first.back()) {
+        if (token == Token::end_of_input) return std::unexpected(in.error_at("EOF while parsing a list", in.lookahead_end));
+        in.first.back() = false;
+        return true;
+    }
+    if (token == Token::value_separator) {
+        in.take();
+        if (in.peek_token() == Token::end_array) return std::unexpected(in.error_at("trailing comma", in.lookahead_end));
+        return true;
+    }
+    if (token == Token::end_of_input) return std::unexpected(in.error_at("EOF while parsing a list", in.lookahead_end));
+    if (token == Token::parse_error) return std::unexpected(in.syntax_error());
+    return std::unexpected(in.error_at("expected `,` or `]`", in.lookahead_end));
+}
+
+Result<std::optional<std::string>> TextSource::next_key() {
+    auto& in = *impl_;
+    Token token = in.peek_token();
+    if (token == Token::end_object) {
+        in.leave();
+        return std::optional<std::string>{};
+    }
+    if (!in.first.back()) {
+        if (token == Token::value_separator) {
+            in.take();
+            token = in.peek_token();
+            if (token == Token::end_object) return std::unexpected(in.error_at("trailing comma", in.lookahead_end));
+        } else if (token == Token::end_of_input) {
+            return std::unexpected(in.error_at("EOF while parsing an object", in.lookahead_end));
+        } else if (token == Token::parse_error) {
+            return std::unexpected(in.syntax_error());
+        } else {
+            return std::unexpected(in.error_at("expected `,` or `}`", in.lookahead_end));
+        }
+    }
+    in.first.back() = false;
+    if (token == Token::end_of_input) return std::unexpected(in.error_at("EOF while parsing an object", in.lookahead_end));
+    if (token == Token::parse_error) return std::unexpected(in.syntax_error());
+    if (token != Token::value_string) return std::unexpected(in.error_at("key must be a string", in.lookahead_end));
+    std::string key = std::move(in.lexer.get_string());
+    in.take();
+    const Position key_end = in.last;
+    token = in.peek_token();
+    if (token == Token::end_of_input) return std::unexpected(in.error_at("EOF while parsing an object", in.lookahead_end));
+    if (token == Token::parse_error) return std::unexpected(in.syntax_error());
+    if (token != Token::name_separator) return std::unexpected(in.error_at("expected `:`", in.lookahead_end));
+    in.take();
+    // Errors about the key itself (a duplicate) point at the key, not at its colon.
+    in.last = key_end;
+    return std::optional<std::string>{std::move(key)};
+}
+
+// Skipping walks the value with a stack of its own instead of recursion, so an unknown key's
+// value may nest deeper than the limit without costing stack; it is still checked in full.
+Result<void> TextSource::skip() {
+    auto kind = peek();
+    if (!kind) return std::unexpected(std::move(kind).error());
+    if (*kind != Kind::array && *kind != Kind::object) {
+        impl_->take();
+        return {};
+    }
+    auto& in = *impl_;
+    std::vector<bool> open; // true: object
+    std::vector<bool> first;
+    in.take();
+    open.push_back(*kind == Kind::object);
+    first.push_back(true);
+    while (!open.empty()) {
+        Token token = in.peek_token();
+        const bool is_object = open.back();
+        const Token closing = is_object ? Token::end_object : Token::end_array;
+        if (token == closing) {
+            in.take();
+            open.pop_back();
+            first.pop_back();
+            continue;
+        }
+        if (!first.back()) {
+            if (token != Token::value_separator) {
+                if (token == Token::end_of_input) {
+                    return std::unexpected(
+                        in.error_at(is_object ? "EOF while parsing an object" : "EOF while parsing a list", in.lookahead_end));
+                }
+                if (token == Token::parse_error) return std::unexpected(in.syntax_error());
+                return std::unexpected(in.error_at(is_object ? "expected `,` or `}`" : "expected `,` or `]`", in.lookahead_end));
+            }
+            in.take();
+            token = in.peek_token();
+            if (token == closing) return std::unexpected(in.error_at("trailing comma", in.lookahead_end));
+        }
+        first.back() = false;
+        if (is_object) {
+            if (token == Token::end_of_input) return std::unexpected(in.error_at("EOF while parsing an object", in.lookahead_end));
+            if (token == Token::parse_error) return std::unexpected(in.syntax_error());
+            if (token != Token::value_string) return std::unexpected(in.error_at("key must be a string", in.lookahead_end));
+            in.take();
+            token = in.peek_token();
+            if (token == Token::end_of_input) return std::unexpected(in.error_at("EOF while parsing an object", in.lookahead_end));
+            if (token != Token::name_separator) return std::unexpected(in.error_at("expected `:`", in.lookahead_end));
+            in.take();
+            token = in.peek_token();
+        }
+        switch (token) {
+        case Token::begin_array:
+        case Token::begin_object:
+            in.take();
+            open.push_back(token == Token::begin_object);
+            first.push_back(true);
+            break;
+        case Token::literal_null:
+        case Token::literal_true:
+        case Token::literal_false:
+        case Token::value_string:
+        case Token::value_unsigned:
+        case Token::value_integer: in.take(); break;
+        case Token::value_float:
+            if (!std::isfinite(in.lexer.get_number_float())) {
+                return std::unexpected(in.error_at("number out of range", in.lookahead_end));
+            }
+            in.take();
+            break;
+        default: return std::unexpected(in.value_error(token));
+        }
+    }
+    return {};
+}
+
+Error TextSource::too_many_elements(std::size_t) {
+    impl_->peek_token();
+    return impl_->error_at("trailing characters", impl_->lookahead_end);
+}
+
+Result<void> TextSource::finish() {
+    const Token token = impl_->peek_token();
+    if (token == Token::end_of_input) return {};
+    if (token == Token::parse_error && impl_->lexer.get_position().chars_read_total == 0) {
+        return std::unexpected(impl_->syntax_error());
+    }
+    return std::unexpected(impl_->error_at("trailing characters", impl_->lexer_position()));
+}
+
+} // namespace quav::core::json
