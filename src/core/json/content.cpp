@@ -31,7 +31,7 @@ Result<std::size_t> read_tag(const Value& object, Path path, std::string_view ta
                                                    fmt::format("variant index 0 <= i < {}", names.size()))});
     }
     ValueSource tag_source(value);
-    return std::unexpected(tag_source.wrong_type(path == Path::content ? "variant identifier" : "a string"));
+    return std::unexpected(tag_source.wrong_type("variant identifier"));
 }
 
 } // namespace quav::core::json

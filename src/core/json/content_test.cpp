@@ -71,7 +71,7 @@ TEST(TaggedRecords, TagAnywhereByNameOrByIndexInContent) {
     const Case cases[] = {
         {R"({"name":"x","op":"update_element"})", Path::content, "1"},
         {R"({"op":2})", Path::content, "2"},
-        {R"({"op":2})", Path::value, "invalid type: integer `2`, expected a string"},
+        {R"({"op":2})", Path::value, "invalid type: integer `2`, expected variant identifier"},
         {R"({"op":3})", Path::content, "invalid value: integer `3`, expected variant index 0 <= i < 3"},
         {R"({"name":"x"})", Path::content, "missing field `op`"},
         {R"({"op":"Add_element"})", Path::content,

@@ -55,6 +55,10 @@ TEST(Parse, RefusalsNameTheProblemAndThePlace) {
         {"[-]", "invalid number at line 1 column 3"},
         {"[1e400]", "number out of range at line 1 column 6"},
         {"]", "expected value at line 1 column 1"},
+        {std::string("[1]\0garbage", 11), "trailing characters at line 1 column 4"},
+        {std::string("[1,\0 2]", 7), "expected value at line 1 column 4"},
+        {std::string("123\0", 4), "trailing characters at line 1 column 4"},
+        {"\xEF\xBB\xBF{}", "expected value at line 1 column 1"},
         {"[\"a\x01\"]", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 4"},
     };
     for (const Case& c : cases) {

@@ -7,7 +7,7 @@
 // whose table lists the record's keys in declaration order, each with its member, whether it
 // is required, and when the writer leaves it out:
 //
-//     static const json::RecordDesc desc = json::record<Element>("Element", {
+//     static const json::RecordDesc desc = json::make_record("Element", {
 //         json::field<&Element::id>("id", json::Need::required),
 //         json::field<&Element::description>("description", json::Need::defaulted, json::Omit::when_empty),
 //     });
@@ -30,6 +30,7 @@
 #include <concepts>
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>

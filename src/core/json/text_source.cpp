@@ -56,6 +56,7 @@ struct TextSource::Impl {
     std::string_view text;
     Lexer lexer;
     std::size_t token_search_from = 0; // where the tokenizer stood before the last scan
+    bool not_json = false;             // the last scan met a byte that the tokenizer misreads
     Token lookahead = Token::uninitialized; // uninitialized: nothing scanned ahead
     Position lookahead_end;                 // where the look-ahead token ends
     Position last;                          // where the last taken token ends
@@ -76,15 +77,26 @@ struct TextSource::Impl {
             token_search_from = lexer.get_position().chars_read_total;
             lookahead = lexer.scan();
             lookahead_end = lexer_position();
-            // The tokenizer counts the end of input as a character read; the place where
-            // reading stopped is the last real character.
-            if (lookahead == Token::end_of_input && lookahead_end.column > 0) --lookahead_end.column;
+            // The tokenizer takes a NUL byte for the end of input, and skips a byte-order mark
+            // at the start; neither is JSON, so both are refused here as what they are.
+            if (lookahead == Token::end_of_input && lexer.get_position().chars_read_total <= text.size()) {
+                lookahead = Token::parse_error;
+                not_json = true;
+            } else if (token_search_from == 0 && text.starts_with("\xEF\xBB\xBF")) {
+                lookahead = Token::parse_error;
+                not_json = true;
+                lookahead_end = Position{1, 1};
+            } else if (lookahead == Token::end_of_input && lookahead_end.column > 0) {
+                // The end of input counts as a character read; reading stopped at the last real one.
+                --lookahead_end.column;
+            }
         }
         return lookahead;
     }
 
     // The reader's message for the tokenizer's refusal, at the place where it stopped.
     Error syntax_error() const {
+        if (not_json) return error_at("expected value", lookahead_end);
         std::size_t start = token_search_from;
         while (start < text.size() && (text[start] == ' ' || text[start] == '\t' || text[start] == '\n' || text[start] == '\r')) {
             ++start;
