@@ -1,0 +1,35 @@
+#include "core/assess/snapshot.hpp"
+
+#include <limits> // the integer codec of the record layer needs it complete
+
+namespace quav::core::assess {
+
+using json::field;
+using json::Need;
+using json::Omit;
+
+const json::RecordDesc& json_record(const SnapColumn*) {
+    static const json::RecordDesc desc = json::make_record(
+        "SnapColumn", {
+                          field<&SnapColumn::name>("name", Need::required),
+                          field<&SnapColumn::identity>("identity", Need::required),
+                          // Written also when false: a reader must not have to know the default.
+                          field<&SnapColumn::stable>("stable", Need::defaulted),
+                          field<&SnapColumn::data_type>("data_type", Need::defaulted, Omit::when_empty),
+                          field<&SnapColumn::ordinal>("ordinal", Need::required),
+                      });
+    return desc;
+}
+
+const json::RecordDesc& json_record(const SnapTable*) {
+    static const json::RecordDesc desc =
+        json::make_record("SnapTable", {
+                                           field<&SnapTable::element>("element", Need::required),
+                                           field<&SnapTable::name>("name", Need::required),
+                                           field<&SnapTable::stable_id>("stable_id", Need::defaulted, Omit::when_empty),
+                                           field<&SnapTable::columns>("columns", Need::required),
+                                       });
+    return desc;
+}
+
+} // namespace quav::core::assess

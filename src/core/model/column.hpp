@@ -1,0 +1,23 @@
+// One field of a table, dataset or entity, held inside its element.
+#pragma once
+
+#include "core/json/record.hpp"
+
+#include <string>
+
+namespace quav::core::model {
+
+struct Column {
+    std::string name;
+    std::string data_type;
+    bool nullable = true; // false only when the column is known to refuse nulls
+    std::string key;      // "pk", "fk", or empty for a column that is no key
+    std::string description;
+    json::TextMap details;
+
+    friend bool operator==(const Column&, const Column&) = default;
+};
+
+const json::RecordDesc& json_record(const Column*);
+
+} // namespace quav::core::model

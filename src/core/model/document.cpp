@@ -1,0 +1,47 @@
+#include "core/model/document.hpp"
+
+#include <fmt/format.h>
+
+namespace quav::core::model {
+
+namespace {
+
+// Room for the whole text up front: the version and draft texts dominate a large document and
+// their sizes are known; a few hundred bytes cover one element, line or view in the pretty form.
+std::size_t expected_size(const Model& model) {
+    std::size_t size = 4096 + 320 * (model.elements.size() + model.relationships.size() + model.views.size());
+    for (const auto& version : model.versions) size += version->snapshot.size() + version->snapshot.size() / 8;
+    for (const auto& draft : model.drafts) {
+        size += draft->base.size() + draft->model.size() + (draft->base.size() + draft->model.size()) / 8;
+    }
+    return size;
+}
+
+std::string write_text(const Model& model, json::Layout layout) {
+    json::Writer writer(layout, expected_size(model));
+    write_model(writer, model);
+    return writer.take();
+}
+
+} // namespace
+
+std::string model_to_json(const Model& model) { return write_text(model, json::Layout::pretty); }
+
+std::string model_to_compact_json(const Model& model) { return write_text(model, json::Layout::compact); }
+
+void write_model(json::Writer& writer, const Model& model) { json::write(writer, model); }
+
+json::Result<Model> read_model_text(std::string_view text) { return json::from_text<Model>(text); }
+
+CoreResult<Model> read_model_json(std::string_view text) {
+    auto model = read_model_text(text);
+    if (!model) return std::unexpected(CoreError::json_error(model.error()));
+    if (model->format_version > kFormatVersion) {
+        return std::unexpected(CoreError::invalid(
+            fmt::format("this file uses format version {}, but this Ruvek only understands up to {}",
+                        model->format_version, kFormatVersion)));
+    }
+    return std::move(*model);
+}
+
+} // namespace quav::core::model

@@ -1,0 +1,42 @@
+// One thing in the architecture. Elements are held by the model as shared read-only records
+// (see shared_record.hpp): change one through a copy, never in place.
+#pragma once
+
+#include "core/json/record.hpp"
+#include "core/model/column.hpp"
+#include "core/vocabulary/element_kind.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quav::core::model {
+
+using vocabulary::ElementKind;
+
+struct Element {
+    std::string id;
+    ElementKind kind = ElementKind::person;
+    std::string name;
+    std::string description;
+    std::string technology;
+    std::string icon;
+    // The containing element's id; none for a top-level element. An empty text is an id like
+    // any other, not the same as none.
+    std::optional<std::string> parent;
+    std::vector<std::string> tags; // duplicates stay
+    json::TextMap properties;
+    std::vector<Column> columns;
+
+    friend bool operator==(const Element&, const Element&) = default;
+};
+
+const json::RecordDesc& json_record(const Element*);
+
+// An element with these three fields; every text empty, no parent, every list and map empty.
+[[nodiscard]] Element new_element(std::string id, ElementKind kind, std::string name);
+
+// A copy to change and put back; the model's own record stays untouched.
+[[nodiscard]] Element clone_element(const Element& element);
+
+} // namespace quav::core::model

@@ -1,0 +1,74 @@
+#include "core/model/node.hpp"
+
+#include <cmath>
+
+namespace quav::core::model {
+
+double finite_coordinate(double value) { return std::isfinite(value) ? value : 0.0; }
+
+std::optional<double> finite_size(std::optional<double> value) {
+    if (value && std::isfinite(*value)) return value;
+    return std::nullopt;
+}
+
+Node place_node(std::string element, double x, double y, std::optional<double> w, std::optional<double> h) {
+    return Node{std::move(element), finite_coordinate(x), finite_coordinate(y), finite_size(w), finite_size(h)};
+}
+
+void keep_finite(Node& node) {
+    node.x = finite_coordinate(node.x);
+    node.y = finite_coordinate(node.y);
+    node.w = finite_size(node.w);
+    node.h = finite_size(node.h);
+}
+
+namespace {
+
+// The generic field entries read and write the plain values; these wrap them with the rules
+// above so that no path in or out carries a value the document form cannot hold.
+template <double Node::*Member>
+json::FieldEntry coordinate_field(std::string_view key) {
+    json::FieldEntry entry = json::field<Member>(key, json::Need::required);
+    entry.read = [](json::Source& source, void* record) -> json::Result<void> {
+        auto value = json::Codec<double>::read(source);
+        if (!value) return std::unexpected(std::move(value).error());
+        static_cast<Node*>(record)->*Member = finite_coordinate(*value);
+        return {};
+    };
+    entry.write = [](json::Writer& writer, const void* record) {
+        writer.number(finite_coordinate(static_cast<const Node*>(record)->*Member));
+    };
+    return entry;
+}
+
+template <std::optional<double> Node::*Member>
+json::FieldEntry size_field(std::string_view key) {
+    json::FieldEntry entry = json::field<Member>(key, json::Need::defaulted, json::Omit::when_none);
+    entry.read = [](json::Source& source, void* record) -> json::Result<void> {
+        auto value = json::Codec<std::optional<double>>::read(source);
+        if (!value) return std::unexpected(std::move(value).error());
+        static_cast<Node*>(record)->*Member = finite_size(*value);
+        return {};
+    };
+    entry.written = [](const void* record) { return finite_size(static_cast<const Node*>(record)->*Member).has_value(); };
+    entry.write = [](json::Writer& writer, const void* record) {
+        // Only reached when `written` said yes, so the value is there and finite.
+        writer.number(*(static_cast<const Node*>(record)->*Member));
+    };
+    return entry;
+}
+
+} // namespace
+
+const json::RecordDesc& json_record(const Node*) {
+    static const json::RecordDesc desc = json::make_record("Node", {
+        json::field<&Node::element>("element", json::Need::required),
+        coordinate_field<&Node::x>("x"),
+        coordinate_field<&Node::y>("y"),
+        size_field<&Node::w>("w"),
+        size_field<&Node::h>("h"),
+    });
+    return desc;
+}
+
+} // namespace quav::core::model
