@@ -1,0 +1,87 @@
+#include "core/datamodel/naming_settings.hpp"
+
+#include "core/datamodel/unicode_text.hpp"
+
+#include <charconv>
+
+namespace quav::core::datamodel {
+namespace {
+
+std::string_view property(const model::Model& model, std::string_view key) {
+    const auto it = model.properties.find(key);
+    return it == model.properties.end() ? std::string_view{} : std::string_view(it->second);
+}
+
+// Comma-separated pieces, each trimmed; empty pieces are dropped.
+std::vector<std::string> split_comma_list(std::string_view text) {
+    std::vector<std::string> pieces;
+    while (true) {
+        const std::size_t comma = text.find(',');
+        const std::string_view piece = trim_white_space(text.substr(0, comma));
+        if (!piece.empty()) pieces.emplace_back(piece);
+        if (comma == std::string_view::npos) return pieces;
+        text.remove_prefix(comma + 1);
+    }
+}
+
+// A decimal count with an optional "+"; anything else, or a value past 64 bits, is no limit.
+std::uint64_t parse_max_length(std::string_view text) {
+    text = trim_white_space(text);
+    if (text.starts_with('+')) text.remove_prefix(1);
+    if (text.empty()) return 0;
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size()) return 0;
+    return value;
+}
+
+bool parse_flag(std::string_view text) { return text == "true" || text == "1"; }
+
+} // namespace
+
+NamingSettings read_naming_settings(const model::Model& model) {
+    NamingSettings settings;
+    settings.tables = parse_case_style(property(model, "naming.tables"));
+    settings.columns = parse_case_style(property(model, "naming.columns"));
+    settings.entities = parse_case_style(property(model, "naming.entities"));
+    settings.prefixes = split_comma_list(property(model, "naming.prefixes"));
+    settings.max_length = parse_max_length(property(model, "naming.max_length"));
+    settings.pk = std::string(trim_white_space(property(model, "naming.pk")));
+    settings.fk_suffix = split_comma_list(property(model, "naming.fk_suffix"));
+    settings.reserved = parse_flag(property(model, "naming.reserved"));
+    settings.imported = parse_flag(property(model, "naming.imported"));
+    return settings;
+}
+
+std::string_view strip_table_prefix(const NamingSettings& settings, std::string_view name) {
+    const std::string lowered = ascii_lower(name);
+    auto wins = [&](std::string_view candidate) {
+        if (candidate.empty() || candidate.size() >= lowered.size()) return false;
+        return std::string_view(lowered).starts_with(ascii_lower(candidate));
+    };
+    for (const std::string& prefix : settings.prefixes) {
+        if (wins(prefix)) return name.substr(prefix.size());
+    }
+    for (std::string_view prefix : kBuiltinTablePrefixes) {
+        if (wins(prefix)) return name.substr(prefix.size());
+    }
+    return name;
+}
+
+std::optional<std::string> key_name_template(const NamingSettings& settings, std::string_view table_name) {
+    if (settings.pk.empty()) return std::nullopt;
+    constexpr std::string_view kPlaceholder = "{table}";
+    const std::string_view table = strip_table_prefix(settings, table_name);
+    std::string name;
+    std::string_view rest = settings.pk;
+    for (std::size_t at = rest.find(kPlaceholder); at != std::string_view::npos; at = rest.find(kPlaceholder)) {
+        name.append(rest.substr(0, at));
+        name.append(table);
+        rest.remove_prefix(at + kPlaceholder.size());
+    }
+    name.append(rest);
+    if (settings.columns == CaseStyle::keep) return name;
+    return apply_case_style(name, settings.columns);
+}
+
+} // namespace quav::core::datamodel

@@ -1,0 +1,51 @@
+// A model's own naming standard. The pages' naming dialog writes it into the model's properties
+// under keys beginning "naming.", so it travels inside the document and every user of the model
+// sees the same rules; this file reads those keys into one record and offers the two name
+// functions built on it that the identifier checks need (dropping a known table prefix and
+// making the primary-key name a table should have).
+#pragma once
+
+#include "core/datamodel/case_style.hpp"
+#include "core/model/model.hpp"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quav::core::datamodel {
+
+struct NamingSettings {
+    std::vector<std::string> prefixes;  // table prefixes in use, as written
+    std::string pk;                     // key-name template, "{table}" standing for the table; empty: no rule
+    std::vector<std::string> fk_suffix; // accepted endings of foreign-key column names
+    std::uint64_t max_length = 0;       // longest name in characters; 0: no limit
+    bool reserved = false;              // flag SQL reserved words
+    bool imported = false;              // also check tables that connectors imported
+    CaseStyle tables = CaseStyle::keep;
+    CaseStyle columns = CaseStyle::keep;
+    CaseStyle entities = CaseStyle::keep; // entity names and their attributes
+
+    friend bool operator==(const NamingSettings&, const NamingSettings&) = default;
+};
+
+// Prefixes every data platform's conventions use; tried after the model's own.
+inline constexpr std::array<std::string_view, 14> kBuiltinTablePrefixes{
+    "dim_", "fct_", "fact_", "stg_", "tbl_", "raw_", "int_", "hub_", "lnk_", "sat_", "pit_", "brg_", "v_", "vw_",
+};
+
+// Never fails: an absent or unreadable property gives that field's "no rule" value.
+[[nodiscard]] NamingSettings read_naming_settings(const model::Model& model);
+
+// The name without the first known prefix that it starts with (A to Z compared without case),
+// the model's prefixes first, then the built-in ones; a prefix equal to the whole name does not
+// count. A tail of `name` in its own letter case: DIM_Customer gives Customer.
+[[nodiscard]] std::string_view strip_table_prefix(const NamingSettings& settings, std::string_view name);
+
+// The primary-key column name the `pk` template makes for a table, in the columns' case style
+// unless that is keep; none when `pk` is empty.
+[[nodiscard]] std::optional<std::string> key_name_template(const NamingSettings& settings, std::string_view table_name);
+
+} // namespace quav::core::datamodel

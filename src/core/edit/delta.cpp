@@ -1,0 +1,201 @@
+#include "core/edit/delta.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+namespace quav::core::edit {
+
+using model::Shared;
+using model::SharedList;
+
+namespace {
+
+// The records sit wherever the heap put them; asking for the one a few steps ahead hides most
+// of the wait for memory on large models.
+template <class T>
+void prefetch(const SharedList<T>& records, std::size_t i) {
+    constexpr std::size_t kAhead = 8;
+    if (i + kAhead < records.size()) __builtin_prefetch(records[i + kAhead].get());
+}
+
+template <class T>
+struct CollectionDelta {
+    SharedList<T> changed;
+    std::vector<std::string> removed;
+    std::optional<std::vector<std::string>> order;
+};
+
+// The old records of one collection by id, the later of two equal ids winning. Open addressing
+// over two flat arrays: a model of 20,000 elements would otherwise cost as many small heap
+// nodes per delta, and the table is built for every edit a page makes.
+template <class T>
+class OldIds {
+public:
+    explicit OldIds(const SharedList<T>& records) : records_(records), slot_of_(records.size()) {
+        std::size_t capacity = 16;
+        while (capacity < records.size() * 2) capacity *= 2;
+        mask_ = capacity - 1;
+        hashes_.resize(capacity);
+        owners_.assign(capacity, kEmpty);
+        survives_.assign(capacity, 0);
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            prefetch(records, i);
+            const std::string& id = records[i]->id;
+            std::size_t hash = std::hash<std::string_view>{}(id);
+            std::size_t slot = probe(id, hash);
+            hashes_[slot] = hash;
+            owners_[slot] = static_cast<std::uint32_t>(i); // a repeated id: the later record wins
+            slot_of_[i] = slot;
+        }
+    }
+
+    // The slot holding `id`, or none.
+    [[nodiscard]] std::optional<std::size_t> find(std::string_view id) const {
+        std::size_t slot = probe(id, std::hash<std::string_view>{}(id));
+        if (owners_[slot] == kEmpty) return std::nullopt;
+        return slot;
+    }
+
+    [[nodiscard]] const Shared<T>& record(std::size_t slot) const { return records_[owners_[slot]]; }
+    void mark_surviving(std::size_t slot) { survives_[slot] = 1; }
+    // Whether some new record has the id of the old record at `index`.
+    [[nodiscard]] bool survives(std::size_t index) const { return survives_[slot_of_[index]] != 0; }
+
+private:
+    static constexpr std::uint32_t kEmpty = 0xffffffffu;
+
+    std::size_t probe(std::string_view id, std::size_t hash) const {
+        for (std::size_t slot = hash & mask_;; slot = (slot + 1) & mask_) {
+            if (owners_[slot] == kEmpty) return slot;
+            if (hashes_[slot] == hash && records_[owners_[slot]]->id == id) return slot;
+        }
+    }
+
+    const SharedList<T>& records_;
+    std::size_t mask_ = 0;
+    std::vector<std::size_t> hashes_;
+    std::vector<std::uint32_t> owners_;
+    std::vector<char> survives_;
+    std::vector<std::size_t> slot_of_;
+};
+
+// One collection, keyed by id: one table of the old ids and one walk over each list. A record
+// both models share is equal by its pointer, so an edit that touched one record compares one.
+template <class T>
+CollectionDelta<T> compare_collection(const SharedList<T>& before, const SharedList<T>& after) {
+    OldIds<T> old_ids(before);
+
+    CollectionDelta<T> out;
+    std::vector<char> kept(after.size(), 0); // the new record's id was in the old model
+    bool added_before_kept = false;
+    bool seen_added = false;
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        prefetch(after, i);
+        const Shared<T>& record = after[i];
+        auto slot = old_ids.find(record->id);
+        if (!slot) {
+            out.changed.push_back(record);
+            seen_added = true;
+            continue;
+        }
+        kept[i] = 1;
+        old_ids.mark_surviving(*slot);
+        if (seen_added) added_before_kept = true;
+        if (!model::same_record(old_ids.record(*slot), record)) out.changed.push_back(record);
+    }
+
+    std::vector<char> survivor(before.size(), 0);
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (old_ids.survives(i)) {
+            survivor[i] = 1;
+        } else {
+            out.removed.push_back(before[i]->id);
+        }
+    }
+
+    // The survivors in old order against the kept records in new order: any difference, or a
+    // new record standing before a kept one, means the pages cannot place the new records by
+    // appending, so they get the whole order.
+    bool same_order = !added_before_kept;
+    std::size_t next_old = 0;
+    for (std::size_t i = 0; same_order && i < after.size(); ++i) {
+        if (!kept[i]) continue;
+        while (next_old < before.size() && !survivor[next_old]) ++next_old;
+        if (next_old == before.size()) {
+            same_order = false;
+            break;
+        }
+        const Shared<T>& old_record = before[next_old];
+        if (old_record != after[i] && old_record->id != after[i]->id) same_order = false;
+        ++next_old;
+    }
+    for (; same_order && next_old < before.size(); ++next_old) {
+        if (survivor[next_old]) same_order = false;
+    }
+    if (!same_order) {
+        std::vector<std::string> order;
+        order.reserve(after.size());
+        for (const auto& record : after) order.push_back(record->id);
+        out.order = std::move(order);
+    }
+    return out;
+}
+
+// Everything the pages cannot patch from a delta.
+bool same_outside_collections(const model::Model& a, const model::Model& b) {
+    return a.format_version == b.format_version && a.name == b.name && a.description == b.description &&
+           a.properties == b.properties && model::same_records(a.versions, b.versions) &&
+           model::same_records(a.drafts, b.drafts) && a.assessments == b.assessments;
+}
+
+} // namespace
+
+bool operator==(const Delta& a, const Delta& b) {
+    return model::same_records(a.elements, b.elements) && a.removed_elements == b.removed_elements &&
+           model::same_records(a.relationships, b.relationships) &&
+           a.removed_relationships == b.removed_relationships && model::same_records(a.views, b.views) &&
+           a.removed_views == b.removed_views && a.element_order == b.element_order &&
+           a.relationship_order == b.relationship_order && a.view_order == b.view_order && a.next_id == b.next_id;
+}
+
+const json::RecordDesc& json_record(const Delta*) {
+    using json::Need;
+    using json::Omit;
+    static const json::RecordDesc desc = json::make_record("Delta", {
+        json::field<&Delta::elements>("elements", Need::required),
+        json::field<&Delta::removed_elements>("removed_elements", Need::required),
+        json::field<&Delta::relationships>("relationships", Need::required),
+        json::field<&Delta::removed_relationships>("removed_relationships", Need::required),
+        json::field<&Delta::views>("views", Need::required),
+        json::field<&Delta::removed_views>("removed_views", Need::required),
+        json::field<&Delta::element_order>("element_order", Need::optional, Omit::when_none),
+        json::field<&Delta::relationship_order>("relationship_order", Need::optional, Omit::when_none),
+        json::field<&Delta::view_order>("view_order", Need::optional, Omit::when_none),
+        json::field<&Delta::next_id>("next_id", Need::required),
+    });
+    return desc;
+}
+
+std::optional<Delta> model_delta(const model::Model& before, const model::Model& after) {
+    if (!same_outside_collections(before, after)) return std::nullopt;
+
+    auto elements = compare_collection(before.elements, after.elements);
+    auto relationships = compare_collection(before.relationships, after.relationships);
+    auto views = compare_collection(before.views, after.views);
+
+    Delta delta;
+    delta.elements = std::move(elements.changed);
+    delta.removed_elements = std::move(elements.removed);
+    delta.element_order = std::move(elements.order);
+    delta.relationships = std::move(relationships.changed);
+    delta.removed_relationships = std::move(relationships.removed);
+    delta.relationship_order = std::move(relationships.order);
+    delta.views = std::move(views.changed);
+    delta.removed_views = std::move(views.removed);
+    delta.view_order = std::move(views.order);
+    delta.next_id = after.next_id;
+    return delta;
+}
+
+} // namespace quav::core::edit

@@ -1,0 +1,246 @@
+#include "core/model/view_membership.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+
+namespace quav::core::model {
+
+namespace {
+
+using ViewSet = std::unordered_set<std::string_view>;
+
+// Element nesting read once per call: each element with a parent maps to it (the last such
+// element wins for a shared id), and the ancestor chains the call asks for are kept, since the
+// same ends come up again and again among a view's lines.
+class Nesting {
+public:
+    explicit Nesting(const Model& model) {
+        parents_.reserve(model.elements.size());
+        for (const auto& element : model.elements) {
+            if (element->parent) parents_.insert_or_assign(element->id, *element->parent);
+        }
+    }
+
+    // Nearest first. The walk stops at an id without a parent, or before a parent that is the
+    // start or was already collected, so a nesting cycle ends instead of looping.
+    const std::vector<std::string_view>& ancestors(std::string_view id) {
+        auto [slot, fresh] = chains_.try_emplace(id);
+        if (!fresh) return slot->second;
+        std::vector<std::string_view> chain;
+        for (auto step = parents_.find(id); step != parents_.end(); step = parents_.find(step->second)) {
+            std::string_view parent = step->second;
+            if (parent == id || std::find(chain.begin(), chain.end(), parent) != chain.end()) break;
+            chain.push_back(parent);
+        }
+        slot->second = std::move(chain);
+        return slot->second;
+    }
+
+    bool is_ancestor(std::string_view candidate, std::string_view of) {
+        const auto& chain = ancestors(of);
+        return std::find(chain.begin(), chain.end(), candidate) != chain.end();
+    }
+
+private:
+    std::unordered_map<std::string_view, std::string_view> parents_;
+    std::unordered_map<std::string_view, std::vector<std::string_view>> chains_;
+};
+
+ViewSet placed_ids(const View& view) {
+    ViewSet placed;
+    placed.reserve(view.nodes.size());
+    for (const auto& node : view.nodes) placed.insert(node.element);
+    return placed;
+}
+
+ViewSet boundaries(const View& view, const ViewSet& placed, Nesting& nesting) {
+    ViewSet found;
+    for (const auto& node : view.nodes) {
+        for (std::string_view ancestor : nesting.ancestors(node.element)) {
+            if (!placed.contains(ancestor)) continue;
+            found.insert(ancestor);
+            break;
+        }
+    }
+    return found;
+}
+
+bool is_derived(const Relationship& relationship) {
+    auto found = relationship.properties.find("derived");
+    return found != relationship.properties.end() && found->second == "true";
+}
+
+// Whether a line touching a boundary is hidden by a more specific line: one whose source is
+// its source or nested in it, whose target is its target or nested in it, and whose two ends
+// are not both its own. Every kept line walks the pairs (its source or a placed ancestor, its
+// target or a placed ancestor) and marks those that a boundary line asks about; placed ids are
+// numbered so that a pair is one integer. The work is the kept lines times their nesting depth
+// squared, never every line against every other.
+class SpecificLines {
+public:
+    SpecificLines(const View& view, Nesting& nesting) : nesting_(nesting) {
+        number_.reserve(view.nodes.size());
+        for (const auto& node : view.nodes) number_.try_emplace(node.element, static_cast<std::uint32_t>(number_.size()));
+        chains_.resize(number_.size());
+    }
+
+    void ask(const Relationship& line) { asked_.try_emplace(key(number_.at(line.source), number_.at(line.target))); }
+
+    void look_at(const std::vector<const Relationship*>& kept) {
+        if (asked_.empty()) return;
+        for (const Relationship* line : kept) {
+            const auto& sources = placed_chain(line->source);
+            const auto& targets = placed_chain(line->target);
+            for (std::size_t s = 0; s < sources.size(); ++s) {
+                for (std::size_t t = 0; t < targets.size(); ++t) {
+                    if (s == 0 && t == 0) continue; // its own two ends: a parallel line
+                    auto found = asked_.find(key(sources[s], targets[t]));
+                    if (found != asked_.end()) found->second.note(line->id);
+                }
+            }
+        }
+    }
+
+    // True when a line with an id other than `line`'s reaches its ends through a nested end.
+    [[nodiscard]] bool hides(const Relationship& line) const {
+        const Reach& reach = asked_.at(key(number_.at(line.source), number_.at(line.target)));
+        return reach.reached && (reach.first_id != line.id || reach.several_ids);
+    }
+
+private:
+    struct Reach {
+        bool reached = false;
+        bool several_ids = false;
+        std::string_view first_id;
+
+        void note(std::string_view id) {
+            if (!reached) {
+                reached = true;
+                first_id = id;
+            } else if (id != first_id) {
+                several_ids = true;
+            }
+        }
+    };
+
+    static std::uint64_t key(std::uint32_t source, std::uint32_t target) {
+        return (static_cast<std::uint64_t>(source) << 32) | target;
+    }
+
+    // The placed id's own number, then the numbers of its placed ancestors, nearest first.
+    const std::vector<std::uint32_t>& placed_chain(std::string_view id) {
+        std::uint32_t own = number_.at(id);
+        auto& chain = chains_[own];
+        if (!chain.empty()) return chain;
+        chain.push_back(own);
+        for (std::string_view ancestor : nesting_.ancestors(id)) {
+            if (auto found = number_.find(ancestor); found != number_.end()) chain.push_back(found->second);
+        }
+        return chain;
+    }
+
+    Nesting& nesting_;
+    std::unordered_map<std::string_view, std::uint32_t> number_;
+    std::vector<std::vector<std::uint32_t>> chains_;
+    std::unordered_map<std::uint64_t, Reach> asked_;
+};
+
+} // namespace
+
+bool view_has_element(const View& view, std::string_view element) {
+    return node_for_element(view.nodes, element) != nullptr;
+}
+
+const Node* node_for_element(std::span<const Node> nodes, std::string_view element) {
+    for (const auto& node : nodes) {
+        if (node.element == element) return &node;
+    }
+    return nullptr;
+}
+
+IdSet node_element_ids(std::span<const Node> nodes) {
+    IdSet ids;
+    ids.reserve(nodes.size());
+    for (const auto& node : nodes) ids.insert(node.element);
+    return ids;
+}
+
+Node* next_node_in_set(std::span<Node>& remaining, const IdSet& ids) {
+    while (!remaining.empty()) {
+        Node& node = remaining.front();
+        remaining = remaining.subspan(1);
+        if (ids.contains(std::string_view(node.element))) return &node;
+    }
+    return nullptr;
+}
+
+bool view_shows_columns(std::span<const Node> nodes, const SharedList<Element>& elements) {
+    if (nodes.empty() || elements.empty()) return false;
+    std::unordered_map<std::string_view, const Element*> first_by_id;
+    first_by_id.reserve(elements.size());
+    for (const auto& element : elements) first_by_id.try_emplace(element->id, element.get());
+    return std::any_of(nodes.begin(), nodes.end(), [&](const Node& node) {
+        auto found = first_by_id.find(node.element);
+        return found != first_by_id.end() && !found->second->columns.empty();
+    });
+}
+
+bool has_child_with_columns(const SharedList<Element>& elements, std::string_view id) {
+    return std::any_of(elements.begin(), elements.end(), [&](const Shared<Element>& element) {
+        return element->parent && *element->parent == id && !element->columns.empty();
+    });
+}
+
+IdSet view_boundary_ids(const Model& model, const View& view) {
+    Nesting nesting(model);
+    IdSet ids;
+    for (std::string_view id : boundaries(view, placed_ids(view), nesting)) ids.emplace(id);
+    return ids;
+}
+
+std::vector<const Relationship*> view_relationships(const Model& model, const View& view) {
+    Nesting nesting(model);
+    ViewSet placed = placed_ids(view);
+
+    std::vector<const Relationship*> candidates;
+    for (const auto& shared : model.relationships) {
+        const Relationship& line = *shared;
+        if (line.source == line.target) continue;
+        if (!placed.contains(line.source) || !placed.contains(line.target)) continue;
+        // A line to something that encloses it would be drawn inside its own box.
+        if (nesting.is_ancestor(line.source, line.target) || nesting.is_ancestor(line.target, line.source)) continue;
+        candidates.push_back(&line);
+    }
+
+    ViewSet boundary = boundaries(view, placed, nesting);
+    auto touches_boundary = [&](const Relationship& line) {
+        return boundary.contains(line.source) || boundary.contains(line.target);
+    };
+
+    // A derived line summarises nested lines; on a boundary those nested lines are visible.
+    std::vector<const Relationship*> kept;
+    kept.reserve(candidates.size());
+    for (const Relationship* line : candidates) {
+        if (is_derived(*line) && touches_boundary(*line)) continue;
+        kept.push_back(line);
+    }
+    if (boundary.empty()) return kept;
+
+    SpecificLines specific(view, nesting);
+    for (const Relationship* line : kept) {
+        if (touches_boundary(*line)) specific.ask(*line);
+    }
+    // The hiding test looks at the whole kept list, including lines it hides itself.
+    specific.look_at(kept);
+    std::vector<const Relationship*> drawn;
+    drawn.reserve(kept.size());
+    for (const Relationship* line : kept) {
+        if (touches_boundary(*line) && specific.hides(*line)) continue;
+        drawn.push_back(line);
+    }
+    return drawn;
+}
+
+} // namespace quav::core::model
