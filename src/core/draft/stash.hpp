@@ -108,8 +108,8 @@ template <DraftDocument State>
 
     using History = decltype(state.undo);
     model::Shared<model::Draft> opened = state.model.drafts[index];
-    state.stash.emplace(DraftStash<History>{std::move(state.model), std::move(state.undo), std::move(state.redo),
-                                            index, std::move(opened)});
+    state.stash.emplace(DraftStash<History>{std::move(state.model), std::move(state.undo), std::move(state.redo), index,
+                                            std::move(opened)});
     state.model = std::move(*draft_model);
     state.undo = History{};
     state.redo = History{};

@@ -49,8 +49,8 @@ Document document() {
     doc.model.next_id = 2;
     doc.model.versions.push_back(model::share(version("v1")));
     for (int i = 1; i <= 3; ++i) {
-        doc.model.drafts.push_back(model::share(
-            draft_from(doc.model, fmt::format("Draft {}", i), fmt::format("2026-03-0{}T09:30:00Z", i))));
+        doc.model.drafts.push_back(
+            model::share(draft_from(doc.model, fmt::format("Draft {}", i), fmt::format("2026-03-0{}T09:30:00Z", i))));
     }
     doc.undo.push_back(Entry{model::empty_model(), "New draft Draft 1"});
     doc.redo.push_back(Entry{model::empty_model(), "Edit box Shop"});

@@ -26,74 +26,112 @@ struct CollectionDelta {
     std::optional<std::vector<std::string>> order;
 };
 
-// The old records of one collection by id, the later of two equal ids winning. Open addressing
-// over two flat arrays: a model of 20,000 elements would otherwise cost as many small heap
-// nodes per delta, and the table is built for every edit a page makes.
+// The working memory of one collection's comparison. A model of 20,000 elements needs about a
+// megabyte of it; allocated afresh for every delta, the allocator hands that back to the system
+// and takes it again on the next edit, and the page faults cost more than the comparison. So
+// each thread keeps its own and reuses it; model_delta never calls itself, so one is enough.
+struct Scratch {
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t owner = 0; // index of the old record holding the id, or kEmpty
+        bool survives = false;   // some new record has this id
+    };
+    static constexpr std::uint32_t kEmpty = 0xffffffffu;
+
+    std::vector<Slot> slots;
+    std::vector<std::uint32_t> slot_of; // per old record
+    std::vector<char> kept;             // per new record: its id was in the old list
+    std::vector<char> survivor;         // per old record: its id is in the new list
+};
+
+Scratch& thread_scratch() {
+    thread_local Scratch scratch;
+    return scratch;
+}
+
+// The old records of one collection by id, the later of two equal ids winning: open addressing
+// over one flat array, so building it costs no heap node per record.
 template <class T>
 class OldIds {
 public:
-    explicit OldIds(const SharedList<T>& records) : records_(records), slot_of_(records.size()) {
+    OldIds(const SharedList<T>& records, Scratch& scratch) : records_(records), scratch_(scratch) {
         std::size_t capacity = 16;
         while (capacity < records.size() * 2) capacity *= 2;
         mask_ = capacity - 1;
-        hashes_.resize(capacity);
-        owners_.assign(capacity, kEmpty);
-        survives_.assign(capacity, 0);
+        scratch.slots.assign(capacity, Scratch::Slot{0, Scratch::kEmpty, false});
+        scratch.slot_of.resize(records.size());
         for (std::size_t i = 0; i < records.size(); ++i) {
             prefetch(records, i);
             const std::string& id = records[i]->id;
-            std::size_t hash = std::hash<std::string_view>{}(id);
-            std::size_t slot = probe(id, hash);
-            hashes_[slot] = hash;
-            owners_[slot] = static_cast<std::uint32_t>(i); // a repeated id: the later record wins
-            slot_of_[i] = slot;
+            std::uint32_t hash = hash_of(id);
+            std::uint32_t slot = probe(id, hash);
+            scratch.slots[slot].hash = hash;
+            scratch.slots[slot].owner = static_cast<std::uint32_t>(i); // a repeated id: the later wins
+            scratch.slot_of[i] = slot;
         }
     }
 
     // The slot holding `id`, or none.
-    [[nodiscard]] std::optional<std::size_t> find(std::string_view id) const {
-        std::size_t slot = probe(id, std::hash<std::string_view>{}(id));
-        if (owners_[slot] == kEmpty) return std::nullopt;
+    [[nodiscard]] std::optional<std::uint32_t> find(std::string_view id) const {
+        std::uint32_t slot = probe(id, hash_of(id));
+        if (scratch_.slots[slot].owner == Scratch::kEmpty) return std::nullopt;
         return slot;
     }
 
-    [[nodiscard]] const Shared<T>& record(std::size_t slot) const { return records_[owners_[slot]]; }
-    void mark_surviving(std::size_t slot) { survives_[slot] = 1; }
+    // The slot of the old record at `index`.
+    [[nodiscard]] std::uint32_t slot_of(std::size_t index) const { return scratch_.slot_of[index]; }
+    // The old record that holds the slot's id (the later of two with one id), and its index.
+    [[nodiscard]] const Shared<T>& record(std::uint32_t slot) const { return records_[index(slot)]; }
+    [[nodiscard]] std::size_t index(std::uint32_t slot) const { return scratch_.slots[slot].owner; }
+    void mark_surviving(std::uint32_t slot) { scratch_.slots[slot].survives = true; }
     // Whether some new record has the id of the old record at `index`.
-    [[nodiscard]] bool survives(std::size_t index) const { return survives_[slot_of_[index]] != 0; }
+    [[nodiscard]] bool survives(std::size_t index) const { return scratch_.slots[slot_of(index)].survives; }
 
 private:
-    static constexpr std::uint32_t kEmpty = 0xffffffffu;
+    static std::uint32_t hash_of(std::string_view id) {
+        return static_cast<std::uint32_t>(std::hash<std::string_view>{}(id));
+    }
 
-    std::size_t probe(std::string_view id, std::size_t hash) const {
+    std::uint32_t probe(std::string_view id, std::uint32_t hash) const {
         for (std::size_t slot = hash & mask_;; slot = (slot + 1) & mask_) {
-            if (owners_[slot] == kEmpty) return slot;
-            if (hashes_[slot] == hash && records_[owners_[slot]]->id == id) return slot;
+            const Scratch::Slot& entry = scratch_.slots[slot];
+            if (entry.owner == Scratch::kEmpty) return static_cast<std::uint32_t>(slot);
+            if (entry.hash == hash && records_[entry.owner]->id == id) return static_cast<std::uint32_t>(slot);
         }
     }
 
     const SharedList<T>& records_;
+    Scratch& scratch_;
     std::size_t mask_ = 0;
-    std::vector<std::size_t> hashes_;
-    std::vector<std::uint32_t> owners_;
-    std::vector<char> survives_;
-    std::vector<std::size_t> slot_of_;
 };
 
 // One collection, keyed by id: one table of the old ids and one walk over each list. A record
 // both models share is equal by its pointer, so an edit that touched one record compares one.
 template <class T>
 CollectionDelta<T> compare_collection(const SharedList<T>& before, const SharedList<T>& after) {
-    OldIds<T> old_ids(before);
+    Scratch& scratch = thread_scratch();
+    OldIds<T> old_ids(before, scratch);
 
     CollectionDelta<T> out;
-    std::vector<char> kept(after.size(), 0); // the new record's id was in the old model
+    std::vector<char>& kept = scratch.kept;
+    kept.assign(after.size(), 0);
     bool added_before_kept = false;
     bool seen_added = false;
+    // Most records of the new list are the old list's own records in the same order. Following
+    // the old list alongside finds their slots by pointer, without reading their ids again.
+    std::size_t along = 0;
     for (std::size_t i = 0; i < after.size(); ++i) {
-        prefetch(after, i);
         const Shared<T>& record = after[i];
-        auto slot = old_ids.find(record->id);
+        std::optional<std::uint32_t> slot;
+        if (along < before.size() && before[along] == record) {
+            slot = old_ids.slot_of(along++);
+        } else if (along + 1 < before.size() && before[along + 1] == record) {
+            along += 2; // one old record was left out here
+            slot = old_ids.slot_of(along - 1);
+        } else {
+            slot = old_ids.find(record->id);
+            if (slot && old_ids.record(*slot) == record) along = old_ids.index(*slot) + 1;
+        }
         if (!slot) {
             out.changed.push_back(record);
             seen_added = true;
@@ -105,7 +143,8 @@ CollectionDelta<T> compare_collection(const SharedList<T>& before, const SharedL
         if (!model::same_record(old_ids.record(*slot), record)) out.changed.push_back(record);
     }
 
-    std::vector<char> survivor(before.size(), 0);
+    std::vector<char>& survivor = scratch.survivor;
+    survivor.assign(before.size(), 0);
     for (std::size_t i = 0; i < before.size(); ++i) {
         if (old_ids.survives(i)) {
             survivor[i] = 1;
@@ -162,18 +201,19 @@ bool operator==(const Delta& a, const Delta& b) {
 const json::RecordDesc& json_record(const Delta*) {
     using json::Need;
     using json::Omit;
-    static const json::RecordDesc desc = json::make_record("Delta", {
-        json::field<&Delta::elements>("elements", Need::required),
-        json::field<&Delta::removed_elements>("removed_elements", Need::required),
-        json::field<&Delta::relationships>("relationships", Need::required),
-        json::field<&Delta::removed_relationships>("removed_relationships", Need::required),
-        json::field<&Delta::views>("views", Need::required),
-        json::field<&Delta::removed_views>("removed_views", Need::required),
-        json::field<&Delta::element_order>("element_order", Need::optional, Omit::when_none),
-        json::field<&Delta::relationship_order>("relationship_order", Need::optional, Omit::when_none),
-        json::field<&Delta::view_order>("view_order", Need::optional, Omit::when_none),
-        json::field<&Delta::next_id>("next_id", Need::required),
-    });
+    static const json::RecordDesc desc = json::make_record(
+        "Delta", {
+                     json::field<&Delta::elements>("elements", Need::required),
+                     json::field<&Delta::removed_elements>("removed_elements", Need::required),
+                     json::field<&Delta::relationships>("relationships", Need::required),
+                     json::field<&Delta::removed_relationships>("removed_relationships", Need::required),
+                     json::field<&Delta::views>("views", Need::required),
+                     json::field<&Delta::removed_views>("removed_views", Need::required),
+                     json::field<&Delta::element_order>("element_order", Need::optional, Omit::when_none),
+                     json::field<&Delta::relationship_order>("relationship_order", Need::optional, Omit::when_none),
+                     json::field<&Delta::view_order>("view_order", Need::optional, Omit::when_none),
+                     json::field<&Delta::next_id>("next_id", Need::required),
+                 });
     return desc;
 }
 

@@ -23,7 +23,7 @@ namespace quav::core::edit {
 
 struct Delta {
     model::SharedList<model::Element> elements; // new or changed, in new-model order
-    std::vector<std::string> removed_elements;   // in old-model order
+    std::vector<std::string> removed_elements;  // in old-model order
     model::SharedList<model::Relationship> relationships;
     std::vector<std::string> removed_relationships;
     model::SharedList<model::View> views; // a view with one moved node is sent whole

@@ -235,11 +235,8 @@ TEST(ModelDelta, GivesNoDeltaWhenTheModelsOwnFieldsChanged) {
         {"changing its format version", [](Model& m) { m.format_version = 0; }},
         {"saving a version", [](Model& m) { m.versions.push_back(model::share(named<model::Version>("v1"))); }},
         {"touching a draft",
-         [](Model& m) {
-             model::edit(m.drafts[0], [](model::Draft& d) { d.target = "2027-06-01"; });
-         }},
-        {"deciding on an assessment suggestion",
-         [](Model& m) { m.assessments.decisions.push_back(accepted("s1")); }},
+         [](Model& m) { model::edit(m.drafts[0], [](model::Draft& d) { d.target = "2027-06-01"; }); }},
+        {"deciding on an assessment suggestion", [](Model& m) { m.assessments.decisions.push_back(accepted("s1")); }},
         {"renaming the model while also adding an element",
          [](Model& m) {
              m.name = "Shop 2";
@@ -295,7 +292,8 @@ ClientModel client_of(const Model& m) {
 template <class T>
 void patch_collection(std::vector<T>& records, const SharedList<T>& changed, const Ids& removed,
                       const std::optional<Ids>& order) {
-    std::erase_if(records, [&](const T& r) { return std::find(removed.begin(), removed.end(), r.id) != removed.end(); });
+    std::erase_if(records,
+                  [&](const T& r) { return std::find(removed.begin(), removed.end(), r.id) != removed.end(); });
     for (const auto& record : changed) {
         auto at = std::find_if(records.begin(), records.end(), [&](const T& r) { return r.id == record->id; });
         if (at != records.end()) *at = *record;
@@ -346,7 +344,8 @@ private:
 
     void add_element(Model& m, bool at_end) {
         auto e = model::share(element(model::new_id(m, "app")));
-        auto at = at_end ? m.elements.end() : m.elements.begin() + static_cast<std::ptrdiff_t>(pick(m.elements.size() + 1));
+        auto at =
+            at_end ? m.elements.end() : m.elements.begin() + static_cast<std::ptrdiff_t>(pick(m.elements.size() + 1));
         m.elements.insert(at, e);
     }
     void delete_element(Model& m) {
@@ -356,7 +355,9 @@ private:
         std::erase_if(m.relationships, [&](const auto& r) { return r->source == id || r->target == id; });
         for (auto& v : m.views) {
             if (model::view_has_element(*v, id)) {
-                model::edit(v, [&](View& changed) { std::erase_if(changed.nodes, [&](const Node& n) { return n.element == id; }); });
+                model::edit(v, [&](View& changed) {
+                    std::erase_if(changed.nodes, [&](const Node& n) { return n.element == id; });
+                });
             }
         }
     }
@@ -434,7 +435,8 @@ Model hundred_elements() {
         m.relationships.push_back(model::share(line(model::new_id(m, "rel"), source, target)));
     }
     model::edit(m.views[0], [&](View& v) {
-        for (int i = 0; i < 100; i += 2) v.nodes.push_back(model::place_node(m.elements[static_cast<std::size_t>(i)]->id, i, i));
+        for (int i = 0; i < 100; i += 2)
+            v.nodes.push_back(model::place_node(m.elements[static_cast<std::size_t>(i)]->id, i, i));
     });
     return m;
 }

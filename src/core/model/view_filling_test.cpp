@@ -143,7 +143,8 @@ TEST(AddDerivedView, PlacesOnAGridOfFourThenLaysOut) {
     EXPECT_TRUE(v.show_fields);
     EXPECT_TRUE(v.properties.empty());
     EXPECT_EQ(placed_ids(v), ids);
-    EXPECT_EQ(positions(v), (std::vector<Position>{{0, 1000}, {320, 1000}, {640, 1000}, {960, 1000}, {0, 1260}, {320, 1260}}));
+    EXPECT_EQ(positions(v),
+              (std::vector<Position>{{0, 1000}, {320, 1000}, {640, 1000}, {960, 1000}, {0, 1260}, {320, 1260}}));
 }
 
 TEST(AddDerivedView, CopiesPositionsFromTheSourceViewAndGridsTheRestWithoutLayout) {

@@ -82,7 +82,8 @@ class SpecificLines {
 public:
     SpecificLines(const View& view, Nesting& nesting) : nesting_(nesting) {
         number_.reserve(view.nodes.size());
-        for (const auto& node : view.nodes) number_.try_emplace(node.element, static_cast<std::uint32_t>(number_.size()));
+        for (const auto& node : view.nodes)
+            number_.try_emplace(node.element, static_cast<std::uint32_t>(number_.size()));
         chains_.resize(number_.size());
     }
 

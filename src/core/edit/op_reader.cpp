@@ -1,0 +1,190 @@
+#include "core/edit/op_reader.hpp"
+
+#include "core/edit/op_fields.hpp"
+#include "core/json/content.hpp"
+#include "core/json/parse.hpp"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quav::core::edit {
+
+namespace {
+
+using json::Kind;
+using json::Path;
+using json::Result;
+using json::Value;
+
+constexpr std::string_view kTag = "op";
+constexpr std::string_view kExpecting = "internally tagged enum Op";
+
+// Buffered content that knows how deep in the whole JSON value the operation it reads stands:
+// 1 for the operation handed to a command, two more (the member object inside the `ops` array)
+// for each batch around it.
+class OpContentSource final : public json::TreeSource {
+public:
+    OpContentSource(const Value& root, std::size_t level) : TreeSource(root, Path::content), level_(level) {}
+    [[nodiscard]] std::size_t level() const { return level_; }
+
+private:
+    std::size_t level_;
+};
+
+// The text reader's wording for the same limit, so a batch built in memory is refused as the
+// same batch typed as text would be.
+json::Error too_deep() { return json::Error{"recursion limit exceeded"}; }
+
+// True when arrays and objects nest more than `limit` levels deep in `value`. Walks with its own
+// stack: the values it guards are the ones that could overflow a recursive walk.
+bool nests_deeper_than(const Value& value, std::size_t limit) {
+    std::vector<std::pair<const Value*, std::size_t>> pending{{&value, 0}};
+    while (!pending.empty()) {
+        const auto [next, depth] = pending.back();
+        pending.pop_back();
+        if (!next->is_structured()) continue;
+        if (depth + 1 > limit) return true;
+        for (const Value& child : *next) pending.emplace_back(&child, depth + 1);
+    }
+    return false;
+}
+
+Result<Op> read_fields(const Value& fields, OpKind kind, std::size_t level) {
+    Op op = make_op(kind);
+    OpContentSource source(fields, level);
+    QUAV_TRY_VOID(json::read_record(source, op_fields(kind), op_fields_address(op)));
+    return op;
+}
+
+Result<OpKind> read_kind(const Value& object, Path tag_path) {
+    const std::size_t index = QUAV_TRY(
+        json::read_tag(object, tag_path, kTag, json_variant_names(static_cast<const OpKind*>(nullptr)), kExpecting));
+    return static_cast<OpKind>(index);
+}
+
+// The array form: the tag, then the record's fields by position.
+Result<Op> read_array_form(const Value& array, Path tag_path, std::size_t level) {
+    const auto& items = array.get_ref<const Value::array_t&>();
+    if (items.empty()) return std::unexpected(json::Error{fmt::format("missing field `{}`", kTag)});
+    // The fields are copied out of the array below, and copying a value recurses through it.
+    if (nests_deeper_than(array, json::kMaxDepth - level)) return std::unexpected(too_deep());
+    Value tag_holder = Value::object();
+    tag_holder[std::string(kTag)] = items.front();
+    const OpKind kind = QUAV_TRY(read_kind(tag_holder, tag_path));
+    // Its keys are gathered by name only; there are no positions to give them.
+    if (kind == OpKind::run_assessment) {
+        return std::unexpected(json::Error{json::invalid_type("sequence", "struct variant Op::RunAssessment")});
+    }
+    Value fields = Value::array();
+    for (std::size_t i = 1; i < items.size(); ++i) fields.push_back(items[i]);
+    return read_fields(fields, kind, level);
+}
+
+Result<Op> read_at(const Value& value, Path tag_path, std::size_t level) {
+    if (level >= json::kMaxDepth) return std::unexpected(too_deep());
+    if (value.is_array()) return read_array_form(value, tag_path, level);
+    const OpKind kind = QUAV_TRY(read_kind(value, tag_path));
+    if (kind == OpKind::run_assessment) {
+        // The scope reader keeps the keys it does not know by copying them, recursively.
+        const auto scope = value.find("scope");
+        if (scope != value.end() && nests_deeper_than(*scope, json::kMaxDepth - level - 1)) {
+            return std::unexpected(too_deep());
+        }
+    }
+    return read_fields(value, kind, level);
+}
+
+// Takes one whole value out of a source that is not a tree (JSON text), so that its tag can be
+// found wherever it stands.
+Result<Value> buffer_value(json::Source& source, std::size_t depth) {
+    const Kind kind = QUAV_TRY(source.peek());
+    if (kind == Kind::array || kind == Kind::object) {
+        if (depth + 1 >= json::kMaxDepth) return std::unexpected(source.error("recursion limit exceeded"));
+    }
+    if (kind == Kind::array) {
+        QUAV_TRY_VOID(source.enter_array());
+        Value array = Value::array();
+        while (QUAV_TRY(source.next_element())) array.push_back(QUAV_TRY(buffer_value(source, depth + 1)));
+        return array;
+    }
+    if (kind == Kind::object) {
+        QUAV_TRY_VOID(source.enter_object());
+        Value object = Value::object();
+        for (;;) {
+            std::optional<std::string> key = QUAV_TRY(source.next_key());
+            if (!key) return object;
+            object[*key] = QUAV_TRY(buffer_value(source, depth + 1));
+        }
+    }
+    json::Scalar scalar = QUAV_TRY(source.scalar());
+    switch (scalar.kind) {
+    case Kind::boolean: return Value(scalar.boolean);
+    case Kind::unsigned_integer: return Value(scalar.unsigned_integer);
+    case Kind::signed_integer: return Value(scalar.signed_integer);
+    case Kind::floating: return Value(scalar.floating);
+    case Kind::string: return Value(std::move(scalar.string));
+    default: return Value(nullptr);
+    }
+}
+
+} // namespace
+
+Result<Op> deserialize_op(const Value& value) { return read_at(value, Path::value, 1); }
+
+Result<Op> read_op(const Value& value) { return read_at(value, Path::content, 1); }
+
+Result<std::vector<Op>> read_op_list(json::Source& source) {
+    const Kind kind = QUAV_TRY(source.peek());
+    if (kind != Kind::array) return std::unexpected(source.wrong_type("a sequence"));
+    auto* tree = dynamic_cast<json::TreeSource*>(&source);
+    if (tree == nullptr) return json::Codec<std::vector<Op>>::read(source);
+    // The list is a field of the batch's own record, one level below it; its members one more.
+    const auto* ours = dynamic_cast<const OpContentSource*>(&source);
+    const std::size_t member_level = (ours != nullptr ? ours->level() : 1) + 2;
+    QUAV_TRY_VOID(source.enter_array());
+    std::vector<Op> ops;
+    for (;;) {
+        if (!QUAV_TRY(source.next_element())) return ops;
+        const Value* member = tree->current();
+        ops.push_back(QUAV_TRY(read_at(*member, Path::content, member_level)));
+        QUAV_TRY_VOID(source.skip());
+    }
+}
+
+void write_op(json::Writer& writer, const Op& op) {
+    const OpKind kind = op.kind();
+    const json::RecordDesc& desc = op_fields(kind);
+    const void* record = op_fields_address(op);
+    writer.begin_object();
+    writer.key(kTag);
+    writer.string(op_tag(kind));
+    for (const json::FieldEntry& field : desc.fields) {
+        writer.key(field.key);
+        field.write(writer, record);
+    }
+    writer.end_object();
+}
+
+} // namespace quav::core::edit
+
+namespace quav::core::json {
+
+Result<edit::Op> Codec<edit::Op>::read(Source& source) {
+    if (auto* tree = dynamic_cast<TreeSource*>(&source)) {
+        const Value* value = tree->current();
+        if (value == nullptr) return std::unexpected(source.error("no value to read here"));
+        auto op = source.path() == Path::value ? edit::deserialize_op(*value) : edit::read_op(*value);
+        if (!op) return op;
+        QUAV_TRY_VOID(source.skip());
+        return op;
+    }
+    const Value buffered = QUAV_TRY(edit::buffer_value(source, 0));
+    return edit::deserialize_op(buffered);
+}
+
+} // namespace quav::core::json

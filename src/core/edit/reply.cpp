@@ -1,0 +1,114 @@
+#include "core/edit/reply.hpp"
+
+#include "core/json/record.hpp"
+#include "core/validate/validate_model.hpp"
+
+namespace quav::core::edit {
+
+namespace {
+
+// A delta with nothing in it but the counter: what a step that changed nothing answers.
+Delta empty_delta(const model::Model& model) {
+    Delta delta;
+    delta.next_id = model.next_id;
+    return delta;
+}
+
+void write_created(json::Writer& writer, const std::optional<std::string>& created) {
+    writer.key("created");
+    if (created) {
+        writer.string(*created);
+    } else {
+        writer.null();
+    }
+}
+
+} // namespace
+
+const json::RecordDesc& json_record(const QuietResult*) {
+    using json::Need;
+    static const json::RecordDesc desc =
+        json::make_record("QuietResult", {
+                                             json::field<&QuietResult::created>("created", Need::required),
+                                             json::field<&QuietResult::dirty>("dirty", Need::required),
+                                             json::field<&QuietResult::can_undo>("can_undo", Need::required),
+                                             json::field<&QuietResult::can_redo>("can_redo", Need::required),
+                                             json::field<&QuietResult::history>("history", Need::required),
+                                         });
+    return desc;
+}
+
+const model::Model* newest_undo_model(const DocumentState& state) {
+    return state.undo.empty() ? nullptr : &state.undo.back().model;
+}
+
+const model::Model* newest_redo_model(const DocumentState& state) {
+    return state.redo.empty() ? nullptr : &state.redo.back().model;
+}
+
+EditResult build_delta_reply(const DocumentState& state, std::uint64_t old_revision, const model::Model* previous,
+                             std::optional<std::string> created) {
+    EditResult result;
+    if (state.revision == old_revision) {
+        result.delta = empty_delta(state.model);
+    } else if (previous != nullptr) {
+        result.delta = model_delta(*previous, state.model);
+    }
+    if (result.delta) result.issues = validate::validate_model(state.model);
+    result.created = std::move(created);
+    result.dirty = state.dirty;
+    result.can_undo = !state.undo.empty();
+    result.can_redo = !state.redo.empty();
+    result.history = history_labels(state);
+    return result;
+}
+
+QuietResult build_quiet_reply(const DocumentState& state, std::optional<std::string> created) {
+    return QuietResult{std::move(created), state.dirty, !state.undo.empty(), !state.redo.empty(),
+                       history_labels(state)};
+}
+
+void write_edit_result(json::Writer& writer, const EditResult& result, const SnapshotWriter& write_snapshot) {
+    writer.begin_object();
+    writer.key("delta");
+    if (result.delta) {
+        json::write(writer, *result.delta);
+    } else {
+        writer.null();
+    }
+    writer.key("snapshot");
+    if (result.delta) {
+        writer.null();
+    } else {
+        write_snapshot(writer);
+    }
+    write_created(writer, result.created);
+    writer.member("dirty", result.dirty);
+    writer.member("can_undo", result.can_undo);
+    writer.member("can_redo", result.can_redo);
+    writer.key("history");
+    json::write(writer, result.history);
+    writer.key("issues");
+    json::write(writer, result.issues);
+    writer.end_object();
+}
+
+void write_apply_result(json::Writer& writer, const std::optional<std::string>& created,
+                        const SnapshotWriter& write_snapshot) {
+    writer.begin_object();
+    writer.key("snapshot");
+    write_snapshot(writer);
+    write_created(writer, created);
+    writer.end_object();
+}
+
+model::CoreResult<QuietResult> apply_quiet_edit(DocumentState& state, Op op) {
+    if (op.kind() != OpKind::move_nodes) {
+        return std::unexpected(model::CoreError::invalid(std::string(kOnlyMovesQuietly)));
+    }
+    auto outcome = apply_with_history(state, std::move(op));
+    if (!outcome) return std::unexpected(std::move(outcome).error());
+    return build_quiet_reply(state, std::move(outcome->created));
+}
+
+} // namespace quav::core::edit
