@@ -12,6 +12,7 @@
 // On a machine shared with builds, the 20,000 cases cost more than ten times the 2,000 ones:
 // the records of a large model no longer fit in the caches, and every record whose id is read
 // is a wait for memory (a deep model comparison in model_benchmark.cpp shows the same step).
+#include "bench_support.hpp"
 #include "core/edit/delta.hpp"
 #include "core/model/ids.hpp"
 #include "core/model/view_membership.hpp"
@@ -28,20 +29,8 @@ using quav::core::edit::model_delta;
 
 namespace {
 
-class Steps {
-public:
-    std::uint64_t next() {
-        state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
-        return state_ >> 33;
-    }
-    std::size_t below(std::size_t count) { return static_cast<std::size_t>(next() % count); }
-
-private:
-    std::uint64_t state_ = 0xde17aULL;
-};
-
 Model generate(std::size_t element_count) {
-    Steps steps;
+    quav::bench::Sequence steps(0xde17aULL);
     Model m = model::empty_model();
     for (std::size_t i = 0; i < element_count; ++i) {
         const auto kind = i % 5 == 0 ? model::ElementKind::table : model::ElementKind::application;

@@ -7,6 +7,7 @@
 // of a large model), the bytes of its reply, and how much memory 200 such edits add to the
 // process through the undo history (which keeps 25 steps once a model holds more than 2000
 // elements, 200 below that).
+#include "bench_support.hpp"
 #include "core/edit/document_state.hpp"
 #include "core/edit/reply.hpp"
 #include "core/json/writer.hpp"
@@ -35,34 +36,16 @@ using model::Model;
 
 namespace {
 
-class Sequence {
-public:
-    std::uint64_t next() {
-        state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
-        return state_ >> 33;
-    }
-    std::size_t below(std::size_t count) { return static_cast<std::size_t>(next() % count); }
-
-private:
-    std::uint64_t state_ = 0xed17ULL;
-};
-
 constexpr std::array<ElementKind, 6> kKinds = {ElementKind::software_system, ElementKind::service,
                                                ElementKind::database,        ElementKind::table,
                                                ElementKind::queue,           ElementKind::api};
 constexpr std::array<model::RelKind, 4> kRelKinds = {model::RelKind::uses, model::RelKind::calls,
                                                      model::RelKind::data_flow, model::RelKind::reads};
 
-Model without_history(Model model) {
-    model.versions.clear();
-    model.drafts.clear();
-    return model;
-}
-
 // Elements nested a level or two, tables with six columns, 1.5 lines per element, a view per
 // 100 elements, a version saved at every tenth of the growth, and one draft of the whole model.
 Model generate(std::size_t element_count) {
-    Sequence seq;
+    quav::bench::Sequence seq(0xed17ULL);
     Model m = model::empty_model();
     m.name = fmt::format("Edit benchmark {}", element_count);
     std::int32_t lines = 0;
@@ -98,7 +81,7 @@ Model generate(std::size_t element_count) {
             version.elements = m.elements.size();
             version.relationships = m.relationships.size();
             version.views = m.views.size();
-            version.snapshot = model::model_to_json(without_history(m));
+            version.snapshot = model::model_to_json(quav::bench::without_history(m));
             m.versions.push_back(model::share(std::move(version)));
         }
     }
@@ -116,7 +99,7 @@ Model generate(std::size_t element_count) {
     draft.name = "sync";
     draft.created_at = "2026-01-01T00:00:00Z";
     draft.source = "generator";
-    draft.base = model::model_to_json(without_history(m));
+    draft.base = model::model_to_json(quav::bench::without_history(m));
     draft.model = draft.base;
     m.drafts.push_back(model::share(std::move(draft)));
     return m;

@@ -6,6 +6,7 @@
 // how many bytes a copy adds (a copy shares every record, so it adds only its list arrays);
 // how long comparing a model with its copy takes (pointers only) beside comparing it with a
 // deep copy (every value); and what a history of 200 one-element edits costs in memory.
+#include "bench_support.hpp"
 #include "core/model/document.hpp"
 #include "core/model/ids.hpp"
 #include "core/model/record_edit.hpp"
@@ -61,12 +62,6 @@ std::string words(Sequence& seq, std::size_t count) {
     return out;
 }
 
-Model without_history(Model model) {
-    model.versions.clear();
-    model.drafts.clear();
-    return model;
-}
-
 // One generated model per size: elements nested a level or two deep, tables with columns,
 // 1.5 relationships per element, a view per 100 elements with sized nodes, and 10 versions
 // saved as the model grew.
@@ -110,7 +105,7 @@ Model generate(std::size_t element_count) {
             version.elements = m.elements.size();
             version.relationships = m.relationships.size();
             version.views = m.views.size();
-            version.snapshot = model::model_to_json(without_history(m));
+            version.snapshot = model::model_to_json(quav::bench::without_history(m));
             m.versions.push_back(model::share(std::move(version)));
         }
     }

@@ -12,6 +12,7 @@
 // paravirtualised VM) that cost swamps the rules and grows with the number of issues. Run with
 //     GLIBC_TUNABLES=glibc.malloc.mmap_threshold=1073741824:glibc.malloc.trim_threshold=1073741824
 // to see the rules' own cost.
+#include "bench_support.hpp"
 #include "core/validate/validate_model.hpp"
 
 #include <benchmark/benchmark.h>
@@ -27,18 +28,6 @@ using quav::core::validate::validate_model;
 
 namespace {
 
-class Steps {
-public:
-    std::uint64_t next() {
-        state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
-        return state_ >> 33;
-    }
-    std::size_t below(std::size_t count) { return static_cast<std::size_t>(next() % count); }
-
-private:
-    std::uint64_t state_ = 0x7a11dULL;
-};
-
 constexpr ElementKind kKinds[] = {
     ElementKind::software_system, ElementKind::container, ElementKind::component, ElementKind::service,
     ElementKind::table,           ElementKind::schema,    ElementKind::pipeline,  ElementKind::report,
@@ -49,7 +38,7 @@ constexpr ElementKind kKinds[] = {
 // of mixed kinds (some to missing ids, some repeated), a view per 100 elements, a naming standard
 // on, and a few duplicate names and ids, so that every rule has work to do.
 Model generate(std::size_t element_count) {
-    Steps steps;
+    quav::bench::Sequence steps(0x7a11dULL);
     Model m;
     m.name = "generated";
     m.properties = {{"naming.tables", "snake"}, {"naming.columns", "snake"}, {"naming.reserved", "1"}};
