@@ -1,11 +1,16 @@
 // What the benchmark programs share: a fixed pseudo-random sequence, so every machine and
-// every run measures the same generated model, and the model form kept in version texts.
+// every run measures the same generated model, the model form kept in version texts, and the
+// two ways a figure is read off a run (heap growth, median time).
 #pragma once
 
 #include "core/model/model.hpp"
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace quav::bench {
 
@@ -27,6 +32,16 @@ inline core::model::Model without_history(core::model::Model model) {
     model.versions.clear();
     model.drafts.clear();
     return model;
+}
+
+// Bytes the allocator has handed out and not had back: what a step left behind on the heap.
+inline std::size_t heap_in_use() { return mallinfo2().uordblks; }
+
+// The upper median, so that a single slow outlier in a short run cannot move it.
+inline double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::ranges::sort(values);
+    return values[values.size() / 2];
 }
 
 } // namespace quav::bench

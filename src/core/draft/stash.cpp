@@ -34,12 +34,14 @@ std::optional<std::size_t> find_opened(const model::SharedList<Draft>& drafts, s
 
 } // namespace
 
-std::string text_without_history(const Model& model) {
+Model model_without_history(const Model& model) {
     Model bare = model::clone_model(model);
     bare.versions.clear();
     bare.drafts.clear();
-    return model::model_to_json(bare);
+    return bare;
 }
+
+std::string text_without_history(const Model& model) { return model::model_to_json(model_without_history(model)); }
 
 std::string draft_text(const Model& working) {
     // A draft never holds drafts, but the versions saved while it was open are its own work:

@@ -45,6 +45,10 @@ concept DraftDocument = requires(State& state) {
     requires std::same_as<decltype(state.dirty), bool>;
 };
 
+// A copy of `model` with empty versions and drafts lists: the form in which models are
+// compared and merged, and written as a draft's texts.
+[[nodiscard]] model::Model model_without_history(const model::Model& model);
+
 // The pretty document text of `model` without its versions and drafts: the form of a draft's
 // `base` text, and of its `model` text while no version was saved in the draft.
 [[nodiscard]] std::string text_without_history(const model::Model& model);

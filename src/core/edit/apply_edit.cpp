@@ -45,6 +45,7 @@ CoreResult<EditOutcome> apply_at_depth(Model& model, Op op, std::size_t depth) {
             else if constexpr (std::is_same_v<R, Op::UpdateModel>) return update_model(model, std::move(record));
             else if constexpr (std::is_same_v<R, Op::Paste>) return paste(model, std::move(record));
             else if constexpr (std::is_same_v<R, Op::Batch>) return batch(model, std::move(record), depth);
+            else if constexpr (std::is_same_v<R, Op::InferForeignKeys>) return infer_foreign_keys(model, record);
             else return std::unexpected(not_available(op_tag(kind)));
         },
         op.variant);

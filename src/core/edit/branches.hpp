@@ -34,10 +34,10 @@ CoreResult<EditOutcome> add_to_view(Model& model, Op::AddToView op);
 CoreResult<EditOutcome> remove_from_view(Model& model, Op::RemoveFromView op);
 CoreResult<EditOutcome> move_nodes(Model& model, Op::MoveNodes op);
 
-// The automatic layout as the view-filling steps take it; this build refuses it.
-const model::AutoLayout& pending_layout();
+// The automatic layout as the view-filling steps take it: the auto_layout edit without a grid.
+const model::AutoLayout& auto_layout_step();
 
-// Layout: only what can be done without the layout engine.
+// Layout.
 CoreResult<EditOutcome> auto_layout(Model& model, const Op::AutoLayout& op);
 CoreResult<EditOutcome> populate_view(Model& model, const Op::PopulateView& op);
 
@@ -49,6 +49,9 @@ CoreResult<EditOutcome> update_model(Model& model, Op::UpdateModel op);
 CoreResult<EditOutcome> paste(Model& model, Op::Paste op);
 // `depth` counts the batches around this one (0 for a batch applied on its own).
 CoreResult<EditOutcome> batch(Model& model, Op::Batch op, std::size_t depth);
+
+// Data modelling.
+CoreResult<EditOutcome> infer_foreign_keys(Model& model, const Op::InferForeignKeys& op);
 
 // Merges property changes into a line's or a view's map: an empty value removes its key, any
 // other sets it; keys and values are taken as they came.

@@ -216,21 +216,17 @@ TEST(ElementEdits, RelationshipsAreAddedUpdatedAndDeleted) {
 TEST(ElementEdits, OperationsOfSubsystemsNotBuiltAreRefusedUnchanged) {
     const char* ops[] = {
         R"({"op":"insert_template","template":"x"})",
-        R"({"op":"auto_layout","view":"v1"})",
         R"({"op":"trace_view","element":"a"})",
         R"({"op":"reference_architecture"})",
         R"({"op":"lineage_view","element":"a"})",
         R"({"op":"open_element","element":"a"})",
         R"({"op":"call_graph","element":"a"})",
-        R"({"op":"infer_foreign_keys"})",
         R"({"op":"run_assessment"})",
         R"({"op":"decide_assessment","run":"r","suggestion":"s","accept":true,"by":"","at":""})",
         R"({"op":"profile_assessment","run":"r","results":[],"sample_pct":1,"at":""})",
         R"({"op":"apply_naming","elements":[]})",
         R"({"op":"derive_physical","entities":[]})",
         R"({"op":"derive_logical","tables":[]})",
-        R"({"op":"populate_view","view":"v1"})",
-        R"({"op":"add_view","name":"x","viewpoint":"custom","populate":true})",
     };
     for (const char* text : ops) {
         Model model = family_model();

@@ -42,7 +42,7 @@ CoreResult<EditOutcome> add_view(Model& model, Op::AddView op) {
     model.views.push_back(model::share(std::move(view)));
     if (op.populate) {
         // Its failure leaves the new view behind; the caller's copy takes it away.
-        if (auto filled = model::populate_view(model, id, pending_layout()); !filled) {
+        if (auto filled = model::populate_view(model, id, auto_layout_step()); !filled) {
             return std::unexpected(std::move(filled).error());
         }
     }

@@ -226,6 +226,26 @@ const std::vector<Case>& cases() {
           warning("relationship-target",
                   "'S' reads from 'New', but 'Reads' should point at a data store, queue or storage.", none, "r")}},
 
+        {"a line whose end names a relationship or a view is a line to nothing",
+         R"({"name": "m", "elements": [["a", "person", "A"]],
+             "relationships": [["r1", "uses", "a", "r2"], ["r2", "uses", "a", "v"]],
+             "views": [["v", "V", "custom", "", [["a", 0, 0], ["r1", 0, 0]]]]})",
+         {error("relationship-ends", "Relationship 'r1' points at an element that does not exist.", none, "r1"),
+          error("relationship-ends", "Relationship 'r2' points at an element that does not exist.", none, "r2"),
+          error("view-element", "View 'V' shows 'r1', which does not exist.", none, none, "v")}},
+
+        {"an element keeps its id when a relationship repeats it",
+         R"({"name": "m", "elements": [["a", "person", "A"], ["b", "person", "B"]],
+             "relationships": [["a", "uses", "b", "a"]]})",
+         {error("unique-id", "The id 'a' is used more than once.")}},
+
+        {"one element on two views is no repeat; twice on one view is",
+         R"({"name": "m", "elements": [["a", "person", "A"]],
+             "views": [["v1", "One", "custom", "", [["a", 0, 0]]],
+                       ["v2", "Two", "custom", "", [["a", 0, 0], ["a", 10, 0]]]]})",
+         {warning("duplicate-node", "'a' appears twice on view 'Two'.", none, none, "v2"),
+          info("orphan", "'A' is not connected to anything.", "a")}},
+
         {"a pipeline with only a reads line to a table has an input and an output",
          R"({"name": "m", "elements": [["p", "pipeline", "Load"], ["t", "table", "T"]],
              "relationships": [["r", "reads", "p", "t"]]})",

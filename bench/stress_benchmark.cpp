@@ -1,0 +1,280 @@
+// The generated stress models of the stress-test dialog, at the default size (2,500 tables of
+// 8 columns) and at 10,000 tables of 20 columns: what the program does with such a model from the
+// moment it is generated until the pages have it and the user starts editing. Beside each figure
+// that plain JSON can also produce, nlohmann's own handling of the same document text in the same
+// run, so the two can be read side by side on any machine.
+//
+// Figures: generating the model; writing and reading its document (MB/s); copying the model
+// (time and bytes added); validating it; one update_element round trip through the undo history
+// with its delta reply (median); the memory 200 such edits add; and the size of the snapshot
+// reply the pages receive when the model is loaded.
+//
+// The snapshot record itself belongs to the program's command layer, which this benchmark
+// program does not link; the reply is written here from its two heavy parts, the compact model
+// and its issues, which is what its size is made of.
+//
+// bench/run stress prints these as one table.
+#include "bench_support.hpp"
+#include "core/edit/document_state.hpp"
+#include "core/edit/reply.hpp"
+#include "core/json/record.hpp"
+#include "core/json/writer.hpp"
+#include "core/model/document.hpp"
+#include "core/sample/stress_model.hpp"
+#include "core/validate/validate_model.hpp"
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace edit = quav::core::edit;
+namespace json = quav::core::json;
+namespace model = quav::core::model;
+namespace validate = quav::core::validate;
+using model::Model;
+using quav::bench::heap_in_use;
+using quav::bench::median;
+
+namespace {
+
+using Size = std::pair<std::uint64_t, std::uint64_t>;
+
+Size size_of(const benchmark::State& state) {
+    return {static_cast<std::uint64_t>(state.range(0)), static_cast<std::uint64_t>(state.range(1))};
+}
+
+const Model& generated(Size size) {
+    static std::map<Size, std::unique_ptr<Model>> cache;
+    auto& slot = cache[size];
+    if (!slot) slot = std::make_unique<Model>(quav::core::sample::stress_model(size.first, size.second));
+    return *slot;
+}
+
+const std::string& document_text(Size size) {
+    static std::map<Size, std::string> cache;
+    auto& text = cache[size];
+    if (text.empty()) text = model::model_to_json(generated(size));
+    return text;
+}
+
+const nlohmann::json& plain_document(Size size) {
+    static std::map<Size, nlohmann::json> cache;
+    auto [slot, added] = cache.try_emplace(size);
+    if (added) slot->second = nlohmann::json::parse(document_text(size));
+    return slot->second;
+}
+
+void describe(benchmark::State& state, const Model& m) {
+    std::size_t columns = 0;
+    for (const auto& element : m.elements) columns += element->columns.size();
+    state.counters["elements"] = static_cast<double>(m.elements.size());
+    state.counters["relationships"] = static_cast<double>(m.relationships.size());
+    state.counters["columns"] = static_cast<double>(columns);
+}
+
+void BM_StressGenerate(benchmark::State& state) {
+    const Size size = size_of(state);
+    for (auto _ : state) {
+        Model m = quav::core::sample::stress_model(size.first, size.second);
+        benchmark::DoNotOptimize(m);
+    }
+    describe(state, generated(size));
+}
+
+void BM_StressWriteDocument(benchmark::State& state) {
+    const Model& m = generated(size_of(state));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        std::string text = model::model_to_json(m);
+        bytes = text.size();
+        benchmark::DoNotOptimize(text);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes * state.iterations()));
+    state.counters["doc_MB"] = static_cast<double>(bytes) / 1e6;
+}
+
+// The same layout as the model document (pretty, two spaces), so the byte counts match.
+void BM_PlainJsonDump(benchmark::State& state) {
+    const nlohmann::json& value = plain_document(size_of(state));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        std::string text = value.dump(2);
+        bytes = text.size();
+        benchmark::DoNotOptimize(text);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes * state.iterations()));
+    state.counters["doc_MB"] = static_cast<double>(bytes) / 1e6;
+}
+
+void BM_StressReadDocument(benchmark::State& state) {
+    const std::string& text = document_text(size_of(state));
+    for (auto _ : state) {
+        auto m = model::read_model_json(text);
+        if (!m) {
+            state.SkipWithError(model::fmt_core_error(m.error()).c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(m);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(text.size() * state.iterations()));
+    state.counters["doc_MB"] = static_cast<double>(text.size()) / 1e6;
+}
+
+void BM_PlainJsonParse(benchmark::State& state) {
+    const std::string& text = document_text(size_of(state));
+    for (auto _ : state) {
+        auto value = nlohmann::json::parse(text);
+        benchmark::DoNotOptimize(value);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(text.size() * state.iterations()));
+    state.counters["doc_MB"] = static_cast<double>(text.size()) / 1e6;
+}
+
+void BM_StressCopyModel(benchmark::State& state) {
+    const Model& m = generated(size_of(state));
+    for (auto _ : state) {
+        Model copy = model::clone_model(m);
+        benchmark::DoNotOptimize(copy);
+    }
+    const std::size_t before = heap_in_use();
+    const Model kept = model::clone_model(m);
+    state.counters["bytes_added"] = static_cast<double>(heap_in_use() - before);
+    benchmark::DoNotOptimize(kept);
+}
+
+// A plain JSON value has no sharing: its copy is a deep one.
+void BM_PlainJsonCopy(benchmark::State& state) {
+    const nlohmann::json& value = plain_document(size_of(state));
+    for (auto _ : state) {
+        nlohmann::json copy = value;
+        benchmark::DoNotOptimize(copy);
+    }
+    const std::size_t before = heap_in_use();
+    const nlohmann::json kept = value;
+    state.counters["bytes_added"] = static_cast<double>(heap_in_use() - before);
+    benchmark::DoNotOptimize(kept);
+}
+
+void BM_StressValidate(benchmark::State& state) {
+    const Model& m = generated(size_of(state));
+    std::size_t issues = 0;
+    for (auto _ : state) {
+        auto found = validate::validate_model(m);
+        issues = found.size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["issues"] = static_cast<double>(issues);
+}
+
+edit::Op rename(const Model& m, std::size_t step) {
+    const std::string& id = m.elements[(step * 7919) % m.elements.size()]->id;
+    edit::ElementPatch patch;
+    patch.name = fmt::format("renamed {}", step);
+    return edit::Op{edit::Op::UpdateElement{id, std::move(patch)}};
+}
+
+double since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The pages' round trip of one edit: apply through the history, decide and build the delta reply
+// (validation included), write it. Every step here is answered by a delta, so the snapshot
+// writer is never called.
+void BM_StressEditRoundTrip(benchmark::State& state) {
+    edit::DocumentState document;
+    document.model = model::clone_model(generated(size_of(state)));
+    const edit::SnapshotWriter no_snapshot = [](json::Writer& writer) { writer.null(); };
+    std::vector<double> total;
+    std::size_t reply_bytes = 0;
+    std::size_t snapshots = 0;
+    std::size_t step = 0;
+    for (auto _ : state) {
+        edit::Op op = rename(document.model, step++);
+        const auto start = std::chrono::steady_clock::now();
+        const std::uint64_t revision = document.revision;
+        auto outcome = edit::apply_with_history(document, std::move(op));
+        if (!outcome) {
+            state.SkipWithError(model::fmt_core_error(outcome.error()).c_str());
+            break;
+        }
+        edit::EditResult reply =
+            edit::build_delta_reply(document, revision, edit::newest_undo_model(document), std::move(outcome->created));
+        json::Writer writer(json::Layout::compact);
+        edit::write_edit_result(writer, reply, no_snapshot);
+        std::string text = writer.take();
+        total.push_back(since(start));
+        reply_bytes = text.size();
+        snapshots += reply.sends_snapshot() ? 1 : 0;
+        benchmark::DoNotOptimize(text);
+    }
+    state.counters["median_ms"] = median(total);
+    state.counters["reply_bytes"] = static_cast<double>(reply_bytes);
+    state.counters["snapshots"] = static_cast<double>(snapshots);
+}
+
+void BM_StressMemoryOf200Edits(benchmark::State& state) {
+    const Model& base = generated(size_of(state));
+    std::size_t added = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto document = std::make_unique<edit::DocumentState>();
+        document->model = model::clone_model(base);
+        const std::size_t before = heap_in_use();
+        state.ResumeTiming();
+        for (std::size_t step = 0; step < 200; ++step) {
+            auto outcome = edit::apply_with_history(*document, rename(document->model, step));
+            benchmark::DoNotOptimize(outcome);
+        }
+        state.PauseTiming();
+        added = heap_in_use() - before;
+        document.reset();
+        state.ResumeTiming();
+    }
+    state.counters["added_MB"] = static_cast<double>(added) / 1e6;
+}
+
+// What loading the model sends the pages: the model written compact, then its issues.
+void BM_StressSnapshotReply(benchmark::State& state) {
+    const Model& m = generated(size_of(state));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        json::Writer writer(json::Layout::compact);
+        writer.begin_object();
+        writer.key("model");
+        model::write_model(writer, m);
+        writer.key("issues");
+        json::Codec<std::vector<validate::ValidationIssue>>::write(writer, validate::validate_model(m));
+        writer.end_object();
+        std::string text = writer.take();
+        bytes = text.size();
+        benchmark::DoNotOptimize(text);
+    }
+    state.counters["reply_MB"] = static_cast<double>(bytes) / 1e6;
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"tables", "columns"})->Args({2500, 8})->Args({10000, 20})->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+BENCHMARK(BM_StressGenerate)->Apply(Sizes);
+BENCHMARK(BM_StressWriteDocument)->Apply(Sizes);
+BENCHMARK(BM_PlainJsonDump)->Apply(Sizes);
+BENCHMARK(BM_StressReadDocument)->Apply(Sizes);
+BENCHMARK(BM_PlainJsonParse)->Apply(Sizes);
+BENCHMARK(BM_StressCopyModel)->Apply(Sizes);
+BENCHMARK(BM_PlainJsonCopy)->Apply(Sizes);
+BENCHMARK(BM_StressValidate)->Apply(Sizes);
+BENCHMARK(BM_StressEditRoundTrip)->Apply(Sizes)->Iterations(200);
+BENCHMARK(BM_StressMemoryOf200Edits)->Apply(Sizes)->Iterations(3);
+BENCHMARK(BM_StressSnapshotReply)->Apply(Sizes);

@@ -1,0 +1,146 @@
+#include "core/draft/draft_operations.hpp"
+
+#include "core/datamodel/unicode_text.hpp"
+#include "core/draft/addition_ids.hpp"
+#include "core/draft/history_step.hpp"
+#include "core/draft/stash.hpp"
+#include "core/edit/timestamp.hpp"
+#include "core/model/document.hpp"
+
+#include <fmt/format.h>
+
+namespace quav::core::draft {
+
+namespace {
+
+using edit::DocumentState;
+using model::CoreError;
+using model::CoreResult;
+using model::Model;
+
+CoreError missing_draft(std::size_t index) { return CoreError::not_found(fmt::format("draft {}", index + 1)); }
+
+// The base a draft is merged against: its stored starting point, or the main model as it is now
+// when the draft has none.
+CoreResult<Model> read_base(const model::Draft& draft, const Model& main) {
+    if (datamodel::trim_white_space(draft.base).empty()) return model_without_history(main);
+    auto base = model::read_model_json(draft.base);
+    if (!base) return std::unexpected(std::move(base).error());
+    return model_without_history(*base);
+}
+
+} // namespace
+
+CoreResult<std::size_t> new_draft(DocumentState& state, std::string_view name, std::string_view note) {
+    close_draft(state);
+    std::string text = text_without_history(state.model);
+    std::string_view trimmed_name = datamodel::trim_white_space(name);
+
+    model::Draft draft;
+    draft.name =
+        trimmed_name.empty() ? fmt::format("Draft {}", state.model.drafts.size() + 1) : std::string(trimmed_name);
+    draft.created_at = edit::now_timestamp();
+    draft.note = std::string(datamodel::trim_white_space(note));
+    draft.base = text;
+    draft.model = std::move(text);
+    std::string label = fmt::format("New draft {}", draft.name);
+
+    Model before = model::clone_model(state.model);
+    state.model.drafts.push_back(model::share(std::move(draft)));
+    record_change(state, std::move(before), std::move(label));
+
+    std::size_t index = state.model.drafts.size() - 1;
+    if (auto opened = open_draft(state, index); !opened) return std::unexpected(std::move(opened).error());
+    return index;
+}
+
+CoreResult<void> discard_draft(DocumentState& state, std::size_t index) {
+    close_draft(state);
+    if (index >= state.model.drafts.size()) return std::unexpected(missing_draft(index));
+    std::string label = fmt::format("Discard draft {}", state.model.drafts[index]->name);
+    Model before = model::clone_model(state.model);
+    state.model.drafts.erase(state.model.drafts.begin() + static_cast<std::ptrdiff_t>(index));
+    record_change(state, std::move(before), std::move(label));
+    return {};
+}
+
+CoreResult<DraftModels> load_draft_model(const DocumentState& state, std::size_t index) {
+    const Model& main = main_model(state);
+    if (index >= main.drafts.size()) return std::unexpected(missing_draft(index));
+    DraftModels models;
+    if (state.stash && state.stash->draft_index == index) {
+        // The open draft's live state, with the versions saved in it: they are its work too.
+        models.draft = model::clone_model(state.model);
+        models.draft.drafts.clear();
+    } else {
+        auto read = read_draft_model(main, index);
+        if (!read) return std::unexpected(std::move(read).error());
+        models.draft = std::move(*read);
+    }
+    auto base = read_base(*main.drafts[index], main);
+    if (!base) return std::unexpected(std::move(base).error());
+    models.base = std::move(*base);
+    return models;
+}
+
+CoreResult<summary::Diff> compare_draft(const DocumentState& state, std::size_t index,
+                                        const summary::LineageTracer& trace) {
+    auto models = load_draft_model(state, index);
+    if (!models) return std::unexpected(std::move(models).error());
+    Model current = model_without_history(main_model(state));
+    // Compared with the same ids the merge would give them, so the summary shows what applying
+    // would add instead of an unrelated model element "renamed" into the draft's addition.
+    Model draft = separate_draft_additions(models->base, models->draft, current);
+    return summary::describe_changes(current, draft, trace);
+}
+
+CoreResult<ApplyDraftResult> compare_draft_b(const DocumentState& state, std::size_t index) {
+    auto models = load_draft_model(state, index);
+    if (!models) return std::unexpected(std::move(models).error());
+    Model current = model_without_history(main_model(state));
+    return merge_draft(models->base, models->draft, current, Prefer::draft).report;
+}
+
+CoreResult<ApplyDraftResult> apply_draft(DocumentState& state, std::size_t index, Prefer prefer) {
+    auto models = load_draft_model(state, index);
+    if (!models) return std::unexpected(std::move(models).error());
+    close_draft(state);
+
+    std::string label = fmt::format("Apply draft {}", state.model.drafts[index]->name);
+    Model current = model_without_history(state.model);
+    DraftMerge merge = merge_draft(models->base, models->draft, current, prefer);
+
+    Model before = model::clone_model(state.model);
+    Model& merged = merge.merged;
+    merged.versions = state.model.versions;
+    // Versions saved inside the draft are part of what is applied; they follow the model's own.
+    merged.versions.insert(merged.versions.end(), models->draft.versions.begin(), models->draft.versions.end());
+    merged.drafts = state.model.drafts;
+    merged.drafts.erase(merged.drafts.begin() + static_cast<std::ptrdiff_t>(index));
+    state.model = std::move(merged);
+    record_change(state, std::move(before), std::move(label));
+    return std::move(merge.report);
+}
+
+CoreResult<void> set_draft_target(DocumentState& state, std::size_t index, std::string_view target,
+                                  const DateCheck& is_date) {
+    if (state.stash) return std::unexpected(CoreError::invalid("go back to the model to set a draft's due date"));
+    if (index >= state.model.drafts.size()) return std::unexpected(CoreError::invalid("that draft is gone"));
+    std::string_view trimmed = datamodel::trim_white_space(target);
+    std::optional<std::string> due;
+    if (!trimmed.empty()) {
+        if (!is_date || !is_date(trimmed)) {
+            return std::unexpected(
+                CoreError::invalid(fmt::format("\u201c{}\u201d is not a date (2027, 2027-06 or 2027-Q2)", trimmed)));
+        }
+        due = std::string(trimmed);
+    }
+    Model before = model::clone_model(state.model);
+    if (state.model.drafts[index]->target != due) {
+        model::edit(state.model.drafts[index], [&](model::Draft& draft) { draft.target = std::move(due); });
+    }
+    record_change(state, std::move(before), "Set draft due date");
+    return {};
+}
+
+} // namespace quav::core::draft

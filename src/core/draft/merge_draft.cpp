@@ -1,0 +1,249 @@
+#include "core/draft/merge_draft.hpp"
+
+#include "core/draft/addition_ids.hpp"
+#include "core/vocabulary/rel_kind.hpp"
+
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace quav::core::draft {
+
+using json::field;
+using json::Need;
+using model::Model;
+using model::Shared;
+using model::SharedList;
+
+const json::RecordDesc& json_record(const DraftConflict*) {
+    static const json::RecordDesc desc =
+        json::make_record("DraftConflict", {
+                                               field<&DraftConflict::kind>("kind", Need::required),
+                                               field<&DraftConflict::id>("id", Need::required),
+                                               field<&DraftConflict::name>("name", Need::required),
+                                           });
+    return desc;
+}
+
+const json::RecordDesc& json_record(const ApplyDraftResult*) {
+    static const json::RecordDesc desc =
+        json::make_record("ApplyDraftResult", {
+                                                  field<&ApplyDraftResult::applied>("applied", Need::required),
+                                                  field<&ApplyDraftResult::conflicts>("conflicts", Need::required),
+                                              });
+    return desc;
+}
+
+namespace {
+
+std::string conflict_name(const model::Element& element) { return element.name; }
+std::string conflict_name(const model::View& view) { return view.name; }
+std::string conflict_name(const model::Relationship& rel) {
+    if (!rel.label.empty()) return rel.label;
+    return std::string(vocabulary::rel_kind_label(rel.kind));
+}
+
+// Position of each id; a repeated id keeps its later item.
+template <class T>
+std::unordered_map<std::string_view, std::size_t> positions(const SharedList<T>& items) {
+    std::unordered_map<std::string_view, std::size_t> index;
+    index.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) index[items[i]->id] = i;
+    return index;
+}
+
+template <class T>
+const Shared<T>* find_in(const SharedList<T>& items, const std::unordered_map<std::string_view, std::size_t>& index,
+                         std::string_view id) {
+    auto found = index.find(id);
+    return found == index.end() ? nullptr : &items[found->second];
+}
+
+class ListMerge {
+public:
+    ListMerge(std::string_view kind, Prefer prefer, ApplyDraftResult& report)
+        : kind_(kind), prefer_(prefer), report_(report) {}
+
+    template <class T>
+    SharedList<T> merge(const SharedList<T>& base, const SharedList<T>& draft, const SharedList<T>& current) {
+        auto base_index = positions(base);
+        auto draft_index = positions(draft);
+        auto current_index = positions(current);
+        SharedList<T> out;
+        out.reserve(std::max(current.size(), draft.size()));
+        for (const auto& c : current) {
+            const Shared<T>* b = find_in(base, base_index, c->id);
+            const Shared<T>* d = find_in(draft, draft_index, c->id);
+            first_pass(c, b, d, out);
+        }
+        for (const auto& d : draft) {
+            if (current_index.contains(d->id)) continue;
+            const Shared<T>* b = find_in(base, base_index, d->id);
+            second_pass(d, b, out);
+        }
+        return out;
+    }
+
+private:
+    template <class T>
+    void first_pass(const Shared<T>& c, const Shared<T>* b, const Shared<T>* d, SharedList<T>& out) {
+        using model::same_record;
+        if (b && d) {
+            if (same_record(*d, *b) || same_record(*d, c)) return out.push_back(c);
+            if (same_record(c, *b)) return take(*d, out);
+            return conflict(c, *d, out);
+        }
+        if (b) { // the draft deleted it
+            if (same_record(c, *b)) return count_taken();
+            return conflict(c, Shared<T>{}, out);
+        }
+        if (d) { // both sides added this id
+            if (same_record(*d, c)) return out.push_back(c);
+            return conflict(c, *d, out);
+        }
+        out.push_back(c); // added in the model
+    }
+
+    template <class T>
+    void second_pass(const Shared<T>& d, const Shared<T>* b, SharedList<T>& out) {
+        if (!b) return take(d, out);           // added in the draft
+        if (model::same_record(d, *b)) return; // the model deleted it and the draft left it alone
+        // The model deleted what the draft changed.
+        report_.conflicts.push_back(DraftConflict{std::string(kind_), d->id, conflict_name(*d)});
+        if (prefer_ == Prefer::draft) take(d, out);
+    }
+
+    template <class T>
+    void take(const Shared<T>& d, SharedList<T>& out) {
+        out.push_back(d);
+        count_taken();
+    }
+
+    void count_taken() { ++report_.applied; }
+
+    // A conflict met in the model's list, named after the model's item; `draft_side` is null
+    // when the draft deleted the item.
+    template <class T>
+    void conflict(const Shared<T>& c, const Shared<T>& draft_side, SharedList<T>& out) {
+        report_.conflicts.push_back(DraftConflict{std::string(kind_), c->id, conflict_name(*c)});
+        if (prefer_ == Prefer::model) return out.push_back(c);
+        if (draft_side) return take(draft_side, out);
+        count_taken();
+    }
+
+    std::string_view kind_;
+    Prefer prefer_;
+    ApplyDraftResult& report_;
+};
+
+struct ModelFields {
+    const std::string& name;
+    const std::string& description;
+    const json::TextMap& properties;
+
+    friend bool operator==(const ModelFields& a, const ModelFields& b) {
+        return a.name == b.name && a.description == b.description && a.properties == b.properties;
+    }
+};
+
+ModelFields fields_of(const Model& model) { return {model.name, model.description, model.properties}; }
+
+void merge_model_fields(const Model& base, const Model& draft, const Model& current, Prefer prefer, Model& merged,
+                        ApplyDraftResult& report) {
+    ModelFields b = fields_of(base);
+    ModelFields d = fields_of(draft);
+    ModelFields c = fields_of(current);
+    bool take_draft = false;
+    if (d == b || d == c) return;
+    if (c == b) {
+        take_draft = true;
+    } else {
+        report.conflicts.push_back(DraftConflict{"model", "", std::string(kModelFieldsName)});
+        take_draft = prefer == Prefer::draft;
+    }
+    if (!take_draft) return;
+    merged.name = draft.name;
+    merged.description = draft.description;
+    merged.properties = draft.properties;
+    ++report.applied;
+}
+
+// Runs and decisions made inside the draft join the model's store. Runs are matched by id, the
+// same three ways as items; they are not reported as conflicts, whose kinds the pages know only
+// for the model's items.
+void merge_assessments(const Model& base, const Model& draft, const Model& current, Prefer prefer, Model& merged) {
+    auto by_id = [](const std::vector<assess::Run>& runs) {
+        std::unordered_map<std::string_view, const assess::Run*> index;
+        for (const auto& run : runs) index[run.id] = &run;
+        return index;
+    };
+    auto base_runs = by_id(base.assessments.runs);
+    auto current_runs = by_id(current.assessments.runs);
+    std::vector<assess::Run>& runs = merged.assessments.runs;
+    for (const auto& run : draft.assessments.runs) {
+        auto in_base = base_runs.find(run.id);
+        auto in_current = current_runs.find(run.id);
+        if (in_current == current_runs.end()) {
+            // Deleted in the model and untouched in the draft stays deleted.
+            if (in_base != base_runs.end() && *in_base->second == run) continue;
+            runs.push_back(run);
+            continue;
+        }
+        bool draft_changed = in_base == base_runs.end() || !(*in_base->second == run);
+        if (!draft_changed || *in_current->second == run) continue;
+        bool model_changed = in_base == base_runs.end() || !(*in_current->second == *in_base->second);
+        if (model_changed && prefer == Prefer::model) continue;
+        auto slot = std::ranges::find(runs, run.id, &assess::Run::id);
+        if (slot != runs.end()) *slot = run;
+    }
+    std::vector<assess::Decision>& decisions = merged.assessments.decisions;
+    for (const auto& decision : draft.assessments.decisions) {
+        bool known = std::ranges::find(base.assessments.decisions, decision) != base.assessments.decisions.end() ||
+                     std::ranges::find(decisions, decision) != decisions.end();
+        if (!known) decisions.push_back(decision);
+    }
+}
+
+// Drops lines, nodes and parent links that point at elements the merge left out.
+void drop_dangling(Model& merged) {
+    // Owned texts: clearing a parent below replaces element records this set would point into.
+    std::unordered_set<std::string> ids;
+    for (const auto& element : merged.elements) ids.insert(element->id);
+    std::erase_if(merged.relationships,
+                  [&](const auto& rel) { return !ids.contains(rel->source) || !ids.contains(rel->target); });
+    for (auto& view : merged.views) {
+        bool dangling = std::ranges::any_of(view->nodes, [&](const auto& node) { return !ids.contains(node.element); });
+        if (!dangling) continue;
+        model::edit(view, [&](model::View& v) {
+            std::erase_if(v.nodes, [&](const auto& node) { return !ids.contains(node.element); });
+        });
+    }
+    for (auto& element : merged.elements) {
+        if (!element->parent || ids.contains(*element->parent)) continue;
+        model::edit(element, [](model::Element& e) { e.parent.reset(); });
+    }
+}
+
+} // namespace
+
+DraftMerge merge_draft(const Model& base, const Model& draft_as_made, const Model& current, Prefer prefer) {
+    Model draft = separate_draft_additions(base, draft_as_made, current);
+    DraftMerge result{model::clone_model(current), {}};
+    Model& merged = result.merged;
+    ApplyDraftResult& report = result.report;
+
+    merged.elements = ListMerge("element", prefer, report).merge(base.elements, draft.elements, current.elements);
+    merged.relationships =
+        ListMerge("relationship", prefer, report).merge(base.relationships, draft.relationships, current.relationships);
+    merged.views = ListMerge("view", prefer, report).merge(base.views, draft.views, current.views);
+    merge_model_fields(base, draft, current, prefer, merged, report);
+    merged.next_id = std::max(current.next_id, draft.next_id);
+    merge_assessments(base, draft, current, prefer, merged);
+    drop_dangling(merged);
+    merged.versions.clear();
+    merged.drafts.clear();
+    return result;
+}
+
+} // namespace quav::core::draft

@@ -1,0 +1,70 @@
+#include "core/draft/open_document.hpp"
+
+#include "core/model/document.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace quav::core::draft {
+namespace {
+
+class OpenDocument : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("quav-open-document-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    std::filesystem::path write(const char* name, const std::string& text) {
+        std::filesystem::path path = folder_ / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    std::filesystem::path folder_;
+};
+
+TEST_F(OpenDocument, StartsAFreshDocumentOnTheFile) {
+    model::Model model = model::empty_model();
+    model.name = "Shop";
+    auto path = write("shop.json", model::model_to_json(model));
+    auto state = open_document(path);
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->model, model);
+    EXPECT_EQ(state->path, path);
+    EXPECT_FALSE(state->stash);
+    EXPECT_FALSE(state->dirty);
+    EXPECT_EQ(state->revision, 0u);
+}
+
+TEST_F(OpenDocument, RefusesWhatItCannotReadOrUnderstand) {
+    struct Case {
+        const char* what;
+        std::filesystem::path path;
+        model::CoreError::Kind kind;
+        const char* shown; // "" when only the kind is checked
+    };
+    const Case cases[] = {
+        {"a missing file", folder_ / "missing.json", model::CoreError::Kind::Io, ""},
+        {"a folder", folder_, model::CoreError::Kind::Io, ""},
+        {"a newer format", write("v2.json", R"({"format_version":2,"name":"x"})"), model::CoreError::Kind::Invalid,
+         "this file uses format version 2, but this Ruvek only understands up to 1"},
+        {"not a model", write("junk.json", "[1,2"), model::CoreError::Kind::Json, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto state = open_document(c.path);
+        ASSERT_FALSE(state);
+        EXPECT_EQ(state.error().kind, c.kind);
+        if (*c.shown != '\0') {
+            EXPECT_EQ(model::fmt_core_error(state.error()), c.shown);
+        }
+    }
+}
+
+} // namespace
+} // namespace quav::core::draft

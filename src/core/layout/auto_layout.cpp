@@ -1,0 +1,191 @@
+// The view as the user sees it, laid out: sequence views lined up, folded and collapsed views
+// reduced first, and the result written into the view with what the old placement left behind
+// cleared away.
+#include "core/layout/layout.hpp"
+
+#include "core/layout/view_folding.hpp"
+#include "core/layout/view_layout.hpp"
+#include "core/model/lookup.hpp"
+#include "core/model/view_membership.hpp"
+
+#include "core/datamodel/unicode_text.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <compare>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace quav::core::layout {
+
+namespace {
+
+constexpr double kSequenceStep = 230;
+constexpr double kSmallestGrid = 2;
+constexpr std::string_view kPointsPrefix = "points.";
+constexpr std::array<std::string_view, 5> kRoutingKeys = {"style.from", "style.to", "style.from_at", "style.to_at",
+                                                          "style.routed"};
+
+model::CoreError view_not_found(std::string_view id) {
+    return model::CoreError::not_found(fmt::format("view '{}'", id));
+}
+
+std::vector<model::Node> line_up_sequence(const model::View& view) {
+    std::vector<model::Node> nodes = view.nodes;
+    std::stable_sort(nodes.begin(), nodes.end(),
+                     [](const model::Node& a, const model::Node& b) { return std::strong_order(a.x, b.x) < 0; });
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        nodes[i].x = static_cast<double>(i) * kSequenceStep;
+        nodes[i].y = 0;
+    }
+    return nodes;
+}
+
+// The ids a "collapsed" property names, exactly as written; empty pieces name nothing.
+std::unordered_set<std::string_view> collapsed_ids(std::string_view text) {
+    std::unordered_set<std::string_view> ids;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = text.find(',', start);
+        auto piece = text.substr(start, end == std::string_view::npos ? end : end - start);
+        if (!piece.empty()) ids.insert(piece);
+        if (end == std::string_view::npos) return ids;
+        start = end + 1;
+    }
+}
+
+// Hides the members of collapsed containers: each hidden box's lines are drawn from the
+// outermost collapsed container on the view that holds it, and lines that now start and end
+// at the same box are dropped. Works on the scene's own copy of the view and of the line ends.
+void collapse(LayoutScene& scene, model::View& view, std::string_view collapsed_text) {
+    auto collapsed = collapsed_ids(collapsed_text);
+    std::unordered_set<std::string_view> on_view;
+    for (const auto& node : view.nodes) on_view.insert(node.element);
+
+    std::unordered_map<std::string_view, std::size_t> element_at;
+    for (std::size_t i = 0; i < scene.elements.size(); ++i) element_at.try_emplace(scene.elements[i]->id, i);
+
+    // Keyed by the element's own id, which outlives the changes to the view's nodes below.
+    std::unordered_map<std::string_view, std::string_view> hidden;
+    std::vector<std::string_view> chain;
+    for (const auto& node : view.nodes) {
+        auto own = element_at.find(node.element);
+        if (own == element_at.end()) continue;
+        std::string_view id = scene.elements[own->second]->id;
+        chain.clear();
+        std::size_t current = own->second;
+        for (;;) {
+            const auto& parent = scene.elements[current]->parent;
+            if (!parent || *parent == id) break;
+            if (std::find(chain.begin(), chain.end(), std::string_view(*parent)) != chain.end()) break;
+            chain.push_back(*parent);
+            auto next = element_at.find(*parent);
+            if (next == element_at.end()) break;
+            current = next->second;
+        }
+        for (auto ancestor = chain.rbegin(); ancestor != chain.rend(); ++ancestor) {
+            if (collapsed.contains(*ancestor) && on_view.contains(*ancestor)) {
+                hidden.emplace(id, *ancestor);
+                break;
+            }
+        }
+    }
+    for (auto& line : scene.lines) {
+        if (auto source = hidden.find(line.source); source != hidden.end()) line.source = source->second;
+        if (auto target = hidden.find(line.target); target != hidden.end()) line.target = target->second;
+    }
+    std::erase_if(scene.lines, [](const LineEnds& line) { return line.source == line.target; });
+    std::erase_if(view.nodes, [&](const model::Node& node) { return hidden.contains(node.element); });
+}
+
+} // namespace
+
+model::CoreResult<std::vector<model::Node>> auto_layout_view(const model::Model& model, std::string_view view_id,
+                                                             const std::optional<LayoutSettings>& settings) {
+    const model::View* found = model::find_view(model, view_id);
+    if (!found) return std::unexpected(view_not_found(view_id));
+    if (found->viewpoint == model::Viewpoint::sequence) return line_up_sequence(*found);
+
+    auto fold_kinds = found->properties.find(std::string_view("fold.kinds"));
+    bool folds = fold_kinds != found->properties.end() && !datamodel::trim_white_space(fold_kinds->second).empty();
+    auto collapsed = found->properties.find(std::string_view("collapsed"));
+    if (!folds && collapsed == found->properties.end()) return layout_scene(scene_of(model, *found), settings);
+
+    // Only the view and the line ends change, so only they are copied; the elements are read
+    // from the model as they stand. The copy of the view owns the ids the scene points to.
+    model::View view = *found;
+    LayoutScene scene = scene_of(model, *found);
+    scene.view = &view;
+    JoinedPairs joined;
+    if (folds) {
+        FoldedSet folded = read_fold_kinds(model, *found);
+        joined = joined_pairs(model, *found, folded);
+        for (const auto& [from, to] : joined) scene.lines.push_back({from, to});
+        std::erase_if(view.nodes, [&](const model::Node& node) { return folded.contains(node.element); });
+        view.properties.erase("fold.kinds");
+    }
+    if (collapsed != found->properties.end()) collapse(scene, view, collapsed->second);
+    return layout_scene(scene, settings);
+}
+
+model::CoreResult<void> lay_out_view(model::Model& model, std::string_view view_id, const LayoutOptions& options) {
+    auto laid_out = auto_layout_view(model, view_id, options.settings);
+    if (!laid_out) return std::unexpected(std::move(laid_out).error());
+    std::vector<model::Node> nodes = std::move(laid_out).value();
+
+    // A grid that is not a finite number would send every box to 0 or to infinity.
+    if (options.grid && std::isfinite(*options.grid) && *options.grid >= kSmallestGrid) {
+        double grid = *options.grid;
+        for (auto& node : nodes) {
+            node.x = std::round(node.x / grid) * grid;
+            node.y = std::round(node.y / grid) * grid;
+        }
+    }
+
+    auto index = model::view_index(model, view_id);
+    if (!index) return std::unexpected(view_not_found(view_id));
+    const model::IdSet containers = model::view_boundary_ids(model, *model.views[*index]);
+    const model::IdSet shown = model::node_element_ids(model.views[*index]->nodes);
+
+    for (auto& line : model.relationships) {
+        if (!shown.contains(line->source) || !shown.contains(line->target)) continue;
+        auto routed = line->properties.find(std::string_view("style.routed"));
+        if (routed == line->properties.end() || routed->second != "1") continue;
+        model::edit(line, [](model::Relationship& changed) {
+            for (auto key : kRoutingKeys) {
+                if (auto at = changed.properties.find(key); at != changed.properties.end())
+                    changed.properties.erase(at);
+            }
+        });
+    }
+
+    model::edit(model.views[*index], [&](model::View& view) {
+        auto points = view.properties.lower_bound(kPointsPrefix);
+        while (points != view.properties.end() && points->first.starts_with(kPointsPrefix)) {
+            points = view.properties.erase(points);
+        }
+        // The last node of an element is the one that moves, as when boxes are dragged.
+        std::unordered_map<std::string_view, std::size_t> node_of;
+        node_of.reserve(view.nodes.size());
+        for (std::size_t i = 0; i < view.nodes.size(); ++i) {
+            auto& node = view.nodes[i];
+            if (containers.contains(node.element)) {
+                node.w.reset();
+                node.h.reset();
+            }
+            node_of[node.element] = i;
+        }
+        for (const auto& placed : nodes) {
+            auto at = node_of.find(placed.element);
+            if (at == node_of.end()) continue;
+            view.nodes[at->second].x = model::finite_coordinate(placed.x);
+            view.nodes[at->second].y = model::finite_coordinate(placed.y);
+        }
+    });
+    return {};
+}
+
+} // namespace quav::core::layout

@@ -1,0 +1,97 @@
+#include "core/merge/element_merge.hpp"
+
+#include "core/datamodel/unicode_text.hpp"
+#include "core/merge/identity.hpp"
+
+#include <algorithm>
+#include <string>
+
+namespace quav::core::merge {
+
+namespace {
+
+bool has_tag(const std::vector<std::string>& tags, std::string_view tag) {
+    return std::find(tags.begin(), tags.end(), tag) != tags.end();
+}
+
+void append_missing_tags(std::vector<std::string>& tags, std::vector<std::string>& imported) {
+    for (std::string& tag : imported) {
+        if (!has_tag(tags, tag)) tags.push_back(std::move(tag));
+    }
+}
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](char x, char y) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        return lower(x) == lower(y);
+    });
+}
+
+// Adds to `existing` each natural key of `imported` that it does not hold yet. Keys are compared
+// one by one: comparing the imported value as one text made a multi-key value ("a,b") never
+// equal to any single piece, so every re-sync appended it again and the value kept growing.
+void merge_identity_value(std::string& existing, std::string_view imported) {
+    std::vector<std::string> held;
+    for (std::string_view piece : comma_pieces(existing)) held.emplace_back(piece);
+    for (std::string_view key : comma_pieces(imported)) {
+        if (key.empty()) continue;
+        const bool known = std::ranges::any_of(held, [&](const std::string& h) { return equal_ignoring_ascii_case(h, key); });
+        if (known) continue;
+        if (datamodel::trim_white_space(existing).empty()) existing.clear();
+        else existing += ',';
+        existing += key;
+        held.emplace_back(key);
+    }
+}
+
+} // namespace
+
+void update_element_from_import(model::Element& existing, model::Element imported) {
+    existing.kind = imported.kind;
+    existing.name = std::move(imported.name);
+    if (!imported.description.empty()) existing.description = std::move(imported.description);
+    if (!imported.technology.empty()) existing.technology = std::move(imported.technology);
+    if (imported.parent) existing.parent = std::move(imported.parent);
+    if (!imported.columns.empty()) existing.columns = std::move(imported.columns);
+    for (auto& [key, value] : imported.properties) existing.properties.insert_or_assign(key, std::move(value));
+    // The element came back, so whatever made it stale is over.
+    std::erase(existing.tags, kStaleTag);
+    append_missing_tags(existing.tags, imported.tags);
+}
+
+void stitch_element(model::Element& existing, model::Element imported, std::string_view source) {
+    if (existing.description.empty()) existing.description = std::move(imported.description);
+    if (existing.technology.empty()) existing.technology = std::move(imported.technology);
+    if (existing.columns.empty()) existing.columns = std::move(imported.columns);
+    if (!existing.parent) existing.parent = std::move(imported.parent);
+    for (auto& [key, value] : imported.properties) {
+        // The element keeps naming the source that delivered it by its own id.
+        if (key == kSourceKey) continue;
+        auto held = existing.properties.find(key);
+        if (held == existing.properties.end()) {
+            existing.properties.emplace(key, std::move(value));
+            continue;
+        }
+        if (std::string_view(key).starts_with(kIdentityPrefix)) merge_identity_value(held->second, value);
+    }
+
+    std::string& seen_by = existing.properties[std::string(kSeenByKey)];
+    auto note = [&seen_by](std::string_view name) {
+        for (std::string_view piece = seen_by;;) {
+            const auto comma = piece.find(',');
+            if (piece.substr(0, comma) == name) return;
+            if (comma == std::string_view::npos) break;
+            piece.remove_prefix(comma + 1);
+        }
+        if (!seen_by.empty()) seen_by += ',';
+        seen_by += name;
+    };
+    if (auto own = existing.properties.find(kSourceKey); own != existing.properties.end()) note(std::string(own->second));
+    note(source);
+
+    // Unlike an update, a stitch does not clear "stale": the existing element's own source
+    // has not returned it.
+    append_missing_tags(existing.tags, imported.tags);
+}
+
+} // namespace quav::core::merge

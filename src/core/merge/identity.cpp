@@ -1,0 +1,68 @@
+#include "core/merge/identity.hpp"
+
+#include "core/datamodel/unicode_text.hpp"
+
+namespace quav::core::merge {
+
+std::vector<std::string_view> comma_pieces(std::string_view value) {
+    std::vector<std::string_view> pieces;
+    for (;;) {
+        const auto comma = value.find(',');
+        pieces.push_back(datamodel::trim_white_space(value.substr(0, comma)));
+        if (comma == std::string_view::npos) return pieces;
+        value.remove_prefix(comma + 1);
+    }
+}
+
+std::vector<std::string> collect_identity_tokens(const model::Element& element) {
+    std::vector<std::string> tokens;
+    // The map is ordered, so the identity properties stand together from the first "key." key.
+    for (auto it = element.properties.lower_bound(kIdentityPrefix); it != element.properties.end(); ++it) {
+        const std::string_view key = it->first;
+        if (!key.starts_with(kIdentityPrefix)) break;
+        const std::string_view kind_word = key.substr(kIdentityPrefix.size());
+        for (std::string_view piece : comma_pieces(it->second)) {
+            if (piece.empty()) continue;
+            std::string token(kind_word);
+            token += '=';
+            datamodel::append_lower_text(token, piece);
+            tokens.push_back(std::move(token));
+        }
+    }
+    return tokens;
+}
+
+MatchTables::MatchTables(const model::Model& model, std::size_t expected_additions) {
+    ids_.reserve(model.elements.size() + expected_additions);
+    tokens_.reserve(model.elements.size() + expected_additions);
+    for (std::size_t i = 0; i < model.elements.size(); ++i) add_element(model.elements[i]->id, i);
+    for (const auto& element : model.elements) offer_tokens(*element, element->id);
+}
+
+std::optional<std::size_t> MatchTables::position_of(std::string_view id) const {
+    const auto found = ids_.find(id);
+    if (found == ids_.end()) return std::nullopt;
+    return found->second;
+}
+
+void MatchTables::add_element(std::string_view id, std::size_t position) {
+    if (ids_.find(id) == ids_.end()) ids_.emplace(id, position);
+}
+
+void MatchTables::offer_tokens(const model::Element& element, std::string_view id) {
+    for (std::string& token : collect_identity_tokens(element)) {
+        if (tokens_.find(token) == tokens_.end()) tokens_.emplace(std::move(token), std::string(id));
+    }
+}
+
+std::optional<std::size_t> MatchTables::find_import_match(const model::Element& imported) const {
+    if (auto by_id = position_of(imported.id)) return by_id;
+    for (const std::string& token : collect_identity_tokens(imported)) {
+        const auto holder = tokens_.find(token);
+        if (holder == tokens_.end()) continue;
+        if (auto position = position_of(holder->second)) return position;
+    }
+    return std::nullopt;
+}
+
+} // namespace quav::core::merge

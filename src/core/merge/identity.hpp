@@ -1,0 +1,55 @@
+// Which element of the model an imported element is. One thing in the outside world (a server,
+// a table, a file path) reaches the model from several sources, each with ids of its own; the
+// element builders mark it with identity properties "key.{kind word}" whose value lists its
+// natural keys, separated by ",". Two elements that share one such key are the same thing.
+//
+// An identity token is "{kind word}={natural key}", the key trimmed and lower-cased, so that
+// "Sales.Orders" and " sales.orders" from two sources meet.
+#pragma once
+
+#include "core/merge/taken_ids.hpp"
+#include "core/model/element.hpp"
+#include "core/model/model.hpp"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace quav::core::merge {
+
+inline constexpr std::string_view kIdentityPrefix = "key.";
+
+// The tokens of `element`: its identity properties in key order, within each the pieces of the
+// value in order, blank pieces skipped.
+[[nodiscard]] std::vector<std::string> collect_identity_tokens(const model::Element& element);
+
+// The pieces of a comma-separated value, each trimmed of white space; blank pieces kept as "".
+[[nodiscard]] std::vector<std::string_view> comma_pieces(std::string_view value);
+
+// The two look-ups of one merge: element id to its position in the model's list, and identity
+// token to the id of the element holding it. The first holder of an id or a token keeps it.
+class MatchTables {
+public:
+    // `expected_additions`: how many elements (and their tokens) the caller will add, so that
+    // the tables are sized once.
+    explicit MatchTables(const model::Model& model, std::size_t expected_additions = 0);
+
+    [[nodiscard]] std::optional<std::size_t> position_of(std::string_view id) const;
+    // Records an element appended at `position`; an id already known keeps its first position.
+    void add_element(std::string_view id, std::size_t position);
+    // Enters every token of `element` under `id`, except tokens that already have a holder.
+    void offer_tokens(const model::Element& element, std::string_view id);
+
+    // The position of the element `imported` is: the one with its id, else the holder of the
+    // first of its tokens that has one; none when neither.
+    [[nodiscard]] std::optional<std::size_t> find_import_match(const model::Element& imported) const;
+
+private:
+    std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> ids_;
+    std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> tokens_;
+};
+
+} // namespace quav::core::merge

@@ -1,0 +1,31 @@
+// The reply of every import and scan command: the document after the merge, what the merge did,
+// what the source delivered, and the files it read.
+//
+// The document snapshot and the import statistics are records of other rooms (the command
+// layer, the source readers); the reply takes a function that writes each at its place, so
+// this code never needs to know their shapes.
+#pragma once
+
+#include "core/json/writer.hpp"
+#include "core/merge/merge_summary.hpp"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quav::core::merge {
+
+using FieldWriter = std::function<void(json::Writer&)>;
+
+struct ImportReply {
+    FieldWriter snapshot;
+    MergeSummary summary;
+    // Empty when the import has no statistics: "stats" is then null, never left out.
+    FieldWriter stats;
+    std::vector<std::string> files;
+};
+
+// Keys "snapshot", "summary", "stats", "files".
+void write_import_reply(json::Writer& writer, const ImportReply& reply);
+
+} // namespace quav::core::merge

@@ -1,0 +1,57 @@
+// What an import run hands to the merge: the elements and relationships a source delivered, the
+// views it asks for, and the scope under which it read everything. Relationships come without
+// ids (the merge makes them, or finds the line they repeat); views name their elements by id.
+//
+// The records read and write through the JSON layer so that saved import results (and the test
+// fixtures) can be replayed through the merge.
+#pragma once
+
+#include "core/json/record.hpp"
+#include "core/model/element.hpp"
+#include "core/model/view.hpp"
+#include "core/vocabulary/rel_kind.hpp"
+#include "core/vocabulary/viewpoint.hpp"
+
+#include <string>
+#include <vector>
+
+namespace quav::core::merge {
+
+struct ImportRelationship {
+    std::string source;
+    std::string target;
+    std::string label;
+    std::string technology;
+    json::TextMap properties;
+    vocabulary::RelKind kind = vocabulary::RelKind::uses;
+
+    friend bool operator==(const ImportRelationship&, const ImportRelationship&) = default;
+};
+
+struct ImportViewSpec {
+    std::string id;
+    std::string name;
+    std::string description;
+    vocabulary::Viewpoint viewpoint = vocabulary::Viewpoint::custom;
+    std::vector<std::string> element_ids;
+
+    friend bool operator==(const ImportViewSpec&, const ImportViewSpec&) = default;
+};
+
+struct ImportResult {
+    // Written into the property "source" of what the merge adds or updates by id.
+    std::string source;
+    // Elements under which this run read everything: only below them can anything turn stale.
+    std::vector<std::string> scope_ids;
+    std::vector<model::Element> elements;
+    std::vector<ImportRelationship> relationships;
+    std::vector<ImportViewSpec> views;
+
+    friend bool operator==(const ImportResult&, const ImportResult&) = default;
+};
+
+const json::RecordDesc& json_record(const ImportRelationship*);
+const json::RecordDesc& json_record(const ImportViewSpec*);
+const json::RecordDesc& json_record(const ImportResult*);
+
+} // namespace quav::core::merge

@@ -1,0 +1,395 @@
+#include "core/merge/merge_model.hpp"
+
+#include "core/layout/layout.hpp"
+#include "core/merge/element_merge.hpp"
+#include "core/merge/identity.hpp"
+#include "core/merge/taken_ids.hpp"
+#include "core/model/node.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace quav::core::merge {
+
+namespace {
+
+using model::Element;
+using model::Model;
+using model::Relationship;
+using model::View;
+
+using IdSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
+using IdMap = std::unordered_map<std::string, std::string, TextHash, std::equal_to<>>;
+using PositionMap = std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>>;
+
+constexpr std::string_view kLineageKeys[] = {"lineage.inputs", "lineage.outputs"};
+
+// The id an imported id stands for after stitching.
+void restitch(const IdMap& stitches, std::string& id) {
+    if (auto to = stitches.find(id); to != stitches.end()) id = to->second;
+}
+
+// "a , b" comes back as "a,b" even when nothing was stitched: these lists are written by one rule.
+void restitch_list(const IdMap& stitches, std::string& list) {
+    std::string rewritten;
+    bool first = true;
+    for (std::string_view piece : comma_pieces(list)) {
+        if (!first) rewritten += ',';
+        first = false;
+        auto to = stitches.find(piece);
+        rewritten += to == stitches.end() ? piece : std::string_view(to->second);
+    }
+    list = std::move(rewritten);
+}
+
+// Relationships repeat one another when source, target and kind agree. The source's length
+// leads, so that no two different triples give the same key whatever the ids hold.
+std::string triple_key(std::string_view source, std::string_view target, vocabulary::RelKind kind) {
+    return fmt::format("{}:{}{}#{}", source.size(), source, target, static_cast<unsigned>(kind));
+}
+
+class Merge {
+public:
+    Merge(Model& model, ImportResult& import)
+        : model_(model), import_(import), tables_(model, import.elements.size()),
+          taken_(model, import.elements.size() + import.relationships.size() + import.views.size()) {
+        seen_.reserve(import.elements.size());
+    }
+
+    void elements();
+    void parents();
+    void rewrite_import();
+    void dangling_parents();
+    void count_matches();
+    void relationships();
+    void stale();
+    [[nodiscard]] model::CoreResult<void> views(const model::AutoLayout& layout);
+
+    MergeSummary summary;
+
+private:
+    [[nodiscard]] bool is_element(std::string_view id) const { return tables_.position_of(id).has_value(); }
+    [[nodiscard]] std::vector<bool> in_scope(const IdSet& scope) const;
+
+    Model& model_;
+    ImportResult& import_;
+    // Positions below this held elements before the merge; the others were appended by it.
+    const std::size_t elements_before_ = model_.elements.size();
+    MatchTables tables_;
+    TakenIds taken_;
+    IdSet seen_;
+    IdMap stitches_;
+
+    // Each match that changed the element in the elements step, with the element before and
+    // after it; and the element each changed position held before the merge.
+    struct Match {
+        std::size_t position = 0;
+        model::Shared<Element> before;
+        model::Shared<Element> after;
+        bool stitch = false;
+    };
+    std::vector<Match> matches_;
+    std::unordered_map<std::size_t, model::Shared<Element>> originals_;
+};
+
+void Merge::elements() {
+    for (const Element& imported : import_.elements) seen_.insert(imported.id);
+
+    for (Element& imported : import_.elements) {
+        imported.properties.insert_or_assign(std::string(kSourceKey), import_.source);
+        const auto match = tables_.find_import_match(imported);
+        if (!match) {
+            tables_.offer_tokens(imported, imported.id);
+            tables_.add_element(imported.id, model_.elements.size());
+            taken_.take(imported.id);
+            model_.elements.push_back(model::share(std::move(imported)));
+            ++summary.elements_added;
+            continue;
+        }
+
+        model::Shared<Element>& slot = model_.elements[*match];
+        Element merged = *slot;
+        const bool stitch = slot->id != imported.id;
+        if (stitch) {
+            std::string imported_id = std::move(imported.id);
+            stitch_element(merged, std::move(imported), import_.source);
+            stitches_.insert_or_assign(std::move(imported_id), slot->id);
+            seen_.insert(slot->id);
+            tables_.offer_tokens(merged, slot->id);
+        } else {
+            update_element_from_import(merged, std::move(imported));
+        }
+        if (merged == *slot) continue;
+        originals_.try_emplace(*match, slot);
+        model::Shared<Element> before = slot;
+        slot = model::share(std::move(merged));
+        matches_.push_back({*match, std::move(before), slot, stitch});
+    }
+}
+
+// A match counts when it changed the element for good. The parent an import names is often an
+// imported id that is stitched (or dropped) only later in the merge, so it is compared as the
+// merge finally leaves it; otherwise every re-sync would count the children of stitched
+// elements as updated although the model ends up equal.
+void Merge::count_matches() {
+    auto final_parent = [&](const Element& e) -> std::optional<std::string_view> {
+        if (!e.parent) return std::nullopt;
+        std::string_view parent = *e.parent;
+        if (auto to = stitches_.find(parent); to != stitches_.end()) parent = to->second;
+        if (!is_element(parent)) return std::nullopt;
+        return parent;
+    };
+    auto same_in_the_end = [&](const Element& a, const Element& b) {
+        if (final_parent(a) != final_parent(b)) return false;
+        if (a.parent == b.parent) return a == b;
+        Element b_with_a_parent = b;
+        b_with_a_parent.parent = a.parent;
+        return a == b_with_a_parent;
+    };
+    // An element the model held before is counted only when it ends up different: an import
+    // that holds the element under its own id and also, through a key, under another id first
+    // undoes and then redoes what the other delivered, which changes nothing in the end.
+    for (const Match& match : matches_) {
+        if (same_in_the_end(*match.before, *match.after)) continue;
+        if (auto original = originals_.find(match.position); original != originals_.end() &&
+                                                              match.position < elements_before_ &&
+                                                              same_in_the_end(*original->second, *model_.elements[match.position])) {
+            continue;
+        }
+        ++summary.elements_updated;
+        if (match.stitch) ++summary.stitched;
+    }
+    // An element that came out equal keeps its shared record, so the undo history and every
+    // copy of the model keep sharing it.
+    for (const auto& [position, original] : originals_) {
+        if (*model_.elements[position] == *original) model_.elements[position] = original;
+    }
+}
+
+void Merge::parents() {
+    if (stitches_.empty()) return;
+    for (auto& slot : model_.elements) {
+        if (!slot->parent) continue;
+        auto to = stitches_.find(*slot->parent);
+        if (to == stitches_.end()) continue;
+        model::edit(slot, [&](Element& e) { e.parent = to->second; });
+    }
+}
+
+void Merge::rewrite_import() {
+    for (ImportRelationship& line : import_.relationships) {
+        restitch(stitches_, line.source);
+        restitch(stitches_, line.target);
+        for (std::string_view key : kLineageKeys) {
+            if (auto list = line.properties.find(key); list != line.properties.end()) restitch_list(stitches_, list->second);
+        }
+    }
+    for (ImportViewSpec& view : import_.views) {
+        for (std::string& id : view.element_ids) restitch(stitches_, id);
+    }
+    for (std::string& id : import_.scope_ids) restitch(stitches_, id);
+}
+
+void Merge::dangling_parents() {
+    for (auto& slot : model_.elements) {
+        if (slot->parent && !is_element(*slot->parent)) model::edit(slot, [](Element& e) { e.parent.reset(); });
+    }
+}
+
+void Merge::relationships() {
+    const std::size_t lines_before = model_.relationships.size();
+    PositionMap index;
+    index.reserve(lines_before + import_.relationships.size());
+    for (std::size_t i = 0; i < lines_before; ++i) {
+        const Relationship& line = *model_.relationships[i];
+        // The last of several lines with one triple is the one that later imports update.
+        index.insert_or_assign(triple_key(line.source, line.target, line.kind), i);
+    }
+    // Updates of lines the model held before, counted once the import is through: two imported
+    // lines with one triple and different labels both change it on every re-sync, yet the line
+    // ends as it was.
+    std::vector<std::size_t> updated_before;
+    std::unordered_map<std::size_t, model::Shared<Relationship>> originals;
+
+    for (ImportRelationship& imported : import_.relationships) {
+        if (imported.source == imported.target || !is_element(imported.source) || !is_element(imported.target)) continue;
+        imported.properties.insert_or_assign(std::string(kSourceKey), import_.source);
+        std::string key = triple_key(imported.source, imported.target, imported.kind);
+
+        if (auto found = index.find(key); found != index.end()) {
+            model::Shared<Relationship>& slot = model_.relationships[found->second];
+            Relationship merged = *slot;
+            if (!imported.label.empty()) merged.label = std::move(imported.label);
+            if (!imported.technology.empty()) merged.technology = std::move(imported.technology);
+            for (auto& [name, value] : imported.properties) merged.properties.insert_or_assign(name, std::move(value));
+            if (merged == *slot) continue;
+            if (found->second < lines_before) {
+                originals.try_emplace(found->second, slot);
+                updated_before.push_back(found->second);
+            } else {
+                ++summary.relationships_updated;
+            }
+            slot = model::share(std::move(merged));
+            continue;
+        }
+
+        Relationship line;
+        line.id = taken_.next(model_, "rel");
+        line.kind = imported.kind;
+        line.source = std::move(imported.source);
+        line.target = std::move(imported.target);
+        line.label = std::move(imported.label);
+        line.technology = std::move(imported.technology);
+        line.properties = std::move(imported.properties);
+        index.insert_or_assign(std::move(key), model_.relationships.size());
+        model_.relationships.push_back(model::share(std::move(line)));
+        ++summary.relationships_added;
+    }
+
+    for (std::size_t position : updated_before) {
+        if (!(*model_.relationships[position] == *originals.at(position))) ++summary.relationships_updated;
+    }
+    for (const auto& [position, original] : originals) {
+        if (*model_.relationships[position] == *original) model_.relationships[position] = original;
+    }
+}
+
+// For each element position: whether the element or one of its ancestors is in `scope`. Each
+// parent chain is walked once and its answer kept for every element on it, so a deep nesting
+// costs no more than a flat one; a nesting cycle counts every member of the cycle as an ancestor
+// of the others, as the ancestor chain does.
+std::vector<bool> Merge::in_scope(const IdSet& scope) const {
+    enum : std::uint8_t { unknown, visiting, yes, no };
+    const std::size_t count = model_.elements.size();
+    std::vector<std::uint8_t> state(count, unknown);
+    std::vector<std::size_t> path;
+    auto own = [&](std::size_t at) { return scope.contains(model_.elements[at]->id); };
+
+    for (std::size_t start = 0; start < count; ++start) {
+        if (state[start] != unknown) continue;
+        path.clear();
+        std::size_t at = start;
+        bool tail = false;
+        for (;;) {
+            if (state[at] == yes || state[at] == no) {
+                tail = state[at] == yes;
+                break;
+            }
+            if (state[at] == visiting) {
+                // The chain came back to `at`: every element from there on is in scope when any is.
+                const auto cycle_start = std::find(path.begin(), path.end(), at);
+                bool any = false;
+                for (auto it = cycle_start; it != path.end(); ++it) any = any || own(*it);
+                for (auto it = cycle_start; it != path.end(); ++it) state[*it] = any ? yes : no;
+                path.erase(cycle_start, path.end());
+                tail = any;
+                break;
+            }
+            state[at] = visiting;
+            path.push_back(at);
+            const auto& parent = model_.elements[at]->parent;
+            if (!parent) break;
+            const auto next = tables_.position_of(*parent);
+            if (!next) {
+                tail = scope.contains(*parent);
+                break;
+            }
+            at = *next;
+        }
+        for (auto it = path.rbegin(); it != path.rend(); ++it) {
+            tail = tail || own(*it);
+            state[*it] = tail ? yes : no;
+        }
+    }
+
+    std::vector<bool> result(count);
+    for (std::size_t i = 0; i < count; ++i) result[i] = state[i] == yes;
+    return result;
+}
+
+void Merge::stale() {
+    if (import_.scope_ids.empty()) return;
+    const IdSet scope(import_.scope_ids.begin(), import_.scope_ids.end());
+    const std::vector<bool> scoped = in_scope(scope);
+    for (std::size_t i = 0; i < model_.elements.size(); ++i) {
+        model::Shared<Element>& slot = model_.elements[i];
+        const auto source = slot->properties.find(kSourceKey);
+        if (source == slot->properties.end() || source->second != import_.source) continue;
+        if (seen_.contains(slot->id) || !scoped[i]) continue;
+        ++summary.stale;
+        if (std::find(slot->tags.begin(), slot->tags.end(), kStaleTag) != slot->tags.end()) continue;
+        model::edit(slot, [](Element& e) { e.tags.emplace_back(kStaleTag); });
+    }
+}
+
+model::CoreResult<void> Merge::views(const model::AutoLayout& layout) {
+    PositionMap positions;
+    for (std::size_t i = 0; i < model_.views.size(); ++i) positions.try_emplace(model_.views[i]->id, i);
+
+    for (ImportViewSpec& spec : import_.views) {
+        std::vector<std::string> kept;
+        IdSet kept_set;
+        for (std::string& id : spec.element_ids) {
+            if (is_element(id) && kept_set.insert(id).second) kept.push_back(std::move(id));
+        }
+
+        bool appended = false;
+        if (auto at = positions.find(spec.id); at != positions.end()) {
+            model::Shared<View>& slot = model_.views[at->second];
+            View refreshed = *slot;
+            std::erase_if(refreshed.nodes, [&](const model::Node& node) { return !kept_set.contains(node.element); });
+            IdSet placed;
+            for (const model::Node& node : refreshed.nodes) placed.insert(node.element);
+            for (const std::string& id : kept) {
+                if (placed.contains(id)) continue;
+                refreshed.nodes.push_back(model::place_node(id, 0, 0));
+                appended = true;
+            }
+            if (!(refreshed == *slot)) slot = model::share(std::move(refreshed));
+        } else {
+            View view = new_view(spec.id, std::move(spec.name), spec.viewpoint);
+            view.description = std::move(spec.description);
+            for (std::string& id : kept) view.nodes.push_back(model::place_node(std::move(id), 0, 0));
+            positions.try_emplace(spec.id, model_.views.size());
+            taken_.take(spec.id);
+            model_.views.push_back(model::share(std::move(view)));
+            appended = true;
+        }
+
+        if (appended) {
+            auto laid_out = layout ? layout(model_, spec.id) : layout::lay_out_view(model_, spec.id);
+            if (!laid_out) return std::unexpected(std::move(laid_out).error());
+        }
+        summary.views.push_back(std::move(spec.id));
+    }
+    return {};
+}
+
+} // namespace
+
+model::CoreResult<MergeSummary> merge_model(Model& model, ImportResult import, const MergeSteps& steps) {
+    Merge merge(model, import);
+    merge.elements();
+    merge.parents();
+    merge.rewrite_import();
+    merge.dangling_parents();
+    merge.count_matches();
+    merge.relationships();
+    merge.stale();
+    if (auto views = merge.views(steps.layout); !views) return std::unexpected(std::move(views).error());
+    if (steps.link_ml_assets) merge.summary.relationships_added += steps.link_ml_assets(model);
+    return std::move(merge.summary);
+}
+
+View new_view(std::string id, std::string name, model::Viewpoint viewpoint) {
+    View view;
+    view.id = std::move(id);
+    view.name = std::move(name);
+    view.viewpoint = viewpoint;
+    return view;
+}
+
+} // namespace quav::core::merge

@@ -1,0 +1,267 @@
+#include "core/merge/merge_model.hpp"
+
+#include "core/merge/merge_test_support.hpp"
+#include "core/model/document.hpp"
+#include "core/model/ids.hpp"
+
+#include <gtest/gtest.h>
+
+namespace quav::core::merge {
+namespace {
+
+using namespace testing;
+using model::Model;
+
+// A warehouse as one source left it, and a re-sync of it by another source: a table it shares
+// through a two-key identity value, a new schema whose parent was stitched, lines (one with
+// lineage lists spaced around the commas), and a view.
+constexpr std::string_view kWarehouse = R"({"name":"W","next_id":10,"elements":[
+  {"id":"db-1","kind":"database","name":"Sales","properties":{"source":"snowflake","key.sqldb":"sales"}},
+  {"id":"tbl-2","kind":"table","name":"orders","parent":"db-1","properties":{"source":"snowflake","key.sqlobj":"sales.orders"}},
+  {"id":"app-3","kind":"application","name":"Shop"}
+]})";
+
+constexpr std::string_view kResync = R"({"source":"sqlserver","scope_ids":["sq:db"],"elements":[
+  {"id":"sq:db","kind":"database","name":"SALES","description":"from the server","properties":{"key.sqldb":"SALES"}},
+  {"id":"sq:orders","kind":"table","name":"Orders","parent":"sq:db","properties":{"key.sqlobj":"Sales.Orders, dw.orders"}},
+  {"id":"sq:staging","kind":"schema","name":"staging","parent":"sq:db","tags":["raw"]}
+],"relationships":[
+  {"source":"sq:orders","target":"app-3","kind":"reads","label":"orders feed",
+   "properties":{"lineage.inputs":"sq:db , sq:staging"}},
+  {"source":"sq:staging","target":"sq:orders","kind":"data_flow"}
+],"views":[{"id":"view-sq","name":"Server","viewpoint":"data_flow","element_ids":["sq:db","sq:orders","sq:staging"]}]})";
+
+TEST(MergeModel, SecondIdenticalImportChangesNothingAndCountsOnlyItsViews) {
+    Model model = model_from(kWarehouse);
+    RecordingLayout layout;
+    const MergeSummary first = merged(model, kResync, layout.steps());
+    EXPECT_EQ(first.elements_added, 1u);
+    EXPECT_EQ(first.elements_updated, 2u);
+    EXPECT_EQ(first.stitched, 2u);
+    EXPECT_EQ(first.relationships_added, 2u);
+    EXPECT_EQ(layout.laid_out, std::vector<std::string>{"view-sq"});
+
+    const Model after_first = model::clone_model(model);
+    const std::string text_after_first = model::model_to_json(model);
+    const MergeSummary second = merged(model, kResync, layout.steps());
+
+    MergeSummary only_views;
+    only_views.views = {"view-sq"};
+    EXPECT_EQ(second, only_views);
+    EXPECT_TRUE(model == after_first);
+    EXPECT_EQ(model::model_to_json(model), text_after_first);
+    EXPECT_EQ(layout.laid_out.size(), 1u) << "an unchanged view is not laid out again";
+}
+
+TEST(MergeModel, StitchCarriesThroughParentsLinesViewsAndScope) {
+    Model model = model_from(kWarehouse);
+    RecordingLayout layout;
+    merged(model, kResync, layout.steps());
+
+    EXPECT_EQ(element(model, "sq:staging").parent, "db-1");
+    EXPECT_EQ(model::find_element(model, "sq:db"), nullptr);
+    EXPECT_EQ(model::find_element(model, "sq:orders"), nullptr);
+
+    ASSERT_EQ(model.relationships.size(), 2u);
+    EXPECT_EQ(model.relationships[0]->source, "tbl-2");
+    EXPECT_EQ(model.relationships[0]->properties.at("lineage.inputs"), "db-1,sq:staging");
+    EXPECT_EQ(model.relationships[0]->properties.at("source"), "sqlserver");
+    EXPECT_EQ(model.relationships[1]->target, "tbl-2");
+
+    const model::View* view = model::find_view(model, "view-sq");
+    ASSERT_NE(view, nullptr);
+    std::vector<std::string> placed;
+    for (const auto& node : view->nodes) placed.push_back(node.element);
+    EXPECT_EQ(placed, (std::vector<std::string>{"db-1", "tbl-2", "sq:staging"}));
+}
+
+TEST(MergeModel, NewLineIdsSkipIdsHeldByAnyRecord) {
+    // rel-11 is taken by an element, so the counter moves on, as it does everywhere else.
+    Model model = model_from(R"({"name":"M","next_id":10,"elements":[
+      {"id":"a","kind":"application","name":"A"},{"id":"rel-11","kind":"application","name":"B"}]})");
+    Model reference = model::clone_model(model);
+    const MergeSummary summary = merged(model, R"({"source":"s","relationships":[
+      {"source":"a","target":"rel-11"},{"source":"rel-11","target":"a"}]})");
+    EXPECT_EQ(summary.relationships_added, 2u);
+    ASSERT_EQ(model.relationships.size(), 2u);
+    const std::string first = model::new_id(reference, "rel");
+    reference.relationships.push_back(model::share(model::Relationship{.id = first}));
+    EXPECT_EQ(model.relationships[0]->id, first);
+    EXPECT_EQ(model.relationships[1]->id, model::new_id(reference, "rel"));
+    EXPECT_EQ(model.next_id, reference.next_id);
+}
+
+TEST(MergeModel, LinesThatRepeatDanglingOrLoopAreNotAdded) {
+    Model model = model_from(R"({"name":"M","elements":[
+      {"id":"a","kind":"application","name":"A","properties":{"key.host":"h1"}},
+      {"id":"b","kind":"application","name":"B"}],
+      "relationships":[{"id":"rel-1","kind":"calls","source":"a","target":"b","label":"old",
+        "technology":"http","properties":{"keep":"1","port":"80"}}]})");
+    const MergeSummary summary = merged(model, R"({"source":"s","elements":[
+      {"id":"x1","kind":"server","name":"X","properties":{"key.host":"H1"}},
+      {"id":"x2","kind":"server","name":"X again","properties":{"key.host":"h1"}}
+    ],"relationships":[
+      {"source":"a","target":"b","kind":"calls","label":"","properties":{"port":"443"}},
+      {"source":"x1","target":"x2","kind":"uses"},
+      {"source":"a","target":"nowhere","kind":"uses"},
+      {"source":"b","target":"a","kind":"reads","label":"first"},
+      {"source":"b","target":"a","kind":"reads","label":"second"}
+    ]})");
+
+    EXPECT_EQ(summary.relationships_added, 1u);
+    EXPECT_EQ(summary.relationships_updated, 2u);
+    ASSERT_EQ(model.relationships.size(), 2u);
+    const model::Relationship& kept = *model.relationships[0];
+    EXPECT_EQ(kept.label, "old") << "an empty imported label leaves the label";
+    EXPECT_EQ(kept.technology, "http");
+    EXPECT_EQ(kept.properties, (json::TextMap{{"keep", "1"}, {"port", "443"}, {"source", "s"}}));
+    EXPECT_EQ(model.relationships[1]->label, "second");
+}
+
+TEST(MergeModel, LinesRepeatedWithinAnImportCountNothingOnASecondMerge) {
+    Model model = model_from(R"({"name":"M","elements":[
+      {"id":"a","kind":"application","name":"A"},{"id":"b","kind":"application","name":"B"}]})");
+    constexpr std::string_view kImport = R"({"source":"s","relationships":[
+      {"source":"b","target":"a","kind":"reads","label":"first","properties":{"n":"1"}},
+      {"source":"b","target":"a","kind":"reads","label":"second","properties":{"n":"2"}}]})";
+    const MergeSummary first = merged(model, kImport);
+    EXPECT_EQ(first.relationships_added, 1u);
+    EXPECT_EQ(first.relationships_updated, 1u);
+
+    const Model before = model::clone_model(model);
+    EXPECT_EQ(merged(model, kImport), MergeSummary{});
+    EXPECT_TRUE(model == before);
+    EXPECT_EQ(model.relationships[0], before.relationships[0]) << "an unchanged line keeps its shared record";
+}
+
+TEST(MergeModel, ParentsThatNameNoElementAreCleared) {
+    Model model = model_from(R"({"name":"M","elements":[
+      {"id":"old","kind":"table","name":"T","parent":"gone"},
+      {"id":"keep","kind":"database","name":"D"}]})");
+    merged(model, R"({"source":"s","elements":[
+      {"id":"new","kind":"table","name":"N","parent":"missing"},
+      {"id":"child","kind":"table","name":"C","parent":"keep"}]})");
+    EXPECT_EQ(element(model, "old").parent, std::nullopt);
+    EXPECT_EQ(element(model, "new").parent, std::nullopt);
+    EXPECT_EQ(element(model, "child").parent, "keep");
+}
+
+// Elements of source "s" under host h (db in h, t in db), one of another source, and one of
+// source "s" outside the host; the run returns only "seen".
+constexpr std::string_view kStaleModel = R"({"name":"M","elements":[
+  {"id":"h","kind":"server","name":"H","properties":{"source":"s"}},
+  {"id":"db","kind":"database","name":"D","parent":"h","properties":{"source":"s"}},
+  {"id":"t","kind":"table","name":"T","parent":"db","tags":["stale"],"properties":{"source":"s"}},
+  {"id":"other","kind":"table","name":"O","parent":"db","properties":{"source":"S"}},
+  {"id":"outside","kind":"table","name":"X","properties":{"source":"s"}},
+  {"id":"seen","kind":"table","name":"Seen","parent":"db","properties":{"source":"s"}}]})";
+
+TEST(MergeModel, StaleOnlyForTheSourceInsideTheScope) {
+    struct Case {
+        const char* scope;
+        std::uint64_t count;
+        std::vector<std::string> stale_ids;
+    };
+    const Case cases[] = {
+        {"[]", 0, {"t"}},
+        {R"(["h"])", 3, {"h", "db", "t"}},
+        {R"(["db"])", 2, {"db", "t"}},
+        {R"(["t"])", 1, {"t"}},
+        {R"(["nothing"])", 0, {"t"}},
+    };
+    for (const Case& c : cases) {
+        Model model = model_from(kStaleModel);
+        const std::string import = std::string(R"({"source":"s","scope_ids":)") + c.scope +
+                                   R"(,"elements":[{"id":"seen","kind":"table","name":"Seen","parent":"db"}]})";
+        const MergeSummary summary = merged(model, import);
+        EXPECT_EQ(summary.stale, c.count) << c.scope;
+        std::vector<std::string> stale;
+        for (const auto& e : model.elements) {
+            const auto n = std::count(e->tags.begin(), e->tags.end(), "stale");
+            EXPECT_LE(n, 1) << e->id << " carries the tag twice";
+            if (n) stale.push_back(e->id);
+        }
+        EXPECT_EQ(stale, c.stale_ids) << c.scope;
+    }
+}
+
+TEST(MergeModel, StaleScopeFollowsNestingCyclesWithoutLooping) {
+    Model model = model_from(R"({"name":"M","elements":[
+      {"id":"a","kind":"table","name":"A","parent":"b","properties":{"source":"s"}},
+      {"id":"b","kind":"table","name":"B","parent":"a","properties":{"source":"s"}},
+      {"id":"c","kind":"table","name":"C","parent":"a","properties":{"source":"s"}},
+      {"id":"d","kind":"table","name":"D","parent":"d","properties":{"source":"s"}}]})");
+    EXPECT_EQ(merged(model, R"({"source":"s","scope_ids":["b"]})").stale, 3u);
+    EXPECT_TRUE(element(model, "d").tags.empty());
+}
+
+TEST(MergeModel, ViewsAreCreatedThinnedAndLaidOutOnlyWhenNodesWereAdded) {
+    Model model = model_from(R"({"name":"M","elements":[
+      {"id":"a","kind":"application","name":"A"},{"id":"b","kind":"application","name":"B"}],
+      "views":[{"id":"v","name":"Mine","viewpoint":"custom","description":"kept",
+        "nodes":[{"element":"a","x":5,"y":6},{"element":"b","x":7,"y":8}]}]})");
+    RecordingLayout layout;
+    const MergeSummary summary = merged(model, R"({"source":"s","views":[
+      {"id":"v","name":"Renamed","viewpoint":"data_flow","element_ids":["a","a","ghost"]},
+      {"id":"empty","name":"Nothing known","element_ids":["ghost"]},
+      {"id":"fresh","name":"Fresh","description":"d","viewpoint":"integration","element_ids":["b","a","b"]}]})",
+                                        layout.steps());
+
+    EXPECT_EQ(summary.views, (std::vector<std::string>{"v", "empty", "fresh"}));
+    EXPECT_EQ(layout.laid_out, (std::vector<std::string>{"empty", "fresh"}));
+    const model::View& thinned = *model::find_view(model, "v");
+    EXPECT_EQ(thinned.name, "Mine");
+    EXPECT_EQ(thinned.description, "kept");
+    ASSERT_EQ(thinned.nodes.size(), 1u);
+    EXPECT_EQ(thinned.nodes[0], model::place_node("a", 5, 6));
+    EXPECT_TRUE(model::find_view(model, "empty")->nodes.empty());
+    const model::View& fresh = *model::find_view(model, "fresh");
+    EXPECT_EQ(fresh.viewpoint, model::Viewpoint::integration);
+    EXPECT_EQ(fresh.description, "d");
+    EXPECT_EQ(fresh.nodes, (std::vector<model::Node>{model::place_node("b", 0, 0), model::place_node("a", 0, 0)}));
+}
+
+TEST(MergeModel, NewViewsAreLaidOutByTheAutomaticLayoutUnlessAnotherIsGiven) {
+    Model model = model_from(R"({"name":"M","elements":[
+      {"id":"a","kind":"application","name":"A"},{"id":"b","kind":"database","name":"B"}],
+      "relationships":[{"id":"rel-1","kind":"reads","source":"a","target":"b"}]})");
+    merged(model, R"({"source":"s","views":[{"id":"v","name":"V","element_ids":["a","b"]}]})");
+    const model::View& view = *model::find_view(model, "v");
+    ASSERT_EQ(view.nodes.size(), 2u);
+    EXPECT_FALSE(view.nodes[0].x == view.nodes[1].x && view.nodes[0].y == view.nodes[1].y)
+        << "both boxes left on one spot";
+}
+
+TEST(MergeModel, LayoutFailureStopsTheMergeWithItsError) {
+    Model model = model_from(R"({"name":"M","elements":[{"id":"a","kind":"application","name":"A"}]})");
+    MergeSteps steps;
+    steps.layout = [](Model&, std::string_view) -> model::CoreResult<void> {
+        return std::unexpected(model::CoreError::invalid("no layout"));
+    };
+    bool linked = false;
+    steps.link_ml_assets = [&](Model&) {
+        linked = true;
+        return std::uint64_t{0};
+    };
+    auto summary = merge_model(model, import_from(R"({"source":"s","views":[{"id":"v","name":"V"}]})"), steps);
+    ASSERT_FALSE(summary);
+    EXPECT_EQ(summary.error(), model::CoreError::invalid("no layout"));
+    EXPECT_FALSE(linked);
+}
+
+TEST(MergeModel, MachineLearningLinksCountAsAddedLines) {
+    Model model = model_from(R"({"name":"M"})");
+    MergeSteps steps;
+    steps.link_ml_assets = [](Model&) { return std::uint64_t{3}; };
+    auto summary = merge_model(model, import_from(R"({"source":"s"})"), steps);
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->relationships_added, 3u);
+}
+
+TEST(MergeModel, NewViewHasTheUsualDefaults) {
+    const model::View view = new_view("view-1", "Overview", model::Viewpoint::container);
+    EXPECT_EQ(json::to_text(view, json::Layout::compact), R"({"id":"view-1","name":"Overview","viewpoint":"container","nodes":[]})");
+}
+
+} // namespace
+} // namespace quav::core::merge

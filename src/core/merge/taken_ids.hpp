@@ -1,0 +1,41 @@
+// The id maker of one merge. It hands out exactly the ids model::new_id would ("rel-7" after
+// the counter, skipping numbers whose id is held), but answers "is this id held?" from a set
+// built once, instead of scanning every element, relationship and view for each new id. A large
+// import makes tens of thousands of ids; with a scan per id it took minutes.
+//
+// The set only knows the ids it was built with and those it was told about: whoever adds a
+// record to the model while the set is in use also calls `take`.
+#pragma once
+
+#include "core/model/model.hpp"
+
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+namespace quav::core::merge {
+
+// Hashes views and texts alike, so look-ups by string_view build no string.
+struct TextHash {
+    using is_transparent = void;
+    [[nodiscard]] std::size_t operator()(std::string_view text) const noexcept {
+        return std::hash<std::string_view>{}(text);
+    }
+};
+
+class TakenIds {
+public:
+    // `expected_additions`: how many ids the caller will add, so that the set is sized once.
+    explicit TakenIds(const model::Model& model, std::size_t expected_additions = 0);
+
+    // Advances the model's `next_id` past held numbers and returns the new id, now held.
+    [[nodiscard]] std::string next(model::Model& model, std::string_view prefix);
+
+    void take(std::string_view id);
+    [[nodiscard]] bool holds(std::string_view id) const;
+
+private:
+    std::unordered_set<std::string, TextHash, std::equal_to<>> ids_;
+};
+
+} // namespace quav::core::merge

@@ -1,0 +1,35 @@
+#include "core/reply/connection_lists.hpp"
+
+namespace quav::core::reply {
+
+const json::RecordDesc& json_record(const PbiWorkspace*) {
+    using json::Need;
+    static const json::RecordDesc desc = json::make_record("PbiWorkspace", {
+        json::field<&PbiWorkspace::id>("id", Need::required),
+        json::field<&PbiWorkspace::name>("name", Need::required),
+    });
+    return desc;
+}
+
+const json::RecordDesc& json_record(const GenieSpace*) {
+    using json::Need;
+    static const json::RecordDesc desc = json::make_record("GenieSpace", {
+        json::field<&GenieSpace::id>("id", Need::required),
+        json::field<&GenieSpace::title>("title", Need::required),
+        json::field<&GenieSpace::description>("description", Need::required),
+    });
+    return desc;
+}
+
+const json::RecordDesc& json_record(const ServingEndpoint*) {
+    using json::Need;
+    static const json::RecordDesc desc = json::make_record("ServingEndpoint", {
+        json::field<&ServingEndpoint::name>("name", Need::required),
+        json::field<&ServingEndpoint::task>("task", Need::required),
+        json::field<&ServingEndpoint::model>("model", Need::required),
+        json::field<&ServingEndpoint::ready>("ready", Need::required),
+    });
+    return desc;
+}
+
+} // namespace quav::core::reply

@@ -1,0 +1,40 @@
+// The entries of the lists that the connection dialogs load to offer choices: Power BI
+// workspaces, Databricks Genie spaces and Databricks serving endpoints. Each list is a bare JSON
+// array of these records in the order the command collected them; an empty list is [].
+#pragma once
+
+#include "core/json/record.hpp"
+
+#include <string>
+
+namespace quav::core::reply {
+
+struct PbiWorkspace {
+    std::string id;
+    std::string name;
+
+    friend bool operator==(const PbiWorkspace&, const PbiWorkspace&) = default;
+};
+
+struct GenieSpace {
+    std::string id;
+    std::string title;
+    std::string description;
+
+    friend bool operator==(const GenieSpace&, const GenieSpace&) = default;
+};
+
+struct ServingEndpoint {
+    std::string name;
+    std::string task;  // the endpoint's task
+    std::string model; // the model it serves
+    bool ready = false;
+
+    friend bool operator==(const ServingEndpoint&, const ServingEndpoint&) = default;
+};
+
+const json::RecordDesc& json_record(const PbiWorkspace*);
+const json::RecordDesc& json_record(const GenieSpace*);
+const json::RecordDesc& json_record(const ServingEndpoint*);
+
+} // namespace quav::core::reply

@@ -1,0 +1,45 @@
+#include "core/schedule/schedule.hpp"
+
+#include <fmt/format.h>
+
+namespace quav::core::schedule {
+namespace {
+
+void set_or_remove(json::TextMap& properties, std::string_view key, const std::optional<std::string>& value) {
+    if (value && !value->empty()) {
+        properties.insert_or_assign(std::string(key), *value);
+        return;
+    }
+    if (auto found = properties.find(key); found != properties.end()) properties.erase(found);
+}
+
+std::string shown_text(const Schedule& schedule) {
+    // The zone only means something beside a time of day, and a sentence that already names
+    // it ("... 06:30 UTC, seen in 14 runs") would read it twice.
+    const bool has_zone = schedule.tz && !schedule.tz->empty();
+    if (has_zone && schedule.at && schedule.text.find(*schedule.tz) == std::string::npos) {
+        return fmt::format("{} ({})", schedule.text, *schedule.tz);
+    }
+    return schedule.text;
+}
+
+} // namespace
+
+Schedule text_schedule(std::string text) {
+    Schedule schedule;
+    schedule.text = std::move(text);
+    return schedule;
+}
+
+void write_schedule_properties(const Schedule& schedule, json::TextMap& properties) {
+    properties.insert_or_assign(std::string(kScheduleKey), shown_text(schedule));
+    set_or_remove(properties, kScheduleAtKey, schedule.at);
+    set_or_remove(properties, kScheduleTzKey, schedule.tz);
+    set_or_remove(properties, kScheduleCronKey, schedule.cron);
+    // Fewer than two times say nothing about the list a richer source wrote earlier.
+    if (schedule.times.size() >= 2) {
+        properties.insert_or_assign(std::string(kScheduleTimesKey), fmt::format("{}", fmt::join(schedule.times, ",")));
+    }
+}
+
+} // namespace quav::core::schedule

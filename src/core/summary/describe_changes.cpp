@@ -1,0 +1,220 @@
+#include "core/summary/describe_changes.hpp"
+
+#include "core/datamodel/unicode_text.hpp"
+#include "core/vocabulary/element_kind.hpp"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <tuple>
+#include <unordered_set>
+
+namespace quav::core::summary {
+
+namespace {
+
+using model::Column;
+using model::Element;
+using model::Model;
+
+constexpr std::string_view kStaleTag = "stale";
+
+using ElementsById = std::map<std::string_view, const Element*>;
+
+// A repeated id keeps its later element, as every other id look-up of a comparison does.
+ElementsById index_by_id(const Model& model) {
+    ElementsById index;
+    for (const auto& element : model.elements) index[element->id] = element.get();
+    return index;
+}
+
+bool is_stale(const Element& element) { return std::ranges::find(element.tags, kStaleTag) != element.tags.end(); }
+
+bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
+    return datamodel::ascii_lower(a) == datamodel::ascii_lower(b);
+}
+
+std::string element_detail(const Element& before, const Element& after) {
+    std::vector<std::string> reasons;
+    if (before.name != after.name) reasons.push_back(fmt::format("renamed from {}", before.name));
+    if (before.kind != after.kind)
+        reasons.push_back(fmt::format("now a {}", vocabulary::element_kind_label(after.kind)));
+    if (before.parent != after.parent) reasons.emplace_back("moved");
+    if (before.technology != after.technology) reasons.emplace_back("technology changed");
+    if (before.description != after.description) reasons.emplace_back("description changed");
+    return fmt::format("{}", fmt::join(reasons, ", "));
+}
+
+using ColumnsByName = std::map<std::string, const Column*>;
+
+ColumnsByName columns_by_lower_name(const std::vector<Column>& columns) {
+    ColumnsByName index;
+    for (const auto& column : columns) index[datamodel::to_lower(column.name)] = &column;
+    return index;
+}
+
+void compare_columns(const Element& before, const Element& after, std::vector<ColumnChange>& out) {
+    if (before.columns == after.columns) return;
+    ColumnsByName old_columns = columns_by_lower_name(before.columns);
+    ColumnsByName new_columns = columns_by_lower_name(after.columns);
+    auto change = [&](const Column& column, ColumnChangeKind kind, std::string from = {}, std::string to = {}) {
+        out.push_back(ColumnChange{after.id, after.name, column.name, kind, std::move(from), std::move(to)});
+    };
+    for (const auto& [name, column] : new_columns) {
+        auto old = old_columns.find(name);
+        if (old == old_columns.end()) {
+            change(*column, ColumnChangeKind::added);
+            continue;
+        }
+        const Column& was = *old->second;
+        if (!ascii_equal_ignoring_case(was.data_type, column->data_type)) {
+            change(*column, ColumnChangeKind::type_changed, was.data_type, column->data_type);
+        }
+        if (was.nullable && !column->nullable) change(*column, ColumnChangeKind::now_required);
+        if (!was.nullable && column->nullable) change(*column, ColumnChangeKind::now_nullable);
+    }
+    for (const auto& [name, column] : old_columns) {
+        if (!new_columns.contains(name)) change(*column, ColumnChangeKind::removed);
+    }
+}
+
+using RelationshipKey = std::tuple<std::string_view, std::string_view, vocabulary::RelKind>;
+
+std::set<RelationshipKey> relationship_keys(const Model& model) {
+    std::set<RelationshipKey> keys;
+    for (const auto& rel : model.relationships) keys.emplace(rel->source, rel->target, rel->kind);
+    return keys;
+}
+
+void count_relationships(const Model& before, const Model& after, Diff& diff) {
+    std::set<RelationshipKey> old_keys = relationship_keys(before);
+    std::set<RelationshipKey> new_keys = relationship_keys(after);
+    for (const auto& key : new_keys) diff.relationships_added += old_keys.contains(key) ? 0 : 1;
+    for (const auto& key : old_keys) diff.relationships_removed += new_keys.contains(key) ? 0 : 1;
+    for (const auto& rel : after.relationships) {
+        if (!old_keys.contains(RelationshipKey{rel->source, rel->target, rel->kind})) {
+            diff.relationship_ids_added.push_back(rel->id);
+        }
+    }
+}
+
+// The breaking analysis runs on `before`: what was removed lives only there.
+class BreakingAnalysis {
+public:
+    BreakingAnalysis(const Model& before, const LineageTracer& trace) : before_(before), trace_(trace) {}
+
+    void impact_of_change(const Element& element, std::optional<std::string> column, std::string reason,
+                          std::vector<BreakingChange>& out) {
+        if (!trace_ || budget_ == 0) return;
+        --budget_;
+        std::optional<std::string_view> traced_column;
+        if (column) traced_column = *column;
+        LineageImpact impact = trace_(before_, element.id, traced_column);
+        if (impact.affected.empty()) return;
+        out.push_back(BreakingChange{element.id, element.name, std::move(column), std::move(reason),
+                                     std::move(impact.affected), std::move(impact.critical)});
+    }
+
+private:
+    const Model& before_;
+    const LineageTracer& trace_;
+    std::size_t budget_ = kBreakingTraceBudget;
+};
+
+void find_breaking(const Model& before, const std::vector<const Element*>& removed, Diff& diff,
+                   const LineageTracer& trace) {
+    if (!trace) return;
+    BreakingAnalysis analysis(before, trace);
+    std::unordered_set<std::string_view> removed_ids;
+    for (const Element* element : removed) removed_ids.insert(element->id);
+    // A removed container speaks for what it held: tracing each of its tables again would only
+    // repeat the same impact and spend the budget.
+    for (const Element* element : removed) {
+        if (element->parent && removed_ids.contains(*element->parent)) continue;
+        analysis.impact_of_change(*element, std::nullopt,
+                                  fmt::format("{} removed", vocabulary::element_kind_label(element->kind)),
+                                  diff.breaking);
+    }
+    ElementsById before_index = index_by_id(before);
+    for (const auto& change : diff.columns) {
+        std::string reason;
+        if (change.change == ColumnChangeKind::type_changed) {
+            reason = fmt::format("type changed from {} to {}", change.from, change.to);
+        } else if (change.change == ColumnChangeKind::removed) {
+            reason = "column removed";
+        } else {
+            continue;
+        }
+        auto table = before_index.find(change.table);
+        if (table == before_index.end()) continue;
+        // The record names the table as it is now; the trace runs where the column lived.
+        Element named = *table->second;
+        named.name = change.table_name;
+        analysis.impact_of_change(named, change.column, std::move(reason), diff.breaking);
+    }
+}
+
+} // namespace
+
+ChangedElement describe_element(const Element& element, std::string detail) {
+    return ChangedElement{element.id, element.name, std::string(vocabulary::element_kind_label(element.kind)),
+                          std::move(detail)};
+}
+
+Diff describe_changes(const Model& before, const Model& after, const LineageTracer& trace) {
+    Diff diff;
+    ElementsById old_elements = index_by_id(before);
+    ElementsById new_elements = index_by_id(after);
+
+    std::vector<const Element*> became_stale;
+    for (const auto& [id, element] : new_elements) {
+        auto old = old_elements.find(id);
+        if (old == old_elements.end()) {
+            diff.added.push_back(describe_element(*element, {}));
+            continue;
+        }
+        const Element& was = *old->second;
+        // A re-import tags what its source no longer returns: for the reader that element is
+        // gone, whatever else the import touched on it.
+        if (!is_stale(was) && is_stale(*element)) {
+            became_stale.push_back(&was);
+            continue;
+        }
+        if (std::string detail = element_detail(was, *element); !detail.empty()) {
+            diff.changed.push_back(describe_element(*element, std::move(detail)));
+        }
+        compare_columns(was, *element, diff.columns);
+    }
+
+    std::vector<const Element*> removed = became_stale;
+    for (const auto& [id, element] : old_elements) {
+        if (!new_elements.contains(id)) removed.push_back(element);
+    }
+    for (const Element* element : removed) diff.removed.push_back(describe_element(*element, {}));
+
+    count_relationships(before, after, diff);
+    find_breaking(before, removed, diff, trace);
+    return diff;
+}
+
+std::string count_changes(const Diff& diff) {
+    std::vector<std::string> parts;
+    auto part = [&](std::uint64_t count, std::string_view word) {
+        if (count != 0) parts.push_back(fmt::format("{} {}", count, word));
+    };
+    part(diff.added.size(), "added");
+    part(diff.removed.size(), "removed");
+    part(diff.changed.size(), "changed");
+    part(diff.columns.size(), diff.columns.size() == 1 ? "column change" : "column changes");
+    part(diff.relationships_added, "new links");
+    part(diff.relationships_removed, "links gone");
+    if (parts.empty()) return "No changes";
+    std::string line = fmt::format("{}", fmt::join(parts, ", "));
+    if (!diff.breaking.empty()) line += fmt::format(" ({} breaking)", diff.breaking.size());
+    return line;
+}
+
+} // namespace quav::core::summary

@@ -1,0 +1,234 @@
+#include "core/summary/describe_changes.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace quav::core::summary {
+namespace {
+
+using model::Column;
+using model::Element;
+using model::ElementKind;
+using model::Model;
+
+Element table(std::string id, std::string name, std::vector<Column> columns = {}) {
+    Element element = model::new_element(std::move(id), ElementKind::table, std::move(name));
+    element.columns = std::move(columns);
+    return element;
+}
+
+Column column(std::string name, std::string type, bool nullable = true) {
+    Column c;
+    c.name = std::move(name);
+    c.data_type = std::move(type);
+    c.nullable = nullable;
+    return c;
+}
+
+Model holding(std::vector<Element> elements) {
+    Model model;
+    for (auto& element : elements) model.elements.push_back(model::share(std::move(element)));
+    return model;
+}
+
+TEST(DescribeChanges, DescribesHowAnElementChanged) {
+    struct Case {
+        const char* what;
+        std::function<void(Element&)> change;
+        const char* detail; // "" when the element is not listed as changed
+    };
+    const Case cases[] = {
+        {"renamed and given a technology",
+         [](Element& e) {
+             e.name = "Sales orders";
+             e.technology = "Delta";
+         },
+         "renamed from orders, technology changed"},
+        {"turned into a table", [](Element& e) { e.kind = ElementKind::table; }, "now a Table"},
+        {"moved under a parent", [](Element& e) { e.parent = "sch-1"; }, "moved"},
+        {"described", [](Element& e) { e.description = "All orders"; }, "description changed"},
+        {"every reason in order",
+         [](Element& e) {
+             e.description = "d";
+             e.technology = "t";
+             e.parent = "p";
+             e.kind = ElementKind::table;
+             e.name = "n";
+         },
+         "renamed from orders, now a Table, moved, technology changed, description changed"},
+        {"only tagged", [](Element& e) { e.tags.push_back("gold"); }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Element before = model::new_element("ds-1", ElementKind::dataset, "orders");
+        Element after = before;
+        c.change(after);
+        Diff diff = describe_changes(holding({before}), holding({after}));
+        if (*c.detail == '\0') {
+            EXPECT_TRUE(diff.changed.empty());
+            continue;
+        }
+        ASSERT_EQ(diff.changed.size(), 1u);
+        EXPECT_EQ(diff.changed[0].detail, c.detail);
+        EXPECT_EQ(diff.changed[0].name, after.name);
+    }
+}
+
+TEST(DescribeChanges, ListsAdditionsAndRemovalsInIdOrderWithNewlyStaleOnesFirst) {
+    Element stale_now = table("t-2", "b");
+    Element stale_before = table("t-3", "c");
+    stale_before.tags = {"stale"};
+    Model before = holding({table("t-9", "gone"), stale_now, stale_before, table("t-1", "dropped")});
+    Element stale_after = stale_now;
+    stale_after.tags = {"stale"};
+    stale_after.name = "renamed as well";
+    Element still_stale = stale_before;
+    still_stale.name = "c2";
+    Model after = holding({table("t-8", "new"), stale_after, still_stale, table("t-0", "newer")});
+
+    Diff diff = describe_changes(before, after);
+    auto ids = [](const std::vector<ChangedElement>& list) {
+        std::vector<std::string> out;
+        for (const auto& entry : list) out.push_back(entry.id);
+        return out;
+    };
+    EXPECT_EQ(ids(diff.added), (std::vector<std::string>{"t-0", "t-8"}));
+    EXPECT_EQ(ids(diff.removed), (std::vector<std::string>{"t-2", "t-1", "t-9"}));
+    EXPECT_EQ(diff.removed[0].name, "b"); // as it was before it went stale
+    EXPECT_EQ(diff.removed[0].kind, "Table");
+    EXPECT_EQ(ids(diff.changed), (std::vector<std::string>{"t-3"}));
+}
+
+TEST(DescribeChanges, ComparesColumnsByNameRegardlessOfCase) {
+    struct Case {
+        const char* what;
+        std::vector<Column> before, after;
+        std::vector<ColumnChange> expected;
+    };
+    auto change = [](const char* name, ColumnChangeKind kind, std::string from = {}, std::string to = {}) {
+        return ColumnChange{"t-1", "orders", name, kind, std::move(from), std::move(to)};
+    };
+    const Case cases[] = {
+        {"name and type differ only in case", {column("Id", "INT")}, {column("ID", "int")}, {}},
+        {"type changed",
+         {column("id", "int")},
+         {column("id", "bigint")},
+         {change("id", ColumnChangeKind::type_changed, "int", "bigint")}},
+        {"type changed and made required",
+         {column("id", "int")},
+         {column("id", "bigint", false)},
+         {change("id", ColumnChangeKind::type_changed, "int", "bigint"), change("id", ColumnChangeKind::now_required)}},
+        {"made nullable",
+         {column("id", "int", false)},
+         {column("id", "int")},
+         {change("id", ColumnChangeKind::now_nullable)}},
+        {"added and removed, by lower-cased name",
+         {column("b", "int"), column("Z", "int")},
+         {column("Z", "int"), column("a", "int")},
+         {change("a", ColumnChangeKind::added), change("b", ColumnChangeKind::removed)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Diff diff =
+            describe_changes(holding({table("t-1", "orders", c.before)}), holding({table("t-1", "orders", c.after)}));
+        EXPECT_EQ(diff.columns, c.expected);
+    }
+}
+
+TEST(DescribeChanges, CountsLinksByTheirEnds) {
+    auto link = [](std::string id, std::string source, std::string target, vocabulary::RelKind kind) {
+        model::Relationship rel;
+        rel.id = std::move(id);
+        rel.source = std::move(source);
+        rel.target = std::move(target);
+        rel.kind = kind;
+        return model::share(std::move(rel));
+    };
+    using vocabulary::RelKind;
+    Model before;
+    before.relationships = {link("r1", "a", "b", RelKind::uses), link("r2", "b", "c", RelKind::uses),
+                            link("r3", "b", "c", RelKind::uses)};
+    Model after;
+    after.relationships = {link("r9", "a", "b", RelKind::uses), link("r4", "c", "d", RelKind::reads),
+                           link("r5", "c", "d", RelKind::reads), link("r6", "a", "b", RelKind::writes)};
+    Diff diff = describe_changes(before, after);
+    EXPECT_EQ(diff.relationships_added, 2u);
+    EXPECT_EQ(diff.relationships_removed, 1u);
+    EXPECT_EQ(diff.relationship_ids_added, (std::vector<std::string>{"r4", "r5", "r6"}));
+}
+
+TEST(DescribeChanges, TracesOnlyTopmostRemovalsAndBreakingColumnChanges) {
+    Element schema = model::new_element("sch-1", ElementKind::schema, "sales");
+    Element orders = table("t-1", "orders");
+    orders.parent = "sch-1";
+    Element kept = table("t-2", "kept", {column("id", "int"), column("gone", "int"), column("n", "int")});
+    Model before = holding({schema, orders, kept});
+    Element kept_after = kept;
+    kept_after.columns = {column("id", "bigint"), column("n", "int", false)};
+    Model after = holding({kept_after});
+
+    std::vector<std::string> traced;
+    LineageTracer trace = [&](const Model& model, std::string_view element, std::optional<std::string_view> col) {
+        EXPECT_EQ(&model, &before);
+        traced.push_back(std::string(element) + (col ? "." + std::string(*col) : ""));
+        return LineageImpact{{"rpt-1"}, {"CFO report"}};
+    };
+    Diff diff = describe_changes(before, after, trace);
+    // Column changes come in the order they were listed: the type change, the requirement (not
+    // breaking), then the removal.
+    EXPECT_EQ(traced, (std::vector<std::string>{"sch-1", "t-2.id", "t-2.gone"}));
+    ASSERT_EQ(diff.breaking.size(), 3u);
+    EXPECT_EQ(diff.breaking[0].reason, "Schema removed");
+    EXPECT_FALSE(diff.breaking[0].column.has_value());
+    EXPECT_EQ(diff.breaking[1].reason, "type changed from int to bigint");
+    EXPECT_EQ(diff.breaking[1].column, "id");
+    EXPECT_EQ(diff.breaking[1].affected, (std::vector<std::string>{"rpt-1"}));
+    EXPECT_EQ(diff.breaking[1].critical, (std::vector<std::string>{"CFO report"}));
+    EXPECT_EQ(diff.breaking[2].reason, "column removed");
+}
+
+TEST(DescribeChanges, StopsTracingWhenTheBudgetIsSpentAndSkipsChangesThatReachNothing) {
+    std::vector<Element> many;
+    for (int i = 0; i < 400; ++i) many.push_back(table("t-" + std::to_string(1000 + i), "t"));
+    std::size_t calls = 0;
+    LineageTracer trace = [&](const Model&, std::string_view element, std::optional<std::string_view>) {
+        ++calls;
+        return element == "t-1000" ? LineageImpact{} : LineageImpact{{"x"}, {}};
+    };
+    Diff diff = describe_changes(holding(many), Model{}, trace);
+    EXPECT_EQ(diff.removed.size(), 400u);
+    EXPECT_EQ(calls, kBreakingTraceBudget);
+    EXPECT_EQ(diff.breaking.size(), kBreakingTraceBudget - 1);
+}
+
+TEST(CountChanges, WritesOneLineOfCounts) {
+    struct Case {
+        const char* what;
+        Diff diff;
+        const char* line;
+    };
+    ColumnChange one_column{"t", "t", "c", ColumnChangeKind::added, "", ""};
+    Diff with_breaking;
+    with_breaking.columns = {one_column};
+    with_breaking.relationships_added = 2;
+    with_breaking.breaking.push_back(BreakingChange{"t", "t", "c", "column removed", {"x"}, {}});
+    Diff everything;
+    everything.added.resize(3);
+    everything.removed.resize(1);
+    everything.changed.resize(2);
+    everything.columns = {one_column, one_column};
+    everything.relationships_removed = 4;
+    const Case cases[] = {
+        {"nothing", Diff{}, "No changes"},
+        {"one column change, new links and a breaking one", with_breaking, "1 column change, 2 new links (1 breaking)"},
+        {"every count", everything, "3 added, 1 removed, 2 changed, 2 column changes, 4 links gone"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(count_changes(c.diff), c.line);
+    }
+}
+
+} // namespace
+} // namespace quav::core::summary

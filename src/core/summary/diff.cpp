@@ -1,0 +1,83 @@
+#include "core/summary/diff.hpp"
+
+#include "core/json/parse.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cassert>
+
+namespace quav::core::summary {
+
+using json::field;
+using json::Need;
+using json::Omit;
+
+std::span<const std::string_view> json_variant_names(const ColumnChangeKind*) {
+    static constexpr std::array<std::string_view, 5> kNames = {"added", "removed", "type_changed", "now_required",
+                                                               "now_nullable"};
+    return kNames;
+}
+
+const json::RecordDesc& json_record(const ChangedElement*) {
+    static const json::RecordDesc desc = json::make_record(
+        "ChangedElement", {
+                              field<&ChangedElement::id>("id", Need::required),
+                              field<&ChangedElement::name>("name", Need::required),
+                              field<&ChangedElement::kind>("kind", Need::required),
+                              field<&ChangedElement::detail>("detail", Need::defaulted, Omit::when_empty),
+                          });
+    return desc;
+}
+
+const json::RecordDesc& json_record(const ColumnChange*) {
+    static const json::RecordDesc desc =
+        json::make_record("ColumnChange", {
+                                              field<&ColumnChange::table>("table", Need::required),
+                                              field<&ColumnChange::table_name>("table_name", Need::required),
+                                              field<&ColumnChange::column>("column", Need::required),
+                                              field<&ColumnChange::change>("change", Need::required),
+                                              field<&ColumnChange::from>("from", Need::defaulted, Omit::when_empty),
+                                              field<&ColumnChange::to>("to", Need::defaulted, Omit::when_empty),
+                                          });
+    return desc;
+}
+
+const json::RecordDesc& json_record(const BreakingChange*) {
+    static const json::RecordDesc desc = json::make_record(
+        "BreakingChange", {
+                              field<&BreakingChange::element>("element", Need::required),
+                              field<&BreakingChange::name>("name", Need::required),
+                              field<&BreakingChange::column>("column", Need::optional, Omit::when_none),
+                              field<&BreakingChange::reason>("reason", Need::required),
+                              field<&BreakingChange::affected>("affected", Need::required),
+                              field<&BreakingChange::critical>("critical", Need::required),
+                          });
+    return desc;
+}
+
+const json::RecordDesc& json_record(const Diff*) {
+    static const json::RecordDesc desc =
+        json::make_record("Diff", {
+                                      field<&Diff::added>("added", Need::required),
+                                      field<&Diff::removed>("removed", Need::required),
+                                      field<&Diff::changed>("changed", Need::required),
+                                      field<&Diff::columns>("columns", Need::required),
+                                      field<&Diff::relationships_added>("relationships_added", Need::required),
+                                      field<&Diff::relationships_removed>("relationships_removed", Need::required),
+                                      field<&Diff::relationship_ids_added>("relationship_ids_added", Need::required),
+                                      field<&Diff::breaking>("breaking", Need::required),
+                                  });
+    return desc;
+}
+
+std::string diff_to_json(const Diff& diff) { return json::to_text(diff, json::Layout::compact); }
+
+json::Value diff_value(const Diff& diff) {
+    // Going through our own text keeps one set of omission rules; the value then orders its keys.
+    auto value = json::parse(diff_to_json(diff));
+    assert(value && "the writer's own output always parses");
+    return std::move(*value);
+}
+
+} // namespace quav::core::summary

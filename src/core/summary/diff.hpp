@@ -1,0 +1,85 @@
+// The change summary: how a model moved from one state ("before") to another ("after"), told in
+// the words a person reviews a draft, a version, an import or a proposal by. Built by
+// describe_changes.hpp; this file holds the records and their JSON forms.
+//
+// The pages receive a Diff as JSON text with its keys in the order below. The assistant's tool
+// replies carry it as a generic value instead, whose object keys sort themselves; `diff_value`
+// gives that form from the same field tables, so the two can never disagree on which keys are
+// left out.
+#pragma once
+
+#include "core/json/record.hpp"
+#include "core/json/value.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quav::core::summary {
+
+// One element in a change list: its kind as the pages label it ("Table"), and, for a changed
+// element, what changed ("renamed from Orders, technology changed").
+struct ChangedElement {
+    std::string id;
+    std::string name;
+    std::string kind;
+    std::string detail;
+
+    friend bool operator==(const ChangedElement&, const ChangedElement&) = default;
+};
+
+enum class ColumnChangeKind : std::uint8_t { added, removed, type_changed, now_required, now_nullable };
+
+std::span<const std::string_view> json_variant_names(const ColumnChangeKind*);
+
+struct ColumnChange {
+    std::string table;      // the element's id
+    std::string table_name; // the element's name
+    std::string column;
+    ColumnChangeKind change = ColumnChangeKind::added;
+    std::string from; // data types, only for a type change
+    std::string to;
+
+    friend bool operator==(const ColumnChange&, const ColumnChange&) = default;
+};
+
+// A removal or column change whose lineage reaches other elements.
+struct BreakingChange {
+    std::string element;
+    std::string name;
+    std::optional<std::string> column; // an empty column name is still a column
+    std::string reason;
+    std::vector<std::string> affected;
+    std::vector<std::string> critical;
+
+    friend bool operator==(const BreakingChange&, const BreakingChange&) = default;
+};
+
+struct Diff {
+    std::vector<ChangedElement> added;
+    std::vector<ChangedElement> removed;
+    std::vector<ChangedElement> changed;
+    std::vector<ColumnChange> columns;
+    std::uint64_t relationships_added = 0;
+    std::uint64_t relationships_removed = 0;
+    std::vector<std::string> relationship_ids_added;
+    std::vector<BreakingChange> breaking;
+
+    friend bool operator==(const Diff&, const Diff&) = default;
+};
+
+const json::RecordDesc& json_record(const ChangedElement*);
+const json::RecordDesc& json_record(const ColumnChange*);
+const json::RecordDesc& json_record(const BreakingChange*);
+const json::RecordDesc& json_record(const Diff*);
+
+// The compact JSON text, keys in record order.
+[[nodiscard]] std::string diff_to_json(const Diff& diff);
+
+// The generic value form, keys in byte order, with the same keys left out as in the text.
+[[nodiscard]] json::Value diff_value(const Diff& diff);
+
+} // namespace quav::core::summary

@@ -1,0 +1,18 @@
+#include "core/survey/survey_question.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace quav::core::survey {
+
+json::Value survey_question_value(const SurveyQuestion& question) {
+    json::Value value = json::Value::object();
+    value["key"] = question.key;
+    value["label"] = question.label;
+    value["kind"] = question.kind;
+    value["choices"] = json::Value::array();
+    for (const std::string& choice : question.choices) value["choices"].push_back(choice);
+    value["help"] = question.help;
+    return value;
+}
+
+} // namespace quav::core::survey
