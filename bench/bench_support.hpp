@@ -3,13 +3,17 @@
 // two ways a figure is read off a run (heap growth, median time).
 #pragma once
 
+#include "core/edit/document_state.hpp"
 #include "core/model/model.hpp"
+
+#include <benchmark/benchmark.h>
 
 #include <malloc.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace quav::bench {
@@ -42,6 +46,29 @@ inline double median(std::vector<double> values) {
     if (values.empty()) return 0;
     std::ranges::sort(values);
     return values[values.size() / 2];
+}
+
+// What `steps` edits leave behind on the heap of a document opened on a copy of `base`: the
+// undo history's models (which share all but what each edit changed) and the changed records.
+// `edit_at(model, step)` makes the step's operation. Gives the bytes added and the undo entries
+// kept at the end; only the edits are timed.
+template <class EditAt>
+std::pair<std::size_t, std::size_t> heap_added_by_edits(benchmark::State& state, const core::model::Model& base,
+                                                        std::size_t steps, EditAt edit_at) {
+    state.PauseTiming();
+    auto document = std::make_unique<core::edit::DocumentState>();
+    document->model = core::model::clone_model(base);
+    const std::size_t before = heap_in_use();
+    state.ResumeTiming();
+    for (std::size_t step = 0; step < steps; ++step) {
+        auto outcome = core::edit::apply_with_history(*document, edit_at(document->model, step));
+        benchmark::DoNotOptimize(outcome);
+    }
+    state.PauseTiming();
+    const std::pair<std::size_t, std::size_t> result{heap_in_use() - before, document->undo.size()};
+    document.reset();
+    state.ResumeTiming();
+    return result;
 }
 
 } // namespace quav::bench

@@ -18,8 +18,6 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -27,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace edit = quav::core::edit;
@@ -119,21 +118,13 @@ edit::Op rename(const Model& m, std::size_t step) {
     return edit::Op{edit::Op::UpdateElement{id, std::move(patch)}};
 }
 
-std::size_t heap_in_use() { return mallinfo2().uordblks; }
-
-// The pages' round trip of one edit: apply through the history, decide and build the reply,
-// write it. The snapshot writer is never called for these edits (each is answered by a delta);
-// it stands in for the command layer's.
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 double since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The pages' round trip of one edit: apply through the history, decide and build the reply,
+// write it. The snapshot writer is never called for these edits (each is answered by a delta);
+// it stands in for the command layer's.
 void BM_UpdateElementWithDeltaReply(benchmark::State& state) {
     edit::DocumentState document;
     document.model = model::clone_model(generated(static_cast<std::size_t>(state.range(0))));
@@ -168,10 +159,10 @@ void BM_UpdateElementWithDeltaReply(benchmark::State& state) {
         snapshots += reply.sends_snapshot() ? 1 : 0;
         benchmark::DoNotOptimize(text);
     }
-    state.counters["median_ms"] = median(total);
-    state.counters["apply_ms"] = median(apply);
-    state.counters["delta_validate_ms"] = median(reply_build);
-    state.counters["write_ms"] = median(write);
+    state.counters["median_ms"] = quav::bench::median(total);
+    state.counters["apply_ms"] = quav::bench::median(apply);
+    state.counters["delta_validate_ms"] = quav::bench::median(reply_build);
+    state.counters["write_ms"] = quav::bench::median(write);
     state.counters["reply_bytes"] = static_cast<double>(reply_bytes);
     state.counters["issues"] = static_cast<double>(issues);
     state.counters["snapshots"] = static_cast<double>(snapshots);
@@ -183,22 +174,7 @@ void BM_MemoryOf200Edits(benchmark::State& state) {
     const Model& base = generated(static_cast<std::size_t>(state.range(0)));
     std::size_t added = 0;
     std::size_t kept = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto document = std::make_unique<edit::DocumentState>();
-        document->model = model::clone_model(base);
-        const std::size_t before = heap_in_use();
-        state.ResumeTiming();
-        for (std::size_t step = 0; step < 200; ++step) {
-            auto outcome = edit::apply_with_history(*document, rename(document->model, step));
-            benchmark::DoNotOptimize(outcome);
-        }
-        state.PauseTiming();
-        added = heap_in_use() - before;
-        kept = document->undo.size();
-        document.reset();
-        state.ResumeTiming();
-    }
+    for (auto _ : state) std::tie(added, kept) = quav::bench::heap_added_by_edits(state, base, 200, rename);
     state.counters["added_MB"] = static_cast<double>(added) / 1e6;
     state.counters["undo_kept"] = static_cast<double>(kept);
 }

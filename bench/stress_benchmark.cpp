@@ -224,21 +224,7 @@ void BM_StressEditRoundTrip(benchmark::State& state) {
 void BM_StressMemoryOf200Edits(benchmark::State& state) {
     const Model& base = generated(size_of(state));
     std::size_t added = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto document = std::make_unique<edit::DocumentState>();
-        document->model = model::clone_model(base);
-        const std::size_t before = heap_in_use();
-        state.ResumeTiming();
-        for (std::size_t step = 0; step < 200; ++step) {
-            auto outcome = edit::apply_with_history(*document, rename(document->model, step));
-            benchmark::DoNotOptimize(outcome);
-        }
-        state.PauseTiming();
-        added = heap_in_use() - before;
-        document.reset();
-        state.ResumeTiming();
-    }
+    for (auto _ : state) added = quav::bench::heap_added_by_edits(state, base, 200, rename).first;
     state.counters["added_MB"] = static_cast<double>(added) / 1e6;
 }
 

@@ -1,8 +1,91 @@
-#include <cstdio>
+// Start-up: assemble the state objects and the command dispatcher, build the application
+// context on its own thread, then hand control to one front door (the desktop window, or the
+// browser mode with `--serve [--port N]`) until it ends. Every failure to start ends the
+// process with "failed to start Ruvek" and exit code 101.
+#include "app/app_context.hpp"
+#include "app/app_handle.hpp"
+#include "app/commands/dispatch.hpp"
+#include "app/data_folders.hpp"
+#include "app/settings.hpp"
+#include "app/state.hpp"
+#include "core/allocation.hpp"
+#include "core/sample/sample_model.hpp"
+#include "platform/server.hpp"
+#include "platform/window.hpp"
 
-int main() {
-    // The window and the browser door come with the platform layer; until then the program
-    // only says so, so that `scripts/run` already exercises the whole build.
-    std::puts("ruvek: the window is not built yet");
-    return 0;
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <exception>
+#include <expected>
+#include <string>
+
+namespace {
+
+constexpr int kStartFailure = 101;
+constexpr int kUsageFailure = 2;
+
+constexpr std::string_view kUsage = "usage: ruvek                    open the desktop window (needs a display)\n"
+                                    "       ruvek --serve [--port N] serve the pages to a web browser on 127.0.0.1\n";
+
+int start_failure(std::string_view reason) {
+    fmt::print(stderr, "failed to start Ruvek: {}\n", reason);
+    return kStartFailure;
+}
+
+// The window's part of the set-up step: the text size from the settings file zooms the page.
+std::expected<quav::platform::WindowOptions, std::string> window_options() {
+    auto folder = quav::app::roaming_data_dir();
+    if (!folder) return std::unexpected(std::move(folder).error());
+    quav::platform::WindowOptions options;
+    options.text_size = quav::app::read_settings(*folder).text_size;
+    return options;
+}
+
+int run(int argc, char** argv) {
+    const auto arguments = quav::platform::parse_serve_arguments(argc, argv);
+    if (!arguments.error.empty()) {
+        fmt::print(stderr, "ruvek: {}\n{}", arguments.error, kUsage);
+        return kUsageFailure;
+    }
+    if (!arguments.serve && !quav::platform::display_available()) {
+        fmt::print(stderr,
+                   "failed to start Ruvek: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set)\n"
+                   "To use Ruvek in a web browser instead, run `ruvek --serve [--port N]` and open the address "
+                   "it prints.\n{}",
+                   kUsage);
+        return kStartFailure;
+    }
+
+    quav::app::AppStates states(quav::core::sample::sample_model());
+    quav::app::AppHandle app;
+    quav::app::commands::Dispatcher dispatcher(states, app);
+
+    auto context = quav::app::build_context();
+    if (!context) return start_failure(context.error());
+
+    auto on_ready = [&app](quav::platform::FrontDoor& door) { app.attach(door); };
+    int code = 0;
+    if (arguments.serve) {
+        code = quav::platform::run_server(dispatcher, arguments.options, on_ready);
+    } else {
+        auto options = window_options();
+        if (!options) return start_failure(options.error());
+        code = quav::platform::run_window(dispatcher, *options, on_ready);
+    }
+    // The door is gone once its run function returns; nothing may reach it from now on.
+    app.detach();
+    if (code == kStartFailure) fmt::print(stderr, "failed to start Ruvek\n");
+    return code;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    quav::core::tune_allocation();
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& error) {
+        return start_failure(error.what());
+    }
 }

@@ -1,0 +1,16 @@
+// Commands that touch no document: the vocabulary catalogue and ending the program.
+#pragma once
+
+#include "app/commands/command.hpp"
+
+namespace quav::app::commands {
+
+// The vocabulary catalogue; the same bytes on every call.
+[[nodiscard]] CommandResult catalog(CommandCall& call);
+
+// `discard`: true deletes the recovery files first (and stops there, still running, when their
+// folder cannot be located). Then sets the quit flag and, once null has been answered, asks the
+// front door to end the program with exit code 0.
+[[nodiscard]] CommandResult quit_app(CommandCall& call);
+
+} // namespace quav::app::commands

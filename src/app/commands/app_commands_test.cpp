@@ -1,0 +1,87 @@
+#include "app/commands/app_commands.hpp"
+
+#include "app/app_test_support.hpp"
+#include "app/commands/dispatch_test_support.hpp"
+#include "core/vocabulary/catalog.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quav::app::commands {
+namespace {
+
+namespace fs = std::filesystem;
+using app::testing::DataHome;
+using app::testing::RecordingDoor;
+using testing::App;
+using testing::call;
+
+// Calls quit_app through the dispatcher with a door attached, as the doors do.
+std::vector<std::string> quit_through_door(App& app, std::string args) {
+    RecordingDoor door;
+    app.app.attach(door);
+    std::promise<void> answered;
+    app.dispatcher.invoke("quit_app", std::move(args), [&](platform::CommandReply reply) {
+        door.note(fmt::format("reply {} {}", reply.ok, reply.body));
+        answered.set_value();
+    });
+    answered.get_future().wait();
+    // The door hears of the quit after the reply, from the same thread; wait for it to land.
+    for (int i = 0; i < 1000 && door.log().size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    app.app.detach();
+    return door.log();
+}
+
+TEST(QuitApp, AnswersFirstThenEndsTheProgramKeepingRecoveryFilesUnlessDiscarded) {
+    struct Case {
+        bool discard;
+        bool files_left;
+    };
+    for (const Case c : {Case{false, true}, Case{true, false}}) {
+        DataHome home;
+        home.write_recovery_files();
+        App app;
+        const auto log = quit_through_door(app, fmt::format(R"({{"discard":{}}})", c.discard));
+        EXPECT_EQ(log, (std::vector<std::string>{"reply true null", "quit 0"})) << c.discard;
+        EXPECT_TRUE(app.app.quit_requested());
+        EXPECT_EQ(fs::exists(home.recovery() / "autosave.quav.json"), c.files_left) << c.discard;
+        EXPECT_EQ(fs::exists(home.recovery() / "autosave.meta.json"), c.files_left) << c.discard;
+        EXPECT_TRUE(fs::exists(home.recovery())) << "the folder itself stays";
+    }
+}
+
+TEST(QuitApp, KeepsRunningWhenTheRecoveryFolderCannotBeLocated) {
+    const std::optional<std::string> home =
+        std::getenv("HOME") ? std::optional<std::string>(std::getenv("HOME")) : std::nullopt;
+    const std::optional<std::string> data =
+        std::getenv("XDG_DATA_HOME") ? std::optional<std::string>(std::getenv("XDG_DATA_HOME")) : std::nullopt;
+    ::unsetenv("HOME");
+    ::unsetenv("XDG_DATA_HOME");
+    App app;
+    auto reply = call(app.dispatcher, "quit_app", R"({"discard":true})");
+    if (home) ::setenv("HOME", home->c_str(), 1);
+    if (data) ::setenv("XDG_DATA_HOME", data->c_str(), 1);
+
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.body, "could not find the data folder: neither XDG_DATA_HOME nor HOME is set");
+    EXPECT_FALSE(app.app.quit_requested());
+    EXPECT_FALSE(app.app.exit_requested().has_value());
+}
+
+TEST(Catalog, AnswersTheVocabularyCatalogueWithoutTouchingTheDocument) {
+    App app;
+    auto first = call(app.dispatcher, "catalog");
+    ASSERT_TRUE(first.ok);
+    EXPECT_EQ(first.body, core::vocabulary::vocabulary_catalog_json());
+    EXPECT_EQ(call(app.dispatcher, "catalog").body, first.body);
+}
+
+} // namespace
+} // namespace quav::app::commands

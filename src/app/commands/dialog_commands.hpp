@@ -1,0 +1,58 @@
+// The commands through which the pages reach the file system: pick files or a folder, read a
+// small text file, and store exports (text, binary, PDF). Each asks the process's dialog service
+// once and waits for the answer; none reads or changes the document. A cancelled dialog is no
+// failure: the reply is empty and nothing is written. Every export is written through a
+// temporary file and a rename, so a failed write leaves a file that was there before whole.
+#pragma once
+
+#include "app/commands/command.hpp"
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quav::app::commands {
+
+inline constexpr std::uint64_t kPickedTextLimit = 50ULL * 1024 * 1024;
+inline constexpr std::string_view kAllFilesFilter = "All files";
+inline constexpr std::string_view kFolderDialogTitle = "Choose a code repository folder";
+inline constexpr std::string_view kDefaultSaveName = "architecture";
+inline constexpr std::string_view kNotLocalPath = "URL is not a valid path";
+
+// `title`, `filterName`, `extensions`, `multiple`. Replies the chosen paths (an empty array on
+// cancel); entries that name no local file are left out.
+[[nodiscard]] CommandResult pick_paths(CommandCall& call);
+// `title`, `filterName`, `extensions`. Replies {name, content} of the chosen file (at most 50 MB,
+// decoded as UTF-8 with replacement characters), null on cancel.
+[[nodiscard]] CommandResult pick_text_file(CommandCall& call);
+// No arguments. Replies the chosen folder's path, null on cancel; never fails.
+[[nodiscard]] CommandResult pick_folder(CommandCall& call);
+// `content`, `fileName`, `filterName`, `extension`. Replies the written path, null on cancel.
+[[nodiscard]] CommandResult save_text(CommandCall& call);
+// `base64` (a data URL's header is dropped; strict Base64 otherwise), `fileName`, `filterName`,
+// `extension`. Replies the written path, null on cancel.
+[[nodiscard]] CommandResult save_binary(CommandCall& call);
+// `svg`, `fileName`. Converts the page's drawing to a one-page PDF before any dialog opens.
+[[nodiscard]] CommandResult save_pdf(CommandCall& call);
+
+// The name a save dialog may offer: the nine characters < > : " / \ | ? * become "_", white
+// space is trimmed at both ends, and nothing left gives "architecture". Cleaning twice changes
+// nothing more.
+[[nodiscard]] std::string safe_file_name(std::string_view name);
+
+// The program's one save dialog: no title, the cleaned `file_name` offered, one filter
+// (`filter_name`, `extensions`). The chosen local path; none when the user cancelled; the
+// failure "URL is not a valid path" for an answer that names no local file. Writes nothing.
+[[nodiscard]] std::expected<std::optional<std::filesystem::path>, std::string>
+ask_save_path(std::string_view file_name, std::string_view filter_name, std::vector<std::string> extensions);
+
+// The bytes of strict Base64 (standard alphabet, canonical padding, zero unused bits), or the
+// decoder's failure text ("Invalid symbol 32, offset 4." and the like).
+[[nodiscard]] std::expected<std::string, std::string> decode_base64(std::string_view text);
+
+} // namespace quav::app::commands

@@ -1,0 +1,369 @@
+#include "app/commands/dialog_commands.hpp"
+
+#include "app/commands/dispatch_test_support.hpp"
+#include "platform/dialogs.hpp"
+#include "platform/pdf_test_support.hpp"
+#include "platform/scripted_dialogs.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace quav::app::commands {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::DialogAnswer;
+using testing::App;
+using testing::call;
+using testing::call_ok;
+using testing::OrderedJson;
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+DialogAnswer chosen(std::vector<std::string> entries) { return DialogAnswer(std::move(entries)); }
+
+// Each test answers the program's dialogs from a script of its own, in a folder of its own, and
+// reads back what every dialog would have shown.
+class DialogCommands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() / fmt::format("ruvek-dialog-commands-{}", ::getpid());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override {
+        platform::install_dialog_service(nullptr);
+        fs::remove_all(folder_);
+    }
+
+    void script(std::deque<DialogAnswer> answers) {
+        platform::install_dialog_service(
+            std::make_shared<platform::ScriptedDialogService>(std::move(answers), folder_ / "dialogs.log"));
+    }
+    [[nodiscard]] std::vector<std::string> log_lines() const {
+        std::vector<std::string> lines;
+        std::istringstream in(read_file(folder_ / "dialogs.log"));
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+    [[nodiscard]] fs::path path(std::string_view name) const { return folder_ / name; }
+    fs::path write(std::string_view name, std::string_view bytes) const {
+        std::ofstream(folder_ / name, std::ios::binary) << bytes;
+        return folder_ / name;
+    }
+    // The folder's file names other than the dialog log, sorted.
+    [[nodiscard]] std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder_))
+            if (entry.path().filename() != "dialogs.log") names.push_back(entry.path().filename().string());
+        std::ranges::sort(names);
+        return names;
+    }
+    static std::string quoted(std::string_view text) { return OrderedJson(text).dump(); }
+
+    App app_;
+    fs::path folder_;
+};
+
+TEST_F(DialogCommands, PickPathsRepliesTheLocalPathsChosenInOrderAndAnEmptyListOnCancel) {
+    struct Case {
+        std::string_view args;
+        DialogAnswer answer;
+        std::string_view reply;
+        std::string_view request;
+    };
+    const Case cases[] = {
+        {R"({"title":"Import files","filterName":"CSV","extensions":["csv","txt"],"multiple":true})",
+         chosen({"/data/b.csv", "https://example.com/x.csv", "file:///data/a%20b.csv"}),
+         R"(["/data/b.csv","/data/a b.csv"])",
+         R"({"kind":"open_files","title":"Import files","default_name":null,"filters":[{"name":"CSV","extensions":["csv","txt"]},{"name":"All files","extensions":["*"]}]})"},
+        {R"({"title":"Key file","filterName":"","extensions":[],"multiple":false})", chosen({"/keys/id.pem"}),
+         R"(["/keys/id.pem"])",
+         R"({"kind":"open_file","title":"Key file","default_name":null,"filters":[{"name":"","extensions":[]},{"name":"All files","extensions":["*"]}]})"},
+        {R"({"title":"Import","filterName":"JSON","extensions":["json"],"multiple":true})", std::nullopt, "[]",
+         R"({"kind":"open_files","title":"Import","default_name":null,"filters":[{"name":"JSON","extensions":["json"]},{"name":"All files","extensions":["*"]}]})"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(folder_ / "dialogs.log");
+        script({c.answer});
+        const auto reply = call(app_.dispatcher, "pick_paths", std::string(c.args));
+        ASSERT_TRUE(reply.ok) << reply.body;
+        EXPECT_EQ(reply.body, c.reply) << c.args;
+        EXPECT_EQ(log_lines(), std::vector<std::string>{std::string(c.request)}) << c.args;
+    }
+}
+
+TEST_F(DialogCommands, PickTextFileReadsTheChosenFileAsTextWithReplacementMarks) {
+    const fs::path file = write("notes.md", "\xEF\xBB\xBFsurvey \xFF answers\r\n\xF0\x9F\x98");
+    script({chosen({file.string()}), std::nullopt, chosen({"https://example.com/notes.md"}),
+            chosen({path("missing.md").string()})});
+    constexpr std::string_view kArgs = R"({"title":"Answers","filterName":"Markdown","extensions":["md"]})";
+
+    const OrderedJson picked = call_ok(app_.dispatcher, "pick_text_file", std::string(kArgs));
+    EXPECT_EQ(picked.dump(), OrderedJson({{"name", "notes.md"},
+                                          {"content", "\xEF\xBB\xBFsurvey \xEF\xBF\xBD answers\r\n\xEF\xBF\xBD"}})
+                                 .dump());
+    EXPECT_EQ(call(app_.dispatcher, "pick_text_file", std::string(kArgs)).body, "null");
+
+    const auto url = call(app_.dispatcher, "pick_text_file", std::string(kArgs));
+    EXPECT_FALSE(url.ok);
+    EXPECT_EQ(url.body, "URL is not a valid path");
+    const auto missing = call(app_.dispatcher, "pick_text_file", std::string(kArgs));
+    EXPECT_FALSE(missing.ok);
+    EXPECT_EQ(missing.body, "No such file or directory");
+
+    EXPECT_EQ(
+        log_lines().at(0),
+        R"({"kind":"open_file","title":"Answers","default_name":null,"filters":[{"name":"Markdown","extensions":["md"]},{"name":"All files","extensions":["*"]}]})");
+}
+
+TEST_F(DialogCommands, PickTextFileTakesAFileOfExactlyFiftyMegabytesAndRefusesOneByteMore) {
+    const fs::path exact = path("exact.txt");
+    {
+        std::ofstream out(exact, std::ios::binary);
+        const std::string block(1024 * 1024, 'a');
+        for (int i = 0; i < 50; ++i) out << block;
+    }
+    ASSERT_EQ(fs::file_size(exact), kPickedTextLimit);
+    // One byte more, as a sparse file: refused from its size alone.
+    const fs::path over = path("over.txt");
+    std::ofstream(over).close();
+    fs::resize_file(over, kPickedTextLimit + 1);
+    script({chosen({exact.string()}), chosen({over.string()})});
+    constexpr std::string_view kArgs = R"({"title":"t","filterName":"Text","extensions":["txt"]})";
+
+    const auto accepted = call(app_.dispatcher, "pick_text_file", std::string(kArgs));
+    ASSERT_TRUE(accepted.ok) << accepted.body.substr(0, 200);
+    EXPECT_EQ(accepted.body.size(), kPickedTextLimit + std::string_view(R"({"name":"exact.txt","content":""})").size());
+    const auto refused = call(app_.dispatcher, "pick_text_file", std::string(kArgs));
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.body, "that file is over 50 MB");
+}
+
+TEST_F(DialogCommands, PickFolderAsksWithItsOwnTitleAndNeverFails) {
+    script({chosen({"/src/repo"}), std::nullopt, chosen({"sftp://host/repo"})});
+    EXPECT_EQ(call(app_.dispatcher, "pick_folder").body, R"("/src/repo")");
+    EXPECT_EQ(call(app_.dispatcher, "pick_folder").body, "null");
+    const auto remote = call(app_.dispatcher, "pick_folder");
+    EXPECT_TRUE(remote.ok);
+    EXPECT_EQ(remote.body, "null");
+    EXPECT_EQ(log_lines().at(0),
+              R"({"kind":"choose_folder","title":"Choose a code repository folder","default_name":null,"filters":[]})");
+}
+
+TEST_F(DialogCommands, SaveCommandsWriteExactlyWhatTheyWereGivenWhereTheUserChose) {
+    const fs::path text_file = path("export.csv");
+    const fs::path picture = path("view.png");
+    const fs::path empty = path("empty.bin");
+    script({chosen({text_file.string()}), chosen({"file://" + picture.string()}), chosen({empty.string()})});
+
+    const std::string content = "name;note\r\nOrders;caf\xC3\xA9\n";
+    const auto saved_text = call(
+        app_.dispatcher, "save_text",
+        OrderedJson({{"content", content}, {"fileName", "a/b:c?.csv"}, {"filterName", "CSV"}, {"extension", "csv"}})
+            .dump());
+    ASSERT_TRUE(saved_text.ok) << saved_text.body;
+    EXPECT_EQ(saved_text.body, quoted(text_file.string()));
+    EXPECT_EQ(read_file(text_file), content);
+
+    // A picture from a canvas comes as a data URL; only what follows the comma is Base64.
+    const auto saved_png = call(
+        app_.dispatcher, "save_binary",
+        R"({"base64":"data:image/png;base64,  iVBORw0KGgo=\n","fileName":"View 1.png","filterName":"PNG","extension":"png"})");
+    ASSERT_TRUE(saved_png.ok) << saved_png.body;
+    EXPECT_EQ(saved_png.body, quoted(picture.string()));
+    EXPECT_EQ(read_file(picture), "\x89PNG\r\n\x1A\n");
+
+    const auto saved_empty = call(app_.dispatcher, "save_binary",
+                                  R"({"base64":"data:,","fileName":"   ","filterName":"Any","extension":"bin"})");
+    ASSERT_TRUE(saved_empty.ok) << saved_empty.body;
+    EXPECT_TRUE(fs::exists(empty));
+    EXPECT_EQ(fs::file_size(empty), 0u);
+
+    EXPECT_EQ(
+        log_lines(),
+        (std::vector<std::string>{
+            R"({"kind":"save_file","title":null,"default_name":"a_b_c_.csv","filters":[{"name":"CSV","extensions":["csv"]}]})",
+            R"({"kind":"save_file","title":null,"default_name":"View 1.png","filters":[{"name":"PNG","extensions":["png"]}]})",
+            R"({"kind":"save_file","title":null,"default_name":"architecture","filters":[{"name":"Any","extensions":["bin"]}]})",
+        }));
+}
+
+TEST_F(DialogCommands, ACancelledOrRefusedSaveWritesNothing) {
+    script({std::nullopt, std::nullopt, chosen({"https://example.com/out.txt"})});
+    constexpr std::string_view kText = R"({"content":"x","fileName":"out.txt","filterName":"Text","extension":"txt"})";
+    EXPECT_EQ(call(app_.dispatcher, "save_text", std::string(kText)).body, "null");
+    EXPECT_EQ(call(app_.dispatcher, "save_binary",
+                   R"({"base64":"eA==","fileName":"out.bin","filterName":"Any","extension":"bin"})")
+                  .body,
+              "null");
+    const auto remote = call(app_.dispatcher, "save_text", std::string(kText));
+    EXPECT_FALSE(remote.ok);
+    EXPECT_EQ(remote.body, "URL is not a valid path");
+    EXPECT_EQ(files(), std::vector<std::string>{});
+}
+
+TEST_F(DialogCommands, ContentThatCannotBeConvertedNeverOpensADialog) {
+    script({chosen({path("never.bin").string()})});
+    struct Case {
+        std::string_view command;
+        std::string args;
+        std::string_view error_start;
+    };
+    const Case cases[] = {
+        {"save_binary", R"({"base64":"eA","fileName":"x","filterName":"Any","extension":"bin"})", "Invalid padding"},
+        {"save_binary",
+         R"({"base64":"data:image/png;base64,eA==\neA==","fileName":"x","filterName":"Any","extension":"bin"})",
+         "Invalid symbol 10, offset 4."},
+        {"save_pdf", R"({"svg":"this is not a drawing","fileName":"x"})", "could not read the diagram: "},
+        {"save_pdf", R"({"fileName":"x"})",
+         "invalid args `svg` for command `save_pdf`: command save_pdf missing required key svg"},
+        {"save_text", R"({"content":"x","fileName":"x","filterName":"Text"})",
+         "invalid args `extension` for command `save_text`: command save_text missing required key extension"},
+        {"pick_paths", R"({"title":"t","filterName":"f","extensions":"csv","multiple":true})",
+         "invalid args `extensions` for command `pick_paths`: "},
+    };
+    for (const Case& c : cases) {
+        const auto reply = call(app_.dispatcher, std::string(c.command), c.args);
+        EXPECT_FALSE(reply.ok) << c.args;
+        EXPECT_TRUE(reply.body.starts_with(c.error_start)) << c.args << " gave " << reply.body;
+    }
+    EXPECT_EQ(log_lines(), std::vector<std::string>{});
+    EXPECT_EQ(files(), std::vector<std::string>{});
+}
+
+TEST_F(DialogCommands, SavePdfStoresTheDiagramAsASearchablePdf) {
+    const std::string svg = read_file(fs::path(QUAV_SOURCE_DIR) / "tests/fixtures/dialogs/diagram.svg");
+    const fs::path pdf = path("diagram.pdf");
+    script({chosen({pdf.string()}), std::nullopt});
+    const std::string args = OrderedJson({{"svg", svg}, {"fileName", "Shop: context view"}}).dump();
+
+    const auto saved = call(app_.dispatcher, "save_pdf", args);
+    ASSERT_TRUE(saved.ok) << saved.body;
+    EXPECT_EQ(saved.body, quoted(pdf.string()));
+    const std::string text = platform::testing::poppler_output("pdftotext", pdf);
+    for (const std::string_view label : {"Orders Service", "Customer Ledger", "reads from"})
+        EXPECT_NE(text.find(label), std::string::npos) << label << " not in:\n" << text;
+    const std::string fonts = platform::testing::poppler_output("pdffonts", pdf);
+    EXPECT_NE(fonts.find("+DejaVuSans"), std::string::npos) << fonts;
+    EXPECT_EQ(fonts.find(" no "), std::string::npos) << "every font embedded as a subset:\n" << fonts;
+
+    // Cancelled, the converted PDF is dropped.
+    fs::remove(pdf);
+    EXPECT_EQ(call(app_.dispatcher, "save_pdf", args).body, "null");
+    EXPECT_FALSE(fs::exists(pdf));
+    EXPECT_EQ(
+        log_lines().at(0),
+        R"({"kind":"save_file","title":null,"default_name":"Shop_ context view","filters":[{"name":"PDF","extensions":["pdf"]}]})");
+}
+
+// Lowers the largest file this process may write, for as long as it lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = old_;
+        lowered.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old_{};
+    void (*old_handler_)(int) = nullptr;
+};
+
+TEST_F(DialogCommands, AFailedExportLeavesTheFileThatWasThereWhole) {
+    const std::string old_content = "the user's only copy\n";
+    const fs::path target = write("report.txt", old_content);
+    script({chosen({target.string()}), chosen({(path("report.txt") / "inside").string()})});
+    const std::string big(64 * 1024, 'x');
+    {
+        // The disk fills up part way: the write fails after the first bytes reached the disk.
+        const FileSizeLimit limit(4096);
+        const auto reply = call(
+            app_.dispatcher, "save_text",
+            OrderedJson({{"content", big}, {"fileName", "report.txt"}, {"filterName", "Text"}, {"extension", "txt"}})
+                .dump());
+        EXPECT_FALSE(reply.ok);
+        EXPECT_EQ(reply.body, "File too large");
+    }
+    EXPECT_EQ(read_file(target), old_content);
+    EXPECT_EQ(files(), std::vector<std::string>{"report.txt"}) << "no temporary file is left behind";
+
+    // A path below a plain file cannot be written at all.
+    const auto below_file = call(app_.dispatcher, "save_text",
+                                 R"({"content":"x","fileName":"inside","filterName":"Text","extension":"txt"})");
+    EXPECT_FALSE(below_file.ok);
+    EXPECT_EQ(below_file.body, "Not a directory");
+    EXPECT_EQ(read_file(target), old_content);
+}
+
+TEST(DecodeBase64, AcceptsOnlyCanonicalStandardBase64) {
+    struct Case {
+        std::string_view text;
+        std::expected<std::string, std::string> result;
+    };
+    const Case cases[] = {
+        {"", std::string()},
+        {"TWFu", std::string("Man")},
+        {"TWE=", std::string("Ma")},
+        {"TQ==", std::string("M")},
+        {"+/+/", std::string("\xFB\xFF\xBF")},
+        {"TWFuTWFu", std::string("ManMan")},
+        {"TQ", std::unexpected(std::string("Invalid padding"))},
+        {"TQ=", std::unexpected(std::string("Invalid padding"))},
+        {"TQ===", std::unexpected(std::string("Invalid padding"))},
+        {"TWFuT", std::unexpected(std::string("Invalid input length: 5"))},
+        {"TWFu=", std::unexpected(std::string("Invalid symbol 61, offset 4."))},
+        {"TQ==TQ==", std::unexpected(std::string("Invalid symbol 61, offset 2."))},
+        {"TW-u", std::unexpected(std::string("Invalid symbol 45, offset 2."))},
+        {"TW_u", std::unexpected(std::string("Invalid symbol 95, offset 2."))},
+        {"TW Fu", std::unexpected(std::string("Invalid symbol 32, offset 2."))},
+        {"TR==", std::unexpected(std::string("Invalid last symbol 82, offset 1."))},
+        {"TWF=", std::unexpected(std::string("Invalid last symbol 70, offset 2."))},
+    };
+    for (const Case& c : cases) EXPECT_EQ(decode_base64(c.text), c.result) << c.text;
+}
+
+TEST(SafeFileName, ReplacesTheNineReservedCharactersAndTrims) {
+    struct Case {
+        std::string_view name;
+        std::string_view cleaned;
+    };
+    const Case cases[] = {
+        {"a/b:c?.png", "a_b_c_.png"},
+        {"<>:\"/\\|?*", "_________"},
+        {"  Shop model.quav.json \t", "Shop model.quav.json"},
+        {"   ", "architecture"},
+        {"", "architecture"},
+        {"\u2003Caf\u00e9\u2003", "Caf\u00e9"}, // an em space is white space too
+        {"tab\tinside", "tab\tinside"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(safe_file_name(c.name), c.cleaned) << c.name;
+        EXPECT_EQ(safe_file_name(safe_file_name(c.name)), c.cleaned) << "cleaning twice changes " << c.name;
+    }
+}
+
+} // namespace
+} // namespace quav::app::commands

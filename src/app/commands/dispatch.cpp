@@ -1,0 +1,84 @@
+#include "app/commands/dispatch.hpp"
+
+#include "app/close_request.hpp"
+
+#include "core/json/parse.hpp"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <exception>
+
+namespace quav::app::commands {
+
+namespace {
+
+void answer(const platform::ReplyFn& reply, CommandResult result) {
+    if (result) {
+        reply(platform::CommandReply{true, std::move(*result)});
+    } else {
+        reply(platform::CommandReply{false, std::move(result).error()});
+    }
+}
+
+// The doors send "{}" for a call without arguments; an empty text is taken the same way.
+core::json::Result<core::json::Value> parse_payload(const std::string& args_json) {
+    if (args_json.find_first_not_of(" \t\r\n") == std::string::npos) return core::json::Value::object();
+    return core::json::parse(args_json);
+}
+
+} // namespace
+
+std::string command_not_found(std::string_view command) { return fmt::format("Command {} not found", command); }
+
+Dispatcher::Dispatcher(AppStates& states, AppHandle& app, std::size_t workers, std::span<const CommandEntry> table)
+    : states_(states), app_(app), table_(table), workers_(workers, "ruvek-worker"), executor_(1, "ruvek-commands") {}
+
+Dispatcher::~Dispatcher() = default;
+
+bool Dispatcher::close_requested() { return on_close_requested(states_, app_) == CloseDecision::close; }
+
+void Dispatcher::invoke(std::string command, std::string args_json, platform::ReplyFn reply) {
+    if (find_command(table_, command) == nullptr) {
+        reply(platform::CommandReply{false, command_not_found(command)});
+        return;
+    }
+    dispatch_command(std::move(command), std::move(args_json), reply);
+}
+
+bool Dispatcher::dispatch_command(std::string command, std::string args_json, platform::ReplyFn& reply) {
+    const CommandEntry* entry = find_command(table_, command);
+    if (entry == nullptr) return false;
+    TaskQueue& queue = entry->runs == Runs::sync ? executor_ : workers_;
+    queue.post([this, entry, command = std::move(command), args_json = std::move(args_json), reply = std::move(reply)] {
+        run(*entry, command, args_json, reply);
+    });
+    return true;
+}
+
+void Dispatcher::run(const CommandEntry& entry, const std::string& command, const std::string& args_json,
+                     const platform::ReplyFn& reply) {
+    std::function<void()> after_reply;
+    CommandResult result;
+    auto payload = parse_payload(args_json);
+    if (!payload) {
+        result = std::unexpected(fmt::format("invalid args for command `{}`: the arguments are not JSON: {}", command,
+                                             payload.error().text()));
+    } else {
+        // A body that throws must still answer once; whatever it held under a lock stays as it
+        // was left, which the lock discipline allows for.
+        try {
+            CommandCall call{states_, app_, Arguments(command, *payload), {}};
+            result = entry.body(call);
+            after_reply = std::move(call.after_reply);
+        } catch (const std::exception& error) {
+            result = std::unexpected(fmt::format("command {} failed: {}", command, error.what()));
+        } catch (...) {
+            result = std::unexpected(fmt::format("command {} failed", command));
+        }
+    }
+    answer(reply, std::move(result));
+    if (after_reply) after_reply();
+}
+
+} // namespace quav::app::commands

@@ -1,0 +1,59 @@
+// The command dispatcher: what both front doors hand every page call to.
+//
+// A call names its command exactly; the dispatcher finds it in the fixed table, reads the call's
+// JSON arguments and runs the command: a synchronous one on the one executor, so synchronous
+// commands never overlap and run in the order the doors handed them over; an asynchronous one
+// as a task on the worker pool. Either way the call gets exactly one reply, later, from the
+// thread that ran it: the command's JSON or its message text. A name that is not in the table
+// is answered "Command {name} not found".
+//
+// Nothing here locks a state object; the command bodies take the locks they need.
+#pragma once
+
+#include "app/app_handle.hpp"
+#include "app/commands/table.hpp"
+#include "app/state.hpp"
+#include "app/task_queue.hpp"
+#include "platform/bridge.hpp"
+
+#include <cstddef>
+#include <span>
+#include <string>
+
+namespace quav::app::commands {
+
+inline constexpr std::size_t kDefaultWorkers = 4;
+
+class Dispatcher final : public platform::CommandHandler {
+public:
+    // `table` is the program's own everywhere but in tests of the frame itself.
+    Dispatcher(AppStates& states, AppHandle& app, std::size_t workers = kDefaultWorkers,
+               std::span<const CommandEntry> table = command_table());
+    // Lets running commands finish and drops the calls still waiting, unanswered: by then the
+    // door they would answer through is gone.
+    ~Dispatcher() override;
+
+    void invoke(std::string command, std::string args_json, platform::ReplyFn reply) override;
+    // The window's close request, answered by the document's close handler.
+    bool close_requested() override;
+
+    // True when the name is a command: it has then been queued and will reply. False for any
+    // other name, which is left unanswered for the caller to answer.
+    bool dispatch_command(std::string command, std::string args_json, platform::ReplyFn& reply);
+
+private:
+    void run(const CommandEntry& entry, const std::string& command, const std::string& args_json,
+             const platform::ReplyFn& reply);
+
+    AppStates& states_;
+    AppHandle& app_;
+    std::span<const CommandEntry> table_;
+    // Declared last so they stop first, while the state they reach is still whole.
+    TaskQueue workers_;
+    TaskQueue executor_;
+};
+
+// The failure text for a name that is not a command.
+[[nodiscard]] std::string command_not_found(std::string_view command);
+
+} // namespace quav::app::commands

@@ -1,0 +1,124 @@
+#include "app/commands/document_commands.hpp"
+
+#include "app/commands/dialog_commands.hpp"
+#include "app/commands/document_replace.hpp"
+#include "app/commands/document_snapshot.hpp"
+#include "app/recovery_files.hpp"
+#include "core/draft/open_document.hpp"
+#include "core/model/core_error.hpp"
+#include "core/sample/sample_model.hpp"
+#include "core/sample/stress_model.hpp"
+#include "core/sample/stress_name.hpp"
+#include "platform/dialogs.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace quav::app::commands {
+
+namespace {
+
+// Samples whose builders come with their own issues. Until then their names are refused
+// rather than answered with the online-shop sample, which would look like a wrong sample.
+constexpr std::array<std::string_view, 6> kExampleIds{"ex-threat",     "ex-data-flow",  "ex-sequence",
+                                                      "ex-data-model", "ex-deployment", "ex-capabilities"};
+constexpr std::array<std::string_view, 4> kCodeSampleIds{"order-service", "library-java", "shipments-go",
+                                                         "thermostat-c"};
+
+bool names_unbuilt_sample(std::string_view name) {
+    if (name == "hr-vault" || name == "code") return true;
+    if (name.starts_with("ex-")) return std::ranges::find(kExampleIds, name) != kExampleIds.end();
+    if (name.starts_with("code:")) {
+        return std::ranges::find(kCodeSampleIds, name.substr(5)) != kCodeSampleIds.end();
+    }
+    return false;
+}
+
+} // namespace
+
+std::expected<core::model::Model, std::string> sample_for_name(std::optional<std::string_view> name) {
+    if (!name) return core::sample::sample_model();
+    if (auto stress = core::sample::parse_stress_name(*name)) {
+        return core::sample::stress_model(stress->tables, stress->columns);
+    }
+    if (names_unbuilt_sample(*name)) {
+        return std::unexpected(fmt::format("the sample `{}` is not available in this build yet", *name));
+    }
+    return core::sample::sample_model();
+}
+
+std::string default_model_file_name(std::string_view model_name) {
+    return safe_file_name(model_name) + std::string(kModelFileSuffix);
+}
+
+CommandResult new_model(CommandCall& call) {
+    return document_snapshot_json(replace_document(call.states.document, fresh_document(core::model::empty_model())));
+}
+
+CommandResult load_sample(CommandCall& call) {
+    auto name = call.args.optional_text("name");
+    if (!name) return std::unexpected(std::move(name).error());
+    auto model = sample_for_name(*name ? std::optional<std::string_view>(**name) : std::nullopt);
+    if (!model) return std::unexpected(std::move(model).error());
+    return document_snapshot_json(replace_document(call.states.document, fresh_document(std::move(*model))));
+}
+
+CommandResult open_model_at(AppStates& states, const std::filesystem::path& path) {
+    auto opened = core::draft::open_document(path);
+    if (!opened) return std::unexpected(core::model::fmt_core_error(opened.error()));
+    return document_snapshot_json(replace_document(states.document, std::move(*opened)));
+}
+
+CommandResult save_model_to(AppStates& states, const std::filesystem::path& path) {
+    DocumentSnapshot snapshot;
+    {
+        auto document = states.document.lock();
+        if (auto saved = core::edit::save_document(*document, path); !saved) {
+            return std::unexpected(core::model::fmt_core_error(saved.error()));
+        }
+        // Only this session's own copy goes: an earlier session's copy still waiting for the
+        // user's answer is not this save's to delete.
+        (void)clear_recovery_files();
+        snapshot = build_snapshot(*document);
+    }
+    return document_snapshot_json(snapshot);
+}
+
+CommandResult open_model(CommandCall& call) {
+    platform::DialogRequest request{
+        .kind = platform::DialogKind::open_file,
+        .title = std::nullopt,
+        .default_name = std::nullopt,
+        .filters = {platform::DialogFilter{std::string(kModelFilterName), {std::string(kModelExtension)}}},
+    };
+    const platform::DialogAnswer answer = platform::dialog_service()->ask(request);
+    if (!answer || answer->empty()) return std::string(kNullReply);
+    auto path = platform::local_path_of(answer->front());
+    if (!path) return std::unexpected(std::string(kNotLocalPath));
+    return open_model_at(call.states, *path);
+}
+
+CommandResult save_model(CommandCall& call) {
+    auto save_as = call.args.flag("saveAs");
+    if (!save_as) return std::unexpected(std::move(save_as).error());
+
+    std::optional<std::filesystem::path> path;
+    std::string name;
+    {
+        auto document = call.states.document.lock();
+        path = document->path;
+        name = document->model.name;
+    }
+    if (*save_as || !path) {
+        auto chosen = ask_save_path(default_model_file_name(name), kModelFilterName, {std::string(kModelExtension)});
+        if (!chosen) return std::unexpected(std::move(chosen).error());
+        if (!*chosen) return std::string(kNullReply);
+        path = std::move(**chosen);
+    }
+    return save_model_to(call.states, *path);
+}
+
+} // namespace quav::app::commands

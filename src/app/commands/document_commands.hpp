@@ -1,0 +1,46 @@
+// The commands that replace or store the whole document: a new empty model, a built-in sample,
+// a model file opened or saved. None of them asks about unsaved changes (the pages ask first);
+// each answers the snapshot of the new state, or null when the user cancelled a dialog. The
+// document lock is never held while a dialog is open, a file is read or a sample is built.
+#pragma once
+
+#include "app/commands/command.hpp"
+#include "app/state.hpp"
+#include "core/model/model.hpp"
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quav::app::commands {
+
+inline constexpr std::string_view kModelFilterName = "Ruvek model";
+inline constexpr std::string_view kModelExtension = "json";
+inline constexpr std::string_view kModelFileSuffix = ".quav.json";
+
+// No arguments: an empty model in place of the document.
+[[nodiscard]] CommandResult new_model(CommandCall& call);
+// `name` (optional): the built-in model of that name; a name it does not know gives the
+// online-shop sample.
+[[nodiscard]] CommandResult load_sample(CommandCall& call);
+// No arguments: the model file the user picks; null when the dialog was cancelled.
+[[nodiscard]] CommandResult open_model(CommandCall& call);
+// `saveAs`: true asks for a path even when the document has one. Null when cancelled.
+[[nodiscard]] CommandResult save_model(CommandCall& call);
+
+// The model a `load_sample` name stands for, or the text saying that sample is not part of this
+// build yet.
+[[nodiscard]] std::expected<core::model::Model, std::string> sample_for_name(std::optional<std::string_view> name);
+
+// The halves of open_model and save_model after the dialog: the snapshot's JSON, or the failure
+// text. A failed open leaves the document as it was; a failed save leaves the file on disk
+// whole and the document's path and dirty flag as they were.
+[[nodiscard]] CommandResult open_model_at(AppStates& states, const std::filesystem::path& path);
+[[nodiscard]] CommandResult save_model_to(AppStates& states, const std::filesystem::path& path);
+
+// The name save_model offers: the model's name made safe for a file name, with ".quav.json".
+[[nodiscard]] std::string default_model_file_name(std::string_view model_name);
+
+} // namespace quav::app::commands

@@ -1,0 +1,308 @@
+#include "app/commands/document_commands.hpp"
+
+#include "app/app_test_support.hpp"
+#include "app/commands/dispatch_test_support.hpp"
+#include "app/commands/document_replace.hpp"
+#include "app/commands/document_test_support.hpp"
+#include "app/commands/recovery_commands.hpp"
+#include "app/recovery_files.hpp"
+#include "core/model/document.hpp"
+#include "core/sample/sample_model.hpp"
+#include "core/sample/stress_model.hpp"
+#include "platform/dialogs.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+
+namespace quav::app::commands {
+namespace {
+
+namespace fs = std::filesystem;
+using app::testing::DataHome;
+using testing::App;
+using testing::call;
+using testing::call_ok;
+using testing::make_dirty;
+using testing::read_file;
+
+// Answers dialogs from a list and remembers what each one offered.
+class ScriptedAnswers final : public platform::DialogService {
+public:
+    explicit ScriptedAnswers(std::deque<platform::DialogAnswer> answers) : answers_(std::move(answers)) {}
+    platform::DialogAnswer ask(const platform::DialogRequest& request) override {
+        std::lock_guard lock(mutex_);
+        asked_.push_back(request);
+        if (answers_.empty()) return std::nullopt;
+        auto answer = std::move(answers_.front());
+        answers_.pop_front();
+        return answer;
+    }
+    std::vector<platform::DialogRequest> asked() {
+        std::lock_guard lock(mutex_);
+        return asked_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::deque<platform::DialogAnswer> answers_;
+    std::vector<platform::DialogRequest> asked_;
+};
+
+// Installs scripted answers for one test, and a folder of the test's own for its files.
+struct DialogFixture {
+    explicit DialogFixture(std::deque<platform::DialogAnswer> answers)
+        : dialogs(std::make_shared<ScriptedAnswers>(std::move(answers))),
+          folder(fs::temp_directory_path() / fmt::format("ruvek-document-test-{}", ::getpid())) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        platform::install_dialog_service(dialogs);
+    }
+    ~DialogFixture() {
+        platform::install_dialog_service(nullptr);
+        fs::remove_all(folder);
+    }
+    std::shared_ptr<ScriptedAnswers> dialogs;
+    fs::path folder;
+    DataHome home;
+};
+
+platform::DialogAnswer answer(const fs::path& path) { return std::vector<std::string>{path.string()}; }
+
+std::string expected_snapshot(core::model::Model model) {
+    return document_snapshot_json(build_snapshot(fresh_document(std::move(model))));
+}
+
+TEST(LoadSample, BuildsTheNamedModelAndRefusesSamplesNotInThisBuild) {
+    struct Case {
+        const char* args;
+        std::optional<core::model::Model> model; // none: refused with `refusal`
+        const char* refusal = "";
+    };
+    const std::vector<Case> cases{
+        {"{}", core::sample::sample_model()},
+        {R"({"name":null})", core::sample::sample_model()},
+        {R"({"name":"ex-nothing"})", core::sample::sample_model()},
+        {R"({"name":"code:nothing"})", core::sample::sample_model()},
+        {R"({"name":"hr-vault "})", core::sample::sample_model()},
+        {R"({"name":"Stress:20"})", core::sample::sample_model()},
+        {R"({"name":"stress:20:3"})", core::sample::stress_model(20, 3)},
+        {R"({"name":"stress:+15:99"})", core::sample::stress_model(15, 60)},
+        {R"({"name":"stress:"})", core::sample::stress_model(0, 8)},
+        {R"({"name":"stress:abc:5"})", core::sample::stress_model(0, 5)},
+        {R"({"name":"stress:-3:x:9"})", core::sample::stress_model(0, 0)},
+        {R"({"name":"stress:18446744073709551616:4"})", core::sample::stress_model(0, 4)},
+        {R"({"name":"hr-vault"})", std::nullopt, "the sample `hr-vault` is not available in this build yet"},
+        {R"({"name":"ex-threat"})", std::nullopt, "the sample `ex-threat` is not available in this build yet"},
+        {R"({"name":"code"})", std::nullopt, "the sample `code` is not available in this build yet"},
+        {R"({"name":"code:shipments-go"})", std::nullopt,
+         "the sample `code:shipments-go` is not available in this build yet"},
+        {R"({"name":5})", std::nullopt,
+         "invalid args `name` for command `load_sample`: invalid type: integer `5`, expected a string"},
+    };
+    for (const auto& c : cases) {
+        App app;
+        make_dirty(app);
+        const auto before = call(app.dispatcher, "snapshot").body;
+        auto reply = call(app.dispatcher, "load_sample", c.args);
+        if (!c.model) {
+            EXPECT_FALSE(reply.ok) << c.args;
+            EXPECT_EQ(reply.body, c.refusal) << c.args;
+            EXPECT_EQ(call(app.dispatcher, "snapshot").body, before) << c.args << ": the document changed";
+            continue;
+        }
+        ASSERT_TRUE(reply.ok) << c.args << ": " << reply.body;
+        EXPECT_EQ(reply.body, expected_snapshot(core::model::clone_model(*c.model))) << c.args;
+    }
+}
+
+TEST(NewModel, StartsAnEmptyCleanDocumentWithoutPathOrHistory) {
+    DialogFixture fixture({answer("unused")});
+    App app;
+    const fs::path file = fixture.folder / "shop.quav.json";
+    std::ofstream(file) << core::model::model_to_json(testing::two_table_model());
+    ASSERT_TRUE(open_model_at(app.states, file).has_value());
+    make_dirty(app);
+
+    const auto reply = call_ok(app.dispatcher, "new_model");
+    EXPECT_EQ(reply.dump(), testing::OrderedJson::parse(expected_snapshot(core::model::empty_model())).dump());
+    EXPECT_TRUE(reply["path"].is_null());
+    EXPECT_FALSE(reply["dirty"].get<bool>());
+    EXPECT_FALSE(reply["can_undo"].get<bool>());
+}
+
+TEST(OpenAndSave, ReopenedDocumentSavesByteIdenticalUnderANewName) {
+    const fs::path tmp = fs::temp_directory_path() / fmt::format("ruvek-roundtrip-{}", ::getpid());
+    DialogFixture fixture({answer(tmp / "in.quav.json"), answer(tmp / "out.quav.json")});
+    fs::create_directories(tmp);
+    const std::string original = core::model::model_to_json(core::sample::sample_model());
+    std::ofstream(tmp / "in.quav.json", std::ios::binary) << original;
+
+    App app;
+    const auto opened = call_ok(app.dispatcher, "open_model");
+    EXPECT_EQ(opened["path"], (tmp / "in.quav.json").string());
+    EXPECT_FALSE(opened["dirty"].get<bool>());
+    const auto saved = call_ok(app.dispatcher, "save_model", R"({"saveAs":true})");
+    EXPECT_EQ(saved["path"], (tmp / "out.quav.json").string());
+    EXPECT_EQ(read_file(tmp / "out.quav.json"), original);
+
+    const auto asked = fixture.dialogs->asked();
+    ASSERT_EQ(asked.size(), 2U);
+    EXPECT_EQ(asked[0].kind, platform::DialogKind::open_file);
+    EXPECT_EQ(asked[1].kind, platform::DialogKind::save_file);
+    for (const auto& request : asked) {
+        ASSERT_EQ(request.filters.size(), 1U);
+        EXPECT_EQ(request.filters[0].name, "Ruvek model");
+        EXPECT_EQ(request.filters[0].extensions, std::vector<std::string>{"json"});
+        EXPECT_FALSE(request.title.has_value());
+    }
+    EXPECT_EQ(asked[1].default_name, "Retail Platform.quav.json");
+    fs::remove_all(tmp);
+}
+
+TEST(OpenModel, RefusesWhatItCannotOpenAndLeavesTheDocumentAsItWas) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> content; // none: no such file
+        std::string expected;
+    };
+    const std::string newer = R"({"format_version": 2, "name": "Future", "next_id": 0})";
+    const std::vector<Case> cases{
+        {"newer format", newer, core::model::fmt_core_error(core::model::read_model_json(newer).error())},
+        {"not a model", "[1, 2]", core::model::fmt_core_error(core::model::read_model_json("[1, 2]").error())},
+        {"missing", std::nullopt, "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        DialogFixture fixture({});
+        const fs::path file = fixture.folder / "doc.quav.json";
+        if (c.content) std::ofstream(file) << *c.content;
+        fixture.dialogs = std::make_shared<ScriptedAnswers>(std::deque<platform::DialogAnswer>{answer(file)});
+        platform::install_dialog_service(fixture.dialogs);
+        App app;
+        make_dirty(app);
+        const auto before = call(app.dispatcher, "snapshot").body;
+        auto reply = call(app.dispatcher, "open_model");
+        EXPECT_FALSE(reply.ok) << c.name;
+        EXPECT_EQ(reply.body, c.expected) << c.name;
+        EXPECT_EQ(call(app.dispatcher, "snapshot").body, before) << c.name;
+    }
+}
+
+TEST(OpenModel, AnswersNullWhenCancelledAndRefusesARemoteAddress) {
+    DialogFixture fixture({std::nullopt, std::vector<std::string>{"https://example.com/model.json"}});
+    App app;
+    const auto before = call(app.dispatcher, "snapshot").body;
+    auto cancelled = call(app.dispatcher, "open_model");
+    EXPECT_TRUE(cancelled.ok);
+    EXPECT_EQ(cancelled.body, "null");
+    auto remote = call(app.dispatcher, "open_model");
+    EXPECT_FALSE(remote.ok);
+    EXPECT_EQ(remote.body, "URL is not a valid path");
+    EXPECT_EQ(call(app.dispatcher, "snapshot").body, before);
+}
+
+TEST(SaveModel, OffersTheModelNameAndDoesNothingWhenCancelled) {
+    struct Case {
+        const char* model_name;
+        const char* offered;
+    };
+    for (const Case c : {Case{"Untitled architecture", "Untitled architecture.quav.json"},
+                         Case{"Q1/Q2: plan?", "Q1_Q2_ plan_.quav.json"}, Case{"   ", "architecture.quav.json"}}) {
+        DialogFixture fixture({std::nullopt});
+        core::model::Model model = core::model::empty_model();
+        model.name = c.model_name;
+        App app(std::move(model));
+        make_dirty(app);
+        auto reply = call(app.dispatcher, "save_model", R"({"saveAs":false})");
+        EXPECT_TRUE(reply.ok) << c.model_name;
+        EXPECT_EQ(reply.body, "null") << c.model_name;
+        const auto asked = fixture.dialogs->asked();
+        ASSERT_EQ(asked.size(), 1U) << c.model_name;
+        EXPECT_EQ(asked[0].default_name, c.offered);
+        const auto document = app.states.document.lock();
+        EXPECT_TRUE(document->dirty) << c.model_name;
+        EXPECT_FALSE(document->path.has_value()) << c.model_name;
+    }
+}
+
+TEST(SaveModel, SavesToTheKnownPathWithoutADialogAndClearsOnlyThisSessionsRecoveryCopy) {
+    DialogFixture fixture({});
+    App app;
+    const fs::path file = fixture.folder / "shop.quav.json";
+    std::ofstream(file) << core::model::model_to_json(testing::two_table_model());
+    ASSERT_TRUE(open_model_at(app.states, file).has_value());
+    make_dirty(app);
+    ASSERT_EQ(autosave_document(app.states.document), true);
+    auto own = recovery_paths();
+    ASSERT_TRUE(own.has_value());
+    ASSERT_TRUE(fs::exists(own->model));
+
+    const auto saved = call_ok(app.dispatcher, "save_model", R"({"saveAs":false})");
+    EXPECT_TRUE(fixture.dialogs->asked().empty());
+    EXPECT_FALSE(saved["dirty"].get<bool>());
+    EXPECT_TRUE(saved["can_undo"].get<bool>()) << "saving keeps the history";
+    EXPECT_FALSE(fs::exists(own->model));
+    EXPECT_FALSE(fs::exists(own->record));
+    const auto document = app.states.document.lock();
+    EXPECT_EQ(read_file(file), core::model::model_to_json(document->model));
+}
+
+// A failed save must not cost the user the file they have, nor pretend to have saved.
+TEST(SaveModel, FailedWriteKeepsTheOldFileTheDirtyFlagAndTheRecoveryCopy) {
+    struct Case {
+        const char* name;
+        bool existing_target; // write over a file that is there, made to fail midway
+    };
+    for (const Case c : {Case{"parent is a file", false}, Case{"write cut short", true}}) {
+        DialogFixture fixture({});
+        App app(core::sample::sample_model());
+        const fs::path blocker = fixture.folder / "not-a-folder";
+        std::ofstream(blocker) << "x";
+        const fs::path target = c.existing_target ? fixture.folder / "shop.quav.json" : blocker / "shop.quav.json";
+        const std::string old_text = "{\"format_version\": 1, \"name\": \"Old\", \"next_id\": 0}";
+        if (c.existing_target) std::ofstream(target) << old_text;
+        make_dirty(app);
+        ASSERT_EQ(autosave_document(app.states.document), true);
+
+        // Running as root ignores folder permissions, so the write is cut short by a file-size
+        // limit instead: the first block of the new text fails with EFBIG.
+        rlimit old_limit{};
+        ::getrlimit(RLIMIT_FSIZE, &old_limit);
+        auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        if (c.existing_target) {
+            rlimit small = old_limit;
+            small.rlim_cur = 16;
+            ::setrlimit(RLIMIT_FSIZE, &small);
+        }
+        auto result = save_model_to(app.states, target);
+        ::setrlimit(RLIMIT_FSIZE, &old_limit);
+        std::signal(SIGXFSZ, old_handler);
+
+        EXPECT_FALSE(result.has_value()) << c.name;
+        if (!result) {
+            EXPECT_FALSE(result.error().empty()) << c.name;
+        }
+        const auto document = app.states.document.lock();
+        EXPECT_TRUE(document->dirty) << c.name;
+        EXPECT_FALSE(document->path.has_value()) << c.name;
+        if (c.existing_target) {
+            EXPECT_EQ(read_file(target), old_text) << c.name;
+            EXPECT_EQ(std::distance(fs::directory_iterator(fixture.folder), fs::directory_iterator()), 2)
+                << c.name << ": the temporary file was left behind";
+        }
+        EXPECT_TRUE(fs::exists(recovery_paths()->model)) << c.name;
+    }
+}
+
+} // namespace
+} // namespace quav::app::commands

@@ -1,0 +1,46 @@
+// The document snapshot: the whole open document as the pages receive it when they load, after
+// undo and redo, and after every command that replaces or reshapes the document.
+//
+// It is built under the document lock and written after the lock is let go. Building copies the
+// model (cheap: its records are shared) and leaves out what never travels to the pages: the
+// whole-model texts inside versions and drafts and the table snapshots of assessment runs.
+#pragma once
+
+#include "app/commands/command.hpp"
+#include "core/edit/document_state.hpp"
+#include "core/json/record.hpp"
+#include "core/json/writer.hpp"
+#include "core/model/model.hpp"
+#include "core/validate/validation_issue.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quav::app::commands {
+
+struct DocumentSnapshot {
+    core::model::Model model;        // the working model, without the stored model texts
+    std::optional<std::string> path; // display text; bytes that are not UTF-8 become U+FFFD
+    bool dirty = false;
+    bool can_undo = false;
+    bool can_redo = false;
+    core::edit::HistoryLabels history;
+    std::vector<core::validate::ValidationIssue> issues; // of the working model
+    std::optional<std::uint64_t> draft;                  // the open draft's index
+};
+
+// Keys in field order; an absent path or draft is written as null.
+const core::json::RecordDesc& json_record(const DocumentSnapshot*);
+
+// Never fails and changes nothing; the caller holds the document lock.
+[[nodiscard]] DocumentSnapshot build_snapshot(const core::edit::DocumentState& document);
+
+void write_document_snapshot(core::json::Writer& writer, const DocumentSnapshot& snapshot);
+[[nodiscard]] std::string document_snapshot_json(const DocumentSnapshot& snapshot);
+
+// The `snapshot` command: no arguments; the document as it stands.
+[[nodiscard]] CommandResult snapshot(CommandCall& call);
+
+} // namespace quav::app::commands

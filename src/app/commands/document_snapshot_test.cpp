@@ -1,0 +1,96 @@
+#include "app/commands/document_snapshot.hpp"
+
+#include "app/commands/dispatch_test_support.hpp"
+#include "core/draft/stash.hpp"
+#include "core/model/document.hpp"
+
+#include <gtest/gtest.h>
+
+namespace quav::app::commands {
+namespace {
+
+namespace model = core::model;
+using testing::OrderedJson;
+
+// A model whose history travels inside it: two versions, a draft and an assessment run, each
+// holding whole-model texts or table snapshots that must never reach the pages.
+model::Model model_with_history() {
+    model::Model model = testing::two_table_model();
+    const std::string text = model::model_to_json(model);
+    model::Version version;
+    version.name = "v1";
+    version.snapshot = text;
+    model.versions.push_back(model::share(version));
+    version.name = "v2";
+    model.versions.push_back(model::share(version));
+    model::Draft draft;
+    draft.name = "Try";
+    draft.base = text;
+    draft.model = text;
+    model.drafts.push_back(model::share(draft));
+    core::assess::Run run;
+    run.id = "assess-1";
+    run.snapshot.push_back(core::assess::SnapTable{"tbl-1", "Orders", "orders", {}});
+    model.assessments.runs.push_back(run);
+    return model;
+}
+
+TEST(DocumentSnapshot, LeavesStoredModelTextsOutOfTheReplyButNotOutOfTheDocument) {
+    core::edit::DocumentState document;
+    document.model = model_with_history();
+    const OrderedJson reply = OrderedJson::parse(document_snapshot_json(build_snapshot(document)));
+
+    for (const auto& version : reply["model"]["versions"]) EXPECT_EQ(version["snapshot"], "") << version["name"];
+    EXPECT_EQ(reply["model"]["versions"][1]["name"], "v2");
+    EXPECT_EQ(reply["model"]["drafts"][0]["base"], "");
+    EXPECT_EQ(reply["model"]["drafts"][0]["model"], "");
+    EXPECT_EQ(reply["model"]["drafts"][0]["name"], "Try");
+    EXPECT_EQ(reply["model"]["assessments"]["runs"][0]["snapshot"], OrderedJson::array());
+    EXPECT_EQ(reply["model"]["assessments"]["runs"][0]["id"], "assess-1");
+
+    // The document itself (what a save writes) keeps everything.
+    EXPECT_FALSE(document.model.versions[0]->snapshot.empty());
+    EXPECT_FALSE(document.model.drafts[0]->model.empty());
+    EXPECT_EQ(document.model.assessments.runs[0].snapshot.size(), 1u);
+}
+
+TEST(DocumentSnapshot, WithADraftOpenShowsTheDraftModelAndTheMainModelsDrafts) {
+    core::edit::DocumentState document;
+    document.model = model_with_history();
+    ASSERT_TRUE(core::draft::open_draft(document, 0).has_value());
+    const OrderedJson reply = OrderedJson::parse(document_snapshot_json(build_snapshot(document)));
+
+    EXPECT_EQ(reply["draft"], 0);
+    ASSERT_EQ(reply["model"]["drafts"].size(), 1u);
+    EXPECT_EQ(reply["model"]["drafts"][0]["name"], "Try");
+    EXPECT_EQ(reply["model"]["drafts"][0]["model"], "");
+    EXPECT_FALSE(reply["model"].contains("versions"));
+    EXPECT_EQ(reply["model"]["elements"].size(), 2u);
+}
+
+TEST(DocumentSnapshot, WritesAPathThatIsNotUnicodeWithReplacementCharacters) {
+    core::edit::DocumentState document;
+    document.model = testing::two_table_model();
+    document.path = std::filesystem::path("/models/caf\xe9.json");
+    const OrderedJson reply = OrderedJson::parse(document_snapshot_json(build_snapshot(document)));
+    EXPECT_EQ(reply["path"], "/models/caf\xef\xbf\xbd.json");
+    // The document keeps the exact bytes to save to.
+    EXPECT_EQ(document.path->string(), "/models/caf\xe9.json");
+}
+
+TEST(DocumentSnapshot, CarriesTheIssuesOfTheWorkingModel) {
+    core::edit::DocumentState document;
+    document.model = testing::two_table_model();
+    model::View empty;
+    empty.id = "view-9";
+    empty.name = "Empty";
+    document.model.views.push_back(model::share(empty));
+    const DocumentSnapshot snapshot = build_snapshot(document);
+    const bool empty_view_reported = std::ranges::any_of(snapshot.issues, [](const auto& issue) {
+        return issue.rule == "empty-view" && issue.view == std::optional<std::string>("view-9");
+    });
+    EXPECT_TRUE(empty_view_reported);
+}
+
+} // namespace
+} // namespace quav::app::commands

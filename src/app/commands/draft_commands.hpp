@@ -1,0 +1,38 @@
+// The draft and version commands: making, opening, closing, comparing, applying and discarding
+// drafts of the model, setting a draft's due date, and comparing a saved version with the model.
+// Each locks the document for its whole body, calls the draft engine (core/draft) and answers
+// the document snapshot, or a comparison that changes nothing. Indexes are zero-based positions
+// in the main model's drafts list, or in the working model's versions list.
+#pragma once
+
+#include "app/commands/command.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quav::app::commands {
+
+// `name`, `note`. Closes any open draft, makes a draft of the main model and opens it.
+[[nodiscard]] CommandResult draft_new(CommandCall& call);
+// `index`. Opening the draft that is open already changes nothing.
+[[nodiscard]] CommandResult draft_open(CommandCall& call);
+// Stores the open draft's work in its record and goes back to the model; never fails.
+[[nodiscard]] CommandResult draft_close(CommandCall& call);
+// `index`, `preferDraft`. Replies {snapshot, report}.
+[[nodiscard]] CommandResult draft_apply(CommandCall& call);
+// `index`. Replies {diff, preview}; the document is not changed.
+[[nodiscard]] CommandResult draft_compare(CommandCall& call);
+// `index`. Closes any open draft, then removes the draft as one undoable step.
+[[nodiscard]] CommandResult draft_discard(CommandCall& call);
+// `index`, `target`. Sets or (blank) clears a closed draft's due date as one undoable step.
+[[nodiscard]] CommandResult draft_set_target(CommandCall& call);
+// `index`. Replies what changed from the saved version to the model.
+[[nodiscard]] CommandResult compare_version(CommandCall& call);
+
+// The first day of the period a due date names ("2027" -> "2027-01-01", "2027-Q2" ->
+// "2027-04-01", "2027/6/3" -> "2027-06-03"), or none when the text names no date between the
+// years 1900 and 2200.
+[[nodiscard]] std::optional<std::string> first_day_of(std::string_view text);
+
+} // namespace quav::app::commands

@@ -1,0 +1,138 @@
+#include "app/commands/edit_commands.hpp"
+
+#include "app/commands/document_snapshot.hpp"
+#include "core/edit/reply.hpp"
+#include "core/json/writer.hpp"
+
+#include <optional>
+
+namespace quav::app::commands {
+
+namespace edit = core::edit;
+namespace json = core::json;
+
+namespace {
+
+std::string failure_text(const core::model::CoreError& error) { return core::model::fmt_core_error(error); }
+
+// An EditResult together with the snapshot it sends instead of a delta, built under the lock.
+struct DeltaReply {
+    edit::EditResult result;
+    std::optional<DocumentSnapshot> snapshot;
+};
+
+DeltaReply delta_reply(const edit::DocumentState& document, std::uint64_t old_revision,
+                       const core::model::Model* previous, std::optional<std::string> created) {
+    DeltaReply reply{edit::build_delta_reply(document, old_revision, previous, std::move(created)), std::nullopt};
+    if (reply.result.sends_snapshot()) reply.snapshot = build_snapshot(document);
+    return reply;
+}
+
+std::string write_delta_reply(const DeltaReply& reply) {
+    json::Writer writer;
+    edit::write_edit_result(writer, reply.result,
+                            [&](json::Writer& w) { write_document_snapshot(w, *reply.snapshot); });
+    return writer.take();
+}
+
+// Steps of the history that reply with the whole document.
+template <class Step>
+CommandResult history_step(CommandCall& call, Step step) {
+    DocumentSnapshot snapshot;
+    {
+        auto document = call.states.document.lock();
+        step(*document);
+        snapshot = build_snapshot(*document);
+    }
+    return document_snapshot_json(snapshot);
+}
+
+// undo_delta and redo_delta: `newest` is the stack that receives the state from before the step,
+// whose newest entry is the model the pages hold now.
+template <class Step, class Newest>
+CommandResult history_delta_step(CommandCall& call, Step step, Newest newest) {
+    DeltaReply reply;
+    {
+        auto document = call.states.document.lock();
+        const std::uint64_t revision = document->revision;
+        step(*document);
+        reply = delta_reply(*document, revision, newest(*document), std::nullopt);
+    }
+    return write_delta_reply(reply);
+}
+
+} // namespace
+
+CommandResult apply(CommandCall& call) {
+    auto op = call.args.op("op");
+    if (!op) return std::unexpected(std::move(op).error());
+
+    DocumentSnapshot snapshot;
+    std::optional<std::string> created;
+    {
+        auto document = call.states.document.lock();
+        auto outcome = edit::apply_with_history(*document, std::move(*op));
+        if (!outcome) return std::unexpected(failure_text(outcome.error()));
+        created = std::move(outcome->created);
+        snapshot = build_snapshot(*document);
+    }
+    json::Writer writer;
+    edit::write_apply_result(writer, created, [&](json::Writer& w) { write_document_snapshot(w, snapshot); });
+    return writer.take();
+}
+
+CommandResult apply_quiet(CommandCall& call) {
+    auto op = call.args.op("op");
+    if (!op) return std::unexpected(std::move(op).error());
+    // Refused before the lock: a caller falling back to `apply` should not wait on an import.
+    if (op->kind() != edit::OpKind::move_nodes) return std::unexpected(std::string(edit::kOnlyMovesQuietly));
+
+    core::model::CoreResult<edit::QuietResult> result;
+    {
+        auto document = call.states.document.lock();
+        result = edit::apply_quiet_edit(*document, std::move(*op));
+    }
+    if (!result) return std::unexpected(failure_text(result.error()));
+    return json::to_text(*result, json::Layout::compact);
+}
+
+CommandResult apply_delta(CommandCall& call) {
+    auto op = call.args.op("op");
+    if (!op) return std::unexpected(std::move(op).error());
+
+    DeltaReply reply;
+    {
+        auto document = call.states.document.lock();
+        const std::uint64_t revision = document->revision;
+        auto outcome = edit::apply_with_history(*document, std::move(*op));
+        if (!outcome) return std::unexpected(failure_text(outcome.error()));
+        reply = delta_reply(*document, revision, edit::newest_undo_model(*document), std::move(outcome->created));
+    }
+    return write_delta_reply(reply);
+}
+
+CommandResult undo(CommandCall& call) {
+    return history_step(call, [](edit::DocumentState& document) { edit::undo_edit(document); });
+}
+
+CommandResult redo(CommandCall& call) {
+    return history_step(call, [](edit::DocumentState& document) { edit::redo_edit(document); });
+}
+
+CommandResult undo_delta(CommandCall& call) {
+    return history_delta_step(
+        call, [](edit::DocumentState& document) { edit::undo_edit(document); }, edit::newest_redo_model);
+}
+
+CommandResult redo_delta(CommandCall& call) {
+    return history_delta_step(
+        call, [](edit::DocumentState& document) { edit::redo_edit(document); }, edit::newest_undo_model);
+}
+
+CommandResult step_history(CommandCall& call) {
+    auto steps = call.args.step_count("steps");
+    if (!steps) return std::unexpected(std::move(steps).error());
+    return history_step(call, [&](edit::DocumentState& document) { edit::step_edits(document, *steps); });
+}
+
+} // namespace quav::app::commands

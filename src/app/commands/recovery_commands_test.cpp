@@ -1,0 +1,272 @@
+#include "app/commands/recovery_commands.hpp"
+
+#include "app/app_test_support.hpp"
+#include "app/commands/dispatch_test_support.hpp"
+#include "app/commands/document_commands.hpp"
+#include "app/commands/document_test_support.hpp"
+#include "app/recovery_files.hpp"
+#include "core/draft/draft_operations.hpp"
+#include "core/model/document.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace quav::app::commands {
+namespace {
+
+namespace fs = std::filesystem;
+using app::testing::DataHome;
+using testing::App;
+using testing::call;
+using testing::call_ok;
+using testing::make_dirty;
+using testing::read_file;
+
+// "2025-03-07T14:05:09Z": digits everywhere but at the fixed separators.
+bool is_timestamp(std::string_view text) {
+    constexpr std::string_view shape = "0000-00-00T00:00:00Z";
+    if (text.size() != shape.size()) return false;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        if (shape[i] == '0' ? !std::isdigit(static_cast<unsigned char>(text[i])) : text[i] != shape[i]) return false;
+    }
+    return true;
+}
+
+// What a session that ended without warning leaves behind.
+void leave_earlier_copy(const DataHome& home, const std::string& model_text, const std::string& record) {
+    fs::create_directories(home.recovery());
+    std::ofstream(home.recovery() / "autosave.quav.json", std::ios::binary) << model_text;
+    std::ofstream(home.recovery() / "autosave.meta.json", std::ios::binary) << record;
+}
+
+TEST(Autosave, WritesTheCopyWhileDirtyAndRestoreBringsItBackDirty) {
+    DataHome home;
+    App app;
+    EXPECT_EQ(call_ok(app.dispatcher, "autosave"), false) << "a clean document with no copy is no failure";
+    EXPECT_EQ(call_ok(app.dispatcher, "recovery_info"), nullptr);
+
+    make_dirty(app);
+    EXPECT_EQ(call_ok(app.dispatcher, "autosave"), true);
+    const std::string model_text = read_file(home.recovery() / "autosave.quav.json");
+    {
+        const auto document = app.states.document.lock();
+        EXPECT_EQ(model_text, core::model::model_to_json(document->model));
+    }
+    // The record file: fixed member order, two-space indentation, no final line break.
+    const std::string record = read_file(home.recovery() / "autosave.meta.json");
+    const std::string head = "{\n  \"name\": \"Shop\",\n  \"saved_at\": \"";
+    const std::string tail = "\",\n  \"path\": null\n}";
+    ASSERT_EQ(record.size(), head.size() + 20 + tail.size()) << record;
+    EXPECT_EQ(record.substr(0, head.size()), head);
+    EXPECT_TRUE(is_timestamp(std::string_view(record).substr(head.size(), 20))) << record;
+    EXPECT_EQ(record.substr(head.size() + 20), tail);
+    const std::string saved_at = record.substr(head.size(), 20);
+    EXPECT_EQ(call(app.dispatcher, "recovery_info").body,
+              fmt::format(R"({{"name":"Shop","saved_at":"{}","path":null}})", saved_at));
+
+    App restarted;
+    const auto restored = call_ok(restarted.dispatcher, "recovery_restore");
+    EXPECT_TRUE(restored["dirty"].get<bool>());
+    EXPECT_FALSE(restored["can_undo"].get<bool>());
+    EXPECT_FALSE(restored["can_redo"].get<bool>());
+    EXPECT_TRUE(restored["path"].is_null());
+    EXPECT_EQ(core::model::model_to_json(restarted.states.document.lock()->model), model_text);
+
+    app.states.document.lock()->dirty = false;
+    EXPECT_EQ(call_ok(app.dispatcher, "autosave"), false);
+    EXPECT_FALSE(fs::exists(home.recovery() / "autosave.quav.json"));
+    EXPECT_FALSE(fs::exists(home.recovery() / "autosave.meta.json"));
+    EXPECT_TRUE(fs::exists(home.recovery())) << "the folder stays";
+}
+
+TEST(Autosave, RecordsThePathOfASavedDocument) {
+    DataHome home;
+    App app;
+    const fs::path file = home.recovery().parent_path() / "shop.quav.json";
+    ASSERT_TRUE(save_model_to(app.states, file).has_value());
+    make_dirty(app);
+    EXPECT_EQ(call_ok(app.dispatcher, "autosave"), true);
+    EXPECT_EQ(call_ok(app.dispatcher, "recovery_info")["path"], file.string());
+    App restarted;
+    EXPECT_EQ(call_ok(restarted.dispatcher, "recovery_restore")["path"], file.string());
+}
+
+// While a draft is open the copy must be what a save would write: the main model, carrying the
+// draft's latest work inside its draft record, never the draft's model in the main model's place.
+TEST(Autosave, WhileADraftIsOpenWritesTheMainModelWithTheDraftsWorkInside) {
+    DataHome home;
+    App app;
+    {
+        auto document = app.states.document.lock();
+        ASSERT_TRUE(core::draft::new_draft(*document, "Try", "").has_value());
+    }
+    make_dirty(app, "Only in the draft");
+    EXPECT_EQ(call_ok(app.dispatcher, "autosave"), true);
+
+    auto saved = core::model::read_model_json(read_file(home.recovery() / "autosave.quav.json"));
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->name, "Shop");
+    EXPECT_EQ(saved->elements.size(), testing::two_table_model().elements.size());
+    ASSERT_EQ(saved->drafts.size(), 1U);
+    EXPECT_NE(saved->drafts[0]->model.find("Only in the draft"), std::string::npos);
+    EXPECT_EQ(call_ok(app.dispatcher, "recovery_info")["name"], "Shop");
+}
+
+TEST(RecoveryRestore, TakesOnlyAModelFilePathFromTheRecord) {
+    struct Case {
+        const char* recorded;
+        const char* restored; // null: the document has no path
+    };
+    const std::vector<Case> cases{
+        {"/home/u/shop.quav.json", "/home/u/shop.quav.json"},
+        {"/home/u/.bashrc", nullptr},
+        {"/home/u/.json", nullptr},
+        {"shop.quav.json", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        DataHome home;
+        leave_earlier_copy(home, core::model::model_to_json(testing::two_table_model()),
+                           fmt::format(R"({{"name":"Shop","saved_at":"t","path":"{}"}})", c.recorded));
+        App app;
+        const auto restored = call_ok(app.dispatcher, "recovery_restore");
+        if (c.restored == nullptr) {
+            EXPECT_TRUE(restored["path"].is_null()) << c.recorded;
+        } else {
+            EXPECT_EQ(restored["path"], c.restored) << c.recorded;
+        }
+    }
+}
+
+TEST(RecoveryInfo, OffersOnlyACompleteReadableRecord) {
+    struct Case {
+        const char* name;
+        bool model_file;
+        std::optional<std::string> record; // none: no record file
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"no record", true, std::nullopt, "null"},
+        {"no model", false, R"({"name":"A","saved_at":"t","path":null})", "null"},
+        {"no saved_at", true, R"({"name":"A","path":null})", "null"},
+        {"null name", true, R"({"name":null,"saved_at":"t"})", "null"},
+        {"twice", true, R"({"name":"A","name":"B","saved_at":"t"})", "null"},
+        {"trailing", true, R"({"name":"A","saved_at":"t"} x)", "null"},
+        {"short array", true, R"(["A","t"])", "null"},
+        {"extra members", true, "{\"saved_at\":\"t\",\"x\":[1],\"name\":\"A\",\"path\":\"/d/a.json\"}\n ",
+         R"({"name":"A","saved_at":"t","path":"/d/a.json"})"},
+        {"no path", true, R"({"name":"A","saved_at":"t"})", R"({"name":"A","saved_at":"t","path":null})"},
+        {"array", true, R"(["A","t",null])", R"({"name":"A","saved_at":"t","path":null})"},
+    };
+    for (const auto& c : cases) {
+        DataHome home;
+        if (c.model_file) std::ofstream(home.recovery() / "autosave.quav.json") << "{}";
+        if (c.record) std::ofstream(home.recovery() / "autosave.meta.json") << *c.record;
+        App app;
+        auto reply = call(app.dispatcher, "recovery_info");
+        EXPECT_TRUE(reply.ok) << c.name;
+        EXPECT_EQ(reply.body, c.expected) << c.name;
+    }
+}
+
+TEST(RecoveryRestore, LeavesTheDocumentAsItWasWhenTheCopyCannotBeRead) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> model; // none: no model file
+        std::string expected;
+    };
+    const std::string newer = R"({"format_version": 2, "name": "Future", "next_id": 0})";
+    const std::vector<Case> cases{
+        {"missing", std::nullopt, "No such file or directory"},
+        {"newer format", newer, core::model::fmt_core_error(core::model::read_model_json(newer).error())},
+    };
+    for (const auto& c : cases) {
+        DataHome home;
+        if (c.model) leave_earlier_copy(home, *c.model, R"({"name":"Future","saved_at":"t"})");
+        App app;
+        make_dirty(app);
+        const auto before = call(app.dispatcher, "snapshot").body;
+        auto reply = call(app.dispatcher, "recovery_restore");
+        EXPECT_FALSE(reply.ok) << c.name;
+        EXPECT_EQ(reply.body, c.expected) << c.name;
+        EXPECT_EQ(call(app.dispatcher, "snapshot").body, before) << c.name;
+    }
+}
+
+// The copy a crashed session left must survive everything this session does until the user
+// answers the offer.
+TEST(RecoveryOffer, SurvivesAutosaveSaveAndQuitUntilTheUserAnswers) {
+    DataHome home;
+    const std::string earlier = core::model::model_to_json(testing::two_table_model());
+    leave_earlier_copy(home, earlier, R"({"name":"Crashed","saved_at":"2026-01-02T03:04:05Z","path":null})");
+    const std::string offer = R"({"name":"Crashed","saved_at":"2026-01-02T03:04:05Z","path":null})";
+
+    App app(core::model::empty_model());
+    EXPECT_EQ(call(app.dispatcher, "recovery_info").body, offer);
+    make_dirty(app);
+    EXPECT_EQ(call_ok(app.dispatcher, "autosave"), true);
+    EXPECT_EQ(call(app.dispatcher, "recovery_info").body, offer) << "autosave overwrote the offer";
+    ASSERT_TRUE(save_model_to(app.states, home.recovery().parent_path() / "new.quav.json").has_value());
+    EXPECT_EQ(call(app.dispatcher, "recovery_info").body, offer) << "saving deleted the offer";
+    EXPECT_TRUE(call(app.dispatcher, "quit_app", R"({"discard":true})").ok);
+    EXPECT_EQ(call(app.dispatcher, "recovery_info").body, offer) << "discarding this session deleted the offer";
+
+    // Restoring makes the offer this session's own copy, which the next autosave replaces.
+    App answered;
+    EXPECT_EQ(call_ok(answered.dispatcher, "recovery_restore")["model"]["name"], "Shop");
+    EXPECT_EQ(call(answered.dispatcher, "recovery_info").body, offer);
+    make_dirty(answered, "After restore");
+    EXPECT_EQ(call_ok(answered.dispatcher, "autosave"), true);
+    EXPECT_TRUE(is_timestamp(call_ok(answered.dispatcher, "recovery_info")["saved_at"].get<std::string>()));
+    EXPECT_NE(call(answered.dispatcher, "recovery_info").body, offer);
+
+    EXPECT_EQ(call(answered.dispatcher, "recovery_clear").body, "null");
+    EXPECT_EQ(call(answered.dispatcher, "recovery_info").body, "null");
+    EXPECT_FALSE(fs::exists(home.recovery() / "autosave.quav.json"));
+    EXPECT_TRUE(fs::exists(home.recovery()));
+}
+
+TEST(RecoveryOffer, ClearDiscardsTheOfferWithoutRestoring) {
+    DataHome home;
+    leave_earlier_copy(home, core::model::model_to_json(testing::two_table_model()),
+                       R"({"name":"Crashed","saved_at":"t"})");
+    App app(core::model::empty_model());
+    EXPECT_NE(call(app.dispatcher, "recovery_info").body, "null");
+    EXPECT_EQ(call(app.dispatcher, "recovery_clear").body, "null");
+    EXPECT_EQ(call(app.dispatcher, "recovery_info").body, "null");
+    EXPECT_EQ(app.states.document.lock()->model.name, core::model::empty_model().name);
+}
+
+// Another running copy holds the first folder: this one must write beside it, not over it.
+TEST(RecoveryFolder, TwoRunningProgramsNeverShareOneFolder) {
+    DataHome home;
+    const fs::path base = home.recovery().parent_path();
+    leave_earlier_copy(home, "other program's model", R"({"name":"Other","saved_at":"t"})");
+    const int other = ::open((base / "recovery.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+
+    App app;
+    make_dirty(app);
+    EXPECT_EQ(call_ok(app.dispatcher, "autosave"), true);
+    EXPECT_TRUE(fs::exists(base / "recovery-2" / "autosave.quav.json"));
+    EXPECT_EQ(read_file(home.recovery() / "autosave.quav.json"), "other program's model");
+    EXPECT_EQ(call(app.dispatcher, "recovery_clear").body, "null");
+    EXPECT_EQ(read_file(home.recovery() / "autosave.quav.json"), "other program's model");
+    ::close(other);
+}
+
+} // namespace
+} // namespace quav::app::commands

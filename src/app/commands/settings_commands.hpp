@@ -1,0 +1,16 @@
+// The settings commands: the stored rendering choice and text size, read and changed by the
+// settings dialog. A change of `gpu` applies at the next start; the text size zooms the page.
+#pragma once
+
+#include "app/commands/command.hpp"
+
+namespace quav::app::commands {
+
+// The stored settings (the defaults when there is no readable file).
+[[nodiscard]] CommandResult get_settings(CommandCall& call);
+// `settings`: stored as it came, missing members at their defaults, the size unclamped.
+[[nodiscard]] CommandResult set_settings(CommandCall& call);
+// `size`: clamped to 9..24 and stored with the rest left as read; replies the stored size.
+[[nodiscard]] CommandResult set_text_size(CommandCall& call);
+
+} // namespace quav::app::commands

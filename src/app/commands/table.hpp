@@ -1,0 +1,35 @@
+// The fixed table of commands the pages can call: each name with how it runs and its body. A
+// command whose subsystem has not been built is not in the table, so its name answers
+// "Command {} not found" like any unknown name, never with a made-up reply.
+#pragma once
+
+#include "app/commands/command.hpp"
+
+#include <span>
+#include <string_view>
+
+namespace quav::app::commands {
+
+enum class Runs : unsigned char {
+    sync,  // one at a time, in the order the pages sent them, on the one executor
+    async, // as a task on the worker pool; may overlap anything
+};
+
+struct CommandEntry {
+    std::string_view name;
+    Runs runs = Runs::sync;
+    CommandBody body = nullptr;
+};
+
+// Every entry, ordered by name length, then by name.
+[[nodiscard]] std::span<const CommandEntry> command_table();
+
+// The entry whose name is exactly `name` (byte for byte, case-sensitive), or null. Compares only
+// against the names of the same length and allocates nothing. `table` must be in the order of
+// command_table(): by length, then by name.
+[[nodiscard]] const CommandEntry* find_command(std::span<const CommandEntry> table, std::string_view name);
+[[nodiscard]] inline const CommandEntry* find_command(std::string_view name) {
+    return find_command(command_table(), name);
+}
+
+} // namespace quav::app::commands

@@ -1,0 +1,20 @@
+// Where the program keeps its own files. The roaming folder (settings) is $XDG_CONFIG_HOME, else
+// ~/.config; the local one (recovery copy, repository cache) is $XDG_DATA_HOME, else
+// ~/.local/share; each joined with the application identifier. Resolving creates nothing.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace quav::app {
+
+inline constexpr std::string_view kAppIdentifier = "com.zelquor.quavstudio";
+inline constexpr std::string_view kProductName = "Ruvek";
+
+// The error text names what is missing, for the pages to show.
+[[nodiscard]] std::expected<std::filesystem::path, std::string> roaming_data_dir();
+[[nodiscard]] std::expected<std::filesystem::path, std::string> local_data_dir();
+
+} // namespace quav::app

@@ -1,0 +1,135 @@
+#include "app/recovery_files.hpp"
+
+#include "app/recovery_slot.hpp"
+#include "core/edit/file_replace.hpp"
+#include "core/model/core_error.hpp"
+
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace quav::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void remove_pair(const RecoveryFiles& files) {
+    std::error_code ignored;
+    fs::remove(files.model, ignored);
+    fs::remove(files.record, ignored);
+}
+
+std::optional<std::string> read_text(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return std::nullopt;
+    std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (file.bad()) return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+RecoveryFiles recovery_files_in(const fs::path& folder) {
+    return {folder / "autosave.quav.json", folder / "autosave.meta.json"};
+}
+
+RecoveryFiles offered_files_in(const fs::path& folder) {
+    return {folder / "offered.quav.json", folder / "offered.meta.json"};
+}
+
+const core::json::RecordDesc& json_record(const RecoveryInfo*) {
+    using core::json::field;
+    using core::json::Need;
+    static const core::json::RecordDesc desc =
+        core::json::make_record("RecoveryInfo", {
+                                                    field<&RecoveryInfo::name>("name", Need::required),
+                                                    field<&RecoveryInfo::saved_at>("saved_at", Need::required),
+                                                    field<&RecoveryInfo::path>("path", Need::optional),
+                                                });
+    return desc;
+}
+
+std::expected<fs::path, std::string> recovery_dir() { return claimed_recovery_dir(); }
+
+std::expected<RecoveryFiles, std::string> recovery_paths() {
+    auto dir = recovery_dir();
+    if (!dir) return std::unexpected(std::move(dir).error());
+    return recovery_files_in(*dir);
+}
+
+std::expected<RecoveryFiles, std::string> offered_recovery_paths() {
+    auto dir = recovery_dir();
+    if (!dir) return std::unexpected(std::move(dir).error());
+    RecoveryFiles offered = offered_files_in(*dir);
+    std::error_code ignored;
+    if (fs::exists(offered.model, ignored)) return offered;
+    return recovery_files_in(*dir);
+}
+
+std::optional<RecoveryInfo> read_recovery_info(const RecoveryFiles& files) {
+    std::error_code ignored;
+    if (!fs::exists(files.model, ignored)) return std::nullopt;
+    auto text = read_text(files.record);
+    if (!text) return std::nullopt;
+    auto info = core::json::from_text<RecoveryInfo>(*text);
+    if (!info) return std::nullopt;
+    return std::move(*info);
+}
+
+std::expected<void, std::string> write_recovery_copy(std::string_view model_text, const RecoveryInfo& info) {
+    auto dir = recovery_dir();
+    if (!dir) return std::unexpected(std::move(dir).error());
+    std::error_code error;
+    fs::create_directories(*dir, error);
+    if (error) return std::unexpected(error.message());
+    const RecoveryFiles files = recovery_files_in(*dir);
+    if (auto written = core::edit::replace_file(files.model, model_text); !written) {
+        return std::unexpected(core::model::fmt_core_error(written.error()));
+    }
+    const std::string record = core::json::to_text(info, core::json::Layout::pretty);
+    if (auto written = core::edit::replace_file(files.record, record); !written) {
+        return std::unexpected(core::model::fmt_core_error(written.error()));
+    }
+    return {};
+}
+
+std::expected<void, std::string> clear_recovery_files() {
+    auto paths = recovery_paths();
+    if (!paths) return std::unexpected(std::move(paths).error());
+    remove_pair(*paths);
+    return {};
+}
+
+std::expected<void, std::string> discard_recovery_copies() {
+    auto dir = recovery_dir();
+    if (!dir) return std::unexpected(std::move(dir).error());
+    remove_pair(recovery_files_in(*dir));
+    remove_pair(offered_files_in(*dir));
+    return {};
+}
+
+void adopt_offered_copy() {
+    auto dir = recovery_dir();
+    if (!dir) return;
+    const RecoveryFiles offered = offered_files_in(*dir);
+    std::error_code ignored;
+    if (!fs::exists(offered.model, ignored)) return;
+    const RecoveryFiles own = recovery_files_in(*dir);
+    fs::rename(offered.model, own.model, ignored);
+    if (fs::exists(offered.record, ignored)) fs::rename(offered.record, own.record, ignored);
+    else fs::remove(own.record, ignored);
+}
+
+void remove_recovery_folder() {
+    auto dir = recovery_dir();
+    if (!dir) return;
+    std::error_code ignored;
+    if (fs::exists(offered_files_in(*dir).model, ignored)) {
+        remove_pair(recovery_files_in(*dir));
+        return;
+    }
+    fs::remove_all(*dir, ignored);
+}
+
+} // namespace quav::app

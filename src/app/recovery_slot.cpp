@@ -1,0 +1,88 @@
+#include "app/recovery_slot.hpp"
+
+#include "app/data_folders.hpp"
+#include "app/recovery_files.hpp"
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quav::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Claim {
+    fs::path base; // the local data folder the claim was made in
+    fs::path folder;
+    fs::path lock_file;
+    int fd = -1;
+};
+
+std::string folder_name(int slot) { return slot == 0 ? std::string("recovery") : fmt::format("recovery-{}", slot + 1); }
+
+bool still_held(const Claim& claim, const fs::path& base) {
+    if (claim.fd < 0 || claim.base != base) return false;
+    struct stat held{};
+    struct stat on_disk{};
+    if (::fstat(claim.fd, &held) != 0 || ::stat(claim.lock_file.c_str(), &on_disk) != 0) return false;
+    return held.st_dev == on_disk.st_dev && held.st_ino == on_disk.st_ino;
+}
+
+// A copy found at claim time was left by a session that ended without clearing it. It becomes
+// the offered pair; a newer one replaces an older offer that was never answered.
+void set_aside_earlier_copy(const fs::path& folder) {
+    std::error_code ignored;
+    const RecoveryFiles own = recovery_files_in(folder);
+    if (!fs::exists(own.model, ignored)) return;
+    const RecoveryFiles offered = offered_files_in(folder);
+    fs::rename(own.model, offered.model, ignored);
+    if (fs::exists(own.record, ignored)) fs::rename(own.record, offered.record, ignored);
+    else fs::remove(offered.record, ignored);
+}
+
+std::mutex claim_mutex;
+Claim current_claim;
+
+} // namespace
+
+std::expected<fs::path, std::string> claimed_recovery_dir() {
+    auto base = local_data_dir();
+    if (!base) return base;
+    std::lock_guard lock(claim_mutex);
+    if (still_held(current_claim, *base)) return current_claim.folder;
+    if (current_claim.fd >= 0) ::close(current_claim.fd);
+    current_claim = Claim{};
+
+    std::error_code error;
+    fs::create_directories(*base, error);
+    if (error) return std::unexpected(error.message());
+    for (int slot = 0; slot < kRecoverySlots; ++slot) {
+        const fs::path lock_file = *base / (folder_name(slot) + ".lock");
+        const int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) return std::unexpected(std::error_code(errno, std::generic_category()).message());
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            current_claim = Claim{*base, *base / folder_name(slot), lock_file, fd};
+            set_aside_earlier_copy(current_claim.folder);
+            return current_claim.folder;
+        }
+        const int lock_errno = errno;
+        ::close(fd);
+        if (lock_errno != EWOULDBLOCK)
+            return std::unexpected(std::error_code(lock_errno, std::generic_category()).message());
+    }
+    return std::unexpected(
+        fmt::format("{} other copies of Ruvek are running; close one of them to keep a recovery copy", kRecoverySlots));
+}
+
+} // namespace quav::app

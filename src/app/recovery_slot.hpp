@@ -1,0 +1,28 @@
+// Which recovery folder this running program owns. Two copies of the program started by the
+// same user must never overwrite or delete each other's recovery copy, so each one holds an
+// exclusive lock on a lock file beside its folder for as long as it runs: the first program
+// takes "recovery" (the folder a crashed session's copy is looked for in), a second one
+// "recovery-2", and so on. The operating system drops the lock when the process ends, however
+// it ends, so the next start finds the folder of a crashed session free again.
+//
+// Claiming also sets aside a copy left by an earlier session (see recovery_files.hpp): it is
+// renamed to the "offered" pair, which only the user's answer (restore or clear) consumes, so
+// this session's autosaves and saves cannot overwrite or delete it while the offer is open.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+
+namespace quav::app {
+
+// Folders tried before giving up: more running copies than this get no recovery copy.
+inline constexpr int kRecoverySlots = 16;
+
+// The folder this program owns, claimed on first use and kept until the process ends. A claim
+// is made again when the data folder moved (another XDG_DATA_HOME) or its lock file was
+// removed from under it. Creates the local data folder and the lock file; the recovery folder
+// itself is created only by the writers.
+[[nodiscard]] std::expected<std::filesystem::path, std::string> claimed_recovery_dir();
+
+} // namespace quav::app

@@ -1,0 +1,48 @@
+#include "app/settings.hpp"
+
+#include "core/edit/file_replace.hpp"
+#include "core/model/core_error.hpp"
+
+#include <algorithm>
+#include <system_error>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace quav::app {
+
+const core::json::RecordDesc& json_record(const Settings*) {
+    using core::json::field;
+    using core::json::Need;
+    static const core::json::RecordDesc desc =
+        core::json::make_record("Settings", {
+                                                field<&Settings::gpu>("gpu", Need::defaulted),
+                                                field<&Settings::text_size>("text_size", Need::defaulted),
+                                            });
+    return desc;
+}
+
+Settings read_settings(const std::filesystem::path& folder) {
+    std::ifstream file(folder / "settings.json", std::ios::binary);
+    if (!file) return Settings{};
+    std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (file.bad()) return Settings{};
+    auto settings = core::json::from_text<Settings>(text);
+    return settings ? *settings : Settings{};
+}
+
+std::expected<void, std::string> write_settings(const std::filesystem::path& folder, const Settings& settings) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) return std::unexpected(error.message());
+    const std::string text = core::json::to_text(settings, core::json::Layout::pretty);
+    if (auto written = core::edit::replace_file(folder / "settings.json", text); !written) {
+        return std::unexpected(core::model::fmt_core_error(written.error()));
+    }
+    return {};
+}
+
+std::uint32_t clamp_text_size(std::uint32_t size) { return std::clamp(size, kMinTextSize, kMaxTextSize); }
+
+} // namespace quav::app

@@ -1,0 +1,41 @@
+// The application settings file "settings.json" in the roaming data folder: the rendering
+// choice and the text size. Reading never fails; anything unreadable gives the defaults.
+#pragma once
+
+#include "core/edit/closed_names.hpp"
+#include "core/json/record.hpp"
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <string>
+
+namespace quav::app {
+
+inline constexpr std::uint32_t kDefaultTextSize = 12;
+inline constexpr std::uint32_t kMinTextSize = 9;
+inline constexpr std::uint32_t kMaxTextSize = 24;
+
+struct Settings {
+    core::edit::Gpu gpu = core::edit::Gpu::automatic;
+    std::uint32_t text_size = kDefaultTextSize; // points
+
+    friend bool operator==(const Settings&, const Settings&) = default;
+};
+
+const core::json::RecordDesc& json_record(const Settings*);
+
+// "settings.json" in `folder`. A missing or unreadable file, malformed JSON or a value out of
+// its range (a negative or fractional size, an unknown `gpu`) gives the defaults; a missing
+// member takes its default; unknown members are ignored.
+[[nodiscard]] Settings read_settings(const std::filesystem::path& folder);
+
+// Creates `folder` when missing and replaces "settings.json" in it through a temporary file, so
+// a failed write leaves the earlier settings whole. The failure is the system's text.
+[[nodiscard]] std::expected<void, std::string> write_settings(const std::filesystem::path& folder,
+                                                              const Settings& settings);
+
+// The size the pages are drawn at: 9 to 24 points.
+[[nodiscard]] std::uint32_t clamp_text_size(std::uint32_t size);
+
+} // namespace quav::app

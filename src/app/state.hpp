@@ -1,0 +1,96 @@
+// The shared state objects: every value that lives from start-up to exit and that commands
+// reach from more than one thread, each behind its own lock.
+//
+// A command locks one object for one step (`lock()` returns the guard) and writes its reply
+// after letting go. C++ locks know no poisoning: a command that threw while holding a lock has
+// left the value as it was at that moment, and the next command goes on from there, which is
+// exactly how the document is meant to survive one failed command.
+//
+// The seven objects are members of one `AppStates`, made once in `main`, so a second object of
+// a type that is already there cannot be made at all, and no command can run before all exist.
+#pragma once
+
+#include "core/edit/document_state.hpp"
+#include "core/model/model.hpp"
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quav::app {
+
+template <class T>
+class StateObject {
+public:
+    // Holds the lock for as long as it lives; reach the value through it.
+    class Guard {
+    public:
+        explicit Guard(StateObject& object) : lock_(object.mutex_), value_(&object.value_) {}
+        T& operator*() const { return *value_; }
+        T* operator->() const { return value_; }
+
+    private:
+        std::unique_lock<std::mutex> lock_;
+        T* value_;
+    };
+
+    StateObject() = default;
+    explicit StateObject(T value) : value_(std::move(value)) {}
+    StateObject(const StateObject&) = delete;
+    StateObject& operator=(const StateObject&) = delete;
+
+    [[nodiscard]] Guard lock() { return Guard(*this); }
+
+private:
+    std::mutex mutex_;
+    T value_;
+};
+
+// The open document: model, undo and redo history, file path, open draft, revision, dirty flag.
+using AppState = StateObject<core::edit::DocumentState>;
+
+// The keys the user types in; kept in memory only, never written anywhere.
+struct AiKey {
+    std::optional<std::string> key;
+};
+struct AzureKey {
+    std::optional<std::string> key;
+};
+using AiState = StateObject<AiKey>;
+using AzureKeyState = StateObject<AzureKey>;
+
+// The assistant's conversation. Messages and proposals take their record types when the
+// assistant lands; the counter numbers proposals from 0.
+struct AssistantConversation {
+    std::vector<std::string> notes;
+    std::optional<std::string> text;
+    std::uint64_t next_proposal = 0;
+};
+using AssistantState = StateObject<AssistantConversation>;
+
+// Connections and the MCP server: each starts empty and is filled by the commands of its own
+// subsystem, which also give it its fields.
+struct DatabricksConnection {};
+struct SnowflakeConnection {};
+struct McpServer {};
+using DatabricksState = StateObject<DatabricksConnection>;
+using SnowflakeState = StateObject<SnowflakeConnection>;
+using McpState = StateObject<McpServer>;
+
+struct AppStates {
+    // The document starts on `model`, clean, with nothing to undo or redo and no path.
+    explicit AppStates(core::model::Model model);
+
+    AppState document;
+    DatabricksState databricks;
+    AiState ai;
+    AssistantState assistant;
+    SnowflakeState snowflake;
+    McpState mcp;
+    AzureKeyState azure_key;
+};
+
+} // namespace quav::app

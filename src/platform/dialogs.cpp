@@ -1,0 +1,180 @@
+#include "platform/dialogs.hpp"
+
+#include "platform/gtk_dialogs.hpp"
+#include "platform/scripted_dialogs.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <cstdio>
+#include <mutex>
+
+namespace quav::platform {
+
+namespace {
+
+constexpr std::array<std::string_view, 4> kKindNames{"open_file", "open_files", "choose_folder", "save_file"};
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+bool is_continuation(unsigned char byte) { return (byte & 0xC0U) == 0x80U; }
+
+// The length of the valid character at `at`, or 0 with `invalid` set to the length of the
+// maximal invalid subpart to replace with one mark.
+std::size_t valid_length(std::string_view bytes, std::size_t at, std::size_t& invalid) {
+    const auto lead = static_cast<unsigned char>(bytes[at]);
+    invalid = 1;
+    if (lead < 0x80) return 1;
+    std::size_t need = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        need = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        need = 2;
+        if (lead == 0xE0) low = 0xA0;  // overlong
+        if (lead == 0xED) high = 0x9F; // surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        need = 3;
+        if (lead == 0xF0) low = 0x90;  // overlong
+        if (lead == 0xF4) high = 0x8F; // beyond U+10FFFF
+    } else {
+        return 0;
+    }
+    for (std::size_t i = 1; i <= need; ++i) {
+        if (at + i >= bytes.size()) return 0;
+        const auto byte = static_cast<unsigned char>(bytes[at + i]);
+        const bool fits = i == 1 ? (byte >= low && byte <= high) : is_continuation(byte);
+        if (!fits) return 0;
+        invalid = i + 1;
+    }
+    return need + 1;
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string percent_decoded(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hex_digit(text[i + 1]) >= 0 && hex_digit(text[i + 2]) >= 0) {
+            out.push_back(static_cast<char>(hex_digit(text[i + 1]) * 16 + hex_digit(text[i + 2])));
+            i += 2;
+            continue;
+        }
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+// The scheme of a URL ("file", "https"), or empty for a plain path. One letter before the
+// colon is a drive, not a scheme.
+std::string_view scheme_of(std::string_view entry) {
+    const auto colon = entry.find(':');
+    if (colon == std::string_view::npos || colon < 2) return {};
+    auto is_alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (!is_alpha(entry[0])) return {};
+    for (const char c : entry.substr(1, colon - 1)) {
+        const bool allowed = is_alpha(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+        if (!allowed) return {};
+    }
+    return entry.substr(0, colon);
+}
+
+std::mutex& service_mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::shared_ptr<DialogService>& installed_slot() {
+    static std::shared_ptr<DialogService> service;
+    return service;
+}
+std::shared_ptr<DialogService>& environment_slot() {
+    static std::shared_ptr<DialogService> service;
+    return service;
+}
+
+} // namespace
+
+std::string_view dialog_kind_name(DialogKind kind) { return kKindNames.at(static_cast<std::size_t>(kind)); }
+
+std::span<const std::string_view> json_variant_names(const DialogKind*) { return kKindNames; }
+
+std::string utf8_lossy(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        std::size_t invalid = 1;
+        const std::size_t length = valid_length(bytes, at, invalid);
+        if (length == 0) {
+            out.append(kReplacement);
+            at += invalid;
+            continue;
+        }
+        out.append(bytes.substr(at, length));
+        at += length;
+    }
+    return out;
+}
+
+std::optional<std::filesystem::path> local_path_of(std::string_view entry) {
+    const std::string_view scheme = scheme_of(entry);
+    if (scheme.empty()) return std::filesystem::path(std::string(entry));
+    if (!ascii_equal_ignoring_case(scheme, "file")) return std::nullopt;
+    std::string_view rest = entry.substr(scheme.size() + 1);
+    // Query and fragment are no part of the file's name.
+    rest = rest.substr(0, rest.find_first_of("?#"));
+    if (rest.starts_with("//")) {
+        rest.remove_prefix(2);
+        const auto slash = rest.find('/');
+        const std::string_view host = rest.substr(0, slash);
+        if (!host.empty() && !ascii_equal_ignoring_case(host, "localhost")) return std::nullopt;
+        rest = slash == std::string_view::npos ? std::string_view("/") : rest.substr(slash);
+    }
+    if (!rest.starts_with('/')) return std::nullopt;
+    const std::string decoded = percent_decoded(rest);
+    // An encoded NUL cannot be part of a file name; such a URL names no file.
+    if (decoded.find('\0') != std::string::npos) return std::nullopt;
+    return std::filesystem::path(decoded);
+}
+
+std::string path_text(const std::filesystem::path& path) { return utf8_lossy(path.native()); }
+
+void install_dialog_service(std::shared_ptr<DialogService> service) {
+    const std::lock_guard lock(service_mutex());
+    installed_slot() = std::move(service);
+}
+
+std::shared_ptr<DialogService> dialog_service() {
+    const std::lock_guard lock(service_mutex());
+    if (installed_slot()) return installed_slot();
+    if (auto window = window_dialog_service()) return window;
+    if (!environment_slot()) {
+        auto scripted = scripted_dialog_service_from_environment();
+        if (scripted) {
+            environment_slot() = std::move(*scripted);
+        } else {
+            // A broken script must not stop the program; every dialog is then cancelled, and the
+            // reason is said once where the person running the check will look.
+            fmt::print(stderr, "ruvek: dialog script not used: {}\n", scripted.error());
+            environment_slot() = std::make_shared<ScriptedDialogService>(std::deque<DialogAnswer>{}, "");
+        }
+    }
+    return environment_slot();
+}
+
+} // namespace quav::platform

@@ -1,0 +1,187 @@
+#include "platform/gtk_dialogs.hpp"
+
+#include <gtk/gtk.h>
+
+#include <fmt/format.h>
+
+#include <future>
+#include <mutex>
+#include <vector>
+
+namespace quav::platform {
+
+namespace {
+
+// One dialog on screen, from the moment the worker asked until it has its answer.
+struct PendingDialog {
+    std::promise<DialogAnswer> answer;
+    GtkFileChooserNative* chooser = nullptr;
+    bool answered = false;
+};
+
+// Main-thread state: the parent and the dialogs on screen. `parent` is also read by workers to
+// tell whether a window runs at all, hence the lock.
+std::mutex g_mutex;
+GtkWindow* g_parent = nullptr;
+std::vector<std::shared_ptr<PendingDialog>> g_pending; // touched on the main thread only
+
+void finish(const std::shared_ptr<PendingDialog>& pending, DialogAnswer answer) {
+    if (pending->answered) return;
+    pending->answered = true;
+    pending->answer.set_value(std::move(answer));
+    if (pending->chooser != nullptr) {
+        gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(pending->chooser));
+        g_object_unref(pending->chooser);
+        pending->chooser = nullptr;
+    }
+    std::erase(g_pending, pending);
+}
+
+std::vector<std::string> chosen_entries(GtkFileChooser* chooser) {
+    std::vector<std::string> entries;
+    GSList* files = gtk_file_chooser_get_files(chooser);
+    for (GSList* item = files; item != nullptr; item = item->next) {
+        auto* file = static_cast<GFile*>(item->data);
+        // A place with no local path (a remote share, say) travels as its URI; the commands
+        // decide what they can do with it.
+        char* path = g_file_get_path(file);
+        char* text = path != nullptr ? path : g_file_get_uri(file);
+        entries.emplace_back(text != nullptr ? text : "");
+        g_free(text);
+    }
+    g_slist_free_full(files, g_object_unref);
+    return entries;
+}
+
+void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
+    auto pending = *static_cast<std::shared_ptr<PendingDialog>*>(data);
+    if (response != GTK_RESPONSE_ACCEPT) {
+        finish(pending, std::nullopt);
+        return;
+    }
+    auto entries = chosen_entries(GTK_FILE_CHOOSER(dialog));
+    if (entries.empty()) {
+        finish(pending, std::nullopt);
+        return;
+    }
+    finish(pending, std::move(entries));
+}
+
+GtkFileChooserAction action_of(DialogKind kind) {
+    switch (kind) {
+    case DialogKind::choose_folder: return GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
+    case DialogKind::save_file: return GTK_FILE_CHOOSER_ACTION_SAVE;
+    case DialogKind::open_file:
+    case DialogKind::open_files: return GTK_FILE_CHOOSER_ACTION_OPEN;
+    }
+    return GTK_FILE_CHOOSER_ACTION_OPEN;
+}
+
+const char* default_title(DialogKind kind) {
+    switch (kind) {
+    case DialogKind::choose_folder: return "Choose a folder";
+    case DialogKind::save_file: return "Save";
+    case DialogKind::open_file: return "Open";
+    case DialogKind::open_files: return "Open files";
+    }
+    return "Open";
+}
+
+// Runs on the main thread.
+void show(const DialogRequest& request, const std::shared_ptr<PendingDialog>& pending) {
+    GtkWindow* parent = nullptr;
+    {
+        const std::lock_guard lock(g_mutex);
+        parent = g_parent;
+    }
+    if (parent == nullptr) {
+        finish(pending, std::nullopt);
+        return;
+    }
+    const std::string title = request.title.value_or(default_title(request.kind));
+    const bool saving = request.kind == DialogKind::save_file;
+    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(title.c_str(), parent, action_of(request.kind),
+                                                                saving ? "_Save" : "_Open", "_Cancel");
+    auto* files = GTK_FILE_CHOOSER(chooser);
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+    gtk_file_chooser_set_select_multiple(files, request.kind == DialogKind::open_files);
+    gtk_file_chooser_set_local_only(files, FALSE);
+    if (saving) {
+        gtk_file_chooser_set_do_overwrite_confirmation(files, TRUE);
+        if (request.default_name) gtk_file_chooser_set_current_name(files, request.default_name->c_str());
+    }
+    for (const DialogFilter& wanted : request.filters) {
+        GtkFileFilter* filter = gtk_file_filter_new();
+        gtk_file_filter_set_name(filter, wanted.name.c_str());
+        for (const std::string& extension : wanted.extensions) {
+            const std::string pattern = extension == "*" ? std::string("*") : fmt::format("*.{}", extension);
+            gtk_file_filter_add_pattern(filter, pattern.c_str());
+        }
+        gtk_file_chooser_add_filter(files, filter); // takes the floating reference
+    }
+    pending->chooser = chooser;
+    g_pending.push_back(pending);
+    auto* slot = new std::shared_ptr<PendingDialog>(pending);
+    g_signal_connect_data(
+        chooser, "response", G_CALLBACK(on_response), slot,
+        [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<PendingDialog>*>(data); },
+        static_cast<GConnectFlags>(0));
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+}
+
+class GtkDialogService final : public DialogService {
+public:
+    DialogAnswer ask(const DialogRequest& request) override {
+        // Waiting here on the main thread would wait for the very loop that shows the dialog.
+        if (g_main_context_is_owner(g_main_context_default())) {
+            fmt::print(stderr, "ruvek: a file dialog was asked for on the window's own thread; cancelled\n");
+            return std::nullopt;
+        }
+        auto pending = std::make_shared<PendingDialog>();
+        std::future<DialogAnswer> answer = pending->answer.get_future();
+        struct Job {
+            DialogRequest request;
+            std::shared_ptr<PendingDialog> pending;
+        };
+        g_main_context_invoke_full(
+            nullptr, G_PRIORITY_DEFAULT,
+            [](gpointer data) -> gboolean {
+                auto* job = static_cast<Job*>(data);
+                show(job->request, job->pending);
+                return G_SOURCE_REMOVE;
+            },
+            new Job{request, pending},
+            [](gpointer data) {
+                // Also runs when the loop is torn down before the job ran: the asker then gets
+                // "cancelled" instead of waiting for ever.
+                auto* job = static_cast<Job*>(data);
+                if (!job->pending->answered && job->pending->chooser == nullptr) {
+                    job->pending->answered = true;
+                    job->pending->answer.set_value(std::nullopt);
+                }
+                delete job;
+            });
+        return answer.get();
+    }
+};
+
+} // namespace
+
+void set_dialog_parent(GtkWindow* window) {
+    {
+        const std::lock_guard lock(g_mutex);
+        g_parent = window;
+    }
+    if (window != nullptr) return;
+    const auto open = g_pending;
+    for (const auto& pending : open) finish(pending, std::nullopt);
+}
+
+std::shared_ptr<DialogService> window_dialog_service() {
+    static const auto service = std::make_shared<GtkDialogService>();
+    const std::lock_guard lock(g_mutex);
+    if (g_parent == nullptr) return nullptr;
+    return service;
+}
+
+} // namespace quav::platform

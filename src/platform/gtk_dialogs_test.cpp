@@ -1,0 +1,101 @@
+#include "platform/gtk_dialogs.hpp"
+
+#include <gtest/gtest.h>
+
+#include <gtk/gtk.h>
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+
+#include <unistd.h>
+
+namespace quav::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The file chooser on screen, once the main loop has shown it; null while there is none.
+GtkFileChooser* open_chooser() {
+    GList* windows = gtk_window_list_toplevels();
+    GtkFileChooser* found = nullptr;
+    for (GList* item = windows; item != nullptr; item = item->next) {
+        if (GTK_IS_FILE_CHOOSER_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data)))
+            found = GTK_FILE_CHOOSER(item->data);
+    }
+    g_list_free(windows);
+    return found;
+}
+
+// Runs the main loop until `ready` holds or a few seconds have passed.
+template <class Ready>
+bool spin_until(Ready ready) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!ready() && std::chrono::steady_clock::now() < end) g_main_context_iteration(nullptr, FALSE);
+    return ready();
+}
+
+// Needs a display; run under xvfb-run to take part.
+class GtkDialogs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
+        folder_ = fs::temp_directory_path() / fmt::format("ruvek-gtk-dialogs-{}", ::getpid());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        set_dialog_parent(GTK_WINDOW(window_));
+    }
+    void TearDown() override {
+        if (window_ == nullptr) return;
+        set_dialog_parent(nullptr);
+        gtk_widget_destroy(window_);
+        fs::remove_all(folder_);
+    }
+    GtkWidget* window_ = nullptr;
+    fs::path folder_;
+};
+
+TEST_F(GtkDialogs, AnswersTheWorkerWithThePathTheUserAccepted) {
+    auto service = window_dialog_service();
+    ASSERT_NE(service, nullptr);
+    const DialogRequest request{DialogKind::save_file, std::nullopt, "diagram.pdf", {DialogFilter{"PDF", {"pdf"}}}};
+    auto answer = std::async(std::launch::async, [&] { return service->ask(request); });
+
+    ASSERT_TRUE(spin_until([] { return open_chooser() != nullptr; }));
+    GtkFileChooser* chooser = open_chooser();
+    char* offered = gtk_file_chooser_get_current_name(chooser);
+    EXPECT_STREQ(offered, "diagram.pdf");
+    g_free(offered);
+    gtk_file_chooser_set_current_folder(chooser, folder_.c_str());
+    // As a person would: the folder shows, then the save button is pressed.
+    spin_until([&] {
+        char* shown = gtk_file_chooser_get_current_folder(chooser);
+        const bool there = shown != nullptr && folder_ == shown;
+        g_free(shown);
+        return there;
+    });
+    gtk_button_clicked(GTK_BUTTON(gtk_dialog_get_widget_for_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT)));
+
+    ASSERT_TRUE(spin_until([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    EXPECT_EQ(answer.get(), DialogAnswer(std::vector<std::string>{(folder_ / "diagram.pdf").string()}));
+}
+
+TEST_F(GtkDialogs, ADialogStillOpenWhenTheWindowGoesAnswersCancelled) {
+    auto service = window_dialog_service();
+    ASSERT_NE(service, nullptr);
+    auto answer = std::async(std::launch::async, [&] {
+        return service->ask(DialogRequest{DialogKind::open_file, "Import", std::nullopt, {}});
+    });
+    ASSERT_TRUE(spin_until([] { return open_chooser() != nullptr; }));
+
+    set_dialog_parent(nullptr);
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(answer.get(), std::nullopt);
+    EXPECT_EQ(window_dialog_service(), nullptr);
+}
+
+} // namespace
+} // namespace quav::platform

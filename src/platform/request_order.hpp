@@ -1,0 +1,44 @@
+// Puts the page's command calls back into the order the page made them. Browsers spread requests
+// over parallel connections, so they can arrive swapped; the page numbers its calls per session
+// (from 1) and each call waits here for its turn. Only one call holds the turn at a time, so the
+// CommandHandler sees one call after another. A number that never arrives (a request lost on the
+// way) holds the later ones back only for `gap_wait`; a call that turns up after it was given up
+// on is refused rather than run out of order.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace quav::platform {
+
+class RequestOrder {
+public:
+    enum class Turn { granted, stale, stopped };
+
+    explicit RequestOrder(std::chrono::milliseconds gap_wait = std::chrono::seconds(2)) : gap_wait_(gap_wait) {}
+
+    // Blocks until the call may run. A call without a number runs after those before it in
+    // arrival order. After `granted`, the caller hands the call on and then calls `done`.
+    [[nodiscard]] Turn wait_turn(std::string_view session, std::optional<std::uint64_t> number);
+    void done(std::string_view session, std::optional<std::uint64_t> number);
+    // Wakes every waiting call with `stopped`.
+    void stop();
+
+private:
+    static constexpr std::size_t kMaxSessions = 1024;
+
+    std::chrono::milliseconds gap_wait_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool busy_ = false;
+    bool stopped_ = false;
+    std::unordered_map<std::string, std::uint64_t> next_; // session -> number it waits for
+};
+
+} // namespace quav::platform

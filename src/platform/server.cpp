@@ -1,0 +1,312 @@
+#include "platform/server.hpp"
+
+#include "platform/asset_answer.hpp"
+#include "platform/request_guard.hpp"
+#include "platform/request_order.hpp"
+#include "platform/server_events.hpp"
+
+#include <httplib.h>
+
+#include <atomic>
+#include <charconv>
+#include <csignal>
+#include <fmt/format.h>
+#include <thread>
+
+namespace quav::platform {
+
+namespace {
+
+// Whether an Accept-Encoding header lets the answer come as Brotli: "br" listed without "q=0".
+bool accepts_brotli(std::string_view header) {
+    auto trim = [](std::string_view text) {
+        while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+        return text;
+    };
+    while (!header.empty()) {
+        const std::size_t comma = header.find(',');
+        std::string_view coding = header.substr(0, comma);
+        header = comma == std::string_view::npos ? std::string_view() : header.substr(comma + 1);
+        const std::size_t semicolon = coding.find(';');
+        const std::string_view name = trim(coding.substr(0, semicolon));
+        if (name.size() != 2 || (name[0] | 0x20) != 'b' || (name[1] | 0x20) != 'r') continue;
+        if (semicolon == std::string_view::npos) return true;
+        const std::string_view weight = trim(coding.substr(semicolon + 1));
+        return !(weight == "q=0" || weight == "q=0.0" || weight == "q=0.00" || weight == "q=0.000");
+    }
+    return false;
+}
+
+constexpr std::size_t kWorkerThreads = 16;
+// Imports send whole files as arguments; anything larger is refused before it is read.
+constexpr std::size_t kMaxArguments = 256u << 20;
+// How long a quit waits for replies still being written, so the quit_app call gets its answer.
+constexpr std::chrono::seconds kQuitGrace{3};
+
+class ServerDoor final : public FrontDoor {
+public:
+    void emit(std::string event, std::string payload_json) override {
+        streams.publish(event_stream_frame(event, payload_json));
+    }
+
+    void quit(int exit_code) override {
+        {
+            std::lock_guard lock(mutex_);
+            if (quitting_)
+                return;
+            quitting_ = true;
+            exit_code_ = exit_code;
+        }
+        changed_.notify_all();
+    }
+
+    int wait_for_quit() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return quitting_; });
+        return exit_code_;
+    }
+
+    bool quitting() {
+        std::lock_guard lock(mutex_);
+        return quitting_;
+    }
+
+    EventStreams streams;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool quitting_ = false;
+    int exit_code_ = 0;
+};
+
+// One call's reply, handed over from whatever thread the handler answers on.
+class PendingReply {
+public:
+    void set(CommandReply reply) {
+        {
+            std::lock_guard lock(mutex_);
+            if (reply_)
+                return;
+            reply_ = std::move(reply);
+        }
+        changed_.notify_all();
+    }
+    std::optional<CommandReply> wait_for(std::chrono::milliseconds wait) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, wait, [&] { return reply_.has_value(); });
+        return reply_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::optional<CommandReply> reply_;
+};
+
+void refuse(httplib::Response& response, int status, std::string_view text) {
+    response.status = status;
+    response.set_content(std::string(text), "text/plain; charset=utf-8");
+}
+
+std::optional<std::uint64_t> request_number(const httplib::Request& request, bool& malformed) {
+    malformed = false;
+    if (!request.has_header("X-Ruvek-Seq"))
+        return std::nullopt;
+    const std::string text = request.get_header_value("X-Ruvek-Seq");
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    malformed = error != std::errc() || end != text.data() + text.size() || value == 0;
+    return value;
+}
+
+// The query without its token, so the address bar and history keep no secret.
+std::string without_token(const httplib::Request& request) {
+    std::string query;
+    for (const auto& [name, value] : request.params) {
+        if (name == "token")
+            continue;
+        query += (query.empty() ? "?" : "&") + httplib::detail::encode_query_param(name) + "=" +
+                 httplib::detail::encode_query_param(value);
+    }
+    return request.path + query;
+}
+
+} // namespace
+
+int run_server(CommandHandler& handler, const ServerOptions& options, std::function<void(FrontDoor&)> on_ready) {
+    // A page that closes its connection mid-answer must not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    httplib::Server server;
+    server.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
+    // An idle kept-alive connection holds its worker until this runs out, and so would hold up
+    // the end of the program after a quit; reconnecting on loopback costs next to nothing.
+    server.set_keep_alive_timeout(1);
+    server.set_payload_max_length(kMaxArguments);
+    constexpr const char* kLoopback = "127.0.0.1";
+    int port = options.port;
+    if (port == 0)
+        port = server.bind_to_any_port(kLoopback);
+    else if (!server.bind_to_port(kLoopback, port))
+        port = -1;
+    if (port <= 0) {
+        std::fprintf(stderr, "ruvek: cannot listen on %s:%u (is another Ruvek running? try --port)\n", kLoopback,
+                     static_cast<unsigned>(options.port));
+        return 101;
+    }
+
+    const RequestGuard guard(make_start_token(), static_cast<std::uint16_t>(port));
+    const AssetStore store(embedded_assets());
+    ServerDoor door;
+    RequestOrder order;
+    std::atomic<int> in_flight = 0;
+
+    server.set_pre_routing_handler([&](const httplib::Request& request, httplib::Response& response) {
+        response.set_header("Cache-Control", "no-store");
+        response.set_header("Referrer-Policy", "no-referrer");
+        response.set_header("X-Content-Type-Options", "nosniff");
+        response.set_header("X-Frame-Options", "DENY");
+        const std::string host = request.get_header_value("Host");
+        const std::string origin = request.get_header_value("Origin");
+        const std::string token_header = request.get_header_value("X-Ruvek-Token");
+        const std::string token_query = request.get_param_value("token");
+        const std::string cookie = request.get_header_value("Cookie");
+        const RequestFacts facts{host, origin, request.has_header("Origin"), token_header, token_query, cookie};
+        switch (guard.check(facts)) {
+        case Refusal::none:
+            break;
+        case Refusal::foreign_host:
+            refuse(response, 403, "requests must name 127.0.0.1 as their host");
+            return httplib::Server::HandlerResponse::Handled;
+        case Refusal::foreign_origin:
+            refuse(response, 403, "requests from other sites are refused");
+            return httplib::Server::HandlerResponse::Handled;
+        case Refusal::missing_token:
+            refuse(response, 401, "open the address that Ruvek printed at start; it carries the access token");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        // The token arrived in the address: keep it in a cookie for the page's own requests and
+        // take it out of the address.
+        if (request.method == "GET" && guard.is_token(token_query)) {
+            response.set_header("Set-Cookie",
+                                fmt::format("{}={}; Path=/; HttpOnly; SameSite=Strict", guard.cookie_name(), guard.token()));
+            response.set_redirect(without_token(request), 303);
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+
+    server.Get("/events", [&](const httplib::Request&, httplib::Response& response) {
+        const EventStreams::Handle stream = door.streams.open();
+        response.set_chunked_content_provider(
+            "text/event-stream",
+            [&door, stream](std::size_t offset, httplib::DataSink& sink) {
+                // A first line at once tells the page (and any check) that the stream is open.
+                if (offset == 0) {
+                    constexpr std::string_view kOpened = ": open\n\n";
+                    return sink.write(kOpened.data(), kOpened.size());
+                }
+                const std::optional<std::string> frames = door.streams.next(
+                    stream, std::chrono::duration_cast<std::chrono::milliseconds>(EventStreams::kKeepAlive));
+                if (!frames) {
+                    sink.done();
+                    return true;
+                }
+                const std::string text = frames->empty() ? std::string(": keep-alive\n\n") : *frames;
+                return sink.write(text.data(), text.size());
+            },
+            [&door, stream](bool) { door.streams.close(stream); });
+    });
+
+    server.Get(".*", [&](const httplib::Request& request, httplib::Response& response) {
+        // The path as it came over the wire: `request.path` is already decoded once, and the
+        // store's rules decode it themselves ("%2541" must stay "%41", not become "A").
+        const std::string_view target = request.target;
+        AssetAnswer answer = answer_asset(store, target.substr(0, target.find('?')));
+        response.set_header("Vary", "Accept-Encoding");
+        if (answer.content_security_policy)
+            response.set_header("Content-Security-Policy", *answer.content_security_policy);
+        // A browser that takes Brotli gets the stream built into the program; left to the
+        // server, every answer would be compressed again at Brotli's slowest setting (over half
+        // a second for the icon table). Pages are answered from their decoded text, which the
+        // store may have repaired. A provider of known length is sent as it is, uncompressed
+        // again.
+        const auto stream = answer.content_security_policy ? std::nullopt : store.compressed(answer.key);
+        if (stream && accepts_brotli(request.get_header_value("Accept-Encoding"))) {
+            response.set_header("Content-Encoding", "br");
+            response.set_content_provider(
+                stream->size(), answer.content_type,
+                [bytes = *stream](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                    return sink.write(reinterpret_cast<const char*>(bytes.data()) + offset, length);
+                });
+            return;
+        }
+        response.set_content(std::move(answer.body), answer.content_type);
+    });
+
+    server.Post(R"(/invoke/([A-Za-z0-9_]+))", [&](const httplib::Request& request, httplib::Response& response) {
+        bool malformed = false;
+        const std::optional<std::uint64_t> number = request_number(request, malformed);
+        if (malformed)
+            return refuse(response, 400, "X-Ruvek-Seq must be a whole number from 1");
+        const std::string session = request.get_header_value("X-Ruvek-Session").substr(0, 128);
+        switch (order.wait_turn(session, number)) {
+        case RequestOrder::Turn::granted:
+            break;
+        case RequestOrder::Turn::stale:
+            return refuse(response, 409, "this call came too late and was not run; please try again");
+        case RequestOrder::Turn::stopped:
+            return refuse(response, 503, "Ruvek is closing");
+        }
+        ++in_flight;
+        auto pending = std::make_shared<PendingReply>();
+        try {
+            handler.invoke(request.matches[1].str(), request.body.empty() ? std::string("{}") : request.body,
+                           [pending](CommandReply reply) { pending->set(std::move(reply)); });
+        } catch (const std::exception& error) {
+            pending->set({false, error.what()});
+        } catch (...) {
+            pending->set({false, "the command failed"});
+        }
+        order.done(session, number);
+
+        std::optional<CommandReply> reply;
+        std::optional<std::chrono::steady_clock::time_point> quit_seen;
+        while (!(reply = pending->wait_for(std::chrono::milliseconds(200)))) {
+            if (!quit_seen && door.quitting())
+                quit_seen = std::chrono::steady_clock::now();
+            if (quit_seen && std::chrono::steady_clock::now() - *quit_seen > kQuitGrace)
+                break;
+        }
+        --in_flight;
+        if (!reply)
+            return refuse(response, 503, "Ruvek is closing");
+        if (reply->ok)
+            return response.set_content(std::move(reply->body), "application/json");
+        refuse(response, 400, reply->body);
+    });
+
+    if (on_ready)
+        on_ready(door);
+    std::thread listener([&] { server.listen_after_bind(); });
+    if (options.announce != nullptr) {
+        std::fprintf(options.announce, "Ruvek is ready at http://%s:%d/?token=%s\n", kLoopback, port,
+                     guard.token().c_str());
+        std::fflush(options.announce);
+    }
+
+    const int exit_code = door.wait_for_quit();
+    // Let the call that asked to quit (and any other in hand) write its answer first.
+    const auto deadline = std::chrono::steady_clock::now() + kQuitGrace;
+    while (in_flight > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    order.stop();
+    door.streams.close_all();
+    server.stop();
+    listener.join();
+    return exit_code;
+}
+
+} // namespace quav::platform

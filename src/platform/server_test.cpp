@@ -1,0 +1,257 @@
+#include "platform/server.hpp"
+
+#include "platform/asset_store.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <cstdio>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+namespace quav::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Echoes its arguments, fails `fail`, answers `later` from another thread and ends the server on
+// `quit`, so the door's own behaviour shows without the real commands.
+class EchoHandler final : public CommandHandler {
+public:
+    void invoke(std::string command, std::string args_json, ReplyFn reply) override {
+        {
+            std::lock_guard lock(mutex);
+            calls.push_back(command + " " + args_json);
+        }
+        if (command == "fail")
+            return reply({false, "no such model"});
+        if (command == "later")
+            return std::thread([reply] {
+                std::this_thread::sleep_for(20ms);
+                reply({true, "\"late\""});
+            }).detach();
+        if (command == "quit") {
+            reply({true, "null"});
+            return door.load()->quit(7);
+        }
+        reply({true, args_json});
+    }
+
+    std::mutex mutex;
+    std::vector<std::string> calls;
+    std::atomic<FrontDoor*> door = nullptr;
+};
+
+class ServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        std::FILE* announce = fdopen(fds[1], "w");
+        std::FILE* reader = fdopen(fds[0], "r");
+        server_ = std::async(std::launch::async, [this, announce] {
+            const int code = run_server(handler_, {0, announce}, [this](FrontDoor& door) { handler_.door = &door; });
+            std::fclose(announce);
+            return code;
+        });
+        char line[512] = {};
+        ASSERT_NE(std::fgets(line, sizeof line, reader), nullptr);
+        std::fclose(reader);
+        unsigned port = 0;
+        char token[128] = {};
+        ASSERT_EQ(std::sscanf(line, "Ruvek is ready at http://127.0.0.1:%u/?token=%127s", &port, token), 2) << line;
+        port_ = static_cast<int>(port);
+        token_ = token;
+    }
+
+    void TearDown() override {
+        if (!server_.valid())
+            return;
+        if (FrontDoor* door = handler_.door.load())
+            door->quit(0);
+        server_.wait();
+    }
+
+    httplib::Client client() const {
+        httplib::Client client("127.0.0.1", port_);
+        client.set_read_timeout(10, 0);
+        return client;
+    }
+
+    httplib::Result call(std::string_view command, std::string body, httplib::Headers headers = {}) {
+        headers.emplace("X-Ruvek-Token", token_);
+        return client().Post(fmt::format("/invoke/{}", command), headers, body, "application/json");
+    }
+
+    EchoHandler handler_;
+    std::future<int> server_;
+    int port_ = 0;
+    std::string token_;
+};
+
+TEST_F(ServerTest, AnswersCommandsAndRefusesCallersWithoutTheTokenOrFromElsewhere) {
+    struct Case {
+        std::string_view name;
+        std::string command;
+        std::string body;
+        httplib::Headers headers;
+        bool with_token;
+        int status;
+        std::string reply;
+    };
+    const std::string own_origin = fmt::format("http://127.0.0.1:{}", port_);
+    const Case cases[] = {
+        {"echo", "echo", R"({"a":1})", {}, true, 200, R"({"a":1})"},
+        {"no arguments", "echo", "", {}, true, 200, "{}"},
+        {"error text", "fail", "{}", {}, true, 400, "no such model"},
+        {"answered later", "later", "{}", {}, true, 200, "\"late\""},
+        {"own origin", "echo", "1", {{"Origin", own_origin}}, true, 200, "1"},
+        {"no token", "echo", "{}", {}, false, 401, ""},
+        {"wrong token", "echo", "{}", {{"X-Ruvek-Token", std::string(64, '0')}}, false, 401, ""},
+        {"foreign origin", "echo", "{}", {{"Origin", "http://evil.test"}}, true, 403, ""},
+        {"foreign host", "echo", "{}", {{"Host", "evil.test"}}, true, 403, ""},
+        {"bad number", "echo", "{}", {{"X-Ruvek-Seq", "first"}}, true, 400, ""},
+        {"bad command name", "../x", "{}", {}, true, 404, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name));
+        httplib::Headers headers = c.headers;
+        if (c.with_token)
+            headers.emplace("X-Ruvek-Token", token_);
+        const httplib::Result result =
+            client().Post(fmt::format("/invoke/{}", c.command), headers, c.body, "application/json");
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, c.status);
+        if (!c.reply.empty()) {
+            EXPECT_EQ(result->body, c.reply);
+        }
+    }
+    // Refused calls never reach the handler.
+    std::lock_guard lock(handler_.mutex);
+    EXPECT_EQ(handler_.calls.size(), 5u);
+}
+
+TEST_F(ServerTest, PageLoadTradesTheAddressTokenForACookie) {
+    const httplib::Result first = client().Get(fmt::format("/?token={}&view=2", token_));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->status, 303);
+    EXPECT_EQ(first->get_header_value("Location"), "/?view=2");
+    const std::string cookie = first->get_header_value("Set-Cookie");
+    EXPECT_NE(cookie.find("HttpOnly"), std::string::npos);
+    EXPECT_NE(cookie.find("SameSite=Strict"), std::string::npos);
+
+    const httplib::Result page = client().Get("/", {{"Cookie", cookie.substr(0, cookie.find(';'))}});
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_EQ(page->get_header_value("Content-Type"), "text/html");
+    EXPECT_TRUE(page->get_header_value("Content-Security-Policy").starts_with("default-src 'self'"));
+    EXPECT_EQ(page->get_header_value("Cache-Control"), "no-store");
+
+    // The path is decoded once, by the store's rules: an encoded slash finds the file, an encoded
+    // percent sign stays one.
+    const httplib::Headers with_token{{"X-Ruvek-Token", token_}};
+    const httplib::Result encoded = client().Get("/js%2Fcore.js", with_token);
+    ASSERT_TRUE(encoded);
+    EXPECT_EQ(encoded->get_header_value("Content-Type"), "text/javascript");
+    const httplib::Result twice = client().Get("/js%252Fcore.js", with_token);
+    ASSERT_TRUE(twice);
+    EXPECT_EQ(twice->get_header_value("Content-Type"), "text/html");
+
+    const httplib::Result without = client().Get("/js/core.js");
+    ASSERT_TRUE(without);
+    EXPECT_EQ(without->status, 401);
+}
+
+TEST_F(ServerTest, NumberedCallsReachTheHandlerInThePagesOrder) {
+    std::vector<std::thread> senders;
+    for (int number = 5; number >= 1; --number) {
+        senders.emplace_back([this, number] {
+            const auto result = call("echo", std::to_string(number),
+                                     {{"X-Ruvek-Session", "page"}, {"X-Ruvek-Seq", std::to_string(number)}});
+            EXPECT_TRUE(result && result->status == 200);
+        });
+        std::this_thread::sleep_for(10ms);
+    }
+    for (std::thread& sender : senders)
+        sender.join();
+    std::lock_guard lock(handler_.mutex);
+    EXPECT_EQ(handler_.calls, (std::vector<std::string>{"echo 1", "echo 2", "echo 3", "echo 4", "echo 5"}));
+}
+
+TEST_F(ServerTest, EmittedEventsReachTheOpenStreamAtOnceEvenWhenCompressionIsOffered) {
+    std::promise<void> opened;
+    std::promise<std::string> received;
+    std::thread listener([&] {
+        std::string seen;
+        bool open = false;
+        // Browsers offer compression; a compressed stream would hold events back in its buffer.
+        const httplib::Headers headers{{"X-Ruvek-Token", token_}, {"Accept-Encoding", "gzip, deflate, br"}};
+        client().Get("/events", headers, [&](const char* data, std::size_t size) {
+            seen.append(data, size);
+            if (!open && seen.starts_with(": open\n\n")) {
+                open = true;
+                opened.set_value();
+            }
+            if (seen.find("\n\n", seen.find("event: progress")) == std::string::npos)
+                return true;
+            received.set_value(seen);
+            return false;
+        });
+    });
+    const bool was_opened = opened.get_future().wait_for(10s) == std::future_status::ready;
+    if (was_opened)
+        handler_.door.load()->emit("progress", R"({"done":1})");
+    std::future<std::string> frames = received.get_future();
+    const bool arrived = was_opened && frames.wait_for(10s) == std::future_status::ready;
+    handler_.door.load()->quit(0); // ends the stream, so the listener returns whatever happened
+    listener.join();
+    ASSERT_TRUE(was_opened);
+    ASSERT_TRUE(arrived);
+    EXPECT_NE(frames.get().find("event: progress\ndata: {\"done\":1}\n\n"), std::string::npos);
+}
+
+TEST_F(ServerTest, QuitAnswersTheCallThenEndsWithItsCode) {
+    const httplib::Result result = call("quit", "{}");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 200);
+    EXPECT_EQ(result->body, "null");
+    ASSERT_EQ(server_.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(server_.get(), 7);
+}
+
+TEST_F(ServerTest, PageFilesGoOutAsTheirBuiltBrotliStreamWhenTheBrowserTakesBrotli) {
+    const AssetStore store(embedded_assets());
+    const std::string key = "/js/core.js";
+    const auto stream = store.compressed(key);
+    ASSERT_TRUE(stream);
+    struct Case {
+        std::string_view accept;
+        bool brotli;
+    };
+    const Case cases[] = {{"gzip, deflate, br", true}, {"BR", true}, {"br;q=0.5", true}, {"", false}, {"gzip", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.accept));
+        httplib::Client plain = client();
+        plain.set_decompress(false);
+        httplib::Headers headers{{"X-Ruvek-Token", token_}};
+        if (!c.accept.empty())
+            headers.emplace("Accept-Encoding", std::string(c.accept));
+        const httplib::Result result = plain.Get(key, headers);
+        ASSERT_TRUE(result);
+        ASSERT_EQ(result->status, 200);
+        EXPECT_EQ(result->get_header_value("Vary"), "Accept-Encoding");
+        if (c.brotli) {
+            EXPECT_EQ(result->get_header_value("Content-Encoding"), "br");
+            EXPECT_EQ(result->body, std::string(reinterpret_cast<const char*>(stream->data()), stream->size()));
+        } else if (result->get_header_value("Content-Encoding").empty()) {
+            EXPECT_EQ(result->body, store.lookup(key).value());
+        }
+    }
+}
+
+} // namespace
+} // namespace quav::platform

@@ -1,0 +1,22 @@
+// Turning one SVG page drawn by the pages into a one-page PDF document whose text stays text:
+// the fonts used are embedded as subsets, so the PDF can be searched and copied from. The page
+// is as large in points as the drawing is in user units.
+//
+// The drawing is read with the SVG reader's own safety limits and without a base location, so
+// an SVG cannot make the program read other files (images and styles it names are left out).
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace quav::platform {
+
+// The family used for text that names none: the family the pages draw with.
+inline constexpr std::string_view kDefaultPdfFamily = "DM Sans";
+
+// The PDF's bytes; or "could not read the diagram: {reason}" when the SVG cannot be read, or
+// "could not write the PDF: {kind}" when the conversion fails.
+[[nodiscard]] std::expected<std::string, std::string> svg_to_pdf(std::string_view svg);
+
+} // namespace quav::platform

@@ -1,0 +1,31 @@
+// Starts `ruvek --serve` on a port the system picks, with settings and recovery folders of its
+// own under `work`, and reads the address it prints. For the browser checks and the benchmarks.
+//   const server = startServe(program, work);
+//   const { url, base, token } = await server.address;   // url carries ?token=…
+//   ... await server.exited  -> the exit code
+import { spawn } from 'node:child_process';
+import { join } from 'node:path';
+
+export function startServe(program, work, { timeoutMs = 20000 } = {}) {
+  const child = spawn(program, ['--serve', '--port', '0'], {
+    env: { ...process.env, XDG_CONFIG_HOME: join(work, 'config'), XDG_DATA_HOME: join(work, 'data') },
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
+  const address = new Promise((resolve, reject) => {
+    let out = '';
+    const timer = setTimeout(() => reject(new Error(`no address printed: ${out}`)), timeoutMs);
+    child.stdout.on('data', (chunk) => {
+      out += chunk;
+      const found = out.match(/(http:\/\/127\.0\.0\.1:\d+)\/\?token=([0-9a-f]+)/);
+      if (!found) return;
+      clearTimeout(timer);
+      resolve({ url: found[0], base: found[1], token: found[2] });
+    });
+    child.on('exit', (code) => {
+      clearTimeout(timer);
+      reject(new Error(`ruvek ended with ${code} before it was ready: ${out}`));
+    });
+  });
+  return { child, exited, address };
+}

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Drives `ruvek --serve` with curl the way any HTTP client would: the first commands answer, an
+# edit and its undo round-trip, strangers are refused and a quit ends the process cleanly.
+set -euo pipefail
+
+program=$1
+work=$(mktemp -d)
+server_pid=
+cleanup() {
+  if [[ -n $server_pid ]] && kill -0 "$server_pid" 2>/dev/null; then kill "$server_pid"; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Settings and the recovery copy go to a folder of the test's own.
+export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
+"$program" --serve --port 0 >"$work/out" 2>"$work/err" &
+server_pid=$!
+for _ in $(seq 100); do
+  grep -q 'token=' "$work/out" && break
+  kill -0 "$server_pid" 2>/dev/null || { cat "$work/err" >&2; fail "the server did not start"; }
+  sleep 0.1
+done
+address=$(grep -o 'http://127\.0\.0\.1:[0-9]*' "$work/out" | head -1)
+token=$(sed -n 's/.*token=\([0-9a-f]*\).*/\1/p' "$work/out" | head -1)
+[[ -n $address && -n $token ]] || fail "no address printed: $(cat "$work/out")"
+port=${address##*:}
+
+# invoke <command> <json> [extra curl arguments...]: prints the body, then the status on a line.
+invoke() {
+  local command=$1 body=$2
+  shift 2
+  curl -sS --max-time 20 -o "$work/body" -w '%{http_code}' -X POST -H 'Content-Type: application/json' \
+    --data "$body" "$@" "$address/invoke/$command"
+}
+expect_status() {
+  local want=$1 got=$2 what=$3
+  [[ $got == "$want" ]] || fail "$what: status $got, wanted $want ($(cat "$work/body"))"
+}
+# json <expression>: evaluates it on the last reply as `v`, the document snapshot in it as `s`.
+json() {
+  node -e "const v = JSON.parse(require('fs').readFileSync('$work/body', 'utf8')); const s = v && v.snapshot ? v.snapshot : v; console.log($1)"
+}
+
+expect_status 200 "$(invoke catalog '{}' -H "X-Ruvek-Token: $token")" catalog
+[[ $(json 'typeof v') == object ]] || fail "catalog is not a JSON object"
+
+expect_status 200 "$(invoke snapshot '{}' -H "X-Ruvek-Token: $token")" snapshot
+[[ $(json 's.model.name') == "Retail Platform" ]] || fail "snapshot names $(json 's.model.name')"
+before=$(json 's.model.elements.length')
+
+expect_status 200 "$(invoke apply '{"op":{"op":"add_element","kind":"service","name":"Door check"}}' \
+  -H "X-Ruvek-Token: $token")" "apply add_element"
+[[ $(json 's.model.elements.length') == $((before + 1)) ]] || fail "apply did not add the element"
+[[ $(json 's.model.elements.some(e => e.name === "Door check")') == true ]] || fail "the new element is missing"
+
+expect_status 200 "$(invoke undo '{}' -H "X-Ruvek-Token: $token")" undo
+[[ $(json 's.model.elements.length') == "$before" ]] || fail "undo did not remove the element"
+[[ $(json 's.model.elements.some(e => e.name === "Door check")') == false ]] || fail "undo left the element"
+
+# A failing command answers with its error text, not with JSON.
+expect_status 400 "$(invoke no_such_command '{}' -H "X-Ruvek-Token: $token")" "unknown command"
+grep -q 'no_such_command' "$work/body" || fail "the error text does not name the command: $(cat "$work/body")"
+
+# Strangers.
+expect_status 401 "$(invoke snapshot '{}')" "no token"
+expect_status 401 "$(invoke snapshot '{}' -H "X-Ruvek-Token: 0$token")" "wrong token"
+expect_status 403 "$(invoke snapshot '{}' -H "X-Ruvek-Token: $token" -H 'Origin: http://evil.test')" "foreign origin"
+expect_status 403 "$(invoke snapshot '{}' -H "X-Ruvek-Token: $token" -H "Host: evil.test:$port")" "foreign host"
+page=$(curl -sS --max-time 20 -o /dev/null -w '%{http_code}' "$address/")
+[[ $page == 401 ]] || fail "the page was served without the token ($page)"
+# Only the loopback address listens.
+outside=$(hostname -I 2>/dev/null | awk '{print $1}' || true)
+if [[ -n $outside ]] && curl -s --max-time 5 -o /dev/null "http://$outside:$port/"; then
+  fail "the server answers on the outside address $outside"
+fi
+
+expect_status 200 "$(invoke quit_app '{"discard":false}' -H "X-Ruvek-Token: $token")" quit_app
+for _ in $(seq 100); do
+  kill -0 "$server_pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$server_pid" 2>/dev/null && fail "the server still runs after quit_app"
+wait "$server_pid" && status=0 || status=$?
+server_pid=
+[[ $status == 0 ]] || fail "exit code $status after quit_app"
+echo "ok"

@@ -1,0 +1,682 @@
+// The canvas in headless Chromium through the real program's browser door: what it draws of
+// the sample, how the pointer moves boxes and the camera, and what a drag records.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startProgram, launchBrowser, openPage, waitReady, loadGeneratedModel, artifactPath } from './harness.mjs';
+
+let program;
+let browser;
+let opened;
+let page;
+
+before(async () => {
+  program = await startProgram();
+  browser = await launchBrowser();
+  opened = await openPage(browser, program.address, { viewport: { width: 1400, height: 900 } });
+  page = opened.page;
+  assert.equal(await waitReady(page), 'true');
+});
+
+after(async () => {
+  await browser?.close();
+  await program?.stop();
+});
+
+const moveEdits = () => opened.traffic.filter((call) => call.command === 'apply_quiet' && call.args?.op?.op === 'move_nodes');
+
+// Where a box is on screen, and where its node is stored on the open view.
+async function boxOnScreen(id) {
+  const box = await page.locator(`#layer-nodes .node[data-id="${id}"] .card-bg, #layer-nodes .node[data-id="${id}"] .c4-bg`).first().boundingBox();
+  assert.ok(box, `box ${id} is not drawn`);
+  return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+}
+
+const storedNode = (id) => page.evaluate((element) => currentView().nodes.find((node) => node.element === element), id);
+
+async function dragBy(from, dx, dy) {
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  for (let i = 1; i <= 8; i += 1) await page.mouse.move(from.x + (dx * i) / 8, from.y + (dy * i) / 8);
+  await page.mouse.up();
+}
+
+// A plain box (not a group, not hidden behind another) near the middle of the screen.
+async function freeBox() {
+  return page.evaluate(() => {
+    const geo = state.geometry;
+    const rect = canvasRect();
+    const cam = camera();
+    const ids = [...geo.rects].filter(([id, r]) => !r.boundary && !geo.boundaries.has(id)).map(([id, r]) => ({ id, r }));
+    const onScreen = ids.filter(({ r }) => {
+      const x = r.x * cam.k + cam.x;
+      const y = r.y * cam.k + cam.y;
+      return x > 80 && y > 80 && x + r.w * cam.k < rect.width - 80 && y + r.h * cam.k < rect.height - 80;
+    });
+    const topmost = onScreen.find(({ id, r }) => {
+      const cx = rect.left + (r.x + r.w / 2) * cam.k + cam.x;
+      const cy = rect.top + (r.y + 12) * cam.k + cam.y;
+      return document.elementFromPoint(cx, cy)?.closest('.node')?.dataset.id === id;
+    });
+    return (topmost || onScreen[0] || ids[0]).id;
+  });
+}
+
+test('the first view of the sample shows one box or group box per placed element and one line per relationship between them', async () => {
+  const outcome = await page.evaluate(() => {
+    const view = currentView();
+    const placed = new Set(view.nodes.map((node) => node.element).filter((id) => elementById(id)));
+    const drawn = [...document.querySelectorAll('#layer-nodes .node[data-id], #layer-bounds .boundary[data-id]')].map((el) => el.dataset.id);
+    const joining = model().relationships.filter((rel) => placed.has(rel.source) && placed.has(rel.target) && rel.source !== rel.target).map((rel) => rel.id);
+    const lines = [...document.querySelectorAll('#layer-edges .edge[data-rel], #layer-front .edge[data-rel]')].map((el) => el.dataset.rel);
+    return { placed: [...placed].sort(), drawn: drawn.sort(), joining: joining.sort(), lines: lines.sort(), label: document.getElementById('canvas').getAttribute('aria-label'), name: view.name, count: view.nodes.length };
+  });
+  assert.ok(outcome.placed.length > 0, 'the sample opens on an empty view');
+  assert.deepEqual(outcome.drawn, outcome.placed);
+  assert.deepEqual(outcome.lines, outcome.joining);
+  assert.equal(outcome.label, `Diagram: ${outcome.name}, ${outcome.count} boxes`);
+});
+
+test('the view is fitted on first draw and each view keeps its own camera', async () => {
+  const views = await page.evaluate(() => model().views.map((view) => view.id));
+  const first = await page.evaluate(() => ({ ...camera() }));
+  assert.equal(first.fresh, false);
+  assert.ok(first.k >= 0.05 && first.k <= 1.25, `fitted zoom ${first.k}`);
+  if (views.length < 2) return;
+  await page.evaluate(() => zoomBy(1.5));
+  const zoomed = await page.evaluate(() => camera().k);
+  await page.evaluate((id) => switchView(id), views[1]);
+  await page.evaluate((id) => switchView(id), views[0]);
+  assert.equal(await page.evaluate(() => camera().k), zoomed);
+  await page.evaluate(() => fitView());
+});
+
+test('dragging a box sends one move edit, survives a reload and is undone by undo', async () => {
+  const id = await freeBox();
+  const before = await storedNode(id);
+  const name = await page.evaluate((element) => elementById(element).name, id);
+  const k = await page.evaluate(() => camera().k);
+  const sent = moveEdits().length;
+  await dragBy(await boxOnScreen(id), 160, 100);
+  await page.waitForFunction(() => state.snap.history.undo.length > 0 && state.snap.history.undo[0].startsWith('Move'));
+  const edits = moveEdits().slice(sent);
+  assert.equal(edits.length, 1, JSON.stringify(edits));
+  const moves = edits[0].args.op.moves;
+  const moved = moves.find((move) => move.element === id);
+  assert.ok(moved, JSON.stringify(moves));
+  // Snapping puts the box on the grid, within one grid step of where the pointer let go.
+  assert.ok(Math.abs(moved.x - (before.x + 160 / k)) <= 20 && Math.abs(moved.y - (before.y + 100 / k)) <= 20, JSON.stringify({ before, moved, k }));
+  assert.equal(moved.x % 20, 0);
+  const label = await page.evaluate(() => state.snap.history.undo[0]);
+  assert.equal(label, moves.length === 1 ? `Move ${name}` : `Move ${moves.length} boxes`);
+
+  await page.reload();
+  await waitReady(page);
+  const reloaded = await storedNode(id);
+  assert.deepEqual([reloaded.x, reloaded.y], [moved.x, moved.y]);
+  const drawnAt = await page.getAttribute(`#layer-nodes .node[data-id="${id}"]`, 'transform');
+  assert.equal(drawnAt, `translate(${moved.x},${moved.y})`);
+
+  await page.evaluate(() => historyStep('undo'));
+  await page.waitForFunction(([element, x]) => currentView().nodes.find((node) => node.element === element).x === x, [id, before.x]);
+  assert.equal(await page.getAttribute(`#layer-nodes .node[data-id="${id}"]`, 'transform'), `translate(${before.x},${before.y})`);
+});
+
+test('a drag whose release never arrives is finished where the pointer was last seen when the window loses focus', async () => {
+  await page.evaluate(() => fitView());
+  const id = await freeBox();
+  const before = await storedNode(id);
+  const k = await page.evaluate(() => camera().k);
+  const from = await boxOnScreen(id);
+  const sent = moveEdits().length;
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  for (let i = 1; i <= 6; i += 1) await page.mouse.move(from.x + i * 10, from.y + i * 10);
+  await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+  await page.waitForFunction((count) => state.drag === null && state.snap.history.undo[0]?.startsWith('Move'), sent);
+  await page.mouse.up();
+  const edits = moveEdits().slice(sent);
+  assert.equal(edits.length, 1);
+  const moved = edits[0].args.op.moves.find((move) => move.element === id);
+  assert.ok(Math.abs(moved.x - (before.x + 60 / k)) <= 20 && Math.abs(moved.y - (before.y + 60 / k)) <= 20, JSON.stringify({ before, moved, k }));
+  await page.evaluate(() => historyStep('undo'));
+  await page.waitForFunction(([element, x]) => currentView().nodes.find((n) => n.element === element).x === x, [id, before.x]);
+});
+
+test('a press without movement selects, shift-click adds, a band selects what it covers, and a drag moves the whole selection', async () => {
+  await page.evaluate(() => fitView());
+  const [a, b] = await page.evaluate(() => [...state.geometry.rects].filter(([, r]) => !r.boundary).map(([id]) => id).slice(0, 2));
+  const sent = moveEdits().length;
+  await page.mouse.click(...Object.values(await boxOnScreen(a)));
+  assert.deepEqual(await page.evaluate(() => state.selection), { type: 'element', id: a });
+  await page.keyboard.down('Shift');
+  await page.mouse.click(...Object.values(await boxOnScreen(b)));
+  await page.keyboard.up('Shift');
+  assert.deepEqual(await page.evaluate(() => state.selection), { type: 'multi', ids: [a, b] });
+  assert.equal(await page.locator('#layer-nodes .node.multi').count(), 2);
+  assert.equal(moveEdits().length, sent, 'a click must not record a move');
+
+  // A band around the whole drawing, started with Shift on empty canvas, selects every box.
+  const rect = await page.evaluate(() => {
+    const r = canvasRect();
+    return { left: r.left, top: r.top, width: r.width, height: r.height };
+  });
+  await page.evaluate(() => zoomBy(0.5));
+  await page.keyboard.down('Shift');
+  await page.mouse.move(rect.left + 3, rect.top + 3);
+  await page.mouse.down();
+  await page.mouse.move(rect.left + rect.width / 2, rect.top + rect.height / 2);
+  await page.mouse.move(rect.left + rect.width - 3, rect.top + rect.height - 3);
+  await page.mouse.up();
+  await page.keyboard.up('Shift');
+  const selection = await page.evaluate(() => state.selection);
+  const boxes = await page.evaluate(() => [...state.geometry.rects].filter(([, r]) => !r.boundary).length);
+  assert.equal(selection.type, 'multi');
+  assert.equal(selection.ids.length, boxes);
+
+  // Dragging one box of the selection moves every selected box by the same step, as one edit.
+  const starts = await page.evaluate(() => Object.fromEntries(currentView().nodes.map((n) => [n.element, [n.x, n.y]])));
+  const k = await page.evaluate(() => camera().k);
+  const sentBefore = moveEdits().length;
+  await dragBy(await boxOnScreen(a), 80, 40);
+  await page.waitForFunction(() => state.snap.history.undo[0]?.startsWith('Move'));
+  const edits = moveEdits().slice(sentBefore);
+  assert.equal(edits.length, 1);
+  const steps = edits[0].args.op.moves.map((m) => [m.x - starts[m.element][0], m.y - starts[m.element][1]]);
+  assert.equal(steps.length, boxes);
+  assert.ok(steps.every(([dx, dy]) => Math.abs(dx - 80 / k) <= 20 && Math.abs(dy - 40 / k) <= 20), JSON.stringify(steps));
+  assert.deepEqual((await page.evaluate(() => state.selection)).ids.length, boxes);
+  await page.evaluate(() => historyStep('undo'));
+  await page.waitForFunction(([element, x]) => currentView().nodes.find((n) => n.element === element).x === x, [a, starts[a][0]]);
+
+  // A click on empty canvas clears the selection.
+  await page.mouse.click(rect.left + 4, rect.top + 4);
+  assert.equal(await page.evaluate(() => state.selection), null);
+  await page.evaluate(() => fitView());
+});
+
+test('dragging empty canvas pans and the wheel zooms about the pointer, sending nothing', async () => {
+  const rect = await page.evaluate(() => canvasRect().toJSON?.() ?? canvasRect());
+  const traffic = opened.traffic.length;
+  const before = await page.evaluate(() => ({ ...camera() }));
+  await dragBy({ x: rect.left + 6, y: rect.top + 6 }, 120, 70);
+  const panned = await page.evaluate(() => ({ ...camera() }));
+  const close = (a, b) => Math.abs(a - b) < 1e-6;
+  assert.ok(close(panned.x - before.x, 120) && close(panned.y - before.y, 70) && panned.k === before.k, JSON.stringify({ before, panned }));
+
+  const at = { x: Math.round(rect.left + rect.width / 3), y: Math.round(rect.top + rect.height / 3) };
+  const under = await page.evaluate(([x, y]) => toWorld(x, y), [at.x, at.y]);
+  await page.mouse.move(at.x, at.y);
+  await page.mouse.wheel(0, -200);
+  await page.waitForFunction((k) => camera().k !== k, panned.k);
+  const zoomed = await page.evaluate(() => camera().k);
+  assert.ok(Math.abs(zoomed - panned.k * Math.exp(0.3)) < 1e-9, `${zoomed}`);
+  const still = await page.evaluate(([x, y]) => toWorld(x, y), [at.x, at.y]);
+  assert.ok(close(still.x, under.x) && close(still.y, under.y), JSON.stringify({ still, under }));
+  assert.equal(await page.textContent('#zoom-display'), `${Math.round(zoomed * 100)}%`);
+  assert.deepEqual(opened.traffic.slice(traffic).map((call) => call.command), []);
+
+  // Panned until only a corner of 20 by 20 pixels is left, the page offers the way back.
+  assert.equal(await page.isHidden('#lost-chip'), true);
+  await page.evaluate(() => {
+    const box = contentBox();
+    const cam = camera();
+    cam.x = -box.x1 * cam.k + 20;
+    cam.y = -box.y1 * cam.k + 20;
+    applyCamera();
+  });
+  assert.equal(await page.isVisible('#lost-chip'), true);
+  await page.evaluate(() => fitView());
+  assert.equal(await page.isHidden('#lost-chip'), true);
+});
+
+test('screenshots of every sample view at the fitted zoom and close up', async () => {
+  const views = await page.evaluate(() => model().views.map((view) => ({ id: view.id, name: view.name })));
+  for (const [i, view] of views.entries()) {
+    await page.evaluate((id) => switchView(id), view.id);
+    await page.evaluate(() => fitView());
+    const slug = `${String(i + 1).padStart(2, '0')}-${view.name.toLowerCase().replace(/[^a-z0-9]+/g, '-')}`;
+    await page.locator('#canvas-wrapper').screenshot({ path: artifactPath(`canvas-${slug}-fit.png`) });
+    await page.evaluate(() => zoomBy(1.25 / camera().k));
+    await page.locator('#canvas-wrapper').screenshot({ path: artifactPath(`canvas-${slug}-125.png`) });
+    assert.ok(await page.locator('#layer-nodes .node').count() > 0 || (await page.evaluate(() => currentView().nodes.length)) === 0);
+  }
+  await page.evaluate((id) => switchView(id), views[0].id);
+});
+
+test('drawing rules for text, sides, ports, bends, zoom limits and box sizes', async () => {
+  const results = await page.evaluate(() => {
+    const out = {};
+    out.fitToZero = fitTo('Anything', 0, 'n-title');
+    out.fitToTiny = fitTo('Anything', 1, 'n-title');
+    out.fitSix = fit('abcdef', 4);
+    const long = 'x'.repeat(200);
+    out.longWord = wrapTo(long, 80, 'n-body').map((line) => ({ fits: textWidth(line, 'n-body') <= 80, hyphen: line.includes('-') }));
+    out.cutLines = wrapTo('one two three four five six seven eight nine ten eleven twelve thirteen fourteen', 60, 'n-body', 2);
+    out.tieSides = autoSides({ x: 0, y: 0, w: 100, h: 100 }, { x: 100, y: 100, w: 100, h: 100 });
+    out.points = parsePoints('10,20;5;1,2,3;word,4;30,40');
+    out.noPoints = parsePoints('');
+    out.formatted = formatPoints([{ x: 1.4, y: 2.6 }, { x: -3.5, y: 0 }]);
+    // Three lines into the left side of one table from boxes at y 300, 100 and 200.
+    const geo = { rects: new Map([['t', { x: 500, y: 0, w: 200, h: 400 }], ['a', { x: 0, y: 300, w: 10, h: 10 }], ['b', { x: 0, y: 100, w: 10, h: 10 }], ['c', { x: 0, y: 200, w: 10, h: 10 }]]) };
+    const rels = ['a', 'b', 'c'].map((id) => ({ id: `r${id}`, kind: 'uses', source: id, target: 't', properties: {} }));
+    const ports = linePorts(geo, rels);
+    out.fractions = ['ra', 'rb', 'rc'].map((id) => Math.round(ports.get(id).toAt * 100) / 100);
+    out.single = linePorts(geo, rels.slice(0, 1)).get('ra').toAt;
+    out.curveNear = routeEdge({ x: 0, y: 0, w: 100, h: 50 }, { x: 120, y: 0, w: 100, h: 50 }, 0, edgeStyle(rels[0])).head;
+    const saved = { ...camera() };
+    Object.assign(camera(), { k: 3 });
+    zoomBy(1.2);
+    out.atMax = camera().k;
+    Object.assign(camera(), { k: 0.06 });
+    zoomBy(0.5);
+    out.atMin = camera().k;
+    Object.assign(camera(), saved);
+    applyCamera();
+    const savedGeometry = state.geometry;
+    state.geometry = { rects: new Map([['only', { x: 100, y: 50, w: 200, h: 84 }]]) };
+    const rect = canvasRect();
+    out.fit = fitTarget();
+    out.fitExpected = { k: 1.25, x: (rect.width - 250) / 2 - 125, y: (rect.height - 125) / 2 - 34 * 1.25 };
+    state.geometry = savedGeometry;
+    const table = (n) => ({ id: 'x', kind: 'table', name: 'T', columns: Array.from({ length: n }, (_, i) => ({ name: `c${i}`, data_type: 'int' })) });
+    const view = { id: 'v', nodes: [], properties: {}, show_fields: true };
+    out.sizes = [0, 3, 14, 15, 20].map((n) => nodeSize(table(n), view, null));
+    out.own = nodeSize(table(3), view, { w: 300, h: null });
+    return out;
+  });
+  assert.equal(results.fitToZero, '');
+  assert.equal(results.fitToTiny, '…');
+  assert.equal(results.fitSix, 'abc…');
+  assert.ok(results.longWord.length > 1 && results.longWord.every((line) => line.fits && !line.hyphen), JSON.stringify(results.longWord));
+  assert.equal(results.cutLines.length, 2);
+  assert.ok(results.cutLines[1].endsWith('…'), results.cutLines[1]);
+  assert.deepEqual(results.tieSides, ['bottom', 'top']);
+  assert.deepEqual(results.points, [{ x: 10, y: 20 }, { x: 30, y: 40 }]);
+  assert.deepEqual(results.noPoints, []);
+  assert.equal(results.formatted, '1,3;-3,0');
+  assert.deepEqual(results.fractions, [0.69, 0.31, 0.5]);
+  assert.equal(results.single, null);
+  assert.deepEqual(results.curveNear, { x: 130, y: 25 });
+  assert.equal(results.atMax, 3);
+  assert.equal(results.atMin, 0.05);
+  for (const key of ['k', 'x', 'y']) assert.ok(Math.abs(results.fit[key] - results.fitExpected[key]) < 1e-9, JSON.stringify(results));
+  assert.deepEqual(results.sizes, [[200, 84], [260, 130], [260, 350], [260, 370], [260, 370]]);
+  assert.deepEqual(results.own, [300, 130]);
+});
+
+test('logo matching follows exact names, whole-word aliases and title order', async () => {
+  const cases = [
+    ['Go', 'brand:go'],
+    ['Go service', null],
+    ['Apache Kafka 3.6', 'brand:apachekafka'],
+    ['kafka', 'brand:apachekafka'],
+    ['Delta Lake', 'brand:deltalake'],
+    ['SAP HANA', 'brand:sap'],
+    ['sapling', null],
+    ['Azure Cloud', 'brand:googlecloud'],
+    ['', null],
+  ];
+  const found = await page.evaluate((texts) => texts.map((text) => matchLogo(text)?.id ?? null), cases.map(([text]) => text));
+  assert.deepEqual(found, cases.map(([, id]) => id));
+  const choices = await page.evaluate(() => [
+    iconFor({ kind: 'database', name: 'Snowflake', technology: '' })?.id,
+    iconFor({ kind: 'database', name: 'Snowflake', technology: 'in-house engine' }),
+    iconFor({ kind: 'service', name: 'X', technology: '', icon: 'brand:nosuchlogo' }),
+    iconFor({ kind: 'service', name: 'X', technology: '', icon: 'glyph:ui-key' }),
+  ]);
+  assert.deepEqual(choices, ['brand:snowflake', 'database', 'service', 'ui-key']);
+});
+
+test('dragging from a box\'s connect handle onto another box adds one relationship of the chosen kind', async () => {
+  await page.evaluate(() => fitView());
+  const [a, b] = await page.evaluate(() => [...state.geometry.rects].filter(([, r]) => !r.boundary).map(([id]) => id).slice(0, 2));
+  const handle = await page.locator(`#layer-nodes .node[data-id="${a}"] .handle`).boundingBox();
+  const target = await boxOnScreen(b);
+  const sent = opened.traffic.length;
+  await page.mouse.move(handle.x + handle.width / 2, handle.y + handle.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(target.x - 20, target.y, { steps: 5 });
+  await page.mouse.move(target.x, target.y, { steps: 2 });
+  assert.equal(await page.locator(`#layer-nodes .node.drop-target[data-id="${b}"]`).count(), 1);
+  await page.mouse.up();
+  await page.waitForFunction(() => state.selection?.type === 'relationship');
+  const adds = opened.traffic.slice(sent).filter((call) => call.args?.op?.op === 'add_relationship').map((call) => call.args.op);
+  const kind = await page.evaluate(() => state.relKind);
+  assert.deepEqual(adds, [{ op: 'add_relationship', kind, source: a, target: b, label: '' }]);
+  const rel = await page.evaluate(() => state.selection.id);
+  assert.equal(await page.locator(`#layer-edges .edge.selected[data-rel="${rel}"]`).count(), 1);
+  assert.equal(await page.locator('#layer-overlay > *').count(), 0);
+  await page.evaluate(() => historyStep('undo'));
+});
+
+test('a kind or a logo dropped from the sidebar becomes a box centred on the drop point', async () => {
+  await page.evaluate(() => fitView());
+  const drops = [
+    { type: 'text/x-kind', value: 'queue', expect: { kind: 'queue', name: 'Queue', technology: '', icon: '' } },
+    { type: 'text/x-logo', value: 'brand:fivetran', expect: { kind: 'pipeline', name: 'Fivetran', technology: 'Fivetran', icon: 'brand:fivetran' } },
+    { type: 'text/x-logo', value: 'brand:stripe', expect: { kind: 'software_system', name: 'Stripe', technology: 'Stripe', icon: 'brand:stripe' } },
+  ];
+  const rect = await page.evaluate(() => {
+    const r = canvasRect();
+    return { left: r.left, top: r.top, width: r.width, height: r.height };
+  });
+  for (const drop of drops) {
+    const at = { x: Math.round(rect.left + 30), y: Math.round(rect.top + rect.height - 60) };
+    const made = await page.evaluate(async ({ type, value, at }) => {
+      const data = new DataTransfer();
+      data.setData(type, value);
+      const before = new Set(model().elements.map((e) => e.id));
+      document.getElementById('canvas').dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, clientX: at.x, clientY: at.y, dataTransfer: data }));
+      const started = performance.now();
+      while (performance.now() - started < 5000 && model().elements.every((e) => before.has(e.id))) await new Promise((resolve) => setTimeout(resolve, 20));
+      const e = model().elements.find((el) => !before.has(el.id));
+      const node = currentView().nodes.find((n) => n.element === e.id);
+      const point = toWorld(at.x, at.y);
+      return { e: { kind: e.kind, name: e.name, technology: e.technology ?? '', icon: e.icon ?? '' }, node, point, selected: state.selection?.id === e.id };
+    }, { ...drop, at });
+    assert.deepEqual(made.e, drop.expect);
+    assert.ok(made.selected);
+    assert.ok(Math.abs(made.node.x + 100 - made.point.x) <= 10 && Math.abs(made.node.y + 42 - made.point.y) <= 10, JSON.stringify(made));
+    await page.evaluate(() => historyStep('undo'));
+  }
+});
+
+test('a highlight of the open view dims everything but its boxes and lines, and clears again', async () => {
+  const shown = await page.evaluate(() => {
+    const view = currentView();
+    const rel = model().relationships.find((r) => state.geometry.rects.has(r.source) && state.geometry.rects.has(r.target));
+    state.highlight = { viewId: view.id, root: rel.source, ids: [rel.source, rel.target], rels: [rel.id], text: 'probe' };
+    renderCanvas();
+    const lit = {
+      viewport: document.getElementById('viewport').classList.contains('highlighting'),
+      boxes: [...document.querySelectorAll('#layer-nodes .node.hl')].map((g) => g.dataset.id).sort(),
+      root: [...document.querySelectorAll('#layer-nodes .node.hl-root')].map((g) => g.dataset.id),
+      lines: [...document.querySelectorAll('#layer-edges .edge.hl, #layer-front .edge.hl')].map((g) => g.dataset.rel),
+      expected: { boxes: [rel.source, rel.target].sort(), root: [rel.source], lines: [rel.id] },
+    };
+    state.highlight = null;
+    renderCanvas();
+    lit.after = document.querySelectorAll('#canvas .hl').length + (document.getElementById('viewport').classList.contains('highlighting') ? 1 : 0);
+    return lit;
+  });
+  assert.equal(shown.viewport, true);
+  assert.deepEqual({ boxes: shown.boxes, root: shown.root, lines: shown.lines }, shown.expected);
+  assert.equal(shown.after, 0);
+});
+
+test('size to fit widens a box up to 560 for its text and never shrinks or moves a group box', async () => {
+  const card = await page.evaluate(() => {
+    const e = { id: 'probe', kind: 'service', name: 'W'.repeat(60), technology: '', description: 'words '.repeat(120), properties: {}, tags: [], columns: [] };
+    return { long: fittedSize(e, currentView()), short: fittedSize({ ...e, name: 'Tiny', description: '' }, currentView()) };
+  });
+  assert.equal(card.long.w, 560);
+  assert.ok(card.long.h > 84, JSON.stringify(card));
+  assert.deepEqual(card.short, { w: 200, h: 84 });
+
+  const views = await page.evaluate(() => model().views.map((view) => view.id));
+  let group = null;
+  for (const id of views) {
+    await page.evaluate((view) => switchView(view), id);
+    group = await page.evaluate(() => {
+      const found = [...state.geometry.rects].find(([, r]) => r.boundary);
+      return found ? { id: found[0], rect: found[1], name: elementById(found[0]).name } : null;
+    });
+    if (group) break;
+  }
+  assert.ok(group, 'the sample has no view with a group box');
+  const sent = opened.traffic.length;
+  await page.evaluate((id) => sizeToFit([id]), group.id);
+  const ops = opened.traffic.slice(sent).filter((call) => call.command === 'apply' || call.command === 'apply_delta').map((call) => call.args.op);
+  assert.equal(ops.length, 1);
+  assert.deepEqual([ops[0].op, ops[0].label, ops[0].ops.length], ['batch', `Size ${group.name} to fit its text`, 1]);
+  const [resize] = ops[0].ops;
+  assert.equal(resize.op, 'resize_node');
+  assert.deepEqual([resize.element, resize.x, resize.y, resize.h], [group.id, group.rect.x, group.rect.y, group.rect.h]);
+  assert.ok(resize.w >= group.rect.w);
+  assert.equal(await page.evaluate(() => state.snap.history.undo[0]), `Size ${group.name} to fit its text`);
+  await page.evaluate(() => historyStep('undo'));
+  await page.evaluate((id) => switchView(id), views[0]);
+});
+
+test('snap to grid lines boxes up in one step, and arrow-key nudges are saved once the keys rest', async () => {
+  await page.evaluate(() => fitView());
+  const id = await freeBox();
+  const start = await storedNode(id);
+  await page.evaluate(([element, x, y]) => apply({ op: 'move_nodes', view: state.viewId, moves: [{ element, x, y }] }), [id, start.x + 7, start.y + 3]);
+  let sent = opened.traffic.length;
+  await page.evaluate((element) => snapToGrid([element]), id);
+  let ops = opened.traffic.slice(sent).filter((call) => call.command === 'apply' || call.command === 'apply_delta').map((call) => call.args.op);
+  const grid = (v) => Math.round(v / 20) * 20;
+  const move = { op: 'move_nodes', view: await page.evaluate(() => state.viewId), moves: [{ element: id, x: grid(start.x + 7), y: grid(start.y + 3) }] };
+  assert.deepEqual(ops, [{ op: 'batch', ops: [move], label: 'Snap to grid' }]);
+  assert.equal(await page.textContent('#toast'), 'Snapped 1 box to the grid');
+  sent = opened.traffic.length;
+  await page.evaluate((element) => snapToGrid([element]), id);
+  assert.equal(opened.traffic.length, sent);
+  assert.equal(await page.textContent('#toast'), 'Already on the grid');
+
+  await page.evaluate((element) => select({ type: 'element', id: element }), id);
+  const from = await storedNode(id);
+  sent = opened.traffic.length;
+  const handled = await page.evaluate(() => [nudge(20, 0), nudge(20, 0), nudge(0, -20)]);
+  assert.deepEqual(handled, [true, true, true]);
+  assert.equal(await page.getAttribute(`#layer-nodes .node[data-id="${id}"]`, 'transform'), `translate(${from.x + 40},${from.y - 20})`);
+  await page.waitForFunction((count) => state.snap.history.undo[0]?.startsWith('Move'), sent);
+  ops = opened.traffic.slice(sent).filter((call) => call.args?.op?.op === 'move_nodes').map((call) => call.args.op.moves);
+  assert.deepEqual(ops, [[{ element: id, x: from.x + 40, y: from.y - 20 }]]);
+
+  await page.evaluate(() => {
+    state.lockLayout = true;
+  });
+  const locked = await page.evaluate(() => nudge(20, 0));
+  await page.evaluate(() => {
+    state.lockLayout = false;
+  });
+  assert.equal(locked, true);
+  assert.equal(await page.textContent('#toast'), 'The layout is locked (L to unlock)');
+  const still = await storedNode(id);
+  assert.deepEqual([still.x, still.y], [from.x + 40, from.y - 20]);
+  for (let i = 0; i < 3; i += 1) await page.evaluate(() => historyStep('undo'));
+});
+
+test('the selected line gets handles: dragging one adds a bend, a double-click removes it, and an end can be moved', async () => {
+  await page.evaluate(() => fitView());
+  const rel = await page.evaluate(() => {
+    const found = model().relationships.find((r) => state.edgeRoutes.has(r.id) && !currentView().properties?.[`points.${r.id}`]);
+    select({ type: 'relationship', id: found.id });
+    return found.id;
+  });
+  const handles = `#layer-labels .route-handles[data-rel="${rel}"]`;
+  assert.deepEqual(await page.evaluate((sel) => ['.bend-add', '.bend-handle', '.end-handle'].map((c) => document.querySelectorAll(`${sel} ${c}`).length), handles), [1, 0, 2]);
+  const updates = () => opened.traffic.filter((call) => ['update_view', 'update_relationship'].includes(call.args?.op?.op)).map((call) => call.args.op);
+
+  let sent = updates().length;
+  const add = await page.locator(`${handles} .bend-add circle`).boundingBox();
+  await dragBy({ x: add.x + add.width / 2, y: add.y + add.height / 2 }, 60, 40);
+  await page.waitForFunction((id) => Boolean(currentView().properties?.[`points.${id}`]) && document.querySelectorAll('.bend-handle').length === 1, rel);
+  const [bendEdit] = updates().slice(sent);
+  assert.deepEqual(Object.keys(bendEdit.properties), [`points.${rel}`]);
+  assert.match(bendEdit.properties[`points.${rel}`], /^-?\d+,-?\d+$/);
+  assert.equal(updates().length, sent + 1);
+
+  sent = updates().length;
+  const bend = await page.evaluate((sel) => {
+    const r = document.querySelector(`${sel} .bend-handle`).getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+  }, handles);
+  await page.mouse.dblclick(bend.x, bend.y);
+  await page.waitForFunction((id) => !currentView().properties?.[`points.${id}`], rel);
+  assert.deepEqual(updates().slice(sent).map((op) => op.properties), [{ [`points.${rel}`]: '' }]);
+
+  sent = updates().length;
+  await page.evaluate((id) => select({ type: 'relationship', id }), rel);
+  const end = await page.evaluate((sel) => {
+    const r = document.querySelector(`${sel} .end-handle[data-end="to"]`).getBoundingClientRect();
+    return { x: r.left, y: r.top, width: r.width, height: r.height };
+  }, handles);
+  const target = await page.evaluate((id) => {
+    const r = state.geometry.rects.get(relById(id).target);
+    const rect = canvasRect();
+    const cam = camera();
+    return { x: rect.left + (r.x + r.w * 0.2) * cam.k + cam.x, y: rect.top + r.y * cam.k + cam.y };
+  }, rel);
+  await page.mouse.move(end.x + end.width / 2, end.y + end.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(target.x, target.y, { steps: 4 });
+  await page.mouse.up();
+  await page.waitForFunction((id) => relById(id).properties?.['style.to'] === 'top', rel);
+  const [endEdit] = updates().slice(sent);
+  assert.deepEqual(endEdit, { op: 'update_relationship', id: rel, patch: { properties: { 'style.to': 'top', 'style.to_at': '0.2' } } });
+  for (let i = 0; i < 3; i += 1) await page.evaluate(() => historyStep('undo'));
+  await page.evaluate(() => select(null));
+});
+
+test('dragging a selected box\'s corner grip resizes it with one edit', async () => {
+  await page.evaluate(() => fitView());
+  const id = await freeBox();
+  await page.evaluate((element) => select({ type: 'element', id: element }), id);
+  const { rect, k } = await page.evaluate((element) => ({ rect: { ...state.geometry.rects.get(element) }, k: camera().k }), id);
+  const grip = await page.evaluate((element) => {
+    const r = document.querySelector(`#layer-nodes .node[data-id="${element}"] .resize-grip`).getBoundingClientRect();
+    return { x: r.left + r.width * 0.75, y: r.top + r.height * 0.75 };
+  }, id);
+  const sent = opened.traffic.length;
+  await dragBy(grip, 60 * k, 40 * k);
+  await page.waitForFunction((element) => currentView().nodes.find((n) => n.element === element).w != null && state.snap.history.undo.length > 0, id);
+  const ops = opened.traffic.slice(sent).filter((call) => call.args?.op?.op === 'resize_node').map((call) => call.args.op);
+  assert.equal(ops.length, 1);
+  const snapTo = (v) => Math.round(v / 20) * 20;
+  assert.ok(Math.abs(ops[0].w - snapTo(rect.w + 60)) <= 20 && Math.abs(ops[0].h - snapTo(rect.h + 40)) <= 20, JSON.stringify({ rect, op: ops[0] }));
+  assert.deepEqual(Object.keys(ops[0]).sort(), ['element', 'h', 'op', 'view', 'w']);
+  const drawn = await page.evaluate((element) => state.geometry.rects.get(element), id);
+  assert.deepEqual([drawn.w, drawn.h], [ops[0].w, ops[0].h]);
+  await page.evaluate(() => historyStep('undo'));
+  await page.evaluate(() => select(null));
+});
+
+test('a stored colour that is neither a token nor a hex colour cannot add style declarations', async () => {
+  const drawn = await page.evaluate(() => {
+    const e = { id: 'probe', kind: 'service', name: 'Probe', description: '', technology: '', icon: '', tags: [], properties: {}, columns: [] };
+    const styleOf = (properties, detail) => {
+      const g = drawNode({ ...e, properties }, { x: 0, y: 0, w: 200, h: 84 }, '', detail);
+      return g.querySelector('.card-bg').getAttribute('style') || '';
+    };
+    const line = edgeStyle({ id: 'r', kind: 'uses', source: 'a', target: 'b', properties: { 'style.color': 'red;stroke-width:40' } });
+    return {
+      injected: styleOf({ 'style.color': 'teal;fill:url(#shadow)' }, 'compact'),
+      token: styleOf({ 'style.color': 'teal' }, 'compact'),
+      hex: styleOf({ 'style.color': '#12ab34' }, 'compact'),
+      line: line.color,
+    };
+  });
+  assert.ok(!drawn.injected.includes('url(') && !drawn.injected.includes('teal'), drawn.injected);
+  assert.match(drawn.token, /stroke:var\(--teal\)/);
+  assert.match(drawn.hex, /stroke:#12ab34/);
+  assert.equal(drawn.line, '');
+});
+
+test('text on a coloured fill follows a change of theme values even when their length stays the same', async () => {
+  const answers = await page.evaluate(() => {
+    const body = document.body;
+    const saved = body.getAttribute('style');
+    body.style.setProperty('--probe-fill', '#fefefe');
+    const light = textOn('probe-fill');
+    body.style.setProperty('--probe-fill', '#010101');
+    const dark = textOn('probe-fill');
+    if (saved === null) body.removeAttribute('style');
+    else body.setAttribute('style', saved);
+    return { light, dark };
+  });
+  assert.deepEqual(answers, { light: '#111827', dark: '#fff' });
+});
+
+test('a box added at the centre lands in the middle of the screen, selected', async () => {
+  const before = await page.evaluate(() => currentView().nodes.length);
+  const id = await page.evaluate(() => addElementAtCenter('service', { name: 'Centre probe' }));
+  const placed = await page.evaluate((element) => {
+    const node = currentView().nodes.find((n) => n.element === element);
+    const rect = canvasRect();
+    const middle = toWorld(rect.left + rect.width / 2, rect.top + rect.height / 2);
+    return { node, middle, selection: state.selection, count: currentView().nodes.length };
+  }, id);
+  assert.equal(placed.count, before + 1);
+  assert.deepEqual(placed.selection, { type: 'element', id });
+  // The box is centred on the middle of the screen, give or take the random spread and the grid.
+  assert.ok(Math.abs(placed.node.x + 100 - placed.middle.x) <= 50 && Math.abs(placed.node.y + 42 - placed.middle.y) <= 50, JSON.stringify(placed));
+  assert.equal(await page.locator(`#layer-nodes .node.selected[data-id="${id}"]`).count(), 1);
+  await page.evaluate(() => historyStep('undo'));
+});
+
+test('on a generated 2,000-element model a drag still round-trips', async () => {
+  await loadGeneratedModel(page, 2000);
+  await page.waitForFunction(() => currentView() && currentView().nodes.length >= 2000);
+  await page.evaluate(() => zoomBy(1 / camera().k));
+  await page.waitForFunction(() => state.renderedAt?.k === 1);
+  const drawn = await page.evaluate(() => document.querySelectorAll('#layer-nodes .node').length);
+  assert.ok(drawn > 0 && drawn < 2000, `a large view close up draws only what is near the screen, drew ${drawn}`);
+  const id = await freeBox();
+  const before = await storedNode(id);
+  const sent = moveEdits().length;
+  await dragBy(await boxOnScreen(id), 100, 60);
+  await page.waitForFunction(() => state.snap.history.undo[0]?.startsWith('Move'));
+  const edits = moveEdits().slice(sent);
+  assert.equal(edits.length, 1);
+  const moved = edits[0].args.op.moves.find((move) => move.element === id);
+  assert.ok(Math.abs(moved.x - before.x - 100) <= 10 && Math.abs(moved.y - before.y - 60) <= 10, JSON.stringify({ before, moved }));
+  // Panning a large view brings in the boxes that scrolled into sight once the camera rests.
+  const drawnIds = () => page.evaluate(() => [...document.querySelectorAll('#layer-nodes .node')].map((el) => el.dataset.id));
+  const seen = new Set(await drawnIds());
+  await page.evaluate(() => {
+    state.spacePan = true;
+  });
+  // The pointer rests before it lets go, so the camera settles while the drag is still on.
+  const grip = await boxOnScreen(id);
+  await page.mouse.move(grip.x, grip.y);
+  await page.mouse.down();
+  await page.mouse.move(grip.x - 700, grip.y - 500, { steps: 8 });
+  await page.waitForTimeout(300);
+  await page.mouse.up();
+  await page.evaluate(() => {
+    state.spacePan = false;
+  });
+  await page.waitForFunction(() => {
+    const cam = camera();
+    return state.renderedAt.x === cam.x && state.renderedAt.y === cam.y;
+  });
+  const after = await drawnIds();
+  assert.ok(after.some((drawnId) => !seen.has(drawnId)), 'no new box was drawn after the pan');
+
+  // Far out a large view draws outlines: named ones from zoom 0.22, bare ones below it.
+  const detail = await page.evaluate(() => {
+    const at = (k) => {
+      zoomBy(k / camera().k);
+      renderCanvas();
+      const nodes = document.querySelectorAll('#layer-nodes .node');
+      return { nodes: nodes.length, titles: document.querySelectorAll('#layer-nodes .n-title').length, tiles: document.querySelectorAll('#layer-nodes .tile').length };
+    };
+    return { compact: at(0.3), min: at(0.1) };
+  });
+  assert.ok(detail.compact.nodes > 0 && detail.compact.titles === detail.compact.nodes && detail.compact.tiles === 0, JSON.stringify(detail));
+  assert.ok(detail.min.nodes > 0 && detail.min.titles === 0 && detail.min.tiles === 0, JSON.stringify(detail));
+  const largeness = await page.evaluate(() => {
+    const saved = state.geometry;
+    const sized = (n) => {
+      state.geometry = { rects: new Map(Array.from({ length: n }, (_, i) => [`e${i}`, { x: 0, y: 0, w: 1, h: 1 }])) };
+      return isLargeView();
+    };
+    const answer = [sized(120), sized(121)];
+    state.geometry = saved;
+    return answer;
+  });
+  assert.deepEqual(largeness, [false, true]);
+
+  const stored = await page.evaluate(async (element) => {
+    const snap = await invoke('snapshot', {});
+    return snap.model.views.find((view) => view.id === state.viewId).nodes.find((node) => node.element === element);
+  }, id);
+  assert.deepEqual([stored.x, stored.y], [moved.x, moved.y]);
+});
+
+test('no script error or console error happened on the page during these gestures', () => {
+  assert.deepEqual(opened.errors, []);
+});

@@ -1,0 +1,124 @@
+// Shared set-up of the page tests: the real program in browser mode on a port the system picks,
+// headless Chromium on the page it serves, and a record of every command the page sends, read
+// off the wire so that it shows what really went through the door.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync, mkdirSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { chromium } from 'playwright-core';
+
+export const artifacts = process.env.PAGES_ARTIFACTS || join(tmpdir(), 'ruvek-pages-artifacts');
+
+export async function startProgram() {
+  const program = process.env.RUVEK_PROGRAM;
+  if (!program) throw new Error('RUVEK_PROGRAM is not set');
+  const work = mkdtempSync(join(tmpdir(), 'ruvek-pages-'));
+  const child = spawn(program, ['--serve', '--port', '0'], {
+    env: { ...process.env, XDG_CONFIG_HOME: join(work, 'config'), XDG_DATA_HOME: join(work, 'data') },
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
+  const address = await new Promise((resolve, reject) => {
+    let out = '';
+    const timer = setTimeout(() => reject(new Error(`no address printed: ${out}`)), 20000);
+    child.stdout.on('data', (chunk) => {
+      out += chunk;
+      const found = out.match(/http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]+/);
+      if (!found) return;
+      clearTimeout(timer);
+      resolve(found[0]);
+    });
+    child.on('exit', (code) => reject(new Error(`the server ended with ${code}: ${out}`)));
+  });
+  return {
+    address,
+    exited,
+    async stop() {
+      if (child.exitCode === null) {
+        child.kill();
+        await exited;
+      }
+      rmSync(work, { recursive: true, force: true });
+    },
+  };
+}
+
+export async function launchBrowser() {
+  return chromium.launch({
+    executablePath: process.env.CHROMIUM_PROGRAM || '/usr/bin/chromium',
+    // Chromium's own sandbox cannot start as root inside a container.
+    args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [],
+  });
+}
+
+// Opens the served page and records the commands and console errors from the first request on.
+export async function openPage(browser, address, { viewport = { width: 1440, height: 900 }, before } = {}) {
+  const context = await browser.newContext({ viewport });
+  const page = await context.newPage();
+  const traffic = [];
+  const errors = [];
+  page.on('request', (request) => {
+    const found = new URL(request.url()).pathname.match(/^\/invoke\/(.+)$/);
+    if (!found) return;
+    let args = null;
+    try {
+      args = JSON.parse(request.postData() || 'null');
+    } catch {
+      args = request.postData();
+    }
+    traffic.push({ command: decodeURIComponent(found[1]), args, seq: Number(request.headers()['x-ruvek-seq'] || 0) });
+  });
+  page.on('console', (message) => {
+    if (message.type() === 'error') errors.push(message.text());
+  });
+  page.on('pageerror', (error) => errors.push(String(error)));
+  if (before) await before(page);
+  await page.goto(address);
+  return { context, page, traffic, errors };
+}
+
+// The page marks its body once the first picture is drawn ("true") or the start failed ("error").
+export async function waitReady(page) {
+  await page.waitForSelector('body[data-ready]', { timeout: 30000 });
+  return page.getAttribute('body', 'data-ready');
+}
+
+// The commands sent, in the order the page made them.
+export function commandsOf(traffic) {
+  return [...traffic].sort((a, b) => a.seq - b.seq).map((entry) => entry.command);
+}
+
+// A model of `count` elements on its first view, made through the back end and then handed to
+// the page as a new document, the way opening a file would.
+export async function loadGeneratedModel(page, count) {
+  await page.evaluate(async (total) => {
+    let snap = await invoke('new_model', {}).catch(() => null);
+    if (!snap) snap = await invoke('snapshot', {});
+    const chunk = 500;
+    let viewId = snap.model.views[0]?.id;
+    if (!viewId) {
+      await invoke('apply', { op: { op: 'add_view', name: 'Everything', viewpoint: 'custom' } });
+      viewId = (await invoke('snapshot', {})).model.views[0].id;
+    }
+    for (let start = 0; start < total; start += chunk) {
+      const ops = [];
+      for (let i = start; i < Math.min(total, start + chunk); i += 1) {
+        ops.push({
+          op: 'add_element',
+          kind: 'service',
+          name: `Generated ${i}`,
+          view: viewId,
+          x: (i % 50) * 240,
+          y: Math.floor(i / 50) * 140,
+        });
+      }
+      await invoke('apply', { op: { op: 'batch', ops, label: 'Generate' } });
+    }
+    setSnapshot(await invoke('snapshot', {}), { resetView: true });
+  }, count);
+}
+
+export function artifactPath(name) {
+  mkdirSync(artifacts, { recursive: true });
+  return join(artifacts, name);
+}

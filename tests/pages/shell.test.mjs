@@ -1,0 +1,663 @@
+// The page shell in headless Chromium through the real program's browser door: start-up, the
+// round trip to the back end (whole snapshots on small models, deltas on large ones), the render
+// cycle of the chrome, themes and the saved preferences.
+import { describe, test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  startProgram,
+  launchBrowser,
+  openPage,
+  waitReady,
+  commandsOf,
+  loadGeneratedModel,
+  artifactPath,
+} from './harness.mjs';
+
+let server;
+let browser;
+
+before(async () => {
+  server = await startProgram();
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+// A fresh page on the built-in sample, so no test depends on what an earlier one left behind.
+async function samplePage(options = {}) {
+  const opened = await openPage(browser, server.address, options);
+  assert.equal(await waitReady(opened.page), 'true');
+  await opened.page.evaluate(async () => setSnapshot(await invoke('load_sample', {}), { resetView: true }));
+  opened.traffic.length = 0;
+  return opened;
+}
+
+// The page's timers from here on move only when the test moves them.
+async function stopTheClock(page) {
+  await page.clock.install({ time: new Date('2026-01-01T00:00:00Z') });
+  await page.clock.pauseAt(new Date('2026-01-01T00:00:01Z'));
+}
+
+// The page's copy of the model against the back end's own, compared as JSON text.
+async function pageMatchesBackEnd(page) {
+  const { local, remote } = await page.evaluate(async () => ({
+    local: JSON.stringify(state.snap.model),
+    remote: JSON.stringify((await invoke('snapshot', {})).model),
+  }));
+  assert.equal(local, remote);
+}
+
+describe('start-up', () => {
+  test('asks for catalog then snapshot and draws the sample without a console error', async () => {
+    const { page, traffic, errors, context } = await openPage(browser, server.address);
+    assert.equal(await waitReady(page), 'true');
+    assert.deepEqual(commandsOf(traffic).slice(0, 2), ['catalog', 'snapshot']);
+    assert.deepEqual(errors, []);
+    assert.equal(await page.title(), 'Retail Platform — Ruvek');
+    const frame = await page.evaluate(() => {
+      const views = model().views;
+      return {
+        tabs: [...document.querySelectorAll('.diagram-tab .name')].map((tab) => tab.textContent),
+        views: views.map((view) => view.name),
+        active: document.querySelector('.diagram-tab.active .name')?.textContent,
+        relOptions: [...document.querySelectorAll('#rel-kind option')].map((option) => option.value),
+        relKinds: state.catalog.relationships.map((r) => r.kind),
+        emptyIcons: document.querySelectorAll('i[data-icon]:empty').length,
+        bodyFont: getComputedStyle(document.body).fontFamily,
+      };
+    });
+    assert.deepEqual(frame.tabs, frame.views);
+    assert.equal(frame.active, frame.views[0]);
+    assert.deepEqual(frame.relOptions, frame.relKinds);
+    assert.equal(frame.emptyIcons, 0, 'every icon placeholder of the frame is filled');
+    assert.match(frame.bodyFont, /^"DM Sans"/);
+    await page.screenshot({ path: artifactPath('shell-start.png') });
+    await context.close();
+  });
+
+  test('the embedded fonts and the generated icon table are served with the page', async () => {
+    const { page, context } = await samplePage();
+    const loaded = await page.evaluate(async () => {
+      const faces = ['400 12px "DM Sans"', '500 12px "DM Sans"', '600 12px "DM Sans"', '700 12px "DM Sans"',
+        '400 12px "JetBrains Mono"', '500 12px "JetBrains Mono"'];
+      const results = [];
+      for (const face of faces) results.push((await document.fonts.load(face)).length > 0);
+      return results;
+    });
+    assert.deepEqual(loaded, [true, true, true, true, true, true]);
+    const icons = await page.evaluate(() => ({
+      kindsWithoutGlyph: state.catalog.kinds.map((k) => k.kind).filter((kind) => !QUAV_ICONS.glyphs[kind]),
+      undo: QUAV_ICONS.glyphs['ui-undo'],
+      snowflake: QUAV_ICONS.brands.snowflake,
+      go: QUAV_ICONS.brands.go && [QUAV_ICONS.brands.go.title, QUAV_ICONS.brands.go.hex],
+      delta: Boolean(QUAV_ICONS.brands.delta),
+    }));
+    assert.deepEqual(icons.kindsWithoutGlyph, []);
+    assert.match(icons.undo, /^<path /);
+    assert.equal(icons.snowflake.title, 'Snowflake');
+    assert.equal(icons.snowflake.hex, '29B5E8');
+    assert.match(icons.snowflake.path, /^M/);
+    assert.deepEqual(icons.go, ['Go', '00ADD8']);
+    assert.equal(icons.delta, true, 'the table keeps every slug; leaving logos out is the logo list\'s job');
+    await context.close();
+  });
+
+  test('a failing catalog shows the error toast and the failure block and asks for no snapshot', async () => {
+    const { page, traffic, context } = await openPage(browser, server.address, {
+      before: (p) => p.route('**/invoke/catalog', (route) => route.fulfill({ status: 400, body: 'the catalogue is gone' })),
+    });
+    assert.equal(await waitReady(page), 'error');
+    assert.equal(await page.textContent('#toast'), 'the catalogue is gone');
+    assert.equal(await page.getAttribute('#toast', 'class'), 'show error');
+    assert.equal(await page.textContent('body > pre:first-child'), 'Ruvek failed to start: the catalogue is gone');
+    assert.ok(!commandsOf(traffic).includes('snapshot'));
+    await context.close();
+  });
+
+  test('saved preferences are read back, and values that name nothing fall back', async () => {
+    const cases = [
+      { stored: {}, want: { theme: 'light', palette: 'theme', gridSize: 20, background: 'dots', minimap: true } },
+      {
+        stored: { 'quav-studio-theme': 'dracula', 'quav-studio-palette': 'neon', 'quav-studio-grid': '40', 'quav-studio-bg': 'grid', 'quav-studio-minimap': '0' },
+        want: { theme: 'dracula', palette: 'neon', gridSize: 40, background: 'grid', minimap: false },
+      },
+      {
+        stored: { 'quav-studio-theme': 'no-such-theme', 'quav-studio-palette': 'plaid', 'quav-studio-grid': '0', 'quav-studio-bg': 'stars' },
+        want: { theme: 'light', palette: 'theme', gridSize: 20, background: 'dots', minimap: true },
+      },
+      { stored: { 'quav-studio-grid': 'abc' }, want: { theme: 'light', palette: 'theme', gridSize: 20, background: 'dots', minimap: true } },
+      { stored: 'throws', want: { theme: 'light', palette: 'theme', gridSize: 20, background: 'dots', minimap: true } },
+    ];
+    for (const c of cases) {
+      const { page, context } = await openPage(browser, server.address, {
+        before: (p) =>
+          p.addInitScript((stored) => {
+            if (stored === 'throws') {
+              Object.defineProperty(window, 'localStorage', { get() { throw new Error('storage is off'); } });
+              return;
+            }
+            localStorage.clear();
+            for (const [key, value] of Object.entries(stored)) localStorage.setItem(key, value);
+          }, c.stored),
+      });
+      assert.equal(await waitReady(page), 'true', JSON.stringify(c.stored));
+      const got = await page.evaluate(() => ({
+        theme: state.theme,
+        palette: state.palette,
+        gridSize: state.gridSize,
+        background: state.background,
+        minimap: state.minimap,
+        bodyTheme: [...document.body.classList].filter((name) => name.startsWith('theme-')),
+      }));
+      const { bodyTheme, ...prefs } = got;
+      assert.deepEqual(prefs, c.want, JSON.stringify(c.stored));
+      assert.equal(bodyTheme.length, 1);
+      await context.close();
+    }
+  });
+
+  test('narrowing the window squeezes the toolbar in stages and never lets it run off screen', async () => {
+    const { page, context } = await samplePage();
+    const cases = [
+      { width: 1800, fitLabel: true, fileLabel: true, logoText: true },
+      { width: 1700, fitLabel: false, fileLabel: true, logoText: true },
+      { width: 1300, fitLabel: false, fileLabel: false, logoText: false },
+      { width: 1000, fitLabel: false, fileLabel: false, logoText: false },
+    ];
+    for (const c of cases) {
+      await page.setViewportSize({ width: c.width, height: 900 });
+      const got = await page.evaluate(() => {
+        const shown = (selector) => {
+          const node = document.querySelector(selector);
+          return Boolean(node) && getComputedStyle(node).display !== 'none';
+        };
+        const bar = document.querySelector('.toolbar');
+        const logo = document.querySelector('.logo');
+        return {
+          fitLabel: shown('#fit-btn > span'),
+          fileLabel: shown('#file-btn > span'),
+          logoText: parseFloat(getComputedStyle(logo).fontSize) > 0,
+          overflow: bar.scrollWidth - bar.clientWidth,
+          rightEdge: Math.max(...[...bar.children].map((child) => child.getBoundingClientRect().right)),
+        };
+      });
+      assert.equal(got.fitLabel, c.fitLabel, `${c.width}: Fit label`);
+      assert.equal(got.fileLabel, c.fileLabel, `${c.width}: File label`);
+      assert.equal(got.logoText, c.logoText, `${c.width}: product name`);
+      assert.ok(got.overflow <= 0 && got.rightEdge <= c.width, `${c.width}: the toolbar runs off screen ${JSON.stringify(got)}`);
+    }
+    await page.screenshot({ path: artifactPath('shell-narrow.png') });
+    await context.close();
+  });
+});
+
+describe('round trip', () => {
+  test('edits take the whole snapshot up to 40 elements and the delta above', async () => {
+    for (const c of [
+      { elements: 40, command: 'apply' },
+      { elements: 41, command: 'apply_delta' },
+    ]) {
+      const { page, traffic, context } = await samplePage();
+      await loadGeneratedModel(page, c.elements);
+      assert.equal(await page.evaluate(() => model().elements.length), c.elements);
+      traffic.length = 0;
+      await page.evaluate(() => apply({ op: 'add_element', kind: 'database', name: 'Orders DB' }));
+      assert.deepEqual(commandsOf(traffic), [c.command], `${c.elements} elements`);
+      await pageMatchesBackEnd(page);
+      await context.close();
+    }
+  });
+
+  test('on a 2,000-element model every edit, undo and redo travels as a delta and the copy stays exact', async () => {
+    const { page, traffic, context } = await samplePage();
+    await loadGeneratedModel(page, 2000);
+    const steps = [
+      { name: 'add', run: () => apply({ op: 'add_element', kind: 'queue', name: 'Late arrival', view: state.viewId, x: 40, y: 40 }) },
+      { name: 'rename', run: () => apply({ op: 'update_element', id: model().elements[10].id, patch: { name: 'Renamed ten' } }) },
+      { name: 'link', run: () => apply({ op: 'add_relationship', kind: 'uses', source: model().elements[0].id, target: model().elements[1].id }) },
+      { name: 'delete', run: () => apply({ op: 'delete_element', id: model().elements[0].id }) },
+      { name: 'undo', run: () => historyStep('undo') },
+      { name: 'undo again', run: () => historyStep('undo') },
+      { name: 'redo', run: () => historyStep('redo') },
+    ];
+    const sent = [];
+    for (const step of steps) {
+      traffic.length = 0;
+      await page.evaluate(`(${step.run.toString()})()`);
+      sent.push(...commandsOf(traffic));
+      await pageMatchesBackEnd(page);
+    }
+    assert.deepEqual(sent, ['apply_delta', 'apply_delta', 'apply_delta', 'apply_delta', 'undo_delta', 'undo_delta', 'redo_delta']);
+    await context.close();
+  });
+
+  test('a quiet move keeps the model as drawn and only takes the history flags', async () => {
+    const { page, traffic, context } = await samplePage();
+    await loadGeneratedModel(page, 120);
+    traffic.length = 0;
+    const outcome = await page.evaluate(async () => {
+      const view = currentView();
+      const node = view.nodes[3];
+      const modelBefore = state.snap.model;
+      await applyQuiet({ op: 'move_nodes', view: view.id, moves: [{ element: node.element, x: node.x + 40, y: node.y }] });
+      return { sameModel: state.snap.model === modelBefore, canUndo: state.snap.can_undo, dirty: state.snap.dirty, last: state.snap.history.undo[0] };
+    });
+    assert.deepEqual(commandsOf(traffic), ['apply_quiet']);
+    assert.equal(outcome.sameModel, true);
+    assert.equal(outcome.canUndo, true);
+    assert.equal(outcome.dirty, true);
+    assert.ok(outcome.last, 'the move has a history label');
+    await context.close();
+  });
+
+  test('an operation the quiet path refuses goes the long way and still lands', async () => {
+    const { page, traffic, context } = await samplePage();
+    const created = await page.evaluate(() => applyQuiet({ op: 'add_element', kind: 'service', name: 'Not a move' }));
+    assert.deepEqual(commandsOf(traffic), ['apply_quiet', 'apply']);
+    assert.ok(created);
+    assert.equal(await page.evaluate((id) => elementById(id)?.name, created), 'Not a move');
+    assert.notEqual(await page.getAttribute('#toast', 'class'), 'show error');
+    await context.close();
+  });
+
+  test('a batch sends nothing when empty, a lone operation alone, and a labelled one as one step', async () => {
+    const { page, traffic, context } = await samplePage();
+    assert.equal(await page.evaluate(() => applyBatch([], 'Nothing')), null);
+    assert.deepEqual(commandsOf(traffic), []);
+    await page.evaluate(() => applyBatch([{ op: 'add_element', kind: 'team', name: 'Alone' }]));
+    assert.equal(traffic[0].args.op.op, 'add_element');
+    traffic.length = 0;
+    await page.evaluate(() => applyBatch([{ op: 'add_element', kind: 'team', name: 'Labelled' }], 'Add a team'));
+    assert.equal(traffic[0].args.op.op, 'batch');
+    assert.equal(traffic[0].args.op.label, 'Add a team');
+    assert.equal(await page.evaluate(() => state.snap.history.undo[0]), 'Add a team');
+    await context.close();
+  });
+
+  test('a refused edit shows the back end\'s message for five seconds and leaves the window as it was', async () => {
+    const { page, context } = await samplePage();
+    await stopTheClock(page);
+    const before = await page.evaluate(() => JSON.stringify(state.snap.model));
+    const failed = await page.evaluate(() => apply({ op: 'delete_element', id: 'no-such-element' }).then(() => false, () => true));
+    assert.equal(failed, true);
+    assert.equal(await page.getAttribute('#toast', 'class'), 'show error');
+    assert.ok((await page.textContent('#toast')).length > 0);
+    assert.equal(await page.evaluate(() => JSON.stringify(state.snap.model)), before);
+    await page.clock.runFor(4900);
+    assert.match(await page.getAttribute('#toast', 'class'), /show/);
+    await page.clock.runFor(200);
+    assert.doesNotMatch(await page.getAttribute('#toast', 'class'), /show/);
+    await context.close();
+  });
+});
+
+describe('patching a delta', () => {
+  // Pure cases on the page's own functions with small made-up records.
+  test('removes, replaces in place, appends and follows an order list', async () => {
+    const { page, context } = await samplePage();
+    const cases = [
+      { name: 'a new record goes to the end', list: ['a', 'b'], changed: ['c'], removed: [], order: null, want: ['a', 'b', 'c'] },
+      { name: 'an order list puts it in its place', list: ['a', 'b'], changed: ['c'], removed: [], order: ['a', 'c', 'b'], want: ['a', 'c', 'b'] },
+      { name: 'removal comes before the change', list: ['a', 'b', 'c'], changed: ['b*', 'd'], removed: ['a'], order: null, want: ['b*', 'c', 'd'] },
+      { name: 'ids the order misses keep their order after it', list: ['a', 'b', 'c', 'd'], changed: [], removed: [], order: ['d', 'b'], want: ['d', 'b', 'a', 'c'] },
+      { name: 'removing and re-adding the same id appends it', list: ['a', 'b'], changed: ['a*'], removed: ['a'], order: null, want: ['b', 'a*'] },
+    ];
+    for (const c of cases) {
+      const got = await page.evaluate((test) => {
+        const record = (text) => ({ id: text.replace('*', ''), text });
+        const list = test.list.map(record);
+        const frozen = JSON.stringify(list);
+        const next = patchList(list, test.changed.map(record), test.removed, test.order);
+        return { texts: next.map((r) => r.text), untouched: JSON.stringify(list) === frozen, fresh: next !== list };
+      }, c);
+      assert.deepEqual(got.texts, c.want, c.name);
+      assert.ok(got.untouched && got.fresh, `${c.name}: the old list is never changed`);
+    }
+    await context.close();
+  });
+
+  test('only moved boxes take the narrow redraw, up to 300 of them', async () => {
+    const { page, context } = await samplePage();
+    await loadGeneratedModel(page, 400);
+    const cases = [
+      { name: 'one box moved', moved: 1, want: 1 },
+      { name: '300 boxes moved', moved: 300, want: 300 },
+      { name: '301 boxes moved', moved: 301, want: null },
+      { name: 'a box resized', resize: true, want: 1 },
+      { name: 'the view renamed as well', moved: 1, rename: true, want: null },
+      { name: 'an element changed as well', moved: 1, element: true, want: null },
+      { name: 'an order list came', moved: 1, order: true, want: null },
+    ];
+    for (const c of cases) {
+      const got = await page.evaluate((test) => {
+        const view = currentView();
+        const next = structuredClone(view);
+        if (test.resize) next.nodes[0].w = 300;
+        for (let i = 0; i < (test.moved || 0); i += 1) next.nodes[i].x += 20;
+        if (test.rename) next.name = `${view.name} (2)`;
+        const delta = { views: [next] };
+        if (test.element) delta.elements = [{ ...model().elements[0], name: 'Changed' }];
+        if (test.order) delta.view_order = model().views.map((v) => v.id);
+        const moved = movedOnly(model(), delta);
+        return moved ? moved.size : null;
+      }, c);
+      assert.equal(got, c.want, c.name);
+    }
+    await context.close();
+  });
+
+  test('a reply that carries a snapshot replaces the whole model even beside a delta', async () => {
+    const { page, context } = await samplePage();
+    const names = await page.evaluate(() => {
+      const whole = structuredClone(state.snap);
+      whole.model.elements = whole.model.elements.slice(0, 2);
+      applyChanged({ snapshot: whole, delta: { elements: [{ id: 'zz', name: 'ignored', kind: 'service' }] } });
+      return model().elements.map((e) => e.id);
+    });
+    assert.equal(names.length, 2);
+    assert.ok(!names.includes('zz'));
+    await context.close();
+  });
+
+  test('the selection keeps what still exists after an edit', async () => {
+    const { page, context } = await samplePage();
+    const got = await page.evaluate(async () => {
+      const ids = model().elements.slice(0, 3).map((e) => e.id);
+      select({ type: 'multi', ids });
+      await applyBatch(ids.slice(1).map((id) => ({ op: 'delete_element', id })), 'Delete two');
+      const afterTwo = state.selection;
+      await apply({ op: 'delete_element', id: ids[0] });
+      return { afterTwo, kept: ids[0], afterAll: state.selection };
+    });
+    assert.deepEqual(got.afterTwo, { type: 'element', id: got.kept });
+    assert.equal(got.afterAll, null);
+    await context.close();
+  });
+});
+
+describe('render cycle', () => {
+  test('the title, undo, redo and history buttons follow the snapshot', async () => {
+    const { page, context } = await samplePage();
+    const read = () =>
+      page.evaluate(() => ({
+        title: document.title,
+        undo: $('#undo-btn').disabled,
+        redo: $('#redo-btn').disabled,
+        history: $('#history-btn').disabled,
+        historyTitle: $('#history-btn').title,
+      }));
+    assert.deepEqual(await read(), { title: 'Retail Platform — Ruvek', undo: true, redo: true, history: true, historyTitle: 'History (Ctrl+H)' });
+    await page.evaluate(() => apply({ op: 'add_element', kind: 'team', name: 'Platform team' }));
+    const one = await read();
+    assert.equal(one.title, 'Retail Platform • — Ruvek');
+    assert.equal(one.undo, false);
+    assert.match(one.historyTitle, /^History: 1 step, last “.+” \(Ctrl\+H\)$/);
+    await page.evaluate(() => apply({ op: 'add_element', kind: 'team', name: 'Data team' }));
+    assert.match((await read()).historyTitle, /^History: 2 steps, /);
+    await page.evaluate(async () => {
+      await historyStep('undo');
+      await historyStep('undo');
+    });
+    const redoOnly = await read();
+    assert.deepEqual({ ...redoOnly, title: undefined }, { title: undefined, undo: true, redo: false, history: false, historyTitle: 'History (Ctrl+H)' });
+    await context.close();
+  });
+
+  test('without a view the view-bound buttons are disabled', async () => {
+    const { page, context } = await samplePage();
+    await page.evaluate(async () => {
+      setSnapshot(await invoke('new_model', {}), { resetView: true });
+      await apply({ op: 'delete_view', id: model().views[0].id });
+    });
+    const disabled = await page.evaluate(() =>
+      ['populate-btn', 'layout-btn', 'fit-btn', 'zoom-in-btn', 'zoom-out-btn'].map((id) => document.getElementById(id).disabled),
+    );
+    assert.deepEqual(disabled, [true, true, true, true, true]);
+    assert.equal(await page.evaluate(() => state.viewId), null);
+    assert.equal(await page.locator('.diagram-tab').count(), 0);
+    await context.close();
+  });
+
+  test('switching views marks the tab, takes the view\'s link kind and clears the selection', async () => {
+    const { page, context } = await samplePage();
+    const got = await page.evaluate(() => {
+      select({ type: 'element', id: model().elements[0].id });
+      const target = model().views.find((view) => vpOf(view)?.default_rel !== state.relKind) || model().views[1];
+      document.querySelector(`.diagram-tab[data-id="${target.id}"]`).click();
+      return {
+        viewId: state.viewId,
+        target: target.id,
+        active: document.querySelector('.diagram-tab.active').dataset.id,
+        relKind: state.relKind,
+        wanted: vpOf(target).default_rel,
+        shown: $('#rel-kind').value,
+        selection: state.selection,
+      };
+    });
+    assert.equal(got.viewId, got.target);
+    assert.equal(got.active, got.target);
+    assert.equal(got.relKind, got.wanted);
+    assert.equal(got.shown, got.wanted);
+    assert.equal(got.selection, null);
+    await context.close();
+  });
+
+  test('selecting the same thing again redraws nothing', async () => {
+    const { page, context } = await samplePage();
+    const redraws = await page.evaluate(() => {
+      const id = currentView().nodes[0].element;
+      select({ type: 'element', id });
+      let count = 0;
+      const original = window.renderCanvas;
+      window.renderCanvas = (...args) => {
+        count += 1;
+        return original(...args);
+      };
+      select({ type: 'element', id });
+      window.renderCanvas = original;
+      return count;
+    });
+    assert.equal(redraws, 0);
+    await context.close();
+  });
+
+  test('the component search matches word starts literally', async () => {
+    const { page, context } = await samplePage();
+    const cases = [
+      { query: 'tab', has: 'Table', lacks: 'Data warehouse', hint: false },
+      { query: 'team', has: 'Team', lacks: 'Table', hint: false },
+      { query: 'able', has: null, lacks: 'Table', hint: null },
+      { query: 'c++ (', has: null, lacks: 'Table', hint: true },
+      { query: 'zzzz', has: null, lacks: 'Team', hint: true },
+    ];
+    for (const c of cases) {
+      await page.fill('#palette-search', c.query);
+      const names = await page.$$eval('#palette .sb-item .name', (items) => items.map((item) => item.textContent));
+      const hint = await page.locator('#palette .sb-hint').count();
+      if (c.has) assert.ok(names.includes(c.has), `${c.query}: ${names}`);
+      assert.ok(!names.includes(c.lacks), `${c.query}: ${names}`);
+      if (c.hint !== null) assert.equal(hint > 0, c.hint, c.query);
+    }
+    await context.close();
+  });
+
+  test('double-clicking a component adds one of that kind to the open view', async () => {
+    const { page, traffic, context } = await samplePage();
+    const before = await page.evaluate(() => model().elements.length);
+    await page.fill('#palette-search', 'queue');
+    await page.dblclick('#palette .sb-item[data-kind="queue"]');
+    await page.waitForFunction((count) => model().elements.length === count + 1, before);
+    const added = await page.evaluate(() => {
+      const e = model().elements.at(-1);
+      return { kind: e.kind, onView: currentView().nodes.some((node) => node.element === e.id) };
+    });
+    assert.deepEqual(added, { kind: 'queue', onView: true });
+    assert.deepEqual(commandsOf(traffic), ['apply']);
+    await context.close();
+  });
+
+  test('a hidden pane is brought up to date when its tab opens', async () => {
+    const { page, context } = await samplePage();
+    await page.click('.sb-tab[data-tab="logos"]');
+    await page.fill('#logo-search', 'snow');
+    const logos = await page.$$eval('#logo-grid .icon-grid-item .caption', (items) => items.map((item) => item.textContent));
+    assert.deepEqual(logos, ['Snowflake']);
+    // The view changes while the Components pane is hidden; its suited section must follow.
+    const wanted = await page.evaluate(() => {
+      const other = model().views.find((view) => view.id !== state.viewId && (vpOf(view)?.kinds || []).length);
+      switchView(other.id);
+      return `For this view (${viewpointLabel(vpOf(other))})`;
+    });
+    await page.click('.sb-tab[data-tab="components"]');
+    assert.equal(await page.textContent('#palette .suited-group .sb-heading span'), wanted);
+    await context.close();
+  });
+
+  test('the model tree shows 300 per domain and pages in steps of 1,200', async () => {
+    const { page, context } = await samplePage();
+    await loadGeneratedModel(page, 1800);
+    await page.click('.sb-tab[data-tab="model"]');
+    const read = () =>
+      page.evaluate(() => ({
+        items: document.querySelectorAll('#model-tree .sb-item').length,
+        more: document.querySelector('#model-tree .sb-more')?.textContent ?? null,
+        count: $('#element-count').textContent,
+      }));
+    assert.deepEqual(await read(), { items: 300, more: 'Show 1,200 more of 1,500 (or search above)', count: '1800 elements' });
+    await page.click('#model-tree .sb-more');
+    assert.deepEqual(await read(), { items: 1500, more: 'Show 300 more of 300 (or search above)', count: '1800 elements' });
+    await page.click('#model-tree .sb-more');
+    assert.deepEqual(await read(), { items: 1800, more: null, count: '1800 elements' });
+    await context.close();
+  });
+
+  test('a toast lasts 2.2 s, 6 s with an action and 5 s as an error even with one', async () => {
+    const { page, context } = await samplePage();
+    await stopTheClock(page);
+    for (const c of [
+      { kind: '', action: false, lasts: 2200 },
+      { kind: '', action: true, lasts: 6000 },
+      { kind: 'error', action: true, lasts: 5000 },
+    ]) {
+      await page.evaluate((t) => toast('Saved', t.kind, { action: t.action ? { label: 'Undo', run() {} } : null }), c);
+      await page.clock.runFor(c.lasts - 50);
+      assert.match(await page.getAttribute('#toast', 'class'), /show/, JSON.stringify(c));
+      await page.clock.runFor(100);
+      assert.doesNotMatch(await page.getAttribute('#toast', 'class'), /show/, JSON.stringify(c));
+    }
+    await context.close();
+  });
+
+  test('a floating box taller than the room on both sides opens toward the larger one, at least 120 px', async () => {
+    const { page, context } = await openPage(browser, server.address, { viewport: { width: 800, height: 600 } });
+    await waitReady(page);
+    const cases = [
+      { anchor: { top: 400, bottom: 420, left: 100, right: 200 }, height: 2000, up: true, max: 386 },
+      { anchor: { top: 100, bottom: 120, left: 100, right: 200 }, height: 2000, up: false, max: 466 },
+      { anchor: { top: 40, bottom: 540, left: 100, right: 200 }, height: 2000, up: false, max: 120 },
+      { anchor: { top: 100, bottom: 120, left: 100, right: 200 }, height: 50, up: false, max: null },
+    ];
+    for (const c of cases) {
+      const got = await page.evaluate((test) => {
+        const box = h('div', { style: `position:fixed;width:150px;overflow:auto` }, h('div', { style: `height:${test.height}px` }));
+        document.body.append(box);
+        placeFloating(box, { anchor: test.anchor });
+        const rect = box.getBoundingClientRect();
+        const result = { top: rect.top, bottom: rect.bottom, max: box.style.maxHeight || null };
+        box.remove();
+        return result;
+      }, c);
+      assert.equal(got.max, c.max === null ? null : `${c.max}px`, JSON.stringify(c.anchor));
+      if (c.up) assert.ok(got.bottom <= c.anchor.top, JSON.stringify(got));
+      else if (c.max !== 120) assert.ok(got.top >= c.anchor.bottom, JSON.stringify(got));
+    }
+    await context.close();
+  });
+});
+
+describe('themes', () => {
+  test('colour styles derive their tints and the C4 colours from the table', async () => {
+    const { page, context } = await samplePage();
+    const cases = [
+      {
+        theme: 'light',
+        palette: 'vivid',
+        want: { '--blue': '#2563eb', '--blue-bg': '#e9effd', '--blue-border': '#b3c8f8', '--blue-dark': '#204492', '--c4-container': '#1f54c8' },
+      },
+      { theme: 'light', palette: 'monochrome', want: { '--blue': '#1f3a63', '--teal': '#2f486e' } },
+      { theme: 'paper', palette: 'theme', want: { '--blue': '#4d7ea8', '--bg': '#efe8d8' } },
+      { theme: 'slate', palette: 'theme', want: { '--blue': '#2563eb', '--bg': '#e7ebf0' } },
+      { theme: 'dark', palette: 'theme', want: { '--blue': '#3b82f6', '--bg': '#0b0d13' } },
+    ];
+    for (const c of cases) {
+      const got = await page.evaluate((test) => {
+        setTheme(test.theme, test.palette);
+        const out = {};
+        for (const name of Object.keys(test.want)) out[name] = cssHex(getComputedStyle(document.body).getPropertyValue(name).trim());
+        return out;
+      }, c);
+      assert.deepEqual(got, c.want, `${c.theme} + ${c.palette}`);
+    }
+    await context.close();
+  });
+
+  test('a built-in theme after another shows its own values with nothing left inline', async () => {
+    const { page, context } = await samplePage();
+    const got = await page.evaluate(() => {
+      setTheme('forest', 'vivid');
+      setTheme('light', 'theme');
+      const inline = [...document.body.style].filter((name) => ['--bg', '--canvas-bg', '--blue', '--blue-bg', '--c4-person'].includes(name));
+      return { inline, bg: cssHex('var(--bg)'), classes: [...document.body.classList].filter((n) => n.startsWith('theme-')) };
+    });
+    assert.deepEqual(got, { inline: [], bg: '#f4f5f9', classes: ['theme-light'] });
+    await context.close();
+  });
+
+  test('every theme with every colour style keeps secondary text readable on its surfaces', async () => {
+    const { page, context } = await samplePage();
+    const failures = await page.evaluate(() => {
+      const bad = [];
+      for (const theme of THEMES) {
+        for (const palette of PALETTES) {
+          applyTheme(theme, palette.id);
+          const value = (name) => cssHex(getComputedStyle(document.body).getPropertyValue(name).trim());
+          const surfaces = ['--panel-bg', '--canvas-bg', '--bg'].map(value);
+          for (const name of ['--text-2', '--text-3']) {
+            const ratio = Math.min(...surfaces.map((surface) => contrastRatio(value(name), surface)));
+            // Twenty-four steps toward the main text colour is as far as the pass goes.
+            const reachable = Math.min(...surfaces.map((surface) => contrastRatio(value('--text'), surface)));
+            if (ratio < 4.5 && reachable >= 4.6) bad.push(`${theme.id}/${palette.id} ${name} ${ratio.toFixed(2)}`);
+          }
+        }
+      }
+      applyTheme(themeOf('light'), 'theme');
+      return bad;
+    });
+    assert.deepEqual(failures, []);
+    await context.close();
+  });
+
+  test('a theme change is remembered and redraws the canvas', async () => {
+    const { page, context } = await samplePage();
+    const redrew = await page.evaluate(() => {
+      let count = 0;
+      const original = window.renderCanvas;
+      window.renderCanvas = (...args) => {
+        count += 1;
+        return original(...args);
+      };
+      setTheme('nord', 'theme');
+      window.renderCanvas = original;
+      return count;
+    });
+    assert.equal(redrew, 1);
+    await page.reload();
+    assert.equal(await waitReady(page), 'true');
+    assert.deepEqual(await page.evaluate(() => [state.theme, state.palette, document.body.classList.contains('theme-dark')]), ['nord', 'theme', true]);
+    await page.evaluate(() => setTheme('light', 'theme'));
+    await context.close();
+  });
+});

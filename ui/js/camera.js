@@ -1,0 +1,201 @@
+'use strict';
+
+// Each view keeps its own camera: where its drawing sits on the canvas and at what zoom.
+// Applying a camera changes one transform and the background's offsets; it never reads the
+// drawing's layout, so panning and zooming cost no layout of the SVG.
+
+const CAMERA_MIN_ZOOM = 0.05;
+const CAMERA_MAX_ZOOM = 3;
+const CAMERA_MAX_FIT = 1.25;
+const CAMERA_FIT_MARGIN = 56;
+
+let cameraGlide = 0;
+let cameraMovingTimer = 0;
+
+const clampTo = (value, low, high) => Math.min(high, Math.max(low, value));
+
+function camera() {
+  const id = state.viewId;
+  if (!state.cameras) state.cameras = new Map();
+  if (!state.cameras.has(id)) state.cameras.set(id, { x: 0, y: 0, k: 1, fresh: true });
+  return state.cameras.get(id);
+}
+
+const canvasSvg = () => document.getElementById('canvas');
+
+function isLargeView() {
+  return !state.exporting && !!state.geometry && state.geometry.rects.size > LARGE_VIEW;
+}
+
+function applyCamera() {
+  const viewport = document.getElementById('viewport');
+  if (!viewport || !state.viewId) return;
+  const cam = camera();
+  viewport.setAttribute('transform', `translate(${cam.x},${cam.y}) scale(${cam.k})`);
+  const svg = canvasSvg();
+  if (isLargeView() && !state.rendering && svg) {
+    svg.classList.add('moving');
+    clearTimeout(cameraMovingTimer);
+    cameraMovingTimer = setTimeout(() => svg.classList.remove('moving'), 160);
+  }
+  paintGrid(cam);
+  const display = document.getElementById('zoom-display');
+  if (display) display.textContent = `${Math.round(cam.k * 100)}%`;
+  if (!state.rendering) scheduleRefresh();
+  if (typeof renderMinimap === 'function') renderMinimap();
+  checkLost();
+}
+
+// Lines and dots sit exactly where snapping puts boxes, with a grid line through the origin.
+function paintGrid(cam) {
+  const svg = canvasSvg();
+  if (!svg) return;
+  const minor = (state.gridSize || 20) * cam.k;
+  const major = minor * 5;
+  const step = minor < 7 ? major : minor;
+  const at = `${cam.x}px ${cam.y}px`;
+  const background = state.background || 'dots';
+  svg.dataset.bg = background;
+  const style = svg.style;
+  if (background === 'grid') {
+    style.backgroundSize = `${major}px ${major}px, ${major}px ${major}px, ${step}px ${step}px, ${step}px ${step}px`;
+    style.backgroundPosition = [at, at, at, at].join(', ');
+  } else if (background === 'lines') {
+    style.backgroundSize = `${major}px ${major}px, ${step}px ${step}px`;
+    style.backgroundPosition = `${at}, ${at}`;
+  } else if (background === 'cross') {
+    style.backgroundSize = `${major}px ${major}px, ${major}px ${major}px`;
+    style.backgroundPosition = `${at}, ${at}`;
+  } else {
+    style.backgroundSize = `${step}px ${step}px`;
+    style.backgroundPosition = `${cam.x - step / 2}px ${cam.y - step / 2}px`;
+  }
+}
+
+function toWorld(clientX, clientY) {
+  const rect = canvasRect();
+  const cam = camera();
+  return { x: (clientX - rect.left - cam.x) / cam.k, y: (clientY - rect.top - cam.y) / cam.k };
+}
+
+function contentBox() {
+  const geo = state.geometry;
+  if (!geo) return null;
+  if (geo.bbox) return geo.bbox;
+  if (!geo.rects.size) return null;
+  let x0 = Infinity;
+  let y0 = Infinity;
+  let x1 = -Infinity;
+  let y1 = -Infinity;
+  for (const r of geo.rects.values()) {
+    x0 = Math.min(x0, r.x);
+    y0 = Math.min(y0, r.y);
+    x1 = Math.max(x1, r.x + r.w);
+    y1 = Math.max(y1, r.y + r.h);
+  }
+  geo.bbox = { x0, y0: y0 - 16, x1, y1 };
+  return geo.bbox;
+}
+
+function fitInArea(box, area) {
+  const width = box.x1 - box.x0 || 1;
+  const height = box.y1 - box.y0 || 1;
+  const k = clampTo(Math.min((area.w - 2 * CAMERA_FIT_MARGIN) / width, (area.h - 2 * CAMERA_FIT_MARGIN) / height), CAMERA_MIN_ZOOM, CAMERA_MAX_FIT);
+  return {
+    k,
+    x: area.left + (area.w - width * k) / 2 - box.x0 * k,
+    y: area.top + (area.h - height * k) / 2 - box.y0 * k,
+  };
+}
+
+function fitTarget() {
+  const box = contentBox();
+  const rect = canvasRect();
+  if (!box || !rect.width) return { x: 40, y: 40, k: 1 };
+  const minimap = document.getElementById('minimap');
+  if (!minimap || minimap.hidden || !minimap.offsetWidth) return fitInArea(box, { left: 0, top: 0, w: rect.width, h: rect.height });
+  const mini = minimap.getBoundingClientRect();
+  const beside = fitInArea(box, { left: mini.right - rect.left, top: 0, w: rect.right - mini.right, h: rect.height });
+  const above = fitInArea(box, { left: 0, top: 0, w: rect.width, h: mini.top - rect.top });
+  return above.k > beside.k ? above : beside;
+}
+
+function fitView({ animate = false } = {}) {
+  const target = fitTarget();
+  if (animate) return animateCamera(target);
+  cancelAnimationFrame(cameraGlide);
+  Object.assign(camera(), target, { fresh: false });
+  applyCamera();
+  return undefined;
+}
+
+function animateCamera(target, ms = 320) {
+  cancelAnimationFrame(cameraGlide);
+  const from = { ...camera() };
+  const reduced = window.matchMedia?.('(prefers-reduced-motion: reduce)').matches;
+  const duration = reduced ? 1 : ms;
+  const started = performance.now();
+  const step = (now) => {
+    const t = Math.min(1, (now - started) / duration);
+    const e = 1 - (1 - t) ** 3;
+    const cam = camera();
+    cam.k = Math.exp(Math.log(from.k) + (Math.log(target.k) - Math.log(from.k)) * e);
+    cam.x = from.x + (target.x - from.x) * e;
+    cam.y = from.y + (target.y - from.y) * e;
+    cam.fresh = false;
+    applyCamera();
+    if (t < 1) cameraGlide = requestAnimationFrame(step);
+  };
+  cameraGlide = requestAnimationFrame(step);
+}
+
+function zoomBy(factor, clientX, clientY) {
+  const rect = canvasRect();
+  const cam = camera();
+  const ax = clientX == null ? rect.width / 2 : clientX - rect.left;
+  const ay = clientY == null ? rect.height / 2 : clientY - rect.top;
+  const k = clampTo(cam.k * factor, CAMERA_MIN_ZOOM, CAMERA_MAX_ZOOM);
+  cam.x = ax - ((ax - cam.x) * k) / cam.k;
+  cam.y = ay - ((ay - cam.y) * k) / cam.k;
+  cam.k = k;
+  applyCamera();
+}
+
+function centerOn(id) {
+  const r = state.geometry?.rects.get(id);
+  if (!r) return;
+  const rect = canvasRect();
+  const cam = camera();
+  cam.x = rect.width / 2 - (r.x + r.w / 2) * cam.k;
+  cam.y = rect.height / 2 - (r.y + r.h / 2) * cam.k;
+  applyCamera();
+}
+
+function checkLost() {
+  const chip = document.getElementById('lost-chip');
+  if (!chip) return;
+  const box = state.viewId ? contentBox() : null;
+  if (!box) {
+    chip.hidden = true;
+    return;
+  }
+  const cam = camera();
+  const rect = canvasRect();
+  const left = Math.max(0, box.x0 * cam.k + cam.x);
+  const top = Math.max(0, box.y0 * cam.k + cam.y);
+  const right = Math.min(rect.width, box.x1 * cam.k + cam.x);
+  const bottom = Math.min(rect.height, box.y1 * cam.k + cam.y);
+  const visible = Math.max(0, right - left) * Math.max(0, bottom - top);
+  chip.hidden = visible > 1600;
+}
+
+function viewCenter() {
+  const rect = canvasRect();
+  const cam = camera();
+  const z = boxSizes();
+  const jitter = Math.random() * 60 - 30;
+  return {
+    x: snap((rect.width / 2 - cam.x) / cam.k - z.node_width / 2 + jitter),
+    y: snap((rect.height / 2 - cam.y) / cam.k - z.node_height / 2 + jitter),
+  };
+}

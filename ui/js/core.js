@@ -1,0 +1,523 @@
+'use strict';
+
+// The front end's one state record, the look-up maps, the shared constants, the DOM builders,
+// the toast and the round trip to the back end. The back end owns the model: the pages keep the
+// last snapshot for drawing only and bring it up to date from every reply.
+
+// ---- constants ----
+
+const SVG_NS = 'http://www.w3.org/2000/svg';
+const ICONS = typeof QUAV_ICONS === 'object' && QUAV_ICONS ? QUAV_ICONS : { glyphs: {}, brands: {} };
+const BOUND_PAD = 22;
+const BOUND_TOP = 34;
+const C4_KINDS = new Set(['person', 'software_system', 'container', 'component']);
+const LARGE_VIEW = 120;
+const REL_TOKENS = Object.freeze({
+  uses: 'blue',
+  calls: 'blue',
+  data_flow: 'teal',
+  reads: 'teal',
+  writes: 'teal',
+  publishes: 'purple',
+  subscribes: 'purple',
+  depends_on: 'gray',
+  deployed_on: 'gray',
+  connects_to: 'gray',
+  realizes: 'amber',
+  serves: 'amber',
+  triggers: 'coral',
+});
+// Above this many elements an edit answers with what changed instead of the whole model: a
+// snapshot of a few hundred tables costs more to send and parse than the edit itself.
+const DELTA_ELEMENTS = 40;
+const EDGE = 8;
+// A moved-boxes delta redraws only the boxes up to this many; beyond it a full draw is cheaper.
+const MOVED_REDRAW_LIMIT = 300;
+
+// Data leaves the source of these kinds and reaches the target; the reading kinds point the
+// other way round.
+const FLOW_FORWARD = new Set(['data_flow', 'writes', 'publishes']);
+const FLOW_BACKWARD = new Set(['reads', 'subscribes']);
+
+// ---- state ----
+
+function readStoredLock() {
+  try {
+    return localStorage.getItem('quav-studio-lock') === '1';
+  } catch {
+    return false;
+  }
+}
+
+const state = {
+  catalog: null,
+  snap: null,
+  viewId: null,
+  selection: null,
+  cameras: new Map(),
+  relKind: 'uses',
+  filter: '',
+  logoFilter: '',
+  snapToGrid: true,
+  theme: 'light',
+  drag: null,
+  geometry: null,
+  childCount: new Map(),
+  flowIds: new Set(),
+  flowIn: new Set(),
+  flowOut: new Set(),
+  columnLineage: new Set(),
+  highlight: null,
+  trail: [],
+  edgeRoutes: new Map(),
+  selectedColumn: null,
+  traceState: null,
+  columnText: new Set(),
+  layers: { domains: new Set(), kinds: new Set(), solo: null },
+  background: 'dots',
+  minimap: true,
+  gridSize: 20,
+  palette: 'theme',
+  templates: null,
+  ai: { open: false, tab: 'assistant', history: [], busy: false, status: null },
+  lockLayout: readStoredLock(),
+  spacePan: false,
+};
+
+const info = { kinds: new Map(), domains: new Map(), rels: new Map(), viewpoints: new Map() };
+const index = { elements: new Map(), rels: new Map() };
+
+// Calls a renderer that another page script provides, when that script is loaded.
+function redrawIfLoaded(name, ...args) {
+  const renderer = globalThis[name];
+  if (typeof renderer === 'function') return renderer(...args);
+  return undefined;
+}
+
+// ---- DOM construction ----
+
+function $(selector) {
+  return document.querySelector(selector);
+}
+
+function setAttrs(node, attrs = {}) {
+  const tag = node.tagName.toLowerCase();
+  if ((tag === 'input' || tag === 'textarea') && attrs.placeholder && !attrs['aria-label'] && !attrs.title) {
+    node.setAttribute('aria-label', attrs.placeholder);
+  }
+  for (const [key, value] of Object.entries(attrs)) {
+    if (value === null || value === undefined || value === false) continue;
+    if (key.startsWith('on')) {
+      node.addEventListener(key.slice(2), value);
+    } else if (key === 'dataset') {
+      Object.assign(node.dataset, value);
+    } else if (key === 'value' || key === 'checked') {
+      node[key] = value;
+    } else if (key === 'html') {
+      node.innerHTML = value;
+    } else {
+      node.setAttribute(key, value === true ? '' : value);
+    }
+  }
+  return node;
+}
+
+function appendChildren(node, children) {
+  for (const child of children.flat(Infinity)) {
+    if (child === null || child === undefined || child === false) continue;
+    node.append(typeof child === 'string' || typeof child === 'number' ? String(child) : child);
+  }
+  return node;
+}
+
+function h(tag, attrs = {}, ...children) {
+  return appendChildren(setAttrs(document.createElement(tag), attrs || {}), children);
+}
+
+function s(tag, attrs = {}, ...children) {
+  return appendChildren(setAttrs(document.createElementNS(SVG_NS, tag), attrs || {}), children);
+}
+
+// ---- look-ups ----
+
+function model() {
+  return state.snap ? state.snap.model : null;
+}
+
+function currentView() {
+  const m = model();
+  if (!m || !state.viewId) return null;
+  return m.views.find((view) => view.id === state.viewId) || null;
+}
+
+function elementById(id) {
+  return index.elements.get(id);
+}
+
+function relById(id) {
+  return index.rels.get(id);
+}
+
+function kindOf(kind) {
+  return info.kinds.get(kind);
+}
+
+function tokenOf(kind) {
+  const descriptor = info.kinds.get(kind);
+  const domain = descriptor ? info.domains.get(descriptor.domain) : null;
+  return (domain && domain.token) || 'gray';
+}
+
+function vpOf(view) {
+  return view ? info.viewpoints.get(view.viewpoint) : undefined;
+}
+
+function isExternal(e) {
+  return Array.isArray(e?.tags) && e.tags.includes('external');
+}
+
+function cssVar(token) {
+  if (typeof token === 'string' && token.startsWith('#')) return token;
+  return `var(--${token})`;
+}
+
+function gridStep() {
+  return state.gridSize;
+}
+
+function snap(v) {
+  if (!state.snapToGrid) return Math.round(v);
+  const step = gridStep();
+  return Math.round(v / step) * step;
+}
+
+function panOnly(ev) {
+  if (state.lockLayout || state.spacePan) return true;
+  const middlePans = typeof inputPrefs === 'object' && inputPrefs && inputPrefs.middleDrag === 'pan';
+  return Boolean(ev && ev.button === 1 && middlePans);
+}
+
+const canvas = document.getElementById('canvas');
+// Reading the canvas rectangle right after the drawing changed forces a layout of the whole
+// SVG, which costs over 10 ms on a big view at every zoom step; so it is measured once and
+// forgotten only when the canvas or the window changes size.
+let canvasBox = null;
+
+function canvasRect() {
+  if (!canvasBox && canvas) canvasBox = canvas.getBoundingClientRect();
+  return canvasBox;
+}
+
+if (canvas && typeof ResizeObserver === 'function') {
+  new ResizeObserver(() => {
+    canvasBox = null;
+  }).observe(canvas);
+}
+window.addEventListener('resize', () => {
+  canvasBox = null;
+});
+
+function placeFloating(box, { anchor = null, x = 0, y = 0, align = 'start' } = {}) {
+  box.style.maxHeight = '';
+  let rect = box.getBoundingClientRect();
+  const viewportWidth = window.innerWidth;
+  const viewportHeight = window.innerHeight;
+  let left;
+  let top;
+  if (anchor) {
+    const below = viewportHeight - anchor.bottom - 6 - EDGE;
+    const above = anchor.top - 6 - EDGE;
+    const upwards = rect.height > below && above > below;
+    const room = upwards ? above : below;
+    if (rect.height > room) {
+      box.style.maxHeight = `${Math.max(120, room)}px`;
+      rect = box.getBoundingClientRect();
+    }
+    top = upwards ? anchor.top - 6 - rect.height : anchor.bottom + 6;
+    left = align === 'end' ? anchor.right - rect.width : anchor.left;
+  } else {
+    if (rect.height > viewportHeight - 2 * EDGE) {
+      box.style.maxHeight = `${viewportHeight - 2 * EDGE}px`;
+      rect = box.getBoundingClientRect();
+    }
+    left = x;
+    top = y + rect.height > viewportHeight - EDGE ? Math.max(EDGE, y - rect.height) : y;
+  }
+  left = Math.min(Math.max(EDGE, left), Math.max(EDGE, viewportWidth - rect.width - EDGE));
+  top = Math.min(Math.max(EDGE, top), Math.max(EDGE, viewportHeight - rect.height - EDGE));
+  box.style.left = `${left}px`;
+  box.style.top = `${top}px`;
+}
+
+// ---- toast ----
+
+let toastTimer = null;
+
+function toast(message, kind = '', { action = null } = {}) {
+  const box = document.getElementById('toast');
+  if (!box) return;
+  const dialog = document.getElementById('dialog');
+  // A modal dialog sits in the top layer above everything, so the toast has to live inside it.
+  const home = dialog && dialog.open ? dialog : document.body;
+  if (box.parentNode !== home) home.append(box);
+  box.replaceChildren(String(message));
+  if (action) {
+    box.append(
+      h(
+        'button',
+        {
+          type: 'button',
+          class: 'toast-action',
+          onclick: () => {
+            box.classList.remove('show');
+            action.run();
+          },
+        },
+        action.label,
+      ),
+    );
+  }
+  box.className = ['show', kind, action ? 'has-action' : ''].filter(Boolean).join(' ');
+  clearTimeout(toastTimer);
+  const duration = kind === 'error' ? 5000 : action ? 6000 : 2200;
+  toastTimer = setTimeout(() => box.classList.remove('show'), duration);
+}
+
+function errorText(error) {
+  if (typeof error === 'string') return error;
+  if (error && typeof error.message === 'string') return error.message;
+  try {
+    return JSON.stringify(error);
+  } catch {
+    return String(error);
+  }
+}
+
+// ---- the round trip ----
+
+function invoke(cmd, args = {}) {
+  // Looked up on every call so that a wrapper installed later (the timing overlay) takes part.
+  return bridge.invoke(cmd, args);
+}
+
+async function call(cmd, args = {}) {
+  try {
+    return await invoke(cmd, args);
+  } catch (error) {
+    toast(errorText(error), 'error');
+    throw error;
+  }
+}
+
+function useDelta() {
+  const m = model();
+  return Boolean(m) && m.elements.length > DELTA_ELEMENTS;
+}
+
+async function apply(op) {
+  if (useDelta()) {
+    const reply = await call('apply_delta', { op });
+    applyChanged(reply);
+    return reply.created ?? null;
+  }
+  const reply = await call('apply', { op });
+  setSnapshot(reply.snapshot);
+  return reply.created ?? null;
+}
+
+async function applyBatch(ops, label = '') {
+  if (!ops || ops.length === 0) return null;
+  if (ops.length === 1 && !label) return apply(ops[0]);
+  return apply({ op: 'batch', ops, label });
+}
+
+async function applyQuiet(op) {
+  let reply;
+  try {
+    reply = await invoke('apply_quiet', { op });
+  } catch {
+    // The back end takes only moves here; anything else goes the long way, which also brings
+    // the window back in step.
+    return apply(op);
+  }
+  if (state.snap) {
+    state.snap = {
+      ...state.snap,
+      dirty: reply.dirty,
+      can_undo: reply.can_undo,
+      can_redo: reply.can_redo,
+      history: reply.history,
+    };
+  }
+  redrawIfLoaded('renderToolbar');
+  if (op && op.op === 'move_nodes' && op.view === state.viewId) {
+    redrawIfLoaded('renderCanvas', { only: new Set((op.moves || []).map((move) => move.element)) });
+  } else {
+    redrawIfLoaded('renderCanvas');
+  }
+  redrawIfLoaded('queueMinimap');
+  return reply.created ?? null;
+}
+
+// Drops the removed ids, replaces changed records where they stand (new ones at the end), then
+// follows the order list when one came. Always a new list: the old snapshot stays as it was.
+function patchList(list, changed = [], removed = [], order = null) {
+  const gone = new Set(removed);
+  const next = list.filter((record) => !gone.has(record.id));
+  const at = new Map(next.map((record, i) => [record.id, i]));
+  for (const record of changed) {
+    const i = at.get(record.id);
+    if (i === undefined) {
+      at.set(record.id, next.length);
+      next.push(record);
+    } else {
+      next[i] = record;
+    }
+  }
+  if (!order) return next;
+  const place = new Map(order.map((id, i) => [id, i]));
+  const rank = (record) => (place.has(record.id) ? place.get(record.id) : order.length);
+  // Array sort is stable, so ids missing from the order keep their relative order at the end.
+  return next.sort((a, b) => rank(a) - rank(b));
+}
+
+function movedOnly(m, delta) {
+  const changedViews = delta.views || [];
+  if ((delta.elements || []).length || (delta.removed_elements || []).length) return null;
+  if ((delta.relationships || []).length || (delta.removed_relationships || []).length) return null;
+  if ((delta.removed_views || []).length || changedViews.length !== 1) return null;
+  if (delta.element_order || delta.relationship_order || delta.view_order) return null;
+  const next = changedViews[0];
+  if (next.id !== state.viewId) return null;
+  const before = m.views.find((view) => view.id === next.id);
+  if (!before || before.nodes.length !== next.nodes.length) return null;
+  const { nodes: beforeNodes, ...beforeRest } = before;
+  const { nodes: nextNodes, ...nextRest } = next;
+  if (JSON.stringify(beforeRest) !== JSON.stringify(nextRest)) return null;
+  const moved = new Set();
+  for (let i = 0; i < beforeNodes.length; i += 1) {
+    const a = beforeNodes[i];
+    const b = nextNodes[i];
+    if (a.element !== b.element) return null;
+    const { x: ax, y: ay, w: aw, h: ah, ...aRest } = a;
+    const { x: bx, y: by, w: bw, h: bh, ...bRest } = b;
+    if (ax !== bx || ay !== by || aw !== bw || ah !== bh) {
+      moved.add(a.element);
+    } else if (JSON.stringify(aRest) !== JSON.stringify(bRest)) {
+      return null;
+    }
+  }
+  return moved.size <= MOVED_REDRAW_LIMIT ? moved : null;
+}
+
+function applyChanged(res) {
+  if (res.snapshot) {
+    setSnapshot(res.snapshot);
+    return res;
+  }
+  const current = state.snap;
+  const m = current.model;
+  const delta = res.delta || {};
+  const nextModel = {
+    ...m,
+    elements: patchList(m.elements, delta.elements, delta.removed_elements, delta.element_order),
+    relationships: patchList(m.relationships, delta.relationships, delta.removed_relationships, delta.relationship_order),
+    views: patchList(m.views, delta.views, delta.removed_views, delta.view_order),
+  };
+  if (delta.next_id !== undefined) nextModel.next_id = delta.next_id;
+  const next = {
+    ...current,
+    model: nextModel,
+    dirty: res.dirty,
+    can_undo: res.can_undo,
+    can_redo: res.can_redo,
+    history: res.history,
+    issues: res.issues ?? current.issues,
+  };
+  const moved = movedOnly(m, delta);
+  if (!moved) {
+    setSnapshot(next);
+    return res;
+  }
+  // Only boxes moved: the look-up maps still hold, so only what shows positions is redrawn.
+  state.snap = next;
+  redrawIfLoaded('renderToolbar');
+  if (moved.size) redrawIfLoaded('renderCanvas', { only: moved });
+  redrawIfLoaded('renderInspector');
+  redrawIfLoaded('renderIssues');
+  redrawIfLoaded('queueMinimap');
+  return res;
+}
+
+function rebuildIndex(m) {
+  index.elements = new Map(m.elements.map((e) => [e.id, e]));
+  index.rels = new Map(m.relationships.map((r) => [r.id, r]));
+  state.childCount = new Map();
+  for (const e of m.elements) {
+    if (e.parent) state.childCount.set(e.parent, (state.childCount.get(e.parent) || 0) + 1);
+  }
+  state.flowIds = new Set();
+  state.flowIn = new Set();
+  state.flowOut = new Set();
+  for (const r of m.relationships) {
+    let from = null;
+    let to = null;
+    if (FLOW_FORWARD.has(r.kind)) [from, to] = [r.source, r.target];
+    else if (FLOW_BACKWARD.has(r.kind)) [from, to] = [r.target, r.source];
+    else continue;
+    state.flowIds.add(from);
+    state.flowIds.add(to);
+    state.flowOut.add(from);
+    state.flowIn.add(to);
+  }
+}
+
+function setSnapshot(snap, { resetView = false } = {}) {
+  if (resetView && state.changeOverlay) {
+    state.changeOverlay = null;
+    const chip = document.getElementById('chg-chip');
+    if (chip) chip.hidden = true;
+  }
+  state.snap = snap;
+  const m = snap.model;
+  rebuildIndex(m);
+  if (resetView) state.cameras = new Map();
+  const viewStillThere = state.viewId && m.views.some((view) => view.id === state.viewId);
+  if (resetView || !viewStillThere) {
+    state.viewId = m.views.length ? m.views[0].id : null;
+    redrawIfLoaded('syncRelKind');
+  }
+  pruneSelection();
+  redrawIfLoaded('render');
+}
+
+function pruneSelection() {
+  const selection = state.selection;
+  if (!selection) return;
+  if (selection.type === 'element' && !index.elements.has(selection.id)) state.selection = null;
+  else if (selection.type === 'relationship' && !index.rels.has(selection.id)) state.selection = null;
+  else if (selection.type === 'multi') {
+    const ids = selection.ids.filter((id) => index.elements.has(id));
+    if (ids.length >= 2) state.selection = { type: 'multi', ids };
+    else if (ids.length === 1) state.selection = { type: 'element', id: ids[0] };
+    else state.selection = null;
+  }
+}
+
+function selectedElementIds() {
+  const selection = state.selection;
+  if (!selection) return [];
+  if (selection.type === 'element') return [selection.id];
+  if (selection.type === 'multi') return [...selection.ids];
+  return [];
+}
+
+// Undo or redo from the page: large models take the delta, small ones the whole snapshot.
+// Nothing to undo answers with the unchanged state, so the window stays as it is.
+async function historyStep(direction) {
+  if (useDelta()) {
+    applyChanged(await call(`${direction}_delta`, {}));
+    return;
+  }
+  setSnapshot(await call(direction, {}));
+}

@@ -1,0 +1,566 @@
+'use strict';
+
+// One relationship of the open view as SVG: its style from its own properties and the view's
+// defaults, where it meets its two boxes, the path in one of three routing styles, arrow heads
+// and a label pill. Everything here is in canvas units.
+
+const LINE_COLORS = ['blue', 'teal', 'purple', 'amber', 'coral', 'green', 'indigo', 'gray'];
+const SIDE_DIRECTIONS = { top: [0, -1], bottom: [0, 1], left: [-1, 0], right: [1, 0] };
+
+function numberOrNone(text) {
+  if (text == null || text === '') return null;
+  const value = Number(text);
+  return Number.isFinite(value) ? value : null;
+}
+
+function parsePoints(text) {
+  if (!text) return [];
+  const points = [];
+  for (const piece of String(text).split(';')) {
+    const parts = piece.split(',');
+    if (parts.length !== 2 || parts.some((part) => part.trim() === '')) continue;
+    const x = Number(parts[0]);
+    const y = Number(parts[1]);
+    if (Number.isFinite(x) && Number.isFinite(y)) points.push({ x, y });
+  }
+  return points;
+}
+
+function formatPoints(points) {
+  return points.map((p) => `${Math.round(p.x)},${Math.round(p.y)}`).join(';');
+}
+
+function edgeStyle(rel) {
+  const own = rel.properties || {};
+  const shared = currentView()?.properties || {};
+  const label = numberOrNone(own['style.label_t']);
+  return {
+    routing: own['style.routing'] || shared['style.routing'] || 'curved',
+    color: safeColor(own['style.color']),
+    width: Number(own['style.width']) || 0,
+    dash: own['style.dash'] || '',
+    arrow: own['style.arrow'] || shared['style.arrow'] || 'end',
+    t: label ?? 0.5,
+    from: own['style.from'] || 'auto',
+    to: own['style.to'] || 'auto',
+    front: own['style.z'] === 'front',
+    hideLabel: own['style.label'] === 'hidden',
+    points: parsePoints(shared[`points.${rel.id}`]),
+    fromAt: numberOrNone(own['style.from_at']),
+    toAt: numberOrNone(own['style.to_at']),
+  };
+}
+
+function lineColor(rel, st) {
+  if (st.color && st.color.startsWith('#')) return st.color;
+  if (!st.color && document.getElementById('canvas')?.dataset.design) return 'var(--design-line)';
+  return cssVar(st.color || REL_TOKENS[rel.kind] || 'blue');
+}
+
+function center(r) {
+  return { x: r.x + r.w / 2, y: r.y + r.h / 2 };
+}
+
+function autoSides(a, b) {
+  const ca = center(a);
+  const cb = center(b);
+  const dx = cb.x - ca.x;
+  const dy = cb.y - ca.y;
+  if (Math.abs(dx) / (a.w + b.w || 1) > Math.abs(dy) / (a.h + b.h || 1)) return dx >= 0 ? ['right', 'left'] : ['left', 'right'];
+  return dy >= 0 ? ['bottom', 'top'] : ['top', 'bottom'];
+}
+
+function sidePoint(r, side, offset = 0, fraction = null) {
+  const known = side in SIDE_DIRECTIONS ? side : 'right';
+  const [dx, dy] = SIDE_DIRECTIONS[known];
+  const horizontal = known === 'top' || known === 'bottom';
+  const given = fraction != null && Number.isFinite(fraction);
+  const f = given ? Math.min(1, Math.max(0, fraction)) : null;
+  if (horizontal) {
+    const x = given ? r.x + r.w * f : r.x + r.w / 2 + offset;
+    return { x, y: known === 'top' ? r.y : r.y + r.h, dx, dy };
+  }
+  const y = given ? r.y + r.h * f : r.y + r.h / 2 + offset;
+  return { x: known === 'left' ? r.x : r.x + r.w, y, dx, dy };
+}
+
+function linePorts(geo, rels, skip = () => false) {
+  const ports = new Map();
+  const groups = new Map();
+  for (const rel of rels) {
+    if (skip(rel)) continue;
+    const a = geo.rects.get(rel.source);
+    const b = geo.rects.get(rel.target);
+    if (!a || !b) continue;
+    const st = edgeStyle(rel);
+    if (st.points.length) continue;
+    const [autoFrom, autoTo] = autoSides(a, b);
+    const port = { from: st.from === 'auto' ? autoFrom : st.from, to: st.to === 'auto' ? autoTo : st.to, fromAt: st.fromAt, toAt: st.toAt, st };
+    ports.set(rel.id, port);
+    const join = (id, side, other, end) => {
+      const key = `${id}|${side}`;
+      if (!groups.has(key)) groups.set(key, []);
+      groups.get(key).push({ rel, other, end, port, side });
+    };
+    if (port.fromAt == null) join(rel.source, port.from, b, 'fromAt');
+    if (port.toAt == null) join(rel.target, port.to, a, 'toAt');
+  }
+  for (const ends of groups.values()) {
+    if (ends.length < 2) continue;
+    const across = ends[0].side === 'top' || ends[0].side === 'bottom';
+    ends.sort((p, q) => {
+      const d = across ? center(p.other).x - center(q.other).x : center(p.other).y - center(q.other).y;
+      if (d) return d;
+      return p.rel.id < q.rel.id ? -1 : p.rel.id > q.rel.id ? 1 : 0;
+    });
+    ends.forEach((end, i) => {
+      end.port[end.end] = 0.12 + (0.76 * (i + 1)) / (ends.length + 1);
+    });
+  }
+  return ports;
+}
+
+function samePort(a, b) {
+  return !!a && !!b && a.from === b.from && a.to === b.to && a.fromAt === b.fromAt && a.toAt === b.toAt;
+}
+
+function dropNearDuplicates(points) {
+  const out = [];
+  for (const p of points) {
+    const last = out[out.length - 1];
+    if (last && Math.abs(p.x - last.x) + Math.abs(p.y - last.y) <= 0.5) continue;
+    out.push(p);
+  }
+  return out;
+}
+
+function orthPoints(p1, p2) {
+  const a = { x: p1.x + 22 * p1.dx, y: p1.y + 22 * p1.dy };
+  const b = { x: p2.x + 22 * p2.dx, y: p2.y + 22 * p2.dy };
+  const h1 = p1.dx !== 0;
+  const h2 = p2.dx !== 0;
+  const corners = [];
+  if (h1 && h2) {
+    let x = (a.x + b.x) / 2;
+    if (p1.dx === p2.dx) x = p1.dx > 0 ? Math.max(a.x, b.x) : Math.min(a.x, b.x);
+    corners.push({ x, y: a.y }, { x, y: b.y });
+  } else if (!h1 && !h2) {
+    let y = (a.y + b.y) / 2;
+    if (p1.dy === p2.dy) y = p1.dy > 0 ? Math.max(a.y, b.y) : Math.min(a.y, b.y);
+    corners.push({ x: a.x, y }, { x: b.x, y });
+  } else if (h1) {
+    corners.push({ x: b.x, y: a.y });
+  } else {
+    corners.push({ x: a.x, y: b.y });
+  }
+  return dropNearDuplicates([p1, a, ...corners, b, p2]);
+}
+
+function roundedPath(points, radius = 8) {
+  if (!points.length) return '';
+  let d = `M${points[0].x},${points[0].y}`;
+  for (let i = 1; i < points.length - 1; i += 1) {
+    const p = points[i - 1];
+    const c = points[i];
+    const n = points[i + 1];
+    const lengthIn = Math.hypot(c.x - p.x, c.y - p.y);
+    const lengthOut = Math.hypot(n.x - c.x, n.y - c.y);
+    const r = Math.min(radius, lengthIn / 2, lengthOut / 2);
+    const before = lengthIn ? { x: c.x - ((c.x - p.x) / lengthIn) * r, y: c.y - ((c.y - p.y) / lengthIn) * r } : c;
+    const after = lengthOut ? { x: c.x + ((n.x - c.x) / lengthOut) * r, y: c.y + ((n.y - c.y) / lengthOut) * r } : c;
+    d += `L${before.x},${before.y}Q${c.x},${c.y} ${after.x},${after.y}`;
+  }
+  const last = points[points.length - 1];
+  return `${d}L${last.x},${last.y}`;
+}
+
+function polyAt(points) {
+  const lengths = [];
+  let total = 0;
+  for (let i = 1; i < points.length; i += 1) {
+    const length = Math.hypot(points[i].x - points[i - 1].x, points[i].y - points[i - 1].y);
+    lengths.push(length);
+    total += length;
+  }
+  if (!total) total = 1;
+  return (t) => {
+    if (points.length < 2) return { ...points[0] };
+    let walk = t * total;
+    for (let i = 0; i < lengths.length; i += 1) {
+      if (walk <= lengths[i] || i === lengths.length - 1) {
+        const f = lengths[i] ? Math.min(1, walk / lengths[i]) : 0;
+        return { x: points[i].x + (points[i + 1].x - points[i].x) * f, y: points[i].y + (points[i + 1].y - points[i].y) * f };
+      }
+      walk -= lengths[i];
+    }
+    return { ...points[points.length - 1] };
+  };
+}
+
+const asBox = (p) => ({ x: p.x, y: p.y, w: 0, h: 0 });
+
+function routeEdge(a, b, offset, st) {
+  const points = st.points || [];
+  let [from, to] = autoSides(a, b);
+  if (points.length) {
+    from = autoSides(a, asBox(points[0]))[0];
+    to = autoSides(asBox(points[points.length - 1]), b)[1];
+  }
+  if (st.from && st.from !== 'auto') from = st.from;
+  if (st.to && st.to !== 'auto') to = st.to;
+  const p1 = sidePoint(a, from, offset, st.fromAt);
+  const p2 = sidePoint(b, to, offset, st.toAt);
+  if (points.length) return routeThrough(p1, p2, points, st.routing);
+  if (st.routing === 'straight') {
+    return { d: `M${p1.x},${p1.y}L${p2.x},${p2.y}`, p1, p2, head: p2, tail: p1, at: (t) => ({ x: p1.x + (p2.x - p1.x) * t, y: p1.y + (p2.y - p1.y) * t }) };
+  }
+  if (st.routing === 'orthogonal') {
+    const list = orthPoints(p1, p2);
+    return { d: roundedPath(list, 8), p1, p2, head: list[1], tail: list[list.length - 2], at: polyAt(list) };
+  }
+  const k = Math.max(30, Math.hypot(p2.x - p1.x, p2.y - p1.y) / 2.4);
+  const c1 = { x: p1.x + k * p1.dx, y: p1.y + k * p1.dy };
+  const c2 = { x: p2.x + k * p2.dx, y: p2.y + k * p2.dy };
+  return {
+    d: `M${p1.x},${p1.y}C${c1.x},${c1.y} ${c2.x},${c2.y} ${p2.x},${p2.y}`,
+    p1,
+    p2,
+    head: c1,
+    tail: c2,
+    at: (t) => cubicAt(p1, c1, c2, p2, t),
+  };
+}
+
+function cubicAt(p0, p1, p2, p3, t) {
+  const u = 1 - t;
+  return {
+    x: u * u * u * p0.x + 3 * u * u * t * p1.x + 3 * u * t * t * p2.x + t * t * t * p3.x,
+    y: u * u * u * p0.y + 3 * u * u * t * p1.y + 3 * u * t * t * p2.y + t * t * t * p3.y,
+  };
+}
+
+function routeThrough(p1, p2, bends, routing) {
+  const ctrl = [p1, ...bends, p2];
+  if (routing === 'orthogonal') {
+    const list = [p1, { x: p1.x + 22 * p1.dx, y: p1.y + 22 * p1.dy }];
+    let vertical = p1.dy !== 0;
+    const targets = [...bends, { x: p2.x + 22 * p2.dx, y: p2.y + 22 * p2.dy }];
+    for (const target of targets) {
+      const last = list[list.length - 1];
+      if (Math.abs(target.x - last.x) > 0.5 && Math.abs(target.y - last.y) > 0.5) {
+        list.push(vertical ? { x: last.x, y: target.y } : { x: target.x, y: last.y });
+        vertical = !vertical;
+      } else {
+        vertical = Math.abs(target.x - last.x) <= 0.5;
+      }
+      list.push(target);
+    }
+    list.push(p2);
+    const points = dropNearDuplicates(list);
+    return { d: roundedPath(points, 8), p1, p2, head: points[1], tail: points[points.length - 2], at: polyAt(points), ctrl };
+  }
+  if (routing === 'straight') {
+    return { d: roundedPath(ctrl, 4), p1, p2, head: bends[0], tail: bends[bends.length - 1], at: polyAt(ctrl), ctrl };
+  }
+  const tangents = ctrl.map((p, i) => {
+    if (i === 0) {
+      const chord = Math.hypot(ctrl[1].x - p.x, ctrl[1].y - p.y);
+      return { x: p1.dx * chord, y: p1.dy * chord };
+    }
+    if (i === ctrl.length - 1) {
+      const chord = Math.hypot(p.x - ctrl[i - 1].x, p.y - ctrl[i - 1].y);
+      return { x: -p2.dx * chord, y: -p2.dy * chord };
+    }
+    return { x: (ctrl[i + 1].x - ctrl[i - 1].x) / 2, y: (ctrl[i + 1].y - ctrl[i - 1].y) / 2 };
+  });
+  let d = `M${p1.x},${p1.y}`;
+  const samples = [{ x: p1.x, y: p1.y }];
+  for (let i = 0; i < ctrl.length - 1; i += 1) {
+    const s0 = ctrl[i];
+    const s1 = ctrl[i + 1];
+    const c1 = { x: s0.x + tangents[i].x / 3, y: s0.y + tangents[i].y / 3 };
+    const c2 = { x: s1.x - tangents[i + 1].x / 3, y: s1.y - tangents[i + 1].y / 3 };
+    d += `C${c1.x},${c1.y} ${c2.x},${c2.y} ${s1.x},${s1.y}`;
+    for (let j = 1; j <= 16; j += 1) samples.push(cubicAt(s0, c1, c2, s1, j / 16));
+  }
+  return { d, p1, p2, head: samples[2], tail: samples[samples.length - 3], at: polyAt(samples), ctrl };
+}
+
+function arrowHead(tip, from, color, size = 9, style = '') {
+  const angle = Math.atan2(tip.y - from.y, tip.x - from.x);
+  const left = { x: tip.x - size * Math.cos(angle - 0.42), y: tip.y - size * Math.sin(angle - 0.42) };
+  const right = { x: tip.x - size * Math.cos(angle + 0.42), y: tip.y - size * Math.sin(angle + 0.42) };
+  if (style === 'open') {
+    return s('path', { class: 'arrow', d: `M${left.x},${left.y}L${tip.x},${tip.y}L${right.x},${right.y}`, fill: 'none', stroke: color, 'stroke-width': 1.6, 'stroke-linejoin': 'miter' });
+  }
+  return s('path', { class: 'arrow', d: `M${tip.x},${tip.y}L${left.x},${left.y}L${right.x},${right.y}Z`, fill: color });
+}
+
+function relKindOf(kind) {
+  return info.rels?.get?.(kind) || null;
+}
+
+function edgeLabelText(rel) {
+  let text = fit(rel.label || relKindOf(rel.kind)?.verb || '', 30);
+  if (rel.technology) text += ` · ${fit(rel.technology, 18)}`;
+  return text;
+}
+
+function isSelectedRel(id) {
+  return state.selection?.type === 'relationship' && state.selection.id === id;
+}
+
+function drawEdge(rel, a, b, offset = 0, planned = null, cull = null, port = null) {
+  let st = port ? port.st : edgeStyle(rel);
+  if (planned) {
+    st = { ...st, routing: 'orthogonal', from: planned.from || st.from, to: planned.to || st.to, fromAt: planned.fromAt ?? st.fromAt, toAt: planned.toAt ?? st.toAt, points: planned.points || st.points };
+  } else if (port) {
+    st = { ...st, from: port.from, to: port.to, fromAt: port.fromAt, toAt: port.toAt };
+  }
+  const route = routeEdge(a, b, offset, st);
+  if (cull && !cull(route)) return null;
+  state.edgeRoutes.set(rel.id, route);
+  const color = lineColor(rel, st);
+  let dash = null;
+  if (st.dash === 'dotted') dash = '1.5 4';
+  else if (st.dash === 'solid') dash = null;
+  else if (st.dash === 'dashed' || relKindOf(rel.kind)?.dashed) dash = '6 4';
+  const count = Number(rel.count) || 1;
+  let width = st.width || (count > 1 ? Math.min(6, 1.6 + Math.log2(count) * 1.1) : 1.6);
+  const selected = isSelectedRel(rel.id);
+  if (selected) width += 1.2;
+  const classes = `edge${selected ? ' selected' : ''}`;
+  const line = s('g', { class: classes, dataset: { rel: rel.id } });
+  line.front = st.front;
+  const lineStyle = `stroke:${color};stroke-width:${width}${dash ? `;stroke-dasharray:${dash};stroke-linecap:round` : ''}`;
+  line.append(s('path', { class: 'edge-hit', d: route.d }), s('path', { class: 'edge-line', d: route.d, style: lineStyle }));
+  const size = 7 + 1.2 * width;
+  if (st.arrow !== 'none') line.append(arrowHead(route.p2, route.tail, color, size));
+  if (st.arrow === 'both') line.append(arrowHead(route.p1, route.head, color, size));
+  const label = s('g', { class: `${classes} label-grip`, dataset: { rel: rel.id }, style: 'cursor:grab' });
+  const text = edgeLabelText(rel);
+  if (!st.hideLabel && text) {
+    const at = route.at(Math.min(0.95, Math.max(0.05, st.t)));
+    const w = [...text].length * 5.4 + 16;
+    label.append(
+      s('title', {}, 'Drag to move the label along the line'),
+      s('rect', { class: 'edge-pill', x: at.x - w / 2, y: at.y - 9, width: w, height: 18, rx: 9, style: `stroke:${color}` }),
+      s('text', { class: 'edge-label', x: at.x, y: at.y + 3.5, 'text-anchor': 'middle', style: `fill:${color}` }, text),
+    );
+  }
+  return { line, label, route };
+}
+
+function nearestT(route, point) {
+  let best = 0;
+  let bestDistance = Infinity;
+  for (let i = 0; i <= 100; i += 1) {
+    const p = route.at(i / 100);
+    const distance = (p.x - point.x) ** 2 + (p.y - point.y) ** 2;
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      best = i / 100;
+    }
+  }
+  return best;
+}
+
+function labelBox(group, moved = true) {
+  const pill = group.querySelector('.edge-pill');
+  if (!pill) return null;
+  const box = { x: Number(pill.getAttribute('x')), y: Number(pill.getAttribute('y')), w: Number(pill.getAttribute('width')), h: Number(pill.getAttribute('height')) };
+  if (moved) {
+    const shift = /translate\(([-\d.e]+),\s*([-\d.e]+)\)/.exec(group.getAttribute('transform') || '');
+    if (shift) {
+      box.x += Number(shift[1]);
+      box.y += Number(shift[2]);
+    }
+  }
+  return box;
+}
+
+function boxesCollide(a, b) {
+  return a.x - 4 < b.x + b.w + 4 && b.x - 4 < a.x + a.w + 4 && a.y - 2 < b.y + b.h + 2 && b.y - 2 < a.y + a.h + 2;
+}
+
+function clearLabels(labels, occupied = []) {
+  const taken = [...occupied];
+  const ordered = [...labels.filter((l) => l.fixed), ...labels.filter((l) => !l.fixed)];
+  for (const label of ordered) {
+    const box = labelBox(label.group, false);
+    if (!box) continue;
+    const hits = (candidate) => taken.some((other) => boxesCollide(candidate, other));
+    if (label.fixed || !label.route || !hits(box)) {
+      taken.push(box);
+      continue;
+    }
+    let placed = box;
+    for (const t of [0.38, 0.62, 0.28, 0.72, 0.2, 0.8, 0.14, 0.86]) {
+      const p = label.route.at(t);
+      const candidate = { x: p.x - box.w / 2, y: p.y - box.h / 2, w: box.w, h: box.h };
+      if (hits(candidate)) continue;
+      label.group.setAttribute('transform', `translate(${candidate.x - box.x},${candidate.y - box.y})`);
+      placed = candidate;
+      break;
+    }
+    taken.push(placed);
+  }
+}
+
+// ---- row-to-row connectors between field cards ----
+
+function crowFoot(p, dir, many, optional, color) {
+  const g = s('g', { class: 'crow', stroke: color, fill: 'none' });
+  const x = p.x + 12 * dir;
+  if (many) {
+    for (const dy of [-6, 0, 6]) g.append(s('line', { x1: x, y1: p.y, x2: p.x, y2: p.y + dy }));
+  } else {
+    g.append(s('line', { x1: p.x + 6 * dir, y1: p.y - 6, x2: p.x + 6 * dir, y2: p.y + 6 }));
+  }
+  if (optional) g.append(s('circle', { cx: p.x + 17 * dir, cy: p.y, r: 3.5, fill: 'var(--canvas-bg)' }));
+  else g.append(s('line', { x1: p.x + 16 * dir, y1: p.y - 6, x2: p.x + 16 * dir, y2: p.y + 6 }));
+  return g;
+}
+
+function drawColumnEdges(rel, a, b, ea, eb, extraClass = '') {
+  const lineage = extraClass.includes('lineage');
+  const color = lineage ? cssVar('teal') : lineColor(rel, edgeStyle(rel));
+  const ca = center(a);
+  const cb = center(b);
+  let dirA = 1;
+  let dirB = 1;
+  if (Math.abs(cb.x - ca.x) > (a.w + b.w) / 2) {
+    dirA = cb.x > ca.x ? 1 : -1;
+    dirB = -dirA;
+  }
+  const g = s('g', { class: `edge col-edge-group${isSelectedRel(rel.id) ? ' selected' : ''}${extraClass}`, dataset: lineage ? {} : { rel: rel.id } });
+  const cardinality = rel.properties?.cardinality || (rel.kind === 'references' ? 'n:1' : '');
+  const [sourceEnd, targetEnd = ''] = cardinality.split(':');
+  for (const pair of String(rel.properties?.columns || '').split(',')) {
+    const ends = pair.split('>');
+    if (ends.length !== 2) continue;
+    const [from, to] = ends.map((end) => end.trim());
+    const p1 = { x: dirA > 0 ? a.x + a.w : a.x, y: fieldRowY(ea, a, from) };
+    const p2 = { x: dirB > 0 ? b.x + b.w : b.x, y: fieldRowY(eb, b, to) };
+    const k = Math.max(40, Math.abs(p2.x - p1.x) / 2);
+    const d = `M${p1.x},${p1.y}C${p1.x + k * dirA},${p1.y} ${p2.x + k * dirB},${p2.y} ${p2.x},${p2.y}`;
+    let tip = `${ea.name}.${from} → ${eb.name}.${to}`;
+    const transform = lineage && (eb.columns || []).find((c) => c.name.toLowerCase() === to.toLowerCase())?.details?.transform;
+    if (transform) tip += `\n${to} = ${transform}`;
+    g.append(s('title', {}, tip), s('path', { class: 'edge-hit', d }), s('path', { class: `col-edge${lineage ? ' lineage' : ''}`, d, stroke: color }));
+    if (lineage || !cardinality) {
+      g.append(s('circle', { cx: p1.x, cy: p1.y, r: 3.2, fill: color }));
+      if (lineage) g.append(arrowHead(p2, { x: p2.x + k * dirB, y: p2.y }, color));
+      else g.append(s('circle', { cx: p2.x, cy: p2.y, r: 3.2, fill: color }));
+    } else {
+      g.append(crowFoot(p1, dirA, sourceEnd.includes('n'), sourceEnd.startsWith('0'), color));
+      g.append(crowFoot(p2, dirB, targetEnd.includes('n'), targetEnd.startsWith('0'), color));
+    }
+  }
+  return g;
+}
+
+function routeCrosses(route, rect) {
+  const inside = (p) => p.x >= rect.x && p.x <= rect.x + rect.w && p.y >= rect.y && p.y <= rect.y + rect.h;
+  let previous = route.at(0);
+  if (inside(previous)) return true;
+  for (let i = 1; i <= 16; i += 1) {
+    const p = route.at(i / 16);
+    if (inside(p) || segmentMeets(previous, p, rect)) return true;
+    previous = p;
+  }
+  return false;
+}
+
+// Liang–Barsky clipping: does the segment a→b touch the rectangle for some parameter in 0..1.
+function segmentMeets(a, b, rect) {
+  const dx = b.x - a.x;
+  const dy = b.y - a.y;
+  let t0 = 0;
+  let t1 = 1;
+  const checks = [[-dx, a.x - rect.x], [dx, rect.x + rect.w - a.x], [-dy, a.y - rect.y], [dy, rect.y + rect.h - a.y]];
+  for (const [p, q] of checks) {
+    if (p === 0) {
+      if (q < 0) return false;
+      continue;
+    }
+    const r = q / p;
+    if (p < 0) t0 = Math.max(t0, r);
+    else t1 = Math.min(t1, r);
+    if (t0 > t1) return false;
+  }
+  return true;
+}
+
+// ---- the selected line's handles and its bend and end edits ----
+
+function drawRouteHandles(rel, route) {
+  const g = s('g', { class: 'route-handles', dataset: { rel: rel.id } });
+  const ctrl = route.ctrl || [route.p1, route.p2];
+  for (let i = 0; i < ctrl.length - 1; i += 1) {
+    const mid = { x: (ctrl[i].x + ctrl[i + 1].x) / 2, y: (ctrl[i].y + ctrl[i + 1].y) / 2 };
+    const at = route.at(nearestT(route, mid));
+    g.append(s('g', { class: 'bend-add', dataset: { rel: rel.id, index: i } },
+      s('title', {}, 'Drag to add a bend'),
+      s('circle', { cx: at.x, cy: at.y, r: 5 }),
+      s('path', { d: `M${at.x - 2.5},${at.y}h5M${at.x},${at.y - 2.5}v5` })));
+  }
+  ctrl.slice(1, -1).forEach((bend, i) => {
+    g.append(s('circle', { class: 'bend-handle', dataset: { rel: rel.id, index: i }, cx: bend.x, cy: bend.y, r: 5.5 },
+      s('title', {}, 'Drag to move · double-click to remove')));
+  });
+  for (const [end, p] of [['from', route.p1], ['to', route.p2]]) {
+    g.append(s('rect', { class: 'end-handle', dataset: { rel: rel.id, end }, x: p.x - 5, y: p.y - 5, width: 10, height: 10, rx: 2 },
+      s('title', {}, 'Drag along the box edge to move where the line attaches · double-click to reset')));
+  }
+  return g;
+}
+
+function anchorAt(r, p) {
+  const distances = [
+    ['top', Math.abs(p.y - r.y)],
+    ['bottom', Math.abs(p.y - (r.y + r.h))],
+    ['left', Math.abs(p.x - r.x)],
+    ['right', Math.abs(p.x - (r.x + r.w))],
+  ];
+  let [side, best] = distances[0];
+  for (const [name, distance] of distances.slice(1)) {
+    if (distance < best) {
+      side = name;
+      best = distance;
+    }
+  }
+  const along = side === 'top' || side === 'bottom' ? (p.x - r.x) / (r.w || 1) : (p.y - r.y) / (r.h || 1);
+  let at = Math.min(0.95, Math.max(0.05, along));
+  if (Math.abs(at - 0.5) < 0.05) at = 0.5;
+  return { side, at: Math.round(at * 100) / 100 };
+}
+
+function bendIndex(route, point) {
+  const t = nearestT(route, point);
+  const bends = (route.ctrl || []).slice(1, -1);
+  return bends.filter((bend) => nearestT(route, bend) < t).length;
+}
+
+// Shows bends on the page's copy of the view while a handle is dragged; nothing is sent.
+function setBends(relId, points) {
+  const view = currentView();
+  if (!view) return;
+  const properties = { ...view.properties };
+  if (points.length) properties[`points.${relId}`] = formatPoints(points);
+  else delete properties[`points.${relId}`];
+  view.properties = properties;
+}
+
+function saveBends(relId, points) {
+  return apply({ op: 'update_view', id: state.viewId, properties: { [`points.${relId}`]: formatPoints(points) } });
+}
+
+function resetEnds(relId, ends = ['from', 'to']) {
+  const properties = {};
+  for (const end of ends) {
+    properties[`style.${end}`] = '';
+    properties[`style.${end}_at`] = '';
+  }
+  return apply({ op: 'update_relationship', id: relId, patch: { properties } });
+}

@@ -1,0 +1,258 @@
+'use strict';
+
+// What the open view places and where: the rectangle of every box and group box and the lines
+// drawn between them. Worked out in the page from its copy of the model, once per snapshot and
+// view state; a drag only moves rectangles and refits the groups around them, because views
+// hold thousands of boxes and a pointer move must not recompute them all.
+
+const GEOMETRY_DEFAULTS = {
+  node_width: 200,
+  node_height: 84,
+  field_width: 260,
+  field_header_height: 46,
+  field_row_height: 20,
+  field_footer_height: 24,
+  field_max_rows: 14,
+};
+
+function boxSizes() {
+  const catalog = state.catalog || {};
+  const out = {};
+  for (const [key, fallback] of Object.entries(GEOMETRY_DEFAULTS)) out[key] = Number(catalog[key]) || fallback;
+  return out;
+}
+
+const propsOf = (record) => record?.properties || {};
+
+function fieldMode(e, view) {
+  const own = propsOf(view)[`fields.${e.id}`];
+  if (own) return own;
+  const shared = propsOf(view)['style.fields'];
+  if (shared) return shared;
+  return view?.show_fields === false ? 'none' : 'all';
+}
+
+function visibleColumns(e, view) {
+  const columns = e.columns || [];
+  const mode = fieldMode(e, view);
+  if (mode === 'none') return [];
+  if (mode === 'keys') {
+    if (e.kind === 'pipeline') return columns.filter((c) => c.details && c.details.transform);
+    return columns.filter((c) => c.key);
+  }
+  return columns;
+}
+
+function showsFields(e, view) {
+  return (e.columns || []).length > 0 && fieldMode(e, view) !== 'none';
+}
+
+function fieldCapacity(h) {
+  const z = boxSizes();
+  return Math.max(0, Math.floor((h - z.field_header_height - z.field_footer_height + 0.5) / z.field_row_height));
+}
+
+function nodeSize(e, view, node) {
+  const z = boxSizes();
+  let w = z.node_width;
+  let h = z.node_height;
+  if (showsFields(e, view)) {
+    const n = visibleColumns(e, view).length;
+    const rows = Math.min(n, z.field_max_rows) + (n > z.field_max_rows ? 1 : 0);
+    w = z.field_width;
+    h = z.field_header_height + rows * z.field_row_height + z.field_footer_height;
+  }
+  if (node && node.w != null) w = node.w;
+  if (node && node.h != null) h = node.h;
+  return [w, h];
+}
+
+function idList(text) {
+  return String(text || '')
+    .split(',')
+    .map((piece) => piece.trim())
+    .filter(Boolean);
+}
+
+let geometryCache = { snap: null, key: '', geo: null };
+
+function geometryKey(view) {
+  const p = propsOf(view);
+  let fingerprint = 0;
+  view.nodes.forEach((node, i) => {
+    fingerprint += (i + 1) * (1.31 * node.x + 2.17 * node.y + 3.07 * (node.w || 0) + 4.31 * (node.h || 0) + node.element.length);
+  });
+  const fields = Object.keys(p)
+    .filter((key) => key.startsWith('fields.'))
+    .map((key) => `${key}=${p[key]}`)
+    .join(',');
+  return [view.id, view.nodes.length, fingerprint, p.collapsed || '', p['style.fields'] || '', view.show_fields, fields, p['layout.flat'] || '', p['lines.kinds'] || ''].join('|');
+}
+
+function computeGeometry(view) {
+  const key = geometryKey(view);
+  if (geometryCache.geo && geometryCache.snap === state.snap && geometryCache.key === key) return geometryCache.geo;
+  const geo = buildGeometry(view);
+  geometryCache = { snap: state.snap, key, geo };
+  return geo;
+}
+
+function buildGeometry(view) {
+  const p = propsOf(view);
+  const nodes = view.nodes.filter((node) => elementById(node.element));
+  const placed = new Set(nodes.map((node) => node.element));
+  const collapsed = new Set(idList(p.collapsed));
+  const hidden = new Map();
+
+  const ancestorsOf = (id) => {
+    const chain = [];
+    const seen = new Set([id]);
+    let parent = elementById(id)?.parent;
+    while (parent != null && !seen.has(parent)) {
+      seen.add(parent);
+      chain.push(parent);
+      parent = elementById(parent)?.parent;
+    }
+    return chain;
+  };
+
+  for (const id of placed) {
+    let outer = null;
+    for (const ancestor of ancestorsOf(id)) if (placed.has(ancestor) && collapsed.has(ancestor)) outer = ancestor;
+    if (outer) hidden.set(id, outer);
+  }
+  const ids = new Set([...placed].filter((id) => !hidden.has(id)));
+
+  const parentOf = new Map();
+  const flat = p['layout.flat'] === '1';
+  for (const id of ids) {
+    let group = null;
+    if (!flat) group = ancestorsOf(id).find((ancestor) => ids.has(ancestor)) ?? null;
+    parentOf.set(id, group);
+  }
+  const boundaries = new Set();
+  for (const group of parentOf.values()) if (group) boundaries.add(group);
+
+  const rects = new Map();
+  const nodeOf = new Map(nodes.map((node) => [node.element, node]));
+  for (const node of nodes) {
+    const id = node.element;
+    if (!ids.has(id) || boundaries.has(id)) continue;
+    const [w, h] = nodeSize(elementById(id), view, node);
+    rects.set(id, { x: node.x, y: node.y, w, h });
+  }
+
+  const members = new Map();
+  for (const [id, group] of parentOf) {
+    if (!group) continue;
+    if (!members.has(group)) members.set(group, []);
+    members.get(group).push(id);
+  }
+  const geo = { ids, rects, boundaries, parentOf, hidden, collapsed, members, nodeOf };
+  const depths = new Map();
+  geo.depth = (id) => {
+    if (depths.has(id)) return depths.get(id);
+    let depth = 0;
+    const seen = new Set([id]);
+    for (let parent = parentOf.get(id); parent && !seen.has(parent); parent = parentOf.get(parent)) {
+      seen.add(parent);
+      depth += 1;
+    }
+    depths.set(id, depth);
+    return depth;
+  };
+  const guard = new Set();
+  const fitGroup = (group) => {
+    if (rects.has(group) || guard.has(group)) return rects.get(group);
+    guard.add(group);
+    for (const member of members.get(group) || []) if (boundaries.has(member)) fitGroup(member);
+    rects.set(group, groupRect(geo, group));
+    return rects.get(group);
+  };
+  for (const group of boundaries) fitGroup(group);
+  return geo;
+}
+
+// A group box surrounds its members with room for its label; a size set by hand only ever
+// enlarges it, so it always contains its members.
+function groupRect(geo, group) {
+  let x0 = Infinity;
+  let y0 = Infinity;
+  let x1 = -Infinity;
+  let y1 = -Infinity;
+  for (const member of geo.members.get(group) || []) {
+    const r = geo.rects.get(member);
+    if (!r) continue;
+    x0 = Math.min(x0, r.x);
+    y0 = Math.min(y0, r.y);
+    x1 = Math.max(x1, r.x + r.w);
+    y1 = Math.max(y1, r.y + r.h);
+  }
+  const node = geo.nodeOf.get(group);
+  let rect = { x: x0 - BOUND_PAD, y: y0 - BOUND_TOP, w: x1 - x0 + 2 * BOUND_PAD, h: y1 - y0 + BOUND_TOP + BOUND_PAD, boundary: true };
+  if (!Number.isFinite(x0)) rect = { x: node?.x ?? 0, y: node?.y ?? 0, w: boxSizes().node_width, h: boxSizes().node_height, boundary: true };
+  if (node && node.w != null && node.h != null) {
+    const left = Math.min(rect.x, node.x);
+    const top = Math.min(rect.y, node.y);
+    const right = Math.max(rect.x + rect.w, node.x + node.w);
+    const bottom = Math.max(rect.y + rect.h, node.y + node.h);
+    rect = { x: left, y: top, w: right - left, h: bottom - top, boundary: true, sized: true };
+  }
+  return rect;
+}
+
+function patchGeometry(geo, view, moved, nodeOf) {
+  const groups = new Set();
+  for (const id of moved) {
+    const r = geo.rects.get(id);
+    const node = nodeOf.get(id);
+    if (!r || r.boundary || !node) continue;
+    r.x = node.x;
+    r.y = node.y;
+    for (let parent = geo.parentOf.get(id); parent && !groups.has(parent); parent = geo.parentOf.get(parent)) groups.add(parent);
+  }
+  const deepestFirst = [...groups].sort((a, b) => geo.depth(b) - geo.depth(a));
+  for (const group of deepestFirst) {
+    const sizedNode = nodeOf.get(group);
+    if (sizedNode) geo.nodeOf.set(group, sizedNode);
+    geo.rects.set(group, groupRect(geo, group));
+  }
+  geo.bbox = null;
+  return geo;
+}
+
+function isAncestorOf(maybe, id) {
+  const seen = new Set([id]);
+  for (let parent = elementById(id)?.parent; parent != null && !seen.has(parent); parent = elementById(parent)?.parent) {
+    if (parent === maybe) return true;
+    seen.add(parent);
+  }
+  return false;
+}
+
+const isWithin = (id, outer) => id === outer || isAncestorOf(outer, id);
+
+function viewRelationships(geo) {
+  if (geo.rels) return geo.rels;
+  const rels = state.snap?.model?.relationships || [];
+  const candidates = rels.filter((rel) => {
+    if (rel.source === rel.target) return false;
+    if (!geo.ids.has(rel.source) || !geo.ids.has(rel.target)) return false;
+    const touchesGroup = geo.boundaries.has(rel.source) || geo.boundaries.has(rel.target);
+    if (touchesGroup && propsOf(rel).derived === 'true') return false;
+    return !isAncestorOf(rel.source, rel.target) && !isAncestorOf(rel.target, rel.source);
+  });
+  const refined = candidates.filter((a) => {
+    if (!geo.boundaries.has(a.source) && !geo.boundaries.has(a.target)) return true;
+    return !candidates.some((b) => b !== a && isWithin(b.source, a.source) && isWithin(b.target, a.target) && (b.source !== a.source || b.target !== a.target));
+  });
+  const kinds = idList(propsOf(currentView())['lines.kinds']);
+  geo.rels = kinds.length ? refined.filter((rel) => kinds.includes(rel.kind)) : refined;
+  return geo.rels;
+}
+
+// A drag patches the cached geometry in place; once it ends, the next draw must start afresh
+// even when the boxes came back to where they were.
+function forgetGeometry() {
+  geometryCache = { snap: null, key: '', geo: null };
+}

@@ -1,0 +1,98 @@
+'use strict';
+
+// Start-up: the saved look first, then the catalogue and the open document from the back end,
+// then the first picture. Loaded last, after every feature script, so that everything `start`
+// reaches is already defined.
+
+const BACKGROUNDS = ['dots', 'grid', 'lines', 'cross', 'none'];
+
+// Every read is guarded: a disabled or broken storage must never stop the start.
+function storedValue(key) {
+  try {
+    return localStorage.getItem(key);
+  } catch {
+    return null;
+  }
+}
+
+function storedGrid() {
+  const value = Number(storedValue('quav-studio-grid'));
+  return Number.isFinite(value) && value > 0 ? value : 20;
+}
+
+function fillCatalog(catalog) {
+  state.catalog = catalog;
+  info.kinds = new Map(catalog.kinds.map((k) => [k.kind, k]));
+  info.domains = new Map(catalog.domains.map((d) => [d.domain, d]));
+  info.rels = new Map(catalog.relationships.map((r) => [r.kind, r]));
+  info.viewpoints = new Map(catalog.viewpoints.map((v) => [v.viewpoint, v]));
+  const select = $('#rel-kind');
+  if (select) {
+    select.replaceChildren(
+      ...catalog.relationships.map((r) => h('option', { value: r.kind, title: r.description }, r.label)),
+    );
+    select.value = state.relKind;
+  }
+}
+
+function showStartFailure(error) {
+  console.error('Ruvek failed to start', error);
+  const block = h('pre', { class: 'start-failure' }, `Ruvek failed to start: ${errorText(error)}`);
+  block.style.cssText = 'color:#dc2626;padding:12px;background:#fff;';
+  document.body.prepend(block);
+}
+
+function applySavedLook() {
+  const themeId = storedValue('quav-studio-theme');
+  const paletteId = storedValue('quav-studio-palette');
+  const theme = THEMES.some((t) => t.id === themeId) ? themeId : 'light';
+  const palette = PALETTES.some((p) => p.id === paletteId) ? paletteId : 'theme';
+  state.gridSize = storedGrid();
+  state.theme = theme;
+  state.palette = palette;
+  applyTheme(themeOf(theme), palette);
+
+  const background = storedValue('quav-studio-bg');
+  state.background = BACKGROUNDS.includes(background) ? background : 'dots';
+  state.minimap = storedValue('quav-studio-minimap') !== '0';
+  if (canvas) canvas.dataset.bg = state.background;
+}
+
+// Until the command table lands, the toolbar's canvas buttons reach the camera directly.
+function wireCanvasButtons() {
+  if (typeof runCommand === 'function') return;
+  const actions = {
+    'zoom-in': () => redrawIfLoaded('zoomBy', 1.2),
+    'zoom-out': () => redrawIfLoaded('zoomBy', 1 / 1.2),
+    fit: () => redrawIfLoaded('fitView', { animate: true }),
+    recenter: () => redrawIfLoaded('fitView', { animate: true }),
+    undo: () => historyStep('undo').catch(() => {}),
+    redo: () => historyStep('redo').catch(() => {}),
+    snap: () => {
+      state.snapToGrid = !state.snapToGrid;
+      renderToolbar();
+    },
+  };
+  for (const [name, action] of Object.entries(actions)) {
+    for (const button of document.querySelectorAll(`[data-cmd="${name}"]`)) button.addEventListener('click', action);
+  }
+}
+
+async function start() {
+  try {
+    redrawIfLoaded('hydrateIcons');
+    applySavedLook();
+    fillCatalog(await call('catalog', {}));
+    redrawIfLoaded('applyPaneLayout');
+    setSnapshot(await call('snapshot', {}), { resetView: true });
+    redrawIfLoaded('renderLockChip');
+    setTimeout(() => redrawIfLoaded('offerTours'), 800);
+    document.body.dataset.ready = 'true';
+  } catch (error) {
+    showStartFailure(error);
+    document.body.dataset.ready = 'error';
+  }
+}
+
+wireCanvasButtons();
+start();

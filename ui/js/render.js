@@ -1,0 +1,598 @@
+'use strict';
+
+// The render cycle of the chrome around the canvas: after every change of the state record a
+// renderer rebuilds its region from the state, never patching from events. `render()` runs them
+// all in a fixed order; selection and box moves take narrower paths so a big model stays quick.
+
+const treeState = { key: null, shown: new Map(), items: new Map() };
+const TREE_FIRST_PAGE = 300;
+const TREE_MORE = 1200;
+const SELECT_REDRAW_LIMIT = 300;
+
+function render() {
+  renderToolbar();
+  if (state.traceState) redrawIfLoaded('refreshTrace');
+  renderTabs();
+  redrawIfLoaded('renderCrumbs');
+  redrawIfLoaded('renderDraftBar');
+  renderPalette();
+  renderLogos();
+  renderModelTree();
+  redrawIfLoaded('renderCanvas');
+  redrawIfLoaded('renderInspector');
+  redrawIfLoaded('renderIssues');
+  redrawIfLoaded('queueNotifications');
+}
+
+// ---- toolbar ----
+
+function layoutTicks(view) {
+  const choices = view && typeof layoutOf === 'function' ? layoutOf(view) : null;
+  for (const row of document.querySelectorAll('[data-layout]')) {
+    const [key, value] = row.dataset.layout.split(':');
+    let checked = false;
+    if (choices) {
+      const chosen = choices[key];
+      checked = key === 'fold' ? String(chosen || '').split(',').includes(value) : String(chosen) === value;
+    }
+    row.classList.toggle('checked', checked);
+  }
+}
+
+function historyTitle(snap) {
+  const undo = snap?.history?.undo || [];
+  if (!undo.length) return 'History (Ctrl+H)';
+  const steps = undo.length;
+  return `History: ${steps} step${steps === 1 ? '' : 's'}, last “${undo[0]}” (Ctrl+H)`;
+}
+
+function setIcon(button, name) {
+  const icon = button.querySelector('i[data-icon]');
+  if (!icon || icon.dataset.icon === name) return;
+  icon.dataset.icon = name;
+  icon.replaceChildren();
+  redrawIfLoaded('hydrateIcons', button);
+}
+
+function renderToolbar() {
+  const snap = state.snap;
+  const m = model();
+  if (m) document.title = `${m.name}${snap.dirty ? ' •' : ''} — Ruvek`;
+  const undoButton = $('#undo-btn');
+  const redoButton = $('#redo-btn');
+  if (undoButton) undoButton.disabled = !snap?.can_undo;
+  if (redoButton) redoButton.disabled = !snap?.can_redo;
+
+  const view = currentView();
+  layoutTicks(view);
+  for (const id of ['populate-btn', 'layout-btn', 'fit-btn', 'zoom-in-btn', 'zoom-out-btn']) {
+    const button = document.getElementById(id);
+    if (button) button.disabled = !view;
+  }
+  for (const row of document.querySelectorAll('[data-cmd^="export-"]')) {
+    if (row.dataset.cmd === 'export-report') continue;
+    row.classList.toggle('disabled', !view);
+  }
+
+  $('#snap-btn')?.classList.toggle('active', state.snapToGrid);
+  const lock = $('#lock-btn');
+  if (lock) {
+    lock.classList.toggle('active', state.lockLayout);
+    lock.title = state.lockLayout
+      ? 'Layout locked: every drag pans the view (L to unlock)'
+      : 'Lock the layout so dragging looks around instead of moving boxes (L)';
+    setIcon(lock, state.lockLayout ? 'ui-lock' : 'ui-unlock');
+  }
+  $('#health-btn')?.classList.toggle('active', Boolean(state.showHealth));
+
+  const history = $('#history-btn');
+  if (history) {
+    history.disabled = !snap?.can_undo && !snap?.can_redo;
+    history.title = historyTitle(snap);
+  }
+
+  const connect = $('.dbx-btn');
+  if (connect) {
+    connect.classList.toggle('connected', Boolean(state.dbx));
+    connect.title = state.dbx
+      ? `Connected to ${String(state.dbx.host).replace(/^https:\/\//, '')} as ${state.dbx.user}`
+      : 'Map catalogs, tables and lineage from Databricks';
+  }
+  redrawIfLoaded('renderActivityChip');
+  const relKind = $('#rel-kind');
+  if (relKind) relKind.value = state.relKind;
+}
+
+// ---- view tabs ----
+
+function viewpointLabel(vp) {
+  return String(vp?.label || '').replace(/\s*\([^)]*\)\s*$/, '');
+}
+
+function renderTabs() {
+  const strip = $('#view-tabs');
+  if (!strip) return;
+  const m = model();
+  const tabs = (m ? m.views : []).map((view) => {
+    const vp = vpOf(view);
+    return h(
+      'div',
+      {
+        class: `diagram-tab${view.id === state.viewId ? ' active' : ''}`,
+        title: vp?.description || '',
+        dataset: { id: view.id },
+        onclick: () => switchView(view.id),
+      },
+      h('span', { class: 'name' }, view.name),
+      h('span', { class: 'vp' }, viewpointLabel(vp)),
+      h('i', {
+        class: 'tab-close',
+        'data-icon': 'ui-close',
+        title: 'Delete view',
+        onclick: (ev) => {
+          ev.stopPropagation();
+          redrawIfLoaded('deleteViewDialog', view.id);
+        },
+      }),
+    );
+  });
+  const add = h(
+    'button',
+    { class: 'tab-add', type: 'button', onclick: () => redrawIfLoaded('newViewDialog') },
+    h('i', { 'data-icon': 'ui-plus' }),
+    'New view',
+  );
+  strip.replaceChildren(...tabs, add);
+  redrawIfLoaded('hydrateIcons', strip);
+}
+
+function switchView(id, selection = null, { keepTrail = false } = {}) {
+  if (!keepTrail) state.trail = [];
+  if (state.flowPlay && state.flowPlay.view !== id) {
+    const flowSetHighlight = state.highlight && state.highlight.flow;
+    state.flowPlay = null;
+    const bar = document.getElementById('flow-bar');
+    if (bar) bar.hidden = true;
+    if (flowSetHighlight) state.highlight = null;
+  }
+  if (state.highlight && state.highlight.viewId !== id) {
+    state.highlight = null;
+    const chip = document.getElementById('hl-chip');
+    if (chip) chip.hidden = true;
+  }
+  state.viewId = id;
+  state.selection = selection;
+  syncRelKind();
+  render();
+}
+
+function syncRelKind() {
+  const vp = vpOf(currentView());
+  if (vp && vp.default_rel) state.relKind = vp.default_rel;
+  const select = $('#rel-kind');
+  if (select) select.value = state.relKind;
+}
+
+// ---- sidebar: components ----
+
+function paletteSingleClick() {
+  return typeof inputPrefs === 'object' && inputPrefs && inputPrefs.palette === 'click';
+}
+
+function escapePattern(text) {
+  return text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+}
+
+// Every search word has to begin a word of the text; a word begins at the start or after any
+// character that is not a letter or digit.
+function wordMatcher(query) {
+  const words = query.toLowerCase().split(/\s+/).filter(Boolean);
+  const patterns = words.map((word) => new RegExp(`(^|[^\\p{L}\\p{N}])${escapePattern(word)}`, 'u'));
+  return (text) => patterns.every((pattern) => pattern.test(text.toLowerCase()));
+}
+
+function kindTile(kind, cls = '') {
+  if (typeof htmlTile !== 'function') return null;
+  return htmlTile(kind, tokenOf(kind), cls);
+}
+
+function paletteItem(kind, suited) {
+  const single = paletteSingleClick();
+  const descriptor = kindOf(kind);
+  const addIt = () => redrawIfLoaded('addElementAtCenter', kind);
+  return h(
+    'div',
+    {
+      class: `sb-item${suited ? ' suited' : ''}`,
+      draggable: 'true',
+      role: 'button',
+      tabindex: '0',
+      'aria-label': `Add ${descriptor.label}`,
+      dataset: { kbd: single ? 'click' : 'dblclick', kind },
+      title: `${descriptor.description}\n${single ? 'Click' : 'Double-click'} to add, or drag onto the canvas.`,
+      ondragstart: (ev) => ev.dataTransfer.setData('text/x-kind', kind),
+      onclick: () => {
+        if (paletteSingleClick()) addIt();
+      },
+      ondblclick: () => {
+        if (!paletteSingleClick()) addIt();
+      },
+    },
+    kindTile(kind),
+    h('span', { class: 'name' }, descriptor.label),
+  );
+}
+
+function paletteSection(label, items, cls = '') {
+  return h(
+    'div',
+    { class: `sb-section${cls ? ` ${cls}` : ''}` },
+    h('div', { class: 'sb-heading' }, h('span', {}, label), h('span', { class: 'sb-count' }, String(items.length))),
+    items,
+  );
+}
+
+// A pane that is not showing is built when its tab opens: rebuilding a hundred tiles on every
+// snapshot for a hidden list is most of what a render costs on a small model.
+function paneShowing(id) {
+  const pane = document.getElementById(id);
+  return Boolean(pane) && !pane.hidden;
+}
+
+function renderPalette() {
+  const list = $('#palette');
+  if (!list || !state.catalog || !paneShowing('pane-components')) return;
+  const single = paletteSingleClick();
+  const how = $('#palette-how');
+  if (how) how.textContent = `${single ? 'Click' : 'Double-click'} or drag onto the canvas`;
+  const query = ($('#palette-search')?.value || '').trim();
+  const matches = wordMatcher(query);
+  const searching = query.length > 0;
+  const vp = vpOf(currentView());
+  const suitedKinds = new Set(vp?.kinds || []);
+  const sections = [];
+
+  redrawIfLoaded('renderUserComponents', sections, searching ? matches : null);
+
+  if (!searching && suitedKinds.size) {
+    const kinds = state.catalog.kinds.filter((k) => suitedKinds.has(k.kind));
+    sections.push(
+      paletteSection(
+        `For this view (${viewpointLabel(vp)})`,
+        kinds.map((k) => paletteItem(k.kind, true)),
+        'suited-group',
+      ),
+    );
+  }
+  let found = 0;
+  for (const domain of state.catalog.domains) {
+    const kinds = state.catalog.kinds.filter((k) => {
+      if (k.domain !== domain.domain) return false;
+      return !searching || matches(`${k.label} ${domain.label} ${k.description}`);
+    });
+    if (!kinds.length) continue;
+    found += kinds.length;
+    sections.push(
+      paletteSection(domain.label, kinds.map((k) => paletteItem(k.kind, suitedKinds.has(k.kind))), searching ? 'searching' : ''),
+    );
+  }
+  if (searching && !found) {
+    sections.push(h('p', { class: 'sb-hint' }, 'No component matches. Try a word like table, queue, team or function.'));
+  }
+  list.replaceChildren(...sections);
+}
+
+// ---- sidebar: logos ----
+
+function logoKind(logo) {
+  if (typeof LOGO_KIND !== 'object' || !LOGO_KIND) return 'application';
+  for (const [kind, slugs] of Object.entries(LOGO_KIND)) {
+    const list = Array.isArray(slugs) ? slugs : String(slugs).split(/\s+/);
+    if (list.includes(logo.slug)) return kind;
+  }
+  return 'application';
+}
+
+async function applyLogo(logo) {
+  const ids = selectedElementIds();
+  if (!ids.length) {
+    if (typeof addElementAtCenter === 'function') {
+      await addElementAtCenter(logoKind(logo), { name: logo.title, technology: logo.title, icon: logo.id });
+    }
+    return;
+  }
+  await applyBatch(
+    ids.map((id) => ({ op: 'update_element', id, patch: { icon: logo.id } })),
+    `Set icon to ${logo.title}`,
+  );
+  toast(`Icon set to ${logo.title}`);
+}
+
+function logoPicture(logo) {
+  const hex = `#${logo.hex}`;
+  const light = typeof luminance === 'function' ? luminance(logo.hex) : 0.5;
+  if (logo.path) {
+    return s(
+      'svg',
+      { viewBox: '0 0 24 24', width: 22, height: 22, 'aria-hidden': 'true' },
+      s('path', { d: logo.path, fill: light < 0.2 ? '#e5e7eb' : hex }),
+    );
+  }
+  const letters = logo.abbr || '';
+  return h(
+    'span',
+    {
+      class: 'text-logo',
+      style: `background:${hex};color:${light > 0.6 ? '#1a1d26' : '#ffffff'};font-size:${letters.length > 3 ? 7 : 9}px`,
+    },
+    letters,
+  );
+}
+
+function renderLogos() {
+  const grid = $('#logo-grid');
+  if (!grid || typeof LOGOS === 'undefined' || !Array.isArray(LOGOS) || !paneShowing('pane-logos')) return;
+  const filter = state.logoFilter.toLowerCase();
+  const shown = LOGOS.filter((logo) => !filter || logo.title.toLowerCase().includes(filter) || logo.slug.includes(filter));
+  const single = paletteSingleClick();
+  grid.replaceChildren(
+    ...shown.map((logo) =>
+      h(
+        'div',
+        {
+          class: 'icon-grid-item',
+          draggable: 'true',
+          role: 'button',
+          tabindex: '0',
+          title: `${logo.title}\nClick to apply to the selected boxes · ${single ? 'click' : 'double-click'} or drag to add a new box`,
+          ondragstart: (ev) => ev.dataTransfer.setData('text/x-logo', logo.id),
+          onclick: (ev) => {
+            const fromKeyboard = ev.detail === 0;
+            if (fromKeyboard || selectedElementIds().length || paletteSingleClick()) applyLogo(logo);
+          },
+          ondblclick: () => {
+            if (!selectedElementIds().length && !paletteSingleClick()) applyLogo(logo);
+          },
+        },
+        logoPicture(logo),
+        h('span', { class: 'caption' }, logo.title),
+      ),
+    ),
+  );
+}
+
+// ---- sidebar: model tree ----
+
+function modelTabOpen() {
+  return paneShowing('pane-model');
+}
+
+function onViewIds() {
+  const view = currentView();
+  return new Set(view ? view.nodes.map((node) => node.element) : []);
+}
+
+function treeItemState(item, id, onView, selected) {
+  item.classList.toggle('in-view', onView.has(id));
+  item.classList.toggle('active', selected.has(id));
+  item.dataset.kbd = onView.has(id) ? 'click' : 'dblclick';
+  item.title = onView.has(id) ? 'On this view' : 'Drag onto the canvas, or double-click, to show it on this view';
+}
+
+function treeOrder(m) {
+  const filter = state.filter.toLowerCase();
+  const groups = new Map(state.catalog ? state.catalog.domains.map((d) => [d.domain, []]) : []);
+  for (const e of m.elements) {
+    if (filter) {
+      const label = kindOf(e.kind)?.label || e.kind;
+      const text = `${e.name}\u0001${label}\u0001${e.technology || ''}`.toLowerCase();
+      if (!text.includes(filter)) continue;
+    }
+    const domain = kindOf(e.kind)?.domain;
+    if (!groups.has(domain)) groups.set(domain, []);
+    groups.get(domain).push(e);
+  }
+  for (const list of groups.values()) list.sort((a, b) => a.name.localeCompare(b.name));
+  return groups;
+}
+
+function renderModelTree({ force = false } = {}) {
+  const m = model();
+  const count = $('#element-count');
+  if (count) count.textContent = `${m ? m.elements.length : 0} elements`;
+  const tree = $('#model-tree');
+  if (!tree || !m) return;
+  if (!modelTabOpen()) {
+    treeState.key = null;
+    return;
+  }
+  const onView = onViewIds();
+  const selected = new Set(selectedElementIds());
+  const parts = [state.filter, [...treeState.shown.entries()].join(','), m.elements.length];
+  for (const e of m.elements) parts.push(`${e.id}\u0001${e.name}\u0001${e.kind}`);
+  const key = parts.join('\u0001');
+  if (key === treeState.key && !force) {
+    for (const [id, item] of treeState.items) treeItemState(item, id, onView, selected);
+    return;
+  }
+  treeState.key = key;
+  treeState.items = new Map();
+  const groups = treeOrder(m);
+  const order = [...groups.values()].flat().map((e) => e.id);
+  const sections = [];
+  for (const [domain, members] of groups) {
+    if (!members.length) continue;
+    const limit = treeState.shown.get(domain) || TREE_FIRST_PAGE;
+    const items = members.slice(0, limit).map((e) => {
+      const item = h(
+        'div',
+        {
+          class: 'sb-item',
+          draggable: 'true',
+          role: 'button',
+          tabindex: '0',
+          dataset: { id: e.id },
+          ondragstart: (ev) => ev.dataTransfer.setData('text/x-element', e.id),
+          onclick: (ev) => listSelect(e.id, ev, order),
+          ondblclick: () => {
+            if (!onViewIds().has(e.id)) redrawIfLoaded('addExistingAtCenter', e.id);
+          },
+        },
+        typeof iconFor === 'function' && typeof htmlTile === 'function' ? htmlTile(iconFor(e), tokenOf(e.kind), 'sm') : null,
+        h('span', { class: 'name' }, e.name),
+        h('span', { class: 'sub' }, kindOf(e.kind)?.label || e.kind),
+      );
+      treeItemState(item, e.id, onView, selected);
+      treeState.items.set(e.id, item);
+      return item;
+    });
+    const remaining = members.length - items.length;
+    const more =
+      remaining > 0
+        ? h(
+            'button',
+            {
+              class: 'btn small sb-more',
+              type: 'button',
+              onclick: () => {
+                treeState.shown.set(domain, limit + TREE_MORE);
+                renderModelTree({ force: true });
+              },
+            },
+            `Show ${Math.min(remaining, TREE_MORE).toLocaleString()} more of ${remaining.toLocaleString()} (or search above)`,
+          )
+        : null;
+    const label = info.domains.get(domain)?.label || domain;
+    sections.push(
+      h(
+        'div',
+        { class: 'sb-section' },
+        h('div', { class: 'sb-heading' }, h('span', {}, label), h('span', { class: 'sb-count' }, String(members.length))),
+        items,
+        more,
+      ),
+    );
+  }
+  if (!sections.length) sections.push(h('p', { class: 'sb-hint' }, state.filter ? 'No matches.' : 'The model is empty.'));
+  tree.replaceChildren(...sections);
+}
+
+// ---- selection ----
+
+function sameSelection(a, b) {
+  if (a === b) return true;
+  if (!a || !b || a.type !== b.type) return false;
+  if (a.type === 'multi') return a.ids.length === b.ids.length && a.ids.every((id, i) => id === b.ids[i]);
+  return a.id === b.id;
+}
+
+function selectionElementIds(selection) {
+  if (!selection) return [];
+  if (selection.type === 'element') return [selection.id];
+  if (selection.type === 'multi') return selection.ids;
+  return [];
+}
+
+function select(selection) {
+  const before = state.selection;
+  if (sameSelection(before, selection)) return;
+  const column = state.selectedColumn;
+  const columnPicked = Boolean(column);
+  if (column && !(selection && selection.type === 'element' && selection.id === column.element)) {
+    state.selectedColumn = null;
+  }
+  const touchesLine = before?.type === 'relationship' || selection?.type === 'relationship';
+  const narrow = !touchesLine && !columnPicked && !state.selectedColumn;
+  const touched = new Set([...selectionElementIds(before), ...selectionElementIds(selection)]);
+  state.selection = selection;
+  renderModelTree();
+  const drawn = Boolean(state.geometry);
+  if (drawn && narrow && touched.size <= SELECT_REDRAW_LIMIT && !state.highlight) {
+    redrawIfLoaded('renderCanvas', { only: touched, boxesOnly: true });
+  } else {
+    redrawIfLoaded('renderCanvas');
+  }
+  redrawIfLoaded('renderInspector');
+}
+
+function listSelect(id, ev, order) {
+  if (ev.ctrlKey || ev.metaKey) {
+    state.listAnchor = id;
+    toggleInSelection(id);
+    return;
+  }
+  if (ev.shiftKey && state.listAnchor && order.includes(state.listAnchor)) {
+    const from = order.indexOf(state.listAnchor);
+    const to = order.indexOf(id);
+    const range = order.slice(Math.min(from, to), Math.max(from, to) + 1);
+    select(range.length === 1 ? { type: 'element', id: range[0] } : { type: 'multi', ids: range });
+    return;
+  }
+  state.listAnchor = id;
+  select({ type: 'element', id });
+}
+
+function selectionOfIds(ids) {
+  if (ids.length >= 2) return { type: 'multi', ids };
+  if (ids.length === 1) return { type: 'element', id: ids[0] };
+  return null;
+}
+
+function invertSelection() {
+  const view = currentView();
+  if (!view) return;
+  const chosen = new Set(selectedElementIds());
+  const ids = view.nodes.map((node) => node.element).filter((id) => !chosen.has(id));
+  select(selectionOfIds(ids));
+  redrawIfLoaded('announce', `${ids.length} selected`);
+}
+
+function toggleInSelection(id) {
+  const ids = selectedElementIds();
+  const next = ids.includes(id) ? ids.filter((other) => other !== id) : [...ids, id];
+  select(selectionOfIds(next));
+}
+
+// ---- sidebar wiring ----
+
+function showSidebarTab(tab) {
+  for (const other of document.querySelectorAll('.sb-tab')) {
+    const on = other === tab;
+    other.classList.toggle('active', on);
+    other.setAttribute('aria-selected', String(on));
+  }
+  for (const pane of document.querySelectorAll('.sb-pane')) pane.hidden = pane.id !== `pane-${tab.dataset.tab}`;
+  if (tab.dataset.tab === 'components') renderPalette();
+  if (tab.dataset.tab === 'logos') renderLogos();
+  if (tab.dataset.tab === 'templates') Promise.resolve(redrawIfLoaded('renderTemplates')).catch(() => {});
+  if (tab.dataset.tab === 'model') renderModelTree();
+}
+
+for (const tab of document.querySelectorAll('.sb-tab')) {
+  tab.addEventListener('click', () => showSidebarTab(tab));
+  tab.addEventListener('keydown', (ev) => {
+    if (ev.key === 'Enter' || ev.key === ' ') {
+      ev.preventDefault();
+      showSidebarTab(tab);
+    }
+  });
+}
+
+$('#palette-search')?.addEventListener('input', renderPalette);
+$('#palette-search')?.addEventListener('keydown', (ev) => {
+  if (ev.key === 'Escape' && ev.target.value) {
+    ev.target.value = '';
+    renderPalette();
+  }
+});
+$('#model-search')?.addEventListener('input', (ev) => {
+  state.filter = ev.target.value;
+  renderModelTree();
+});
+$('#logo-search')?.addEventListener('input', (ev) => {
+  state.logoFilter = ev.target.value;
+  renderLogos();
+});
+$('#rel-kind')?.addEventListener('change', (ev) => {
+  state.relKind = ev.target.value;
+});
