@@ -15,8 +15,6 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
-#include <malloc.h>
-
 #include <array>
 #include <cstdint>
 #include <map>
@@ -149,7 +147,7 @@ Model deep_copy(const Model& source) {
     return copy;
 }
 
-std::size_t heap_in_use() { return mallinfo2().uordblks; }
+using quav::bench::heap_in_use;
 
 void BM_WriteDocumentPretty(benchmark::State& state) {
     const Model& m = generated(static_cast<std::size_t>(state.range(0)));
