@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/edit/document_state.hpp"
+#include "core/edit/reply.hpp"
 #include "core/model/model.hpp"
 
 #include <benchmark/benchmark.h>
@@ -48,8 +49,9 @@ inline double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// What `steps` edits leave behind on the heap of a document opened on a copy of `base`: the
-// undo history's models (which share all but what each edit changed) and the changed records.
+// What `steps` edits, each answered with its delta reply as the pages get it, leave behind on
+// the heap of a document opened on a copy of `base`: the undo history's models (which share all
+// but what each edit changed), the changed records and what validation keeps between replies.
 // `edit_at(model, step)` makes the step's operation. Gives the bytes added and the undo entries
 // kept at the end; only the edits are timed.
 template <class EditAt>
@@ -61,8 +63,12 @@ std::pair<std::size_t, std::size_t> heap_added_by_edits(benchmark::State& state,
     const std::size_t before = heap_in_use();
     state.ResumeTiming();
     for (std::size_t step = 0; step < steps; ++step) {
+        const std::uint64_t revision = document->revision;
         auto outcome = core::edit::apply_with_history(*document, edit_at(document->model, step));
-        benchmark::DoNotOptimize(outcome);
+        if (!outcome) continue;
+        auto reply = core::edit::build_delta_reply(*document, revision, core::edit::newest_undo_model(*document),
+                                                   std::move(outcome->created));
+        benchmark::DoNotOptimize(reply);
     }
     state.PauseTiming();
     const std::pair<std::size_t, std::size_t> result{heap_in_use() - before, document->undo.size()};

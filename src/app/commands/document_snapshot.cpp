@@ -1,7 +1,6 @@
 #include "app/commands/document_snapshot.hpp"
 
 #include "core/draft/stash.hpp"
-#include "core/validate/validate_model.hpp"
 
 namespace quav::app::commands {
 
@@ -68,7 +67,7 @@ DocumentSnapshot build_snapshot(const core::edit::DocumentState& document) {
     snapshot.can_undo = !document.undo.empty();
     snapshot.can_redo = !document.redo.empty();
     snapshot.history = core::edit::history_labels(document);
-    snapshot.issues = core::validate::validate_model(document.model);
+    snapshot.issues = core::edit::current_issues(document);
     if (document.stash) snapshot.draft = document.stash->draft_index;
     return snapshot;
 }

@@ -4,6 +4,7 @@
 #include "core/edit/edit_label.hpp"
 #include "core/edit/file_replace.hpp"
 #include "core/model/document.hpp"
+#include "core/validate/validate_model.hpp"
 
 #include <fmt/format.h>
 
@@ -105,6 +106,11 @@ void step_edits(DocumentState& state, std::int64_t steps) {
     for (; steps < 0; ++steps) {
         if (!redo_edit(state)) return;
     }
+}
+
+std::vector<validate::ValidationIssue> current_issues(const DocumentState& state) {
+    // A state whose contents were moved away has no cache left, and still answers.
+    return state.validation ? state.validation->validate(state.model) : validate::validate_model(state.model);
 }
 
 HistoryLabels history_labels(const DocumentState& state) {

@@ -17,10 +17,12 @@
 #include "core/edit/op.hpp"
 #include "core/model/core_error.hpp"
 #include "core/model/model.hpp"
+#include "core/validate/validation_cache.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,6 +65,10 @@ struct DocumentState {
     std::optional<DraftStash> stash; // present exactly while a draft is open
     std::uint64_t revision = 0;      // rises with every change; never goes down
     bool dirty = false;
+    // What the issues of the last reply were found on, so that the next reply checks only what
+    // its edit replaced. Shared by copies of the state: the cache tells models apart by their
+    // records, so a copy gets the same issues from it.
+    std::shared_ptr<validate::ValidationCache> validation = std::make_shared<validate::ValidationCache>();
 };
 
 // Applies one operation as one undoable step. On failure the working model, the stacks,
@@ -83,6 +89,9 @@ bool redo_edit(DocumentState& state);
 void step_edits(DocumentState& state, std::int64_t steps);
 
 [[nodiscard]] HistoryLabels history_labels(const DocumentState& state);
+
+// The validation issues of the working model, found through the document's cache.
+[[nodiscard]] std::vector<validate::ValidationIssue> current_issues(const DocumentState& state);
 
 // Writes the document to `path` (through a temporary file in the same folder, so a failed write
 // leaves the old file whole), then records the path and clears `dirty`. While a draft is open

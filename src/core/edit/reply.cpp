@@ -1,7 +1,6 @@
 #include "core/edit/reply.hpp"
 
 #include "core/json/record.hpp"
-#include "core/validate/validate_model.hpp"
 
 namespace quav::core::edit {
 
@@ -54,7 +53,7 @@ EditResult build_delta_reply(const DocumentState& state, std::uint64_t old_revis
     } else if (previous != nullptr) {
         result.delta = model_delta(*previous, state.model);
     }
-    if (result.delta) result.issues = validate::validate_model(state.model);
+    if (result.delta) result.issues = current_issues(state);
     result.created = std::move(created);
     result.dirty = state.dirty;
     result.can_undo = !state.undo.empty();

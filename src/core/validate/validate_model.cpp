@@ -6,6 +6,7 @@
 #include "core/validate/flat_index.hpp"
 #include "core/validate/kind_set.hpp"
 #include "core/validate/usual_parents.hpp"
+#include "core/validate/validation_cache.hpp"
 #include "core/vocabulary/viewpoint.hpp"
 
 #include <fmt/format.h>
@@ -14,7 +15,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -83,6 +87,11 @@ bool is_annotation(ElementKind kind) { return kind == ElementKind::note || kind 
 // stable sort by severity.
 class Issues {
 public:
+    // Issues raised by an earlier run, in their order.
+    void add_all(const std::vector<ValidationIssue>& raised) {
+        for (const auto& issue : raised) lists_[static_cast<std::size_t>(issue.severity)].push_back(issue);
+    }
+
     void add(Severity severity, std::string_view rule, std::string message,
              std::optional<std::string_view> element = std::nullopt,
              std::optional<std::string_view> relationship = std::nullopt,
@@ -108,11 +117,19 @@ private:
     std::array<std::vector<ValidationIssue>, 3> lists_;
 };
 
-// Every id of the model resolved once, so that the rules work on element numbers instead of
-// texts. An id given to several elements resolves to the last of them, as every rule expects.
+// What the rules read of the model, gathered in one sweep over each record list and resolved to
+// element numbers. The elements of a large model lie scattered over the heap, each field a
+// cache miss away; read once into flat arrays (ids, parents and lowered names copied into one
+// text), every later rule and every id look-up stays in memory the processor already holds.
+// An id given to several elements resolves to the last of them, as every rule expects.
+//
+// The index and the views point into `text` and into the records' names, so a Resolved never
+// moves: it is built where it stays.
 struct Resolved {
     explicit Resolved(const Model& model)
         : ids(model.elements.size() + model.relationships.size() + model.views.size()) {}
+    Resolved(const Resolved&) = delete;
+    Resolved& operator=(const Resolved&) = delete;
 
     // The element an id, a parent or a line's end names, or kNone.
     [[nodiscard]] std::uint32_t element(std::string_view id) const {
@@ -121,40 +138,121 @@ struct Resolved {
     }
 
     TextIndex ids;
-    // Per element: the element its own id resolves to, and its parent's (kNone without one).
+    // Every id, parent and lowered name of the model, one after the other.
+    std::string text;
+    // Per element: its id, kind and name, its parent's id (none without one), its lowered name,
+    // whether it documents a technology, the element its own id resolves to, and its parent's
+    // (kNone without one).
+    std::vector<std::string_view> id;
+    std::vector<ElementKind> kind;
+    std::vector<std::string_view> name;
+    std::vector<std::optional<std::string_view>> parent_id;
+    std::vector<std::string_view> lowered_name;
+    std::vector<bool> has_technology;
     std::vector<std::uint32_t> canonical;
     std::vector<std::uint32_t> parent;
-    // Per relationship: the elements its ends name.
+    // Per relationship: its id, its kind and the elements its ends name.
+    std::vector<std::string_view> line_id;
+    std::vector<RelKind> line_kind;
     std::vector<std::uint32_t> source;
     std::vector<std::uint32_t> target;
+    // Per view: its id, and the element each of its nodes shows (kNone for a missing one).
+    std::vector<std::string_view> view_id;
+    std::vector<std::vector<std::uint32_t>> shown;
 };
 
+// A run of `Resolved::text`, kept as offsets while the text still grows.
+struct Span {
+    std::uint32_t begin = 0;
+    std::uint32_t end = 0;
+};
+
+std::string lowered(std::string_view name) {
+    std::string text;
+    datamodel::append_lower_text(text, name);
+    return text;
+}
+
+// Copies every id, parent and lowered name into `resolved.text`, and the elements' other fields
+// into their arrays.
+void gather(const Model& model, Resolved& resolved) {
+    const std::size_t n = model.elements.size();
+    std::vector<Span> id(n), parent(n), lowered(n), line_id, view_id;
+    std::vector<bool> has_parent(n, false);
+    resolved.kind.reserve(n);
+    resolved.name.reserve(n);
+    resolved.has_technology.assign(n, false);
+    std::string& text = resolved.text;
+    auto append = [&](std::string_view part) {
+        const auto begin = static_cast<std::uint32_t>(text.size());
+        text += part;
+        return Span{begin, static_cast<std::uint32_t>(text.size())};
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        const Element& e = *model.elements[i];
+        id[i] = append(e.id);
+        if (e.parent) {
+            has_parent[i] = true;
+            parent[i] = append(*e.parent);
+        }
+        lowered[i].begin = static_cast<std::uint32_t>(text.size());
+        datamodel::append_lower_text(text, e.name);
+        lowered[i].end = static_cast<std::uint32_t>(text.size());
+        resolved.kind.push_back(e.kind);
+        resolved.name.emplace_back(e.name);
+        resolved.has_technology[i] = !e.technology.empty();
+    }
+    line_id.reserve(model.relationships.size());
+    resolved.line_kind.reserve(model.relationships.size());
+    for (const auto& r : model.relationships) {
+        line_id.push_back(append(r->id));
+        resolved.line_kind.push_back(r->kind);
+    }
+    view_id.reserve(model.views.size());
+    for (const auto& v : model.views) view_id.push_back(append(v->id));
+
+    const std::string_view all = text;
+    auto view = [&](Span span) { return all.substr(span.begin, span.end - span.begin); };
+    resolved.id.reserve(n);
+    resolved.parent_id.reserve(n);
+    resolved.lowered_name.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        resolved.id.push_back(view(id[i]));
+        resolved.parent_id.push_back(has_parent[i] ? std::optional(view(parent[i])) : std::nullopt);
+        resolved.lowered_name.push_back(view(lowered[i]));
+    }
+    resolved.line_id.reserve(line_id.size());
+    for (Span span : line_id) resolved.line_id.push_back(view(span));
+    resolved.view_id.reserve(view_id.size());
+    for (Span span : view_id) resolved.view_id.push_back(view(span));
+}
+
+std::vector<std::uint32_t> shown_elements(const View& view, const Resolved& resolved) {
+    std::vector<std::uint32_t> shown;
+    shown.reserve(view.nodes.size());
+    for (const auto& node : view.nodes) shown.push_back(resolved.element(node.element));
+    return shown;
+}
+
 // Every id once across elements, relationships and views; each repeat is one issue. Builds the
-// id index on the way.
-Resolved resolve_ids(const Model& model, Issues& issues) {
-    Resolved resolved(model);
-    auto repeated = [&](std::string_view id) {
-        issues.add(Severity::error, "unique-id", fmt::format("The id '{}' is used more than once.", id));
+// id index on the way, and resolves parents, line ends and nodes.
+void resolve_ids(const Model& model, Resolved& resolved, Issues& issues) {
+    gather(model, resolved);
+    auto add = [&](std::string_view id, std::uint32_t value) {
+        const auto [stored, fresh] = resolved.ids.try_emplace(id, value);
+        if (!fresh) issues.add(Severity::error, "unique-id", fmt::format("The id '{}' is used more than once.", id));
+        return stored;
     };
     const auto count = static_cast<std::uint32_t>(model.elements.size());
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const auto [value, fresh] = resolved.ids.try_emplace(model.elements[i]->id, i);
-        if (fresh) continue;
-        repeated(model.elements[i]->id);
-        *value = i;
-    }
-    for (const auto& r : model.relationships) {
-        if (!resolved.ids.try_emplace(r->id, kNotElement).second) repeated(r->id);
-    }
-    for (const auto& v : model.views) {
-        if (!resolved.ids.try_emplace(v->id, kNotElement).second) repeated(v->id);
-    }
+    for (std::uint32_t i = 0; i < count; ++i) *add(resolved.id[i], i) = i;
+    for (std::string_view id : resolved.line_id) add(id, kNotElement);
+    for (std::string_view id : resolved.view_id) add(id, kNotElement);
 
     resolved.canonical.reserve(count);
     resolved.parent.reserve(count);
-    for (const auto& e : model.elements) {
-        resolved.canonical.push_back(resolved.element(e->id));
-        resolved.parent.push_back(e->parent ? resolved.element(*e->parent) : kNone);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        resolved.canonical.push_back(resolved.element(resolved.id[i]));
+        resolved.parent.push_back(resolved.parent_id[i] ? resolved.element(*resolved.parent_id[i]) : kNone);
     }
     resolved.source.reserve(model.relationships.size());
     resolved.target.reserve(model.relationships.size());
@@ -162,7 +260,8 @@ Resolved resolve_ids(const Model& model, Issues& issues) {
         resolved.source.push_back(resolved.element(r->source));
         resolved.target.push_back(resolved.element(r->target));
     }
-    return resolved;
+    resolved.shown.reserve(model.views.size());
+    for (const auto& v : model.views) resolved.shown.push_back(shown_elements(*v, resolved));
 }
 
 // The elements that lie on a nesting cycle: following an element to its parent comes back to
@@ -198,29 +297,17 @@ std::vector<bool> elements_on_nesting_cycles(const Resolved& resolved) {
 }
 
 // Nesting, names, technology and orphans, element by element.
-void check_elements(const Model& model, const Resolved& resolved, Issues& issues) {
-    const std::size_t n = model.elements.size();
-
-    // Every lowered name packed into one text; the views are taken once it stops growing.
-    std::string lowered_text;
-    std::vector<std::size_t> lowered_end;
-    lowered_end.reserve(n);
-    for (const auto& e : model.elements) {
-        datamodel::append_lower_text(lowered_text, e->name);
-        lowered_end.push_back(lowered_text.size());
-    }
+void check_elements(const Resolved& resolved, Issues& issues) {
+    const std::size_t n = resolved.id.size();
 
     FlatIndex<NameKey, NameKeyHash> name_slots(n);
     std::vector<std::uint32_t> name_slot(n);
     std::vector<std::uint32_t> name_count;
     std::vector<bool> named_as_parent(n, false);
-    for (std::size_t i = 0, begin = 0; i < n; begin = lowered_end[i], ++i) {
-        const Element& e = *model.elements[i];
-        const std::string_view lowered = std::string_view(lowered_text).substr(begin, lowered_end[i] - begin);
-        std::optional<std::string_view> parent;
-        if (e.parent) parent = *e.parent;
+    for (std::size_t i = 0; i < n; ++i) {
         const auto [slot, fresh] =
-            name_slots.try_emplace(NameKey{parent, e.kind, lowered}, static_cast<std::uint32_t>(name_count.size()));
+            name_slots.try_emplace(NameKey{resolved.parent_id[i], resolved.kind[i], resolved.lowered_name[i]},
+                                   static_cast<std::uint32_t>(name_count.size()));
         if (fresh) name_count.push_back(0);
         name_slot[i] = *slot;
         ++name_count[*slot];
@@ -237,19 +324,21 @@ void check_elements(const Model& model, const Resolved& resolved, Issues& issues
     const std::vector<bool> on_cycle = elements_on_nesting_cycles(resolved);
 
     for (std::size_t i = 0; i < n; ++i) {
-        const Element& e = *model.elements[i];
+        const ElementKind kind = resolved.kind[i];
+        const std::string_view name = resolved.name[i];
+        const std::string_view id = resolved.id[i];
         const std::uint32_t self = resolved.canonical[i];
-        if (e.parent) {
+        const auto& parent_id = resolved.parent_id[i];
+        if (parent_id) {
             const std::uint32_t parent = resolved.parent[i];
             if (parent == kNone) {
                 issues.add(Severity::error, "parent-exists",
-                           fmt::format("'{}' is nested in '{}', which does not exist.", e.name, *e.parent), e.id);
+                           fmt::format("'{}' is nested in '{}', which does not exist.", name, *parent_id), id);
             } else if (on_cycle[self]) {
-                issues.add(Severity::error, "nesting-cycle", fmt::format("'{}' is nested inside itself.", e.name),
-                           e.id);
+                issues.add(Severity::error, "nesting-cycle", fmt::format("'{}' is nested inside itself.", name), id);
             } else {
-                const auto usual = usual_parent_kinds(e.kind);
-                const ElementKind parent_kind = model.elements[parent]->kind;
+                const auto usual = usual_parent_kinds(kind);
+                const ElementKind parent_kind = resolved.kind[parent];
                 if (!usual.empty() && parent_kind != ElementKind::group &&
                     std::find(usual.begin(), usual.end(), parent_kind) == usual.end()) {
                     std::string usual_labels;
@@ -258,71 +347,73 @@ void check_elements(const Model& model, const Resolved& resolved, Issues& issues
                         usual_labels += label(usual[k]);
                     }
                     issues.add(Severity::warning, "nesting",
-                               fmt::format("A {} is usually nested in a {}, not a {}.", label(e.kind), usual_labels,
+                               fmt::format("A {} is usually nested in a {}, not a {}.", label(kind), usual_labels,
                                            label(parent_kind)),
-                               e.id);
+                               id);
                 }
             }
         }
-        if (e.kind != ElementKind::code_function && name_count[name_slot[i]] > 1) {
+        if (kind != ElementKind::code_function && name_count[name_slot[i]] > 1) {
             issues.add(Severity::warning, "unique-name",
-                       fmt::format("More than one {} here is called '{}'.", label(e.kind), e.name), e.id);
+                       fmt::format("More than one {} here is called '{}'.", label(kind), name), id);
         }
-        if ((e.kind == ElementKind::container || e.kind == ElementKind::component) && e.technology.empty()) {
+        if ((kind == ElementKind::container || kind == ElementKind::component) && !resolved.has_technology[i]) {
             issues.add(Severity::info, "c4-technology",
-                       fmt::format("Document the technology of {} '{}'.", label(e.kind), e.name), e.id);
+                       fmt::format("Document the technology of {} '{}'.", label(kind), name), id);
         }
-        if (!connected[self] && !e.parent && !named_as_parent[self] && !is_annotation(e.kind)) {
-            issues.add(Severity::info, "orphan", fmt::format("'{}' is not connected to anything.", e.name), e.id);
+        if (!connected[self] && !parent_id && !named_as_parent[self] && !is_annotation(kind)) {
+            issues.add(Severity::info, "orphan", fmt::format("'{}' is not connected to anything.", name), id);
         }
     }
 }
 
 // Ends, self lines, targets and duplicates, relationship by relationship.
-void check_relationships(const Model& model, const Resolved& resolved, Issues& issues) {
-    FlatIndex<LineKey, LineKeyHash> seen(model.relationships.size());
-    for (std::size_t i = 0; i < model.relationships.size(); ++i) {
-        const Relationship& r = *model.relationships[i];
+void check_relationships(const Resolved& resolved, Issues& issues) {
+    FlatIndex<LineKey, LineKeyHash> seen(resolved.line_id.size());
+    for (std::size_t i = 0; i < resolved.line_id.size(); ++i) {
         const std::uint32_t source = resolved.source[i];
         const std::uint32_t target = resolved.target[i];
+        const RelKind kind = resolved.line_kind[i];
         if (source == kNone || target == kNone) {
+            const std::string_view id = resolved.line_id[i];
             issues.add(Severity::error, "relationship-ends",
-                       fmt::format("Relationship '{}' points at an element that does not exist.", r.id), std::nullopt,
-                       r.id);
+                       fmt::format("Relationship '{}' points at an element that does not exist.", id), std::nullopt,
+                       id);
             continue;
         }
-        const Element& from = *model.elements[source];
-        const Element& to = *model.elements[target];
-        const std::string_view verb = vocabulary::rel_kind_verb(r.kind);
+        const std::string_view from = resolved.name[source];
+        const std::string_view to = resolved.name[target];
+        const std::string_view verb = vocabulary::rel_kind_verb(kind);
         if (source == target) {
-            issues.add(Severity::warning, "self-relationship",
-                       fmt::format("'{}' has a relationship to itself.", from.name), std::nullopt, r.id);
+            issues.add(Severity::warning, "self-relationship", fmt::format("'{}' has a relationship to itself.", from),
+                       std::nullopt, resolved.line_id[i]);
         }
-        if (const auto expected = expected_target(r.kind, to.kind)) {
+        if (const auto expected = expected_target(kind, resolved.kind[target])) {
             issues.add(Severity::warning, "relationship-target",
-                       fmt::format("'{}' {} '{}', but '{}' should point at {}.", from.name, verb, to.name,
-                                   vocabulary::rel_kind_label(r.kind), *expected),
-                       std::nullopt, r.id);
+                       fmt::format("'{}' {} '{}', but '{}' should point at {}.", from, verb, to,
+                                   vocabulary::rel_kind_label(kind), *expected),
+                       std::nullopt, resolved.line_id[i]);
         }
-        if (!seen.try_emplace(LineKey{source, target, r.kind}, 0).second) {
+        if (!seen.try_emplace(LineKey{source, target, kind}, 0).second) {
             issues.add(Severity::warning, "duplicate-relationship",
-                       fmt::format("'{}' {} '{}' is modelled twice.", from.name, verb, to.name), std::nullopt, r.id);
+                       fmt::format("'{}' {} '{}' is modelled twice.", from, verb, to), std::nullopt,
+                       resolved.line_id[i]);
         }
     }
 }
 
 // Reports need a source; pipelines need a source and somewhere to write.
-void check_data_flow_roles(const Model& model, const Resolved& resolved, Issues& issues) {
-    const std::size_t n = model.elements.size();
+void check_data_flow_roles(const Resolved& resolved, Issues& issues) {
+    const std::size_t n = resolved.id.size();
     std::vector<bool> has_input(n, false);
     std::vector<bool> has_output(n, false);
     auto mark = [](std::vector<bool>& marks, std::uint32_t element) {
         if (element != kNone) marks[element] = true;
     };
-    for (std::size_t i = 0; i < model.relationships.size(); ++i) {
+    for (std::size_t i = 0; i < resolved.line_kind.size(); ++i) {
         const std::uint32_t source = resolved.source[i];
         const std::uint32_t target = resolved.target[i];
-        switch (model.relationships[i]->kind) {
+        switch (resolved.line_kind[i]) {
         case RelKind::reads:
         case RelKind::subscribes:
             // Reading is the reader's input even though the line starts at the reader.
@@ -339,18 +430,18 @@ void check_data_flow_roles(const Model& model, const Resolved& resolved, Issues&
         }
     }
     for (std::size_t i = 0; i < n; ++i) {
-        const Element& e = *model.elements[i];
+        const ElementKind kind = resolved.kind[i];
         const std::uint32_t self = resolved.canonical[i];
-        if (e.kind == ElementKind::report && !has_input[self]) {
-            issues.add(Severity::warning, "report-source", fmt::format("Report '{}' has no data source.", e.name),
-                       e.id);
-        } else if (e.kind == ElementKind::pipeline) {
+        if (kind == ElementKind::report && !has_input[self]) {
+            issues.add(Severity::warning, "report-source",
+                       fmt::format("Report '{}' has no data source.", resolved.name[i]), resolved.id[i]);
+        } else if (kind == ElementKind::pipeline) {
             if (!has_input[self]) {
                 issues.add(Severity::warning, "pipeline-input",
-                           fmt::format("Pipeline '{}' has no data source.", e.name), e.id);
+                           fmt::format("Pipeline '{}' has no data source.", resolved.name[i]), resolved.id[i]);
             } else if (!has_output[self]) {
                 issues.add(Severity::warning, "pipeline-output",
-                           fmt::format("Pipeline '{}' does not write anywhere.", e.name), e.id);
+                           fmt::format("Pipeline '{}' does not write anywhere.", resolved.name[i]), resolved.id[i]);
             }
         }
     }
@@ -373,11 +464,10 @@ void check_views(const Model& model, const Resolved& resolved, Issues& issues) {
     static const auto kAdmitted = admitted_kinds();
     // The view (counted from 1) in which each element was last shown, so a repeat within one
     // view is told without a set per view; nodes of missing elements are rare and keep a set.
-    std::vector<std::uint32_t> shown_in(model.elements.size(), 0);
-    std::uint32_t view_number = 0;
-    for (const auto& shared : model.views) {
-        const View& v = *shared;
-        ++view_number;
+    std::vector<std::uint32_t> shown_in(resolved.id.size(), 0);
+    for (std::size_t number = 0; number < model.views.size(); ++number) {
+        const View& v = *model.views[number];
+        const auto view_number = static_cast<std::uint32_t>(number + 1);
         if (v.nodes.empty()) {
             issues.add(Severity::info, "empty-view", fmt::format("View '{}' is empty.", v.name), std::nullopt,
                        std::nullopt, v.id);
@@ -385,33 +475,34 @@ void check_views(const Model& model, const Resolved& resolved, Issues& issues) {
         }
         std::optional<TextIndex> missing_seen;
         const auto& admitted = kAdmitted[static_cast<std::size_t>(v.viewpoint)];
-        for (const auto& node : v.nodes) {
-            const std::uint32_t element = resolved.element(node.element);
+        const std::vector<std::uint32_t>& shown = resolved.shown[number];
+        for (std::size_t n = 0; n < v.nodes.size(); ++n) {
+            const std::uint32_t element = shown[n];
             bool repeated = false;
             if (element != kNone) {
                 repeated = shown_in[element] == view_number;
                 shown_in[element] = view_number;
             } else {
                 if (!missing_seen) missing_seen.emplace(8);
-                repeated = !missing_seen->try_emplace(node.element, 0).second;
+                repeated = !missing_seen->try_emplace(v.nodes[n].element, 0).second;
             }
             if (repeated) {
                 issues.add(Severity::warning, "duplicate-node",
-                           fmt::format("'{}' appears twice on view '{}'.", node.element, v.name), std::nullopt,
+                           fmt::format("'{}' appears twice on view '{}'.", v.nodes[n].element, v.name), std::nullopt,
                            std::nullopt, v.id);
             }
             if (element == kNone) {
                 issues.add(Severity::error, "view-element",
-                           fmt::format("View '{}' shows '{}', which does not exist.", v.name, node.element),
+                           fmt::format("View '{}' shows '{}', which does not exist.", v.name, v.nodes[n].element),
                            std::nullopt, std::nullopt, v.id);
                 continue;
             }
-            const Element& e = *model.elements[element];
-            if (admitted && !admitted->contains(e.kind)) {
+            const ElementKind kind = resolved.kind[element];
+            if (admitted && !admitted->contains(kind)) {
                 issues.add(Severity::warning, "viewpoint",
-                           fmt::format("A {} does not belong on a {} view ('{}').", label(e.kind),
+                           fmt::format("A {} does not belong on a {} view ('{}').", label(kind),
                                        vocabulary::viewpoint_label(v.viewpoint), v.name),
-                           e.id, std::nullopt, v.id);
+                           resolved.id[element], std::nullopt, v.id);
             }
         }
     }
@@ -427,16 +518,124 @@ void check_naming(const Model& model, Issues& issues) {
     }
 }
 
+// What a cache keeps of the model it last checked: the records it read (held, so that none of
+// them is freed and its address given to another record while the cache still compares
+// addresses), everything resolved of them, and the unique-id issues, which depend on nothing but
+// the ids. Texts of records replaced since the full sweep live in `replaced_text`, whose
+// strings never move.
+struct Held {
+    explicit Held(const Model& model)
+        : elements(model.elements), relationships(model.relationships), views(model.views), resolved(model) {}
+
+    model::SharedList<Element> elements;
+    model::SharedList<Relationship> relationships;
+    model::SharedList<View> views;
+    Resolved resolved;
+    std::vector<ValidationIssue> id_issues;
+    std::deque<std::string> replaced_text;
+};
+
+void sweep(const Model& model, Held& held) {
+    Issues issues;
+    resolve_ids(model, held.resolved, issues);
+    held.id_issues = issues.take();
+}
+
+template <class T>
+bool same_ids(const model::SharedList<T>& now, const model::SharedList<T>& before) {
+    if (now.size() != before.size()) return false;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        if (now[i] != before[i] && now[i]->id != before[i]->id) return false;
+    }
+    return true;
+}
+
+// Brings `held` up to `model` by reading again only the records that were replaced; false when
+// ids were added, removed, reordered or changed, which needs a full sweep. Every id keeps its
+// number then, so the index, the unique-id issues and what each id resolves to stay as they are.
+bool refresh(Held& held, const Model& model) {
+    if (!same_ids(model.elements, held.elements) || !same_ids(model.relationships, held.relationships) ||
+        !same_ids(model.views, held.views)) {
+        return false;
+    }
+    Resolved& resolved = held.resolved;
+    auto keep = [&](std::string text) -> std::string_view { return held.replaced_text.emplace_back(std::move(text)); };
+    for (std::size_t i = 0; i < model.elements.size(); ++i) {
+        if (model.elements[i] == held.elements[i]) continue;
+        const Element& e = *model.elements[i];
+        resolved.kind[i] = e.kind;
+        resolved.name[i] = e.name;
+        resolved.has_technology[i] = !e.technology.empty();
+        if (std::string low = lowered(e.name); low != resolved.lowered_name[i]) {
+            resolved.lowered_name[i] = keep(std::move(low));
+        }
+        if (!e.parent) {
+            resolved.parent_id[i].reset();
+            resolved.parent[i] = kNone;
+        } else if (resolved.parent_id[i] != std::string_view(*e.parent)) {
+            resolved.parent_id[i] = keep(*e.parent);
+            resolved.parent[i] = resolved.element(*e.parent);
+        }
+        held.elements[i] = model.elements[i];
+    }
+    for (std::size_t i = 0; i < model.relationships.size(); ++i) {
+        if (model.relationships[i] == held.relationships[i]) continue;
+        const Relationship& r = *model.relationships[i];
+        resolved.line_kind[i] = r.kind;
+        resolved.source[i] = resolved.element(r.source);
+        resolved.target[i] = resolved.element(r.target);
+        held.relationships[i] = model.relationships[i];
+    }
+    for (std::size_t i = 0; i < model.views.size(); ++i) {
+        if (model.views[i] == held.views[i]) continue;
+        resolved.shown[i] = shown_elements(*model.views[i], resolved);
+        held.views[i] = model.views[i];
+    }
+    return true;
+}
+
+// The rules after the ids, in their order.
+void check_records(const Model& model, const Resolved& resolved, Issues& issues) {
+    check_elements(resolved, issues);
+    check_relationships(resolved, issues);
+    check_data_flow_roles(resolved, issues);
+    check_views(model, resolved, issues);
+    check_naming(model, issues);
+}
+
 } // namespace
 
 std::vector<ValidationIssue> validate_model(const Model& model) {
     Issues issues;
-    const Resolved resolved = resolve_ids(model, issues);
-    check_elements(model, resolved, issues);
-    check_relationships(model, resolved, issues);
-    check_data_flow_roles(model, resolved, issues);
-    check_views(model, resolved, issues);
-    check_naming(model, issues);
+    Resolved resolved(model);
+    resolve_ids(model, resolved, issues);
+    check_records(model, resolved, issues);
+    return issues.take();
+}
+
+struct ValidationCache::State {
+    std::mutex mutex;
+    std::unique_ptr<Held> held;
+};
+
+ValidationCache::ValidationCache() : state_(std::make_unique<State>()) {}
+ValidationCache::~ValidationCache() = default;
+
+std::vector<ValidationIssue> ValidationCache::validate(const Model& model) {
+    // Two replies being built at once for one document is rare; the second simply checks in full.
+    std::unique_lock lock(state_->mutex, std::try_to_lock);
+    if (!lock) return validate_model(model);
+    std::unique_ptr<Held>& held = state_->held;
+    // Replaced texts pile up with every edit; past the size of the model a fresh sweep is cheaper
+    // to keep than they are.
+    if (!held || held->replaced_text.size() > model.elements.size() + 64 || !refresh(*held, model)) {
+        held.reset(); // before the sweep, so that two sweeps of a large model never coexist
+        held = std::make_unique<Held>(model);
+        sweep(model, *held);
+    }
+    Issues issues;
+    issues.add_all(held->id_issues);
+    check_records(model, held->resolved, issues);
     return issues.take();
 }
 
