@@ -8,13 +8,16 @@
 #include "core/model/model.hpp"
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <malloc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace quav::bench {
@@ -41,6 +44,19 @@ inline core::model::Model without_history(core::model::Model model) {
 
 // Bytes the allocator has handed out and not had back: what a step left behind on the heap.
 inline std::size_t heap_in_use() { return mallinfo2().uordblks; }
+
+inline double milliseconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The edit the edit benchmarks time: step `step` renames an element picked by a fixed stride, so
+// that successive steps touch records far apart in the model.
+inline core::edit::Op rename_element(const core::model::Model& m, std::size_t step) {
+    const std::string& id = m.elements[(step * 7919) % m.elements.size()]->id;
+    core::edit::ElementPatch patch;
+    patch.name = fmt::format("renamed {}", step);
+    return core::edit::Op{core::edit::Op::UpdateElement{id, std::move(patch)}};
+}
 
 // The upper median, so that a single slow outlier in a short run cannot move it.
 inline double median(std::vector<double> values) {

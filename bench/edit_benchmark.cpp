@@ -111,17 +111,6 @@ const Model& generated(std::size_t element_count) {
     return *slot;
 }
 
-edit::Op rename(const Model& m, std::size_t step) {
-    const std::string& id = m.elements[(step * 7919) % m.elements.size()]->id;
-    edit::ElementPatch patch;
-    patch.name = fmt::format("renamed {}", step);
-    return edit::Op{edit::Op::UpdateElement{id, std::move(patch)}};
-}
-
-double since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 // The pages' round trip of one edit: apply through the history, decide and build the reply,
 // write it. The snapshot writer is never called for these edits (each is answered by a delta);
 // it stands in for the command layer's.
@@ -135,7 +124,7 @@ void BM_UpdateElementWithDeltaReply(benchmark::State& state) {
     std::size_t snapshots = 0;
     std::size_t step = 0;
     for (auto _ : state) {
-        edit::Op op = rename(document.model, step++);
+        edit::Op op = quav::bench::rename_element(document.model, step++);
         const auto start = std::chrono::steady_clock::now();
         const std::uint64_t revision = document.revision;
         auto outcome = edit::apply_with_history(document, std::move(op));
@@ -150,10 +139,10 @@ void BM_UpdateElementWithDeltaReply(benchmark::State& state) {
         quav::core::json::Writer writer(quav::core::json::Layout::compact);
         edit::write_edit_result(writer, reply, no_snapshot);
         std::string text = writer.take();
-        total.push_back(since(start));
+        total.push_back(quav::bench::milliseconds_since(start));
         apply.push_back(std::chrono::duration<double, std::milli>(applied - start).count());
         reply_build.push_back(std::chrono::duration<double, std::milli>(built - applied).count());
-        write.push_back(since(built));
+        write.push_back(quav::bench::milliseconds_since(built));
         reply_bytes = text.size();
         issues = reply.issues.size();
         snapshots += reply.sends_snapshot() ? 1 : 0;
@@ -174,7 +163,8 @@ void BM_MemoryOf200Edits(benchmark::State& state) {
     const Model& base = generated(static_cast<std::size_t>(state.range(0)));
     std::size_t added = 0;
     std::size_t kept = 0;
-    for (auto _ : state) std::tie(added, kept) = quav::bench::heap_added_by_edits(state, base, 200, rename);
+    for (auto _ : state)
+        std::tie(added, kept) = quav::bench::heap_added_by_edits(state, base, 200, quav::bench::rename_element);
     state.counters["added_MB"] = static_cast<double>(added) / 1e6;
     state.counters["undo_kept"] = static_cast<double>(kept);
 }

@@ -175,17 +175,6 @@ void BM_StressValidate(benchmark::State& state) {
     state.counters["issues"] = static_cast<double>(issues);
 }
 
-edit::Op rename(const Model& m, std::size_t step) {
-    const std::string& id = m.elements[(step * 7919) % m.elements.size()]->id;
-    edit::ElementPatch patch;
-    patch.name = fmt::format("renamed {}", step);
-    return edit::Op{edit::Op::UpdateElement{id, std::move(patch)}};
-}
-
-double since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 // The pages' round trip of one edit: apply through the history, decide and build the delta reply
 // (validation included), write it. Every step here is answered by a delta, so the snapshot
 // writer is never called.
@@ -198,7 +187,7 @@ void BM_StressEditRoundTrip(benchmark::State& state) {
     std::size_t snapshots = 0;
     std::size_t step = 0;
     for (auto _ : state) {
-        edit::Op op = rename(document.model, step++);
+        edit::Op op = quav::bench::rename_element(document.model, step++);
         const auto start = std::chrono::steady_clock::now();
         const std::uint64_t revision = document.revision;
         auto outcome = edit::apply_with_history(document, std::move(op));
@@ -211,7 +200,7 @@ void BM_StressEditRoundTrip(benchmark::State& state) {
         json::Writer writer(json::Layout::compact);
         edit::write_edit_result(writer, reply, no_snapshot);
         std::string text = writer.take();
-        total.push_back(since(start));
+        total.push_back(quav::bench::milliseconds_since(start));
         reply_bytes = text.size();
         snapshots += reply.sends_snapshot() ? 1 : 0;
         benchmark::DoNotOptimize(text);
@@ -224,7 +213,7 @@ void BM_StressEditRoundTrip(benchmark::State& state) {
 void BM_StressMemoryOf200Edits(benchmark::State& state) {
     const Model& base = generated(size_of(state));
     std::size_t added = 0;
-    for (auto _ : state) added = quav::bench::heap_added_by_edits(state, base, 200, rename).first;
+    for (auto _ : state) added = quav::bench::heap_added_by_edits(state, base, 200, quav::bench::rename_element).first;
     state.counters["added_MB"] = static_cast<double>(added) / 1e6;
 }
 
