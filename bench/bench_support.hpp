@@ -5,6 +5,7 @@
 
 #include "core/edit/document_state.hpp"
 #include "core/edit/reply.hpp"
+#include "core/json/writer.hpp"
 #include "core/model/model.hpp"
 
 #include <benchmark/benchmark.h>
@@ -56,6 +57,55 @@ inline core::edit::Op rename_element(const core::model::Model& m, std::size_t st
     core::edit::ElementPatch patch;
     patch.name = fmt::format("renamed {}", step);
     return core::edit::Op{core::edit::Op::UpdateElement{id, std::move(patch)}};
+}
+
+// The phases of the pages' round trip of one edit, each step's time in milliseconds, and what
+// the last reply held.
+struct EditRoundTrips {
+    std::vector<double> total, apply, reply_build, write;
+    std::size_t reply_bytes = 0;
+    std::size_t issues = 0;
+    std::size_t snapshots = 0; // steps answered with the whole document instead of a delta
+};
+
+// One renaming edit per iteration on a document opened on `model`: applied through the history,
+// its delta reply decided and built (validation included) and written as the compact JSON the
+// pages receive. The snapshot writer is never called for these edits (each is answered by a
+// delta); it stands in for the command layer's.
+inline EditRoundTrips time_edit_round_trips(benchmark::State& state, core::model::Model model) {
+    namespace edit = core::edit;
+    using Clock = std::chrono::steady_clock;
+    edit::DocumentState document;
+    document.model = std::move(model);
+    const edit::SnapshotWriter no_snapshot = [](core::json::Writer& writer) { writer.null(); };
+    EditRoundTrips trips;
+    std::size_t step = 0;
+    for (auto _ : state) {
+        edit::Op op = rename_element(document.model, step++);
+        const auto start = Clock::now();
+        const std::uint64_t revision = document.revision;
+        auto outcome = edit::apply_with_history(document, std::move(op));
+        if (!outcome) {
+            state.SkipWithError(core::model::fmt_core_error(outcome.error()).c_str());
+            break;
+        }
+        const auto applied = Clock::now();
+        edit::EditResult reply =
+            edit::build_delta_reply(document, revision, edit::newest_undo_model(document), std::move(outcome->created));
+        const auto built = Clock::now();
+        core::json::Writer writer(core::json::Layout::compact);
+        edit::write_edit_result(writer, reply, no_snapshot);
+        std::string text = writer.take();
+        trips.total.push_back(milliseconds_since(start));
+        trips.apply.push_back(std::chrono::duration<double, std::milli>(applied - start).count());
+        trips.reply_build.push_back(std::chrono::duration<double, std::milli>(built - applied).count());
+        trips.write.push_back(milliseconds_since(built));
+        trips.reply_bytes = text.size();
+        trips.issues = reply.issues.size();
+        trips.snapshots += reply.sends_snapshot() ? 1 : 0;
+        benchmark::DoNotOptimize(text);
+    }
+    return trips;
 }
 
 // The upper median, so that a single slow outlier in a short run cannot move it.

@@ -8,9 +8,6 @@
 // process through the undo history (which keeps 25 steps once a model holds more than 2000
 // elements, 200 below that).
 #include "bench_support.hpp"
-#include "core/edit/document_state.hpp"
-#include "core/edit/reply.hpp"
-#include "core/json/writer.hpp"
 #include "core/model/document.hpp"
 #include "core/model/ids.hpp"
 #include "core/model/stress_relationship.hpp"
@@ -18,9 +15,7 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -28,7 +23,6 @@
 #include <tuple>
 #include <vector>
 
-namespace edit = quav::core::edit;
 namespace model = quav::core::model;
 using model::ElementKind;
 using model::Model;
@@ -111,50 +105,17 @@ const Model& generated(std::size_t element_count) {
     return *slot;
 }
 
-// The pages' round trip of one edit: apply through the history, decide and build the reply,
-// write it. The snapshot writer is never called for these edits (each is answered by a delta);
-// it stands in for the command layer's.
+// The pages' round trip of one edit, phase by phase.
 void BM_UpdateElementWithDeltaReply(benchmark::State& state) {
-    edit::DocumentState document;
-    document.model = model::clone_model(generated(static_cast<std::size_t>(state.range(0))));
-    const edit::SnapshotWriter no_snapshot = [](quav::core::json::Writer& writer) { writer.null(); };
-    std::vector<double> total, apply, reply_build, write;
-    std::size_t reply_bytes = 0;
-    std::size_t issues = 0;
-    std::size_t snapshots = 0;
-    std::size_t step = 0;
-    for (auto _ : state) {
-        edit::Op op = quav::bench::rename_element(document.model, step++);
-        const auto start = std::chrono::steady_clock::now();
-        const std::uint64_t revision = document.revision;
-        auto outcome = edit::apply_with_history(document, std::move(op));
-        if (!outcome) {
-            state.SkipWithError(model::fmt_core_error(outcome.error()).c_str());
-            break;
-        }
-        const auto applied = std::chrono::steady_clock::now();
-        edit::EditResult reply =
-            edit::build_delta_reply(document, revision, edit::newest_undo_model(document), std::move(outcome->created));
-        const auto built = std::chrono::steady_clock::now();
-        quav::core::json::Writer writer(quav::core::json::Layout::compact);
-        edit::write_edit_result(writer, reply, no_snapshot);
-        std::string text = writer.take();
-        total.push_back(quav::bench::milliseconds_since(start));
-        apply.push_back(std::chrono::duration<double, std::milli>(applied - start).count());
-        reply_build.push_back(std::chrono::duration<double, std::milli>(built - applied).count());
-        write.push_back(quav::bench::milliseconds_since(built));
-        reply_bytes = text.size();
-        issues = reply.issues.size();
-        snapshots += reply.sends_snapshot() ? 1 : 0;
-        benchmark::DoNotOptimize(text);
-    }
-    state.counters["median_ms"] = quav::bench::median(total);
-    state.counters["apply_ms"] = quav::bench::median(apply);
-    state.counters["delta_validate_ms"] = quav::bench::median(reply_build);
-    state.counters["write_ms"] = quav::bench::median(write);
-    state.counters["reply_bytes"] = static_cast<double>(reply_bytes);
-    state.counters["issues"] = static_cast<double>(issues);
-    state.counters["snapshots"] = static_cast<double>(snapshots);
+    const auto trips = quav::bench::time_edit_round_trips(
+        state, model::clone_model(generated(static_cast<std::size_t>(state.range(0)))));
+    state.counters["median_ms"] = quav::bench::median(trips.total);
+    state.counters["apply_ms"] = quav::bench::median(trips.apply);
+    state.counters["delta_validate_ms"] = quav::bench::median(trips.reply_build);
+    state.counters["write_ms"] = quav::bench::median(trips.write);
+    state.counters["reply_bytes"] = static_cast<double>(trips.reply_bytes);
+    state.counters["issues"] = static_cast<double>(trips.issues);
+    state.counters["snapshots"] = static_cast<double>(trips.snapshots);
 }
 
 // Memory that 200 edits leave behind in the document: the history entries (each a model sharing

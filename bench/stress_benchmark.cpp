@@ -15,8 +15,6 @@
 //
 // bench/run stress prints these as one table.
 #include "bench_support.hpp"
-#include "core/edit/document_state.hpp"
-#include "core/edit/reply.hpp"
 #include "core/json/record.hpp"
 #include "core/json/writer.hpp"
 #include "core/model/document.hpp"
@@ -28,7 +26,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -36,7 +33,6 @@
 #include <utility>
 #include <vector>
 
-namespace edit = quav::core::edit;
 namespace json = quav::core::json;
 namespace model = quav::core::model;
 namespace validate = quav::core::validate;
@@ -175,39 +171,12 @@ void BM_StressValidate(benchmark::State& state) {
     state.counters["issues"] = static_cast<double>(issues);
 }
 
-// The pages' round trip of one edit: apply through the history, decide and build the delta reply
-// (validation included), write it. Every step here is answered by a delta, so the snapshot
-// writer is never called.
+// The pages' round trip of one edit (validation included).
 void BM_StressEditRoundTrip(benchmark::State& state) {
-    edit::DocumentState document;
-    document.model = model::clone_model(generated(size_of(state)));
-    const edit::SnapshotWriter no_snapshot = [](json::Writer& writer) { writer.null(); };
-    std::vector<double> total;
-    std::size_t reply_bytes = 0;
-    std::size_t snapshots = 0;
-    std::size_t step = 0;
-    for (auto _ : state) {
-        edit::Op op = quav::bench::rename_element(document.model, step++);
-        const auto start = std::chrono::steady_clock::now();
-        const std::uint64_t revision = document.revision;
-        auto outcome = edit::apply_with_history(document, std::move(op));
-        if (!outcome) {
-            state.SkipWithError(model::fmt_core_error(outcome.error()).c_str());
-            break;
-        }
-        edit::EditResult reply =
-            edit::build_delta_reply(document, revision, edit::newest_undo_model(document), std::move(outcome->created));
-        json::Writer writer(json::Layout::compact);
-        edit::write_edit_result(writer, reply, no_snapshot);
-        std::string text = writer.take();
-        total.push_back(quav::bench::milliseconds_since(start));
-        reply_bytes = text.size();
-        snapshots += reply.sends_snapshot() ? 1 : 0;
-        benchmark::DoNotOptimize(text);
-    }
-    state.counters["median_ms"] = median(total);
-    state.counters["reply_bytes"] = static_cast<double>(reply_bytes);
-    state.counters["snapshots"] = static_cast<double>(snapshots);
+    const auto trips = quav::bench::time_edit_round_trips(state, model::clone_model(generated(size_of(state))));
+    state.counters["median_ms"] = median(trips.total);
+    state.counters["reply_bytes"] = static_cast<double>(trips.reply_bytes);
+    state.counters["snapshots"] = static_cast<double>(trips.snapshots);
 }
 
 void BM_StressMemoryOf200Edits(benchmark::State& state) {
