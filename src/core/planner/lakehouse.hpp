@@ -11,13 +11,13 @@
 #include <unordered_map>
 #include <vector>
 
-namespace quav::core::edit {
+namespace quav::core::planner {
 
 struct LakehouseContext {
-    ElementsById elements;                                                     // the elements in scope
+    edit::ElementsById elements;                                               // the elements in scope
     std::unordered_map<std::string_view, std::string_view> parents;            // element id to parent id
     std::unordered_map<std::string_view, std::vector<std::string_view>> links; // id to linked ids
-    IdSet lakehouse; // the ids for which is_lakehouse_element holds
+    edit::IdSet lakehouse; // the ids for which is_lakehouse_element holds
 };
 
 [[nodiscard]] bool is_lakehouse_element(const LakehouseContext& context, const model::Element& element);
@@ -29,4 +29,4 @@ struct LakehouseContext {
 // followed one step only).
 [[nodiscard]] bool linked_to_lakehouse_via_pipeline(const LakehouseContext& context, std::string_view id);
 
-} // namespace quav::core::edit
+} // namespace quav::core::planner

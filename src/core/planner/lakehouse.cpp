@@ -1,4 +1,4 @@
-#include "core/edit/lakehouse.hpp"
+#include "core/planner/lakehouse.hpp"
 
 #include "core/datamodel/unicode_text.hpp"
 
@@ -6,7 +6,7 @@
 
 #include <array>
 
-namespace quav::core::edit {
+namespace quav::core::planner {
 
 namespace {
 
@@ -32,7 +32,7 @@ bool is_lakehouse_element(const LakehouseContext& context, const model::Element&
         if (text.find(word) != std::string::npos) return true;
     }
     // Up the parent chain, stopping at the top or at an id met before (a nesting cycle).
-    IdSet seen{element.id};
+    edit::IdSet seen{element.id};
     for (auto parent = context.parents.find(element.id); parent != context.parents.end();
          parent = context.parents.find(parent->second)) {
         std::string_view ancestor = parent->second;
@@ -67,4 +67,4 @@ bool linked_to_lakehouse_via_pipeline(const LakehouseContext& context, std::stri
     return false;
 }
 
-} // namespace quav::core::edit
+} // namespace quav::core::planner
