@@ -1,4 +1,4 @@
-#include "core/edit/kind_guess.hpp"
+#include "core/merge/kind_guess.hpp"
 
 #include "core/datamodel/unicode_text.hpp"
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace quav::core::edit {
+namespace quav::core::merge {
 
 namespace {
 
@@ -115,4 +115,4 @@ ElementKind guess_element_kind(std::string_view style, std::string_view label) {
     return ElementKind::software_system;
 }
 
-} // namespace quav::core::edit
+} // namespace quav::core::merge

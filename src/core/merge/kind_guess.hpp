@@ -7,14 +7,10 @@
 
 #include <string_view>
 
-namespace quav::core::edit {
-
-// The descriptor of a kind as the assistant lists kinds: the row of the kind table.
-using ElementKindDescriptor = vocabulary::KindDescriptor;
-using vocabulary::kind_descriptor;
+namespace quav::core::merge {
 
 // Keywords of four or more characters match anywhere in the lower-cased text; shorter ones
 // only as a whole word between characters that are neither letters nor digits.
 [[nodiscard]] vocabulary::ElementKind guess_element_kind(std::string_view style, std::string_view label);
 
-} // namespace quav::core::edit
+} // namespace quav::core::merge

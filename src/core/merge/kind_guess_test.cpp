@@ -1,11 +1,9 @@
 // Kind guessing for imported shapes.
-#include "core/edit/kind_guess.hpp"
-
-#include "core/edit/edit_test_support.hpp"
+#include "core/merge/kind_guess.hpp"
 
 #include <gtest/gtest.h>
 
-namespace quav::core::edit {
+namespace quav::core::merge {
 namespace {
 
 using vocabulary::ElementKind;
@@ -34,8 +32,8 @@ TEST(KindGuess, StyleBeforeLabelAndShortKeywordsOnlyAsWholeWords) {
     for (const auto& c : cases) {
         EXPECT_EQ(guess_element_kind(c.style, c.label), c.kind) << c.style << " / " << c.label;
     }
-    EXPECT_EQ(kind_descriptor(ElementKind::table).label, "Table");
+    EXPECT_EQ(vocabulary::kind_descriptor(ElementKind::table).label, "Table");
 }
 
 } // namespace
-} // namespace quav::core::edit
+} // namespace quav::core::merge
