@@ -1,10 +1,10 @@
-#include "core/edit/code_path.hpp"
+#include "core/ml/code_path.hpp"
 
 #include "core/datamodel/unicode_text.hpp"
 
 #include <algorithm>
 
-namespace quav::core::edit {
+namespace quav::core::ml {
 
 std::string normalize_code_path(std::string_view path) {
     std::string text(datamodel::trim_white_space(path));
@@ -27,12 +27,4 @@ std::optional<std::pair<std::string, std::string>> element_code_path(const model
     return std::pair{element.id, normalize_code_path(path->second)};
 }
 
-std::optional<model::Column> ColumnsWithoutMeasures::next() {
-    while (position_ < columns_.size()) {
-        const model::Column& column = columns_[position_++];
-        if (column.data_type != "measure") return column;
-    }
-    return std::nullopt;
-}
-
-} // namespace quav::core::edit
+} // namespace quav::core::ml

@@ -1,9 +1,9 @@
-// Code paths of source file elements and the columns a DDL writer keeps.
-#include "core/edit/code_path.hpp"
+// Code paths of source file elements.
+#include "core/ml/code_path.hpp"
 
 #include <gtest/gtest.h>
 
-namespace quav::core::edit {
+namespace quav::core::ml {
 namespace {
 
 TEST(CodePath, NormalisedPathsOfSourceFiles) {
@@ -30,23 +30,5 @@ TEST(CodePath, NormalisedPathsOfSourceFiles) {
     EXPECT_FALSE(element_code_path(model::new_element("src-2", model::ElementKind::code_module, "g")));
 }
 
-TEST(CodePath, MeasuresArePassedOverExactly) {
-    auto column = [](std::string name, std::string type) {
-        model::Column c;
-        c.name = std::move(name);
-        c.data_type = std::move(type);
-        return c;
-    };
-    const std::vector<model::Column> columns{column("a", "measure"), column("b", "MEASURE"), column("c", "int"),
-                                             column("d", "measure")};
-    auto kept = columns_without_measures(columns);
-    std::vector<std::string> names;
-    while (auto next = kept.next()) names.push_back(next->name);
-    EXPECT_EQ(names, (std::vector<std::string>{"b", "c"}));
-
-    const std::vector<model::Column> only_measures{column("a", "measure")};
-    EXPECT_FALSE(columns_without_measures(only_measures).next());
-}
-
 } // namespace
-} // namespace quav::core::edit
+} // namespace quav::core::ml
