@@ -3,8 +3,8 @@
 #include "core/draft/history_step.hpp"
 #include "core/draft/source_name.hpp"
 #include "core/draft/stash.hpp"
-#include "core/edit/timestamp.hpp"
 #include "core/model/document.hpp"
+#include "core/model/timestamp.hpp"
 
 #include <fmt/format.h>
 
@@ -57,7 +57,7 @@ CoreResult<ImportOutcome> import_as_draft(edit::DocumentState& state, std::strin
 
     model::Draft draft;
     draft.name = fmt::format("{} sync", source_display_name(source));
-    draft.created_at = edit::now_timestamp();
+    draft.created_at = model::now_timestamp();
     draft.note = summary::count_changes(outcome.changes);
     draft.source = std::string(source);
     draft.base = model::model_to_json(before);

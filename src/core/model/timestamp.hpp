@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace quav::core::edit {
+namespace quav::core::model {
 
 // The current time, whole seconds, UTC. A clock before 1970 counts as 1970-01-01T00:00:00Z.
 [[nodiscard]] std::string now_timestamp();
@@ -20,4 +20,4 @@ namespace quav::core::edit {
 // they are once trimmed.
 [[nodiscard]] std::string normalize_timestamp(std::string_view text);
 
-} // namespace quav::core::edit
+} // namespace quav::core::model

@@ -1,4 +1,4 @@
-#include "core/edit/timestamp.hpp"
+#include "core/model/timestamp.hpp"
 
 #include "core/datamodel/unicode_text.hpp"
 
@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-namespace quav::core::edit {
+namespace quav::core::model {
 
 namespace {
 
@@ -67,4 +67,4 @@ std::string normalize_timestamp(std::string_view text) {
     return out;
 }
 
-} // namespace quav::core::edit
+} // namespace quav::core::model

@@ -1,9 +1,11 @@
-#include "core/edit/usage_properties.hpp"
+#include "core/model/usage_properties.hpp"
 
-#include "core/edit/timestamp.hpp"
-#include "core/edit/white_space.hpp"
+#include "core/datamodel/unicode_text.hpp"
+#include "core/model/timestamp.hpp"
 
-namespace quav::core::edit {
+namespace quav::core::model {
+
+using datamodel::trim_white_space;
 
 void set_last_used(json::TextMap& properties) {
     std::optional<std::string> latest;
@@ -29,16 +31,17 @@ void write_usage_properties(json::TextMap& properties, std::uint32_t window_days
 
 void usage_properties_from_counts(json::TextMap& properties, const UsageCounts& counts,
                                   std::optional<std::uint32_t> window_days) {
-    if (auto reads = trimmed_or_none(counts.reads)) properties.insert_or_assign("usage.reads", std::move(*reads));
-    if (auto readers = trimmed_or_none(counts.readers))
-        properties.insert_or_assign("usage.readers", std::move(*readers));
-    if (!is_blank(counts.last_read))
+    if (auto reads = trim_white_space(counts.reads); !reads.empty())
+        properties.insert_or_assign("usage.reads", std::string(reads));
+    if (auto readers = trim_white_space(counts.readers); !readers.empty())
+        properties.insert_or_assign("usage.readers", std::string(readers));
+    if (!trim_white_space(counts.last_read).empty())
         properties.insert_or_assign("usage.last_read", normalize_timestamp(counts.last_read));
-    if (!is_blank(counts.last_write)) {
+    if (!trim_white_space(counts.last_write).empty()) {
         properties.insert_or_assign("usage.last_write", normalize_timestamp(counts.last_write));
     }
     if (window_days) properties.insert_or_assign("usage.window_days", std::to_string(*window_days));
     set_last_used(properties);
 }
 
-} // namespace quav::core::edit
+} // namespace quav::core::model

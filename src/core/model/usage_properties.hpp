@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-namespace quav::core::edit {
+namespace quav::core::model {
 
 // Figures as a source delivered them; a blank text means the source did not report it.
 struct UsageCounts {
@@ -32,4 +32,4 @@ void write_usage_properties(json::TextMap& properties, std::uint32_t window_days
 void usage_properties_from_counts(json::TextMap& properties, const UsageCounts& counts,
                                   std::optional<std::uint32_t> window_days);
 
-} // namespace quav::core::edit
+} // namespace quav::core::model
