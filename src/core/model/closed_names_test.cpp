@@ -1,4 +1,4 @@
-#include "core/edit/closed_names.hpp"
+#include "core/model/closed_names.hpp"
 
 #include "core/edit/op_patch.hpp"
 #include "core/json/parse.hpp"
@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace quav::core::edit {
+namespace quav::core::model {
 namespace {
 
 template <class E>
@@ -54,11 +54,11 @@ TEST(ClosedNames, FieldNamesMatchExactlyAndOthersAreSkipped) {
     EXPECT_EQ(config_field_from_str("Provider"), std::nullopt);
     EXPECT_EQ(gen_element_field_from_str("columns"), GenElementField::columns);
     EXPECT_EQ(gen_element_field_from_str("icon"), std::nullopt);
-    EXPECT_EQ(element_patch_field_from_str("columns"), 8u);
-    EXPECT_EQ(element_patch_field_from_str("id"), std::nullopt);
-    EXPECT_EQ(relationship_patch_field_from_str("properties"), 3u);
-    EXPECT_EQ(relationship_patch_field_from_str("source"), std::nullopt);
+    EXPECT_EQ(edit::element_patch_field_from_str("columns"), 8u);
+    EXPECT_EQ(edit::element_patch_field_from_str("id"), std::nullopt);
+    EXPECT_EQ(edit::relationship_patch_field_from_str("properties"), 3u);
+    EXPECT_EQ(edit::relationship_patch_field_from_str("source"), std::nullopt);
 }
 
 } // namespace
-} // namespace quav::core::edit
+} // namespace quav::core::model

@@ -16,7 +16,7 @@
 #include <span>
 #include <string_view>
 
-namespace quav::core::edit {
+namespace quav::core::model {
 
 enum class Gpu : std::uint8_t { automatic, always, off }; // "auto", "always", "off"
 enum class ChatPreset : std::uint8_t { ask, review, impact, document, improve };
@@ -47,4 +47,4 @@ enum class GenElementField : std::uint8_t { id, kind, name, description, technol
 [[nodiscard]] std::optional<ConfigField> config_field_from_str(std::string_view key);
 [[nodiscard]] std::optional<GenElementField> gen_element_field_from_str(std::string_view key);
 
-} // namespace quav::core::edit
+} // namespace quav::core::model

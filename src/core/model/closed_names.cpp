@@ -1,10 +1,10 @@
-#include "core/edit/closed_names.hpp"
+#include "core/model/closed_names.hpp"
 
 #include "core/json/source.hpp"
 
 #include <array>
 
-namespace quav::core::edit {
+namespace quav::core::model {
 
 namespace {
 
@@ -55,4 +55,4 @@ std::optional<GenElementField> gen_element_field_from_str(std::string_view key) 
     return std::nullopt;
 }
 
-} // namespace quav::core::edit
+} // namespace quav::core::model
