@@ -1,6 +1,6 @@
 // The key-profiling records read from buffered content, as "profile_assessment" carries them.
 // Only the outcome of each read is checked here; the operation around them has its own table.
-#include "core/edit/op_carried.hpp"
+#include "core/assess/key_check.hpp"
 
 #include "core/json/content.hpp"
 #include "core/json/parse.hpp"
@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-namespace quav::core::edit {
+namespace quav::core::assess {
 namespace {
 
 template <class T>
@@ -71,4 +71,4 @@ TEST(KeyProfilingRecords, OutcomeCountsAreUnsignedIntegersAndTheErrorTextIsOptio
 }
 
 } // namespace
-} // namespace quav::core::edit
+} // namespace quav::core::assess
