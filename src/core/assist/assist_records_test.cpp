@@ -1,12 +1,12 @@
 // The small records the pages read: every field always written, empty lists as [], a cell
 // without a value as null, and list replies as bare arrays.
-#include "core/reply/connection_lists.hpp"
-#include "core/reply/context_answer.hpp"
-#include "core/reply/element_suggestion.hpp"
+#include "core/assist/context_answer.hpp"
+#include "core/assist/element_suggestion.hpp"
+#include "core/assist/workspace_choices.hpp"
 
 #include <gtest/gtest.h>
 
-namespace quav::core::reply {
+namespace quav::core::assist {
 namespace {
 
 template <class T>
@@ -33,18 +33,17 @@ TEST(ContextAnswer, KeepsNullCellsApartFromEmptyTexts) {
 TEST(ReplyRecords, ListsAndEmptyFieldsAreWrittenNeverLeftOut) {
     EXPECT_EQ(compact(Suggestion{.element = "tbl-1", .description = "Orders"}),
               R"({"element":"tbl-1","description":"Orders","columns":[]})");
-    EXPECT_EQ(compact(std::vector<Suggestion>{{.element = "t",
-                                               .description = "",
-                                               .columns = {{.name = "email", .description = "", .pii = "contact"}}}}),
-              R"([{"element":"t","description":"","columns":[{"name":"email","description":"","pii":"contact"}]}])");
-    EXPECT_EQ(compact(std::vector<PbiWorkspace>{}), "[]");
+    EXPECT_EQ(
+        compact(std::vector<Suggestion>{
+            {.element = "t", .description = "", .columns = {{.name = "email", .description = "", .pii = "contact"}}}}),
+        R"([{"element":"t","description":"","columns":[{"name":"email","description":"","pii":"contact"}]}])");
     EXPECT_EQ(compact(std::vector<GenieSpace>{}), "[]");
     EXPECT_EQ(compact(std::vector<ServingEndpoint>{}), "[]");
-    EXPECT_EQ(compact(std::vector<PbiWorkspace>{{"w1", "Sales"}}), R"([{"id":"w1","name":"Sales"}])");
-    EXPECT_EQ(compact(std::vector<GenieSpace>{{"s1", "Space", ""}}), R"([{"id":"s1","title":"Space","description":""}])");
+    EXPECT_EQ(compact(std::vector<GenieSpace>{{"s1", "Space", ""}}),
+              R"([{"id":"s1","title":"Space","description":""}])");
     EXPECT_EQ(compact(std::vector<ServingEndpoint>{{"e", "llm/v1/chat", "", false}}),
               R"([{"name":"e","task":"llm/v1/chat","model":"","ready":false}])");
 }
 
 } // namespace
-} // namespace quav::core::reply
+} // namespace quav::core::assist

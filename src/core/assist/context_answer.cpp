@@ -1,6 +1,6 @@
-#include "core/reply/context_answer.hpp"
+#include "core/assist/context_answer.hpp"
 
-namespace quav::core::reply {
+namespace quav::core::assist {
 
 const json::RecordDesc& json_record(const ContextAnswer*) {
     using json::Need;
@@ -16,4 +16,4 @@ const json::RecordDesc& json_record(const ContextAnswer*) {
     return desc;
 }
 
-} // namespace quav::core::reply
+} // namespace quav::core::assist

@@ -1,6 +1,6 @@
-#include "core/reply/element_suggestion.hpp"
+#include "core/assist/element_suggestion.hpp"
 
-namespace quav::core::reply {
+namespace quav::core::assist {
 
 const json::RecordDesc& json_record(const ColumnSuggestion*) {
     using json::Need;
@@ -22,4 +22,4 @@ const json::RecordDesc& json_record(const Suggestion*) {
     return desc;
 }
 
-} // namespace quav::core::reply
+} // namespace quav::core::assist

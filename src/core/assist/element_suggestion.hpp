@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace quav::core::reply {
+namespace quav::core::assist {
 
 struct ColumnSuggestion {
     std::string name;
@@ -28,4 +28,4 @@ struct Suggestion {
 const json::RecordDesc& json_record(const ColumnSuggestion*);
 const json::RecordDesc& json_record(const Suggestion*);
 
-} // namespace quav::core::reply
+} // namespace quav::core::assist

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace quav::core::reply {
+namespace quav::core::assist {
 
 // A result cell; none when the source gave no value, which the pages show apart from "".
 using ResultCell = std::optional<std::string>;
@@ -27,4 +27,4 @@ struct ContextAnswer {
 
 const json::RecordDesc& json_record(const ContextAnswer*);
 
-} // namespace quav::core::reply
+} // namespace quav::core::assist

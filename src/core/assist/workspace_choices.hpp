@@ -1,20 +1,13 @@
-// The entries of the lists that the connection dialogs load to offer choices: Power BI
-// workspaces, Databricks Genie spaces and Databricks serving endpoints. Each list is a bare JSON
-// array of these records in the order the command collected them; an empty list is [].
+// What the assistant's settings offer from the connected Databricks workspace: its Genie spaces
+// to ask and its serving endpoints to chat with. Each list is a bare JSON array of these records
+// in the order the command collected them; an empty list is [].
 #pragma once
 
 #include "core/json/record.hpp"
 
 #include <string>
 
-namespace quav::core::reply {
-
-struct PbiWorkspace {
-    std::string id;
-    std::string name;
-
-    friend bool operator==(const PbiWorkspace&, const PbiWorkspace&) = default;
-};
+namespace quav::core::assist {
 
 struct GenieSpace {
     std::string id;
@@ -33,8 +26,7 @@ struct ServingEndpoint {
     friend bool operator==(const ServingEndpoint&, const ServingEndpoint&) = default;
 };
 
-const json::RecordDesc& json_record(const PbiWorkspace*);
 const json::RecordDesc& json_record(const GenieSpace*);
 const json::RecordDesc& json_record(const ServingEndpoint*);
 
-} // namespace quav::core::reply
+} // namespace quav::core::assist

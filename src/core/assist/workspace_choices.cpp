@@ -1,15 +1,6 @@
-#include "core/reply/connection_lists.hpp"
+#include "core/assist/workspace_choices.hpp"
 
-namespace quav::core::reply {
-
-const json::RecordDesc& json_record(const PbiWorkspace*) {
-    using json::Need;
-    static const json::RecordDesc desc = json::make_record("PbiWorkspace", {
-        json::field<&PbiWorkspace::id>("id", Need::required),
-        json::field<&PbiWorkspace::name>("name", Need::required),
-    });
-    return desc;
-}
+namespace quav::core::assist {
 
 const json::RecordDesc& json_record(const GenieSpace*) {
     using json::Need;
@@ -32,4 +23,4 @@ const json::RecordDesc& json_record(const ServingEndpoint*) {
     return desc;
 }
 
-} // namespace quav::core::reply
+} // namespace quav::core::assist
