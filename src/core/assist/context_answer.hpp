@@ -1,3 +1,6 @@
+// Room core/assist, the assistant: the records its panels receive (data-source answers, proposed
+// descriptions) and the Genie spaces and serving endpoints its settings offer.
+//
 // A data source's answer to one question (Genie, Cortex and the like), as the pages show it: the
 // answer in words, the query behind it and its result table.
 #pragma once

@@ -1,3 +1,6 @@
+// Room core/edit, the edit engine: the edit operations and their records, apply_edit and its
+// branches, the undo history of the open document, labels, captions, deltas and edit replies.
+//
 // Applying one edit operation to a model: the one function that changes a model on behalf of an
 // edit. One branch per kind of operation, each self-contained; nothing runs before the dispatch
 // and nothing after it.

@@ -1,3 +1,6 @@
+// Room core/ml, machine learning: matching the machine-learning assets found in code with the
+// source files of the model.
+//
 // The normalised code path of a source file element, so that machine-learning assets found in
 // code can be matched with the files of the model whatever the path's case, slashes or ending.
 #pragma once

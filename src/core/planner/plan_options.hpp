@@ -1,3 +1,6 @@
+// Room core/planner, the reference-architecture planner: the plan options, the lane preview and
+// the tests that recognise the elements of a Databricks lakehouse.
+//
 // What to place on the reference architecture and how: the options the edit operation
 // "reference_architecture" carries whole and the command `reference_preview` reads as its
 // argument, so both accept exactly the same keys and forms.

@@ -1,3 +1,6 @@
+// Room core/schedule, schedules: cron expressions, weekly times and times of day turned into the
+// readable schedule an element keeps in its properties.
+//
 // When a job runs, in the one shape the model keeps for it: a readable sentence plus the start
 // time, zone and machine expression it came from. Every describer returns a `Schedule`;
 // `write_schedule_properties` is the one place that turns it into the element's "schedule"
