@@ -4,6 +4,7 @@
 #include "core/draft/source_name.hpp"
 #include "core/draft/stash.hpp"
 #include "core/model/document.hpp"
+#include "core/model/property_keys.hpp"
 #include "core/model/timestamp.hpp"
 
 #include <fmt/format.h>
@@ -17,11 +18,9 @@ namespace {
 using model::CoreResult;
 using model::Model;
 
-constexpr std::string_view kSourceProperty = "source";
-
 bool holds_source(const Model& model, std::string_view source) {
     return std::ranges::any_of(model.elements, [&](const auto& element) {
-        auto found = element->properties.find(kSourceProperty);
+        auto found = element->properties.find(model::kSource);
         return found != element->properties.end() && found->second == source;
     });
 }

@@ -1,6 +1,7 @@
 #include "core/ml/code_path.hpp"
 
 #include "core/datamodel/unicode_text.hpp"
+#include "core/model/property_keys.hpp"
 
 #include <algorithm>
 
@@ -22,7 +23,7 @@ std::string normalize_code_path(std::string_view path) {
 }
 
 std::optional<std::pair<std::string, std::string>> element_code_path(const model::Element& element) {
-    auto path = element.properties.find("code.path");
+    auto path = element.properties.find(model::kCodePath);
     if (path == element.properties.end()) return std::nullopt;
     return std::pair{element.id, normalize_code_path(path->second)};
 }

@@ -1,5 +1,5 @@
-// Room core/model, the model: its records and document, ids and look-ups, view membership, closed
-// name lists read from JSON, timestamps and usage statistics.
+// Room core/model, the model: its records and document, ids and look-ups, view membership, the
+// property keys, closed name lists read from JSON, timestamps and usage statistics.
 //
 // The architecture model: one `Model` value holds the elements, the relationships between them,
 // the views that place elements on diagrams, the saved versions, the drafts and the results of

@@ -1,6 +1,7 @@
 #include "core/model/usage_properties.hpp"
 
 #include "core/datamodel/unicode_text.hpp"
+#include "core/model/property_keys.hpp"
 #include "core/model/timestamp.hpp"
 
 namespace quav::core::model {
@@ -9,7 +10,7 @@ using datamodel::trim_white_space;
 
 void set_last_used(json::TextMap& properties) {
     std::optional<std::string> latest;
-    for (std::string_view key : {"usage.last_read", "usage.last_write"}) {
+    for (std::string_view key : {kUsageLastRead, kUsageLastWrite}) {
         auto found = properties.find(key);
         if (found == properties.end()) continue;
         std::string candidate = normalize_timestamp(found->second);
@@ -17,30 +18,30 @@ void set_last_used(json::TextMap& properties) {
         if (!latest || candidate > *latest) latest = std::move(candidate);
     }
     if (latest) {
-        properties.insert_or_assign("usage.last_used", std::move(*latest));
+        properties.insert_or_assign(std::string(kUsageLastUsed), std::move(*latest));
     } else {
-        properties.erase("usage.last_used");
+        properties.erase(std::string(kUsageLastUsed));
     }
 }
 
 void write_usage_properties(json::TextMap& properties, std::uint32_t window_days) {
-    properties.try_emplace("usage.reads", "0");
-    properties.insert_or_assign("usage.window_days", std::to_string(window_days));
+    properties.try_emplace(std::string(kUsageReads), "0");
+    properties.insert_or_assign(std::string(kUsageWindowDays), std::to_string(window_days));
     set_last_used(properties);
 }
 
 void usage_properties_from_counts(json::TextMap& properties, const UsageCounts& counts,
                                   std::optional<std::uint32_t> window_days) {
     if (auto reads = trim_white_space(counts.reads); !reads.empty())
-        properties.insert_or_assign("usage.reads", std::string(reads));
+        properties.insert_or_assign(std::string(kUsageReads), std::string(reads));
     if (auto readers = trim_white_space(counts.readers); !readers.empty())
-        properties.insert_or_assign("usage.readers", std::string(readers));
+        properties.insert_or_assign(std::string(kUsageReaders), std::string(readers));
     if (!trim_white_space(counts.last_read).empty())
-        properties.insert_or_assign("usage.last_read", normalize_timestamp(counts.last_read));
+        properties.insert_or_assign(std::string(kUsageLastRead), normalize_timestamp(counts.last_read));
     if (!trim_white_space(counts.last_write).empty()) {
-        properties.insert_or_assign("usage.last_write", normalize_timestamp(counts.last_write));
+        properties.insert_or_assign(std::string(kUsageLastWrite), normalize_timestamp(counts.last_write));
     }
-    if (window_days) properties.insert_or_assign("usage.window_days", std::to_string(*window_days));
+    if (window_days) properties.insert_or_assign(std::string(kUsageWindowDays), std::to_string(*window_days));
     set_last_used(properties);
 }
 

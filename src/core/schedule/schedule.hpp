@@ -29,13 +29,6 @@ struct Schedule {
 // A schedule that is only a text: the source's own wording, or a sentence made elsewhere.
 [[nodiscard]] Schedule text_schedule(std::string text);
 
-// Property keys.
-inline constexpr std::string_view kScheduleKey = "schedule";
-inline constexpr std::string_view kScheduleAtKey = "schedule.at";
-inline constexpr std::string_view kScheduleTzKey = "schedule.tz";
-inline constexpr std::string_view kScheduleCronKey = "schedule.cron";
-inline constexpr std::string_view kScheduleTimesKey = "schedule.times";
-
 // Writes "schedule" always, and sets or removes "schedule.at", "schedule.tz" and
 // "schedule.cron" so nothing from an earlier import survives; "schedule.times" is written only
 // for two or more times and otherwise left as it was.
