@@ -2,8 +2,8 @@
 // choice and the text size. Reading never fails; anything unreadable gives the defaults.
 #pragma once
 
-#include "core/edit/closed_names.hpp"
 #include "core/json/record.hpp"
+#include "core/model/closed_names.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -17,7 +17,7 @@ inline constexpr std::uint32_t kMinTextSize = 9;
 inline constexpr std::uint32_t kMaxTextSize = 24;
 
 struct Settings {
-    core::edit::Gpu gpu = core::edit::Gpu::automatic;
+    core::model::Gpu gpu = core::model::Gpu::automatic;
     std::uint32_t text_size = kDefaultTextSize; // points
 
     friend bool operator==(const Settings&, const Settings&) = default;

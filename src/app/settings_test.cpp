@@ -12,7 +12,7 @@ namespace quav::app {
 namespace {
 
 namespace fs = std::filesystem;
-using core::edit::Gpu;
+using core::model::Gpu;
 
 TEST(Settings, ReadsWhatParsesAndFallsBackToTheDefaultsForAnythingElse) {
     struct Case {

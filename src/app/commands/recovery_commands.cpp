@@ -5,9 +5,9 @@
 #include "app/recovery_files.hpp"
 #include "core/draft/open_document.hpp"
 #include "core/draft/stash.hpp"
-#include "core/edit/timestamp.hpp"
 #include "core/model/core_error.hpp"
 #include "core/model/document.hpp"
+#include "core/model/timestamp.hpp"
 
 #include <filesystem>
 
@@ -35,7 +35,7 @@ std::expected<bool, std::string> autosave_document(AppState& state) {
     {
         auto document = state.lock();
         info.name = core::draft::main_model(*document).name;
-        info.saved_at = core::edit::now_timestamp();
+        info.saved_at = core::model::now_timestamp();
         if (document->path) info.path = document->path->string();
         dirty = document->dirty;
         if (dirty) model_text = core::model::model_to_json(core::draft::model_for_save(*document));

@@ -2,6 +2,7 @@
 
 #include "core/datamodel/unicode_text.hpp"
 #include "core/model/lookup.hpp"
+#include "core/model/property_keys.hpp"
 
 #include <fmt/format.h>
 
@@ -260,11 +261,11 @@ CoreResult<std::size_t> infer_foreign_keys(Model& model, std::optional<std::stri
         const auto line = lines.find({proposal.source, proposal.target});
         if (line != lines.end()) {
             auto& slot = model.relationships[line->second];
-            const auto current = slot->properties.find(kColumnsProperty);
+            const auto current = slot->properties.find(model::kColumnPairs);
             std::string columns = current == slot->properties.end() ? std::string() : current->second;
             if (add_column_pair(columns, pair)) {
                 model::edit(slot, [&](Relationship& relationship) {
-                    relationship.properties.insert_or_assign(std::string(kColumnsProperty), std::move(columns));
+                    relationship.properties.insert_or_assign(std::string(model::kColumnPairs), std::move(columns));
                 });
             }
         } else {
@@ -274,8 +275,8 @@ CoreResult<std::size_t> infer_foreign_keys(Model& model, std::optional<std::stri
             relationship.kind = RelKind::references;
             relationship.source = proposal.source;
             relationship.target = proposal.target;
-            relationship.properties.emplace(kColumnsProperty, pair);
-            relationship.properties.emplace(kInferredProperty, kInferredByNaming);
+            relationship.properties.emplace(model::kColumnPairs, pair);
+            relationship.properties.emplace(model::kInferred, kInferredByNaming);
             lines.try_emplace({proposal.source, proposal.target}, model.relationships.size());
             model.relationships.push_back(model::share(std::move(relationship)));
             ++created;

@@ -17,9 +17,7 @@
 
 namespace quav::core::datamodel {
 
-// The relationship property naming the column pairs, and the mark on lines this pass makes.
-inline constexpr std::string_view kColumnsProperty = "columns";
-inline constexpr std::string_view kInferredProperty = "inferred";
+// The mark this pass puts on the lines it makes, under the property "inferred".
 inline constexpr std::string_view kInferredByNaming = "naming convention";
 
 // Links the tables of the whole model, or only those with a node on `view`. Returns the number

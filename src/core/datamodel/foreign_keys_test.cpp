@@ -4,6 +4,7 @@
 #include "core/edit/edit_test_support.hpp"
 #include "core/model/document.hpp"
 #include "core/model/lookup.hpp"
+#include "core/model/property_keys.hpp"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ std::string key_of(const Model& model, std::string_view element, std::string_vie
 }
 
 std::string columns_of(const model::Relationship& line) {
-    const auto found = line.properties.find(kColumnsProperty);
+    const auto found = line.properties.find(model::kColumnPairs);
     return found == line.properties.end() ? "(none)" : found->second;
 }
 

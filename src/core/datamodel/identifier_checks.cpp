@@ -3,6 +3,7 @@
 #include "core/datamodel/naming_settings.hpp"
 #include "core/datamodel/reserved_words.hpp"
 #include "core/datamodel/unicode_text.hpp"
+#include "core/model/property_keys.hpp"
 
 #include <fmt/format.h>
 
@@ -137,7 +138,7 @@ std::vector<NamingFinding> check_identifiers(const model::Model& model) {
         if (checker.count() >= kFindingLimit) break;
         const Element& element = *shared;
         if (element.kind != ElementKind::table && element.kind != ElementKind::entity) continue;
-        if (!imported && element.properties.contains("source")) continue;
+        if (!imported && element.properties.contains(model::kSource)) continue;
         checker.check_element(element);
     }
     return checker.take();

@@ -1,6 +1,7 @@
 #include "core/datamodel/naming_settings.hpp"
 
 #include "core/datamodel/unicode_text.hpp"
+#include "core/model/property_keys.hpp"
 
 #include <charconv>
 
@@ -41,15 +42,15 @@ bool parse_flag(std::string_view text) { return text == "true" || text == "1"; }
 
 NamingSettings read_naming_settings(const model::Model& model) {
     NamingSettings settings;
-    settings.tables = parse_case_style(property(model, "naming.tables"));
-    settings.columns = parse_case_style(property(model, "naming.columns"));
-    settings.entities = parse_case_style(property(model, "naming.entities"));
-    settings.prefixes = split_comma_list(property(model, "naming.prefixes"));
-    settings.max_length = parse_max_length(property(model, "naming.max_length"));
-    settings.pk = std::string(trim_white_space(property(model, "naming.pk")));
-    settings.fk_suffix = split_comma_list(property(model, "naming.fk_suffix"));
-    settings.reserved = parse_flag(property(model, "naming.reserved"));
-    settings.imported = parse_flag(property(model, "naming.imported"));
+    settings.tables = parse_case_style(property(model, model::kNamingTables));
+    settings.columns = parse_case_style(property(model, model::kNamingColumns));
+    settings.entities = parse_case_style(property(model, model::kNamingEntities));
+    settings.prefixes = split_comma_list(property(model, model::kNamingPrefixes));
+    settings.max_length = parse_max_length(property(model, model::kNamingMaxLength));
+    settings.pk = std::string(trim_white_space(property(model, model::kNamingPrimaryKey)));
+    settings.fk_suffix = split_comma_list(property(model, model::kNamingForeignKeySuffix));
+    settings.reserved = parse_flag(property(model, model::kNamingReserved));
+    settings.imported = parse_flag(property(model, model::kNamingImported));
     return settings;
 }
 

@@ -1,3 +1,6 @@
+// Room core/datamodel, data modelling: naming standards, identifier checks, reserved words,
+// foreign keys found by naming, the columns DDL keeps, and the Unicode text helpers.
+//
 // A model's own naming standard. The pages' naming dialog writes it into the model's properties
 // under keys beginning "naming.", so it travels inside the document and every user of the model
 // sees the same rules; this file reads those keys into one record and offers the two name

@@ -1,4 +1,5 @@
 #include "core/draft/addition_ids.hpp"
+#include "core/model/property_keys.hpp"
 
 #include <fmt/format.h>
 
@@ -15,8 +16,7 @@ namespace {
 
 using model::Model;
 
-constexpr std::string_view kPointsPrefix = "points.";
-constexpr std::string_view kRunProperty = "assess.run";
+using model::kPointsPrefix;
 
 // The prefix and number of an id the counter made ("app-12"), if it has that form.
 struct CounterId {
@@ -142,7 +142,7 @@ bool rename_points(json::TextMap& properties, const Renumbering& renumbering) {
 }
 
 bool rename_run_property(json::TextMap& properties, const Renumbering& renumbering) {
-    auto run = properties.find(kRunProperty);
+    auto run = properties.find(model::kAssessRun);
     return run != properties.end() && renumbering.rename(run->second);
 }
 

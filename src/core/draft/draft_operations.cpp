@@ -4,8 +4,8 @@
 #include "core/draft/addition_ids.hpp"
 #include "core/draft/history_step.hpp"
 #include "core/draft/stash.hpp"
-#include "core/edit/timestamp.hpp"
 #include "core/model/document.hpp"
+#include "core/model/timestamp.hpp"
 
 #include <fmt/format.h>
 
@@ -39,7 +39,7 @@ CoreResult<std::size_t> new_draft(DocumentState& state, std::string_view name, s
     model::Draft draft;
     draft.name =
         trimmed_name.empty() ? fmt::format("Draft {}", state.model.drafts.size() + 1) : std::string(trimmed_name);
-    draft.created_at = edit::now_timestamp();
+    draft.created_at = model::now_timestamp();
     draft.note = std::string(datamodel::trim_white_space(note));
     draft.base = text;
     draft.model = std::move(text);

@@ -1,3 +1,6 @@
+// Room core/draft, drafts: making, opening, stashing and applying drafts, their three-way merge,
+// re-synced imports held as drafts for review, and reading a document file.
+//
 // The drafts of the open document: making, opening, comparing, applying and discarding them,
 // and setting a draft's due date. Drafts live in the main model's `drafts` list, addressed by
 // position; opening and closing are the stash's (stash.hpp). Every operation that adds, removes

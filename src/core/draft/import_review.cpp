@@ -3,8 +3,9 @@
 #include "core/draft/history_step.hpp"
 #include "core/draft/source_name.hpp"
 #include "core/draft/stash.hpp"
-#include "core/edit/timestamp.hpp"
 #include "core/model/document.hpp"
+#include "core/model/property_keys.hpp"
+#include "core/model/timestamp.hpp"
 
 #include <fmt/format.h>
 
@@ -17,11 +18,9 @@ namespace {
 using model::CoreResult;
 using model::Model;
 
-constexpr std::string_view kSourceProperty = "source";
-
 bool holds_source(const Model& model, std::string_view source) {
     return std::ranges::any_of(model.elements, [&](const auto& element) {
-        auto found = element->properties.find(kSourceProperty);
+        auto found = element->properties.find(model::kSource);
         return found != element->properties.end() && found->second == source;
     });
 }
@@ -57,7 +56,7 @@ CoreResult<ImportOutcome> import_as_draft(edit::DocumentState& state, std::strin
 
     model::Draft draft;
     draft.name = fmt::format("{} sync", source_display_name(source));
-    draft.created_at = edit::now_timestamp();
+    draft.created_at = model::now_timestamp();
     draft.note = summary::count_changes(outcome.changes);
     draft.source = std::string(source);
     draft.base = model::model_to_json(before);

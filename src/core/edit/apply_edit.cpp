@@ -4,7 +4,8 @@
 
 #include <fmt/format.h>
 
-#include <type_traits>
+#include <utility>
+#include <variant>
 
 namespace quav::core::edit {
 
@@ -14,41 +15,77 @@ model::CoreError not_available(std::string_view operation) {
 
 namespace branch {
 
+namespace {
+
+// The dispatch as an overload set: one call operator per alternative of `Op::variant`. An
+// operation added to the variant without its own line here would take the deleted template, so
+// std::visit stops the build instead of letting the new kind fall through to a default.
+class Dispatch {
+public:
+    Dispatch(Model& model, std::size_t depth) : model_(model), depth_(depth) {}
+
+    CoreResult<EditOutcome> operator()(Op::AddElement&& op) const { return add_element(model_, std::move(op)); }
+    CoreResult<EditOutcome> operator()(Op::UpdateElement&& op) const { return update_element(model_, std::move(op)); }
+    CoreResult<EditOutcome> operator()(Op::DeleteElement&& op) const { return delete_element(model_, std::move(op)); }
+    CoreResult<EditOutcome> operator()(Op::AddRelationship&& op) const {
+        return add_relationship(model_, std::move(op));
+    }
+    CoreResult<EditOutcome> operator()(Op::UpdateRelationship&& op) const {
+        return update_relationship(model_, std::move(op));
+    }
+    CoreResult<EditOutcome> operator()(Op::DeleteRelationship&& op) const {
+        return delete_relationship(model_, std::move(op));
+    }
+    CoreResult<EditOutcome> operator()(Op::AddView&& op) const { return add_view(model_, std::move(op)); }
+    CoreResult<EditOutcome> operator()(Op::UpdateView&& op) const { return update_view(model_, std::move(op)); }
+    CoreResult<EditOutcome> operator()(Op::InsertTemplate&& op) const { return insert_template(model_, std::move(op)); }
+    CoreResult<EditOutcome> operator()(Op::ResizeNode&& op) const { return resize_node(model_, std::move(op)); }
+    CoreResult<EditOutcome> operator()(Op::SaveVersion&& op) const { return save_version(model_, std::move(op)); }
+    CoreResult<EditOutcome> operator()(Op::RestoreVersion&& op) const { return restore_version(model_, std::move(op)); }
+    CoreResult<EditOutcome> operator()(Op::DeleteVersion&& op) const { return delete_version(model_, std::move(op)); }
+    CoreResult<EditOutcome> operator()(Op::ReorderNodes&& op) const { return reorder_nodes(model_, std::move(op)); }
+    CoreResult<EditOutcome> operator()(Op::DeleteView&& op) const { return delete_view(model_, std::move(op)); }
+    CoreResult<EditOutcome> operator()(Op::AddToView&& op) const { return add_to_view(model_, std::move(op)); }
+    CoreResult<EditOutcome> operator()(Op::RemoveFromView&& op) const {
+        return remove_from_view(model_, std::move(op));
+    }
+    CoreResult<EditOutcome> operator()(Op::MoveNodes&& op) const { return move_nodes(model_, std::move(op)); }
+    CoreResult<EditOutcome> operator()(Op::AutoLayout&& op) const { return auto_layout(model_, op); }
+    CoreResult<EditOutcome> operator()(Op::PopulateView&& op) const { return populate_view(model_, op); }
+    CoreResult<EditOutcome> operator()(Op::UpdateModel&& op) const { return update_model(model_, std::move(op)); }
+    CoreResult<EditOutcome> operator()(Op::Paste&& op) const { return paste(model_, std::move(op)); }
+    CoreResult<EditOutcome> operator()(Op::Batch&& op) const { return batch(model_, std::move(op), depth_); }
+    CoreResult<EditOutcome> operator()(Op::InferForeignKeys&& op) const { return infer_foreign_keys(model_, op); }
+
+    // Operations of subsystems this build does not have: refused before anything is changed.
+    CoreResult<EditOutcome> operator()(Op::TraceView&&) const { return refuse(OpKind::trace_view); }
+    CoreResult<EditOutcome> operator()(Op::ReferenceArchitecture&&) const {
+        return refuse(OpKind::reference_architecture);
+    }
+    CoreResult<EditOutcome> operator()(Op::LineageView&&) const { return refuse(OpKind::lineage_view); }
+    CoreResult<EditOutcome> operator()(Op::OpenElement&&) const { return refuse(OpKind::open_element); }
+    CoreResult<EditOutcome> operator()(Op::CallGraph&&) const { return refuse(OpKind::call_graph); }
+    CoreResult<EditOutcome> operator()(Op::RunAssessment&&) const { return refuse(OpKind::run_assessment); }
+    CoreResult<EditOutcome> operator()(Op::DecideAssessment&&) const { return refuse(OpKind::decide_assessment); }
+    CoreResult<EditOutcome> operator()(Op::ProfileAssessment&&) const { return refuse(OpKind::profile_assessment); }
+    CoreResult<EditOutcome> operator()(Op::ApplyNaming&&) const { return refuse(OpKind::apply_naming); }
+    CoreResult<EditOutcome> operator()(Op::DerivePhysical&&) const { return refuse(OpKind::derive_physical); }
+    CoreResult<EditOutcome> operator()(Op::DeriveLogical&&) const { return refuse(OpKind::derive_logical); }
+
+    template <class Unhandled>
+    CoreResult<EditOutcome> operator()(Unhandled&&) const = delete;
+
+private:
+    static CoreResult<EditOutcome> refuse(OpKind kind) { return std::unexpected(not_available(op_tag(kind))); }
+
+    Model& model_;
+    std::size_t depth_;
+};
+
+} // namespace
+
 CoreResult<EditOutcome> apply_at_depth(Model& model, Op op, std::size_t depth) {
-    OpKind kind = op.kind();
-    return std::visit(
-        [&](auto&& record) -> CoreResult<EditOutcome> {
-            using R = std::decay_t<decltype(record)>;
-            if constexpr (std::is_same_v<R, Op::AddElement>) return add_element(model, std::move(record));
-            else if constexpr (std::is_same_v<R, Op::UpdateElement>) return update_element(model, std::move(record));
-            else if constexpr (std::is_same_v<R, Op::DeleteElement>) return delete_element(model, std::move(record));
-            else if constexpr (std::is_same_v<R, Op::AddRelationship>)
-                return add_relationship(model, std::move(record));
-            else if constexpr (std::is_same_v<R, Op::UpdateRelationship>)
-                return update_relationship(model, std::move(record));
-            else if constexpr (std::is_same_v<R, Op::DeleteRelationship>)
-                return delete_relationship(model, std::move(record));
-            else if constexpr (std::is_same_v<R, Op::AddView>) return add_view(model, std::move(record));
-            else if constexpr (std::is_same_v<R, Op::UpdateView>) return update_view(model, std::move(record));
-            else if constexpr (std::is_same_v<R, Op::InsertTemplate>) return insert_template(model, std::move(record));
-            else if constexpr (std::is_same_v<R, Op::ResizeNode>) return resize_node(model, std::move(record));
-            else if constexpr (std::is_same_v<R, Op::SaveVersion>) return save_version(model, std::move(record));
-            else if constexpr (std::is_same_v<R, Op::RestoreVersion>) return restore_version(model, std::move(record));
-            else if constexpr (std::is_same_v<R, Op::DeleteVersion>) return delete_version(model, std::move(record));
-            else if constexpr (std::is_same_v<R, Op::ReorderNodes>) return reorder_nodes(model, std::move(record));
-            else if constexpr (std::is_same_v<R, Op::DeleteView>) return delete_view(model, std::move(record));
-            else if constexpr (std::is_same_v<R, Op::AddToView>) return add_to_view(model, std::move(record));
-            else if constexpr (std::is_same_v<R, Op::RemoveFromView>) return remove_from_view(model, std::move(record));
-            else if constexpr (std::is_same_v<R, Op::MoveNodes>) return move_nodes(model, std::move(record));
-            else if constexpr (std::is_same_v<R, Op::AutoLayout>) return auto_layout(model, record);
-            else if constexpr (std::is_same_v<R, Op::PopulateView>) return populate_view(model, record);
-            else if constexpr (std::is_same_v<R, Op::UpdateModel>) return update_model(model, std::move(record));
-            else if constexpr (std::is_same_v<R, Op::Paste>) return paste(model, std::move(record));
-            else if constexpr (std::is_same_v<R, Op::Batch>) return batch(model, std::move(record), depth);
-            else if constexpr (std::is_same_v<R, Op::InferForeignKeys>) return infer_foreign_keys(model, record);
-            else return std::unexpected(not_available(op_tag(kind)));
-        },
-        op.variant);
+    return std::visit(Dispatch(model, depth), std::move(op.variant));
 }
 
 } // namespace branch

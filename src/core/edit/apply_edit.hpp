@@ -1,3 +1,6 @@
+// Room core/edit, the edit engine: the edit operations and their records, apply_edit and its
+// branches, the undo history of the open document, labels, captions, deltas and edit replies.
+//
 // Applying one edit operation to a model: the one function that changes a model on behalf of an
 // edit. One branch per kind of operation, each self-contained; nothing runs before the dispatch
 // and nothing after it.
@@ -6,8 +9,8 @@
 // it already changed something (add_element whose patch fails, for one). Callers that need
 // all-or-nothing work on a copy, as the undo history does (document_state.hpp).
 //
-// Operations whose work belongs to subsystems this build does not have yet (layout, derived
-// views, the planner, data modelling and assessment, templates) are refused with the Invalid
+// Operations whose work belongs to subsystems this build does not have yet (derived views, the
+// planner, templates, the data assessment, naming and derivation) are refused with the Invalid
 // error "{tag} is not available in this build yet" before anything is changed.
 #pragma once
 

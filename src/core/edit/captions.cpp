@@ -1,6 +1,7 @@
 #include "core/edit/captions.hpp"
 
 #include "core/datamodel/unicode_text.hpp"
+#include "core/model/property_keys.hpp"
 
 #include <fmt/format.h>
 
@@ -36,7 +37,7 @@ std::string count_phrase(std::uint64_t count, std::string_view singular, std::st
 
 bool only_style_keys(const json::TextMap& properties) {
     for (const auto& [key, value] : properties) {
-        if (!key.starts_with("style.")) return false;
+        if (!key.starts_with(model::kStylePrefix)) return false;
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include "core/model/ids.hpp"
 #include "core/model/lookup.hpp"
 #include "core/model/node.hpp"
+#include "core/model/property_keys.hpp"
 #include "core/model/record_edit.hpp"
 
 #include <fmt/format.h>
@@ -19,7 +20,7 @@ namespace {
 using model::CoreError;
 using model::Element;
 
-const std::string_view kLineageKeys[] = {"lineage.inputs", "lineage.outputs"};
+const std::string_view kLineageKeys[] = {model::kLineageInputs, model::kLineageOutputs};
 
 void apply_patch(Element& element, ElementPatch patch) {
     if (patch.name) {

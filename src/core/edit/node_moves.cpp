@@ -5,6 +5,7 @@
 #include "core/edit/white_space.hpp"
 #include "core/model/lookup.hpp"
 #include "core/model/node.hpp"
+#include "core/model/property_keys.hpp"
 
 #include <fmt/format.h>
 
@@ -21,7 +22,7 @@ using model::CoreError;
 // Two ends whose shifts differ by no more than this still count as moving together: boxes
 // dragged as a group land on slightly different fractions after snapping.
 inline constexpr double kShiftTolerance = 0.5;
-constexpr std::string_view kPointsPrefix = "points.";
+using model::kPointsPrefix;
 
 struct Shift {
     double dx = 0;

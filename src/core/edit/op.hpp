@@ -7,12 +7,14 @@
 // one a tag given by its index refers to.
 #pragma once
 
-#include "core/edit/op_carried.hpp"
+#include "core/assess/key_check.hpp"
+#include "core/assess/run_options.hpp"
 #include "core/edit/op_patch.hpp"
 #include "core/json/record.hpp"
 #include "core/model/element.hpp"
 #include "core/model/node.hpp"
 #include "core/model/relationship.hpp"
+#include "core/planner/plan_options.hpp"
 #include "core/vocabulary/element_kind.hpp"
 #include "core/vocabulary/rel_kind.hpp"
 #include "core/vocabulary/viewpoint.hpp"
@@ -222,7 +224,7 @@ struct TraceView {
 };
 struct ReferenceArchitecture {
     // Left out: the empty options (every switch off), not the per-field defaults.
-    PlanOptions options = PlanOptions::empty();
+    planner::PlanOptions options = planner::PlanOptions::empty();
     friend bool operator==(const ReferenceArchitecture&, const ReferenceArchitecture&) = default;
 };
 struct LineageView {
@@ -265,7 +267,7 @@ struct InferForeignKeys {
 };
 // Its keys stand in the operation object itself, beside "op".
 struct RunAssessment {
-    RunOptions options;
+    assess::RunOptions options;
     friend bool operator==(const RunAssessment&, const RunAssessment&) = default;
 };
 struct DecideAssessment {
@@ -278,7 +280,7 @@ struct DecideAssessment {
 };
 struct ProfileAssessment {
     std::string run;
-    std::vector<ProfileResult> results;
+    std::vector<assess::ProfileResult> results;
     double sample_pct = 0;
     std::string at;
     friend bool operator==(const ProfileAssessment&, const ProfileAssessment&) = default;

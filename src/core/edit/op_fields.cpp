@@ -218,7 +218,7 @@ constexpr auto kMakeOp = make_op_table(std::make_index_sequence<kOpKindCount>{})
 
 const RecordDesc& op_fields(OpKind kind) {
     static const std::array<RecordDesc, kOpKindCount> tables = make_tables();
-    if (kind == OpKind::run_assessment) return json_record(static_cast<const RunOptions*>(nullptr));
+    if (kind == OpKind::run_assessment) return json_record(static_cast<const assess::RunOptions*>(nullptr));
     return tables[static_cast<std::size_t>(kind)];
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/model/ids.hpp"
 #include "core/model/lookup.hpp"
+#include "core/model/property_keys.hpp"
 
 #include <fmt/format.h>
 
@@ -35,8 +36,9 @@ std::string sibling_key(const std::optional<std::string>& parent, std::string_vi
 }
 
 void drop_import_marks(Element& element) {
-    std::erase_if(element.properties,
-                  [](const auto& entry) { return entry.first.starts_with("key.") || entry.first == "source"; });
+    std::erase_if(element.properties, [](const auto& entry) {
+        return entry.first.starts_with(model::kIdentityPrefix) || entry.first == model::kSource;
+    });
     std::erase(element.tags, std::string("stale"));
 }
 

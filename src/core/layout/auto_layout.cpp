@@ -6,6 +6,7 @@
 #include "core/layout/view_folding.hpp"
 #include "core/layout/view_layout.hpp"
 #include "core/model/lookup.hpp"
+#include "core/model/property_keys.hpp"
 #include "core/model/view_membership.hpp"
 
 #include "core/datamodel/unicode_text.hpp"
@@ -25,9 +26,9 @@ namespace {
 
 constexpr double kSequenceStep = 230;
 constexpr double kSmallestGrid = 2;
-constexpr std::string_view kPointsPrefix = "points.";
-constexpr std::array<std::string_view, 5> kRoutingKeys = {"style.from", "style.to", "style.from_at", "style.to_at",
-                                                          "style.routed"};
+using model::kPointsPrefix;
+constexpr std::array<std::string_view, 5> kRoutingKeys = {model::kStyleFrom, model::kStyleTo, model::kStyleFromAt,
+                                                          model::kStyleToAt, model::kStyleRouted};
 
 model::CoreError view_not_found(std::string_view id) {
     return model::CoreError::not_found(fmt::format("view '{}'", id));
@@ -109,9 +110,9 @@ model::CoreResult<std::vector<model::Node>> auto_layout_view(const model::Model&
     if (!found) return std::unexpected(view_not_found(view_id));
     if (found->viewpoint == model::Viewpoint::sequence) return line_up_sequence(*found);
 
-    auto fold_kinds = found->properties.find(std::string_view("fold.kinds"));
+    auto fold_kinds = found->properties.find(model::kFoldKinds);
     bool folds = fold_kinds != found->properties.end() && !datamodel::trim_white_space(fold_kinds->second).empty();
-    auto collapsed = found->properties.find(std::string_view("collapsed"));
+    auto collapsed = found->properties.find(model::kCollapsed);
     if (!folds && collapsed == found->properties.end()) return layout_scene(scene_of(model, *found), settings);
 
     // Only the view and the line ends change, so only they are copied; the elements are read
@@ -125,7 +126,7 @@ model::CoreResult<std::vector<model::Node>> auto_layout_view(const model::Model&
         joined = joined_pairs(model, *found, folded);
         for (const auto& [from, to] : joined) scene.lines.push_back({from, to});
         std::erase_if(view.nodes, [&](const model::Node& node) { return folded.contains(node.element); });
-        view.properties.erase("fold.kinds");
+        view.properties.erase(std::string(model::kFoldKinds));
     }
     if (collapsed != found->properties.end()) collapse(scene, view, collapsed->second);
     return layout_scene(scene, settings);
@@ -152,7 +153,7 @@ model::CoreResult<void> lay_out_view(model::Model& model, std::string_view view_
 
     for (auto& line : model.relationships) {
         if (!shown.contains(line->source) || !shown.contains(line->target)) continue;
-        auto routed = line->properties.find(std::string_view("style.routed"));
+        auto routed = line->properties.find(model::kStyleRouted);
         if (routed == line->properties.end() || routed->second != "1") continue;
         model::edit(line, [](model::Relationship& changed) {
             for (auto key : kRoutingKeys) {

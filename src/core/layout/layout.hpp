@@ -1,3 +1,6 @@
+// Room core/layout, automatic layout: layout settings, layer assignment, box sizes, the four
+// arrangements, orderings, overlap removal and folded views.
+//
 // Automatic layout of views: the one door other subsystems use to arrange a view's boxes.
 //
 // `layout_view` and `auto_layout_view` compute positions and change nothing; `lay_out_view`

@@ -1,6 +1,7 @@
 #include "core/layout/layout_settings.hpp"
 
 #include "core/datamodel/unicode_text.hpp"
+#include "core/model/property_keys.hpp"
 #include "core/vocabulary/viewpoint.hpp"
 
 #include <algorithm>
@@ -41,13 +42,13 @@ LayoutStyle read_style(std::string_view value) {
 }
 
 SpacingPreset read_preset(const model::View& view) {
-    if (auto spacing = property(view, "layout.spacing")) {
+    if (auto spacing = property(view, model::kLayoutSpacing)) {
         if (*spacing == "compact") return kCompact;
         if (*spacing == "roomy") return kRoomy;
         if (*spacing == "spacious") return kSpacious;
         return kStandard;
     }
-    if (property(view, "layout.mode") == std::optional<std::string_view>("compact")) return kCompact;
+    if (property(view, model::kLayoutMode) == std::optional<std::string_view>("compact")) return kCompact;
     return kStandard;
 }
 
@@ -77,9 +78,9 @@ LayoutDirection default_direction(Viewpoint viewpoint) {
 
 LayoutSettings parse_layout_settings(const model::View& view) {
     LayoutSettings settings;
-    settings.style = read_style(property(view, "layout.style").value_or(""));
+    settings.style = read_style(property(view, model::kLayoutStyle).value_or(""));
 
-    std::string_view direction = property(view, "layout.direction").value_or("");
+    std::string_view direction = property(view, model::kLayoutDirection).value_or("");
     constexpr std::string_view kWrap = "-wrap";
     settings.wrap = direction.size() >= 5 && direction.ends_with(kWrap);
     while (direction.ends_with(kWrap)) direction.remove_suffix(kWrap.size());
@@ -93,8 +94,8 @@ LayoutSettings parse_layout_settings(const model::View& view) {
     settings.group_gap = preset.group_gap;
     settings.compact = preset.compact;
 
-    if (auto rank_gap = read_gap(property(view, "layout.rank_gap"))) settings.rank_gap = *rank_gap;
-    if (auto node_gap = read_gap(property(view, "layout.node_gap"))) {
+    if (auto rank_gap = read_gap(property(view, model::kLayoutRankGap))) settings.rank_gap = *rank_gap;
+    if (auto node_gap = read_gap(property(view, model::kLayoutNodeGap))) {
         settings.node_gap = *node_gap;
         settings.group_gap = std::max(preset.group_gap, 1.4 * *node_gap);
     }

@@ -1,5 +1,6 @@
 #include "core/layout/node_size.hpp"
 
+#include "core/model/property_keys.hpp"
 #include "core/model/view_membership.hpp"
 #include "core/vocabulary/canvas_sizes.hpp"
 
@@ -26,10 +27,10 @@ std::size_t shown_columns(const model::Element& element, std::string_view mode) 
 } // namespace
 
 std::string_view fields_mode(const model::View& view, std::string_view element_id) {
-    std::string key = "fields.";
+    std::string key(model::kFieldsPrefix);
     key += element_id;
     if (auto own = view.properties.find(key); own != view.properties.end()) return own->second;
-    if (auto style = view.properties.find(std::string_view("style.fields")); style != view.properties.end()) {
+    if (auto style = view.properties.find(model::kStyleFields); style != view.properties.end()) {
         return style->second;
     }
     return view.show_fields ? "all" : "none";

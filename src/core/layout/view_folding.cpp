@@ -2,6 +2,7 @@
 
 #include "core/datamodel/unicode_text.hpp"
 #include "core/model/lookup.hpp"
+#include "core/model/property_keys.hpp"
 
 #include <fmt/format.h>
 
@@ -61,7 +62,7 @@ struct DownEdge {
 
 FoldedSet read_fold_kinds(const model::Model& model, const model::View& view) {
     FoldedSet folded;
-    auto property = view.properties.find(std::string_view("fold.kinds"));
+    auto property = view.properties.find(model::kFoldKinds);
     if (property == view.properties.end()) return folded;
     auto kinds = comma_list(property->second);
     if (kinds.empty()) return folded;
@@ -86,7 +87,7 @@ FoldedSet read_fold_kinds(const model::Model& model, const model::View& view) {
         if (element == element_of.end()) continue;
         std::string kind = vocabulary::element_kind_str(element->second->kind);
         bool listed = std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
-        if (listed || (passthrough && element->second->properties.contains("assess.passthrough"))) {
+        if (listed || (passthrough && element->second->properties.contains(model::kAssessPassthrough))) {
             folded.insert(element->first);
         }
     }
@@ -102,8 +103,7 @@ JoinedPairs joined_pairs(const model::Model& model, const model::View& view, con
         auto ends = data_ends(*line);
         if (!ends || !on_view.contains(ends->from) || !on_view.contains(ends->to)) continue;
         DownEdge edge{ends->to, std::nullopt};
-        if (auto outputs = line->properties.find(std::string_view("lineage.outputs"));
-            outputs != line->properties.end()) {
+        if (auto outputs = line->properties.find(model::kLineageOutputs); outputs != line->properties.end()) {
             edge.outputs = comma_list(outputs->second);
         }
         down[ends->from].push_back(std::move(edge));

@@ -2,6 +2,7 @@
 
 #include "core/datamodel/unicode_text.hpp"
 #include "core/merge/identity.hpp"
+#include "core/model/property_keys.hpp"
 
 #include <algorithm>
 #include <string>
@@ -66,16 +67,16 @@ void stitch_element(model::Element& existing, model::Element imported, std::stri
     if (!existing.parent) existing.parent = std::move(imported.parent);
     for (auto& [key, value] : imported.properties) {
         // The element keeps naming the source that delivered it by its own id.
-        if (key == kSourceKey) continue;
+        if (key == model::kSource) continue;
         auto held = existing.properties.find(key);
         if (held == existing.properties.end()) {
             existing.properties.emplace(key, std::move(value));
             continue;
         }
-        if (std::string_view(key).starts_with(kIdentityPrefix)) merge_identity_value(held->second, value);
+        if (std::string_view(key).starts_with(model::kIdentityPrefix)) merge_identity_value(held->second, value);
     }
 
-    std::string& seen_by = existing.properties[std::string(kSeenByKey)];
+    std::string& seen_by = existing.properties[std::string(model::kSeenBy)];
     auto note = [&seen_by](std::string_view name) {
         for (std::string_view piece = seen_by;;) {
             const auto comma = piece.find(',');
@@ -86,7 +87,8 @@ void stitch_element(model::Element& existing, model::Element imported, std::stri
         if (!seen_by.empty()) seen_by += ',';
         seen_by += name;
     };
-    if (auto own = existing.properties.find(kSourceKey); own != existing.properties.end()) note(std::string(own->second));
+    if (auto own = existing.properties.find(model::kSource); own != existing.properties.end())
+        note(std::string(own->second));
     note(source);
 
     // Unlike an update, a stitch does not clear "stale": the existing element's own source

@@ -13,8 +13,6 @@
 
 namespace quav::core::merge {
 
-inline constexpr std::string_view kSourceKey = "source";
-inline constexpr std::string_view kSeenByKey = "seen_by";
 inline constexpr std::string_view kStaleTag = "stale";
 
 void update_element_from_import(model::Element& existing, model::Element imported);

@@ -1,6 +1,7 @@
 #include "core/merge/identity.hpp"
 
 #include "core/datamodel/unicode_text.hpp"
+#include "core/model/property_keys.hpp"
 
 namespace quav::core::merge {
 
@@ -17,10 +18,10 @@ std::vector<std::string_view> comma_pieces(std::string_view value) {
 std::vector<std::string> collect_identity_tokens(const model::Element& element) {
     std::vector<std::string> tokens;
     // The map is ordered, so the identity properties stand together from the first "key." key.
-    for (auto it = element.properties.lower_bound(kIdentityPrefix); it != element.properties.end(); ++it) {
+    for (auto it = element.properties.lower_bound(model::kIdentityPrefix); it != element.properties.end(); ++it) {
         const std::string_view key = it->first;
-        if (!key.starts_with(kIdentityPrefix)) break;
-        const std::string_view kind_word = key.substr(kIdentityPrefix.size());
+        if (!key.starts_with(model::kIdentityPrefix)) break;
+        const std::string_view kind_word = key.substr(model::kIdentityPrefix.size());
         for (std::string_view piece : comma_pieces(it->second)) {
             if (piece.empty()) continue;
             std::string token(kind_word);

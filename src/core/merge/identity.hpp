@@ -20,8 +20,6 @@
 
 namespace quav::core::merge {
 
-inline constexpr std::string_view kIdentityPrefix = "key.";
-
 // The tokens of `element`: its identity properties in key order, within each the pieces of the
 // value in order, blank pieces skipped.
 [[nodiscard]] std::vector<std::string> collect_identity_tokens(const model::Element& element);

@@ -5,6 +5,7 @@
 #include "core/merge/identity.hpp"
 #include "core/merge/taken_ids.hpp"
 #include "core/model/node.hpp"
+#include "core/model/property_keys.hpp"
 
 #include <fmt/format.h>
 
@@ -25,7 +26,7 @@ using IdSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
 using IdMap = std::unordered_map<std::string, std::string, TextHash, std::equal_to<>>;
 using PositionMap = std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>>;
 
-constexpr std::string_view kLineageKeys[] = {"lineage.inputs", "lineage.outputs"};
+constexpr std::string_view kLineageKeys[] = {model::kLineageInputs, model::kLineageOutputs};
 
 // The id an imported id stands for after stitching.
 void restitch(const IdMap& stitches, std::string& id) {
@@ -99,7 +100,7 @@ void Merge::elements() {
     for (const Element& imported : import_.elements) seen_.insert(imported.id);
 
     for (Element& imported : import_.elements) {
-        imported.properties.insert_or_assign(std::string(kSourceKey), import_.source);
+        imported.properties.insert_or_assign(std::string(model::kSource), import_.source);
         const auto match = tables_.find_import_match(imported);
         if (!match) {
             tables_.offer_tokens(imported, imported.id);
@@ -216,7 +217,7 @@ void Merge::relationships() {
 
     for (ImportRelationship& imported : import_.relationships) {
         if (imported.source == imported.target || !is_element(imported.source) || !is_element(imported.target)) continue;
-        imported.properties.insert_or_assign(std::string(kSourceKey), import_.source);
+        imported.properties.insert_or_assign(std::string(model::kSource), import_.source);
         std::string key = triple_key(imported.source, imported.target, imported.kind);
 
         if (auto found = index.find(key); found != index.end()) {
@@ -316,7 +317,7 @@ void Merge::stale() {
     const std::vector<bool> scoped = in_scope(scope);
     for (std::size_t i = 0; i < model_.elements.size(); ++i) {
         model::Shared<Element>& slot = model_.elements[i];
-        const auto source = slot->properties.find(kSourceKey);
+        const auto source = slot->properties.find(model::kSource);
         if (source == slot->properties.end() || source->second != import_.source) continue;
         if (seen_.contains(slot->id) || !scoped[i]) continue;
         ++summary.stale;

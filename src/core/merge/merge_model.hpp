@@ -1,3 +1,6 @@
+// Room core/merge, the import side: import records, identity matching and stitching, the merge
+// into the model and its replies, kind guessing for imported shapes, the Power BI workspace list.
+//
 // Folding an import into the open model: every connector run, scan, schema import and diagram
 // import ends here.
 //

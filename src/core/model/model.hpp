@@ -1,3 +1,6 @@
+// Room core/model, the model: its records and document, ids and look-ups, view membership, the
+// property keys, closed name lists read from JSON, timestamps and usage statistics.
+//
 // The architecture model: one `Model` value holds the elements, the relationships between them,
 // the views that place elements on diagrams, the saved versions, the drafts and the results of
 // data assessment. Every feature reads or changes a Model; the open document holds exactly one

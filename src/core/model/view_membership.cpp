@@ -1,5 +1,7 @@
 #include "core/model/view_membership.hpp"
 
+#include "core/model/property_keys.hpp"
+
 #include <algorithm>
 #include <cstdint>
 #include <unordered_map>
@@ -68,7 +70,7 @@ ViewSet boundaries(const View& view, const ViewSet& placed, Nesting& nesting) {
 }
 
 bool is_derived(const Relationship& relationship) {
-    auto found = relationship.properties.find("derived");
+    auto found = relationship.properties.find(kDerived);
     return found != relationship.properties.end() && found->second == "true";
 }
 

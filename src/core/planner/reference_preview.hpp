@@ -3,13 +3,13 @@
 // words are the lanes of the reference architecture (core/vocabulary/lane.hpp).
 //
 // Also the reading of the command's `options` argument. The record itself is the one the edit
-// operation "reference_architecture" carries (core/edit/op_carried.hpp), read by the same field
-// table, so the argument and the operation accept exactly the same keys and forms.
+// operation "reference_architecture" carries (plan_options.hpp), read by the same field table,
+// so the argument and the operation accept exactly the same keys and forms.
 #pragma once
 
-#include "core/edit/op_carried.hpp"
 #include "core/json/record.hpp"
 #include "core/json/value.hpp"
+#include "core/planner/plan_options.hpp"
 #include "core/vocabulary/lane.hpp"
 
 #include <cstdint>
@@ -19,7 +19,6 @@
 namespace quav::core::planner {
 
 using ReferenceLane = vocabulary::Lane;
-using edit::PlanOptions;
 
 struct LaneSummary {
     ReferenceLane lane = ReferenceLane::integrate;

@@ -2,6 +2,7 @@
 
 #include "core/edit/apply_edit.hpp"
 #include "core/model/ids.hpp"
+#include "core/model/property_keys.hpp"
 #include "core/model/shared_record.hpp"
 #include "core/schedule/cron.hpp"
 #include "core/schedule/schedule.hpp"
@@ -313,7 +314,8 @@ bool set_column_lineage(Model& model, std::string_view source_id, std::string_vi
         fmt::format_to(std::back_inserter(value), "{}>{}", source, target);
     }
     model::edit(*slot, [&](Element& element) {
-        element.properties.insert_or_assign(fmt::format("lineage.columns.{}", source_id), std::move(value));
+        element.properties.insert_or_assign(fmt::format("{}{}", model::kLineageColumnsPrefix, source_id),
+                                            std::move(value));
     });
     return true;
 }
@@ -386,7 +388,7 @@ Model sample_model() {
             element.description = "Drops cancelled orders, prices each order line and keys it.";
             schedule::write_schedule_properties(schedule::describe_cron_times("0 30 1 * * ?", "UTC"),
                                                 element.properties);
-            element.properties.insert_or_assign("schedule.minutes", "18");
+            element.properties.insert_or_assign(std::string(model::kScheduleMinutes), "18");
         });
     }
     if (auto ingest = find_slot(model.elements, has_id("ingest"))) {

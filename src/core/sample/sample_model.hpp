@@ -1,3 +1,6 @@
+// Room core/sample, built-in models: the online-retail sample the program opens on and the
+// generated stress models.
+//
 // The built-in online-retail model the program opens on: an online shop on Azure with its people,
 // capabilities, containers, a lakehouse pipeline, a star schema with typed columns, infrastructure,
 // governance records and seven laid-out views. Also what `load_sample` falls back to for a name it

@@ -1,5 +1,6 @@
 #include "core/sample/stress_model.hpp"
 
+#include "core/model/property_keys.hpp"
 #include "core/model/stress_relationship.hpp"
 
 #include <fmt/format.h>
@@ -95,7 +96,7 @@ Model stress_model(std::uint64_t tables, std::uint64_t columns) {
             table.description = fmt::format("Synthetic table {} in {}.", i, layer(schema));
             table.columns.reserve(column_count);
             stress_columns(table.columns, 0, column_count);
-            table.properties.emplace("rows", fmt::format("{}", (i * kRowsFactor) % kRowsModulus));
+            table.properties.emplace(model::kRows, fmt::format("{}", (i * kRowsFactor) % kRowsModulus));
             table_ids.push_back(table.id);
             model.elements.push_back(model::share(std::move(table)));
         }

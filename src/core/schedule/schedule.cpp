@@ -1,5 +1,7 @@
 #include "core/schedule/schedule.hpp"
 
+#include "core/model/property_keys.hpp"
+
 #include <fmt/format.h>
 
 namespace quav::core::schedule {
@@ -32,13 +34,14 @@ Schedule text_schedule(std::string text) {
 }
 
 void write_schedule_properties(const Schedule& schedule, json::TextMap& properties) {
-    properties.insert_or_assign(std::string(kScheduleKey), shown_text(schedule));
-    set_or_remove(properties, kScheduleAtKey, schedule.at);
-    set_or_remove(properties, kScheduleTzKey, schedule.tz);
-    set_or_remove(properties, kScheduleCronKey, schedule.cron);
+    properties.insert_or_assign(std::string(model::kSchedule), shown_text(schedule));
+    set_or_remove(properties, model::kScheduleAt, schedule.at);
+    set_or_remove(properties, model::kScheduleTimeZone, schedule.tz);
+    set_or_remove(properties, model::kScheduleCron, schedule.cron);
     // Fewer than two times say nothing about the list a richer source wrote earlier.
     if (schedule.times.size() >= 2) {
-        properties.insert_or_assign(std::string(kScheduleTimesKey), fmt::format("{}", fmt::join(schedule.times, ",")));
+        properties.insert_or_assign(std::string(model::kScheduleTimes),
+                                    fmt::format("{}", fmt::join(schedule.times, ",")));
     }
 }
 

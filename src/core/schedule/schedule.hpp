@@ -1,3 +1,6 @@
+// Room core/schedule, schedules: cron expressions, weekly times and times of day turned into the
+// readable schedule an element keeps in its properties.
+//
 // When a job runs, in the one shape the model keeps for it: a readable sentence plus the start
 // time, zone and machine expression it came from. Every describer returns a `Schedule`;
 // `write_schedule_properties` is the one place that turns it into the element's "schedule"
@@ -25,13 +28,6 @@ struct Schedule {
 
 // A schedule that is only a text: the source's own wording, or a sentence made elsewhere.
 [[nodiscard]] Schedule text_schedule(std::string text);
-
-// Property keys.
-inline constexpr std::string_view kScheduleKey = "schedule";
-inline constexpr std::string_view kScheduleAtKey = "schedule.at";
-inline constexpr std::string_view kScheduleTzKey = "schedule.tz";
-inline constexpr std::string_view kScheduleCronKey = "schedule.cron";
-inline constexpr std::string_view kScheduleTimesKey = "schedule.times";
 
 // Writes "schedule" always, and sets or removes "schedule.at", "schedule.tz" and
 // "schedule.cron" so nothing from an earlier import survives; "schedule.times" is written only

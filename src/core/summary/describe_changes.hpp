@@ -1,3 +1,6 @@
+// Room core/summary, change summaries: how a model moved between two states, told for review,
+// and the references by which a change proposal names the elements it adds.
+//
 // Telling what changed between two states of a model, for a person deciding whether to accept
 // it: a draft against the model, a saved version against the model, an import before it is
 // taken, a proposal before it is applied. All of them describe the difference the same way.

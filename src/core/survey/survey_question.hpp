@@ -1,3 +1,6 @@
+// Room core/survey, owner surveys: the questions that survey forms carry in their
+// embedded data.
+//
 // One question of an owner survey, as every survey form carries it in its embedded data. The
 // texts are fixed texts of the survey's question catalogue.
 #pragma once

@@ -1,3 +1,6 @@
+// Room core/validate, validation: the 19 rules over a model, their issues, the kind tables they
+// read and the cache that checks again only what an edit replaced.
+//
 // Validation: one model checked against the fixed set of 19 rules, giving the issues the pages
 // list beside the canvas. It runs for every reply that carries the model or a delta, and for the
 // assistant, the governance report and the Markdown export, so it is one linear sweep per rule

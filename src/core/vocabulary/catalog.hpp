@@ -1,3 +1,6 @@
+// Room core/vocabulary, the vocabularies: element and relationship kinds, viewpoints, domains,
+// shapes, lanes and palettes, and the catalogue the pages load.
+//
 // The vocabulary catalogue: what the pages load once at start to learn every vocabulary (labels,
 // descriptions, colour tokens, verbs, dashed flags, default relationship kinds, layout
 // directions, suited kinds) and the sizes they draw element boxes at. Built only from the

@@ -92,6 +92,8 @@ struct KindDescriptor {
     std::string_view badge; // capital letters and digits, 2 to 6 characters
     std::string_view description;
 };
+// The assistant's list of kinds calls the same row an element kind descriptor.
+using ElementKindDescriptor = KindDescriptor;
 
 // The names in declared order; the JSON layer reads and writes the enum through it.
 [[nodiscard]] std::span<const std::string_view> json_variant_names(const ElementKind*);

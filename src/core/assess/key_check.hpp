@@ -1,0 +1,57 @@
+// The key-profiling records: the foreign keys that a sampling query on the warehouse tested,
+// each with what the query counted, as the edit operation "profile_assessment" carries them.
+#pragma once
+
+#include "core/json/record.hpp"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace quav::core::assess {
+
+enum class CheckPlatform : std::uint8_t { databricks, snowflake };
+
+// One foreign key tested by a sampling query on the warehouse.
+struct Check {
+    std::string suggestion;
+    std::string relationship;
+    std::string child;
+    std::string child_column;
+    std::string parent;
+    std::string parent_column;
+    CheckPlatform platform = CheckPlatform::databricks;
+    std::string sql;
+
+    friend bool operator==(const Check&, const Check&) = default;
+};
+
+// What the query counted; `error` is the query's failure text, empty when it ran.
+struct Outcome {
+    std::uint64_t child_rows = 0;
+    std::uint64_t child_values = 0;
+    std::uint64_t orphans = 0;
+    std::uint64_t parent_rows = 0;
+    std::uint64_t parent_distinct = 0;
+    std::uint64_t parent_nulls = 0;
+    std::string error;
+
+    friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+
+// In JSON a two-item array: the check, then its outcome.
+using ProfileResult = std::pair<Check, Outcome>;
+
+std::span<const std::string_view> json_variant_names(const CheckPlatform*);
+const json::RecordDesc& json_record(const Check*);
+const json::RecordDesc& json_record(const Outcome*);
+
+[[nodiscard]] json::Result<Check> read_key_check(json::Source& source);
+[[nodiscard]] json::Result<Outcome> read_key_outcome(json::Source& source);
+[[nodiscard]] json::Result<CheckPlatform> read_check_platform(json::Source& source);
+[[nodiscard]] json::Result<std::vector<ProfileResult>> read_profile_results(json::Source& source);
+
+} // namespace quav::core::assess

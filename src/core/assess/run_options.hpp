@@ -1,0 +1,25 @@
+// The options of one assessment run as the edit operation "run_assessment" carries them.
+#pragma once
+
+#include "core/assess/scope.hpp"
+#include "core/assess/words.hpp"
+#include "core/json/record.hpp"
+
+#include <string>
+
+namespace quav::core::assess {
+
+// In an operation its keys stand beside "op".
+struct RunOptions {
+    Scope scope; // the whole model
+    Depth depth = Depth::metadata;
+    bool include_hints = false;
+    std::string by;
+    std::string at;
+
+    friend bool operator==(const RunOptions&, const RunOptions&) = default;
+};
+
+const json::RecordDesc& json_record(const RunOptions*);
+
+} // namespace quav::core::assess

@@ -1,0 +1,19 @@
+// The workspace list is written as a bare array, empty or not.
+#include "core/merge/power_bi_workspace.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quav::core::merge {
+namespace {
+
+TEST(PowerBiWorkspace, ListsAreBareArraysAndEmptyOnesAreWritten) {
+    EXPECT_EQ(json::to_text(std::vector<PbiWorkspace>{}, json::Layout::compact), "[]");
+    EXPECT_EQ(json::to_text(std::vector<PbiWorkspace>{{"w1", "Sales"}}, json::Layout::compact),
+              R"([{"id":"w1","name":"Sales"}])");
+}
+
+} // namespace
+} // namespace quav::core::merge

@@ -1,0 +1,64 @@
+#include "core/model/closed_names.hpp"
+
+#include "core/edit/op_patch.hpp"
+#include "core/json/parse.hpp"
+#include "core/json/record.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace quav::core::model {
+namespace {
+
+template <class E>
+std::string matched(json::Result<E> read) {
+    return read ? std::to_string(static_cast<int>(*read)) : read.error().text();
+}
+
+TEST(ClosedNames, MatchExactlyAndListEveryNameWhenNot) {
+    EXPECT_EQ(matched(match_gpu("auto")), "0");
+    EXPECT_EQ(matched(match_gpu("off")), "2");
+    EXPECT_EQ(matched(match_gpu("Auto")), "unknown variant `Auto`, expected one of `auto`, `always`, `off`");
+    EXPECT_EQ(matched(match_preset("improve")), "4");
+    EXPECT_EQ(matched(match_preset("ask ")),
+              "unknown variant `ask `, expected one of `ask`, `review`, `impact`, `document`, `improve`");
+    EXPECT_EQ(matched(match_depth("profiling")), "2");
+    EXPECT_EQ(matched(match_depth("profile")),
+              "unknown variant `profile`, expected one of `metadata`, `lineage`, `profiling`");
+}
+
+TEST(ClosedNames, ASettingReadsAsANameOrAnObjectOfThatNameAndNeverAsANumber) {
+    struct Case {
+        const char* json;
+        const char* outcome;
+    };
+    const Case cases[] = {
+        {R"("auto")", "0"},
+        {R"({"auto":null})", "0"},
+        {R"({"auto":{}})", "invalid type: map, expected unit"},
+        {R"("Always")", "unknown variant `Always`, expected one of `auto`, `always`, `off`"},
+        {R"(1)", "invalid type: integer `1`, expected string or map"},
+    };
+    for (const Case& c : cases) {
+        const auto value = json::parse(c.json);
+        ASSERT_TRUE(value.has_value());
+        EXPECT_EQ(matched(json::from_value<Gpu>(*value)), c.outcome) << c.json;
+    }
+}
+
+TEST(ClosedNames, FieldNamesMatchExactlyAndOthersAreSkipped) {
+    EXPECT_EQ(config_field_from_str("provider"), ConfigField::provider);
+    EXPECT_EQ(config_field_from_str("azure_entra"), ConfigField::azure_entra);
+    EXPECT_EQ(config_field_from_str("Provider"), std::nullopt);
+    EXPECT_EQ(gen_element_field_from_str("columns"), GenElementField::columns);
+    EXPECT_EQ(gen_element_field_from_str("icon"), std::nullopt);
+    EXPECT_EQ(edit::element_patch_field_from_str("columns"), 8u);
+    EXPECT_EQ(edit::element_patch_field_from_str("id"), std::nullopt);
+    EXPECT_EQ(edit::relationship_patch_field_from_str("properties"), 3u);
+    EXPECT_EQ(edit::relationship_patch_field_from_str("source"), std::nullopt);
+}
+
+} // namespace
+} // namespace quav::core::model

@@ -1,0 +1,86 @@
+#include "core/model/property_keys.hpp"
+
+#include <array>
+
+namespace quav::core::model {
+
+namespace {
+
+constexpr std::array kPropertyKeys{
+    PropertyKey{"pointsPrefix", kPointsPrefix},
+    PropertyKey{"fieldsPrefix", kFieldsPrefix},
+    PropertyKey{"pillPrefix", kPillPrefix},
+    PropertyKey{"identityPrefix", kIdentityPrefix},
+    PropertyKey{"tagPrefix", kTagPrefix},
+    PropertyKey{"stylePrefix", kStylePrefix},
+    PropertyKey{"lineageColumnsPrefix", kLineageColumnsPrefix},
+    PropertyKey{"styleRouted", kStyleRouted},
+    PropertyKey{"styleFrom", kStyleFrom},
+    PropertyKey{"styleTo", kStyleTo},
+    PropertyKey{"styleFromAt", kStyleFromAt},
+    PropertyKey{"styleToAt", kStyleToAt},
+    PropertyKey{"styleRouting", kStyleRouting},
+    PropertyKey{"styleArrow", kStyleArrow},
+    PropertyKey{"styleColor", kStyleColor},
+    PropertyKey{"styleColorBy", kStyleColorBy},
+    PropertyKey{"styleWidth", kStyleWidth},
+    PropertyKey{"styleDash", kStyleDash},
+    PropertyKey{"styleBorder", kStyleBorder},
+    PropertyKey{"styleCorners", kStyleCorners},
+    PropertyKey{"styleOutline", kStyleOutline},
+    PropertyKey{"styleDesign", kStyleDesign},
+    PropertyKey{"styleFields", kStyleFields},
+    PropertyKey{"styleLabel", kStyleLabel},
+    PropertyKey{"styleLabelPosition", kStyleLabelPosition},
+    PropertyKey{"styleZOrder", kStyleZOrder},
+    PropertyKey{"layoutStyle", kLayoutStyle},
+    PropertyKey{"layoutDirection", kLayoutDirection},
+    PropertyKey{"layoutSpacing", kLayoutSpacing},
+    PropertyKey{"layoutMode", kLayoutMode},
+    PropertyKey{"layoutRankGap", kLayoutRankGap},
+    PropertyKey{"layoutNodeGap", kLayoutNodeGap},
+    PropertyKey{"layoutFlat", kLayoutFlat},
+    PropertyKey{"foldKinds", kFoldKinds},
+    PropertyKey{"collapsed", kCollapsed},
+    PropertyKey{"linesKinds", kLinesKinds},
+    PropertyKey{"lineageInputs", kLineageInputs},
+    PropertyKey{"lineageOutputs", kLineageOutputs},
+    PropertyKey{"derived", kDerived},
+    PropertyKey{"columnPairs", kColumnPairs},
+    PropertyKey{"inferred", kInferred},
+    PropertyKey{"cardinality", kCardinality},
+    PropertyKey{"assessPassthrough", kAssessPassthrough},
+    PropertyKey{"assessRun", kAssessRun},
+    PropertyKey{"rows", kRows},
+    PropertyKey{"namingTables", kNamingTables},
+    PropertyKey{"namingColumns", kNamingColumns},
+    PropertyKey{"namingEntities", kNamingEntities},
+    PropertyKey{"namingPrefixes", kNamingPrefixes},
+    PropertyKey{"namingMaxLength", kNamingMaxLength},
+    PropertyKey{"namingPrimaryKey", kNamingPrimaryKey},
+    PropertyKey{"namingForeignKeySuffix", kNamingForeignKeySuffix},
+    PropertyKey{"namingReserved", kNamingReserved},
+    PropertyKey{"namingImported", kNamingImported},
+    PropertyKey{"schedule", kSchedule},
+    PropertyKey{"scheduleAt", kScheduleAt},
+    PropertyKey{"scheduleTimeZone", kScheduleTimeZone},
+    PropertyKey{"scheduleCron", kScheduleCron},
+    PropertyKey{"scheduleTimes", kScheduleTimes},
+    PropertyKey{"scheduleMinutes", kScheduleMinutes},
+    PropertyKey{"usageReads", kUsageReads},
+    PropertyKey{"usageReaders", kUsageReaders},
+    PropertyKey{"usageLastRead", kUsageLastRead},
+    PropertyKey{"usageLastWrite", kUsageLastWrite},
+    PropertyKey{"usageLastUsed", kUsageLastUsed},
+    PropertyKey{"usageWindowDays", kUsageWindowDays},
+    PropertyKey{"source", kSource},
+    PropertyKey{"seenBy", kSeenBy},
+    PropertyKey{"codePath", kCodePath},
+    PropertyKey{"lifecycle", kLifecycle},
+};
+
+} // namespace
+
+std::span<const PropertyKey> property_keys() { return kPropertyKeys; }
+
+} // namespace quav::core::model

@@ -1,0 +1,35 @@
+// Usage statistics of a table or dataset, kept in its properties under "usage.": how often it
+// was read and by how many readers, when it was last read, written and used (normalised
+// date-times, see timestamp.hpp), and over how many days the figures were gathered. The
+// catalogue and warehouse connectors write them; the data dictionary export reads
+// "usage.last_used".
+#pragma once
+
+#include "core/json/record.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace quav::core::model {
+
+// Figures as a source delivered them; a blank text means the source did not report it.
+struct UsageCounts {
+    std::string reads;
+    std::string readers;
+    std::string last_read;
+    std::string last_write;
+};
+
+// "usage.last_used" becomes the later (byte order of the normalised texts) of the last read
+// and the last write; it is removed when neither is known.
+void set_last_used(json::TextMap& properties);
+
+// Records a window of statistics without a read count: "usage.reads" is "0" unless present.
+void write_usage_properties(json::TextMap& properties, std::uint32_t window_days);
+
+// Stores the reported figures, leaving the keys of unreported ones alone.
+void usage_properties_from_counts(json::TextMap& properties, const UsageCounts& counts,
+                                  std::optional<std::uint32_t> window_days);
+
+} // namespace quav::core::model
