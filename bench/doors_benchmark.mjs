@@ -1,11 +1,15 @@
-// The browser door end to end: start-up to the first answered `catalog`, and the round trip of
-// `snapshot` on the sample model and on a model of 2,000 elements, through real HTTP the way the
-// pages make it. Usage: node bench/doors_benchmark.mjs [path/to/ruvek] (default build-bench).
+// The browser door end to end. From Node: start-up to the first answered `catalog`, and the
+// round trip of `snapshot` on the sample model and on a model of 2,000 elements. From the page in
+// headless Chromium, which sends its own Accept-Encoding and keeps its own connections: a small
+// command 500 times, and `snapshot`, `undo` and `undo_delta` on the stress:2500:8 model, each
+// timed with the page's parse of the reply.
+// Usage: node bench/doors_benchmark.mjs [path/to/ruvek] (default build-bench).
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startServe } from '../tests/doors/serve.mjs';
+import { launchBrowser, openPage, waitReady } from '../tests/pages/harness.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..');
 const program = process.argv[2] || join(root, 'build-bench/src/app/ruvek');
@@ -16,13 +20,13 @@ function start() {
   return { ...startServe(program, work), started };
 }
 
-function caller({ base, token }) {
+function caller({ base, token }, session = 'bench') {
   let number = 0;
   return async (command, args = {}) => {
     number += 1;
     const response = await fetch(`${base}/invoke/${command}`, {
       method: 'POST',
-      headers: { 'X-Ruvek-Token': token, 'X-Ruvek-Session': 'bench', 'X-Ruvek-Seq': String(number) },
+      headers: { 'X-Ruvek-Token': token, 'X-Ruvek-Session': session, 'X-Ruvek-Seq': String(number) },
       body: JSON.stringify(args),
     });
     const text = await response.text();
@@ -49,7 +53,7 @@ async function roundTrips(call, count) {
   return { samples, bytes };
 }
 
-try {
+async function fromNode() {
   const startups = [];
   for (let run = 0; run < 5; run += 1) {
     const server = start();
@@ -72,6 +76,65 @@ try {
   console.log(`snapshot, 2,000 more elements (${large.bytes} bytes): ${summary(large.samples)}`);
   await call('quit_app', { discard: false });
   await server.exited;
+}
+
+// Inside the page: `count` calls of `command` through the page's bridge (fetch, text, parse),
+// each timed alone. With `renameFirst`, every timed call follows an untimed rename of one of
+// those elements, so that each undo has a step to take back.
+function timedFromPage(page, { command, count, renameFirst = null }) {
+  return page.evaluate(
+    async ({ command, count, renameFirst }) => {
+      const samples = [];
+      let bytes = 0;
+      for (let i = 0; i < count; i += 1) {
+        if (renameFirst) {
+          const id = renameFirst[i % renameFirst.length];
+          await bridge.invoke('apply_delta', { op: { op: 'update_element', id, patch: { name: `Bench ${i}` } } });
+        }
+        const from = performance.now();
+        const reply = await bridge.invoke(command, {});
+        samples.push(performance.now() - from);
+        if (i === 0) bytes = JSON.stringify(reply).length;
+      }
+      return { samples, bytes };
+    },
+    { command, count, renameFirst },
+  );
+}
+
+async function fromThePage() {
+  const server = start();
+  const address = await server.address;
+  const browser = await launchBrowser();
+  try {
+    const { page, context } = await openPage(browser, address.url);
+    if ((await waitReady(page)) !== 'true') throw new Error('the page did not start');
+
+    const small = await timedFromPage(page, { command: 'recovery_info', count: 500 });
+    console.log(`page: recovery_info (${small.bytes} bytes): ${summary(small.samples)}`);
+
+    // The page's own copy stays on the sample model: only the door is timed, not the drawing.
+    const ids = await page.evaluate(async () => {
+      const loaded = await bridge.invoke('load_sample', { name: 'stress:2500:8' });
+      return loaded.model.elements.slice(0, 50).map((element) => element.id);
+    });
+    const snapshot = await timedFromPage(page, { command: 'snapshot', count: 20 });
+    console.log(`page: snapshot, stress:2500:8 (${snapshot.bytes} bytes): ${summary(snapshot.samples)}`);
+    const undo = await timedFromPage(page, { command: 'undo', count: 20, renameFirst: ids });
+    console.log(`page: undo, stress:2500:8, whole snapshot: ${summary(undo.samples)}`);
+    const undoDelta = await timedFromPage(page, { command: 'undo_delta', count: 20, renameFirst: ids });
+    console.log(`page: undo_delta, stress:2500:8 (${undoDelta.bytes} bytes): ${summary(undoDelta.samples)}`);
+    await context.close();
+  } finally {
+    await browser.close();
+    await caller(address, 'bench-quit')('quit_app', { discard: false });
+    await server.exited;
+  }
+}
+
+try {
+  await fromNode();
+  await fromThePage();
 } finally {
   rmSync(work, { recursive: true, force: true });
 }
