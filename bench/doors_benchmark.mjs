@@ -1,8 +1,9 @@
-// The browser door end to end. From Node: start-up to the first answered `catalog`, and the
-// round trip of `snapshot` on the sample model and on a model of 2,000 elements. From the page in
-// headless Chromium, which sends its own Accept-Encoding and keeps its own connections: a small
-// command 500 times, and `snapshot`, `undo` and `undo_delta` on the stress:2500:8 model, each
-// timed with the page's parse of the reply.
+// The browser door end to end. From Node: start-up to the first answered `catalog`, the round
+// trip of `snapshot` on the sample model and on a model of 2,000 elements, and an edit sent
+// right behind an autosave on the stress:10000:20 model. From the page in headless Chromium,
+// which sends its own Accept-Encoding and keeps its own connections: a small command 500 times,
+// and `snapshot`, `undo` and `undo_delta` on the stress:2500:8 model, each timed with the page's
+// parse of the reply.
 // Usage: node bench/doors_benchmark.mjs [path/to/ruvek] (default build-bench).
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -15,9 +16,11 @@ const root = join(dirname(fileURLToPath(import.meta.url)), '..');
 const program = process.argv[2] || join(root, 'build-bench/src/app/ruvek');
 const work = mkdtempSync(join(tmpdir(), 'ruvek-bench-'));
 
-function start() {
+// Each part starts in a data folder of its own, so that no recovery copy of an earlier part is
+// offered to the next.
+function start(folder = work) {
   const started = process.hrtime.bigint();
-  return { ...startServe(program, work), started };
+  return { ...startServe(program, folder), started };
 }
 
 function caller({ base, token }, session = 'bench') {
@@ -74,6 +77,28 @@ async function fromNode() {
   await call('apply', { op: { op: 'batch', ops, label: 'Bench' } });
   const large = await roundTrips(call, 50);
   console.log(`snapshot, 2,000 more elements (${large.bytes} bytes): ${summary(large.samples)}`);
+
+  // An edit sent right behind an autosave, as the page's minute timer can make it: it waits only
+  // for the executor, not for the recovery copy to be written.
+  const stress = JSON.parse(await call('load_sample', { name: 'stress:10000:20' }));
+  const id = stress.model.elements[0].id;
+  const rename = (name) => call('apply_delta', { op: { op: 'update_element', id, patch: { name } } });
+  const alone = [];
+  const behind = [];
+  const autosaves = [];
+  for (let i = 0; i < 10; i += 1) {
+    let from = process.hrtime.bigint();
+    await rename(`Alone ${i}`);
+    alone.push(ms(from, process.hrtime.bigint()));
+    from = process.hrtime.bigint();
+    const saved = call('autosave').then(() => autosaves.push(ms(from, process.hrtime.bigint())));
+    await rename(`Behind ${i}`);
+    behind.push(ms(from, process.hrtime.bigint()));
+    await saved;
+  }
+  console.log(`apply_delta, stress:10000:20: ${summary(alone)}`);
+  console.log(`apply_delta sent right behind an autosave, stress:10000:20: ${summary(behind)}`);
+  console.log(`autosave, stress:10000:20, until written: ${summary(autosaves)}`);
   await call('quit_app', { discard: false });
   await server.exited;
 }
@@ -103,7 +128,7 @@ function timedFromPage(page, { command, count, renameFirst = null }) {
 }
 
 async function fromThePage() {
-  const server = start();
+  const server = start(join(work, 'page'));
   const address = await server.address;
   const browser = await launchBrowser();
   try {

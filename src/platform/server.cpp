@@ -127,7 +127,7 @@ private:
 // setting: the snapshot of the stress:2500:8 model took 1.4 s that way against 7 ms plain, and on
 // loopback nothing is gained by making it smaller. A content provider of known length is left
 // alone.
-void send_plain(httplib::Response& response, int status, std::string body, const char* content_type,
+void send_plain(httplib::Response& response, int status, std::string body, const std::string& content_type,
                 std::shared_ptr<CallInFlight> call = nullptr) {
     response.status = status;
     if (body.empty()) {
@@ -274,9 +274,8 @@ int run_server(CommandHandler& handler, const ServerOptions& options, std::funct
             response.set_header("Content-Security-Policy", *answer.content_security_policy);
         // A browser that takes Brotli gets the stream built into the program; left to the
         // server, every answer would be compressed again at Brotli's slowest setting (over half
-        // a second for the icon table). Pages are answered from their decoded text, which the
-        // store may have repaired. A provider of known length is sent as it is, uncompressed
-        // again.
+        // a second for the icon table, 20 ms for each load of the page). Pages are answered
+        // from their decoded text, which the store may have repaired, as they are.
         const auto stream = answer.content_security_policy ? std::nullopt : store.compressed(answer.key);
         if (stream && accepts_brotli(request.get_header_value("Accept-Encoding"))) {
             response.set_header("Content-Encoding", "br");
@@ -287,7 +286,7 @@ int run_server(CommandHandler& handler, const ServerOptions& options, std::funct
                 });
             return;
         }
-        response.set_content(std::move(answer.body), answer.content_type);
+        send_plain(response, 200, std::move(answer.body), answer.content_type);
     });
 
     // Any name goes on to the handler, which answers a name that is no command with the frame's

@@ -297,6 +297,16 @@ TEST_F(ServerTest, PageFilesGoOutAsTheirBuiltBrotliStreamWhenTheBrowserTakesBrot
             EXPECT_EQ(result->body, store.lookup(key).value());
         }
     }
+
+    // The page itself is answered from its repaired text, which has no built stream: it goes out
+    // as it is rather than compressed anew for every load.
+    httplib::Client plain = client();
+    plain.set_decompress(false);
+    const httplib::Result page = plain.Get("/", {{"X-Ruvek-Token", token_}, {"Accept-Encoding", "gzip, deflate, br"}});
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_EQ(page->get_header_value("Content-Encoding"), "");
+    EXPECT_NE(page->body.find("<html"), std::string::npos);
 }
 
 } // namespace
