@@ -181,6 +181,21 @@ TEST_F(ServerTest, CommandRepliesGoOutPlainWhateverTheCallerAccepts) {
     }
 }
 
+// Two servers on one port would each get some of the page's connections.
+TEST_F(ServerTest, ASecondServerCannotTakeThePortOfTheFirst) {
+    EchoHandler other;
+    std::promise<FrontDoor*> bound;
+    std::future<int> second = std::async(std::launch::async, [&] {
+        return run_server(other, {static_cast<std::uint16_t>(port_), nullptr},
+                          [&bound](FrontDoor& door) { bound.set_value(&door); });
+    });
+    if (second.wait_for(5s) != std::future_status::ready) {
+        ADD_FAILURE() << "a second server listens on the port of the first";
+        bound.get_future().get()->quit(0);
+    }
+    EXPECT_EQ(second.get(), 101);
+}
+
 TEST_F(ServerTest, PageLoadTradesTheAddressTokenForACookie) {
     const httplib::Result first = client().Get(fmt::format("/?token={}&view=2", token_));
     ASSERT_TRUE(first);
