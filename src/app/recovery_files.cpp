@@ -12,6 +12,7 @@
 #include <iterator>
 #include <memory>
 #include <system_error>
+#include <type_traits>
 
 namespace quav::app {
 
@@ -150,6 +151,8 @@ void queue_recovery_copy(RecoveryCopy copy, RecoveryWritten written) {
             outcome = write_recovery_copy(copy.model_text(), copy.info);
         } catch (const std::exception& error) {
             outcome = std::unexpected(std::string(error.what()));
+        } catch (...) {
+            outcome = std::unexpected(std::string("the recovery copy could not be made"));
         }
         --copies_on_their_way;
         written(std::move(outcome));
