@@ -8,12 +8,19 @@
 // it (`recovery_clear`, or a restore, which makes it this session's own copy). Autosaves, saves,
 // a quit that discards this session's changes and a close all leave it alone, so an offer the
 // user has not answered yet is never lost.
+//
+// Every change to the files runs on one recovery thread, in the order it was asked for. An
+// autosave hands its copy over and the commands behind it go on at once (turning a model of
+// 10,000 tables into text and writing it held them up for 100-220 ms); the other changes wait
+// their turn there, so a copy asked for before a clear never lands after it, no two writes
+// overlap and the last autosave is the copy that stays.
 #pragma once
 
 #include "core/json/record.hpp"
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,16 +49,31 @@ const core::json::RecordDesc& json_record(const RecoveryInfo*);
 // This session's own pair.
 [[nodiscard]] std::expected<RecoveryFiles, std::string> recovery_paths();
 // The pair to offer: the set-aside copy of an earlier session while there is one, else this
-// session's own.
+// session's own. Looked for once the changes asked for so far are done, so a copy an autosave
+// has just handed over is found.
 [[nodiscard]] std::expected<RecoveryFiles, std::string> offered_recovery_paths();
 
 // The record of a pair, or none when its model file is missing or its record cannot be read.
 [[nodiscard]] std::optional<RecoveryInfo> read_recovery_info(const RecoveryFiles& files);
 
-// Creates the folder, then replaces the model file and then the record, each through a
-// temporary file: a failed write leaves the earlier file whole and stops there.
-[[nodiscard]] std::expected<void, std::string> write_recovery_copy(std::string_view model_text,
-                                                                   const RecoveryInfo& info);
+// A copy to write: the model's text is made on the recovery thread, from models taken under
+// the document's lock.
+struct RecoveryCopy {
+    std::move_only_function<std::string()> model_text;
+    RecoveryInfo info;
+};
+using RecoveryWritten = std::move_only_function<void(std::expected<void, std::string>)>;
+
+// Queues the copy behind every change asked for before it, and returns. On the recovery thread:
+// creates the folder, then replaces the model file and then the record, each through a
+// temporary file (a failed write leaves the earlier file whole and stops there), and hands the
+// outcome to `written`.
+void queue_recovery_copy(RecoveryCopy copy, RecoveryWritten written);
+// Waits until every change asked for so far is done: before the program ends, and before a
+// close writes its last copy.
+void wait_for_recovery_writes();
+
+// The changes below wait for the ones asked for before them and return once done.
 
 // Deletes this session's own pair and keeps the folder and the offered pair. A file that is
 // missing or cannot be removed is skipped: the only failure is a folder that cannot be located.

@@ -39,6 +39,9 @@ bool accepts_brotli(std::string_view header) {
 }
 
 constexpr std::size_t kWorkerThreads = 16;
+// Requests one connection carries before the server closes it; the library's own 5 made the page
+// open a new connection for every fifth call.
+constexpr std::size_t kKeepAliveRequests = 100000;
 // Imports send whole files as arguments; anything larger is refused before it is read.
 constexpr std::size_t kMaxArguments = 256u << 20;
 // How long a quit waits for replies still being written, so the quit_app call gets its answer.
@@ -105,9 +108,44 @@ private:
     std::optional<CommandReply> reply_;
 };
 
-void refuse(httplib::Response& response, int status, std::string_view text) {
+// Counts a command call from its arrival until its reply has been written out, so that a quit
+// waits for the answer to the call that asked for it: once the server stops, it drops whatever a
+// content provider has not written yet.
+class CallInFlight {
+public:
+    explicit CallInFlight(std::atomic<int>& count) : count_(count) { ++count_; }
+    ~CallInFlight() { --count_; }
+    CallInFlight(const CallInFlight&) = delete;
+    CallInFlight& operator=(const CallInFlight&) = delete;
+
+private:
+    std::atomic<int>& count_;
+};
+
+// Sends `body` as it is; `call`, when given, lives until the body is written. The server
+// compresses any body it is handed when the browser takes Brotli or gzip, at Brotli's slowest
+// setting: the snapshot of the stress:2500:8 model took 1.4 s that way against 7 ms plain, and on
+// loopback nothing is gained by making it smaller. A content provider of known length is left
+// alone.
+void send_plain(httplib::Response& response, int status, std::string body, const std::string& content_type,
+                std::shared_ptr<CallInFlight> call = nullptr) {
     response.status = status;
-    response.set_content(std::string(text), "text/plain; charset=utf-8");
+    if (body.empty()) {
+        response.set_content(std::string(), content_type);
+        return;
+    }
+    const std::size_t size = body.size();
+    response.set_content_provider(
+        size, content_type,
+        [body = std::move(body), call = std::move(call)](std::size_t offset, std::size_t length,
+                                                         httplib::DataSink& sink) {
+            return sink.write(body.data() + offset, length);
+        });
+}
+
+void refuse(httplib::Response& response, int status, std::string_view text,
+            std::shared_ptr<CallInFlight> call = nullptr) {
+    send_plain(response, status, std::string(text), "text/plain; charset=utf-8", std::move(call));
 }
 
 std::optional<std::uint64_t> request_number(const httplib::Request& request, bool& malformed) {
@@ -144,6 +182,20 @@ int run_server(CommandHandler& handler, const ServerOptions& options, std::funct
     // An idle kept-alive connection holds its worker until this runs out, and so would hold up
     // the end of the program after a quit; reconnecting on loopback costs next to nothing.
     server.set_keep_alive_timeout(1);
+    server.set_keep_alive_max_count(kKeepAliveRequests);
+    // A reply goes out as a header write and a body write. With Nagle's algorithm the body waits
+    // for the acknowledgement of the header, which the browser delays by 40 ms: half of the
+    // page's small calls took 45-50 ms instead of 3-5. Set on the listening socket, the option
+    // passes to every socket it accepts.
+    server.set_tcp_nodelay(true);
+    // The library would share the port with any other program of this user that asks
+    // (SO_REUSEPORT), and the system would then hand each connection to either: a second Ruvek on
+    // the same port would answer half of the page's calls with its own token and model. Only
+    // the address is reused, so a restart binds at once while a running Ruvek keeps its port.
+    server.set_socket_options([](socket_t socket) {
+        const int yes = 1;
+        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     server.set_payload_max_length(kMaxArguments);
     constexpr const char* kLoopback = "127.0.0.1";
     int port = options.port;
@@ -230,9 +282,8 @@ int run_server(CommandHandler& handler, const ServerOptions& options, std::funct
             response.set_header("Content-Security-Policy", *answer.content_security_policy);
         // A browser that takes Brotli gets the stream built into the program; left to the
         // server, every answer would be compressed again at Brotli's slowest setting (over half
-        // a second for the icon table). Pages are answered from their decoded text, which the
-        // store may have repaired. A provider of known length is sent as it is, uncompressed
-        // again.
+        // a second for the icon table, 20 ms for each load of the page). Pages are answered
+        // from their decoded text, which the store may have repaired, as they are.
         const auto stream = answer.content_security_policy ? std::nullopt : store.compressed(answer.key);
         if (stream && accepts_brotli(request.get_header_value("Accept-Encoding"))) {
             response.set_header("Content-Encoding", "br");
@@ -243,10 +294,12 @@ int run_server(CommandHandler& handler, const ServerOptions& options, std::funct
                 });
             return;
         }
-        response.set_content(std::move(answer.body), answer.content_type);
+        send_plain(response, 200, std::move(answer.body), answer.content_type);
     });
 
-    server.Post(R"(/invoke/([A-Za-z0-9_]+))", [&](const httplib::Request& request, httplib::Response& response) {
+    // Any name goes on to the handler, which answers a name that is no command with the frame's
+    // own text: "undo " (sent as "undo%20") is such a name, not a missing page.
+    server.Post(R"(/invoke/(.*))", [&](const httplib::Request& request, httplib::Response& response) {
         bool malformed = false;
         const std::optional<std::uint64_t> number = request_number(request, malformed);
         if (malformed)
@@ -260,7 +313,7 @@ int run_server(CommandHandler& handler, const ServerOptions& options, std::funct
         case RequestOrder::Turn::stopped:
             return refuse(response, 503, "Ruvek is closing");
         }
-        ++in_flight;
+        auto call = std::make_shared<CallInFlight>(in_flight);
         auto pending = std::make_shared<PendingReply>();
         try {
             handler.invoke(request.matches[1].str(), request.body.empty() ? std::string("{}") : request.body,
@@ -280,12 +333,11 @@ int run_server(CommandHandler& handler, const ServerOptions& options, std::funct
             if (quit_seen && std::chrono::steady_clock::now() - *quit_seen > kQuitGrace)
                 break;
         }
-        --in_flight;
         if (!reply)
-            return refuse(response, 503, "Ruvek is closing");
+            return refuse(response, 503, "Ruvek is closing", std::move(call));
         if (reply->ok)
-            return response.set_content(std::move(reply->body), "application/json");
-        refuse(response, 400, reply->body);
+            return send_plain(response, 200, std::move(reply->body), "application/json", std::move(call));
+        refuse(response, 400, reply->body, std::move(call));
     });
 
     if (on_ready)

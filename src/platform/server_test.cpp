@@ -18,8 +18,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Echoes its arguments, fails `fail`, answers `later` from another thread and ends the server on
-// `quit`, so the door's own behaviour shows without the real commands.
+// Echoes its arguments, fails `fail`, answers `later` from another thread, ends the server on
+// `quit` and answers any other name as the dispatcher does, so the door's own behaviour shows
+// without the real commands.
 class EchoHandler final : public CommandHandler {
 public:
     void invoke(std::string command, std::string args_json, ReplyFn reply) override {
@@ -27,6 +28,8 @@ public:
             std::lock_guard lock(mutex);
             calls.push_back(command + " " + args_json);
         }
+        if (command != "echo" && command != "fail" && command != "later" && command != "quit")
+            return reply({false, fmt::format("Command {} not found", command)});
         if (command == "fail")
             return reply({false, "no such model"});
         if (command == "later")
@@ -115,7 +118,10 @@ TEST_F(ServerTest, AnswersCommandsAndRefusesCallersWithoutTheTokenOrFromElsewher
         {"foreign origin", "echo", "{}", {{"Origin", "http://evil.test"}}, true, 403, ""},
         {"foreign host", "echo", "{}", {{"Host", "evil.test"}}, true, 403, ""},
         {"bad number", "echo", "{}", {{"X-Ruvek-Seq", "first"}}, true, 400, ""},
-        {"bad command name", "../x", "{}", {}, true, 404, ""},
+        // A name that cannot be a command still gets the handler's answer, decoded once.
+        {"name with a blank", "undo%20", "{}", {}, true, 400, "Command undo  not found"},
+        {"name with a slash", "a%2Fb", "{}", {}, true, 400, "Command a/b not found"},
+        {"empty name", "", "{}", {}, true, 400, "Command  not found"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name));
@@ -132,7 +138,62 @@ TEST_F(ServerTest, AnswersCommandsAndRefusesCallersWithoutTheTokenOrFromElsewher
     }
     // Refused calls never reach the handler.
     std::lock_guard lock(handler_.mutex);
-    EXPECT_EQ(handler_.calls.size(), 5u);
+    EXPECT_EQ(handler_.calls.size(), 8u);
+}
+
+// On loopback compressing costs far more than it saves: whatever the caller accepts, replies,
+// error texts and refusals go out as they are.
+TEST_F(ServerTest, CommandRepliesGoOutPlainWhateverTheCallerAccepts) {
+    const std::string large = fmt::format(R"({{"text":"{}"}})", std::string(20000, 'a'));
+    struct Case {
+        std::string_view name;
+        std::string command;
+        std::string body;
+        bool with_token;
+        int status;
+        std::string reply;
+    };
+    const Case cases[] = {
+        {"reply", "echo", large, true, 200, large},
+        {"error text", "fail", "{}", true, 400, "no such model"},
+        {"unknown name", "undo%20", "{}", true, 400, "Command undo  not found"},
+        {"refusal", "echo", "{}", false, 401, ""},
+    };
+    for (const std::string_view accept : {"gzip, deflate, br", "br", "gzip"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(fmt::format("{}, {}", c.name, accept));
+            httplib::Client plain = client();
+            plain.set_decompress(false);
+            httplib::Headers headers{{"Accept-Encoding", std::string(accept)}};
+            if (c.with_token)
+                headers.emplace("X-Ruvek-Token", token_);
+            const httplib::Result result =
+                plain.Post(fmt::format("/invoke/{}", c.command), headers, c.body, "application/json");
+            ASSERT_TRUE(result);
+            EXPECT_EQ(result->status, c.status);
+            EXPECT_EQ(result->get_header_value("Content-Encoding"), "");
+            // Compared whole but shown short: the large reply would fill the log.
+            if (!c.reply.empty())
+                EXPECT_TRUE(result->body == c.reply) << result->body.substr(0, 80);
+            else
+                EXPECT_FALSE(result->body.empty());
+        }
+    }
+}
+
+// Two servers on one port would each get some of the page's connections.
+TEST_F(ServerTest, ASecondServerCannotTakeThePortOfTheFirst) {
+    EchoHandler other;
+    std::promise<FrontDoor*> bound;
+    std::future<int> second = std::async(std::launch::async, [&] {
+        return run_server(other, {static_cast<std::uint16_t>(port_), nullptr},
+                          [&bound](FrontDoor& door) { bound.set_value(&door); });
+    });
+    if (second.wait_for(5s) != std::future_status::ready) {
+        ADD_FAILURE() << "a second server listens on the port of the first";
+        bound.get_future().get()->quit(0);
+    }
+    EXPECT_EQ(second.get(), 101);
 }
 
 TEST_F(ServerTest, PageLoadTradesTheAddressTokenForACookie) {
@@ -251,6 +312,16 @@ TEST_F(ServerTest, PageFilesGoOutAsTheirBuiltBrotliStreamWhenTheBrowserTakesBrot
             EXPECT_EQ(result->body, store.lookup(key).value());
         }
     }
+
+    // The page itself is answered from its repaired text, which has no built stream: it goes out
+    // as it is rather than compressed anew for every load.
+    httplib::Client plain = client();
+    plain.set_decompress(false);
+    const httplib::Result page = plain.Get("/", {{"X-Ruvek-Token", token_}, {"Accept-Encoding", "gzip, deflate, br"}});
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_EQ(page->get_header_value("Content-Encoding"), "");
+    EXPECT_NE(page->body.find("<html"), std::string::npos);
 }
 
 } // namespace

@@ -36,15 +36,6 @@ void run_on_main(std::function<void()> task) {
         boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
-bool is_command_name(std::string_view name) {
-    if (name.empty() || name.size() > 128)
-        return false;
-    for (const char c : name)
-        if (!(g_ascii_isalnum(c) || c == '_'))
-            return false;
-    return true;
-}
-
 std::string owned_text(char* text) {
     std::string out = text != nullptr ? text : "";
     g_free(text);
@@ -145,7 +136,8 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
         return refuse("a command call is an object with a command name");
     JSCValue* command_value = jsc_value_object_get_property(message, "command");
     JSCValue* args_value = jsc_value_object_get_property(message, "args");
-    std::string command = jsc_value_is_string(command_value) ? owned_text(jsc_value_to_string(command_value)) : "";
+    const bool named = jsc_value_is_string(command_value);
+    std::string command = named ? owned_text(jsc_value_to_string(command_value)) : "";
     std::string args = "{}";
     if (jsc_value_is_string(args_value))
         args = owned_text(jsc_value_to_string(args_value));
@@ -153,7 +145,9 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
         args = owned_text(jsc_value_to_json(args_value, 0));
     g_object_unref(command_value);
     g_object_unref(args_value);
-    if (!is_command_name(command))
+    // Any text goes on to the handler, which answers a name that is no command ("undo " with
+    // its blank) with the frame's own "not found" text naming it.
+    if (!named)
         return refuse("a command call is an object with a command name");
 
     JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));

@@ -77,6 +77,24 @@ test('a failing command rejects with the back end\'s own text', async () => {
   assert.match(message, /no_such_command/);
 });
 
+test('a name with a blank in it is answered as no command, naming it as the page sent it', async () => {
+  const message = await page.evaluate(() => bridge.invoke('undo ', {}).then(() => 'answered', (error) => error.message));
+  assert.equal(message, 'Command undo  not found');
+});
+
+test('replies come as plain JSON though the browser takes Brotli', async () => {
+  const [response] = await Promise.all([
+    page.waitForResponse((answer) => new URL(answer.url()).pathname === '/invoke/snapshot'),
+    page.evaluate(() => bridge.invoke('snapshot', {})),
+  ]);
+  const offered = (await response.request().allHeaders())['accept-encoding'] || '';
+  assert.match(offered, /\bbr\b/, 'the browser did not offer Brotli, so this shows nothing');
+  const headers = await response.allHeaders();
+  assert.equal(headers['content-encoding'], undefined);
+  assert.equal(headers['content-type'], 'application/json');
+  assert.equal(JSON.parse(await response.text()).model.name, 'Retail Platform');
+});
+
 test('calls made together run in the order the page made them', async () => {
   const names = await page.evaluate(async () => {
     const edits = [];

@@ -63,6 +63,19 @@ expect_status 200 "$(invoke undo '{}' -H "X-Ruvek-Token: $token")" undo
 expect_status 400 "$(invoke no_such_command '{}' -H "X-Ruvek-Token: $token")" "unknown command"
 grep -q 'no_such_command' "$work/body" || fail "the error text does not name the command: $(cat "$work/body")"
 
+# A name with a blank is no command: the frame's text names it as sent, decoded once.
+expect_status 400 "$(invoke 'undo%20' '{}' -H "X-Ruvek-Token: $token")" "name with a blank"
+[[ $(cat "$work/body") == "Command undo  not found" ]] || fail "a spaced name got: $(cat "$work/body")"
+
+# A client that takes Brotli still gets the reply as plain JSON (curl leaves any encoding as it
+# came, without --compressed).
+expect_status 200 "$(invoke snapshot '{}' -H "X-Ruvek-Token: $token" -H 'Accept-Encoding: br, gzip' \
+  -D "$work/headers")" "snapshot offering Brotli"
+if grep -qi '^content-encoding:' "$work/headers"; then
+  fail "the reply came encoded: $(grep -i '^content-encoding:' "$work/headers")"
+fi
+[[ $(json 's.model.name') == "Retail Platform" ]] || fail "the reply offering Brotli is not the snapshot"
+
 # Strangers.
 expect_status 401 "$(invoke snapshot '{}')" "no token"
 expect_status 401 "$(invoke snapshot '{}' -H "X-Ruvek-Token: 0$token")" "wrong token"

@@ -1,7 +1,7 @@
 // The desktop window with a probe page of its own: the page loads through the program's scheme,
-// calls commands and gets their replies and errors, receives an emitted event, and has a script
-// it builds at run time refused by the content-security policy. Run under xvfb-run; exit code 0
-// when all of that was seen, 1 otherwise.
+// calls commands (a name with a blank in it too) and gets their replies and errors, receives an
+// emitted event, and has a script it builds at run time refused by the content-security policy.
+// Run under xvfb-run; exit code 0 when all of that was seen, 1 otherwise.
 #include "platform/window.hpp"
 
 #include <chrono>
@@ -27,6 +27,8 @@ public:
         std::fprintf(stderr, "probe: %s %s\n", command.c_str(), args_json.c_str());
         if (command == "fail")
             return reply({false, "no such model"});
+        if (command == "undo ")
+            return reply({false, "Command undo  not found"});
         reply({true, command == "echo" ? args_json : "null"});
         if (command == "loaded")
             return door->emit("probe", R"({"n":1})");
@@ -35,10 +37,11 @@ public:
             return door->quit(1);
         if ((command == "echo_reply" && args_json == R"({"reply":{"text":"hello"}})") ||
             (command == "fail_error" && args_json == R"({"message":"no such model"})") ||
+            (command == "spaced_error" && args_json == R"({"message":"Command undo  not found"})") ||
             (command == "event_seen" && args_json == R"({"name":"probe","payload":{"n":1}})") ||
             (command == "violation" && args_json.find("script-src") != std::string::npos))
             seen_.insert(command);
-        if (seen_.size() == 4)
+        if (seen_.size() == 5)
             door->quit(0);
     }
 

@@ -16,13 +16,27 @@ namespace quav::app::commands {
 // The reply's JSON text, or the failure's message.
 using CommandResult = std::expected<std::string, std::string>;
 
+// Gives a call its one reply, from any thread.
+using LaterReply = std::move_only_function<void(CommandResult)>;
+
 struct CommandCall {
     AppStates& states;
     AppHandle& app;
     Arguments args;
     // Runs once the reply has been handed to the door: what must follow the answer rather than
-    // precede it, such as ending the program after `quit_app` has been answered.
+    // precede it, such as ending the program after `quit_app` has been answered. Not run for a
+    // reply given later.
     std::function<void()> after_reply;
+    // The reply, for a body that hands its slow part to another thread so that the calls behind
+    // it need not wait for it: the body takes it with `reply_later()` and calls it exactly once,
+    // when that part is done. What the body itself returns is then not sent.
+    LaterReply reply = nullptr;
+    bool replies_later = false;
+
+    [[nodiscard]] LaterReply reply_later() {
+        replies_later = true;
+        return std::move(reply);
+    }
 };
 
 using CommandBody = CommandResult (*)(CommandCall& call);

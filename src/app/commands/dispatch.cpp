@@ -1,6 +1,7 @@
 #include "app/commands/dispatch.hpp"
 
 #include "app/close_request.hpp"
+#include "app/recovery_files.hpp"
 
 #include "core/json/parse.hpp"
 
@@ -36,6 +37,8 @@ Dispatcher::Dispatcher(AppStates& states, AppHandle& app, std::size_t workers, s
 
 Dispatcher::~Dispatcher() = default;
 
+Dispatcher::FinishRecoveryWrites::~FinishRecoveryWrites() { wait_for_recovery_writes(); }
+
 bool Dispatcher::close_requested() { return on_close_requested(states_, app_) == CloseDecision::close; }
 
 void Dispatcher::invoke(std::string command, std::string args_json, platform::ReplyFn reply) {
@@ -65,17 +68,20 @@ void Dispatcher::run(const CommandEntry& entry, const std::string& command, cons
         result = std::unexpected(fmt::format("invalid args for command `{}`: the arguments are not JSON: {}", command,
                                              payload.error().text()));
     } else {
+        LaterReply later = [reply](CommandResult given) { answer(reply, std::move(given)); };
+        CommandCall call{states_, app_, Arguments(command, *payload), {}, std::move(later)};
         // A body that throws must still answer once; whatever it held under a lock stays as it
         // was left, which the lock discipline allows for.
         try {
-            CommandCall call{states_, app_, Arguments(command, *payload), {}};
             result = entry.body(call);
-            after_reply = std::move(call.after_reply);
         } catch (const std::exception& error) {
             result = std::unexpected(fmt::format("command {} failed: {}", command, error.what()));
         } catch (...) {
             result = std::unexpected(fmt::format("command {} failed", command));
         }
+        // Once a body has taken its reply, the reply is the body's to give, thrown or not.
+        if (call.replies_later) return;
+        after_reply = std::move(call.after_reply);
     }
     answer(reply, std::move(result));
     if (after_reply) after_reply();

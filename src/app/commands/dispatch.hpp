@@ -45,9 +45,19 @@ private:
     void run(const CommandEntry& entry, const std::string& command, const std::string& args_json,
              const platform::ReplyFn& reply);
 
+    // Destroyed after the queues below: once no command is left to hand over another recovery
+    // copy, the ones on their way are written before the program ends.
+    struct FinishRecoveryWrites {
+        FinishRecoveryWrites() = default;
+        FinishRecoveryWrites(const FinishRecoveryWrites&) = delete;
+        FinishRecoveryWrites& operator=(const FinishRecoveryWrites&) = delete;
+        ~FinishRecoveryWrites();
+    };
+
     AppStates& states_;
     AppHandle& app_;
     std::span<const CommandEntry> table_;
+    FinishRecoveryWrites recovery_writes_;
     // Declared last so they stop first, while the state they reach is still whole.
     TaskQueue workers_;
     TaskQueue executor_;

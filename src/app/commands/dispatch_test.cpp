@@ -6,8 +6,10 @@
 
 #include <array>
 #include <future>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quav::app::commands {
@@ -131,10 +133,23 @@ CommandResult waiting_body(CommandCall& call) {
 
 CommandResult ping_body(CommandCall&) { return std::string("1"); }
 
+// Takes its reply and keeps it for the test to give; `later_boom` throws after taking it.
+LaterReply g_later;
+CommandResult later_body(CommandCall& call) {
+    g_later = call.reply_later();
+    return std::string("not sent");
+}
+CommandResult later_throwing_body(CommandCall& call) {
+    g_later = call.reply_later();
+    throw std::runtime_error("after taking the reply");
+}
+
 constexpr std::array kTestTable{
     CommandEntry{"boom", Runs::sync, throwing_body},
     CommandEntry{"ping", Runs::sync, ping_body},
     CommandEntry{"wait", Runs::async, waiting_body},
+    CommandEntry{"later", Runs::sync, later_body},
+    CommandEntry{"later_boom", Runs::sync, later_throwing_body},
 };
 
 TEST(DispatchFrame, ABodyThatThrowsIsAnsweredOnceAndTheNextCallStillRuns) {
@@ -145,6 +160,34 @@ TEST(DispatchFrame, ABodyThatThrowsIsAnsweredOnceAndTheNextCallStillRuns) {
     EXPECT_FALSE(reply.ok);
     EXPECT_EQ(reply.body, "command boom failed: disk on fire");
     EXPECT_EQ(call(dispatcher, "ping").body, "1");
+}
+
+// A body that replies later frees the executor at once; its call is answered once, by the reply
+// it gives, even when the body threw after taking it.
+TEST(DispatchFrame, ABodyThatRepliesLaterIsAnsweredOnceByItsOwnReply) {
+    AppStates states(testing::two_table_model());
+    AppHandle handle;
+    Dispatcher dispatcher(states, handle, 1, kTestTable);
+    for (const std::string_view command : {"later", "later_boom"}) {
+        SCOPED_TRACE(command);
+        std::mutex mutex;
+        std::vector<platform::CommandReply> replies;
+        dispatcher.invoke(std::string(command), "{}", [&](platform::CommandReply reply) {
+            std::lock_guard lock(mutex);
+            replies.push_back(std::move(reply));
+        });
+        EXPECT_EQ(call(dispatcher, "ping").body, "1") << "the executor waited for the later reply";
+        {
+            std::lock_guard lock(mutex);
+            EXPECT_TRUE(replies.empty());
+        }
+        ASSERT_TRUE(g_later);
+        std::thread([later = std::move(g_later)]() mutable { later(std::string("\"given\"")); }).join();
+        std::lock_guard lock(mutex);
+        ASSERT_EQ(replies.size(), 1U);
+        EXPECT_TRUE(replies[0].ok);
+        EXPECT_EQ(replies[0].body, R"("given")");
+    }
 }
 
 TEST(DispatchFrame, AsynchronousCommandsLeaveTheExecutorFreeAndReadTheirArgumentsInTheTask) {

@@ -10,6 +10,7 @@
 #include "core/model/timestamp.hpp"
 
 #include <filesystem>
+#include <future>
 
 namespace quav::app::commands {
 
@@ -23,37 +24,73 @@ bool is_model_file_path(const std::string& text) {
     return path.is_absolute() && path.extension() == ".json" && path.filename() != ".json";
 }
 
+// What `model_for_save` reads of the document, without the histories. The models are shared
+// records, so this costs a copy of their lists, where the text (made later, on the recovery
+// thread) costs tens of milliseconds on a large model.
+core::edit::DocumentState models_for_save(const core::edit::DocumentState& document) {
+    core::edit::DocumentState taken;
+    taken.model = core::model::clone_model(document.model);
+    if (document.stash) {
+        taken.stash.emplace(core::edit::DraftStash{
+            .main = core::model::clone_model(document.stash->main),
+            .main_undo = {},
+            .main_redo = {},
+            .draft_index = document.stash->draft_index,
+            .opened = document.stash->opened,
+        });
+    }
+    return taken;
+}
+
 } // namespace
 
-std::expected<bool, std::string> autosave_document(AppState& state) {
-    auto paths = recovery_paths();
-    if (!paths) return std::unexpected(std::move(paths).error());
-
-    RecoveryInfo info;
-    std::string model_text;
-    bool dirty = false;
+void autosave_in_turn(AppState& state, AutosaveDone done) {
+    if (auto paths = recovery_paths(); !paths) return done(std::unexpected(std::move(paths).error()));
     {
         auto document = state.lock();
-        info.name = core::draft::main_model(*document).name;
-        info.saved_at = core::model::now_timestamp();
-        if (document->path) info.path = document->path->string();
-        dirty = document->dirty;
-        if (dirty) model_text = core::model::model_to_json(core::draft::model_for_save(*document));
+        if (document->dirty) {
+            RecoveryInfo info;
+            info.name = core::draft::main_model(*document).name;
+            info.saved_at = core::model::now_timestamp();
+            if (document->path) info.path = document->path->string();
+            // Queued while the lock is held, so that a save that clears the copy under the same
+            // lock comes after it on the recovery thread, never before.
+            queue_recovery_copy(
+                RecoveryCopy{
+                    .model_text =
+                        [taken = models_for_save(*document)] {
+                            return core::model::model_to_json(core::draft::model_for_save(taken));
+                        },
+                    .info = std::move(info),
+                },
+                [done = std::move(done)](std::expected<void, std::string> written) mutable {
+                    if (!written) return done(std::unexpected(std::move(written).error()));
+                    done(true);
+                });
+            return;
+        }
     }
-    if (!dirty) {
-        (void)clear_recovery_files();
-        return false;
-    }
-    if (auto written = write_recovery_copy(model_text, info); !written) {
-        return std::unexpected(std::move(written).error());
-    }
-    return true;
+    (void)clear_recovery_files();
+    done(false);
+}
+
+std::expected<bool, std::string> autosave_document(AppState& state) {
+    std::promise<std::expected<bool, std::string>> outcome;
+    auto written = outcome.get_future();
+    autosave_in_turn(state,
+                     [&outcome](std::expected<bool, std::string> result) { outcome.set_value(std::move(result)); });
+    return written.get();
 }
 
 CommandResult autosave(CommandCall& call) {
-    auto written = autosave_document(call.states.document);
-    if (!written) return std::unexpected(std::move(written).error());
-    return std::string(*written ? "true" : "false");
+    // The reply waits for the files, so that true still means written; the calls behind this
+    // one need not. What is returned here is not sent.
+    autosave_in_turn(call.states.document,
+                     [reply = call.reply_later()](std::expected<bool, std::string> written) mutable {
+                         if (!written) return reply(std::unexpected(std::move(written).error()));
+                         reply(std::string(*written ? "true" : "false"));
+                     });
+    return {};
 }
 
 CommandResult recovery_info(CommandCall&) {

@@ -7,16 +7,26 @@
 #include "app/state.hpp"
 
 #include <expected>
+#include <functional>
 #include <string>
 
 namespace quav::app::commands {
 
-// The body of `autosave`, also run by a forced close: true when the copy was written, false
-// when the document was clean and this session's copy was deleted.
+// true when the copy was written, false when the document was clean and this session's copy
+// was deleted; else the failure's text.
+using AutosaveDone = std::move_only_function<void(std::expected<bool, std::string>)>;
+
+// The body of `autosave`: takes what the copy needs under the document's lock and hands the
+// writing to the recovery thread (recovery_files.hpp), which calls `done` once the files are
+// written. A clean document's copy is deleted before this returns.
+void autosave_in_turn(AppState& state, AutosaveDone done);
+// The same, waiting for the outcome: for a forced close, which must not end the program before
+// the copy is written.
 [[nodiscard]] std::expected<bool, std::string> autosave_document(AppState& state);
 
-// Dirty: writes the model to be saved and its record, replies true. Clean: deletes this
-// session's copy, replies false.
+// Dirty: writes the model to be saved and its record, replies true once they are written.
+// Clean: deletes this session's copy, replies false. The executor moves on to the next call
+// while the files are written.
 [[nodiscard]] CommandResult autosave(CommandCall& call);
 // The record of the copy waiting to be offered, or null.
 [[nodiscard]] CommandResult recovery_info(CommandCall& call);

@@ -7,13 +7,18 @@
 #include "app/recovery_files.hpp"
 #include "core/draft/draft_operations.hpp"
 #include "core/model/document.hpp"
+#include "core/sample/stress_model.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -122,6 +127,72 @@ TEST(Autosave, WhileADraftIsOpenWritesTheMainModelWithTheDraftsWorkInside) {
     ASSERT_EQ(saved->drafts.size(), 1U);
     EXPECT_NE(saved->drafts[0]->model.find("Only in the draft"), std::string::npos);
     EXPECT_EQ(call_ok(app.dispatcher, "recovery_info")["name"], "Shop");
+}
+
+// Each copy is taken where its autosave stands among the edits and written while the edits
+// behind it go on: every edit is answered, in the order sent, both autosaves answer true, and
+// the copy left is the model that the edit just before the later autosave produced, and opens
+// as such.
+TEST(Autosave, AmidAStreamOfEditsTakesTheModelAtItsTurnWhileEveryEditIsAnsweredInOrder) {
+    DataHome home;
+    const core::model::Model start = core::sample::stress_model(300, 8);
+    const std::string id = start.elements.front()->id;
+    const auto rename = [&id](int edit) {
+        return fmt::format(R"({{"op":{{"op":"update_element","id":"{}","patch":{{"name":"Edit {}"}}}}}})", id, edit);
+    };
+    constexpr int kEdits = 40;
+    const std::vector<int> autosave_after{12, 27};
+
+    // The model after each edit, made one call at a time on a document of its own.
+    std::vector<std::string> produced;
+    {
+        App reference(start);
+        for (int edit = 0; edit < kEdits; ++edit) {
+            call_ok(reference.dispatcher, "apply_delta", rename(edit));
+            produced.push_back(core::model::model_to_json(reference.states.document.lock()->model));
+        }
+    }
+
+    App app(start);
+    std::mutex mutex;
+    std::condition_variable all_answered;
+    std::vector<std::string> edits_answered;
+    std::vector<std::string> autosaves_answered;
+    const auto note = [&](std::string what, const platform::CommandReply& reply) {
+        std::lock_guard lock(mutex);
+        auto& answers = what.starts_with("autosave") ? autosaves_answered : edits_answered;
+        answers.push_back(reply.ok ? fmt::format("{} {}", what, reply.body)
+                                   : fmt::format("{} failed: {}", what, reply.body));
+        all_answered.notify_all();
+    };
+    for (int edit = 0; edit < kEdits; ++edit) {
+        app.dispatcher.invoke("apply_delta", rename(edit), [&note, edit](platform::CommandReply reply) {
+            note(fmt::format("edit {}", edit), reply);
+        });
+        if (std::ranges::find(autosave_after, edit) != autosave_after.end()) {
+            app.dispatcher.invoke("autosave", "{}", [&note, edit](platform::CommandReply reply) {
+                note(fmt::format("autosave {}", edit), reply);
+            });
+        }
+    }
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(all_answered.wait_for(lock, std::chrono::seconds(60), [&] {
+            return edits_answered.size() + autosaves_answered.size() == kEdits + autosave_after.size();
+        }));
+    }
+
+    ASSERT_EQ(edits_answered.size(), std::size_t{kEdits});
+    for (int edit = 0; edit < kEdits; ++edit) {
+        EXPECT_TRUE(edits_answered[edit].starts_with(fmt::format("edit {} {{", edit))) << edits_answered[edit];
+    }
+    EXPECT_EQ(autosaves_answered, (std::vector<std::string>{"autosave 12 true", "autosave 27 true"}));
+
+    const std::string copy = read_file(home.recovery() / "autosave.quav.json");
+    EXPECT_TRUE(copy == produced[autosave_after.back()]) << "the copy is not the model the last autosave followed";
+    App restarted;
+    call_ok(restarted.dispatcher, "recovery_restore");
+    EXPECT_TRUE(core::model::model_to_json(restarted.states.document.lock()->model) == produced[autosave_after.back()]);
 }
 
 TEST(RecoveryRestore, TakesOnlyAModelFilePathFromTheRecord) {
