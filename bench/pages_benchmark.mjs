@@ -1,7 +1,9 @@
 // The pages in headless Chromium through the browser door: time from navigation to the first
-// drawn view (the start-up's catalog, snapshot and first render) on the sample model and on a
-// model of 2,000 elements, and one edit on that model through the delta path against the whole
-// snapshot. Usage: node bench/pages_benchmark.mjs [path/to/ruvek] (default build-bench).
+// drawn view (the start-up's catalog, snapshot and first render) on the sample model, on a
+// model of 2,000 elements and on the generated stress model of 2,500 tables; one edit on the
+// 2,000-element model through the delta path against the whole snapshot; and the frame time of
+// a pan of the stress model at 5 %, 30 % and 100 % zoom.
+// Usage: node bench/pages_benchmark.mjs [path/to/ruvek] (default build-bench).
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -14,8 +16,10 @@ const { startProgram, launchBrowser, openPage, waitReady, loadGeneratedModel } =
 function summary(samples) {
   const sorted = [...samples].sort((a, b) => a - b);
   const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
-  return `median ${at(0.5).toFixed(1)} ms, p95 ${at(0.95).toFixed(1)} ms, n ${sorted.length}`;
+  return `median ${at(0.5).toFixed(1)} ms, p95 ${at(0.95).toFixed(1)} ms, max ${sorted[sorted.length - 1].toFixed(1)} ms, n ${sorted.length}`;
 }
+
+const STRESS = 'stress:2500:8';
 
 // Notes, inside the page, the moment the start marks the body ready and the moment the first
 // box of the open view is in the drawing.
@@ -29,19 +33,84 @@ function watchFirstPicture() {
   }).observe(document, { subtree: true, childList: true, attributes: true });
 }
 
+// Besides the two marks: how long the `snapshot` request took (the back end's share, its
+// compression included) and the time from its reply to the drawn box (the page's share).
 async function firstPictures(browser, address, runs) {
   const ready = [];
   const drawn = [];
+  const snapshot = [];
+  const afterReply = [];
   for (let run = 0; run < runs; run += 1) {
     const { page, context } = await openPage(browser, address, { before: (p) => p.addInitScript(watchFirstPicture) });
     if ((await waitReady(page)) !== 'true') throw new Error('the page did not start');
     await page.waitForFunction(() => window.__firstPicture.drawn, null, { timeout: 60000 });
-    const marks = await page.evaluate(() => window.__firstPicture);
+    const marks = await page.evaluate(() => {
+      const request = performance.getEntriesByType('resource').find((entry) => entry.name.includes('/invoke/snapshot'));
+      return { ...window.__firstPicture, snapshotStart: request?.startTime, snapshotEnd: request?.responseEnd };
+    });
     ready.push(marks.ready);
     drawn.push(marks.drawn);
+    if (marks.snapshotEnd) {
+      snapshot.push(marks.snapshotEnd - marks.snapshotStart);
+      afterReply.push(marks.drawn - marks.snapshotEnd);
+    }
     await context.close();
   }
-  return { ready, drawn };
+  return { ready, drawn, snapshot, afterReply };
+}
+
+// The document the server holds is what every newly opened page shows.
+async function openDocument(browser, address, load) {
+  const { page, context } = await openPage(browser, address);
+  await waitReady(page);
+  await load(page);
+  await context.close();
+}
+
+// The frame time of a pan: each sample is the time from one camera step to the next animation
+// frame, in a browser whose frame rate is not tied to a 60 Hz clock, so that a sample is what
+// the frame cost (script, style, paint, raster and compositing) and not the wait for the next
+// display refresh. The pan sweeps 960 px one way and back, three times, in 8 px steps (a drag
+// across the canvas at about the pace of a hand), from the view fitted and then zoomed about
+// the canvas centre to `k`.
+function panFrames(page, k) {
+  return page.evaluate(async (zoom) => {
+    const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+    fitView();
+    zoomBy(zoom / camera().k);
+    renderCanvas();
+    for (let i = 0; i < 5; i += 1) await nextFrame();
+    const drawn = document.querySelectorAll('#layer-nodes .node').length;
+    const samples = [];
+    for (let sweep = 0; sweep < 6; sweep += 1) {
+      const step = sweep % 2 ? 8 : -8;
+      for (let i = 0; i < 120; i += 1) {
+        const started = performance.now();
+        const cam = camera();
+        cam.x += step;
+        cam.y += step / 4;
+        applyCamera();
+        await nextFrame();
+        samples.push(performance.now() - started);
+      }
+    }
+    return { samples, drawn };
+  }, k);
+}
+
+async function panBenchmark(address) {
+  const browser = await launchBrowser({ args: ['--disable-gpu-vsync', '--disable-frame-rate-limit'] });
+  try {
+    const { page, context } = await openPage(browser, address, { viewport: { width: 1440, height: 900 } });
+    if ((await waitReady(page)) !== 'true') throw new Error('the page did not start');
+    for (const k of [0.05, 0.3, 1]) {
+      const { samples, drawn } = await panFrames(page, k);
+      console.log(`pan frame, ${STRESS} at ${Math.round(k * 100)} % (${drawn} boxes drawn): ${summary(samples)}`);
+    }
+    await context.close();
+  } finally {
+    await browser.close();
+  }
 }
 
 const server = await startProgram();
@@ -50,10 +119,7 @@ try {
   const sample = await firstPictures(browser, server.address, 10);
   console.log(`first drawn view, sample model: ${summary(sample.drawn)} (start finished: ${summary(sample.ready)})`);
 
-  const { page, context } = await openPage(browser, server.address);
-  await waitReady(page);
-  await loadGeneratedModel(page, 2000);
-  await context.close();
+  await openDocument(browser, server.address, (page) => loadGeneratedModel(page, 2000));
   const large = await firstPictures(browser, server.address, 5);
   console.log(`first drawn view, 2,000 elements: ${summary(large.drawn)} (start finished: ${summary(large.ready)})`);
 
@@ -77,6 +143,13 @@ try {
   console.log(`one edit, 2,000 elements, delta reply: ${summary(timings.delta)}`);
   console.log(`one edit, 2,000 elements, whole snapshot: ${summary(timings.whole)}`);
   await edit.context.close();
+
+  await openDocument(browser, server.address, (page) => page.evaluate((name) => invoke('load_sample', { name }), STRESS));
+  const stress = await firstPictures(browser, server.address, 5);
+  console.log(`first drawn view, ${STRESS}: ${summary(stress.drawn)}`);
+  console.log(`  of which the snapshot request: ${summary(stress.snapshot)}`);
+  console.log(`  of which its reply to the drawn box: ${summary(stress.afterReply)}`);
+  await panBenchmark(server.address);
 } finally {
   await browser.close();
   await server.stop();

@@ -607,6 +607,155 @@ test('a box added at the centre lands in the middle of the screen, selected', as
   await page.evaluate(() => historyStep('undo'));
 });
 
+// A new view of the sample holding the given boxes, opened and fitted; `parent` names another
+// box of the list by its index. Returns the view's id and the boxes' ids in the given order.
+async function fixtureView(name, boxes) {
+  return page.evaluate(
+    async ({ viewName, list }) => {
+      const view = await apply({ op: 'add_view', name: viewName, viewpoint: 'custom' });
+      switchView(view);
+      const ids = [];
+      for (const box of list) {
+        const parent = box.parent === undefined ? null : ids[box.parent];
+        ids.push(await apply({ op: 'add_element', kind: box.kind, name: box.name, view, x: box.x, y: box.y, parent, patch: null }));
+      }
+      select(null);
+      fitView();
+      renderCanvas();
+      return { view, ids };
+    },
+    { viewName: name, list: boxes },
+  );
+}
+
+// A point inside what `selector` draws, `along` of the way across its bounding box (a box's
+// resize grip is the triangle in the lower right half of its box).
+async function pointIn(selector, along = 0.5) {
+  const box = await page.locator(selector).first().boundingBox();
+  assert.ok(box, `${selector} is not drawn`);
+  return { x: box.x + box.width * along, y: box.y + box.height * along };
+}
+
+// The screen point of a canvas point.
+const onScreen = (x, y) =>
+  page.evaluate(([px, py]) => {
+    const rect = canvasRect();
+    const cam = camera();
+    return { x: rect.left + px * cam.k + cam.x, y: rect.top + py * cam.k + cam.y };
+  }, [x, y]);
+
+test('a double-click on a grip resets a box\'s size, fits a group to its members and shows a group\'s whole label', async () => {
+  const { view, ids } = await fixtureView('Grips', [
+    { kind: 'software_system', name: 'Grip group', x: 0, y: 0 },
+    { kind: 'container', name: 'Grip member', x: 40, y: 80, parent: 0 },
+    { kind: 'container', name: 'Other member', x: 340, y: 80, parent: 0 },
+  ]);
+  const [group, member] = ids;
+  await page.evaluate(
+    async ({ viewId, groupId, memberId }) => {
+      await applyBatch(
+        [
+          { op: 'resize_node', view: viewId, element: memberId, w: 260, h: 140 },
+          { op: 'resize_node', view: viewId, element: groupId, x: -100, y: -100, w: 900, h: 500 },
+          { op: 'update_view', id: viewId, properties: { [`pill.${groupId}`]: '60' } },
+        ],
+        'Grip fixture',
+      );
+      fitView();
+      renderCanvas();
+    },
+    { viewId: view, groupId: group, memberId: member },
+  );
+  const sent = () => opened.traffic.slice(start).filter((call) => call.command === 'apply').map((call) => call.args.op);
+  const node = (id) => page.evaluate((element) => currentView().nodes.find((n) => n.element === element), id);
+  const lastStep = () => page.evaluate(() => state.snap.history.undo[0]);
+  let start = opened.traffic.length;
+
+  const cases = [
+    { grip: `#layer-nodes .node[data-id="${member}"] .resize-grip`, along: 0.75, selected: member, op: { op: 'resize_node', view, element: member, w: null, h: null }, step: 'Reset size' },
+    { grip: `#layer-labels .bound-grip.se[data-bound="${group}"]`, selected: group, op: { op: 'resize_node', view, element: group, w: null, h: null }, step: 'Reset size' },
+    { grip: `#layer-bounds .pill-grip[data-pill="${group}"]`, selected: null, op: { op: 'update_view', id: view, properties: { [`pill.${group}`]: '' } }, step: 'Show all of the Grip group label' },
+  ];
+  for (const c of cases) {
+    await page.evaluate((id) => select(id ? { type: 'element', id } : null), c.selected);
+    start = opened.traffic.length;
+    const steps = await page.evaluate(() => state.snap.history.undo.length);
+    const at = await pointIn(c.grip, c.along);
+    await page.mouse.dblclick(at.x, at.y);
+    await page.waitForFunction((count) => state.snap.history.undo.length > count && !state.drag, steps);
+    assert.deepEqual(sent(), [{ op: 'batch', ops: [c.op], label: c.step }], c.grip);
+    assert.equal(await lastStep(), c.step);
+  }
+  const [memberNode, groupNode] = [await node(member), await node(group)];
+  assert.deepEqual([memberNode.w ?? null, memberNode.h ?? null, groupNode.w ?? null, groupNode.h ?? null], [null, null, null, null]);
+  assert.equal(await page.evaluate((id) => currentView().properties?.[`pill.${id}`] ?? '', group), '');
+  // The group fits its members again: 22 to each side of them, 34 above.
+  const fitted = await page.evaluate((id) => state.geometry.rects.get(id), group);
+  assert.deepEqual([fitted.x, fitted.y, fitted.w], [40 - 22, 80 - 34, 340 + 200 - 40 + 44]);
+  await page.evaluate(() => select(null));
+});
+
+test('a box drawn again for a selection or a drag stays under the boxes that come later on the view', async () => {
+  const { ids } = await fixtureView('Stacking', [
+    { kind: 'service', name: 'Lower box', x: 0, y: 0 },
+    { kind: 'service', name: 'Upper box', x: 100, y: 40 },
+  ]);
+  const [lower, upper] = ids;
+  const stacking = () =>
+    page.evaluate(([a, b]) => {
+      const order = [...document.querySelectorAll('#layer-nodes .node')].map((el) => el.dataset.id);
+      const rect = canvasRect();
+      const cam = camera();
+      const ra = state.geometry.rects.get(a);
+      const rb = state.geometry.rects.get(b);
+      // The middle of the overlap of the two boxes.
+      const x = (Math.max(ra.x, rb.x) + Math.min(ra.x + ra.w, rb.x + rb.w)) / 2;
+      const y = (Math.max(ra.y, rb.y) + Math.min(ra.y + ra.h, rb.y + rb.h)) / 2;
+      const top = document.elementFromPoint(rect.left + x * cam.k + cam.x, rect.top + y * cam.k + cam.y)?.closest('.node')?.dataset.id;
+      return { lowerFirst: order.indexOf(a) < order.indexOf(b), top };
+    }, [lower, upper]);
+  assert.deepEqual(await stacking(), { lowerFirst: true, top: upper });
+
+  // A press without movement selects the lower box.
+  const press = await onScreen(20, 20);
+  await page.mouse.click(press.x, press.y);
+  await page.waitForFunction((id) => state.selection?.id === id, lower);
+  assert.deepEqual(await stacking(), { lowerFirst: true, top: upper }, 'after selecting');
+
+  const k = await page.evaluate(() => camera().k);
+  await page.mouse.move(press.x, press.y);
+  await page.mouse.down();
+  for (let i = 1; i <= 4; i += 1) await page.mouse.move(press.x + 10 * i * k, press.y + 5 * i * k);
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  assert.equal(await page.evaluate(() => state.drag?.moved), true);
+  assert.deepEqual(await stacking(), { lowerFirst: true, top: upper }, 'while dragging');
+  await page.mouse.up();
+  await page.waitForFunction(() => state.snap.history.undo[0]?.startsWith('Move'));
+  assert.deepEqual(await stacking(), { lowerFirst: true, top: upper }, 'after the drop');
+  await page.evaluate(() => select(null));
+});
+
+test('the hint on an empty view reads as its three lines', async () => {
+  await fixtureView('Empty', []);
+  const hint = await page.evaluate(() => {
+    const box = document.getElementById('empty-hint');
+    const range = document.createRange();
+    range.selectNodeContents(box);
+    const tops = [];
+    for (const rect of range.getClientRects()) {
+      if (rect.width && !tops.some((top) => Math.abs(top - rect.top) < 4)) tops.push(rect.top);
+    }
+    return { hidden: box.hidden, text: box.innerText, lines: tops.length };
+  });
+  assert.equal(hint.hidden, false);
+  assert.deepEqual(hint.text.split('\n'), [
+    'Double-click or drag a component or logo from the sidebar onto the canvas,',
+    'or reuse existing elements from the Model tab.',
+    'Hover a box and drag its blue handle to connect.',
+  ]);
+  assert.equal(hint.lines, 3);
+});
+
 test('on a generated 2,000-element model a drag still round-trips', async () => {
   await loadGeneratedModel(page, 2000);
   await page.waitForFunction(() => currentView() && currentView().nodes.length >= 2000);
@@ -675,6 +824,79 @@ test('on a generated 2,000-element model a drag still round-trips', async () => 
     return snap.model.views.find((view) => view.id === state.viewId).nodes.find((node) => node.element === element);
   }, id);
   assert.deepEqual([stored.x, stored.y], [moved.x, moved.y]);
+});
+
+test('a pan of a large view keeps the drawing, the grid and the pointer on the camera, moving or at rest', async () => {
+  await page.waitForFunction(() => currentView()?.nodes.length >= 2000);
+  await page.evaluate(() => {
+    zoomBy(1 / camera().k);
+    renderCanvas();
+  });
+  const id = await freeBox();
+  await page.evaluate((element) => {
+    centerOn(element);
+    renderCanvas();
+  }, id);
+  // Where the camera says the box is, where it is drawn, what the pointer hits there, and how far
+  // the grid's dots are off the camera's grid.
+  const placement = () =>
+    page.evaluate((element) => {
+      const rect = canvasRect();
+      const cam = camera();
+      const r = state.geometry.rects.get(element);
+      const expected = { x: rect.left + (r.x + r.w / 2) * cam.k + cam.x, y: rect.top + (r.y + r.h / 2) * cam.k + cam.y };
+      const drawn = document.querySelector(`#layer-nodes .node[data-id="${element}"] .card-bg`).getBoundingClientRect();
+      const svg = document.getElementById('canvas');
+      const style = getComputedStyle(svg);
+      const step = parseFloat(style.backgroundSize);
+      const phase = (svg.getBoundingClientRect().left + parseFloat(style.backgroundPositionX) + step / 2 - (rect.left + cam.x)) / step;
+      return {
+        off: Math.max(Math.abs(drawn.left + drawn.width / 2 - expected.x), Math.abs(drawn.top + drawn.height / 2 - expected.y)),
+        hit: document.elementFromPoint(expected.x, expected.y)?.closest('.node')?.dataset.id,
+        gridOff: Math.abs(phase - Math.round(phase)) * step,
+        slid: svg.style.transform !== '',
+        viewport: document.getElementById('viewport').getAttribute('transform'),
+        camera: `translate(${cam.x},${cam.y}) scale(${cam.k})`,
+      };
+    }, id);
+  const pan = (dx, dy) =>
+    page.evaluate(([x, y]) => {
+      const cam = camera();
+      cam.x += x;
+      cam.y += y;
+      applyCamera();
+    }, [dx, dy]);
+  const rest = () => page.waitForFunction(() => state.renderedAt.x === camera().x && state.renderedAt.y === camera().y && !document.getElementById('canvas').classList.contains('moving'));
+
+  // The painted canvas slides along while the pan stays within its reach beyond the screen;
+  // the last pan goes past it.
+  const reach = await page.evaluate(() => CANVAS_REACH);
+  for (const [dx, dy, slides] of [[-300, -90, true], [130, 170, true], [reach + 40, -260, false]]) {
+    await pan(dx, dy);
+    const moving = await placement();
+    assert.ok(moving.off < 0.5 && moving.gridOff < 0.5 && moving.slid === slides, JSON.stringify({ dx, dy, moving }));
+    assert.equal(moving.hit, id);
+    await rest();
+    const rested = await placement();
+    assert.ok(rested.off < 0.5 && rested.gridOff < 0.5, JSON.stringify({ dx, dy, rested }));
+    assert.equal(rested.hit, id);
+    assert.equal(rested.viewport, rested.camera);
+    assert.equal(await page.evaluate(() => document.getElementById('canvas').style.transform), '');
+  }
+
+  // Back where the view was last drawn, with the canvas slid from where a longer pan left it:
+  // no drawing pass comes, and the canvas still goes back in place.
+  const drawnAt = await page.evaluate(() => ({ ...state.renderedAt }));
+  await pan(reach + 10, 0);
+  await pan(-reach - 1, 0);
+  await pan(-9, 0);
+  assert.equal((await placement()).slid, true);
+  await page.waitForFunction(() => !document.getElementById('canvas').classList.contains('moving'));
+  await page.waitForTimeout(50);
+  const settled = await placement();
+  assert.ok(settled.off < 0.5 && settled.gridOff < 0.5 && !settled.slid, JSON.stringify(settled));
+  assert.equal(settled.viewport, settled.camera);
+  assert.deepEqual(await page.evaluate(() => ({ ...state.renderedAt })), drawnAt);
 });
 
 test('no script error or console error happened on the page during these gestures', () => {

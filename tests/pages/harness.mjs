@@ -43,11 +43,11 @@ export async function startProgram() {
   };
 }
 
-export async function launchBrowser() {
+export async function launchBrowser({ args = [] } = {}) {
   return chromium.launch({
     executablePath: process.env.CHROMIUM_PROGRAM || '/usr/bin/chromium',
     // Chromium's own sandbox cannot start as root inside a container.
-    args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [],
+    args: [...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []), ...args],
   });
 }
 

@@ -516,6 +516,79 @@ describe('render cycle', () => {
     await context.close();
   });
 
+  test('the Logos pane fits its four columns in the sidebar without scrolling sideways', async () => {
+    const { page, context } = await samplePage();
+    await page.click('.sb-tab[data-tab="logos"]');
+    const layout = await page.evaluate(() => {
+      const grid = $('#logo-grid').getBoundingClientRect();
+      const items = [...document.querySelectorAll('#logo-grid .icon-grid-item')].map((item) => item.getBoundingClientRect());
+      const sidebar = $('#sidebar');
+      return {
+        columns: new Set(items.map((item) => Math.round(item.left))).size,
+        widest: Math.max(...items.map((item) => item.width)),
+        outside: items.filter((item) => item.left < grid.left - 0.5 || item.right > grid.right + 0.5).length,
+        sideways: sidebar.scrollWidth - sidebar.clientWidth,
+        share: (grid.width - 3 * 4) / 4,
+      };
+    });
+    assert.equal(layout.columns, 4);
+    assert.equal(layout.outside, 0);
+    assert.equal(layout.sideways, 0);
+    assert.ok(Math.abs(layout.widest - layout.share) < 1, JSON.stringify(layout));
+    await context.close();
+  });
+
+  test('the toolbar keeps 4 px between its rows and 6 px between its items, 4 px in small windows', async () => {
+    for (const c of [
+      { width: 1600, want: { rowGap: '4px', columnGap: '6px' } },
+      { width: 1000, want: { rowGap: '4px', columnGap: '4px' } },
+    ]) {
+      const { page, context } = await samplePage({ viewport: { width: c.width, height: 800 } });
+      const gaps = await page.evaluate(() => {
+        const style = getComputedStyle($('.toolbar'));
+        return { rowGap: style.rowGap, columnGap: style.columnGap };
+      });
+      assert.deepEqual(gaps, c.want, `${c.width} px wide`);
+      await context.close();
+    }
+  });
+
+  // Left to its native look, the desktop window's engine draws the select as a white box under
+  // the light text; drawn from the style sheet alone it looks the same in every engine.
+  test('the line-kind select draws its own box, arrow and readable text', async () => {
+    const { page, context } = await samplePage();
+    const look = await page.evaluate(() => {
+      const select = $('#rel-kind');
+      const style = getComputedStyle(select);
+      const channels = (text) => text.match(/[\d.]+/g).map(Number);
+      const [r, g, b, alpha = 1] = channels(style.backgroundColor);
+      const under = channels(getComputedStyle($('.toolbar')).backgroundColor);
+      const hex = (values) => `#${values.map((v) => Math.round(v).toString(16).padStart(2, '0')).join('')}`;
+      const shown = hex([r, g, b].map((c, i) => c * alpha + under[i] * (1 - alpha)));
+      return {
+        appearance: style.appearance,
+        webkitAppearance: style.webkitAppearance,
+        arrow: (style.backgroundImage.match(/linear-gradient/g) || []).length,
+        repeat: style.backgroundRepeat,
+        border: style.borderTopStyle !== 'none' && parseFloat(style.borderTopWidth) > 0,
+        explicitBackground: style.backgroundColor !== 'rgba(0, 0, 0, 0)',
+        contrast: contrastRatio(hex(channels(style.color).slice(0, 3)), shown),
+        value: select.selectedOptions[0]?.textContent,
+      };
+    });
+    assert.deepEqual({ ...look, contrast: look.contrast >= 7 }, {
+      appearance: 'none',
+      webkitAppearance: 'none',
+      arrow: 2,
+      repeat: 'no-repeat, no-repeat',
+      border: true,
+      explicitBackground: true,
+      contrast: true,
+      value: 'Uses',
+    }, JSON.stringify(look));
+    await context.close();
+  });
+
   test('the model tree shows 300 per domain and pages in steps of 1,200', async () => {
     const { page, context } = await samplePage();
     await loadGeneratedModel(page, 1800);

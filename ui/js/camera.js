@@ -3,6 +3,15 @@
 // Each view keeps its own camera: where its drawing sits on the canvas and at what zoom.
 // Applying a camera changes one transform and the background's offsets; it never reads the
 // drawing's layout, so panning and zooming cost no layout of the SVG.
+//
+// A pan of a large view moves the painted canvas instead. Changing the drawing's transform
+// makes the browser paint and rasterise every box and line again: 50-90 ms a frame for the
+// 2,749 outlines and 3,000 merged lines of a 2,500-table model at 5 %, where moving the canvas
+// element, which is its own compositing layer, repaints nothing. The canvas reaches
+// CANVAS_REACH pixels past the visible area on every side, so a pan of up to that many pixels
+// in either direction still covers the area with the grid and what the drawing pass drew there
+// (it draws half as far); a longer pan, a zoom and every drawing pass put the camera on the
+// drawing, which paints it all again, so the reach is what keeps those frames rare.
 
 const CAMERA_MIN_ZOOM = 0.05;
 const CAMERA_MAX_ZOOM = 3;
@@ -11,6 +20,10 @@ const CAMERA_FIT_MARGIN = 56;
 
 let cameraGlide = 0;
 let cameraMovingTimer = 0;
+// The camera that the drawing's transform and the background carry; a slide shifts the canvas
+// element by the difference to the camera applied since.
+let paintedCamera = null;
+let canvasSlide = { x: 0, y: 0 };
 
 const clampTo = (value, low, high) => Math.min(high, Math.max(low, value));
 
@@ -31,29 +44,71 @@ function applyCamera() {
   const viewport = document.getElementById('viewport');
   if (!viewport || !state.viewId) return;
   const cam = camera();
-  viewport.setAttribute('transform', `translate(${cam.x},${cam.y}) scale(${cam.k})`);
   const svg = canvasSvg();
+  if (!slideCanvas(svg, cam)) paintCamera(viewport, cam);
   if (isLargeView() && !state.rendering && svg) {
     svg.classList.add('moving');
     clearTimeout(cameraMovingTimer);
     cameraMovingTimer = setTimeout(() => svg.classList.remove('moving'), 160);
   }
-  paintGrid(cam);
   const display = document.getElementById('zoom-display');
-  if (display) display.textContent = `${Math.round(cam.k * 100)}%`;
+  const zoomText = `${Math.round(cam.k * 100)}%`;
+  if (display && display.textContent !== zoomText) display.textContent = zoomText;
   if (!state.rendering) scheduleRefresh();
   if (typeof renderMinimap === 'function') renderMinimap();
   checkLost();
 }
 
+// Puts the camera on the drawing: its transform and the background's offsets, with the canvas
+// element back in its place.
+function paintCamera(viewport, cam) {
+  const transform = `translate(${cam.x},${cam.y}) scale(${cam.k})`;
+  // Setting the same transform again would still have the whole drawing painted anew.
+  if (viewport.getAttribute('transform') !== transform) viewport.setAttribute('transform', transform);
+  unslideCanvas();
+  paintGrid(cam);
+  paintedCamera = { view: state.viewId, x: cam.x, y: cam.y, k: cam.k };
+}
+
+function unslideCanvas() {
+  const svg = canvasSvg();
+  if (svg) svg.style.transform = '';
+  canvasSlide = { x: 0, y: 0 };
+}
+
+// A pan that ends where the view was last drawn brings no drawing pass; the canvas still goes
+// back in place under a camera put on the drawing.
+function settleCanvas() {
+  const viewport = document.getElementById('viewport');
+  if (!viewport || !state.viewId || (!canvasSlide.x && !canvasSlide.y)) return;
+  paintCamera(viewport, camera());
+}
+
+// Only a pan of a large view outside a drawing pass slides: a small view repaints in no time,
+// and a large one is drawn again once the camera rests, which puts the camera on the drawing.
+function slideCanvas(svg, cam) {
+  const painted = paintedCamera;
+  if (!svg || state.rendering || !isLargeView() || !painted || painted.view !== state.viewId || painted.k !== cam.k) return false;
+  const dx = cam.x - painted.x;
+  const dy = cam.y - painted.y;
+  if (Math.abs(dx) > CANVAS_REACH || Math.abs(dy) > CANVAS_REACH) return false;
+  svg.style.transform = dx || dy ? `translate(${dx}px,${dy}px)` : '';
+  canvasSlide = { x: dx, y: dy };
+  return true;
+}
+
 // Lines and dots sit exactly where snapping puts boxes, with a grid line through the origin.
+// The background starts CANVAS_REACH pixels before the visible area, and a slid canvas carries
+// its background along.
 function paintGrid(cam) {
   const svg = canvasSvg();
   if (!svg) return;
   const minor = (state.gridSize || 20) * cam.k;
   const major = minor * 5;
   const step = minor < 7 ? major : minor;
-  const at = `${cam.x}px ${cam.y}px`;
+  const x = cam.x - canvasSlide.x + CANVAS_REACH;
+  const y = cam.y - canvasSlide.y + CANVAS_REACH;
+  const at = `${x}px ${y}px`;
   const background = state.background || 'dots';
   svg.dataset.bg = background;
   const style = svg.style;
@@ -68,7 +123,7 @@ function paintGrid(cam) {
     style.backgroundPosition = `${at}, ${at}`;
   } else {
     style.backgroundSize = `${step}px ${step}px`;
-    style.backgroundPosition = `${cam.x - step / 2}px ${cam.y - step / 2}px`;
+    style.backgroundPosition = `${x - step / 2}px ${y - step / 2}px`;
   }
 }
 

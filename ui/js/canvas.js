@@ -5,6 +5,8 @@
 // changes redraw only the boxes they touch and the lines on them.
 
 const CANVAS_REFRESH_MS = 120;
+// A large view draws what lies within this many screen pixels of the screen.
+const DRAWN_PAST_SCREEN = 240;
 let canvasRefreshTimer = 0;
 
 function canvasLayers() {
@@ -15,7 +17,10 @@ function showHint(text) {
   const hint = document.getElementById('empty-hint');
   if (!hint) return;
   hint.hidden = !text;
-  if (text) hint.innerHTML = text;
+  if (!text) return;
+  const paragraph = document.createElement('p');
+  paragraph.innerHTML = text;
+  hint.replaceChildren(paragraph);
 }
 
 function emptyHint() {
@@ -33,7 +38,7 @@ function selectionClassOf(id) {
 
 function visibleWorldRect(cam) {
   const rect = canvasRect();
-  const pad = 240 / cam.k;
+  const pad = DRAWN_PAST_SCREEN / cam.k;
   return { x: -cam.x / cam.k - pad, y: -cam.y / cam.k - pad, w: rect.width / cam.k + 2 * pad, h: rect.height / cam.k + 2 * pad };
 }
 
@@ -87,6 +92,7 @@ function renderCanvas({ only = null, boxesOnly = false } = {}) {
   svg.dataset.design = view?.properties?.['style.design'] || '';
   if (!view) {
     for (const layer of layers) layer.replaceChildren();
+    unslideCanvas();
     state.edgeRoutes.clear();
     showHint('Create a view to start drawing.');
     state.geometry = null;
@@ -159,6 +165,7 @@ function renderCanvas({ only = null, boxesOnly = false } = {}) {
 
   if (!boxesOnly) drawLines(geo, view, { partial, touched, detail, large, visible, edges, labels, front });
 
+  const redrawn = [];
   for (const [id, r] of geo.rects) {
     if (r.boundary) continue;
     if (partial && !touched.has(id)) continue;
@@ -171,9 +178,27 @@ function renderCanvas({ only = null, boxesOnly = false } = {}) {
       g.classList.add('hl');
       if (highlight.root === id) g.classList.add('hl-root');
     }
-    nodes.append(g);
+    if (partial) redrawn.push(g);
+    else nodes.append(g);
   }
+  if (redrawn.length) insertInDrawingOrder(nodes, redrawn, geo);
   if (typeof renderMinimap === 'function') renderMinimap();
+}
+
+// Later nodes of the view are drawn over earlier ones. Boxes drawn again (a selection, a drag
+// frame) go back to their place among the others, in one pass over the layer, instead of on
+// top, where a selected or dragged box would cover the boxes that overlapped it.
+function insertInDrawingOrder(layer, boxes, geo) {
+  if (!geo.drawingOrder) geo.drawingOrder = new Map([...geo.rects.keys()].map((id, at) => [id, at]));
+  const order = geo.drawingOrder;
+  let next = 0;
+  for (const child of [...layer.children]) {
+    const at = order.get(child.dataset.id);
+    if (at === undefined) continue;
+    while (next < boxes.length && order.get(boxes[next].dataset.id) < at) layer.insertBefore(boxes[next++], child);
+    if (next === boxes.length) return;
+  }
+  while (next < boxes.length) layer.append(boxes[next++]);
 }
 
 function drawLines(geo, view, { partial, touched, detail, large, visible, edges, labels, front }) {
@@ -279,7 +304,10 @@ function scheduleRefresh() {
     const cam = state.viewId ? camera() : null;
     const last = state.renderedAt;
     if (!cam) return;
-    if (last && last.k === cam.k && last.x === cam.x && last.y === cam.y) return;
+    if (last && last.k === cam.k && last.x === cam.x && last.y === cam.y) {
+      settleCanvas();
+      return;
+    }
     renderCanvas();
   }, CANVAS_REFRESH_MS);
 }

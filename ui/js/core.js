@@ -31,6 +31,10 @@ const REL_TOKENS = Object.freeze({
 // snapshot of a few hundred tables costs more to send and parse than the edit itself.
 const DELTA_ELEMENTS = 40;
 const EDGE = 8;
+// How far, in screen pixels, the SVG reaches past the visible area on every side (the canvas
+// style sheet gives it the same reach): how far a pan can slide the painted canvas before the
+// drawing has to be painted again.
+const CANVAS_REACH = 480;
 // A moved-boxes delta redraws only the boxes up to this many; beyond it a full draw is cheaper.
 const MOVED_REDRAW_LIMIT = 300;
 
@@ -100,12 +104,15 @@ function $(selector) {
   return document.querySelector(selector);
 }
 
+// The drawing pass builds tens of thousands of SVG nodes through these two, so they avoid
+// per-call copies: no entry arrays, and no flattening when there are no children.
 function setAttrs(node, attrs = {}) {
-  const tag = node.tagName.toLowerCase();
-  if ((tag === 'input' || tag === 'textarea') && attrs.placeholder && !attrs['aria-label'] && !attrs.title) {
-    node.setAttribute('aria-label', attrs.placeholder);
+  if (attrs.placeholder && !attrs['aria-label'] && !attrs.title) {
+    const tag = node.tagName.toLowerCase();
+    if (tag === 'input' || tag === 'textarea') node.setAttribute('aria-label', attrs.placeholder);
   }
-  for (const [key, value] of Object.entries(attrs)) {
+  for (const key in attrs) {
+    const value = attrs[key];
     if (value === null || value === undefined || value === false) continue;
     if (key.startsWith('on')) {
       node.addEventListener(key.slice(2), value);
@@ -123,6 +130,7 @@ function setAttrs(node, attrs = {}) {
 }
 
 function appendChildren(node, children) {
+  if (!children.length) return node;
   for (const child of children.flat(Infinity)) {
     if (child === null || child === undefined || child === false) continue;
     node.append(typeof child === 'string' || typeof child === 'number' ? String(child) : child);
@@ -198,20 +206,30 @@ function panOnly(ev) {
 }
 
 const canvas = document.getElementById('canvas');
+const canvasArea = document.getElementById('canvas-wrapper') || canvas;
 // Reading the canvas rectangle right after the drawing changed forces a layout of the whole
 // SVG, which costs over 10 ms on a big view at every zoom step; so it is measured once and
-// forgotten only when the canvas or the window changes size.
+// forgotten only when the canvas or the window changes size. It is the visible area: the SVG
+// reaches past it on every side (see the camera), with its own origin at the area's corner.
 let canvasBox = null;
 
 function canvasRect() {
-  if (!canvasBox && canvas) canvasBox = canvas.getBoundingClientRect();
+  if (!canvasBox && canvasArea) canvasBox = canvasArea.getBoundingClientRect();
   return canvasBox;
 }
 
-if (canvas && typeof ResizeObserver === 'function') {
+function fitCanvasViewBox() {
+  if (!canvas || canvasArea === canvas) return;
+  const { width, height } = canvasArea.getBoundingClientRect();
+  canvas.setAttribute('viewBox', `${-CANVAS_REACH} ${-CANVAS_REACH} ${width + 2 * CANVAS_REACH} ${height + 2 * CANVAS_REACH}`);
+}
+
+fitCanvasViewBox();
+if (canvasArea && typeof ResizeObserver === 'function') {
   new ResizeObserver(() => {
     canvasBox = null;
-  }).observe(canvas);
+    fitCanvasViewBox();
+  }).observe(canvasArea);
 }
 window.addEventListener('resize', () => {
   canvasBox = null;

@@ -15,10 +15,15 @@ const GEOMETRY_DEFAULTS = {
   field_max_rows: 14,
 };
 
+// Read once per catalogue: a geometry asks for every box's size.
+let boxSizesOf = { catalog: undefined, sizes: null };
+
 function boxSizes() {
+  if (boxSizesOf.catalog === state.catalog && boxSizesOf.sizes) return boxSizesOf.sizes;
   const catalog = state.catalog || {};
   const out = {};
   for (const [key, fallback] of Object.entries(GEOMETRY_DEFAULTS)) out[key] = Number(catalog[key]) || fallback;
+  boxSizesOf = { catalog: state.catalog, sizes: Object.freeze(out) };
   return out;
 }
 

@@ -480,10 +480,8 @@ async function finishGesture(drag, ev) {
   }
   if (drag.mode === 'pill' && drag.moved) {
     const e = elementById(drag.id);
-    const label = e ? `${e.name}  [${kindOf(e.kind)?.label || e.kind}${e.technology ? `: ${e.technology}` : ''}]` : '';
-    const whole = drag.width >= textWidth(label, 'pill') + 28;
-    const key = `pill.${drag.id}`;
-    await applyBatch([{ op: 'update_view', id: view.id, properties: { [key]: whole ? '' : String(drag.width) } }], whole ? `Show all of the ${e?.name ?? ''} label` : `Shorten the ${e?.name ?? ''} label`);
+    const whole = !e || drag.width >= textWidth(groupLabel(e), 'pill') + 28;
+    await setPillWidth(drag.id, whole ? '' : String(drag.width));
     return;
   }
   if (drag.mode === 'bend') {
@@ -520,6 +518,15 @@ function onWheel(ev) {
   zoomBy(Math.exp(-ev.deltaY * 0.0015 * (Number(prefs.zoomSpeed) || 1)), ev.clientX, ev.clientY);
 }
 
+// A group's label pill as wide as `width` canvas units; empty text shows the whole label again.
+function setPillWidth(id, width) {
+  const view = currentView();
+  if (!view) return Promise.resolve(null);
+  const name = elementById(id)?.name ?? '';
+  const label = width === '' ? `Show all of the ${name} label` : `Shorten the ${name} label`;
+  return applyBatch([{ op: 'update_view', id: view.id, properties: { [`pill.${id}`]: width } }], label);
+}
+
 function onDoubleClick(ev) {
   const hit = hitAt(ev);
   const bend = hit?.closest('.bend-handle');
@@ -532,6 +539,16 @@ function onDoubleClick(ev) {
   const end = hit?.closest('.end-handle');
   if (end) {
     resetEnds(end.dataset.rel, [end.dataset.end]).catch(() => {});
+    return;
+  }
+  const pill = hit?.closest('.pill-grip');
+  if (pill) {
+    setPillWidth(pill.dataset.pill, '').catch(() => {});
+    return;
+  }
+  const grip = hit?.closest('.bound-grip, .resize-grip');
+  if (grip) {
+    resetSize([grip.dataset.bound ?? grip.dataset.resize]).catch(() => {});
     return;
   }
   const box = hit?.closest('.node, .boundary');

@@ -126,15 +126,7 @@ function drawNode(e, r, selClass, detail) {
   const h = r.h;
   const stale = isStale(e) ? ' stale' : '';
   const lifecycle = lifecycleClasses(e);
-  if (detail === 'compact' || detail === 'min') {
-    const g = nodeGroup(e, r, `node ${selClass}${stale}${lifecycle}`);
-    g.append(s('rect', { class: 'card-bg', width: w, height: h, rx: cornerRadius(e, 12), style: `stroke:${cssVar(nodeColor(e))};stroke-width:2` }));
-    if (selClass) g.append(s('rect', { class: 'sel-ring', x: -4, y: -4, width: w + 8, height: h + 8, rx: cornerRadius(e, 12) === 2 ? 4 : 14 }));
-    if (detail === 'compact') {
-      g.append(s('text', { class: 'n-title', x: w / 2, y: Math.min(h / 2, 30) + 5, 'text-anchor': 'middle', 'font-size': 18 }, fitTo(e.name, w - 16, 'n-title-big')));
-    }
-    return g;
-  }
+  if (detail === 'compact' || detail === 'min') return drawOutline(e, r, selClass, detail, `node ${selClass}${stale}${lifecycle}`);
   const view = currentView();
   if (kindOf(e.kind)?.domain === 'annotation') return drawAnnotation(e, r, selClass, stale + lifecycle);
   if (view && showsFields(e, view)) {
@@ -145,6 +137,21 @@ function drawNode(e, r, selClass, detail) {
   }
   if (C4_KINDS.has(e.kind)) return drawC4(e, r, selClass, detail);
   return drawCard(e, r, selClass, detail, stale + lifecycle);
+}
+
+// Far out thousands of outlines are drawn at once, each placed by its own coordinates rather
+// than by a transform: a transform per box is a separate piece of painting for the browser to
+// sort into layers, which took 12 ms of every frame of a pan over 2,749 outlines.
+function drawOutline(e, r, selClass, detail, classes) {
+  const { x, y, w, h } = r;
+  const radius = cornerRadius(e, 12);
+  const g = s('g', { class: classes.trim().replace(/\s+/g, ' '), dataset: { id: e.id } });
+  g.append(s('rect', { class: 'card-bg', x, y, width: w, height: h, rx: radius, style: `stroke:${cssVar(nodeColor(e))};stroke-width:2` }));
+  if (selClass) g.append(s('rect', { class: 'sel-ring', x: x - 4, y: y - 4, width: w + 8, height: h + 8, rx: radius === 2 ? 4 : 14 }));
+  if (detail === 'compact') {
+    g.append(s('text', { class: 'n-title', x: x + w / 2, y: y + Math.min(h / 2, 30) + 5, 'text-anchor': 'middle', 'font-size': 18 }, fitTo(e.name, w - 16, 'n-title-big')));
+  }
+  return g;
 }
 
 function drawCard(e, r, selClass, detail, extra) {
