@@ -2,7 +2,7 @@
 
 #include "app/recovery_slot.hpp"
 #include "app/task_queue.hpp"
-#include "core/edit/file_replace.hpp"
+#include "base/file_replace.hpp"
 #include "core/model/core_error.hpp"
 
 #include <atomic>
@@ -128,12 +128,12 @@ std::expected<void, std::string> write_recovery_copy(std::string_view model_text
     fs::create_directories(*dir, error);
     if (error) return std::unexpected(error.message());
     const RecoveryFiles files = recovery_files_in(*dir);
-    if (auto written = core::edit::replace_file(files.model, model_text); !written) {
-        return std::unexpected(core::model::fmt_core_error(written.error()));
+    if (auto written = base::replace_file(files.model, model_text); !written) {
+        return std::unexpected(written.error().message());
     }
     const std::string record = core::json::to_text(info, core::json::Layout::pretty);
-    if (auto written = core::edit::replace_file(files.record, record); !written) {
-        return std::unexpected(core::model::fmt_core_error(written.error()));
+    if (auto written = base::replace_file(files.record, record); !written) {
+        return std::unexpected(written.error().message());
     }
     return {};
 }

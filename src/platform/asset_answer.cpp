@@ -1,6 +1,6 @@
 #include "platform/asset_answer.hpp"
 
-#include "core/datamodel/unicode_text.hpp"
+#include "base/unicode_text.hpp"
 #include "platform/page_policy.hpp"
 
 #include <array>
@@ -16,9 +16,8 @@ std::string valid_utf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     for (std::size_t at = 0; at < bytes.size();) {
-        const core::datamodel::DecodedChar decoded = core::datamodel::decode_char(bytes, at);
-        if (decoded.code == core::datamodel::kInvalidByte)
-            core::datamodel::append_utf8(out, U'\uFFFD');
+        const base::DecodedChar decoded = base::decode_char(bytes, at);
+        if (decoded.code == base::kInvalidByte) base::append_utf8(out, U'\uFFFD');
         else
             out.append(bytes.substr(at, decoded.length));
         at += decoded.length;

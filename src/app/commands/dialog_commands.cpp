@@ -1,7 +1,7 @@
 #include "app/commands/dialog_commands.hpp"
 
-#include "core/datamodel/unicode_text.hpp"
-#include "core/edit/file_replace.hpp"
+#include "base/file_replace.hpp"
+#include "base/unicode_text.hpp"
 #include "core/json/record.hpp"
 #include "core/json/writer.hpp"
 #include "core/model/core_error.hpp"
@@ -152,8 +152,7 @@ std::expected<std::string, std::string> read_limited(const std::filesystem::path
 // Writes `bytes` as the whole of the chosen file and answers its path; a failed write leaves a
 // file that was there before as it was.
 CommandResult write_chosen(const std::filesystem::path& path, std::string_view bytes) {
-    if (auto written = core::edit::replace_file(path, bytes); !written)
-        return std::unexpected(core::model::fmt_core_error(written.error()));
+    if (auto written = base::replace_file(path, bytes); !written) return std::unexpected(written.error().message());
     return optional_text_reply(platform::path_text(path));
 }
 
@@ -188,7 +187,7 @@ std::string safe_file_name(std::string_view name) {
     std::string cleaned(name);
     for (char& c : cleaned)
         if (kForbidden.find(c) != std::string_view::npos) c = '_';
-    const std::string_view trimmed = core::datamodel::trim_white_space(cleaned);
+    const std::string_view trimmed = base::trim_white_space(cleaned);
     if (trimmed.empty()) return std::string(kDefaultSaveName);
     return std::string(trimmed);
 }
@@ -315,7 +314,7 @@ CommandResult save_binary(CommandCall& call) {
     std::string_view encoded = *base64;
     // A picture taken from a canvas arrives as a data URL; its header ends at the first comma.
     if (const auto comma = encoded.find(','); comma != std::string_view::npos) encoded.remove_prefix(comma + 1);
-    auto bytes = decode_base64(core::datamodel::trim_white_space(encoded));
+    auto bytes = decode_base64(base::trim_white_space(encoded));
     if (!bytes) return std::unexpected(std::move(bytes).error());
     return save_through_dialog(target->file_name, target->filter_name, std::move(target->extension), *bytes);
 }

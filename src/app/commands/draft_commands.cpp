@@ -1,7 +1,7 @@
 #include "app/commands/draft_commands.hpp"
 
 #include "app/commands/document_snapshot.hpp"
-#include "core/datamodel/unicode_text.hpp"
+#include "base/unicode_text.hpp"
 #include "core/draft/draft_operations.hpp"
 #include "core/draft/stash.hpp"
 #include "core/json/record.hpp"
@@ -91,15 +91,14 @@ std::uint32_t month_length(std::uint32_t year, std::uint32_t month) {
 // The first `count` characters of `text` (all of it when shorter).
 std::string_view leading_chars(std::string_view text, std::size_t count) {
     std::size_t at = 0;
-    for (std::size_t taken = 0; taken < count && at < text.size(); ++taken)
-        at += core::datamodel::decode_char(text, at).length;
+    for (std::size_t taken = 0; taken < count && at < text.size(); ++taken) at += base::decode_char(text, at).length;
     return text.substr(0, at);
 }
 
 } // namespace
 
 std::optional<std::string> first_day_of(std::string_view text) {
-    std::string cleaned(core::datamodel::trim_white_space(text));
+    std::string cleaned(base::trim_white_space(text));
     std::ranges::replace(cleaned, '/', '-');
     std::vector<std::string_view> parts;
     std::string_view rest = cleaned;

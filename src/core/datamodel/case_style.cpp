@@ -1,6 +1,6 @@
 #include "core/datamodel/case_style.hpp"
 
-#include "core/datamodel/unicode_text.hpp"
+#include "base/unicode_text.hpp"
 
 #include <array>
 #include <utility>
@@ -36,7 +36,7 @@ std::string join(const std::vector<std::string>& words, std::string_view separat
 } // namespace
 
 CaseStyle parse_case_style(std::string_view text) {
-    std::string normal = ascii_lower(trim_white_space(text));
+    std::string normal = base::ascii_lower(base::trim_white_space(text));
     for (char& c : normal) {
         if (c == ' ' || c == '-') c = '_';
     }
@@ -62,12 +62,12 @@ std::vector<std::string> split_words(std::string_view name) {
     std::vector<char32_t> chars;
     chars.reserve(name.size());
     for (std::size_t at = 0; at < name.size();) {
-        const DecodedChar c = decode_char(name, at);
+        const base::DecodedChar c = base::decode_char(name, at);
         chars.push_back(c.code);
         at += c.length;
     }
     // An invalid byte is no letter or digit, so it separates words like punctuation does.
-    auto word_char = [](char32_t c) { return c != kInvalidByte && is_alphanumeric(c); };
+    auto word_char = [](char32_t c) { return c != base::kInvalidByte && base::is_alphanumeric(c); };
 
     std::vector<std::string> words;
     std::string word;
@@ -81,13 +81,13 @@ std::vector<std::string> split_words(std::string_view name) {
             finish_word();
             continue;
         }
-        if (i > 0 && word_char(chars[i - 1]) && is_uppercase(c)) {
+        if (i > 0 && word_char(chars[i - 1]) && base::is_uppercase(c)) {
             const char32_t p = chars[i - 1];
             const bool next_is_lower =
-                i + 1 < chars.size() && chars[i + 1] != kInvalidByte && is_lowercase(chars[i + 1]);
-            if (is_lowercase(p) || (is_uppercase(p) && next_is_lower) || is_ascii_digit(p)) finish_word();
+                i + 1 < chars.size() && chars[i + 1] != base::kInvalidByte && base::is_lowercase(chars[i + 1]);
+            if (base::is_lowercase(p) || (base::is_uppercase(p) && next_is_lower) || is_ascii_digit(p)) finish_word();
         }
-        append_lower(word, c);
+        base::append_lower(word, c);
     }
     finish_word();
     return words;
@@ -95,10 +95,10 @@ std::vector<std::string> split_words(std::string_view name) {
 
 std::string capitalize_word(std::string_view word) {
     if (word.empty()) return {};
-    const DecodedChar first = decode_char(word, 0);
+    const base::DecodedChar first = base::decode_char(word, 0);
     std::string out;
-    if (first.code == kInvalidByte) out.push_back(word[0]);
-    else append_upper(out, first.code);
+    if (first.code == base::kInvalidByte) out.push_back(word[0]);
+    else base::append_upper(out, first.code);
     out.append(word.substr(first.length));
     return out;
 }
@@ -108,7 +108,7 @@ std::string apply_case_style(std::string_view name, CaseStyle style) {
     if (words.empty()) return std::string(name);
     switch (style) {
     case CaseStyle::snake: return join(words, "_");
-    case CaseStyle::upper_snake: return to_upper(join(words, "_"));
+    case CaseStyle::upper_snake: return base::to_upper(join(words, "_"));
     case CaseStyle::pascal:
         for (auto& w : words) w = capitalize_word(w);
         return join(words, "");

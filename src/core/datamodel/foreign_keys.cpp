@@ -1,6 +1,6 @@
 #include "core/datamodel/foreign_keys.hpp"
 
-#include "core/datamodel/unicode_text.hpp"
+#include "base/unicode_text.hpp"
 #include "core/model/lookup.hpp"
 #include "core/model/property_keys.hpp"
 
@@ -61,7 +61,7 @@ std::vector<Table> table_list(const Model& model, const std::unordered_set<std::
     for (const auto& element : model.elements) {
         if (element->columns.empty() || element->kind == ElementKind::pipeline) continue;
         if (scope && !scope->contains(element->id)) continue;
-        tables.push_back(Table{element->id, to_lower(element->name)});
+        tables.push_back(Table{element->id, base::to_lower(element->name)});
     }
     return tables;
 }
@@ -74,7 +74,7 @@ std::optional<std::string_view> key_stem_of(std::string_view lower) {
 }
 
 bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
-    return ascii_lower(a) == ascii_lower(b);
+    return base::ascii_lower(a) == base::ascii_lower(b);
 }
 
 const Column* target_column(const Element& target, std::string_view source_column) {
@@ -157,7 +157,7 @@ CoreResult<std::vector<Proposal>> proposals(const Model& model, const std::vecto
         if (!source_index) return std::unexpected(source_index.error());
         const Element& source = *model.elements[*source_index];
         for (const auto& column : source.columns) {
-            const std::string lower = to_lower(column.name);
+            const std::string lower = base::to_lower(column.name);
             const auto stem = key_stem_of(lower);
             if (!stem || column.key == kPrimaryKey) continue;
             const Table* target_table = names.target_for(*stem, table.id);

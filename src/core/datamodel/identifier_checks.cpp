@@ -1,8 +1,8 @@
 #include "core/datamodel/identifier_checks.hpp"
 
+#include "base/unicode_text.hpp"
 #include "core/datamodel/naming_settings.hpp"
 #include "core/datamodel/reserved_words.hpp"
-#include "core/datamodel/unicode_text.hpp"
 #include "core/model/property_keys.hpp"
 
 #include <fmt/format.h>
@@ -59,14 +59,15 @@ private:
     }
 
     [[nodiscard]] bool too_long(std::string_view name) const {
-        return settings_.max_length > 0 && char_count(name) > settings_.max_length;
+        return settings_.max_length > 0 && base::char_count(name) > settings_.max_length;
     }
 
     void check_table(const Element& table) {
         if (!settings_.prefixes.empty()) {
-            const std::string lowered = ascii_lower(table.name);
-            const bool starts = std::any_of(settings_.prefixes.begin(), settings_.prefixes.end(),
-                                            [&](const std::string& p) { return lowered.starts_with(ascii_lower(p)); });
+            const std::string lowered = base::ascii_lower(table.name);
+            const bool starts =
+                std::any_of(settings_.prefixes.begin(), settings_.prefixes.end(),
+                            [&](const std::string& p) { return lowered.starts_with(base::ascii_lower(p)); });
             if (!starts) {
                 add(table, fmt::format("{} does not start with {}", table.name, joined(settings_.prefixes, ", ")),
                     std::nullopt, std::nullopt);

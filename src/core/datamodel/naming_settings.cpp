@@ -1,6 +1,6 @@
 #include "core/datamodel/naming_settings.hpp"
 
-#include "core/datamodel/unicode_text.hpp"
+#include "base/unicode_text.hpp"
 #include "core/model/property_keys.hpp"
 
 #include <charconv>
@@ -18,7 +18,7 @@ std::vector<std::string> split_comma_list(std::string_view text) {
     std::vector<std::string> pieces;
     while (true) {
         const std::size_t comma = text.find(',');
-        const std::string_view piece = trim_white_space(text.substr(0, comma));
+        const std::string_view piece = base::trim_white_space(text.substr(0, comma));
         if (!piece.empty()) pieces.emplace_back(piece);
         if (comma == std::string_view::npos) return pieces;
         text.remove_prefix(comma + 1);
@@ -27,7 +27,7 @@ std::vector<std::string> split_comma_list(std::string_view text) {
 
 // A decimal count with an optional "+"; anything else, or a value past 64 bits, is no limit.
 std::uint64_t parse_max_length(std::string_view text) {
-    text = trim_white_space(text);
+    text = base::trim_white_space(text);
     if (text.starts_with('+')) text.remove_prefix(1);
     if (text.empty()) return 0;
     std::uint64_t value = 0;
@@ -47,7 +47,7 @@ NamingSettings read_naming_settings(const model::Model& model) {
     settings.entities = parse_case_style(property(model, model::kNamingEntities));
     settings.prefixes = split_comma_list(property(model, model::kNamingPrefixes));
     settings.max_length = parse_max_length(property(model, model::kNamingMaxLength));
-    settings.pk = std::string(trim_white_space(property(model, model::kNamingPrimaryKey)));
+    settings.pk = std::string(base::trim_white_space(property(model, model::kNamingPrimaryKey)));
     settings.fk_suffix = split_comma_list(property(model, model::kNamingForeignKeySuffix));
     settings.reserved = parse_flag(property(model, model::kNamingReserved));
     settings.imported = parse_flag(property(model, model::kNamingImported));
@@ -55,10 +55,10 @@ NamingSettings read_naming_settings(const model::Model& model) {
 }
 
 std::string_view strip_table_prefix(const NamingSettings& settings, std::string_view name) {
-    const std::string lowered = ascii_lower(name);
+    const std::string lowered = base::ascii_lower(name);
     auto wins = [&](std::string_view candidate) {
         if (candidate.empty() || candidate.size() >= lowered.size()) return false;
-        return std::string_view(lowered).starts_with(ascii_lower(candidate));
+        return std::string_view(lowered).starts_with(base::ascii_lower(candidate));
     };
     for (const std::string& prefix : settings.prefixes) {
         if (wins(prefix)) return name.substr(prefix.size());

@@ -1,6 +1,6 @@
 #include "core/datamodel/reserved_words.hpp"
 
-#include "core/datamodel/unicode_text.hpp"
+#include "base/unicode_text.hpp"
 
 #include <algorithm>
 
@@ -19,7 +19,7 @@ bool is_reserved_word(std::string_view name) {
     // No reserved word is longer than this, so long names need no copy.
     constexpr std::size_t kLongestWord = 10;
     if (name.size() > kLongestWord) return false;
-    const std::string lowered = ascii_lower(name);
+    const std::string lowered = base::ascii_lower(name);
     return std::binary_search(kSortedWords.begin(), kSortedWords.end(), std::string_view(lowered));
 }
 

@@ -1,6 +1,6 @@
 #include "core/draft/draft_operations.hpp"
 
-#include "core/datamodel/unicode_text.hpp"
+#include "base/unicode_text.hpp"
 #include "core/draft/addition_ids.hpp"
 #include "core/draft/history_step.hpp"
 #include "core/draft/stash.hpp"
@@ -23,7 +23,7 @@ CoreError missing_draft(std::size_t index) { return CoreError::not_found(fmt::fo
 // The base a draft is merged against: its stored starting point, or the main model as it is now
 // when the draft has none.
 CoreResult<Model> read_base(const model::Draft& draft, const Model& main) {
-    if (datamodel::trim_white_space(draft.base).empty()) return model_without_history(main);
+    if (base::trim_white_space(draft.base).empty()) return model_without_history(main);
     auto base = model::read_model_json(draft.base);
     if (!base) return std::unexpected(std::move(base).error());
     return model_without_history(*base);
@@ -34,13 +34,13 @@ CoreResult<Model> read_base(const model::Draft& draft, const Model& main) {
 CoreResult<std::size_t> new_draft(DocumentState& state, std::string_view name, std::string_view note) {
     close_draft(state);
     std::string text = text_without_history(state.model);
-    std::string_view trimmed_name = datamodel::trim_white_space(name);
+    std::string_view trimmed_name = base::trim_white_space(name);
 
     model::Draft draft;
     draft.name =
         trimmed_name.empty() ? fmt::format("Draft {}", state.model.drafts.size() + 1) : std::string(trimmed_name);
     draft.created_at = model::now_timestamp();
-    draft.note = std::string(datamodel::trim_white_space(note));
+    draft.note = std::string(base::trim_white_space(note));
     draft.base = text;
     draft.model = std::move(text);
     std::string label = fmt::format("New draft {}", draft.name);
@@ -126,7 +126,7 @@ CoreResult<void> set_draft_target(DocumentState& state, std::size_t index, std::
                                   const DateCheck& is_date) {
     if (state.stash) return std::unexpected(CoreError::invalid("go back to the model to set a draft's due date"));
     if (index >= state.model.drafts.size()) return std::unexpected(CoreError::invalid("that draft is gone"));
-    std::string_view trimmed = datamodel::trim_white_space(target);
+    std::string_view trimmed = base::trim_white_space(target);
     std::optional<std::string> due;
     if (!trimmed.empty()) {
         if (!is_date || !is_date(trimmed)) {

@@ -1,6 +1,6 @@
 #include "core/draft/source_name.hpp"
 
-#include "core/datamodel/unicode_text.hpp"
+#include "base/unicode_text.hpp"
 
 #include <array>
 #include <utility>
@@ -31,10 +31,10 @@ std::string source_display_name(std::string_view source) {
     for (const auto& [name, display] : kDisplayNames) {
         if (name == source) return std::string(display);
     }
-    auto first = datamodel::decode_char(source, 0);
+    auto first = base::decode_char(source, 0);
     std::string out;
-    if (first.code == datamodel::kInvalidByte) out.push_back(source[0]);
-    else datamodel::append_upper(out, first.code);
+    if (first.code == base::kInvalidByte) out.push_back(source[0]);
+    else base::append_upper(out, first.code);
     out.append(source.substr(first.length));
     return out;
 }

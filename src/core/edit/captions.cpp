@@ -1,6 +1,6 @@
 #include "core/edit/captions.hpp"
 
-#include "core/datamodel/unicode_text.hpp"
+#include "base/unicode_text.hpp"
 #include "core/model/property_keys.hpp"
 
 #include <fmt/format.h>
@@ -57,7 +57,7 @@ bool any_mentions(std::span<const std::string> ids, const ElementsById& elements
     for (const auto& id : ids) {
         auto found = elements.find(id);
         if (found == elements.end()) continue;
-        std::string text = datamodel::to_lower(fmt::format("{} {}", found->second->name, found->second->technology));
+        std::string text = base::to_lower(fmt::format("{} {}", found->second->name, found->second->technology));
         for (std::string_view word : words) {
             if (text.find(word) != std::string::npos) return true;
         }

@@ -1,8 +1,9 @@
 #include "core/edit/document_state.hpp"
 
+#include "base/file_replace.hpp"
+#include "base/try.hpp"
 #include "core/edit/apply_edit.hpp"
 #include "core/edit/edit_label.hpp"
-#include "core/edit/file_replace.hpp"
 #include "core/model/document.hpp"
 #include "core/validate/validate_model.hpp"
 
@@ -124,7 +125,7 @@ HistoryLabels history_labels(const DocumentState& state) {
 
 model::CoreResult<void> save_document(DocumentState& state, const std::filesystem::path& path) {
     std::string text = model::model_to_json(draft::model_for_save(state));
-    if (auto written = replace_file(path, text); !written) return written;
+    TRY_MAP(base::replace_file(path, text), CoreError::io);
     state.path = path;
     state.dirty = false;
     return {};

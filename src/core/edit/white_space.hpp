@@ -2,7 +2,7 @@
 // space (Unicode White_Space) at both ends where an edit says so. Ids are never trimmed.
 #pragma once
 
-#include "core/datamodel/unicode_text.hpp"
+#include "base/unicode_text.hpp"
 
 #include <optional>
 #include <string>
@@ -10,7 +10,7 @@
 
 namespace quav::core::edit {
 
-using datamodel::trim_white_space;
+using base::trim_white_space;
 
 // The trimmed text, or none when nothing is left.
 [[nodiscard]] std::optional<std::string> trimmed_or_none(std::string_view text);

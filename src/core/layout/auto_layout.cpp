@@ -9,7 +9,7 @@
 #include "core/model/property_keys.hpp"
 #include "core/model/view_membership.hpp"
 
-#include "core/datamodel/unicode_text.hpp"
+#include "base/unicode_text.hpp"
 
 #include <fmt/format.h>
 
@@ -111,7 +111,7 @@ model::CoreResult<std::vector<model::Node>> auto_layout_view(const model::Model&
     if (found->viewpoint == model::Viewpoint::sequence) return line_up_sequence(*found);
 
     auto fold_kinds = found->properties.find(model::kFoldKinds);
-    bool folds = fold_kinds != found->properties.end() && !datamodel::trim_white_space(fold_kinds->second).empty();
+    bool folds = fold_kinds != found->properties.end() && !base::trim_white_space(fold_kinds->second).empty();
     auto collapsed = found->properties.find(model::kCollapsed);
     if (!folds && collapsed == found->properties.end()) return layout_scene(scene_of(model, *found), settings);
 

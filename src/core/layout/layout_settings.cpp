@@ -1,6 +1,6 @@
 #include "core/layout/layout_settings.hpp"
 
-#include "core/datamodel/unicode_text.hpp"
+#include "base/unicode_text.hpp"
 #include "core/model/property_keys.hpp"
 #include "core/vocabulary/viewpoint.hpp"
 
@@ -55,7 +55,7 @@ SpacingPreset read_preset(const model::View& view) {
 // A gap typed by the user: a decimal number from 0 to 1000 after trimming, else nothing.
 std::optional<double> read_gap(std::optional<std::string_view> raw) {
     if (!raw) return std::nullopt;
-    std::string_view text = datamodel::trim_white_space(*raw);
+    std::string_view text = base::trim_white_space(*raw);
     // from_chars knows no plus sign; a single one is still a sign, two are not a number.
     if (text.starts_with('+')) {
         text.remove_prefix(1);

@@ -1,6 +1,6 @@
 #include "core/layout/orderings.hpp"
 
-#include "core/datamodel/unicode_text.hpp"
+#include "base/unicode_text.hpp"
 
 #include <algorithm>
 #include <compare>
@@ -13,14 +13,14 @@ namespace {
 constexpr char32_t kCapitalSigma = 0x03A3;
 constexpr char32_t kFinalSigma = 0x03C2;
 
-bool is_cased(char32_t code) { return datamodel::is_uppercase(code) || datamodel::is_lowercase(code); }
+bool is_cased(char32_t code) { return base::is_uppercase(code) || base::is_lowercase(code); }
 
 // A capital sigma ends a word when a cased letter comes before it and none right after it.
 bool ends_word(std::string_view text, std::size_t at, std::size_t length, bool cased_before) {
     if (!cased_before) return false;
     std::size_t next = at + length;
     if (next >= text.size()) return true;
-    return !is_cased(datamodel::decode_char(text, next).code);
+    return !is_cased(base::decode_char(text, next).code);
 }
 
 } // namespace
@@ -30,15 +30,15 @@ std::string lower_case_name(std::string_view name) {
     out.reserve(name.size());
     bool cased_before = false;
     for (std::size_t at = 0; at < name.size();) {
-        auto decoded = datamodel::decode_char(name, at);
+        auto decoded = base::decode_char(name, at);
         if (decoded.code == kCapitalSigma && ends_word(name, at, decoded.length, cased_before)) {
-            datamodel::append_utf8(out, kFinalSigma);
-        } else if (decoded.code == datamodel::kInvalidByte) {
+            base::append_utf8(out, kFinalSigma);
+        } else if (decoded.code == base::kInvalidByte) {
             out.append(name.substr(at, decoded.length));
         } else {
-            datamodel::append_lower(out, decoded.code);
+            base::append_lower(out, decoded.code);
         }
-        cased_before = decoded.code != datamodel::kInvalidByte && is_cased(decoded.code);
+        cased_before = decoded.code != base::kInvalidByte && is_cased(decoded.code);
         at += decoded.length;
     }
     return out;

@@ -1,6 +1,6 @@
 #include "core/layout/view_folding.hpp"
 
-#include "core/datamodel/unicode_text.hpp"
+#include "base/unicode_text.hpp"
 #include "core/model/lookup.hpp"
 #include "core/model/property_keys.hpp"
 
@@ -39,7 +39,7 @@ std::vector<std::string_view> comma_list(std::string_view text) {
     std::size_t start = 0;
     for (;;) {
         std::size_t end = text.find(',', start);
-        auto piece = datamodel::trim_white_space(text.substr(start, end == std::string_view::npos ? end : end - start));
+        auto piece = base::trim_white_space(text.substr(start, end == std::string_view::npos ? end : end - start));
         if (!piece.empty()) pieces.push_back(piece);
         if (end == std::string_view::npos) return pieces;
         start = end + 1;

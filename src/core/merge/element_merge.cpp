@@ -1,6 +1,6 @@
 #include "core/merge/element_merge.hpp"
 
-#include "core/datamodel/unicode_text.hpp"
+#include "base/unicode_text.hpp"
 #include "core/merge/identity.hpp"
 #include "core/model/property_keys.hpp"
 
@@ -38,7 +38,7 @@ void merge_identity_value(std::string& existing, std::string_view imported) {
         if (key.empty()) continue;
         const bool known = std::ranges::any_of(held, [&](const std::string& h) { return equal_ignoring_ascii_case(h, key); });
         if (known) continue;
-        if (datamodel::trim_white_space(existing).empty()) existing.clear();
+        if (base::trim_white_space(existing).empty()) existing.clear();
         else existing += ',';
         existing += key;
         held.emplace_back(key);

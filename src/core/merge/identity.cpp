@@ -1,6 +1,6 @@
 #include "core/merge/identity.hpp"
 
-#include "core/datamodel/unicode_text.hpp"
+#include "base/unicode_text.hpp"
 #include "core/model/property_keys.hpp"
 
 namespace quav::core::merge {
@@ -9,7 +9,7 @@ std::vector<std::string_view> comma_pieces(std::string_view value) {
     std::vector<std::string_view> pieces;
     for (;;) {
         const auto comma = value.find(',');
-        pieces.push_back(datamodel::trim_white_space(value.substr(0, comma)));
+        pieces.push_back(base::trim_white_space(value.substr(0, comma)));
         if (comma == std::string_view::npos) return pieces;
         value.remove_prefix(comma + 1);
     }
@@ -26,7 +26,7 @@ std::vector<std::string> collect_identity_tokens(const model::Element& element) 
             if (piece.empty()) continue;
             std::string token(kind_word);
             token += '=';
-            datamodel::append_lower_text(token, piece);
+            base::append_lower_text(token, piece);
             tokens.push_back(std::move(token));
         }
     }

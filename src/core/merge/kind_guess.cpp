@@ -1,6 +1,6 @@
 #include "core/merge/kind_guess.hpp"
 
-#include "core/datamodel/unicode_text.hpp"
+#include "base/unicode_text.hpp"
 
 #include <array>
 #include <initializer_list>
@@ -73,12 +73,12 @@ struct SearchText {
     std::string text;
     std::vector<std::string_view> words;
 
-    explicit SearchText(std::string_view original) : text(datamodel::to_lower(original)) {
+    explicit SearchText(std::string_view original) : text(base::to_lower(original)) {
         std::size_t start = std::string::npos;
         std::size_t at = 0;
         while (at < text.size()) {
-            auto decoded = datamodel::decode_char(text, at);
-            bool word_char = decoded.code != datamodel::kInvalidByte && datamodel::is_alphanumeric(decoded.code);
+            auto decoded = base::decode_char(text, at);
+            bool word_char = decoded.code != base::kInvalidByte && base::is_alphanumeric(decoded.code);
             if (word_char && start == std::string::npos) start = at;
             if (!word_char && start != std::string::npos) {
                 words.emplace_back(std::string_view(text).substr(start, at - start));

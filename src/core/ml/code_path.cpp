@@ -1,6 +1,6 @@
 #include "core/ml/code_path.hpp"
 
-#include "core/datamodel/unicode_text.hpp"
+#include "base/unicode_text.hpp"
 #include "core/model/property_keys.hpp"
 
 #include <algorithm>
@@ -8,9 +8,9 @@
 namespace quav::core::ml {
 
 std::string normalize_code_path(std::string_view path) {
-    std::string text(datamodel::trim_white_space(path));
+    std::string text(base::trim_white_space(path));
     std::replace(text.begin(), text.end(), '\\', '/');
-    text = datamodel::to_lower(text);
+    text = base::to_lower(text);
     std::string_view rest = text;
     while (rest.starts_with("./")) rest.remove_prefix(2);
     while (rest.starts_with('/')) rest.remove_prefix(1);

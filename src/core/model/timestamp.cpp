@@ -1,6 +1,6 @@
 #include "core/model/timestamp.hpp"
 
-#include "core/datamodel/unicode_text.hpp"
+#include "base/unicode_text.hpp"
 
 #include <fmt/format.h>
 
@@ -51,14 +51,14 @@ std::string now_timestamp() {
 }
 
 std::string normalize_timestamp(std::string_view text) {
-    const std::string_view trimmed = datamodel::trim_white_space(text);
+    const std::string_view trimmed = base::trim_white_space(text);
     const bool dated = trimmed.size() >= 10 && is_ascii_digit(trimmed[0]) && is_ascii_digit(trimmed[1]) &&
                        is_ascii_digit(trimmed[2]) && is_ascii_digit(trimmed[3]) && trimmed[4] == '-' &&
                        trimmed[7] == '-';
     if (!dated) return std::string(trimmed);
     // The first 19 characters, not bytes: a stray multi-byte character is never cut in half.
     std::size_t end = 0;
-    for (int taken = 0; taken < 19 && end < trimmed.size(); ++taken) end += datamodel::decode_char(trimmed, end).length;
+    for (int taken = 0; taken < 19 && end < trimmed.size(); ++taken) end += base::decode_char(trimmed, end).length;
     std::string out(trimmed.substr(0, end));
     for (char& c : out) {
         if (c == 'T') c = ' ';

@@ -1,12 +1,12 @@
 #include "core/model/usage_properties.hpp"
 
-#include "core/datamodel/unicode_text.hpp"
+#include "base/unicode_text.hpp"
 #include "core/model/property_keys.hpp"
 #include "core/model/timestamp.hpp"
 
 namespace quav::core::model {
 
-using datamodel::trim_white_space;
+using base::trim_white_space;
 
 void set_last_used(json::TextMap& properties) {
     std::optional<std::string> latest;

@@ -1,6 +1,6 @@
 #include "core/planner/lakehouse.hpp"
 
-#include "core/datamodel/unicode_text.hpp"
+#include "base/unicode_text.hpp"
 
 #include <fmt/format.h>
 
@@ -27,7 +27,7 @@ bool in_unity_catalog(std::string_view id) { return id.starts_with("uc:"); }
 bool is_lakehouse_element(const LakehouseContext& context, const model::Element& element) {
     if (!lakehouse_kind(element.kind)) return false;
     if (in_unity_catalog(element.id)) return true;
-    const std::string text = datamodel::to_lower(fmt::format("{} {}", element.name, element.technology));
+    const std::string text = base::to_lower(fmt::format("{} {}", element.name, element.technology));
     for (std::string_view word : kLakehouseWords) {
         if (text.find(word) != std::string::npos) return true;
     }

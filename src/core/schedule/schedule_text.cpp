@@ -1,6 +1,6 @@
 #include "core/schedule/schedule_text.hpp"
 
-#include "core/datamodel/unicode_text.hpp"
+#include "base/unicode_text.hpp"
 
 #include <charconv>
 
@@ -11,8 +11,8 @@ std::vector<std::string_view> split_white_space(std::string_view text) {
     std::size_t start = std::string_view::npos;
     std::size_t at = 0;
     while (at < text.size()) {
-        const auto decoded = datamodel::decode_char(text, at);
-        const bool space = decoded.code != datamodel::kInvalidByte && datamodel::is_white_space(decoded.code);
+        const auto decoded = base::decode_char(text, at);
+        const bool space = decoded.code != base::kInvalidByte && base::is_white_space(decoded.code);
         if (space && start != std::string_view::npos) {
             fields.push_back(text.substr(start, at - start));
             start = std::string_view::npos;

@@ -1,6 +1,6 @@
 #include "core/schedule/time_of_day.hpp"
 
-#include "core/datamodel/unicode_text.hpp"
+#include "base/unicode_text.hpp"
 #include "core/schedule/schedule_text.hpp"
 
 #include <fmt/format.h>
@@ -33,7 +33,7 @@ SplitClock split_meridiem(std::string_view text) {
     const auto letter = std::ranges::find_if(text, is_ascii_letter);
     if (letter == text.end()) return {text};
     const auto at = static_cast<std::size_t>(letter - text.begin());
-    const std::string word = datamodel::ascii_lower(text.substr(at));
+    const std::string word = base::ascii_lower(text.substr(at));
     static constexpr std::array<std::pair<std::string_view, Meridiem>, 4> kWords{{
         {"a.m.", Meridiem::am},
         {"p.m.", Meridiem::pm},
@@ -43,7 +43,7 @@ SplitClock split_meridiem(std::string_view text) {
     for (const auto& [spelling, meridiem] : kWords) {
         if (!word.starts_with(spelling)) continue;
         if (word.size() > spelling.size() && is_ascii_letter(word[spelling.size()])) continue;
-        const auto time = datamodel::trim_white_space(text.substr(0, at));
+        const auto time = base::trim_white_space(text.substr(0, at));
         if (time.empty()) return {text};
         return {time, meridiem};
     }
@@ -91,7 +91,7 @@ std::string format_hh_mm(std::uint32_t hour, std::uint32_t minute) {
 }
 
 std::optional<std::string> normalize_time(std::string_view text) {
-    const auto [time, meridiem] = split_meridiem(datamodel::trim_white_space(text));
+    const auto [time, meridiem] = split_meridiem(base::trim_white_space(text));
     auto clock = read_24_hour(time, meridiem);
     if (!clock) return std::nullopt;
     clock = to_24_hour(*clock, meridiem);

@@ -1,6 +1,6 @@
 #include "core/schedule/weekday.hpp"
 
-#include "core/datamodel/unicode_text.hpp"
+#include "base/unicode_text.hpp"
 #include "core/schedule/schedule_text.hpp"
 
 #include <fmt/format.h>
@@ -80,13 +80,13 @@ std::optional<std::vector<Token>> tokenize(std::string_view lowered) {
             tokens.push_back(std::move(*token));
             continue;
         }
-        const auto decoded = datamodel::decode_char(lowered, at);
+        const auto decoded = base::decode_char(lowered, at);
         const char32_t c = decoded.code;
         at += decoded.length;
         if (c == U'-' || c == U'\u2013' || c == U'\u2014') {
             tokens.push_back(Token{TokenKind::through, 0, {}});
         } else if (c != U',' && c != U'/' && c != U'&' && c != U'.' && c != U';' &&
-                   !(c != datamodel::kInvalidByte && datamodel::is_white_space(c))) {
+                   !(c != base::kInvalidByte && base::is_white_space(c))) {
             return std::nullopt;
         }
     }
@@ -100,7 +100,7 @@ std::string_view weekday_name(Weekday day) {
 }
 
 std::optional<Weekday> parse_weekday(std::string_view text) {
-    const std::string lowered = datamodel::ascii_lower(datamodel::trim_white_space(text));
+    const std::string lowered = base::ascii_lower(base::trim_white_space(text));
     if (lowered.size() < 2) return std::nullopt;
     static constexpr std::array<std::string_view, 7> kPrefixes{"su", "mo", "tu", "we", "th", "fr", "sa"};
     for (Weekday day = 0; day < kPrefixes.size(); ++day) {
@@ -110,7 +110,7 @@ std::optional<Weekday> parse_weekday(std::string_view text) {
 }
 
 std::optional<Weekday> parse_quartz_weekday(std::string_view text) {
-    const std::string upper = ascii_upper(datamodel::trim_white_space(text));
+    const std::string upper = ascii_upper(base::trim_white_space(text));
     if (upper.empty() || upper == "+" || upper == "-") return std::nullopt;
     const std::string_view digits = std::string_view(upper).substr(upper.front() == '+' ? 1 : 0);
     if (std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; })) {
@@ -127,7 +127,7 @@ std::optional<Weekday> parse_quartz_weekday(std::string_view text) {
 }
 
 std::optional<std::vector<Weekday>> parse_weekday_list(std::string_view text) {
-    const auto tokens = tokenize(datamodel::ascii_lower(datamodel::trim_white_space(text)));
+    const auto tokens = tokenize(base::ascii_lower(base::trim_white_space(text)));
     if (!tokens || tokens->empty()) return std::nullopt;
     std::array<bool, 7> chosen{};
     for (std::size_t i = 0; i < tokens->size(); ++i) {

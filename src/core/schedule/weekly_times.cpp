@@ -1,6 +1,6 @@
 #include "core/schedule/weekly_times.hpp"
 
-#include "core/datamodel/unicode_text.hpp"
+#include "base/unicode_text.hpp"
 #include "core/schedule/time_of_day.hpp"
 #include "core/schedule/weekday.hpp"
 
@@ -56,7 +56,7 @@ Schedule describe_weekly_times(std::span<const std::string> times, std::span<con
     if (!start_times.empty()) schedule.at = start_times.front();
     if (start_times.size() >= 2) schedule.times = start_times;
     if (tz) {
-        const auto zone = datamodel::trim_white_space(*tz);
+        const auto zone = base::trim_white_space(*tz);
         if (!zone.empty()) schedule.tz = std::string(zone);
     }
     return schedule;

@@ -1,6 +1,6 @@
 #include "core/summary/describe_changes.hpp"
 
-#include "core/datamodel/unicode_text.hpp"
+#include "base/unicode_text.hpp"
 #include "core/vocabulary/element_kind.hpp"
 
 #include <fmt/format.h>
@@ -34,7 +34,7 @@ ElementsById index_by_id(const Model& model) {
 bool is_stale(const Element& element) { return std::ranges::find(element.tags, kStaleTag) != element.tags.end(); }
 
 bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
-    return datamodel::ascii_lower(a) == datamodel::ascii_lower(b);
+    return base::ascii_lower(a) == base::ascii_lower(b);
 }
 
 std::string element_detail(const Element& before, const Element& after) {
@@ -52,7 +52,7 @@ using ColumnsByName = std::map<std::string, const Column*>;
 
 ColumnsByName columns_by_lower_name(const std::vector<Column>& columns) {
     ColumnsByName index;
-    for (const auto& column : columns) index[datamodel::to_lower(column.name)] = &column;
+    for (const auto& column : columns) index[base::to_lower(column.name)] = &column;
     return index;
 }
 

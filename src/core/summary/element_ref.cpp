@@ -1,6 +1,6 @@
 #include "core/summary/element_ref.hpp"
 
-#include "core/datamodel/unicode_text.hpp"
+#include "base/unicode_text.hpp"
 #include "core/model/lookup.hpp"
 
 #include <fmt/format.h>
@@ -9,7 +9,7 @@ namespace quav::core::summary {
 
 model::CoreResult<std::string> resolve_element_ref_inner(const ElementRefs& refs, const model::Model& model,
                                                          std::string_view text) {
-    std::string_view trimmed = datamodel::trim_white_space(text);
+    std::string_view trimmed = base::trim_white_space(text);
     std::string_view bare = trimmed.substr(std::min(trimmed.find_first_not_of('$'), trimmed.size()));
     if (auto ref = refs.find(trimmed); ref != refs.end()) return ref->second;
     if (auto ref = refs.find(bare); ref != refs.end()) return ref->second;

@@ -1,7 +1,7 @@
 #include "core/validate/validate_model.hpp"
 
+#include "base/unicode_text.hpp"
 #include "core/datamodel/identifier_checks.hpp"
-#include "core/datamodel/unicode_text.hpp"
 #include "core/validate/expected_target.hpp"
 #include "core/validate/flat_index.hpp"
 #include "core/validate/kind_set.hpp"
@@ -169,7 +169,7 @@ struct Span {
 
 std::string lowered(std::string_view name) {
     std::string text;
-    datamodel::append_lower_text(text, name);
+    base::append_lower_text(text, name);
     return text;
 }
 
@@ -196,7 +196,7 @@ void gather(const Model& model, Resolved& resolved) {
             parent[i] = append(*e.parent);
         }
         lowered[i].begin = static_cast<std::uint32_t>(text.size());
-        datamodel::append_lower_text(text, e.name);
+        base::append_lower_text(text, e.name);
         lowered[i].end = static_cast<std::uint32_t>(text.size());
         resolved.kind.push_back(e.kind);
         resolved.name.emplace_back(e.name);

@@ -1,6 +1,6 @@
 #include "core/vocabulary/lane.hpp"
 
-#include "core/datamodel/unicode_text.hpp"
+#include "base/unicode_text.hpp"
 #include "core/vocabulary/name_index.hpp"
 
 #include <array>
@@ -66,7 +66,7 @@ std::span<const std::string_view> json_variant_names(const Lane*) { return kName
 std::string_view lane_name(Lane lane) { return kNames[static_cast<std::size_t>(lane)]; }
 
 std::optional<Lane> parse_lane(std::string_view text) {
-    const std::string word = datamodel::to_lower(datamodel::trim_white_space(text));
+    const std::string word = base::to_lower(base::trim_white_space(text));
     const auto index = kIndex.find(word);
     if (!index) return std::nullopt;
     return static_cast<Lane>(*index);

@@ -1,4 +1,4 @@
-#include "core/edit/file_replace.hpp"
+#include "base/file_replace.hpp"
 
 #include <fmt/format.h>
 
@@ -8,11 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace quav::core::edit {
+namespace quav::base {
 
 namespace {
 
-model::CoreError last_os_error() { return model::CoreError::io(std::error_code(errno, std::generic_category())); }
+std::error_code last_os_error() { return std::error_code(errno, std::generic_category()); }
 
 bool write_all(int fd, std::string_view text) {
     while (!text.empty()) {
@@ -28,7 +28,7 @@ bool write_all(int fd, std::string_view text) {
 
 } // namespace
 
-model::CoreResult<void> replace_file(const std::filesystem::path& path, std::string_view text) {
+std::expected<void, std::error_code> replace_file(const std::filesystem::path& path, std::string_view text) {
     std::filesystem::path folder = path.parent_path();
     if (folder.empty()) folder = ".";
     std::string temporary = (folder / fmt::format(".{}.XXXXXX", path.filename().string())).string();
@@ -47,7 +47,7 @@ model::CoreResult<void> replace_file(const std::filesystem::path& path, std::str
     if (written && ::rename(temporary.c_str(), path.c_str()) == 0) return {};
     if (written) write_errno = errno;
     ::unlink(temporary.c_str());
-    return std::unexpected(model::CoreError::io(std::error_code(write_errno, std::generic_category())));
+    return std::unexpected(std::error_code(write_errno, std::generic_category()));
 }
 
-} // namespace quav::core::edit
+} // namespace quav::base

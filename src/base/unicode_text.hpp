@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace quav::core::datamodel {
+namespace quav::base {
 
 struct DecodedChar {
     char32_t code = 0;      // kInvalidByte for a byte that starts no valid sequence
@@ -49,4 +49,4 @@ void append_lower_text(std::string& out, std::string_view text);
 // The number of characters (Unicode scalar values; an invalid byte counts as one).
 [[nodiscard]] std::size_t char_count(std::string_view text);
 
-} // namespace quav::core::datamodel
+} // namespace quav::base

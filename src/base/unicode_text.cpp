@@ -1,10 +1,10 @@
-#include "core/datamodel/unicode_text.hpp"
+#include "base/unicode_text.hpp"
 
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
 
-namespace quav::core::datamodel {
+namespace quav::base {
 namespace {
 
 enum : std::uint8_t {
@@ -36,7 +36,7 @@ struct SpecialCase {
     char32_t out[3]; // 0 ends a mapping shorter than three
 };
 
-#include "core/datamodel/unicode_tables.inc"
+#include "base/unicode_tables.inc"
 
 std::uint8_t flags_of(char32_t code) {
     const auto* it = std::upper_bound(std::begin(kCharRanges), std::end(kCharRanges), code,
@@ -224,4 +224,4 @@ std::size_t char_count(std::string_view text) {
     return count;
 }
 
-} // namespace quav::core::datamodel
+} // namespace quav::base

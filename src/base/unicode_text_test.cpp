@@ -1,12 +1,12 @@
 // The character data behind name handling: case mappings that change a text's length, classes
 // beyond ASCII, white space beyond the blank, and invalid bytes passed through untouched.
-#include "core/datamodel/unicode_text.hpp"
+#include "base/unicode_text.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace quav::core::datamodel {
+namespace quav::base {
 namespace {
 
 TEST(UnicodeText, FullCaseMappings) {
@@ -109,4 +109,4 @@ TEST(UnicodeText, TrimsUnicodeWhiteSpaceAndCountsCharacters) {
 }
 
 } // namespace
-} // namespace quav::core::datamodel
+} // namespace quav::base
