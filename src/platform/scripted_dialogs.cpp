@@ -1,5 +1,6 @@
 #include "platform/scripted_dialogs.hpp"
 
+#include "base/try.hpp"
 #include "core/json/parse.hpp"
 #include "core/json/record.hpp"
 #include "core/json/value.hpp"
@@ -53,12 +54,12 @@ DialogAnswer ScriptedDialogService::ask(const DialogRequest& request) {
 }
 
 std::expected<std::deque<DialogAnswer>, std::string> read_dialog_script(std::string_view text) {
-    auto parsed = json::parse(text);
-    if (!parsed) return std::unexpected(parsed.error().text());
-    if (!parsed->is_array()) return std::unexpected(std::string("the script must be a JSON array of answers"));
+    auto reader_text = [](const json::Error& error) { return error.text(); };
+    const json::Value parsed = TRY_MAP(json::parse(text), reader_text);
+    if (!parsed.is_array()) return std::unexpected(std::string("the script must be a JSON array of answers"));
     std::deque<DialogAnswer> answers;
     std::size_t position = 0;
-    for (const json::Value& item : *parsed) {
+    for (const json::Value& item : parsed) {
         if (item.is_null()) {
             answers.emplace_back(std::nullopt);
         } else if (item.is_string()) {
@@ -88,9 +89,8 @@ std::expected<std::shared_ptr<ScriptedDialogService>, std::string> scripted_dial
         if (!in) return std::unexpected(fmt::format("cannot read {}", script));
         std::ostringstream text;
         text << in.rdbuf();
-        auto read = read_dialog_script(text.str());
-        if (!read) return std::unexpected(fmt::format("{}: {}", script, read.error()));
-        answers = std::move(*read);
+        auto naming_the_script = [&](const std::string& message) { return fmt::format("{}: {}", script, message); };
+        answers = TRY_MAP(read_dialog_script(text.str()), naming_the_script);
     }
     return std::make_shared<ScriptedDialogService>(std::move(answers), std::move(log));
 }

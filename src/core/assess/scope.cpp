@@ -1,5 +1,7 @@
 #include "core/assess/scope.hpp"
 
+#include "base/try.hpp"
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -23,23 +25,23 @@ constexpr std::string_view kTag = "kind";
 // how to read them. Entering counts nesting like any other read, so a buffered key cannot nest
 // deeper than a field the record knows.
 Result<Value> read_value(Source& source) {
-    const Kind kind = QUAV_TRY(source.peek());
+    const Kind kind = TRY(source.peek());
     if (kind == Kind::array) {
-        QUAV_TRY_VOID(source.enter_array());
+        TRY(source.enter_array());
         Value array = Value::array();
-        while (QUAV_TRY(source.next_element())) array.push_back(QUAV_TRY(read_value(source)));
+        while (TRY(source.next_element())) array.push_back(TRY(read_value(source)));
         return array;
     }
     if (kind == Kind::object) {
-        QUAV_TRY_VOID(source.enter_object());
+        TRY(source.enter_object());
         Value object = Value::object();
         for (;;) {
-            std::optional<std::string> key = QUAV_TRY(source.next_key());
+            std::optional<std::string> key = TRY(source.next_key());
             if (!key) return object;
-            object[*key] = QUAV_TRY(read_value(source));
+            object[*key] = TRY(read_value(source));
         }
     }
-    json::Scalar scalar = QUAV_TRY(source.scalar());
+    json::Scalar scalar = TRY(source.scalar());
     switch (scalar.kind) {
     case Kind::boolean: return Value(scalar.boolean);
     case Kind::unsigned_integer: return Value(scalar.unsigned_integer);
@@ -53,10 +55,10 @@ Result<Value> read_value(Source& source) {
 // The tag is an identifier: a string on every path, and on buffered content also the
 // variant's number, as edit operations send it.
 Result<ScopeKind> read_tag(Source& source) {
-    const Kind kind = QUAV_TRY(source.peek());
+    const Kind kind = TRY(source.peek());
     const bool by_index = kind == Kind::unsigned_integer && source.path() == json::Path::content;
     if (kind != Kind::string && !by_index) return std::unexpected(source.wrong_type("variant identifier"));
-    const json::Scalar tag = QUAV_TRY(source.scalar());
+    const json::Scalar tag = TRY(source.scalar());
     if (by_index) {
         if (tag.unsigned_integer < kScopeKindNames.size()) return static_cast<ScopeKind>(tag.unsigned_integer);
         return std::unexpected(source.error(json::invalid_value(
@@ -74,9 +76,8 @@ template <class T>
 Result<T> read_kept(Source& source, const Value& value) {
     const json::Path path = source.path() == json::Path::content ? json::Path::content : json::Path::value;
     json::TreeSource kept(value, path);
-    auto read = json::Codec<T>::read(kept);
-    if (!read) return std::unexpected(source.error(std::move(read.error().message)));
-    return read;
+    auto placed_after_scope = [&](json::Error error) { return source.error(std::move(error.message)); };
+    return TRY_MAP(json::Codec<T>::read(kept), placed_after_scope);
 }
 
 // The single key of a View or Within variant, from the members kept beside the tag. Other
@@ -88,33 +89,33 @@ Result<T> read_variant_key(Source& source, const std::vector<std::pair<std::stri
     for (const auto& [name, value] : kept) {
         if (name != key) continue;
         if (found) return std::unexpected(source.error(fmt::format("duplicate field `{}`", key)));
-        found = QUAV_TRY(read_kept<T>(source, value));
+        found = TRY(read_kept<T>(source, value));
     }
     if (!found) return std::unexpected(source.error(fmt::format("missing field `{}`", key)));
     return std::move(*found);
 }
 
 Result<Scope> read_map_form(Source& source) {
-    QUAV_TRY_VOID(source.enter_object());
+    TRY(source.enter_object());
     std::optional<ScopeKind> tag;
     std::vector<std::pair<std::string, Value>> kept;
     for (;;) {
-        std::optional<std::string> key = QUAV_TRY(source.next_key());
+        std::optional<std::string> key = TRY(source.next_key());
         if (!key) break;
         if (*key != kTag) {
-            Value value = QUAV_TRY(read_value(source));
+            Value value = TRY(read_value(source));
             kept.emplace_back(std::move(*key), std::move(value));
             continue;
         }
         if (tag) return std::unexpected(source.error(fmt::format("duplicate field `{}`", kTag)));
-        tag = QUAV_TRY(read_tag(source));
+        tag = TRY(read_tag(source));
     }
     if (!tag) return std::unexpected(source.error(fmt::format("missing field `{}`", kTag)));
     switch (*tag) {
     case ScopeKind::model: return Scope{Scope::Model{}};
-    case ScopeKind::view: return Scope{Scope::View{QUAV_TRY(read_variant_key<std::string>(source, kept, "view"))}};
+    case ScopeKind::view: return Scope{Scope::View{TRY(read_variant_key<std::string>(source, kept, "view"))}};
     case ScopeKind::within:
-        return Scope{Scope::Within{QUAV_TRY(read_variant_key<std::vector<std::string>>(source, kept, "elements"))}};
+        return Scope{Scope::Within{TRY(read_variant_key<std::vector<std::string>>(source, kept, "elements"))}};
     }
     std::unreachable();
 }
@@ -124,7 +125,7 @@ Result<Scope> read_map_form(Source& source) {
 template <class T>
 Result<T> read_variant_position(Source& source, const std::vector<Value>& rest, std::string_view array_form) {
     if (rest.empty()) return std::unexpected(source.error(fmt::format("invalid length 0, expected {}", array_form)));
-    T value = QUAV_TRY(read_kept<T>(source, rest.front()));
+    T value = TRY(read_kept<T>(source, rest.front()));
     if (rest.size() > 1) {
         return std::unexpected(
             source.error(fmt::format("invalid length {}, expected 1 element in sequence", rest.size())));
@@ -133,20 +134,20 @@ Result<T> read_variant_position(Source& source, const std::vector<Value>& rest, 
 }
 
 Result<Scope> read_array_form(Source& source) {
-    QUAV_TRY_VOID(source.enter_array());
-    if (!QUAV_TRY(source.next_element())) {
+    TRY(source.enter_array());
+    if (!TRY(source.next_element())) {
         return std::unexpected(source.error(fmt::format("missing field `{}`", kTag)));
     }
-    const ScopeKind tag = QUAV_TRY(read_tag(source));
+    const ScopeKind tag = TRY(read_tag(source));
     std::vector<Value> rest;
-    while (QUAV_TRY(source.next_element())) rest.push_back(QUAV_TRY(read_value(source)));
+    while (TRY(source.next_element())) rest.push_back(TRY(read_value(source)));
     switch (tag) {
     case ScopeKind::model: return Scope{Scope::Model{}};
     case ScopeKind::view:
         return Scope{Scope::View{
-            QUAV_TRY(read_variant_position<std::string>(source, rest, "struct variant Scope::View with 1 element"))}};
+            TRY(read_variant_position<std::string>(source, rest, "struct variant Scope::View with 1 element"))}};
     case ScopeKind::within:
-        return Scope{Scope::Within{QUAV_TRY(read_variant_position<std::vector<std::string>>(
+        return Scope{Scope::Within{TRY(read_variant_position<std::vector<std::string>>(
             source, rest, "struct variant Scope::Within with 1 element"))}};
     }
     std::unreachable();
@@ -157,7 +158,7 @@ Result<Scope> read_array_form(Source& source) {
 std::span<const std::string_view> json_variant_names(const ScopeKind*) { return kScopeKindNames; }
 
 Result<Scope> read_scope(Source& source) {
-    const Kind kind = QUAV_TRY(source.peek());
+    const Kind kind = TRY(source.peek());
     if (kind == Kind::object) return read_map_form(source);
     if (kind == Kind::array) return read_array_form(source);
     return std::unexpected(source.wrong_type(kExpecting));

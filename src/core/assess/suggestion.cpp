@@ -1,5 +1,7 @@
 #include "core/assess/suggestion.hpp"
 
+#include "base/try.hpp"
+
 #include <cmath>
 
 namespace quav::core::assess {
@@ -16,7 +18,7 @@ template <class R, double R::*Member>
 json::FieldEntry finite_field(std::string_view key) {
     json::FieldEntry entry = field<Member>(key, Need::required);
     entry.read = [](json::Source& source, void* record) -> json::Result<void> {
-        const double value = QUAV_TRY(json::read_f64(source));
+        const double value = TRY(json::read_f64(source));
         if (!std::isfinite(value)) return std::unexpected(source.error("number out of range"));
         static_cast<R*>(record)->*Member = value;
         return {};

@@ -1,5 +1,6 @@
 #include "core/datamodel/foreign_keys.hpp"
 
+#include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/model/lookup.hpp"
 #include "core/model/property_keys.hpp"
@@ -153,18 +154,14 @@ CoreResult<std::vector<Proposal>> proposals(const Model& model, const std::vecto
     const TableNames names(tables);
     std::vector<Proposal> found;
     for (const auto& table : tables) {
-        const auto source_index = elements.at(table.id);
-        if (!source_index) return std::unexpected(source_index.error());
-        const Element& source = *model.elements[*source_index];
+        const Element& source = *model.elements[TRY(elements.at(table.id))];
         for (const auto& column : source.columns) {
             const std::string lower = base::to_lower(column.name);
             const auto stem = key_stem_of(lower);
             if (!stem || column.key == kPrimaryKey) continue;
             const Table* target_table = names.target_for(*stem, table.id);
             if (!target_table) continue;
-            const auto target_index = elements.at(target_table->id);
-            if (!target_index) return std::unexpected(target_index.error());
-            const Column* to = target_column(*model.elements[*target_index], column.name);
+            const Column* to = target_column(*model.elements[TRY(elements.at(target_table->id))], column.name);
             if (!to) continue;
             found.push_back(Proposal{table.id, target_table->id, column.name, to->name});
         }
@@ -234,18 +231,16 @@ private:
 CoreResult<std::size_t> infer_foreign_keys(Model& model, std::optional<std::string_view> view) {
     std::optional<std::unordered_set<std::string>> scope;
     if (view) {
-        const auto found = model::view_or_error(model, *view);
-        if (!found) return std::unexpected(found.error());
+        const model::View* found = TRY(model::view_or_error(model, *view));
         scope.emplace();
-        for (const auto& node : (*found)->nodes) scope->insert(node.element);
+        for (const auto& node : found->nodes) scope->insert(node.element);
     }
 
     const ElementIndex elements(model);
     const auto tables = table_list(model, scope ? &*scope : nullptr);
     // Every proposal is made before anything changes, so keys marked by this run do not decide
     // which columns it links.
-    auto found = proposals(model, tables, elements);
-    if (!found) return std::unexpected(found.error());
+    const std::vector<Proposal> found = TRY(proposals(model, tables, elements));
 
     std::map<std::pair<std::string, std::string>, std::size_t> lines;
     for (std::size_t i = 0; i < model.relationships.size(); ++i) {
@@ -256,7 +251,7 @@ CoreResult<std::size_t> infer_foreign_keys(Model& model, std::optional<std::stri
     std::optional<LineIds> ids; // gathered on the first new line only
     KeyMarks marks(model.elements.size());
     std::size_t created = 0;
-    for (const auto& proposal : *found) {
+    for (const auto& proposal : found) {
         const std::string pair = fmt::format("{}>{}", proposal.source_column, proposal.target_column);
         const auto line = lines.find({proposal.source, proposal.target});
         if (line != lines.end()) {
@@ -281,12 +276,8 @@ CoreResult<std::size_t> infer_foreign_keys(Model& model, std::optional<std::stri
             model.relationships.push_back(model::share(std::move(relationship)));
             ++created;
         }
-        const auto source = elements.at(proposal.source);
-        if (!source) return std::unexpected(source.error());
-        marks.add(*source, proposal.source_column, kForeignKey);
-        const auto target = elements.at(proposal.target);
-        if (!target) return std::unexpected(target.error());
-        marks.add(*target, proposal.target_column, kPrimaryKey);
+        marks.add(TRY(elements.at(proposal.source)), proposal.source_column, kForeignKey);
+        marks.add(TRY(elements.at(proposal.target)), proposal.target_column, kPrimaryKey);
     }
     marks.apply(model);
     return created;

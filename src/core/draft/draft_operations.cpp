@@ -1,5 +1,6 @@
 #include "core/draft/draft_operations.hpp"
 
+#include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/draft/addition_ids.hpp"
 #include "core/draft/history_step.hpp"
@@ -24,9 +25,7 @@ CoreError missing_draft(std::size_t index) { return CoreError::not_found(fmt::fo
 // when the draft has none.
 CoreResult<Model> read_base(const model::Draft& draft, const Model& main) {
     if (base::trim_white_space(draft.base).empty()) return model_without_history(main);
-    auto base = model::read_model_json(draft.base);
-    if (!base) return std::unexpected(std::move(base).error());
-    return model_without_history(*base);
+    return model_without_history(TRY(model::read_model_json(draft.base)));
 }
 
 } // namespace
@@ -50,7 +49,7 @@ CoreResult<std::size_t> new_draft(DocumentState& state, std::string_view name, s
     record_change(state, std::move(before), std::move(label));
 
     std::size_t index = state.model.drafts.size() - 1;
-    if (auto opened = open_draft(state, index); !opened) return std::unexpected(std::move(opened).error());
+    TRY(open_draft(state, index));
     return index;
 }
 
@@ -73,48 +72,41 @@ CoreResult<DraftModels> load_draft_model(const DocumentState& state, std::size_t
         models.draft = model::clone_model(state.model);
         models.draft.drafts.clear();
     } else {
-        auto read = read_draft_model(main, index);
-        if (!read) return std::unexpected(std::move(read).error());
-        models.draft = std::move(*read);
+        models.draft = TRY(read_draft_model(main, index));
     }
-    auto base = read_base(*main.drafts[index], main);
-    if (!base) return std::unexpected(std::move(base).error());
-    models.base = std::move(*base);
+    models.base = TRY(read_base(*main.drafts[index], main));
     return models;
 }
 
 CoreResult<summary::Diff> compare_draft(const DocumentState& state, std::size_t index,
                                         const summary::LineageTracer& trace) {
-    auto models = load_draft_model(state, index);
-    if (!models) return std::unexpected(std::move(models).error());
+    const DraftModels models = TRY(load_draft_model(state, index));
     Model current = model_without_history(main_model(state));
     // Compared with the same ids the merge would give them, so the summary shows what applying
     // would add instead of an unrelated model element "renamed" into the draft's addition.
-    Model draft = separate_draft_additions(models->base, models->draft, current);
+    Model draft = separate_draft_additions(models.base, models.draft, current);
     return summary::describe_changes(current, draft, trace);
 }
 
 CoreResult<ApplyDraftResult> compare_draft_b(const DocumentState& state, std::size_t index) {
-    auto models = load_draft_model(state, index);
-    if (!models) return std::unexpected(std::move(models).error());
+    const DraftModels models = TRY(load_draft_model(state, index));
     Model current = model_without_history(main_model(state));
-    return merge_draft(models->base, models->draft, current, Prefer::draft).report;
+    return merge_draft(models.base, models.draft, current, Prefer::draft).report;
 }
 
 CoreResult<ApplyDraftResult> apply_draft(DocumentState& state, std::size_t index, Prefer prefer) {
-    auto models = load_draft_model(state, index);
-    if (!models) return std::unexpected(std::move(models).error());
+    const DraftModels models = TRY(load_draft_model(state, index));
     close_draft(state);
 
     std::string label = fmt::format("Apply draft {}", state.model.drafts[index]->name);
     Model current = model_without_history(state.model);
-    DraftMerge merge = merge_draft(models->base, models->draft, current, prefer);
+    DraftMerge merge = merge_draft(models.base, models.draft, current, prefer);
 
     Model before = model::clone_model(state.model);
     Model& merged = merge.merged;
     merged.versions = state.model.versions;
     // Versions saved inside the draft are part of what is applied; they follow the model's own.
-    merged.versions.insert(merged.versions.end(), models->draft.versions.begin(), models->draft.versions.end());
+    merged.versions.insert(merged.versions.end(), models.draft.versions.begin(), models.draft.versions.end());
     merged.drafts = state.model.drafts;
     merged.drafts.erase(merged.drafts.begin() + static_cast<std::ptrdiff_t>(index));
     state.model = std::move(merged);

@@ -1,5 +1,6 @@
 #include "core/draft/import_review.hpp"
 
+#include "base/try.hpp"
 #include "core/draft/history_step.hpp"
 #include "core/draft/source_name.hpp"
 #include "core/draft/stash.hpp"
@@ -49,7 +50,7 @@ CoreResult<ImportOutcome> import_as_draft(edit::DocumentState& state, std::strin
 
     Model before = model_without_history(state.model);
     Model after = model::clone_model(before);
-    if (auto merged = merge(after); !merged) return std::unexpected(std::move(merged).error());
+    TRY(merge(after));
     ImportOutcome outcome;
     if (after == before) return outcome;
     outcome.changes = summary::describe_changes(before, after, trace);

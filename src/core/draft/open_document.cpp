@@ -1,5 +1,6 @@
 #include "core/draft/open_document.hpp"
 
+#include "base/try.hpp"
 #include "core/model/document.hpp"
 
 #include <cerrno>
@@ -28,12 +29,10 @@ model::CoreResult<std::string> read_text(const std::filesystem::path& path) {
 } // namespace
 
 model::CoreResult<edit::DocumentState> open_document(const std::filesystem::path& path) {
-    auto text = read_text(path);
-    if (!text) return std::unexpected(std::move(text).error());
-    auto model = model::read_model_json(*text);
-    if (!model) return std::unexpected(std::move(model).error());
+    const std::string text = TRY(read_text(path));
+    model::Model model = TRY(model::read_model_json(text));
     edit::DocumentState state;
-    state.model = std::move(*model);
+    state.model = std::move(model);
     state.path = path;
     return state;
 }

@@ -1,5 +1,6 @@
 #include "core/draft/stash.hpp"
 
+#include "base/try.hpp"
 #include "core/model/document.hpp"
 
 #include <fmt/format.h>
@@ -73,10 +74,9 @@ model::CoreResult<Model> read_draft_model(const Model& main, std::size_t index) 
     if (index >= main.drafts.size()) {
         return std::unexpected(model::CoreError::not_found(fmt::format("draft {}", index + 1)));
     }
-    auto read = model::read_model_json(main.drafts[index]->model);
-    if (!read) return std::unexpected(std::move(read).error());
-    read->drafts.clear();
-    return std::move(*read);
+    Model read = TRY(model::read_model_json(main.drafts[index]->model));
+    read.drafts.clear();
+    return read;
 }
 
 } // namespace quav::core::draft

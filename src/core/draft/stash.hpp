@@ -15,6 +15,7 @@
 // draft is open are part of that work: the draft's text keeps them, and opening reads them back.
 #pragma once
 
+#include "base/try.hpp"
 #include "core/model/core_error.hpp"
 #include "core/model/model.hpp"
 
@@ -107,14 +108,13 @@ template <DraftDocument State>
 [[nodiscard]] model::CoreResult<void> open_draft(State& state, std::size_t index) {
     if (state.stash && state.stash->draft_index == index) return {};
     close_draft(state);
-    auto draft_model = read_draft_model(state.model, index);
-    if (!draft_model) return std::unexpected(std::move(draft_model).error());
+    model::Model draft_model = TRY(read_draft_model(state.model, index));
 
     using History = decltype(state.undo);
     model::Shared<model::Draft> opened = state.model.drafts[index];
     state.stash.emplace(DraftStash<History>{std::move(state.model), std::move(state.undo), std::move(state.redo), index,
                                             std::move(opened)});
-    state.model = std::move(*draft_model);
+    state.model = std::move(draft_model);
     state.undo = History{};
     state.redo = History{};
     return {};

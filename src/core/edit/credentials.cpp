@@ -1,5 +1,7 @@
 #include "core/edit/credentials.hpp"
 
+#include "base/try.hpp"
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -57,7 +59,7 @@ Result<std::array<std::optional<std::string>, N>> read_texts(const Value& value,
         const auto& items = value.get_ref<const Value::array_t&>();
         for (std::size_t i = 0; i < N; ++i) {
             if (i + 1 < items.size()) {
-                QUAV_TRY_VOID(take(i, items[i + 1]));
+                TRY(take(i, items[i + 1]));
                 continue;
             }
             if (fields[i].required) {
@@ -78,7 +80,7 @@ Result<std::array<std::optional<std::string>, N>> read_texts(const Value& value,
         for (std::size_t i = 0; i < N; ++i) {
             if (fields[i].key != key) continue;
             seen[i] = true;
-            QUAV_TRY_VOID(take(i, item));
+            TRY(take(i, item));
         }
     }
     for (std::size_t i = 0; i < N; ++i) {
@@ -104,30 +106,24 @@ Result<CredentialMethod> read_method(const Value& tag) {
 }
 
 Result<Credentials::Profile> read_profile(const Value& value) {
-    auto texts = QUAV_TRY(read_texts(value, std::array{TextField{"name", true}}, "Profile"));
+    auto texts = TRY(read_texts(value, std::array{TextField{"name", true}}, "Profile"));
     return Credentials::Profile{std::move(*texts[0])};
 }
 
 Result<Credentials::Token> read_token(const Value& value) {
-    auto texts = QUAV_TRY(read_texts(value, std::array{TextField{"host", true}, TextField{"token", true}}, "Token"));
+    auto texts = TRY(read_texts(value, std::array{TextField{"host", true}, TextField{"token", true}}, "Token"));
     return Credentials::Token{std::move(*texts[0]), std::move(*texts[1])};
 }
 
 Result<Credentials::AzureCli> read_azure_cli(const Value& value) {
-    auto texts = QUAV_TRY(read_texts(value, std::array{TextField{"host", true}}, "AzureCli"));
+    auto texts = TRY(read_texts(value, std::array{TextField{"host", true}}, "AzureCli"));
     return Credentials::AzureCli{std::move(*texts[0])};
 }
 
 Result<Credentials::DatabricksCli> read_databricks_cli(const Value& value) {
     auto texts =
-        QUAV_TRY(read_texts(value, std::array{TextField{"host", true}, TextField{"profile", false}}, "DatabricksCli"));
+        TRY(read_texts(value, std::array{TextField{"host", true}, TextField{"profile", false}}, "DatabricksCli"));
     return Credentials::DatabricksCli{std::move(*texts[0]), std::move(texts[1])};
-}
-
-template <class T>
-Result<Credentials> as_credentials(Result<T> read) {
-    if (!read) return std::unexpected(std::move(read).error());
-    return Credentials{std::move(*read)};
 }
 
 } // namespace
@@ -146,11 +142,11 @@ Result<Credentials> read_credentials(const Value& value) {
     } else {
         return std::unexpected(wrong_type(value, "internally tagged enum Credentials"));
     }
-    switch (QUAV_TRY(read_method(*tag))) {
-    case CredentialMethod::profile: return as_credentials(read_profile(value));
-    case CredentialMethod::token: return as_credentials(read_token(value));
-    case CredentialMethod::azure_cli: return as_credentials(read_azure_cli(value));
-    case CredentialMethod::databricks_cli: return as_credentials(read_databricks_cli(value));
+    switch (TRY(read_method(*tag))) {
+    case CredentialMethod::profile: return Credentials{TRY(read_profile(value))};
+    case CredentialMethod::token: return Credentials{TRY(read_token(value))};
+    case CredentialMethod::azure_cli: return Credentials{TRY(read_azure_cli(value))};
+    case CredentialMethod::databricks_cli: return Credentials{TRY(read_databricks_cli(value))};
     }
     std::unreachable();
 }

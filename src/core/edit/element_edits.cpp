@@ -1,6 +1,7 @@
 // The element branches of apply_edit: add, update and delete.
 #include "core/edit/branches.hpp"
 
+#include "base/try.hpp"
 #include "core/edit/white_space.hpp"
 #include "core/model/ancestry.hpp"
 #include "core/model/ids.hpp"
@@ -83,9 +84,7 @@ std::optional<std::string> without_item(std::string_view list, std::string_view 
 
 CoreResult<EditOutcome> add_element(Model& model, Op::AddElement op) {
     std::string name = trimmed_or_none(op.name).value_or(std::string(vocabulary::element_kind_label(op.kind)));
-    if (op.parent) {
-        if (auto found = model::element_or_error(model, *op.parent); !found) return std::unexpected(found.error());
-    }
+    if (op.parent) TRY(model::element_or_error(model, *op.parent));
     std::optional<std::size_t> view;
     if (op.view) {
         view = model::view_index(model, *op.view);
@@ -98,10 +97,7 @@ CoreResult<EditOutcome> add_element(Model& model, Op::AddElement op) {
     if (view) {
         model::edit(model.views[*view], [&](model::View& v) { v.nodes.push_back(model::place_node(id, op.x, op.y)); });
     }
-    if (op.patch) {
-        auto patched = update_element(model, Op::UpdateElement{id, std::move(*op.patch)});
-        if (!patched) return std::unexpected(std::move(patched).error());
-    }
+    if (op.patch) TRY(update_element(model, Op::UpdateElement{id, std::move(*op.patch)}));
     return EditOutcome{std::move(id)};
 }
 
@@ -110,7 +106,7 @@ CoreResult<EditOutcome> update_element(Model& model, Op::UpdateElement op) {
     // nesting cycle; a blank parent makes the element top-level and needs no check.
     if (op.patch.parent) {
         if (auto parent = trimmed_or_none(*op.patch.parent)) {
-            if (auto found = model::element_or_error(model, *parent); !found) return std::unexpected(found.error());
+            TRY(model::element_or_error(model, *parent));
             if (*parent == op.id || model::is_ancestor_of(model, op.id, *parent)) {
                 return std::unexpected(CoreError::invalid("an element cannot be nested inside itself"));
             }

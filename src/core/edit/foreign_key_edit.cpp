@@ -2,6 +2,7 @@
 // model's (datamodel/foreign_keys.hpp), the edit only reports how many lines it drew.
 #include "core/edit/branches.hpp"
 
+#include "base/try.hpp"
 #include "core/datamodel/foreign_keys.hpp"
 
 #include <fmt/format.h>
@@ -9,10 +10,9 @@
 namespace quav::core::edit::branch {
 
 CoreResult<EditOutcome> infer_foreign_keys(Model& model, const Op::InferForeignKeys& op) {
-    const auto created = datamodel::infer_foreign_keys(
-        model, op.view ? std::optional<std::string_view>(*op.view) : std::nullopt);
-    if (!created) return std::unexpected(created.error());
-    return EditOutcome{fmt::format("{}", *created)};
+    const auto created =
+        TRY(datamodel::infer_foreign_keys(model, op.view ? std::optional<std::string_view>(*op.view) : std::nullopt));
+    return EditOutcome{fmt::format("{}", created)};
 }
 
 } // namespace quav::core::edit::branch

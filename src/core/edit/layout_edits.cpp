@@ -4,6 +4,7 @@
 #include "core/edit/apply_edit.hpp"
 #include "core/edit/branches.hpp"
 
+#include "base/try.hpp"
 #include "core/layout/layout.hpp"
 #include "core/model/view_filling.hpp"
 
@@ -17,16 +18,12 @@ const model::AutoLayout& auto_layout_step() {
 }
 
 CoreResult<EditOutcome> auto_layout(Model& model, const Op::AutoLayout& op) {
-    if (auto laid_out = layout::lay_out_view(model, op.view, {.grid = op.grid, .settings = std::nullopt}); !laid_out) {
-        return std::unexpected(std::move(laid_out).error());
-    }
+    TRY(layout::lay_out_view(model, op.view, {.grid = op.grid, .settings = std::nullopt}));
     return EditOutcome{};
 }
 
 CoreResult<EditOutcome> populate_view(Model& model, const Op::PopulateView& op) {
-    if (auto filled = model::populate_view(model, op.view, auto_layout_step()); !filled) {
-        return std::unexpected(std::move(filled).error());
-    }
+    TRY(model::populate_view(model, op.view, auto_layout_step()));
     return EditOutcome{};
 }
 

@@ -1,5 +1,6 @@
 #include "core/edit/op_fields.hpp"
 
+#include "base/try.hpp"
 #include "core/edit/op_reader.hpp"
 #include "core/json/content.hpp"
 
@@ -29,7 +30,7 @@ json::FieldEntry defaulted(std::string_view key) {
 json::FieldEntry batch_ops_field() {
     json::FieldEntry entry = json::field<&Op::Batch::ops>("ops", Need::required);
     entry.read = [](json::Source& source, void* record) -> json::Result<void> {
-        static_cast<Op::Batch*>(record)->ops = QUAV_TRY(read_op_list(source));
+        static_cast<Op::Batch*>(record)->ops = TRY(read_op_list(source));
         return {};
     };
     return entry;

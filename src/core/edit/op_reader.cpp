@@ -1,5 +1,6 @@
 #include "core/edit/op_reader.hpp"
 
+#include "base/try.hpp"
 #include "core/edit/op_fields.hpp"
 #include "core/json/content.hpp"
 #include "core/json/parse.hpp"
@@ -57,12 +58,12 @@ bool nests_deeper_than(const Value& value, std::size_t limit) {
 Result<Op> read_fields(const Value& fields, OpKind kind, std::size_t level) {
     Op op = make_op(kind);
     OpContentSource source(fields, level);
-    QUAV_TRY_VOID(json::read_record(source, op_fields(kind), op_fields_address(op)));
+    TRY(json::read_record(source, op_fields(kind), op_fields_address(op)));
     return op;
 }
 
 Result<OpKind> read_kind(const Value& object, Path tag_path) {
-    const std::size_t index = QUAV_TRY(
+    const std::size_t index = TRY(
         json::read_tag(object, tag_path, kTag, json_variant_names(static_cast<const OpKind*>(nullptr)), kExpecting));
     return static_cast<OpKind>(index);
 }
@@ -75,7 +76,7 @@ Result<Op> read_array_form(const Value& array, Path tag_path, std::size_t level)
     if (nests_deeper_than(array, json::kMaxDepth - level)) return std::unexpected(too_deep());
     Value tag_holder = Value::object();
     tag_holder[std::string(kTag)] = items.front();
-    const OpKind kind = QUAV_TRY(read_kind(tag_holder, tag_path));
+    const OpKind kind = TRY(read_kind(tag_holder, tag_path));
     // Its keys are gathered by name only; there are no positions to give them.
     if (kind == OpKind::run_assessment) {
         return std::unexpected(json::Error{json::invalid_type("sequence", "struct variant Op::RunAssessment")});
@@ -88,7 +89,7 @@ Result<Op> read_array_form(const Value& array, Path tag_path, std::size_t level)
 Result<Op> read_at(const Value& value, Path tag_path, std::size_t level) {
     if (level >= json::kMaxDepth) return std::unexpected(too_deep());
     if (value.is_array()) return read_array_form(value, tag_path, level);
-    const OpKind kind = QUAV_TRY(read_kind(value, tag_path));
+    const OpKind kind = TRY(read_kind(value, tag_path));
     if (kind == OpKind::run_assessment) {
         // The scope reader keeps the keys it does not know by copying them, recursively.
         const auto scope = value.find("scope");
@@ -102,26 +103,26 @@ Result<Op> read_at(const Value& value, Path tag_path, std::size_t level) {
 // Takes one whole value out of a source that is not a tree (JSON text), so that its tag can be
 // found wherever it stands.
 Result<Value> buffer_value(json::Source& source, std::size_t depth) {
-    const Kind kind = QUAV_TRY(source.peek());
+    const Kind kind = TRY(source.peek());
     if (kind == Kind::array || kind == Kind::object) {
         if (depth + 1 >= json::kMaxDepth) return std::unexpected(source.error("recursion limit exceeded"));
     }
     if (kind == Kind::array) {
-        QUAV_TRY_VOID(source.enter_array());
+        TRY(source.enter_array());
         Value array = Value::array();
-        while (QUAV_TRY(source.next_element())) array.push_back(QUAV_TRY(buffer_value(source, depth + 1)));
+        while (TRY(source.next_element())) array.push_back(TRY(buffer_value(source, depth + 1)));
         return array;
     }
     if (kind == Kind::object) {
-        QUAV_TRY_VOID(source.enter_object());
+        TRY(source.enter_object());
         Value object = Value::object();
         for (;;) {
-            std::optional<std::string> key = QUAV_TRY(source.next_key());
+            std::optional<std::string> key = TRY(source.next_key());
             if (!key) return object;
-            object[*key] = QUAV_TRY(buffer_value(source, depth + 1));
+            object[*key] = TRY(buffer_value(source, depth + 1));
         }
     }
-    json::Scalar scalar = QUAV_TRY(source.scalar());
+    json::Scalar scalar = TRY(source.scalar());
     switch (scalar.kind) {
     case Kind::boolean: return Value(scalar.boolean);
     case Kind::unsigned_integer: return Value(scalar.unsigned_integer);
@@ -139,20 +140,20 @@ Result<Op> deserialize_op(const Value& value) { return read_at(value, Path::valu
 Result<Op> read_op(const Value& value) { return read_at(value, Path::content, 1); }
 
 Result<std::vector<Op>> read_op_list(json::Source& source) {
-    const Kind kind = QUAV_TRY(source.peek());
+    const Kind kind = TRY(source.peek());
     if (kind != Kind::array) return std::unexpected(source.wrong_type("a sequence"));
     auto* tree = dynamic_cast<json::TreeSource*>(&source);
     if (tree == nullptr) return json::Codec<std::vector<Op>>::read(source);
     // The list is a field of the batch's own record, one level below it; its members one more.
     const auto* ours = dynamic_cast<const OpContentSource*>(&source);
     const std::size_t member_level = (ours != nullptr ? ours->level() : 1) + 2;
-    QUAV_TRY_VOID(source.enter_array());
+    TRY(source.enter_array());
     std::vector<Op> ops;
     for (;;) {
-        if (!QUAV_TRY(source.next_element())) return ops;
+        if (!TRY(source.next_element())) return ops;
         const Value* member = tree->current();
-        ops.push_back(QUAV_TRY(read_at(*member, Path::content, member_level)));
-        QUAV_TRY_VOID(source.skip());
+        ops.push_back(TRY(read_at(*member, Path::content, member_level)));
+        TRY(source.skip());
     }
 }
 
@@ -178,12 +179,11 @@ Result<edit::Op> Codec<edit::Op>::read(Source& source) {
     if (auto* tree = dynamic_cast<TreeSource*>(&source)) {
         const Value* value = tree->current();
         if (value == nullptr) return std::unexpected(source.error("no value to read here"));
-        auto op = source.path() == Path::value ? edit::deserialize_op(*value) : edit::read_op(*value);
-        if (!op) return op;
-        QUAV_TRY_VOID(source.skip());
+        edit::Op op = TRY(source.path() == Path::value ? edit::deserialize_op(*value) : edit::read_op(*value));
+        TRY(source.skip());
         return op;
     }
-    const Value buffered = QUAV_TRY(edit::buffer_value(source, 0));
+    const Value buffered = TRY(edit::buffer_value(source, 0));
     return edit::deserialize_op(buffered);
 }
 

@@ -1,6 +1,7 @@
 // The relationship branches of apply_edit: add, update and delete.
 #include "core/edit/branches.hpp"
 
+#include "base/try.hpp"
 #include "core/edit/white_space.hpp"
 #include "core/model/ids.hpp"
 #include "core/model/lookup.hpp"
@@ -25,7 +26,7 @@ CoreResult<EditOutcome> add_relationship(Model& model, Op::AddRelationship op) {
     if (model::find_element(model, op.source) == nullptr) {
         return std::unexpected(CoreError::not_found(fmt::format("element '{}'", op.source)));
     }
-    if (auto target = model::element_or_error(model, op.target); !target) return std::unexpected(target.error());
+    TRY(model::element_or_error(model, op.target));
     if (op.source == op.target)
         return std::unexpected(CoreError::invalid("a relationship needs two different elements"));
 

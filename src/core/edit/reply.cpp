@@ -1,5 +1,6 @@
 #include "core/edit/reply.hpp"
 
+#include "base/try.hpp"
 #include "core/json/record.hpp"
 
 namespace quav::core::edit {
@@ -105,9 +106,8 @@ model::CoreResult<QuietResult> apply_quiet_edit(DocumentState& state, Op op) {
     if (op.kind() != OpKind::move_nodes) {
         return std::unexpected(model::CoreError::invalid(std::string(kOnlyMovesQuietly)));
     }
-    auto outcome = apply_with_history(state, std::move(op));
-    if (!outcome) return std::unexpected(std::move(outcome).error());
-    return build_quiet_reply(state, std::move(outcome->created));
+    EditOutcome outcome = TRY(apply_with_history(state, std::move(op)));
+    return build_quiet_reply(state, std::move(outcome.created));
 }
 
 } // namespace quav::core::edit

@@ -2,6 +2,7 @@
 // inside the model.
 #include "core/edit/branches.hpp"
 
+#include "base/try.hpp"
 #include "core/edit/white_space.hpp"
 #include "core/model/document.hpp"
 
@@ -37,11 +38,10 @@ CoreResult<EditOutcome> save_version(Model& model, Op::SaveVersion op) {
 
 CoreResult<EditOutcome> restore_version(Model& model, Op::RestoreVersion op) {
     if (op.index >= model.versions.size()) return std::unexpected(version_not_found(op.index));
-    auto restored = model::read_model_json(model.versions[op.index]->snapshot);
-    if (!restored) return std::unexpected(std::move(restored).error());
-    restored->versions = std::move(model.versions);
-    restored->drafts = std::move(model.drafts);
-    model = std::move(*restored);
+    Model restored = TRY(model::read_model_json(model.versions[op.index]->snapshot));
+    restored.versions = std::move(model.versions);
+    restored.drafts = std::move(model.drafts);
+    model = std::move(restored);
     return EditOutcome{};
 }
 

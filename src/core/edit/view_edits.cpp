@@ -2,6 +2,7 @@
 #include "core/edit/apply_edit.hpp"
 #include "core/edit/branches.hpp"
 
+#include "base/try.hpp"
 #include "core/edit/white_space.hpp"
 #include "core/model/ids.hpp"
 #include "core/model/lookup.hpp"
@@ -42,9 +43,7 @@ CoreResult<EditOutcome> add_view(Model& model, Op::AddView op) {
     model.views.push_back(model::share(std::move(view)));
     if (op.populate) {
         // Its failure leaves the new view behind; the caller's copy takes it away.
-        if (auto filled = model::populate_view(model, id, auto_layout_step()); !filled) {
-            return std::unexpected(std::move(filled).error());
-        }
+        TRY(model::populate_view(model, id, auto_layout_step()));
     }
     return EditOutcome{std::move(id)};
 }

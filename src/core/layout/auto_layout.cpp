@@ -3,6 +3,7 @@
 // cleared away.
 #include "core/layout/layout.hpp"
 
+#include "base/try.hpp"
 #include "core/layout/view_folding.hpp"
 #include "core/layout/view_layout.hpp"
 #include "core/model/lookup.hpp"
@@ -133,9 +134,7 @@ model::CoreResult<std::vector<model::Node>> auto_layout_view(const model::Model&
 }
 
 model::CoreResult<void> lay_out_view(model::Model& model, std::string_view view_id, const LayoutOptions& options) {
-    auto laid_out = auto_layout_view(model, view_id, options.settings);
-    if (!laid_out) return std::unexpected(std::move(laid_out).error());
-    std::vector<model::Node> nodes = std::move(laid_out).value();
+    std::vector<model::Node> nodes = TRY(auto_layout_view(model, view_id, options.settings));
 
     // A grid that is not a finite number would send every box to 0 or to infinity.
     if (options.grid && std::isfinite(*options.grid) && *options.grid >= kSmallestGrid) {

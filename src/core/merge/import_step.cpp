@@ -1,5 +1,7 @@
 #include "core/merge/import_step.hpp"
 
+#include "base/try.hpp"
+
 namespace quav::core::merge {
 
 model::CoreResult<MergeSummary> import_into_document(edit::DocumentState& state, ImportResult import,
@@ -8,15 +10,12 @@ model::CoreResult<MergeSummary> import_into_document(edit::DocumentState& state,
     MergeSummary counts;
     // The document step runs the merge at most once; the import is handed over whole then.
     const draft::ImportMerge merge = [&](model::Model& model) -> model::CoreResult<void> {
-        auto merged = merge_model(model, std::move(import), steps);
-        if (!merged) return std::unexpected(std::move(merged).error());
-        counts = std::move(*merged);
+        counts = TRY(merge_model(model, std::move(import), steps));
         return {};
     };
-    auto outcome = draft::import_as_draft(state, source, review, merge);
-    if (!outcome) return std::unexpected(std::move(outcome).error());
-    counts.changes = std::move(outcome->changes);
-    if (outcome->draft) counts.draft = *outcome->draft;
+    auto outcome = TRY(draft::import_as_draft(state, source, review, merge));
+    counts.changes = std::move(outcome.changes);
+    if (outcome.draft) counts.draft = *outcome.draft;
     return counts;
 }
 

@@ -1,5 +1,6 @@
 #include "core/merge/merge_model.hpp"
 
+#include "base/try.hpp"
 #include "core/layout/layout.hpp"
 #include "core/merge/element_merge.hpp"
 #include "core/merge/identity.hpp"
@@ -360,10 +361,7 @@ model::CoreResult<void> Merge::views(const model::AutoLayout& layout) {
             appended = true;
         }
 
-        if (appended) {
-            auto laid_out = layout ? layout(model_, spec.id) : layout::lay_out_view(model_, spec.id);
-            if (!laid_out) return std::unexpected(std::move(laid_out).error());
-        }
+        if (appended) TRY(layout ? layout(model_, spec.id) : layout::lay_out_view(model_, spec.id));
         summary.views.push_back(std::move(spec.id));
     }
     return {};
@@ -380,7 +378,7 @@ model::CoreResult<MergeSummary> merge_model(Model& model, ImportResult import, c
     merge.count_matches();
     merge.relationships();
     merge.stale();
-    if (auto views = merge.views(steps.layout); !views) return std::unexpected(std::move(views).error());
+    TRY(merge.views(steps.layout));
     if (steps.link_ml_assets) merge.summary.relationships_added += steps.link_ml_assets(model);
     return std::move(merge.summary);
 }

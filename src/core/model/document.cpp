@@ -1,5 +1,7 @@
 #include "core/model/document.hpp"
 
+#include "base/try.hpp"
+
 #include <fmt/format.h>
 
 namespace quav::core::model {
@@ -34,14 +36,13 @@ void write_model(json::Writer& writer, const Model& model) { json::write(writer,
 json::Result<Model> read_model_text(std::string_view text) { return json::from_text<Model>(text); }
 
 CoreResult<Model> read_model_json(std::string_view text) {
-    auto model = read_model_text(text);
-    if (!model) return std::unexpected(CoreError::json_error(model.error()));
-    if (model->format_version > kFormatVersion) {
-        return std::unexpected(CoreError::invalid(
-            fmt::format("this file uses format version {}, but this Ruvek only understands up to {}",
-                        model->format_version, kFormatVersion)));
+    Model model = TRY_MAP(read_model_text(text), CoreError::json_error);
+    if (model.format_version > kFormatVersion) {
+        return std::unexpected(
+            CoreError::invalid(fmt::format("this file uses format version {}, but this Ruvek only understands up to {}",
+                                           model.format_version, kFormatVersion)));
     }
-    return std::move(*model);
+    return model;
 }
 
 } // namespace quav::core::model

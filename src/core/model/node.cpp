@@ -1,5 +1,7 @@
 #include "core/model/node.hpp"
 
+#include "base/try.hpp"
+
 #include <cmath>
 
 namespace quav::core::model {
@@ -30,9 +32,7 @@ template <double Node::*Member>
 json::FieldEntry coordinate_field(std::string_view key) {
     json::FieldEntry entry = json::field<Member>(key, json::Need::required);
     entry.read = [](json::Source& source, void* record) -> json::Result<void> {
-        auto value = json::Codec<double>::read(source);
-        if (!value) return std::unexpected(std::move(value).error());
-        static_cast<Node*>(record)->*Member = finite_coordinate(*value);
+        static_cast<Node*>(record)->*Member = finite_coordinate(TRY(json::Codec<double>::read(source)));
         return {};
     };
     entry.write = [](json::Writer& writer, const void* record) {
@@ -45,9 +45,7 @@ template <std::optional<double> Node::*Member>
 json::FieldEntry size_field(std::string_view key) {
     json::FieldEntry entry = json::field<Member>(key, json::Need::defaulted, json::Omit::when_none);
     entry.read = [](json::Source& source, void* record) -> json::Result<void> {
-        auto value = json::Codec<std::optional<double>>::read(source);
-        if (!value) return std::unexpected(std::move(value).error());
-        static_cast<Node*>(record)->*Member = finite_size(*value);
+        static_cast<Node*>(record)->*Member = finite_size(TRY(json::Codec<std::optional<double>>::read(source)));
         return {};
     };
     entry.written = [](const void* record) { return finite_size(static_cast<const Node*>(record)->*Member).has_value(); };

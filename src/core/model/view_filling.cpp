@@ -1,5 +1,6 @@
 #include "core/model/view_filling.hpp"
 
+#include "base/try.hpp"
 #include "core/model/ids.hpp"
 #include "core/model/lookup.hpp"
 #include "core/model/view_membership.hpp"
@@ -25,11 +26,10 @@ bool suits(std::span<const ElementKind> kinds, ElementKind kind) {
 } // namespace
 
 CoreResult<void> populate_view(Model& model, std::string_view view_id, const AutoLayout& layout) {
-    auto view = view_or_error(model, view_id);
-    if (!view) return std::unexpected(std::move(view).error());
+    const View* view = TRY(view_or_error(model, view_id));
 
-    std::span<const ElementKind> kinds = vocabulary::viewpoint_kinds((*view)->viewpoint);
-    IdSet placed = node_element_ids((*view)->nodes);
+    std::span<const ElementKind> kinds = vocabulary::viewpoint_kinds(view->viewpoint);
+    IdSet placed = node_element_ids(view->nodes);
     std::vector<Node> missing;
     for (const auto& element : model.elements) {
         if (!suits(kinds, element->kind) || placed.contains(std::string_view(element->id))) continue;
@@ -82,9 +82,7 @@ CoreResult<std::string> add_derived_view(Model& model, std::string name, Viewpoi
 
     std::string id = view.id;
     model.views.push_back(share(std::move(view)));
-    if (!source) {
-        if (auto laid_out = layout(model, id); !laid_out) return std::unexpected(std::move(laid_out).error());
-    }
+    if (!source) TRY(layout(model, id));
     return id;
 }
 

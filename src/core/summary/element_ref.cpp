@@ -1,5 +1,6 @@
 #include "core/summary/element_ref.hpp"
 
+#include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/model/lookup.hpp"
 
@@ -23,10 +24,9 @@ model::CoreResult<std::string> resolve_element_ref_inner(const ElementRefs& refs
 
 model::CoreResult<std::string> resolve_element_ref(const ElementRefs& refs, const model::Model& model,
                                                    std::string_view text) {
-    auto id = resolve_element_ref_inner(refs, model, text);
-    if (!id) return id;
-    if (!model::find_element(model, *id)) {
-        return std::unexpected(model::CoreError::not_found(fmt::format("element '{}'", *id)));
+    std::string id = TRY(resolve_element_ref_inner(refs, model, text));
+    if (!model::find_element(model, id)) {
+        return std::unexpected(model::CoreError::not_found(fmt::format("element '{}'", id)));
     }
     return id;
 }
