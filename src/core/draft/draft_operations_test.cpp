@@ -1,5 +1,6 @@
 #include "core/draft/draft_operations.hpp"
 
+#include "base/try.hpp"
 #include "core/draft/draft_test_support.hpp"
 #include "core/draft/stash.hpp"
 #include "core/edit/edit_test_support.hpp"
@@ -79,15 +80,13 @@ TEST(DraftOperations, ReportAMissingDraftByItsNumber) {
         {"discard", [](DocumentState& s) { return discard_draft(s, 5); }, false},
         {"apply",
          [](DocumentState& s) -> model::CoreResult<void> {
-             auto r = apply_draft(s, 5, Prefer::draft);
-             if (!r) return std::unexpected(r.error());
+             TRY(apply_draft(s, 5, Prefer::draft));
              return {};
          },
          true},
         {"compare",
          [](DocumentState& s) -> model::CoreResult<void> {
-             auto r = compare_draft(s, 5);
-             if (!r) return std::unexpected(r.error());
+             TRY(compare_draft(s, 5));
              return {};
          },
          true},

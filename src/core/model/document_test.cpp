@@ -1,5 +1,6 @@
 #include "core/model/document.hpp"
 
+#include "base/try.hpp"
 #include "core/model/ids.hpp"
 #include "core/model/lookup.hpp"
 
@@ -224,8 +225,7 @@ TEST(ModelDocument, RefusedDocumentsNameTheirFault) {
 
 template <class T>
 json::Result<void> read_as(std::string_view text) {
-    auto record = json::from_text<T>(text);
-    if (!record) return std::unexpected(std::move(record).error());
+    TRY(json::from_text<T>(text));
     return {};
 }
 
