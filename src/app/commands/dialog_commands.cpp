@@ -1,5 +1,7 @@
 #include "app/commands/dialog_commands.hpp"
 
+#include "base/base64.hpp"
+#include "base/file_read.hpp"
 #include "core/datamodel/unicode_text.hpp"
 #include "core/edit/file_replace.hpp"
 #include "core/json/record.hpp"
@@ -7,14 +9,6 @@
 #include "core/model/core_error.hpp"
 #include "platform/dialogs.hpp"
 #include "platform/svg_to_pdf.hpp"
-
-#include <fmt/format.h>
-
-#include <array>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace quav::app::commands {
 
@@ -40,8 +34,10 @@ const json::RecordDesc& json_record(const PickedText*) {
     return desc;
 }
 
-std::string os_error_text(int error) {
-    return core::model::fmt_core_error(core::model::CoreError::io(std::error_code(error, std::generic_category())));
+// Why a picked file was not read, in the words the pages show.
+std::string file_read_failure(std::error_code error) {
+    if (error == std::errc::file_too_large) return "that file is over 50 MB";
+    return core::model::fmt_core_error(core::model::CoreError::io(error));
 }
 
 std::string optional_text_reply(const std::optional<std::string>& text) {
@@ -113,42 +109,6 @@ std::string last_component(const std::filesystem::path& path) {
     return platform::utf8_lossy(name.native());
 }
 
-// The whole file, or the system's error text. Refuses a file over the limit from its metadata,
-// before opening it; a file that grows between the look and the read is refused all the same,
-// having read at most one byte past the limit.
-std::expected<std::string, std::string> read_limited(const std::filesystem::path& path) {
-    struct stat metadata{};
-    if (::stat(path.c_str(), &metadata) != 0) return std::unexpected(os_error_text(errno));
-    const std::string over_limit = "that file is over 50 MB";
-    if (static_cast<std::uint64_t>(metadata.st_size) > kPickedTextLimit) return std::unexpected(over_limit);
-
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(os_error_text(errno));
-    std::string bytes;
-    bytes.resize(static_cast<std::size_t>(metadata.st_size));
-    std::size_t filled = 0;
-    int failure = 0;
-    for (;;) {
-        if (filled == bytes.size()) {
-            if (bytes.size() > kPickedTextLimit) break;
-            bytes.resize(std::min<std::size_t>(bytes.size() + 64 * 1024, kPickedTextLimit + 1));
-        }
-        const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            failure = errno;
-            break;
-        }
-        if (got == 0) break;
-        filled += static_cast<std::size_t>(got);
-    }
-    ::close(fd);
-    if (failure != 0) return std::unexpected(os_error_text(failure));
-    if (filled > kPickedTextLimit) return std::unexpected(over_limit);
-    bytes.resize(filled);
-    return bytes;
-}
-
 // Writes `bytes` as the whole of the chosen file and answers its path; a failed write leaves a
 // file that was there before as it was.
 CommandResult write_chosen(const std::filesystem::path& path, std::string_view bytes) {
@@ -164,21 +124,6 @@ CommandResult save_through_dialog(std::string_view file_name, std::string_view f
     if (!chosen) return std::unexpected(std::move(chosen).error());
     if (!*chosen) return std::string(kNullReply);
     return write_chosen(**chosen, bytes);
-}
-
-constexpr int kNotBase64 = -1;
-
-int base64_value(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return kNotBase64;
-}
-
-std::string invalid_symbol(char c, std::size_t offset) {
-    return fmt::format("Invalid symbol {}, offset {}.", static_cast<unsigned char>(c), offset);
 }
 
 } // namespace
@@ -206,48 +151,6 @@ ask_save_path(std::string_view file_name, std::string_view filter_name, std::vec
     auto path = platform::local_path_of(answer->front());
     if (!path) return std::unexpected(std::string(kNotLocalPath));
     return std::optional<std::filesystem::path>{std::move(*path)};
-}
-
-std::expected<std::string, std::string> decode_base64(std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (text[i] != '=' && base64_value(text[i]) == kNotBase64) return std::unexpected(invalid_symbol(text[i], i));
-    const std::size_t padding_at = std::min(text.find('='), text.size());
-
-    const std::size_t symbols = padding_at;
-    const std::size_t tail = symbols % 4;
-    for (std::size_t i = padding_at; i < text.size(); ++i) {
-        // Padding is only ever followed by more padding: a symbol after it shows the padding
-        // stands where none may.
-        if (text[i] != '=') return std::unexpected(invalid_symbol('=', padding_at));
-    }
-    const std::size_t padding = text.size() - padding_at;
-    if (tail == 0 && padding > 0) return std::unexpected(invalid_symbol('=', padding_at));
-    if (tail == 1) return std::unexpected(fmt::format("Invalid input length: {}", symbols));
-    if (tail != 0 && padding != 4 - tail) return std::unexpected(std::string("Invalid padding"));
-
-    if (tail != 0) {
-        // The last symbol's bits beyond the final byte must be zero, so that every byte string
-        // has exactly one text.
-        const int unused_mask = tail == 2 ? 0x0F : 0x03;
-        const char last = text[symbols - 1];
-        if ((base64_value(last) & unused_mask) != 0)
-            return std::unexpected(
-                fmt::format("Invalid last symbol {}, offset {}.", static_cast<unsigned char>(last), symbols - 1));
-    }
-
-    std::string bytes;
-    bytes.reserve(symbols / 4 * 3 + 2);
-    std::uint32_t buffer = 0;
-    int bits = 0;
-    for (std::size_t i = 0; i < symbols; ++i) {
-        buffer = (buffer << 6) | static_cast<std::uint32_t>(base64_value(text[i]));
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            bytes.push_back(static_cast<char>((buffer >> bits) & 0xFF));
-        }
-    }
-    return bytes;
 }
 
 CommandResult pick_paths(CommandCall& call) {
@@ -278,8 +181,8 @@ CommandResult pick_text_file(CommandCall& call) {
     if (!answer || answer->empty()) return std::string(kNullReply);
     auto path = platform::local_path_of(answer->front());
     if (!path) return std::unexpected(std::string(kNotLocalPath));
-    auto bytes = read_limited(*path);
-    if (!bytes) return std::unexpected(std::move(bytes).error());
+    auto bytes = base::read_whole_file(*path, kPickedTextLimit);
+    if (!bytes) return std::unexpected(file_read_failure(bytes.error()));
     const PickedText picked{last_component(*path), platform::utf8_lossy(*bytes)};
     return json::to_text(picked, json::Layout::compact);
 }
@@ -315,7 +218,7 @@ CommandResult save_binary(CommandCall& call) {
     std::string_view encoded = *base64;
     // A picture taken from a canvas arrives as a data URL; its header ends at the first comma.
     if (const auto comma = encoded.find(','); comma != std::string_view::npos) encoded.remove_prefix(comma + 1);
-    auto bytes = decode_base64(core::datamodel::trim_white_space(encoded));
+    auto bytes = base::decode_base64(core::datamodel::trim_white_space(encoded));
     if (!bytes) return std::unexpected(std::move(bytes).error());
     return save_through_dialog(target->file_name, target->filter_name, std::move(target->extension), *bytes);
 }

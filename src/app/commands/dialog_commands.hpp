@@ -51,8 +51,4 @@ inline constexpr std::string_view kNotLocalPath = "URL is not a valid path";
 [[nodiscard]] std::expected<std::optional<std::filesystem::path>, std::string>
 ask_save_path(std::string_view file_name, std::string_view filter_name, std::vector<std::string> extensions);
 
-// The bytes of strict Base64 (standard alphabet, canonical padding, zero unused bits), or the
-// decoder's failure text ("Invalid symbol 32, offset 4." and the like).
-[[nodiscard]] std::expected<std::string, std::string> decode_base64(std::string_view text);
-
 } // namespace quav::app::commands

@@ -1,18 +1,14 @@
 #include "app/commands/draft_commands.hpp"
 
 #include "app/commands/document_snapshot.hpp"
-#include "core/datamodel/unicode_text.hpp"
 #include "core/draft/draft_operations.hpp"
 #include "core/draft/stash.hpp"
 #include "core/json/record.hpp"
 #include "core/model/document.hpp"
+#include "core/portfolio/normalize_date.hpp"
 #include "core/summary/describe_changes.hpp"
 
-#include <fmt/format.h>
-
-#include <charconv>
 #include <limits>
-#include <vector>
 
 namespace quav::app::commands {
 
@@ -70,70 +66,7 @@ CommandResult snapshot_after(CommandCall& call, Step step) {
     return document_snapshot_json(snapshot);
 }
 
-// An unsigned decimal number with an optional leading "+"; leading zeros are fine.
-std::optional<std::uint32_t> read_unsigned(std::string_view text) {
-    if (text.starts_with('+')) text.remove_prefix(1);
-    if (text.empty() || text.front() == '+' || text.front() == '-') return std::nullopt;
-    std::uint32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-bool is_leap_year(std::uint32_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-std::uint32_t month_length(std::uint32_t year, std::uint32_t month) {
-    constexpr std::uint32_t kLengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month == 2 && is_leap_year(year)) return 29;
-    return kLengths[month - 1];
-}
-
-// The first `count` characters of `text` (all of it when shorter).
-std::string_view leading_chars(std::string_view text, std::size_t count) {
-    std::size_t at = 0;
-    for (std::size_t taken = 0; taken < count && at < text.size(); ++taken)
-        at += core::datamodel::decode_char(text, at).length;
-    return text.substr(0, at);
-}
-
 } // namespace
-
-std::optional<std::string> first_day_of(std::string_view text) {
-    std::string cleaned(core::datamodel::trim_white_space(text));
-    std::ranges::replace(cleaned, '/', '-');
-    std::vector<std::string_view> parts;
-    std::string_view rest = cleaned;
-    for (;;) {
-        const auto dash = rest.find('-');
-        parts.push_back(rest.substr(0, dash));
-        if (dash == std::string_view::npos) break;
-        rest.remove_prefix(dash + 1);
-    }
-
-    const auto year = read_unsigned(parts[0]);
-    if (!year || *year < 1900 || *year > 2200) return std::nullopt;
-    std::uint32_t month = 1;
-    std::uint32_t day = 1;
-    if (parts.size() > 1) {
-        const std::string_view second = parts[1];
-        if (!second.empty() && (second.front() == 'Q' || second.front() == 'q')) {
-            const auto quarter = read_unsigned(second.substr(1));
-            if (!quarter || *quarter < 1 || *quarter > 4) return std::nullopt;
-            month = *quarter * 3 - 2;
-        } else {
-            const auto read_month = read_unsigned(second);
-            if (!read_month || *read_month < 1 || *read_month > 12) return std::nullopt;
-            month = *read_month;
-            if (parts.size() > 2) {
-                // Whatever follows the day's two characters (a time, say) is not looked at.
-                const auto read_day = read_unsigned(leading_chars(parts[2], 2));
-                if (!read_day || *read_day < 1 || *read_day > month_length(*year, month)) return std::nullopt;
-                day = *read_day;
-            }
-        }
-    }
-    return fmt::format("{:04}-{:02}-{:02}", *year, month, day);
-}
 
 CommandResult draft_new(CommandCall& call) {
     auto name = call.args.text("name");
@@ -208,7 +141,9 @@ CommandResult draft_set_target(CommandCall& call) {
     if (!index) return std::unexpected(std::move(index).error());
     auto target = call.args.text("target");
     if (!target) return std::unexpected(std::move(target).error());
-    const draft::DateCheck is_date = [](std::string_view text) { return first_day_of(text).has_value(); };
+    const draft::DateCheck is_date = [](std::string_view text) {
+        return core::portfolio::normalize_date(text, core::portfolio::PeriodDay::first).has_value();
+    };
     return snapshot_after(call, [&](core::edit::DocumentState& document) {
         return draft::set_draft_target(document, position(*index), *target, is_date);
     });

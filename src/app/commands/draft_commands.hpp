@@ -7,10 +7,6 @@
 
 #include "app/commands/command.hpp"
 
-#include <optional>
-#include <string>
-#include <string_view>
-
 namespace quav::app::commands {
 
 // `name`, `note`. Closes any open draft, makes a draft of the main model and opens it.
@@ -29,10 +25,5 @@ namespace quav::app::commands {
 [[nodiscard]] CommandResult draft_set_target(CommandCall& call);
 // `index`. Replies what changed from the saved version to the model.
 [[nodiscard]] CommandResult compare_version(CommandCall& call);
-
-// The first day of the period a due date names ("2027" -> "2027-01-01", "2027-Q2" ->
-// "2027-04-01", "2027/6/3" -> "2027-06-03"), or none when the text names no date between the
-// years 1900 and 2200.
-[[nodiscard]] std::optional<std::string> first_day_of(std::string_view text);
 
 } // namespace quav::app::commands
