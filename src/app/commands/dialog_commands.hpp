@@ -7,6 +7,7 @@
 
 #include "app/commands/command.hpp"
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -39,6 +40,15 @@ inline constexpr std::string_view kNotLocalPath = "URL is not a valid path";
 [[nodiscard]] CommandResult save_binary(CommandCall& call);
 // `svg`, `fileName`. Converts the page's drawing to a one-page PDF before any dialog opens.
 [[nodiscard]] CommandResult save_pdf(CommandCall& call);
+
+inline constexpr std::array kDialogCommands{
+    CommandEntry{"pick_paths", Runs::async, pick_paths},
+    CommandEntry{"pick_text_file", Runs::async, pick_text_file},
+    CommandEntry{"pick_folder", Runs::async, pick_folder},
+    CommandEntry{"save_text", Runs::async, save_text},
+    CommandEntry{"save_binary", Runs::async, save_binary},
+    CommandEntry{"save_pdf", Runs::async, save_pdf},
+};
 
 // The name a save dialog may offer: the nine characters < > : " / \ | ? * become "_", white
 // space is trimmed at both ends, and nothing left gives "architecture". Cleaning twice changes

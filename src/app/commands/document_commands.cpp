@@ -54,6 +54,15 @@ std::string default_model_file_name(std::string_view model_name) {
     return safe_file_name(model_name) + std::string(kModelFileSuffix);
 }
 
+CommandResult snapshot(CommandCall& call) {
+    DocumentSnapshot taken;
+    {
+        auto document = call.states.document.lock();
+        taken = build_snapshot(*document);
+    }
+    return document_snapshot_json(taken);
+}
+
 CommandResult new_model(CommandCall& call) {
     return document_snapshot_json(replace_document(call.states.document, fresh_document(core::model::empty_model())));
 }

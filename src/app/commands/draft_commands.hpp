@@ -7,6 +7,8 @@
 
 #include "app/commands/command.hpp"
 
+#include <array>
+
 namespace quav::app::commands {
 
 // `name`, `note`. Closes any open draft, makes a draft of the main model and opens it.
@@ -25,5 +27,16 @@ namespace quav::app::commands {
 [[nodiscard]] CommandResult draft_set_target(CommandCall& call);
 // `index`. Replies what changed from the saved version to the model.
 [[nodiscard]] CommandResult compare_version(CommandCall& call);
+
+inline constexpr std::array kDraftCommands{
+    CommandEntry{"draft_new", Runs::sync, draft_new},
+    CommandEntry{"draft_open", Runs::sync, draft_open},
+    CommandEntry{"draft_close", Runs::sync, draft_close},
+    CommandEntry{"draft_apply", Runs::sync, draft_apply},
+    CommandEntry{"draft_compare", Runs::sync, draft_compare},
+    CommandEntry{"draft_discard", Runs::sync, draft_discard},
+    CommandEntry{"draft_set_target", Runs::sync, draft_set_target},
+    CommandEntry{"compare_version", Runs::sync, compare_version},
+};
 
 } // namespace quav::app::commands
