@@ -1,5 +1,6 @@
 #include "app/settings.hpp"
 
+#include "base/try.hpp"
 #include "core/edit/file_replace.hpp"
 #include "core/model/core_error.hpp"
 
@@ -37,9 +38,7 @@ std::expected<void, std::string> write_settings(const std::filesystem::path& fol
     std::filesystem::create_directories(folder, error);
     if (error) return std::unexpected(error.message());
     const std::string text = core::json::to_text(settings, core::json::Layout::pretty);
-    if (auto written = core::edit::replace_file(folder / "settings.json", text); !written) {
-        return std::unexpected(core::model::fmt_core_error(written.error()));
-    }
+    TRY_MAP(core::edit::replace_file(folder / "settings.json", text), core::model::fmt_core_error);
     return {};
 }
 

@@ -38,6 +38,12 @@ struct CommandCall {
     LaterReply reply = nullptr;
     bool replies_later = false;
 
+    // The call's arguments as the command's request record R (arguments.hpp).
+    template <core::json::Record R>
+    [[nodiscard]] ArgResult<R> request() const {
+        return args.request<R>();
+    }
+
     [[nodiscard]] LaterReply reply_later() {
         replies_later = true;
         return std::move(reply);

@@ -2,6 +2,7 @@
 
 #include "base/base64.hpp"
 #include "base/file_read.hpp"
+#include "base/try.hpp"
 #include "core/datamodel/unicode_text.hpp"
 #include "core/edit/file_replace.hpp"
 #include "core/json/record.hpp"
@@ -55,25 +56,96 @@ std::string string_list_reply(const std::vector<std::string>& texts) {
     return writer.take();
 }
 
-// What the pick commands ask the open dialog to show, read in this order.
-struct OpenArguments {
+// The commands' requests. Each table lists the keys in the order the pages have always had them
+// checked, which is the order their failures are reported in.
+struct PickPaths {
+    std::string title;
+    std::string filter_name;
+    std::vector<std::string> extensions;
+    bool multiple = false;
+};
+
+struct PickTextFile {
     std::string title;
     std::string filter_name;
     std::vector<std::string> extensions;
 };
 
-std::expected<OpenArguments, std::string> read_open_arguments(CommandCall& call) {
-    auto title = call.args.text("title");
-    if (!title) return std::unexpected(std::move(title).error());
-    auto filter_name = call.args.text("filterName");
-    if (!filter_name) return std::unexpected(std::move(filter_name).error());
-    auto extensions = call.args.text_list("extensions");
-    if (!extensions) return std::unexpected(std::move(extensions).error());
-    return OpenArguments{std::move(*title), std::move(*filter_name), std::move(*extensions)};
+// The text and binary exports: the content first, then where to offer to save it.
+struct SaveText {
+    std::string content;
+    std::string file_name;
+    std::string filter_name;
+    std::string extension;
+};
+
+struct SaveBinary {
+    std::string base64;
+    std::string file_name;
+    std::string filter_name;
+    std::string extension;
+};
+
+struct SavePdf {
+    std::string svg;
+    std::string file_name;
+};
+
+const json::RecordDesc& json_record(const PickPaths*) {
+    static const json::RecordDesc desc =
+        json::make_record("PickPaths", {
+                                           json::field<&PickPaths::title>("title", json::Need::required),
+                                           json::field<&PickPaths::filter_name>("filterName", json::Need::required),
+                                           json::field<&PickPaths::extensions>("extensions", json::Need::required),
+                                           json::field<&PickPaths::multiple>("multiple", json::Need::required),
+                                       });
+    return desc;
+}
+
+const json::RecordDesc& json_record(const PickTextFile*) {
+    static const json::RecordDesc desc = json::make_record(
+        "PickTextFile", {
+                            json::field<&PickTextFile::title>("title", json::Need::required),
+                            json::field<&PickTextFile::filter_name>("filterName", json::Need::required),
+                            json::field<&PickTextFile::extensions>("extensions", json::Need::required),
+                        });
+    return desc;
+}
+
+const json::RecordDesc& json_record(const SaveText*) {
+    static const json::RecordDesc desc =
+        json::make_record("SaveText", {
+                                          json::field<&SaveText::content>("content", json::Need::required),
+                                          json::field<&SaveText::file_name>("fileName", json::Need::required),
+                                          json::field<&SaveText::filter_name>("filterName", json::Need::required),
+                                          json::field<&SaveText::extension>("extension", json::Need::required),
+                                      });
+    return desc;
+}
+
+const json::RecordDesc& json_record(const SaveBinary*) {
+    static const json::RecordDesc desc =
+        json::make_record("SaveBinary", {
+                                            json::field<&SaveBinary::base64>("base64", json::Need::required),
+                                            json::field<&SaveBinary::file_name>("fileName", json::Need::required),
+                                            json::field<&SaveBinary::filter_name>("filterName", json::Need::required),
+                                            json::field<&SaveBinary::extension>("extension", json::Need::required),
+                                        });
+    return desc;
+}
+
+const json::RecordDesc& json_record(const SavePdf*) {
+    static const json::RecordDesc desc =
+        json::make_record("SavePdf", {
+                                         json::field<&SavePdf::svg>("svg", json::Need::required),
+                                         json::field<&SavePdf::file_name>("fileName", json::Need::required),
+                                     });
+    return desc;
 }
 
 // The open dialog of the pick commands: the pages' filter first, even when empty, then every file.
-DialogRequest open_request(DialogKind kind, OpenArguments wanted) {
+template <class Pick>
+DialogRequest open_request(DialogKind kind, Pick wanted) {
     return DialogRequest{
         .kind = kind,
         .title = std::move(wanted.title),
@@ -81,23 +153,6 @@ DialogRequest open_request(DialogKind kind, OpenArguments wanted) {
         .filters = {DialogFilter{std::move(wanted.filter_name), std::move(wanted.extensions)},
                     DialogFilter{std::string(kAllFilesFilter), {"*"}}},
     };
-}
-
-// Where the text and binary exports offer to save, read after their content.
-struct SaveArguments {
-    std::string file_name;
-    std::string filter_name;
-    std::string extension;
-};
-
-std::expected<SaveArguments, std::string> read_save_arguments(CommandCall& call) {
-    auto file_name = call.args.text("fileName");
-    if (!file_name) return std::unexpected(std::move(file_name).error());
-    auto filter_name = call.args.text("filterName");
-    if (!filter_name) return std::unexpected(std::move(filter_name).error());
-    auto extension = call.args.text("extension");
-    if (!extension) return std::unexpected(std::move(extension).error());
-    return SaveArguments{std::move(*file_name), std::move(*filter_name), std::move(*extension)};
 }
 
 // The last component of a path, as a name to show: trailing separators do not hide it.
@@ -112,18 +167,16 @@ std::string last_component(const std::filesystem::path& path) {
 // Writes `bytes` as the whole of the chosen file and answers its path; a failed write leaves a
 // file that was there before as it was.
 CommandResult write_chosen(const std::filesystem::path& path, std::string_view bytes) {
-    if (auto written = core::edit::replace_file(path, bytes); !written)
-        return std::unexpected(core::model::fmt_core_error(written.error()));
+    TRY_MAP(core::edit::replace_file(path, bytes), core::model::fmt_core_error);
     return optional_text_reply(platform::path_text(path));
 }
 
 // The save step shared by the three export commands: ask, then write what was prepared.
 CommandResult save_through_dialog(std::string_view file_name, std::string_view filter_name, std::string extension,
                                   std::string_view bytes) {
-    auto chosen = ask_save_path(file_name, filter_name, {std::move(extension)});
-    if (!chosen) return std::unexpected(std::move(chosen).error());
-    if (!*chosen) return std::string(kNullReply);
-    return write_chosen(**chosen, bytes);
+    const auto chosen = TRY(ask_save_path(file_name, filter_name, {std::move(extension)}));
+    if (!chosen) return std::string(kNullReply);
+    return write_chosen(*chosen, bytes);
 }
 
 } // namespace
@@ -154,36 +207,32 @@ ask_save_path(std::string_view file_name, std::string_view filter_name, std::vec
 }
 
 CommandResult pick_paths(CommandCall& call) {
-    auto wanted = read_open_arguments(call);
-    if (!wanted) return std::unexpected(std::move(wanted).error());
-    auto multiple = call.args.flag("multiple");
-    if (!multiple) return std::unexpected(std::move(multiple).error());
+    auto wanted = TRY(call.request<PickPaths>());
+    const bool multiple = wanted.multiple;
 
-    const auto request = open_request(*multiple ? DialogKind::open_files : DialogKind::open_file, std::move(*wanted));
+    const auto request = open_request(multiple ? DialogKind::open_files : DialogKind::open_file, std::move(wanted));
     const platform::DialogAnswer answer = platform::dialog_service()->ask(request);
     std::vector<std::string> paths;
     if (answer) {
         for (const std::string& entry : *answer) {
             if (auto path = platform::local_path_of(entry)) paths.push_back(platform::path_text(*path));
             // A single-file dialog answers one file, whatever the service handed back.
-            if (!*multiple && !paths.empty()) break;
+            if (!multiple && !paths.empty()) break;
         }
     }
     return string_list_reply(paths);
 }
 
 CommandResult pick_text_file(CommandCall& call) {
-    auto wanted = read_open_arguments(call);
-    if (!wanted) return std::unexpected(std::move(wanted).error());
+    auto wanted = TRY(call.request<PickTextFile>());
 
-    const auto request = open_request(DialogKind::open_file, std::move(*wanted));
+    const auto request = open_request(DialogKind::open_file, std::move(wanted));
     const platform::DialogAnswer answer = platform::dialog_service()->ask(request);
     if (!answer || answer->empty()) return std::string(kNullReply);
     auto path = platform::local_path_of(answer->front());
     if (!path) return std::unexpected(std::string(kNotLocalPath));
-    auto bytes = base::read_whole_file(*path, kPickedTextLimit);
-    if (!bytes) return std::unexpected(file_read_failure(bytes.error()));
-    const PickedText picked{last_component(*path), platform::utf8_lossy(*bytes)};
+    const auto bytes = TRY_MAP(base::read_whole_file(*path, kPickedTextLimit), file_read_failure);
+    const PickedText picked{last_component(*path), platform::utf8_lossy(bytes)};
     return json::to_text(picked, json::Layout::compact);
 }
 
@@ -202,36 +251,24 @@ CommandResult pick_folder(CommandCall&) {
 }
 
 CommandResult save_text(CommandCall& call) {
-    auto content = call.args.text("content");
-    if (!content) return std::unexpected(std::move(content).error());
-    auto target = read_save_arguments(call);
-    if (!target) return std::unexpected(std::move(target).error());
-    return save_through_dialog(target->file_name, target->filter_name, std::move(target->extension), *content);
+    auto request = TRY(call.request<SaveText>());
+    return save_through_dialog(request.file_name, request.filter_name, std::move(request.extension), request.content);
 }
 
 CommandResult save_binary(CommandCall& call) {
-    auto base64 = call.args.text("base64");
-    if (!base64) return std::unexpected(std::move(base64).error());
-    auto target = read_save_arguments(call);
-    if (!target) return std::unexpected(std::move(target).error());
+    auto request = TRY(call.request<SaveBinary>());
 
-    std::string_view encoded = *base64;
+    std::string_view encoded = request.base64;
     // A picture taken from a canvas arrives as a data URL; its header ends at the first comma.
     if (const auto comma = encoded.find(','); comma != std::string_view::npos) encoded.remove_prefix(comma + 1);
-    auto bytes = base::decode_base64(core::datamodel::trim_white_space(encoded));
-    if (!bytes) return std::unexpected(std::move(bytes).error());
-    return save_through_dialog(target->file_name, target->filter_name, std::move(target->extension), *bytes);
+    const auto bytes = TRY(base::decode_base64(core::datamodel::trim_white_space(encoded)));
+    return save_through_dialog(request.file_name, request.filter_name, std::move(request.extension), bytes);
 }
 
 CommandResult save_pdf(CommandCall& call) {
-    auto svg = call.args.text("svg");
-    if (!svg) return std::unexpected(std::move(svg).error());
-    auto file_name = call.args.text("fileName");
-    if (!file_name) return std::unexpected(std::move(file_name).error());
-
-    auto pdf = platform::svg_to_pdf(*svg);
-    if (!pdf) return std::unexpected(std::move(pdf).error());
-    return save_through_dialog(*file_name, "PDF", "pdf", *pdf);
+    const auto request = TRY(call.request<SavePdf>());
+    const auto pdf = TRY(platform::svg_to_pdf(request.svg));
+    return save_through_dialog(request.file_name, "PDF", "pdf", pdf);
 }
 
 } // namespace quav::app::commands
