@@ -1,5 +1,7 @@
 #include "app/data_folders.hpp"
 
+#include "base/try.hpp"
+
 #include <fmt/format.h>
 
 #include <cstdlib>
@@ -25,15 +27,11 @@ std::expected<std::filesystem::path, std::string> base_dir(const char* variable,
 } // namespace
 
 std::expected<std::filesystem::path, std::string> roaming_data_dir() {
-    auto base = base_dir("XDG_CONFIG_HOME", ".config");
-    if (!base) return base;
-    return *base / kAppIdentifier;
+    return TRY(base_dir("XDG_CONFIG_HOME", ".config")) / kAppIdentifier;
 }
 
 std::expected<std::filesystem::path, std::string> local_data_dir() {
-    auto base = base_dir("XDG_DATA_HOME", ".local/share");
-    if (!base) return base;
-    return *base / kAppIdentifier;
+    return TRY(base_dir("XDG_DATA_HOME", ".local/share")) / kAppIdentifier;
 }
 
 } // namespace quav::app

@@ -8,6 +8,7 @@
 #include "app/data_folders.hpp"
 #include "app/settings.hpp"
 #include "app/state.hpp"
+#include "base/try.hpp"
 #include "core/allocation.hpp"
 #include "core/sample/sample_model.hpp"
 #include "platform/server.hpp"
@@ -35,10 +36,9 @@ int start_failure(std::string_view reason) {
 
 // The window's part of the set-up step: the text size from the settings file zooms the page.
 std::expected<quav::platform::WindowOptions, std::string> window_options() {
-    auto folder = quav::app::roaming_data_dir();
-    if (!folder) return std::unexpected(std::move(folder).error());
+    const auto folder = TRY(quav::app::roaming_data_dir());
     quav::platform::WindowOptions options;
-    options.text_size = quav::app::read_settings(*folder).text_size;
+    options.text_size = quav::app::read_settings(folder).text_size;
     return options;
 }
 

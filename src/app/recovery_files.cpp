@@ -2,6 +2,8 @@
 
 #include "app/recovery_slot.hpp"
 #include "app/task_queue.hpp"
+#include "base/try.hpp"
+#include "base/error_text.hpp"
 #include "base/file_replace.hpp"
 #include "core/model/core_error.hpp"
 
@@ -93,20 +95,15 @@ const core::json::RecordDesc& json_record(const RecoveryInfo*) {
 
 std::expected<fs::path, std::string> recovery_dir() { return claimed_recovery_dir(); }
 
-std::expected<RecoveryFiles, std::string> recovery_paths() {
-    auto dir = recovery_dir();
-    if (!dir) return std::unexpected(std::move(dir).error());
-    return recovery_files_in(*dir);
-}
+std::expected<RecoveryFiles, std::string> recovery_paths() { return recovery_files_in(TRY(recovery_dir())); }
 
 std::expected<RecoveryFiles, std::string> offered_recovery_paths() {
     wait_for_recovery_writes();
-    auto dir = recovery_dir();
-    if (!dir) return std::unexpected(std::move(dir).error());
-    RecoveryFiles offered = offered_files_in(*dir);
+    const fs::path dir = TRY(recovery_dir());
+    RecoveryFiles offered = offered_files_in(dir);
     std::error_code ignored;
     if (fs::exists(offered.model, ignored)) return offered;
-    return recovery_files_in(*dir);
+    return recovery_files_in(dir);
 }
 
 std::optional<RecoveryInfo> read_recovery_info(const RecoveryFiles& files) {
@@ -122,19 +119,14 @@ std::optional<RecoveryInfo> read_recovery_info(const RecoveryFiles& files) {
 namespace {
 
 std::expected<void, std::string> write_recovery_copy(std::string_view model_text, const RecoveryInfo& info) {
-    auto dir = recovery_dir();
-    if (!dir) return std::unexpected(std::move(dir).error());
+    const fs::path dir = TRY(recovery_dir());
     std::error_code error;
-    fs::create_directories(*dir, error);
+    fs::create_directories(dir, error);
     if (error) return std::unexpected(error.message());
-    const RecoveryFiles files = recovery_files_in(*dir);
-    if (auto written = base::replace_file(files.model, model_text); !written) {
-        return std::unexpected(written.error().message());
-    }
+    const RecoveryFiles files = recovery_files_in(dir);
+    TRY_MAP(base::replace_file(files.model, model_text), base::error_text);
     const std::string record = core::json::to_text(info, core::json::Layout::pretty);
-    if (auto written = base::replace_file(files.record, record); !written) {
-        return std::unexpected(written.error().message());
-    }
+    TRY_MAP(base::replace_file(files.record, record), base::error_text);
     return {};
 }
 
@@ -168,19 +160,16 @@ void wait_for_recovery_writes() {
 
 std::expected<void, std::string> clear_recovery_files() {
     return in_turn([]() -> std::expected<void, std::string> {
-        auto paths = recovery_paths();
-        if (!paths) return std::unexpected(std::move(paths).error());
-        remove_pair(*paths);
+        remove_pair(TRY(recovery_paths()));
         return {};
     });
 }
 
 std::expected<void, std::string> discard_recovery_copies() {
     return in_turn([]() -> std::expected<void, std::string> {
-        auto dir = recovery_dir();
-        if (!dir) return std::unexpected(std::move(dir).error());
-        remove_pair(recovery_files_in(*dir));
-        remove_pair(offered_files_in(*dir));
+        const fs::path dir = TRY(recovery_dir());
+        remove_pair(recovery_files_in(dir));
+        remove_pair(offered_files_in(dir));
         return {};
     });
 }

@@ -2,6 +2,7 @@
 
 #include "app/data_folders.hpp"
 #include "app/recovery_files.hpp"
+#include "base/try.hpp"
 
 #include <fmt/format.h>
 
@@ -57,22 +58,21 @@ Claim current_claim;
 } // namespace
 
 std::expected<fs::path, std::string> claimed_recovery_dir() {
-    auto base = local_data_dir();
-    if (!base) return base;
+    const fs::path base = TRY(local_data_dir());
     std::lock_guard lock(claim_mutex);
-    if (still_held(current_claim, *base)) return current_claim.folder;
+    if (still_held(current_claim, base)) return current_claim.folder;
     if (current_claim.fd >= 0) ::close(current_claim.fd);
     current_claim = Claim{};
 
     std::error_code error;
-    fs::create_directories(*base, error);
+    fs::create_directories(base, error);
     if (error) return std::unexpected(error.message());
     for (int slot = 0; slot < kRecoverySlots; ++slot) {
-        const fs::path lock_file = *base / (folder_name(slot) + ".lock");
+        const fs::path lock_file = base / (folder_name(slot) + ".lock");
         const int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd < 0) return std::unexpected(std::error_code(errno, std::generic_category()).message());
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            current_claim = Claim{*base, *base / folder_name(slot), lock_file, fd};
+            current_claim = Claim{base, base / folder_name(slot), lock_file, fd};
             set_aside_earlier_copy(current_claim.folder);
             return current_claim.folder;
         }

@@ -1,5 +1,7 @@
 #include "app/settings.hpp"
 
+#include "base/try.hpp"
+#include "base/error_text.hpp"
 #include "base/file_replace.hpp"
 #include "core/model/core_error.hpp"
 
@@ -37,9 +39,7 @@ std::expected<void, std::string> write_settings(const std::filesystem::path& fol
     std::filesystem::create_directories(folder, error);
     if (error) return std::unexpected(error.message());
     const std::string text = core::json::to_text(settings, core::json::Layout::pretty);
-    if (auto written = base::replace_file(folder / "settings.json", text); !written) {
-        return std::unexpected(written.error().message());
-    }
+    TRY_MAP(base::replace_file(folder / "settings.json", text), base::error_text);
     return {};
 }
 

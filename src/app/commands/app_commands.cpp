@@ -1,18 +1,32 @@
 #include "app/commands/app_commands.hpp"
 
 #include "app/recovery_files.hpp"
+#include "base/try.hpp"
 #include "core/vocabulary/catalog.hpp"
 
 namespace quav::app::commands {
 
+namespace json = core::json;
+
+namespace {
+
+struct QuitApp {
+    bool discard = false;
+};
+
+const json::RecordDesc& json_record(const QuitApp*) {
+    static const json::RecordDesc desc =
+        json::make_record("QuitApp", {json::field<&QuitApp::discard>("discard", json::Need::required)});
+    return desc;
+}
+
+} // namespace
+
 CommandResult catalog(CommandCall&) { return core::vocabulary::vocabulary_catalog_json(); }
 
 CommandResult quit_app(CommandCall& call) {
-    auto discard = call.args.flag("discard");
-    if (!discard) return std::unexpected(std::move(discard).error());
-    if (*discard) {
-        if (auto cleared = clear_recovery_files(); !cleared) return std::unexpected(std::move(cleared).error());
-    }
+    const auto request = TRY(call.request<QuitApp>());
+    if (request.discard) TRY(clear_recovery_files());
     call.app.request_quit();
     // The door delivers a reply given before it is told to quit, so the page learns that its
     // call went through before the window or the server goes away.

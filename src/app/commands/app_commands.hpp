@@ -3,6 +3,8 @@
 
 #include "app/commands/command.hpp"
 
+#include <array>
+
 namespace quav::app::commands {
 
 // The vocabulary catalogue; the same bytes on every call.
@@ -12,5 +14,10 @@ namespace quav::app::commands {
 // folder cannot be located). Then sets the quit flag and, once null has been answered, asks the
 // front door to end the program with exit code 0.
 [[nodiscard]] CommandResult quit_app(CommandCall& call);
+
+inline constexpr std::array kAppCommands{
+    CommandEntry{"catalog", Runs::sync, catalog},
+    CommandEntry{"quit_app", Runs::sync, quit_app},
+};
 
 } // namespace quav::app::commands

@@ -1,6 +1,5 @@
 #include "app/commands/arguments.hpp"
 
-#include "core/edit/op_reader.hpp"
 #include "core/json/source.hpp"
 
 #include <fmt/format.h>
@@ -12,21 +11,6 @@ namespace quav::app::commands {
 
 namespace json = core::json;
 
-namespace {
-
-template <class T>
-json::Result<T> read_as(const json::Value& value) {
-    return json::from_value<T>(value);
-}
-
-// An index names its width the way the pages' own error texts do, as a machine-sized count.
-json::Result<std::uint64_t> read_index(const json::Value& value) {
-    json::ValueSource source(value);
-    return json::read_unsigned(source, std::numeric_limits<std::uint64_t>::max(), "usize");
-}
-
-} // namespace
-
 Arguments::Arguments(std::string_view command, const json::Value& payload) : command_(command), payload_(payload) {}
 
 const json::Value* Arguments::member(std::string_view key) const {
@@ -35,73 +19,33 @@ const json::Value* Arguments::member(std::string_view key) const {
     return found == payload_.end() ? nullptr : &*found;
 }
 
-bool Arguments::is_null(const json::Value& value) { return value.is_null(); }
-
-std::string Arguments::failure(std::string_view key, std::string_view reason) const {
-    return fmt::format("invalid args `{}` for command `{}`: {}", key, command_, reason);
-}
-
-std::string Arguments::missing_key_reason(std::string_view key) const {
-    return fmt::format("command {} missing required key {}", command_, key);
-}
-
-ArgResult<std::string> Arguments::text(std::string_view key) const {
-    return required<std::string>(key, read_as<std::string>);
-}
-
-ArgResult<std::optional<std::string>> Arguments::optional_text(std::string_view key) const {
-    return optional<std::string>(key, read_as<std::string>);
-}
-
-ArgResult<bool> Arguments::flag(std::string_view key) const { return required<bool>(key, read_as<bool>); }
-
-ArgResult<std::optional<bool>> Arguments::optional_flag(std::string_view key) const {
-    return optional<bool>(key, read_as<bool>);
-}
-
-ArgResult<std::uint64_t> Arguments::index(std::string_view key) const {
-    return required<std::uint64_t>(key, read_index);
-}
-
-ArgResult<std::optional<std::uint64_t>> Arguments::optional_count(std::string_view key) const {
-    return optional<std::uint64_t>(key, read_index);
-}
-
-ArgResult<std::uint32_t> Arguments::size(std::string_view key) const {
-    return required<std::uint32_t>(key, read_as<std::uint32_t>);
-}
-
-ArgResult<std::int64_t> Arguments::step_count(std::string_view key) const {
-    return required<std::int64_t>(key, read_as<std::int64_t>);
-}
-
-ArgResult<double> Arguments::percentage(std::string_view key) const { return required<double>(key, read_as<double>); }
-
-ArgResult<std::optional<std::uint16_t>> Arguments::optional_port(std::string_view key) const {
-    return optional<std::uint16_t>(key, read_as<std::uint16_t>);
-}
-
-ArgResult<std::vector<std::string>> Arguments::text_list(std::string_view key) const {
-    return required<std::vector<std::string>>(key, read_as<std::vector<std::string>>);
-}
-
-ArgResult<std::optional<std::vector<std::string>>> Arguments::optional_text_list(std::string_view key) const {
-    return optional<std::vector<std::string>>(key, read_as<std::vector<std::string>>);
-}
-
-ArgResult<std::string> Arguments::choice(std::string_view key, std::span<const std::string_view> choices) const {
-    return required<std::string>(key, [choices](const json::Value& value) -> json::Result<std::string> {
-        auto text = read_as<std::string>(value);
-        if (!text) return text;
-        for (std::string_view choice : choices) {
-            if (choice == *text) return text;
+ArgResult<void> Arguments::read_fields(const json::RecordDesc& desc, void* record) const {
+    for (const json::FieldEntry& field : desc.fields) {
+        const auto failure = [&](std::string_view reason) {
+            return fmt::format("invalid args `{}` for command `{}`: {}", field.key, command_, reason);
+        };
+        const json::Value* value = member(field.key);
+        if (value == nullptr) {
+            if (field.need != json::Need::required) continue;
+            return std::unexpected(failure(fmt::format("command {} missing required key {}", command_, field.key)));
         }
-        return std::unexpected(json::Error{json::unknown_variant(*text, choices)});
-    });
+        if (field.need == json::Need::optional && value->is_null()) continue;
+        json::ValueSource source(*value);
+        TRY_MAP(field.read(source, record), [&](const json::Error& error) { return failure(error.text()); });
+    }
+    return {};
 }
 
-ArgResult<core::edit::Op> Arguments::op(std::string_view key) const {
-    return required<core::edit::Op>(key, core::edit::deserialize_op);
+json::Result<std::uint64_t> read_index(json::Source& source) {
+    return json::read_unsigned(source, std::numeric_limits<std::uint64_t>::max(), "usize");
+}
+
+json::Result<std::string> read_choice(json::Source& source, std::span<const std::string_view> choices) {
+    std::string text = TRY(json::read_string(source));
+    for (std::string_view choice : choices) {
+        if (choice == text) return text;
+    }
+    return std::unexpected(json::Error{json::unknown_variant(text, choices)});
 }
 
 } // namespace quav::app::commands

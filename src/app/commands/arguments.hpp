@@ -1,24 +1,35 @@
-// The named arguments of one command call, read by kind out of the call's JSON object.
+// The named arguments of one command call, read as one request record out of the call's JSON
+// object.
 //
-// Every reader answers the value or the one failure text the pages show:
+// A command declares the record of its arguments beside its body, with a field table of the JSON
+// layer (core/json/record.hpp) that names each argument's key, its member and whether it may be
+// left out, and reads it whole:
+//
+//     auto request = TRY(call.request<DraftApply>());
+//
+// The member's type is the argument's kind: text, flag, size (u32), step count (i64),
+// percentage (f64), port (u16), list of texts, a record or an edit operation; a count or an
+// index is a `std::uint64_t` read through `index_field`, and a text from a fixed set through
+// `choice_field`. The keys are read in the table's order, and the first that fails is the one
+// reported, in the one failure text the pages show:
 //   "invalid args `{key}` for command `{command}`: {reason}"
-// where the reason is "command {command} missing required key {key}" for an absent member and the
-// JSON reader's own wording otherwise ("invalid type: null, expected a string", "invalid value:
-// integer `-1`, expected usize", "unknown variant `x`, expected ..."). Optional kinds take an
-// absent member and null alike as "no value". Members no reader asks for are ignored.
+// where the reason is "command {command} missing required key {key}" for an absent required
+// member and the JSON reader's own wording otherwise ("invalid type: null, expected a string",
+// "invalid value: integer `-1`, expected usize", "unknown variant `x`, expected ..."). A key of
+// `Need::optional` takes an absent member and null alike as "no value"; one of
+// `Need::defaulted` keeps the member's initial value when absent. Members no key names are
+// ignored.
 #pragma once
 
-#include "core/edit/op.hpp"
+#include "base/try.hpp"
 #include "core/json/record.hpp"
 #include "core/json/value.hpp"
 
 #include <cstdint>
 #include <expected>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace quav::app::commands {
 
@@ -33,65 +44,61 @@ public:
 
     [[nodiscard]] std::string_view command() const { return command_; }
 
-    [[nodiscard]] ArgResult<std::string> text(std::string_view key) const;
-    [[nodiscard]] ArgResult<std::optional<std::string>> optional_text(std::string_view key) const;
-    [[nodiscard]] ArgResult<bool> flag(std::string_view key) const;
-    [[nodiscard]] ArgResult<std::optional<bool>> optional_flag(std::string_view key) const;
-    // A count or an index: 0 to 2^64-1.
-    [[nodiscard]] ArgResult<std::uint64_t> index(std::string_view key) const;
-    [[nodiscard]] ArgResult<std::optional<std::uint64_t>> optional_count(std::string_view key) const;
-    // 0 to 2^32-1.
-    [[nodiscard]] ArgResult<std::uint32_t> size(std::string_view key) const;
-    // -2^63 to 2^63-1.
-    [[nodiscard]] ArgResult<std::int64_t> step_count(std::string_view key) const;
-    // Any number.
-    [[nodiscard]] ArgResult<double> percentage(std::string_view key) const;
-    [[nodiscard]] ArgResult<std::optional<std::uint16_t>> optional_port(std::string_view key) const;
-    [[nodiscard]] ArgResult<std::vector<std::string>> text_list(std::string_view key) const;
-    [[nodiscard]] ArgResult<std::optional<std::vector<std::string>>> optional_text_list(std::string_view key) const;
-    // One of `choices`, matched exactly.
-    [[nodiscard]] ArgResult<std::string> choice(std::string_view key, std::span<const std::string_view> choices) const;
-    // An edit operation, tagged by its member "op".
-    [[nodiscard]] ArgResult<core::edit::Op> op(std::string_view key) const;
-
-    // A record with a field table: its object form or its array form.
+    // The request record R, read by its field table.
     template <core::json::Record R>
-    [[nodiscard]] ArgResult<R> record(std::string_view key) const {
-        return required<R>(key, [](const core::json::Value& v) { return core::json::from_value<R>(v); });
-    }
-    template <core::json::Record R>
-    [[nodiscard]] ArgResult<std::optional<R>> optional_record(std::string_view key) const {
-        return optional<R>(key, [](const core::json::Value& v) { return core::json::from_value<R>(v); });
+    [[nodiscard]] ArgResult<R> request() const {
+        R record{};
+        TRY(read_fields(json_record(static_cast<const R*>(nullptr)), &record));
+        return record;
     }
 
 private:
+    // Reads the keys `desc` lists into `record`, which is of the record type the table was made
+    // for.
+    [[nodiscard]] ArgResult<void> read_fields(const core::json::RecordDesc& desc, void* record) const;
     // The member, or null when the payload has none of that key.
     [[nodiscard]] const core::json::Value* member(std::string_view key) const;
-    [[nodiscard]] std::string failure(std::string_view key, std::string_view reason) const;
-
-    template <class T, class Read>
-    ArgResult<T> required(std::string_view key, Read read) const {
-        const core::json::Value* value = member(key);
-        if (value == nullptr) return std::unexpected(failure(key, missing_key_reason(key)));
-        auto read_value = read(*value);
-        if (!read_value) return std::unexpected(failure(key, read_value.error().text()));
-        return std::move(*read_value);
-    }
-
-    template <class T, class Read>
-    ArgResult<std::optional<T>> optional(std::string_view key, Read read) const {
-        const core::json::Value* value = member(key);
-        if (value == nullptr || is_null(*value)) return std::optional<T>{};
-        auto read_value = read(*value);
-        if (!read_value) return std::unexpected(failure(key, read_value.error().text()));
-        return std::optional<T>{std::move(*read_value)};
-    }
-
-    [[nodiscard]] std::string missing_key_reason(std::string_view key) const;
-    [[nodiscard]] static bool is_null(const core::json::Value& value);
 
     std::string_view command_;
     const core::json::Value& payload_;
 };
+
+namespace detail {
+
+template <class R, class T>
+R record_of(T R::*);
+
+// Builds on the JSON layer's own entry for the member, for writing, and reads it with `Read`.
+template <auto Member, auto Read>
+core::json::FieldEntry field_read_by(std::string_view key, core::json::Need need) {
+    using R = decltype(record_of(Member));
+    core::json::FieldEntry entry = core::json::field<Member>(key, need);
+    entry.read = [](core::json::Source& source, void* record) -> core::json::Result<void> {
+        static_cast<R*>(record)->*Member = TRY(Read(source));
+        return {};
+    };
+    return entry;
+}
+
+} // namespace detail
+
+// A count or an index, 0 to 2^64-1, for a `std::uint64_t` member (or an optional one). Its
+// refusals name the width the way the pages' own texts do, as a machine-sized count ("usize").
+[[nodiscard]] core::json::Result<std::uint64_t> read_index(core::json::Source& source);
+
+template <auto Member>
+core::json::FieldEntry index_field(std::string_view key, core::json::Need need) {
+    return detail::field_read_by<Member, read_index>(key, need);
+}
+
+// A text that must be one of `choices`, matched exactly, for a `std::string` member.
+[[nodiscard]] core::json::Result<std::string> read_choice(core::json::Source& source,
+                                                          std::span<const std::string_view> choices);
+
+template <auto Member, const auto& Choices>
+core::json::FieldEntry choice_field(std::string_view key, core::json::Need need) {
+    constexpr auto read = [](core::json::Source& source) { return read_choice(source, Choices); };
+    return detail::field_read_by<Member, read>(key, need);
+}
 
 } // namespace quav::app::commands

@@ -1,6 +1,10 @@
 // What a command body receives and answers. A body reads its arguments, takes the state objects
 // it needs one step at a time, and answers the reply's JSON text or the message text the pages
 // show; the dispatcher delivers either as the call's one reply.
+//
+// Each group of commands (`*_commands.hpp`) lists its own commands in a table of CommandEntry
+// beside their declarations; the dispatcher's table joins the groups' tables when the program
+// is compiled (table.hpp).
 #pragma once
 
 #include "app/app_handle.hpp"
@@ -10,6 +14,7 @@
 #include <expected>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace quav::app::commands {
 
@@ -33,6 +38,12 @@ struct CommandCall {
     LaterReply reply = nullptr;
     bool replies_later = false;
 
+    // The call's arguments as the command's request record R (arguments.hpp).
+    template <core::json::Record R>
+    [[nodiscard]] ArgResult<R> request() const {
+        return args.request<R>();
+    }
+
     [[nodiscard]] LaterReply reply_later() {
         replies_later = true;
         return std::move(reply);
@@ -40,6 +51,17 @@ struct CommandCall {
 };
 
 using CommandBody = CommandResult (*)(CommandCall& call);
+
+enum class Runs : unsigned char {
+    sync,  // one at a time, in the order the pages sent them, on the one executor
+    async, // as a task on the worker pool; may overlap anything
+};
+
+struct CommandEntry {
+    std::string_view name;
+    Runs runs = Runs::sync;
+    CommandBody body = nullptr;
+};
 
 // The JSON text of "no value".
 inline constexpr std::string_view kNullReply = "null";

@@ -1,20 +1,16 @@
 #include "app/commands/dialog_commands.hpp"
 
-#include "base/file_replace.hpp"
+#include "base/base64.hpp"
+#include "base/file_read.hpp"
+#include "base/try.hpp"
 #include "base/unicode_text.hpp"
+#include "base/error_text.hpp"
+#include "base/file_replace.hpp"
 #include "core/json/record.hpp"
 #include "core/json/writer.hpp"
 #include "core/model/core_error.hpp"
 #include "platform/dialogs.hpp"
 #include "platform/svg_to_pdf.hpp"
-
-#include <fmt/format.h>
-
-#include <array>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace quav::app::commands {
 
@@ -40,8 +36,10 @@ const json::RecordDesc& json_record(const PickedText*) {
     return desc;
 }
 
-std::string os_error_text(int error) {
-    return core::model::fmt_core_error(core::model::CoreError::io(std::error_code(error, std::generic_category())));
+// Why a picked file was not read, in the words the pages show.
+std::string file_read_failure(std::error_code error) {
+    if (error == std::errc::file_too_large) return "that file is over 50 MB";
+    return core::model::fmt_core_error(core::model::CoreError::io(error));
 }
 
 std::string optional_text_reply(const std::optional<std::string>& text) {
@@ -59,25 +57,96 @@ std::string string_list_reply(const std::vector<std::string>& texts) {
     return writer.take();
 }
 
-// What the pick commands ask the open dialog to show, read in this order.
-struct OpenArguments {
+// The commands' requests. Each table lists the keys in the order the pages have always had them
+// checked, which is the order their failures are reported in.
+struct PickPaths {
+    std::string title;
+    std::string filter_name;
+    std::vector<std::string> extensions;
+    bool multiple = false;
+};
+
+struct PickTextFile {
     std::string title;
     std::string filter_name;
     std::vector<std::string> extensions;
 };
 
-std::expected<OpenArguments, std::string> read_open_arguments(CommandCall& call) {
-    auto title = call.args.text("title");
-    if (!title) return std::unexpected(std::move(title).error());
-    auto filter_name = call.args.text("filterName");
-    if (!filter_name) return std::unexpected(std::move(filter_name).error());
-    auto extensions = call.args.text_list("extensions");
-    if (!extensions) return std::unexpected(std::move(extensions).error());
-    return OpenArguments{std::move(*title), std::move(*filter_name), std::move(*extensions)};
+// The text and binary exports: the content first, then where to offer to save it.
+struct SaveText {
+    std::string content;
+    std::string file_name;
+    std::string filter_name;
+    std::string extension;
+};
+
+struct SaveBinary {
+    std::string base64;
+    std::string file_name;
+    std::string filter_name;
+    std::string extension;
+};
+
+struct SavePdf {
+    std::string svg;
+    std::string file_name;
+};
+
+const json::RecordDesc& json_record(const PickPaths*) {
+    static const json::RecordDesc desc =
+        json::make_record("PickPaths", {
+                                           json::field<&PickPaths::title>("title", json::Need::required),
+                                           json::field<&PickPaths::filter_name>("filterName", json::Need::required),
+                                           json::field<&PickPaths::extensions>("extensions", json::Need::required),
+                                           json::field<&PickPaths::multiple>("multiple", json::Need::required),
+                                       });
+    return desc;
+}
+
+const json::RecordDesc& json_record(const PickTextFile*) {
+    static const json::RecordDesc desc = json::make_record(
+        "PickTextFile", {
+                            json::field<&PickTextFile::title>("title", json::Need::required),
+                            json::field<&PickTextFile::filter_name>("filterName", json::Need::required),
+                            json::field<&PickTextFile::extensions>("extensions", json::Need::required),
+                        });
+    return desc;
+}
+
+const json::RecordDesc& json_record(const SaveText*) {
+    static const json::RecordDesc desc =
+        json::make_record("SaveText", {
+                                          json::field<&SaveText::content>("content", json::Need::required),
+                                          json::field<&SaveText::file_name>("fileName", json::Need::required),
+                                          json::field<&SaveText::filter_name>("filterName", json::Need::required),
+                                          json::field<&SaveText::extension>("extension", json::Need::required),
+                                      });
+    return desc;
+}
+
+const json::RecordDesc& json_record(const SaveBinary*) {
+    static const json::RecordDesc desc =
+        json::make_record("SaveBinary", {
+                                            json::field<&SaveBinary::base64>("base64", json::Need::required),
+                                            json::field<&SaveBinary::file_name>("fileName", json::Need::required),
+                                            json::field<&SaveBinary::filter_name>("filterName", json::Need::required),
+                                            json::field<&SaveBinary::extension>("extension", json::Need::required),
+                                        });
+    return desc;
+}
+
+const json::RecordDesc& json_record(const SavePdf*) {
+    static const json::RecordDesc desc =
+        json::make_record("SavePdf", {
+                                         json::field<&SavePdf::svg>("svg", json::Need::required),
+                                         json::field<&SavePdf::file_name>("fileName", json::Need::required),
+                                     });
+    return desc;
 }
 
 // The open dialog of the pick commands: the pages' filter first, even when empty, then every file.
-DialogRequest open_request(DialogKind kind, OpenArguments wanted) {
+template <class Pick>
+DialogRequest open_request(DialogKind kind, Pick wanted) {
     return DialogRequest{
         .kind = kind,
         .title = std::move(wanted.title),
@@ -85,23 +154,6 @@ DialogRequest open_request(DialogKind kind, OpenArguments wanted) {
         .filters = {DialogFilter{std::move(wanted.filter_name), std::move(wanted.extensions)},
                     DialogFilter{std::string(kAllFilesFilter), {"*"}}},
     };
-}
-
-// Where the text and binary exports offer to save, read after their content.
-struct SaveArguments {
-    std::string file_name;
-    std::string filter_name;
-    std::string extension;
-};
-
-std::expected<SaveArguments, std::string> read_save_arguments(CommandCall& call) {
-    auto file_name = call.args.text("fileName");
-    if (!file_name) return std::unexpected(std::move(file_name).error());
-    auto filter_name = call.args.text("filterName");
-    if (!filter_name) return std::unexpected(std::move(filter_name).error());
-    auto extension = call.args.text("extension");
-    if (!extension) return std::unexpected(std::move(extension).error());
-    return SaveArguments{std::move(*file_name), std::move(*filter_name), std::move(*extension)};
 }
 
 // The last component of a path, as a name to show: trailing separators do not hide it.
@@ -113,71 +165,19 @@ std::string last_component(const std::filesystem::path& path) {
     return platform::utf8_lossy(name.native());
 }
 
-// The whole file, or the system's error text. Refuses a file over the limit from its metadata,
-// before opening it; a file that grows between the look and the read is refused all the same,
-// having read at most one byte past the limit.
-std::expected<std::string, std::string> read_limited(const std::filesystem::path& path) {
-    struct stat metadata{};
-    if (::stat(path.c_str(), &metadata) != 0) return std::unexpected(os_error_text(errno));
-    const std::string over_limit = "that file is over 50 MB";
-    if (static_cast<std::uint64_t>(metadata.st_size) > kPickedTextLimit) return std::unexpected(over_limit);
-
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(os_error_text(errno));
-    std::string bytes;
-    bytes.resize(static_cast<std::size_t>(metadata.st_size));
-    std::size_t filled = 0;
-    int failure = 0;
-    for (;;) {
-        if (filled == bytes.size()) {
-            if (bytes.size() > kPickedTextLimit) break;
-            bytes.resize(std::min<std::size_t>(bytes.size() + 64 * 1024, kPickedTextLimit + 1));
-        }
-        const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            failure = errno;
-            break;
-        }
-        if (got == 0) break;
-        filled += static_cast<std::size_t>(got);
-    }
-    ::close(fd);
-    if (failure != 0) return std::unexpected(os_error_text(failure));
-    if (filled > kPickedTextLimit) return std::unexpected(over_limit);
-    bytes.resize(filled);
-    return bytes;
-}
-
 // Writes `bytes` as the whole of the chosen file and answers its path; a failed write leaves a
 // file that was there before as it was.
 CommandResult write_chosen(const std::filesystem::path& path, std::string_view bytes) {
-    if (auto written = base::replace_file(path, bytes); !written) return std::unexpected(written.error().message());
+    TRY_MAP(base::replace_file(path, bytes), base::error_text);
     return optional_text_reply(platform::path_text(path));
 }
 
 // The save step shared by the three export commands: ask, then write what was prepared.
 CommandResult save_through_dialog(std::string_view file_name, std::string_view filter_name, std::string extension,
                                   std::string_view bytes) {
-    auto chosen = ask_save_path(file_name, filter_name, {std::move(extension)});
-    if (!chosen) return std::unexpected(std::move(chosen).error());
-    if (!*chosen) return std::string(kNullReply);
-    return write_chosen(**chosen, bytes);
-}
-
-constexpr int kNotBase64 = -1;
-
-int base64_value(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return kNotBase64;
-}
-
-std::string invalid_symbol(char c, std::size_t offset) {
-    return fmt::format("Invalid symbol {}, offset {}.", static_cast<unsigned char>(c), offset);
+    const auto chosen = TRY(ask_save_path(file_name, filter_name, {std::move(extension)}));
+    if (!chosen) return std::string(kNullReply);
+    return write_chosen(*chosen, bytes);
 }
 
 } // namespace
@@ -207,79 +207,33 @@ ask_save_path(std::string_view file_name, std::string_view filter_name, std::vec
     return std::optional<std::filesystem::path>{std::move(*path)};
 }
 
-std::expected<std::string, std::string> decode_base64(std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (text[i] != '=' && base64_value(text[i]) == kNotBase64) return std::unexpected(invalid_symbol(text[i], i));
-    const std::size_t padding_at = std::min(text.find('='), text.size());
-
-    const std::size_t symbols = padding_at;
-    const std::size_t tail = symbols % 4;
-    for (std::size_t i = padding_at; i < text.size(); ++i) {
-        // Padding is only ever followed by more padding: a symbol after it shows the padding
-        // stands where none may.
-        if (text[i] != '=') return std::unexpected(invalid_symbol('=', padding_at));
-    }
-    const std::size_t padding = text.size() - padding_at;
-    if (tail == 0 && padding > 0) return std::unexpected(invalid_symbol('=', padding_at));
-    if (tail == 1) return std::unexpected(fmt::format("Invalid input length: {}", symbols));
-    if (tail != 0 && padding != 4 - tail) return std::unexpected(std::string("Invalid padding"));
-
-    if (tail != 0) {
-        // The last symbol's bits beyond the final byte must be zero, so that every byte string
-        // has exactly one text.
-        const int unused_mask = tail == 2 ? 0x0F : 0x03;
-        const char last = text[symbols - 1];
-        if ((base64_value(last) & unused_mask) != 0)
-            return std::unexpected(
-                fmt::format("Invalid last symbol {}, offset {}.", static_cast<unsigned char>(last), symbols - 1));
-    }
-
-    std::string bytes;
-    bytes.reserve(symbols / 4 * 3 + 2);
-    std::uint32_t buffer = 0;
-    int bits = 0;
-    for (std::size_t i = 0; i < symbols; ++i) {
-        buffer = (buffer << 6) | static_cast<std::uint32_t>(base64_value(text[i]));
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            bytes.push_back(static_cast<char>((buffer >> bits) & 0xFF));
-        }
-    }
-    return bytes;
-}
-
 CommandResult pick_paths(CommandCall& call) {
-    auto wanted = read_open_arguments(call);
-    if (!wanted) return std::unexpected(std::move(wanted).error());
-    auto multiple = call.args.flag("multiple");
-    if (!multiple) return std::unexpected(std::move(multiple).error());
+    auto wanted = TRY(call.request<PickPaths>());
+    const bool multiple = wanted.multiple;
 
-    const auto request = open_request(*multiple ? DialogKind::open_files : DialogKind::open_file, std::move(*wanted));
+    const auto request = open_request(multiple ? DialogKind::open_files : DialogKind::open_file, std::move(wanted));
     const platform::DialogAnswer answer = platform::dialog_service()->ask(request);
     std::vector<std::string> paths;
     if (answer) {
         for (const std::string& entry : *answer) {
             if (auto path = platform::local_path_of(entry)) paths.push_back(platform::path_text(*path));
             // A single-file dialog answers one file, whatever the service handed back.
-            if (!*multiple && !paths.empty()) break;
+            if (!multiple && !paths.empty()) break;
         }
     }
     return string_list_reply(paths);
 }
 
 CommandResult pick_text_file(CommandCall& call) {
-    auto wanted = read_open_arguments(call);
-    if (!wanted) return std::unexpected(std::move(wanted).error());
+    auto wanted = TRY(call.request<PickTextFile>());
 
-    const auto request = open_request(DialogKind::open_file, std::move(*wanted));
+    const auto request = open_request(DialogKind::open_file, std::move(wanted));
     const platform::DialogAnswer answer = platform::dialog_service()->ask(request);
     if (!answer || answer->empty()) return std::string(kNullReply);
     auto path = platform::local_path_of(answer->front());
     if (!path) return std::unexpected(std::string(kNotLocalPath));
-    auto bytes = read_limited(*path);
-    if (!bytes) return std::unexpected(std::move(bytes).error());
-    const PickedText picked{last_component(*path), platform::utf8_lossy(*bytes)};
+    const auto bytes = TRY_MAP(base::read_whole_file(*path, kPickedTextLimit), file_read_failure);
+    const PickedText picked{last_component(*path), platform::utf8_lossy(bytes)};
     return json::to_text(picked, json::Layout::compact);
 }
 
@@ -298,36 +252,24 @@ CommandResult pick_folder(CommandCall&) {
 }
 
 CommandResult save_text(CommandCall& call) {
-    auto content = call.args.text("content");
-    if (!content) return std::unexpected(std::move(content).error());
-    auto target = read_save_arguments(call);
-    if (!target) return std::unexpected(std::move(target).error());
-    return save_through_dialog(target->file_name, target->filter_name, std::move(target->extension), *content);
+    auto request = TRY(call.request<SaveText>());
+    return save_through_dialog(request.file_name, request.filter_name, std::move(request.extension), request.content);
 }
 
 CommandResult save_binary(CommandCall& call) {
-    auto base64 = call.args.text("base64");
-    if (!base64) return std::unexpected(std::move(base64).error());
-    auto target = read_save_arguments(call);
-    if (!target) return std::unexpected(std::move(target).error());
+    auto request = TRY(call.request<SaveBinary>());
 
-    std::string_view encoded = *base64;
+    std::string_view encoded = request.base64;
     // A picture taken from a canvas arrives as a data URL; its header ends at the first comma.
     if (const auto comma = encoded.find(','); comma != std::string_view::npos) encoded.remove_prefix(comma + 1);
-    auto bytes = decode_base64(base::trim_white_space(encoded));
-    if (!bytes) return std::unexpected(std::move(bytes).error());
-    return save_through_dialog(target->file_name, target->filter_name, std::move(target->extension), *bytes);
+    const auto bytes = TRY(base::decode_base64(base::trim_white_space(encoded)));
+    return save_through_dialog(request.file_name, request.filter_name, std::move(request.extension), bytes);
 }
 
 CommandResult save_pdf(CommandCall& call) {
-    auto svg = call.args.text("svg");
-    if (!svg) return std::unexpected(std::move(svg).error());
-    auto file_name = call.args.text("fileName");
-    if (!file_name) return std::unexpected(std::move(file_name).error());
-
-    auto pdf = platform::svg_to_pdf(*svg);
-    if (!pdf) return std::unexpected(std::move(pdf).error());
-    return save_through_dialog(*file_name, "PDF", "pdf", *pdf);
+    const auto request = TRY(call.request<SavePdf>());
+    const auto pdf = TRY(platform::svg_to_pdf(request.svg));
+    return save_through_dialog(request.file_name, "PDF", "pdf", pdf);
 }
 
 } // namespace quav::app::commands

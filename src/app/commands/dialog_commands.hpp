@@ -7,6 +7,7 @@
 
 #include "app/commands/command.hpp"
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -40,6 +41,15 @@ inline constexpr std::string_view kNotLocalPath = "URL is not a valid path";
 // `svg`, `fileName`. Converts the page's drawing to a one-page PDF before any dialog opens.
 [[nodiscard]] CommandResult save_pdf(CommandCall& call);
 
+inline constexpr std::array kDialogCommands{
+    CommandEntry{"pick_paths", Runs::async, pick_paths},
+    CommandEntry{"pick_text_file", Runs::async, pick_text_file},
+    CommandEntry{"pick_folder", Runs::async, pick_folder},
+    CommandEntry{"save_text", Runs::async, save_text},
+    CommandEntry{"save_binary", Runs::async, save_binary},
+    CommandEntry{"save_pdf", Runs::async, save_pdf},
+};
+
 // The name a save dialog may offer: the nine characters < > : " / \ | ? * become "_", white
 // space is trimmed at both ends, and nothing left gives "architecture". Cleaning twice changes
 // nothing more.
@@ -50,9 +60,5 @@ inline constexpr std::string_view kNotLocalPath = "URL is not a valid path";
 // failure "URL is not a valid path" for an answer that names no local file. Writes nothing.
 [[nodiscard]] std::expected<std::optional<std::filesystem::path>, std::string>
 ask_save_path(std::string_view file_name, std::string_view filter_name, std::vector<std::string> extensions);
-
-// The bytes of strict Base64 (standard alphabet, canonical padding, zero unused bits), or the
-// decoder's failure text ("Invalid symbol 32, offset 4." and the like).
-[[nodiscard]] std::expected<std::string, std::string> decode_base64(std::string_view text);
 
 } // namespace quav::app::commands

@@ -124,11 +124,20 @@ std::promise<void>* g_release = nullptr;
 
 CommandResult throwing_body(CommandCall&) { throw std::runtime_error("disk on fire"); }
 
+struct Wait {
+    std::string name;
+};
+
+const core::json::RecordDesc& json_record(const Wait*) {
+    static const core::json::RecordDesc desc =
+        core::json::make_record("Wait", {core::json::field<&Wait::name>("name", core::json::Need::required)});
+    return desc;
+}
+
 CommandResult waiting_body(CommandCall& call) {
-    auto name = call.args.text("name");
-    if (!name) return std::unexpected(name.error());
+    const auto request = TRY(call.request<Wait>());
     g_release->get_future().wait();
-    return fmt::format(R"("{}")", *name);
+    return fmt::format(R"("{}")", request.name);
 }
 
 CommandResult ping_body(CommandCall&) { return std::string("1"); }

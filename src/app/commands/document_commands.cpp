@@ -4,6 +4,7 @@
 #include "app/commands/document_replace.hpp"
 #include "app/commands/document_snapshot.hpp"
 #include "app/recovery_files.hpp"
+#include "base/try.hpp"
 #include "core/draft/open_document.hpp"
 #include "core/model/core_error.hpp"
 #include "core/sample/sample_model.hpp"
@@ -19,6 +20,8 @@
 
 namespace quav::app::commands {
 
+namespace json = core::json;
+
 namespace {
 
 // Samples whose builders come with their own issues. Until then their names are refused
@@ -27,6 +30,26 @@ constexpr std::array<std::string_view, 6> kExampleIds{"ex-threat",     "ex-data-
                                                       "ex-data-model", "ex-deployment", "ex-capabilities"};
 constexpr std::array<std::string_view, 4> kCodeSampleIds{"order-service", "library-java", "shipments-go",
                                                          "thermostat-c"};
+
+struct LoadSample {
+    std::optional<std::string> name;
+};
+
+struct SaveModel {
+    bool save_as = false;
+};
+
+const json::RecordDesc& json_record(const LoadSample*) {
+    static const json::RecordDesc desc =
+        json::make_record("LoadSample", {json::field<&LoadSample::name>("name", json::Need::optional)});
+    return desc;
+}
+
+const json::RecordDesc& json_record(const SaveModel*) {
+    static const json::RecordDesc desc =
+        json::make_record("SaveModel", {json::field<&SaveModel::save_as>("saveAs", json::Need::required)});
+    return desc;
+}
 
 bool names_unbuilt_sample(std::string_view name) {
     if (name == "hr-vault" || name == "code") return true;
@@ -54,31 +77,35 @@ std::string default_model_file_name(std::string_view model_name) {
     return safe_file_name(model_name) + std::string(kModelFileSuffix);
 }
 
+CommandResult snapshot(CommandCall& call) {
+    DocumentSnapshot taken;
+    {
+        auto document = call.states.document.lock();
+        taken = build_snapshot(*document);
+    }
+    return document_snapshot_json(taken);
+}
+
 CommandResult new_model(CommandCall& call) {
     return document_snapshot_json(replace_document(call.states.document, fresh_document(core::model::empty_model())));
 }
 
 CommandResult load_sample(CommandCall& call) {
-    auto name = call.args.optional_text("name");
-    if (!name) return std::unexpected(std::move(name).error());
-    auto model = sample_for_name(*name ? std::optional<std::string_view>(**name) : std::nullopt);
-    if (!model) return std::unexpected(std::move(model).error());
-    return document_snapshot_json(replace_document(call.states.document, fresh_document(std::move(*model))));
+    const auto request = TRY(call.request<LoadSample>());
+    auto model = TRY(sample_for_name(request.name ? std::optional<std::string_view>(*request.name) : std::nullopt));
+    return document_snapshot_json(replace_document(call.states.document, fresh_document(std::move(model))));
 }
 
 CommandResult open_model_at(AppStates& states, const std::filesystem::path& path) {
-    auto opened = core::draft::open_document(path);
-    if (!opened) return std::unexpected(core::model::fmt_core_error(opened.error()));
-    return document_snapshot_json(replace_document(states.document, std::move(*opened)));
+    auto opened = TRY_MAP(core::draft::open_document(path), core::model::fmt_core_error);
+    return document_snapshot_json(replace_document(states.document, std::move(opened)));
 }
 
 CommandResult save_model_to(AppStates& states, const std::filesystem::path& path) {
     DocumentSnapshot snapshot;
     {
         auto document = states.document.lock();
-        if (auto saved = core::edit::save_document(*document, path); !saved) {
-            return std::unexpected(core::model::fmt_core_error(saved.error()));
-        }
+        TRY_MAP(core::edit::save_document(*document, path), core::model::fmt_core_error);
         // Only this session's own copy goes: an earlier session's copy still waiting for the
         // user's answer is not this save's to delete.
         (void)clear_recovery_files();
@@ -102,8 +129,7 @@ CommandResult open_model(CommandCall& call) {
 }
 
 CommandResult save_model(CommandCall& call) {
-    auto save_as = call.args.flag("saveAs");
-    if (!save_as) return std::unexpected(std::move(save_as).error());
+    const auto request = TRY(call.request<SaveModel>());
 
     std::optional<std::filesystem::path> path;
     std::string name;
@@ -112,11 +138,11 @@ CommandResult save_model(CommandCall& call) {
         path = document->path;
         name = document->model.name;
     }
-    if (*save_as || !path) {
-        auto chosen = ask_save_path(default_model_file_name(name), kModelFilterName, {std::string(kModelExtension)});
-        if (!chosen) return std::unexpected(std::move(chosen).error());
-        if (!*chosen) return std::string(kNullReply);
-        path = std::move(**chosen);
+    if (request.save_as || !path) {
+        auto chosen =
+            TRY(ask_save_path(default_model_file_name(name), kModelFilterName, {std::string(kModelExtension)}));
+        if (!chosen) return std::string(kNullReply);
+        path = std::move(*chosen);
     }
     return save_model_to(call.states, *path);
 }

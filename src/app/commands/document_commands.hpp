@@ -1,13 +1,15 @@
-// The commands that replace or store the whole document: a new empty model, a built-in sample,
-// a model file opened or saved. None of them asks about unsaved changes (the pages ask first);
-// each answers the snapshot of the new state, or null when the user cancelled a dialog. The
-// document lock is never held while a dialog is open, a file is read or a sample is built.
+// The commands that answer, replace or store the whole document: the document as it stands, a
+// new empty model, a built-in sample, a model file opened or saved. None of them asks about
+// unsaved changes (the pages ask first); each answers the snapshot of the new state, or null
+// when the user cancelled a dialog. The document lock is never held while a dialog is open, a
+// file is read or a sample is built.
 #pragma once
 
 #include "app/commands/command.hpp"
 #include "app/state.hpp"
 #include "core/model/model.hpp"
 
+#include <array>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -20,6 +22,8 @@ inline constexpr std::string_view kModelFilterName = "Ruvek model";
 inline constexpr std::string_view kModelExtension = "json";
 inline constexpr std::string_view kModelFileSuffix = ".quav.json";
 
+// No arguments: the document as it stands.
+[[nodiscard]] CommandResult snapshot(CommandCall& call);
 // No arguments: an empty model in place of the document.
 [[nodiscard]] CommandResult new_model(CommandCall& call);
 // `name` (optional): the built-in model of that name; a name it does not know gives the
@@ -29,6 +33,14 @@ inline constexpr std::string_view kModelFileSuffix = ".quav.json";
 [[nodiscard]] CommandResult open_model(CommandCall& call);
 // `saveAs`: true asks for a path even when the document has one. Null when cancelled.
 [[nodiscard]] CommandResult save_model(CommandCall& call);
+
+inline constexpr std::array kDocumentCommands{
+    CommandEntry{"snapshot", Runs::sync, snapshot},
+    CommandEntry{"new_model", Runs::sync, new_model},
+    CommandEntry{"load_sample", Runs::sync, load_sample},
+    CommandEntry{"open_model", Runs::async, open_model},
+    CommandEntry{"save_model", Runs::async, save_model},
+};
 
 // The model a `load_sample` name stands for, or the text saying that sample is not part of this
 // build yet.

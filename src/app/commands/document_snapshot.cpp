@@ -80,13 +80,4 @@ std::string document_snapshot_json(const DocumentSnapshot& snapshot) {
     return core::json::to_text(snapshot, core::json::Layout::compact);
 }
 
-CommandResult snapshot(CommandCall& call) {
-    DocumentSnapshot taken;
-    {
-        auto document = call.states.document.lock();
-        taken = build_snapshot(*document);
-    }
-    return document_snapshot_json(taken);
-}
-
 } // namespace quav::app::commands

@@ -6,7 +6,6 @@
 // whole-model texts inside versions and drafts and the table snapshots of assessment runs.
 #pragma once
 
-#include "app/commands/command.hpp"
 #include "core/edit/document_state.hpp"
 #include "core/json/record.hpp"
 #include "core/json/writer.hpp"
@@ -39,8 +38,5 @@ const core::json::RecordDesc& json_record(const DocumentSnapshot*);
 
 void write_document_snapshot(core::json::Writer& writer, const DocumentSnapshot& snapshot);
 [[nodiscard]] std::string document_snapshot_json(const DocumentSnapshot& snapshot);
-
-// The `snapshot` command: no arguments; the document as it stands.
-[[nodiscard]] CommandResult snapshot(CommandCall& call);
 
 } // namespace quav::app::commands

@@ -1,18 +1,15 @@
 #include "app/commands/draft_commands.hpp"
 
 #include "app/commands/document_snapshot.hpp"
-#include "base/unicode_text.hpp"
+#include "base/try.hpp"
 #include "core/draft/draft_operations.hpp"
 #include "core/draft/stash.hpp"
 #include "core/json/record.hpp"
 #include "core/model/document.hpp"
+#include "core/portfolio/normalize_date.hpp"
 #include "core/summary/describe_changes.hpp"
 
-#include <fmt/format.h>
-
-#include <charconv>
 #include <limits>
-#include <vector>
 
 namespace quav::app::commands {
 
@@ -21,6 +18,71 @@ namespace draft = core::draft;
 using core::model::fmt_core_error;
 
 namespace {
+
+struct DraftNew {
+    std::string name;
+    std::string note;
+};
+
+struct DraftOpen {
+    std::uint64_t index = 0;
+};
+// draft_compare and draft_discard take what draft_open takes.
+using DraftCompare = DraftOpen;
+using DraftDiscard = DraftOpen;
+
+struct DraftApply {
+    std::uint64_t index = 0;
+    bool prefer_draft = false;
+};
+
+struct DraftSetTarget {
+    std::uint64_t index = 0;
+    std::string target;
+};
+
+struct CompareVersion {
+    std::uint64_t index = 0;
+};
+
+const json::RecordDesc& json_record(const DraftNew*) {
+    static const json::RecordDesc desc =
+        json::make_record("DraftNew", {
+                                          json::field<&DraftNew::name>("name", json::Need::required),
+                                          json::field<&DraftNew::note>("note", json::Need::required),
+                                      });
+    return desc;
+}
+
+const json::RecordDesc& json_record(const DraftOpen*) {
+    static const json::RecordDesc desc =
+        json::make_record("DraftOpen", {index_field<&DraftOpen::index>("index", json::Need::required)});
+    return desc;
+}
+
+const json::RecordDesc& json_record(const DraftApply*) {
+    static const json::RecordDesc desc =
+        json::make_record("DraftApply", {
+                                            index_field<&DraftApply::index>("index", json::Need::required),
+                                            json::field<&DraftApply::prefer_draft>("preferDraft", json::Need::required),
+                                        });
+    return desc;
+}
+
+const json::RecordDesc& json_record(const DraftSetTarget*) {
+    static const json::RecordDesc desc =
+        json::make_record("DraftSetTarget", {
+                                                index_field<&DraftSetTarget::index>("index", json::Need::required),
+                                                json::field<&DraftSetTarget::target>("target", json::Need::required),
+                                            });
+    return desc;
+}
+
+const json::RecordDesc& json_record(const CompareVersion*) {
+    static const json::RecordDesc desc =
+        json::make_record("CompareVersion", {index_field<&CompareVersion::index>("index", json::Need::required)});
+    return desc;
+}
 
 struct DraftApplyReply {
     DocumentSnapshot snapshot;
@@ -64,93 +126,27 @@ CommandResult snapshot_after(CommandCall& call, Step step) {
     DocumentSnapshot snapshot;
     {
         auto document = call.states.document.lock();
-        if (auto done = step(*document); !done) return std::unexpected(fmt_core_error(done.error()));
+        TRY_MAP(step(*document), fmt_core_error);
         snapshot = build_snapshot(*document);
     }
     return document_snapshot_json(snapshot);
 }
 
-// An unsigned decimal number with an optional leading "+"; leading zeros are fine.
-std::optional<std::uint32_t> read_unsigned(std::string_view text) {
-    if (text.starts_with('+')) text.remove_prefix(1);
-    if (text.empty() || text.front() == '+' || text.front() == '-') return std::nullopt;
-    std::uint32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-bool is_leap_year(std::uint32_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-std::uint32_t month_length(std::uint32_t year, std::uint32_t month) {
-    constexpr std::uint32_t kLengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month == 2 && is_leap_year(year)) return 29;
-    return kLengths[month - 1];
-}
-
-// The first `count` characters of `text` (all of it when shorter).
-std::string_view leading_chars(std::string_view text, std::size_t count) {
-    std::size_t at = 0;
-    for (std::size_t taken = 0; taken < count && at < text.size(); ++taken) at += base::decode_char(text, at).length;
-    return text.substr(0, at);
-}
-
 } // namespace
 
-std::optional<std::string> first_day_of(std::string_view text) {
-    std::string cleaned(base::trim_white_space(text));
-    std::ranges::replace(cleaned, '/', '-');
-    std::vector<std::string_view> parts;
-    std::string_view rest = cleaned;
-    for (;;) {
-        const auto dash = rest.find('-');
-        parts.push_back(rest.substr(0, dash));
-        if (dash == std::string_view::npos) break;
-        rest.remove_prefix(dash + 1);
-    }
-
-    const auto year = read_unsigned(parts[0]);
-    if (!year || *year < 1900 || *year > 2200) return std::nullopt;
-    std::uint32_t month = 1;
-    std::uint32_t day = 1;
-    if (parts.size() > 1) {
-        const std::string_view second = parts[1];
-        if (!second.empty() && (second.front() == 'Q' || second.front() == 'q')) {
-            const auto quarter = read_unsigned(second.substr(1));
-            if (!quarter || *quarter < 1 || *quarter > 4) return std::nullopt;
-            month = *quarter * 3 - 2;
-        } else {
-            const auto read_month = read_unsigned(second);
-            if (!read_month || *read_month < 1 || *read_month > 12) return std::nullopt;
-            month = *read_month;
-            if (parts.size() > 2) {
-                // Whatever follows the day's two characters (a time, say) is not looked at.
-                const auto read_day = read_unsigned(leading_chars(parts[2], 2));
-                if (!read_day || *read_day < 1 || *read_day > month_length(*year, month)) return std::nullopt;
-                day = *read_day;
-            }
-        }
-    }
-    return fmt::format("{:04}-{:02}-{:02}", *year, month, day);
-}
-
 CommandResult draft_new(CommandCall& call) {
-    auto name = call.args.text("name");
-    if (!name) return std::unexpected(std::move(name).error());
-    auto note = call.args.text("note");
-    if (!note) return std::unexpected(std::move(note).error());
+    const auto request = TRY(call.request<DraftNew>());
     return snapshot_after(call, [&](core::edit::DocumentState& document) -> core::model::CoreResult<void> {
-        auto made = draft::new_draft(document, *name, *note);
-        if (!made) return std::unexpected(std::move(made).error());
+        TRY(draft::new_draft(document, request.name, request.note));
         return {};
     });
 }
 
 CommandResult draft_open(CommandCall& call) {
-    auto index = call.args.index("index");
-    if (!index) return std::unexpected(std::move(index).error());
-    return snapshot_after(
-        call, [&](core::edit::DocumentState& document) { return draft::open_draft(document, position(*index)); });
+    const auto request = TRY(call.request<DraftOpen>());
+    return snapshot_after(call, [&](core::edit::DocumentState& document) {
+        return draft::open_draft(document, position(request.index));
+    });
 }
 
 CommandResult draft_close(CommandCall& call) {
@@ -161,70 +157,58 @@ CommandResult draft_close(CommandCall& call) {
 }
 
 CommandResult draft_apply(CommandCall& call) {
-    auto index = call.args.index("index");
-    if (!index) return std::unexpected(std::move(index).error());
-    auto prefer_draft = call.args.flag("preferDraft");
-    if (!prefer_draft) return std::unexpected(std::move(prefer_draft).error());
+    const auto request = TRY(call.request<DraftApply>());
+    const draft::Prefer prefer = request.prefer_draft ? draft::Prefer::draft : draft::Prefer::model;
 
     DraftApplyReply reply;
     {
         auto document = call.states.document.lock();
-        auto report = draft::apply_draft(*document, position(*index),
-                                         *prefer_draft ? draft::Prefer::draft : draft::Prefer::model);
-        if (!report) return std::unexpected(fmt_core_error(report.error()));
-        reply.report = std::move(*report);
+        reply.report = TRY_MAP(draft::apply_draft(*document, position(request.index), prefer), fmt_core_error);
         reply.snapshot = build_snapshot(*document);
     }
     return json::to_text(reply, json::Layout::compact);
 }
 
 CommandResult draft_compare(CommandCall& call) {
-    auto index = call.args.index("index");
-    if (!index) return std::unexpected(std::move(index).error());
+    const auto request = TRY(call.request<DraftCompare>());
 
     DraftCompareReply reply;
     {
         auto document = call.states.document.lock();
-        auto diff = draft::compare_draft(*document, position(*index));
-        if (!diff) return std::unexpected(fmt_core_error(diff.error()));
-        auto preview = draft::compare_draft_b(*document, position(*index));
-        if (!preview) return std::unexpected(fmt_core_error(preview.error()));
-        reply.diff = std::move(*diff);
-        reply.preview = std::move(*preview);
+        reply.diff = TRY_MAP(draft::compare_draft(*document, position(request.index)), fmt_core_error);
+        reply.preview = TRY_MAP(draft::compare_draft_b(*document, position(request.index)), fmt_core_error);
     }
     return json::to_text(reply, json::Layout::compact);
 }
 
 CommandResult draft_discard(CommandCall& call) {
-    auto index = call.args.index("index");
-    if (!index) return std::unexpected(std::move(index).error());
-    return snapshot_after(
-        call, [&](core::edit::DocumentState& document) { return draft::discard_draft(document, position(*index)); });
+    const auto request = TRY(call.request<DraftDiscard>());
+    return snapshot_after(call, [&](core::edit::DocumentState& document) {
+        return draft::discard_draft(document, position(request.index));
+    });
 }
 
 CommandResult draft_set_target(CommandCall& call) {
-    auto index = call.args.index("index");
-    if (!index) return std::unexpected(std::move(index).error());
-    auto target = call.args.text("target");
-    if (!target) return std::unexpected(std::move(target).error());
-    const draft::DateCheck is_date = [](std::string_view text) { return first_day_of(text).has_value(); };
+    const auto request = TRY(call.request<DraftSetTarget>());
+    const draft::DateCheck is_date = [](std::string_view text) {
+        return core::portfolio::normalize_date(text, core::portfolio::PeriodDay::first).has_value();
+    };
     return snapshot_after(call, [&](core::edit::DocumentState& document) {
-        return draft::set_draft_target(document, position(*index), *target, is_date);
+        return draft::set_draft_target(document, position(request.index), request.target, is_date);
     });
 }
 
 CommandResult compare_version(CommandCall& call) {
-    auto index = call.args.index("index");
-    if (!index) return std::unexpected(std::move(index).error());
+    const auto request = TRY(call.request<CompareVersion>());
 
     core::summary::Diff diff;
     {
         auto document = call.states.document.lock();
         const auto& versions = document->model.versions;
-        if (*index >= versions.size()) return std::unexpected(std::string("that version no longer exists"));
-        auto saved = core::model::read_model_json(versions[position(*index)]->snapshot);
-        if (!saved) return std::unexpected(fmt_core_error(saved.error()));
-        diff = core::summary::describe_changes(*saved, document->model);
+        if (request.index >= versions.size()) return std::unexpected(std::string("that version no longer exists"));
+        const auto saved =
+            TRY_MAP(core::model::read_model_json(versions[position(request.index)]->snapshot), fmt_core_error);
+        diff = core::summary::describe_changes(saved, document->model);
     }
     return json::to_text(diff, json::Layout::compact);
 }

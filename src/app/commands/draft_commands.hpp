@@ -7,9 +7,7 @@
 
 #include "app/commands/command.hpp"
 
-#include <optional>
-#include <string>
-#include <string_view>
+#include <array>
 
 namespace quav::app::commands {
 
@@ -30,9 +28,15 @@ namespace quav::app::commands {
 // `index`. Replies what changed from the saved version to the model.
 [[nodiscard]] CommandResult compare_version(CommandCall& call);
 
-// The first day of the period a due date names ("2027" -> "2027-01-01", "2027-Q2" ->
-// "2027-04-01", "2027/6/3" -> "2027-06-03"), or none when the text names no date between the
-// years 1900 and 2200.
-[[nodiscard]] std::optional<std::string> first_day_of(std::string_view text);
+inline constexpr std::array kDraftCommands{
+    CommandEntry{"draft_new", Runs::sync, draft_new},
+    CommandEntry{"draft_open", Runs::sync, draft_open},
+    CommandEntry{"draft_close", Runs::sync, draft_close},
+    CommandEntry{"draft_apply", Runs::sync, draft_apply},
+    CommandEntry{"draft_compare", Runs::sync, draft_compare},
+    CommandEntry{"draft_discard", Runs::sync, draft_discard},
+    CommandEntry{"draft_set_target", Runs::sync, draft_set_target},
+    CommandEntry{"compare_version", Runs::sync, compare_version},
+};
 
 } // namespace quav::app::commands

@@ -226,46 +226,5 @@ TEST(DraftCommands, CompareVersionDescribesWhatChangedSinceTheVersionWasSaved) {
     EXPECT_EQ(failure(app, "compare_version", R"({"index":0})"), "that version no longer exists");
 }
 
-TEST(FirstDayOf, ReadsYearsMonthsQuartersAndDays) {
-    struct Case {
-        std::string_view text;
-        std::optional<std::string> day;
-    };
-    const Case cases[] = {
-        {"2024", "2024-01-01"},
-        {"\t2024\n", "2024-01-01"},
-        {" 2024 ", "2024-01-01"},
-        {"+2024", "2024-01-01"},
-        {"02024", "2024-01-01"},
-        {"2024-Q2", "2024-04-01"},
-        {"2024-q3", "2024-07-01"},
-        {"2024-Q4-99", "2024-10-01"},
-        {"2027-06", "2027-06-01"},
-        {"2024/5/7", "2024-05-07"},
-        {"2024-05-17T08:30", "2024-05-17"},
-        {"2024-02-29", "2024-02-29"},
-        {"1900", "1900-01-01"},
-        {"2200-12-31", "2200-12-31"},
-        {"", std::nullopt},
-        {"1899", std::nullopt},
-        {"2201", std::nullopt},
-        {"2024-13", std::nullopt},
-        {"2024-00", std::nullopt},
-        {"2023-02-29", std::nullopt},
-        {"2024-04-31", std::nullopt},
-        {"2024-05-", std::nullopt},
-        {"2024--05", std::nullopt},
-        {"2024-Q", std::nullopt},
-        {"2024-Q5", std::nullopt},
-        {"2024-Q0", std::nullopt},
-        {"Q2-2024", std::nullopt},
-        {"June 2024", std::nullopt},
-        {"2024-05-x1", std::nullopt},
-        {"-2024", std::nullopt},
-        {"2024-+-1", std::nullopt},
-    };
-    for (const Case& c : cases) EXPECT_EQ(first_day_of(c.text), c.day) << c.text;
-}
-
 } // namespace
 } // namespace quav::app::commands

@@ -1,6 +1,8 @@
 #include "app/commands/edit_commands.hpp"
 
 #include "app/commands/document_snapshot.hpp"
+#include "base/try.hpp"
+#include "core/edit/op_reader.hpp"
 #include "core/edit/reply.hpp"
 #include "core/json/writer.hpp"
 
@@ -14,6 +16,29 @@ namespace json = core::json;
 namespace {
 
 std::string failure_text(const core::model::CoreError& error) { return core::model::fmt_core_error(error); }
+
+struct Apply {
+    edit::Op op;
+};
+// apply_quiet and apply_delta take what apply takes.
+using ApplyQuiet = Apply;
+using ApplyDelta = Apply;
+
+struct StepHistory {
+    std::int64_t steps = 0;
+};
+
+const json::RecordDesc& json_record(const Apply*) {
+    static const json::RecordDesc desc =
+        json::make_record("Apply", {json::field<&Apply::op>("op", json::Need::required)});
+    return desc;
+}
+
+const json::RecordDesc& json_record(const StepHistory*) {
+    static const json::RecordDesc desc =
+        json::make_record("StepHistory", {json::field<&StepHistory::steps>("steps", json::Need::required)});
+    return desc;
+}
 
 // An EditResult together with the snapshot it sends instead of a delta, built under the lock.
 struct DeltaReply {
@@ -64,16 +89,14 @@ CommandResult history_delta_step(CommandCall& call, Step step, Newest newest) {
 } // namespace
 
 CommandResult apply(CommandCall& call) {
-    auto op = call.args.op("op");
-    if (!op) return std::unexpected(std::move(op).error());
+    auto request = TRY(call.request<Apply>());
 
     DocumentSnapshot snapshot;
     std::optional<std::string> created;
     {
         auto document = call.states.document.lock();
-        auto outcome = edit::apply_with_history(*document, std::move(*op));
-        if (!outcome) return std::unexpected(failure_text(outcome.error()));
-        created = std::move(outcome->created);
+        auto outcome = TRY_MAP(edit::apply_with_history(*document, std::move(request.op)), failure_text);
+        created = std::move(outcome.created);
         snapshot = build_snapshot(*document);
     }
     json::Writer writer;
@@ -82,31 +105,27 @@ CommandResult apply(CommandCall& call) {
 }
 
 CommandResult apply_quiet(CommandCall& call) {
-    auto op = call.args.op("op");
-    if (!op) return std::unexpected(std::move(op).error());
+    auto request = TRY(call.request<ApplyQuiet>());
     // Refused before the lock: a caller falling back to `apply` should not wait on an import.
-    if (op->kind() != edit::OpKind::move_nodes) return std::unexpected(std::string(edit::kOnlyMovesQuietly));
+    if (request.op.kind() != edit::OpKind::move_nodes) return std::unexpected(std::string(edit::kOnlyMovesQuietly));
 
-    core::model::CoreResult<edit::QuietResult> result;
+    edit::QuietResult result;
     {
         auto document = call.states.document.lock();
-        result = edit::apply_quiet_edit(*document, std::move(*op));
+        result = TRY_MAP(edit::apply_quiet_edit(*document, std::move(request.op)), failure_text);
     }
-    if (!result) return std::unexpected(failure_text(result.error()));
-    return json::to_text(*result, json::Layout::compact);
+    return json::to_text(result, json::Layout::compact);
 }
 
 CommandResult apply_delta(CommandCall& call) {
-    auto op = call.args.op("op");
-    if (!op) return std::unexpected(std::move(op).error());
+    auto request = TRY(call.request<ApplyDelta>());
 
     DeltaReply reply;
     {
         auto document = call.states.document.lock();
         const std::uint64_t revision = document->revision;
-        auto outcome = edit::apply_with_history(*document, std::move(*op));
-        if (!outcome) return std::unexpected(failure_text(outcome.error()));
-        reply = delta_reply(*document, revision, edit::newest_undo_model(*document), std::move(outcome->created));
+        auto outcome = TRY_MAP(edit::apply_with_history(*document, std::move(request.op)), failure_text);
+        reply = delta_reply(*document, revision, edit::newest_undo_model(*document), std::move(outcome.created));
     }
     return write_delta_reply(reply);
 }
@@ -130,9 +149,8 @@ CommandResult redo_delta(CommandCall& call) {
 }
 
 CommandResult step_history(CommandCall& call) {
-    auto steps = call.args.step_count("steps");
-    if (!steps) return std::unexpected(std::move(steps).error());
-    return history_step(call, [&](edit::DocumentState& document) { edit::step_edits(document, *steps); });
+    const auto request = TRY(call.request<StepHistory>());
+    return history_step(call, [&](edit::DocumentState& document) { edit::step_edits(document, request.steps); });
 }
 
 } // namespace quav::app::commands

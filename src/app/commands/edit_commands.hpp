@@ -6,6 +6,8 @@
 
 #include "app/commands/command.hpp"
 
+#include <array>
+
 namespace quav::app::commands {
 
 // `op`: the edit. Replies the document snapshot and the created id.
@@ -23,5 +25,16 @@ namespace quav::app::commands {
 [[nodiscard]] CommandResult redo_delta(CommandCall& call);
 // `steps`: positive undoes, negative redoes that many, stopping at an empty stack.
 [[nodiscard]] CommandResult step_history(CommandCall& call);
+
+inline constexpr std::array kEditCommands{
+    CommandEntry{"apply", Runs::sync, apply},
+    CommandEntry{"apply_quiet", Runs::sync, apply_quiet},
+    CommandEntry{"apply_delta", Runs::sync, apply_delta},
+    CommandEntry{"undo", Runs::sync, undo},
+    CommandEntry{"redo", Runs::sync, redo},
+    CommandEntry{"undo_delta", Runs::sync, undo_delta},
+    CommandEntry{"redo_delta", Runs::sync, redo_delta},
+    CommandEntry{"step_history", Runs::sync, step_history},
+};
 
 } // namespace quav::app::commands

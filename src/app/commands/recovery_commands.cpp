@@ -3,6 +3,7 @@
 #include "app/commands/document_replace.hpp"
 #include "app/commands/document_snapshot.hpp"
 #include "app/recovery_files.hpp"
+#include "base/try.hpp"
 #include "core/draft/open_document.hpp"
 #include "core/draft/stash.hpp"
 #include "core/model/core_error.hpp"
@@ -42,6 +43,17 @@ core::edit::DocumentState models_for_save(const core::edit::DocumentState& docum
     return taken;
 }
 
+// What autosave_in_turn hands on once the recovery thread has written the copy.
+std::expected<bool, std::string> dirty_copy_written(std::expected<void, std::string> written) {
+    TRY(std::move(written));
+    return true;
+}
+
+// What the pages receive: whether a copy was written, as JSON.
+CommandResult autosave_reply(std::expected<bool, std::string> written) {
+    return std::string(TRY(std::move(written)) ? "true" : "false");
+}
+
 } // namespace
 
 void autosave_in_turn(AppState& state, AutosaveDone done) {
@@ -64,8 +76,7 @@ void autosave_in_turn(AppState& state, AutosaveDone done) {
                     .info = std::move(info),
                 },
                 [done = std::move(done)](std::expected<void, std::string> written) mutable {
-                    if (!written) return done(std::unexpected(std::move(written).error()));
-                    done(true);
+                    done(dirty_copy_written(std::move(written)));
                 });
             return;
         }
@@ -87,39 +98,35 @@ CommandResult autosave(CommandCall& call) {
     // one need not. What is returned here is not sent.
     autosave_in_turn(call.states.document,
                      [reply = call.reply_later()](std::expected<bool, std::string> written) mutable {
-                         if (!written) return reply(std::unexpected(std::move(written).error()));
-                         reply(std::string(*written ? "true" : "false"));
+                         reply(autosave_reply(std::move(written)));
                      });
     return {};
 }
 
 CommandResult recovery_info(CommandCall&) {
-    auto paths = offered_recovery_paths();
-    if (!paths) return std::unexpected(std::move(paths).error());
-    auto info = read_recovery_info(*paths);
+    const auto paths = TRY(offered_recovery_paths());
+    auto info = read_recovery_info(paths);
     if (!info) return std::string(kNullReply);
     return core::json::to_text(*info, core::json::Layout::compact);
 }
 
 CommandResult recovery_restore(CommandCall& call) {
-    auto paths = offered_recovery_paths();
-    if (!paths) return std::unexpected(std::move(paths).error());
-    auto restored = core::draft::open_document(paths->model);
-    if (!restored) return std::unexpected(core::model::fmt_core_error(restored.error()));
-    restored->path.reset();
-    if (auto info = read_recovery_info(*paths); info && info->path && is_model_file_path(*info->path)) {
-        restored->path = *info->path;
+    const auto paths = TRY(offered_recovery_paths());
+    auto restored = TRY_MAP(core::draft::open_document(paths.model), core::model::fmt_core_error);
+    restored.path.reset();
+    if (auto info = read_recovery_info(paths); info && info->path && is_model_file_path(*info->path)) {
+        restored.path = *info->path;
     }
-    restored->dirty = true;
+    restored.dirty = true;
 
-    DocumentSnapshot snapshot = replace_document(call.states.document, std::move(*restored));
+    DocumentSnapshot snapshot = replace_document(call.states.document, std::move(restored));
     // The copy now stands for this session's unsaved work, so it is no longer an offer.
     adopt_offered_copy();
     return document_snapshot_json(snapshot);
 }
 
 CommandResult recovery_clear(CommandCall&) {
-    if (auto cleared = discard_recovery_copies(); !cleared) return std::unexpected(std::move(cleared).error());
+    TRY(discard_recovery_copies());
     return std::string(kNullReply);
 }
 

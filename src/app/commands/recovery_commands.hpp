@@ -6,6 +6,7 @@
 #include "app/commands/command.hpp"
 #include "app/state.hpp"
 
+#include <array>
 #include <expected>
 #include <functional>
 #include <string>
@@ -34,5 +35,12 @@ void autosave_in_turn(AppState& state, AutosaveDone done);
 [[nodiscard]] CommandResult recovery_restore(CommandCall& call);
 // The user's "discard": deletes the offered copy and this session's own. Replies null.
 [[nodiscard]] CommandResult recovery_clear(CommandCall& call);
+
+inline constexpr std::array kRecoveryCommands{
+    CommandEntry{"autosave", Runs::sync, autosave},
+    CommandEntry{"recovery_info", Runs::sync, recovery_info},
+    CommandEntry{"recovery_restore", Runs::sync, recovery_restore},
+    CommandEntry{"recovery_clear", Runs::sync, recovery_clear},
+};
 
 } // namespace quav::app::commands

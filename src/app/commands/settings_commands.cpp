@@ -2,36 +2,58 @@
 
 #include "app/data_folders.hpp"
 #include "app/settings.hpp"
+#include "base/try.hpp"
 
 #include <fmt/format.h>
 
 namespace quav::app::commands {
 
+namespace json = core::json;
+
+namespace {
+
+struct SetSettings {
+    Settings settings;
+};
+
+struct SetTextSize {
+    std::uint32_t size = 0;
+};
+
+const json::RecordDesc& json_record(const SetSettings*) {
+    static const json::RecordDesc desc =
+        json::make_record("SetSettings", {json::field<&SetSettings::settings>("settings", json::Need::required)});
+    return desc;
+}
+
+const json::RecordDesc& json_record(const SetTextSize*) {
+    static const json::RecordDesc desc =
+        json::make_record("SetTextSize", {json::field<&SetTextSize::size>("size", json::Need::required)});
+    return desc;
+}
+
+} // namespace
+
 CommandResult get_settings(CommandCall&) {
-    auto folder = roaming_data_dir();
-    if (!folder) return std::unexpected(std::move(folder).error());
-    return core::json::to_text(read_settings(*folder), core::json::Layout::compact);
+    const auto folder = TRY(roaming_data_dir());
+    return json::to_text(read_settings(folder), json::Layout::compact);
 }
 
 CommandResult set_settings(CommandCall& call) {
-    auto settings = call.args.record<Settings>("settings");
-    if (!settings) return std::unexpected(std::move(settings).error());
-    auto folder = roaming_data_dir();
-    if (!folder) return std::unexpected(std::move(folder).error());
-    if (auto written = write_settings(*folder, *settings); !written) return std::unexpected(std::move(written).error());
+    const auto request = TRY(call.request<SetSettings>());
+    const auto folder = TRY(roaming_data_dir());
+    TRY(write_settings(folder, request.settings));
     return std::string(kNullReply);
 }
 
 // The running window keeps the zoom it started with: the front doors offer no way to change it
 // yet, so the stored size takes effect at the next start.
 CommandResult set_text_size(CommandCall& call) {
-    auto size = call.args.size("size");
-    if (!size) return std::unexpected(std::move(size).error());
-    auto folder = roaming_data_dir();
-    if (!folder) return std::unexpected(std::move(folder).error());
-    Settings settings = read_settings(*folder);
-    settings.text_size = clamp_text_size(*size);
-    if (auto written = write_settings(*folder, settings); !written) return std::unexpected(std::move(written).error());
+    const auto request = TRY(call.request<SetTextSize>());
+    const auto folder = TRY(roaming_data_dir());
+    Settings settings = read_settings(folder);
+    settings.text_size = clamp_text_size(request.size);
+    TRY(write_settings(folder, settings));
     return fmt::format("{}", settings.text_size);
 }
 

@@ -4,6 +4,8 @@
 
 #include "app/commands/command.hpp"
 
+#include <array>
+
 namespace quav::app::commands {
 
 // The stored settings (the defaults when there is no readable file).
@@ -12,5 +14,11 @@ namespace quav::app::commands {
 [[nodiscard]] CommandResult set_settings(CommandCall& call);
 // `size`: clamped to 9..24 and stored with the rest left as read; replies the stored size.
 [[nodiscard]] CommandResult set_text_size(CommandCall& call);
+
+inline constexpr std::array kSettingsCommands{
+    CommandEntry{"get_settings", Runs::sync, get_settings},
+    CommandEntry{"set_settings", Runs::sync, set_settings},
+    CommandEntry{"set_text_size", Runs::sync, set_text_size},
+};
 
 } // namespace quav::app::commands

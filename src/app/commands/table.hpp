@@ -1,6 +1,10 @@
 // The fixed table of commands the pages can call: each name with how it runs and its body. A
 // command whose subsystem has not been built is not in the table, so its name answers
 // "Command {} not found" like any unknown name, never with a made-up reply.
+//
+// The table is the groups' own tables (kDraftCommands in draft_commands.hpp and so on) joined
+// and put in lookup order by the compiler: a new command is added to its group's table alone,
+// and a name that two groups both list stops the build.
 #pragma once
 
 #include "app/commands/command.hpp"
@@ -9,17 +13,6 @@
 #include <string_view>
 
 namespace quav::app::commands {
-
-enum class Runs : unsigned char {
-    sync,  // one at a time, in the order the pages sent them, on the one executor
-    async, // as a task on the worker pool; may overlap anything
-};
-
-struct CommandEntry {
-    std::string_view name;
-    Runs runs = Runs::sync;
-    CommandBody body = nullptr;
-};
 
 // Every entry, ordered by name length, then by name.
 [[nodiscard]] std::span<const CommandEntry> command_table();

@@ -1,0 +1,18 @@
+// Base64 as the pages send binary data (a picture taken from a canvas, an uploaded file): the
+// standard alphabet of RFC 4648, strict, so that one byte string has exactly one accepted text
+// and a damaged one is refused with the place where it went wrong instead of decoded to
+// different bytes.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace quav::base {
+
+// The bytes of strict Base64 (standard alphabet, canonical padding, zero unused bits), or the
+// decoder's failure text ("Invalid symbol 32, offset 4.", "Invalid input length: 5", "Invalid
+// padding", "Invalid last symbol 82, offset 1."), which the pages show as it stands.
+[[nodiscard]] std::expected<std::string, std::string> decode_base64(std::string_view text);
+
+} // namespace quav::base

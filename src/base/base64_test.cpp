@@ -1,0 +1,36 @@
+#include "base/base64.hpp"
+
+#include <gtest/gtest.h>
+
+namespace quav::base {
+namespace {
+
+TEST(DecodeBase64, AcceptsOnlyCanonicalStandardBase64) {
+    struct Case {
+        std::string_view text;
+        std::expected<std::string, std::string> result;
+    };
+    const Case cases[] = {
+        {"", std::string()},
+        {"TWFu", std::string("Man")},
+        {"TWE=", std::string("Ma")},
+        {"TQ==", std::string("M")},
+        {"+/+/", std::string("\xFB\xFF\xBF")},
+        {"TWFuTWFu", std::string("ManMan")},
+        {"TQ", std::unexpected(std::string("Invalid padding"))},
+        {"TQ=", std::unexpected(std::string("Invalid padding"))},
+        {"TQ===", std::unexpected(std::string("Invalid padding"))},
+        {"TWFuT", std::unexpected(std::string("Invalid input length: 5"))},
+        {"TWFu=", std::unexpected(std::string("Invalid symbol 61, offset 4."))},
+        {"TQ==TQ==", std::unexpected(std::string("Invalid symbol 61, offset 2."))},
+        {"TW-u", std::unexpected(std::string("Invalid symbol 45, offset 2."))},
+        {"TW_u", std::unexpected(std::string("Invalid symbol 95, offset 2."))},
+        {"TW Fu", std::unexpected(std::string("Invalid symbol 32, offset 2."))},
+        {"TR==", std::unexpected(std::string("Invalid last symbol 82, offset 1."))},
+        {"TWF=", std::unexpected(std::string("Invalid last symbol 70, offset 2."))},
+    };
+    for (const Case& c : cases) EXPECT_EQ(decode_base64(c.text), c.result) << c.text;
+}
+
+} // namespace
+} // namespace quav::base

@@ -1,0 +1,20 @@
+// Reading a whole file that someone else chose, with a cap on its size: a file picked in a
+// dialog may be anything from a note to a disk image, and it is refused from its size before a
+// byte of it is read rather than after it filled the memory.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace quav::base {
+
+// The whole file, or the system's error code. A file over `max_bytes` answers
+// std::errc::file_too_large, from its size before it is opened; one that grows past the cap
+// between the look and the read is refused the same way, having read at most one byte past it.
+[[nodiscard]] std::expected<std::string, std::error_code> read_whole_file(const std::filesystem::path& path,
+                                                                          std::uint64_t max_bytes);
+
+} // namespace quav::base
