@@ -55,7 +55,7 @@ function applyCamera() {
   const zoomText = `${Math.round(cam.k * 100)}%`;
   if (display && display.textContent !== zoomText) display.textContent = zoomText;
   if (!state.rendering) scheduleRefresh();
-  if (typeof renderMinimap === 'function') renderMinimap();
+  render({ kind: 'camera' });
   checkLost();
 }
 
@@ -254,3 +254,12 @@ function viewCenter() {
     y: snap((rect.height / 2 - cam.y) / cam.k - z.node_height / 2 + jitter),
   };
 }
+
+defineFeature('camera', {
+  commands: {
+    'zoom-in': () => zoomBy(1.2),
+    'zoom-out': () => zoomBy(1 / 1.2),
+    fit: () => fitView({ animate: true }),
+    recenter: () => fitView({ animate: true }),
+  },
+});

@@ -7,6 +7,9 @@
 const CANVAS_REFRESH_MS = 120;
 // A large view draws what lies within this many screen pixels of the screen.
 const DRAWN_PAST_SCREEN = 240;
+// A selection change redraws only the boxes it touches up to this many; beyond it a full draw
+// is cheaper.
+const SELECT_REDRAW_LIMIT = 300;
 let canvasRefreshTimer = 0;
 
 function canvasLayers() {
@@ -24,7 +27,7 @@ function showHint(text) {
 }
 
 function emptyHint() {
-  const verb = (typeof inputPrefs === 'function' && inputPrefs().palette === 'click') ? 'Click' : 'Double-click';
+  const verb = paletteSingleClick() ? 'Click' : 'Double-click';
   return `${verb} or drag a component or logo from the sidebar onto the canvas,<br>or reuse existing elements from the <b>Model</b> tab.<br>Hover a box and drag its blue handle to connect.`;
 }
 
@@ -182,7 +185,7 @@ function renderCanvas({ only = null, boxesOnly = false } = {}) {
     else nodes.append(g);
   }
   if (redrawn.length) insertInDrawingOrder(nodes, redrawn, geo);
-  if (typeof renderMinimap === 'function') renderMinimap();
+  render({ kind: 'drawn' });
 }
 
 // Later nodes of the view are drawn over earlier ones. Boxes drawn again (a selection, a drag
@@ -311,3 +314,28 @@ function scheduleRefresh() {
     renderCanvas();
   }, CANVAS_REFRESH_MS);
 }
+
+// What each change redraws of the canvas. `renderCanvas` is called by its global name, so a
+// wrapper put in its place (the timing overlay's) sees these draws too.
+function redrawCanvas(change) {
+  if (change.kind === 'moved') {
+    if (change.moved.size) renderCanvas({ only: change.moved });
+    return;
+  }
+  if (change.kind === 'quiet' && change.moved) {
+    renderCanvas({ only: change.moved });
+    return;
+  }
+  if (change.kind === 'selection') {
+    const narrow = change.narrow && Boolean(state.geometry) && change.touched.size <= SELECT_REDRAW_LIMIT && !state.highlight;
+    if (narrow) {
+      renderCanvas({ only: change.touched, boxesOnly: true });
+      return;
+    }
+  }
+  renderCanvas();
+}
+
+defineFeature('canvas', {
+  renderers: [{ order: 700, on: ['all', 'moved', 'quiet', 'selection', 'look'], render: redrawCanvas }],
+});

@@ -1,12 +1,15 @@
 'use strict';
 
 // The front end's one state record, the look-up maps, the shared constants, the DOM builders,
-// the toast and the round trip to the back end. The back end owns the model: the pages keep the
-// last snapshot for drawing only and bring it up to date from every reply.
+// the toast, the round trip to the back end, and the registry where the features plug in. The
+// back end owns the model: the pages keep the last snapshot for drawing only and bring it up to
+// date from every reply.
 
 // ---- constants ----
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
+// The icon table is the one script the build writes; without it the page still starts, with
+// empty tiles.
 const ICONS = typeof QUAV_ICONS === 'object' && QUAV_ICONS ? QUAV_ICONS : { glyphs: {}, brands: {} };
 const BOUND_PAD = 22;
 const BOUND_TOP = 34;
@@ -75,28 +78,98 @@ const state = {
   trail: [],
   edgeRoutes: new Map(),
   selectedColumn: null,
-  traceState: null,
-  columnText: new Set(),
-  layers: { domains: new Set(), kinds: new Set(), solo: null },
   background: 'dots',
   minimap: true,
   gridSize: 20,
   palette: 'theme',
-  templates: null,
-  ai: { open: false, tab: 'assistant', history: [], busy: false, status: null },
   lockLayout: readStoredLock(),
   spacePan: false,
+  // What each mouse button, the wheel and the modifier keys do, and how the Components list
+  // adds a box. The canvas, the sidebar lists and the empty hint read it when they act, so a
+  // preference set later takes effect at once; until one is set these defaults hold.
+  input: {
+    leftDrag: 'pan',
+    middleDrag: 'pan',
+    rightDrag: 'menu',
+    addSelect: 'shift-ctrl',
+    wheel: 'zoom',
+    zoomSpeed: 1,
+    palette: 'double',
+    hoverTrace: 'on',
+  },
 };
 
 const info = { kinds: new Map(), domains: new Map(), rels: new Map(), viewpoints: new Map() };
 const index = { elements: new Map(), rels: new Map() };
 
-// Calls a renderer that another page script provides, when that script is loaded.
-function redrawIfLoaded(name, ...args) {
-  const renderer = globalThis[name];
-  if (typeof renderer === 'function') return renderer(...args);
-  return undefined;
+// Features plug in here instead of being called by name: each says what it draws and for which
+// changes, in which order, what it does when a new model arrives, the commands it answers, and
+// the state it keeps, under its own name. Core and the render cycle call only what registered,
+// so a page without some feature has nothing to call for it, and a feature joins without an
+// edit anywhere else.
+const features = {
+  names: new Set(),
+  // Change kind to the renderers that redraw for it, lowest order first.
+  renderers: new Map(),
+  modelChanged: [],
+  commands: new Map(),
+};
+
+// `renderers`: [{ order, on: [change kinds], render(change) }]. The kinds core sends: "all"
+// (everything, `render()`), "moved" (a delta that only moved the boxes in `change.moved`),
+// "quiet" (a move recorded by `applyQuiet`, `change.moved` the boxes or null for the whole
+// view), "selection" (`change.touched`, `change.narrow`), "look" (theme or fonts), "pane" (a
+// sidebar pane opened, `change.pane`), "camera" (the camera was applied) and "drawn" (the canvas
+// was drawn). A renderer that another page may wrap by name (the timing overlay wraps the
+// drawing functions) must call it by its global name inside `render`, not be that function.
+// `modelChanged({ resetView, viewOpened })` runs for every new snapshot, before the window is
+// drawn. `commands`: command name to its handler. `state`: the feature's record, kept as
+// `state[name]`.
+function defineFeature(name, { state: own, renderers = [], modelChanged = null, commands = {} } = {}) {
+  if (features.names.has(name)) throw new Error(`the feature ${name} is defined twice`);
+  if (own !== undefined && Object.hasOwn(state, name)) throw new Error(`the state record already holds ${name}`);
+  for (const command of Object.keys(commands)) {
+    if (features.commands.has(command)) throw new Error(`the command ${command} is answered twice`);
+  }
+  features.names.add(name);
+  if (own !== undefined) state[name] = own;
+  for (const renderer of renderers) {
+    for (const kind of renderer.on) {
+      const list = features.renderers.get(kind) || [];
+      list.push({ feature: name, order: renderer.order, render: renderer.render });
+      // A stable sort: renderers of the same order keep the order they were defined in.
+      list.sort((a, b) => a.order - b.order);
+      features.renderers.set(kind, list);
+    }
+  }
+  if (modelChanged) features.modelChanged.push(modelChanged);
+  for (const [command, run] of Object.entries(commands)) features.commands.set(command, run);
 }
+
+// Redraws every region that follows the change, in order; without a change, the whole window.
+function render(change = { kind: 'all' }) {
+  const renderers = features.renderers.get(change.kind);
+  if (!renderers) return;
+  for (const renderer of renderers) renderer.render(change);
+}
+
+function hasCommand(name) {
+  return features.commands.has(name);
+}
+
+// Runs the named command; a name nobody answers does nothing. A command's failure has already
+// been shown by `call`, so its promise settles either way.
+function runCommand(name, ...args) {
+  const run = features.commands.get(name);
+  if (!run) return Promise.resolve();
+  return Promise.resolve(run(...args)).catch(() => {});
+}
+
+// Every button and menu row names its command in `data-cmd`, also those added later.
+document.addEventListener('click', (event) => {
+  const source = event.target.closest?.('[data-cmd]');
+  if (source) runCommand(source.dataset.cmd);
+});
 
 // ---- DOM construction ----
 
@@ -201,8 +274,7 @@ function snap(v) {
 
 function panOnly(ev) {
   if (state.lockLayout || state.spacePan) return true;
-  const middlePans = typeof inputPrefs === 'object' && inputPrefs && inputPrefs.middleDrag === 'pan';
-  return Boolean(ev && ev.button === 1 && middlePans);
+  return Boolean(ev && ev.button === 1 && state.input.middleDrag === 'pan');
 }
 
 const canvas = document.getElementById('canvas');
@@ -367,13 +439,8 @@ async function applyQuiet(op) {
       history: reply.history,
     };
   }
-  redrawIfLoaded('renderToolbar');
-  if (op && op.op === 'move_nodes' && op.view === state.viewId) {
-    redrawIfLoaded('renderCanvas', { only: new Set((op.moves || []).map((move) => move.element)) });
-  } else {
-    redrawIfLoaded('renderCanvas');
-  }
-  redrawIfLoaded('queueMinimap');
+  const movedHere = op && op.op === 'move_nodes' && op.view === state.viewId;
+  render({ kind: 'quiet', moved: movedHere ? new Set((op.moves || []).map((move) => move.element)) : null });
   return reply.created ?? null;
 }
 
@@ -459,11 +526,7 @@ function applyChanged(res) {
   }
   // Only boxes moved: the look-up maps still hold, so only what shows positions is redrawn.
   state.snap = next;
-  redrawIfLoaded('renderToolbar');
-  if (moved.size) redrawIfLoaded('renderCanvas', { only: moved });
-  redrawIfLoaded('renderInspector');
-  redrawIfLoaded('renderIssues');
-  redrawIfLoaded('queueMinimap');
+  render({ kind: 'moved', moved });
   return res;
 }
 
@@ -491,22 +554,16 @@ function rebuildIndex(m) {
 }
 
 function setSnapshot(snap, { resetView = false } = {}) {
-  if (resetView && state.changeOverlay) {
-    state.changeOverlay = null;
-    const chip = document.getElementById('chg-chip');
-    if (chip) chip.hidden = true;
-  }
   state.snap = snap;
   const m = snap.model;
   rebuildIndex(m);
   if (resetView) state.cameras = new Map();
   const viewStillThere = state.viewId && m.views.some((view) => view.id === state.viewId);
-  if (resetView || !viewStillThere) {
-    state.viewId = m.views.length ? m.views[0].id : null;
-    redrawIfLoaded('syncRelKind');
-  }
+  const viewOpened = resetView || !viewStillThere;
+  if (viewOpened) state.viewId = m.views.length ? m.views[0].id : null;
+  for (const hook of features.modelChanged) hook({ resetView, viewOpened });
   pruneSelection();
-  redrawIfLoaded('render');
+  render();
 }
 
 function pruneSelection() {

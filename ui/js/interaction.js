@@ -7,25 +7,17 @@
 const DRAG_THRESHOLD = 3;
 let lastPointer = { x: 0, y: 0 };
 
-function pointerPrefs() {
-  const defaults = { leftDrag: 'pan', middleDrag: 'pan', rightDrag: 'menu', wheel: 'zoom', zoomSpeed: 1 };
-  if (typeof inputPrefs === 'function') return { ...defaults, ...inputPrefs() };
-  if (typeof inputPrefs === 'object' && inputPrefs) return { ...defaults, ...inputPrefs };
-  return defaults;
-}
-
+// Whether a click adds to (or takes from) the selection instead of replacing it, by the
+// modifier keys the preference names.
 function pressAdds(ev) {
-  if (typeof addsToSelection === 'function') return addsToSelection(ev);
+  const choice = state.input.addSelect;
+  if (choice === 'shift') return ev.shiftKey;
+  if (choice === 'ctrl') return ev.ctrlKey || ev.metaKey;
   return ev.shiftKey || ev.ctrlKey || ev.metaKey;
 }
 
-function isPanOnly(ev) {
-  if (typeof panOnly === 'function') return panOnly(ev);
-  return !!state.lockLayout || !!state.spacePan;
-}
-
 function gridRound(v) {
-  const step = typeof gridStep === 'function' ? gridStep() : state.gridSize || 20;
+  const step = gridStep();
   return Math.round(v / step) * step;
 }
 
@@ -129,14 +121,14 @@ function capture(ev) {
 }
 
 function onPointerDown(ev) {
-  const prefs = pointerPrefs();
+  const prefs = state.input;
   const rightPan = ev.button === 2 && prefs.rightDrag === 'pan';
   if (!currentView() || !(ev.button === 0 || ev.button === 1 || rightPan)) return;
   if (ev.button === 1) {
     ev.preventDefault();
     if (prefs.middleDrag === 'none') return;
   }
-  if (typeof hideContextMenu === 'function') hideContextMenu();
+  runCommand('hide-context-menu');
   let target = ev.target;
   let handle = target.closest('.handle');
   const badge = target.closest('.drill-badge');
@@ -154,7 +146,7 @@ function onPointerDown(ev) {
     }
   }
   if (badge && ev.button === 0) {
-    if (typeof openElement === 'function') openElement(badge.dataset.drill);
+    runCommand('open-element', badge.dataset.drill);
     return;
   }
   const start = toWorld(ev.clientX, ev.clientY);
@@ -170,7 +162,7 @@ function onPointerDown(ev) {
     capture(ev);
     return;
   }
-  if (isPanOnly(ev) || (ev.button === 1 && prefs.middleDrag === 'pan')) {
+  if (panOnly(ev) || (ev.button === 1 && prefs.middleDrag === 'pan')) {
     const click = ev.button === 0 ? { id: box?.dataset.id, column: target.closest('[data-col]')?.dataset.col, rel: line?.dataset.rel, add: pressAdds(ev) } : undefined;
     state.drag = { mode: 'pan', moved: false, sx: ev.clientX, sy: ev.clientY, cx: cam.x, cy: cam.y, click };
     svg.classList.add('panning');
@@ -421,13 +413,13 @@ async function finishGesture(drag, ev) {
   if (drag.mode === 'pan') {
     if (drag.menuAt) {
       state.menuAfter = Date.now() + 400;
-      if (!drag.moved && typeof openContextMenu === 'function') openContextMenu(drag.menuAt.x, drag.menuAt.y);
+      if (!drag.moved) runCommand('context-menu', drag.menuAt.x, drag.menuAt.y);
       return;
     }
     if (drag.moved || !drag.click) return;
     const click = drag.click;
     if (click.background) return select(null);
-    if (click.id && click.column && typeof selectColumn === 'function') return selectColumn(click.id, click.column);
+    if (click.id && click.column && hasCommand('select-column')) return runCommand('select-column', click.id, click.column);
     if (click.id && click.add) return toggleInSelection(click.id);
     if (click.id) return select({ type: 'element', id: click.id });
     if (click.rel) return select({ type: 'relationship', id: click.rel });
@@ -436,7 +428,7 @@ async function finishGesture(drag, ev) {
   if (drag.mode === 'move') {
     if (drag.frame) cancelAnimationFrame(drag.frame);
     if (!drag.moved) {
-      if (drag.column && typeof selectColumn === 'function') return selectColumn(drag.id, drag.column);
+      if (drag.column && hasCommand('select-column')) return runCommand('select-column', drag.id, drag.column);
       if (drag.inMulti) select({ type: 'element', id: drag.id });
       return;
     }
@@ -504,7 +496,7 @@ async function finishGesture(drag, ev) {
 function onWheel(ev) {
   ev.preventDefault();
   if (!currentView()) return;
-  const prefs = pointerPrefs();
+  const prefs = state.input;
   if (prefs.wheel === 'pan' && !ev.ctrlKey && !ev.metaKey) {
     const cam = camera();
     if (ev.shiftKey && !ev.deltaX) cam.x -= ev.deltaY;
@@ -552,8 +544,8 @@ function onDoubleClick(ev) {
     return;
   }
   const box = hit?.closest('.node, .boundary');
-  if (box && typeof openElement === 'function') {
-    openElement(box.dataset.id);
+  if (box) {
+    runCommand('open-element', box.dataset.id);
     return;
   }
   if (hit?.closest('.edge')) document.querySelector('#inspector [data-field="label"]')?.focus();
@@ -633,8 +625,8 @@ async function onDrop(ev) {
   const parent = hitAt(ev)?.closest('.boundary')?.dataset.id ?? null;
   try {
     const component = data.getData('text/x-component');
-    if (component && typeof placeComponent === 'function') {
-      await placeComponent(component, snap(p.x), snap(p.y));
+    if (component && hasCommand('place-component')) {
+      await runCommand('place-component', component, snap(p.x), snap(p.y));
       return;
     }
     const kind = data.getData('text/x-kind');

@@ -68,7 +68,7 @@ function norm(text) {
 const LOGO_PREFIXES = ['apache ', 'amazon ', 'aws ', 'google ', 'microsoft ', 'azure '];
 
 function buildLogos() {
-  const brands = (typeof ICONS !== 'undefined' && ICONS && ICONS.brands) || {};
+  const brands = ICONS.brands || {};
   const logos = [];
   for (const [slug, brand] of Object.entries(brands)) {
     if (EXCLUDED_LOGOS.has(slug)) continue;
@@ -137,7 +137,7 @@ function luminance(hex) {
 }
 
 function glyphMarkup(name) {
-  return (typeof ICONS !== 'undefined' && ICONS && ICONS.glyphs && ICONS.glyphs[name]) || '';
+  return (ICONS.glyphs && ICONS.glyphs[name]) || '';
 }
 
 function letterSize(abbr) {

@@ -58,35 +58,15 @@ function applySavedLook() {
   if (canvas) canvas.dataset.bg = state.background;
 }
 
-// Until the command table lands, the toolbar's canvas buttons reach the camera directly.
-function wireCanvasButtons() {
-  if (typeof runCommand === 'function') return;
-  const actions = {
-    'zoom-in': () => redrawIfLoaded('zoomBy', 1.2),
-    'zoom-out': () => redrawIfLoaded('zoomBy', 1 / 1.2),
-    fit: () => redrawIfLoaded('fitView', { animate: true }),
-    recenter: () => redrawIfLoaded('fitView', { animate: true }),
-    undo: () => historyStep('undo').catch(() => {}),
-    redo: () => historyStep('redo').catch(() => {}),
-    snap: () => {
-      state.snapToGrid = !state.snapToGrid;
-      renderToolbar();
-    },
-  };
-  for (const [name, action] of Object.entries(actions)) {
-    for (const button of document.querySelectorAll(`[data-cmd="${name}"]`)) button.addEventListener('click', action);
-  }
-}
-
 async function start() {
   try {
-    redrawIfLoaded('hydrateIcons');
+    hydrateIcons();
     applySavedLook();
     fillCatalog(await call('catalog', {}));
-    redrawIfLoaded('applyPaneLayout');
+    runCommand('apply-pane-layout');
     setSnapshot(await call('snapshot', {}), { resetView: true });
-    redrawIfLoaded('renderLockChip');
-    setTimeout(() => redrawIfLoaded('offerTours'), 800);
+    runCommand('show-lock-chip');
+    setTimeout(() => runCommand('offer-tours'), 800);
     document.body.dataset.ready = 'true';
   } catch (error) {
     showStartFailure(error);
@@ -94,5 +74,4 @@ async function start() {
   }
 }
 
-wireCanvasButtons();
 start();

@@ -1,43 +1,15 @@
 'use strict';
 
 // The render cycle of the chrome around the canvas: after every change of the state record a
-// renderer rebuilds its region from the state, never patching from events. `render()` runs them
-// all in a fixed order; selection and box moves take narrower paths so a big model stays quick.
+// renderer rebuilds its region from the state, never patching from events. `render()` runs the
+// renderers of every feature in their order; selection and box moves take narrower paths so a
+// big model stays quick. The chrome draws at these orders, leaving room between them for the
+// regions of other features: the toolbar 100, the view tabs 300, the Components, Logos and
+// Model panes 600 to 620; the canvas draws at 700.
 
 const treeState = { key: null, shown: new Map(), items: new Map() };
 const TREE_FIRST_PAGE = 300;
 const TREE_MORE = 1200;
-const SELECT_REDRAW_LIMIT = 300;
-
-function render() {
-  renderToolbar();
-  if (state.traceState) redrawIfLoaded('refreshTrace');
-  renderTabs();
-  redrawIfLoaded('renderCrumbs');
-  redrawIfLoaded('renderDraftBar');
-  renderPalette();
-  renderLogos();
-  renderModelTree();
-  redrawIfLoaded('renderCanvas');
-  redrawIfLoaded('renderInspector');
-  redrawIfLoaded('renderIssues');
-  redrawIfLoaded('queueNotifications');
-}
-
-// ---- toolbar ----
-
-function layoutTicks(view) {
-  const choices = view && typeof layoutOf === 'function' ? layoutOf(view) : null;
-  for (const row of document.querySelectorAll('[data-layout]')) {
-    const [key, value] = row.dataset.layout.split(':');
-    let checked = false;
-    if (choices) {
-      const chosen = choices[key];
-      checked = key === 'fold' ? String(chosen || '').split(',').includes(value) : String(chosen) === value;
-    }
-    row.classList.toggle('checked', checked);
-  }
-}
 
 function historyTitle(snap) {
   const undo = snap?.history?.undo || [];
@@ -51,7 +23,7 @@ function setIcon(button, name) {
   if (!icon || icon.dataset.icon === name) return;
   icon.dataset.icon = name;
   icon.replaceChildren();
-  redrawIfLoaded('hydrateIcons', button);
+  hydrateIcons(button);
 }
 
 function renderToolbar() {
@@ -64,7 +36,6 @@ function renderToolbar() {
   if (redoButton) redoButton.disabled = !snap?.can_redo;
 
   const view = currentView();
-  layoutTicks(view);
   for (const id of ['populate-btn', 'layout-btn', 'fit-btn', 'zoom-in-btn', 'zoom-out-btn']) {
     const button = document.getElementById(id);
     if (button) button.disabled = !view;
@@ -83,22 +54,12 @@ function renderToolbar() {
       : 'Lock the layout so dragging looks around instead of moving boxes (L)';
     setIcon(lock, state.lockLayout ? 'ui-lock' : 'ui-unlock');
   }
-  $('#health-btn')?.classList.toggle('active', Boolean(state.showHealth));
 
   const history = $('#history-btn');
   if (history) {
     history.disabled = !snap?.can_undo && !snap?.can_redo;
     history.title = historyTitle(snap);
   }
-
-  const connect = $('.dbx-btn');
-  if (connect) {
-    connect.classList.toggle('connected', Boolean(state.dbx));
-    connect.title = state.dbx
-      ? `Connected to ${String(state.dbx.host).replace(/^https:\/\//, '')} as ${state.dbx.user}`
-      : 'Map catalogs, tables and lineage from Databricks';
-  }
-  redrawIfLoaded('renderActivityChip');
   const relKind = $('#rel-kind');
   if (relKind) relKind.value = state.relKind;
 }
@@ -131,30 +92,23 @@ function renderTabs() {
         title: 'Delete view',
         onclick: (ev) => {
           ev.stopPropagation();
-          redrawIfLoaded('deleteViewDialog', view.id);
+          runCommand('delete-view', view.id);
         },
       }),
     );
   });
   const add = h(
     'button',
-    { class: 'tab-add', type: 'button', onclick: () => redrawIfLoaded('newViewDialog') },
+    { class: 'tab-add', type: 'button', onclick: () => runCommand('new-view') },
     h('i', { 'data-icon': 'ui-plus' }),
     'New view',
   );
   strip.replaceChildren(...tabs, add);
-  redrawIfLoaded('hydrateIcons', strip);
+  hydrateIcons(strip);
 }
 
 function switchView(id, selection = null, { keepTrail = false } = {}) {
   if (!keepTrail) state.trail = [];
-  if (state.flowPlay && state.flowPlay.view !== id) {
-    const flowSetHighlight = state.highlight && state.highlight.flow;
-    state.flowPlay = null;
-    const bar = document.getElementById('flow-bar');
-    if (bar) bar.hidden = true;
-    if (flowSetHighlight) state.highlight = null;
-  }
   if (state.highlight && state.highlight.viewId !== id) {
     state.highlight = null;
     const chip = document.getElementById('hl-chip');
@@ -176,7 +130,7 @@ function syncRelKind() {
 // ---- sidebar: components ----
 
 function paletteSingleClick() {
-  return typeof inputPrefs === 'object' && inputPrefs && inputPrefs.palette === 'click';
+  return state.input.palette === 'single';
 }
 
 function escapePattern(text) {
@@ -192,14 +146,13 @@ function wordMatcher(query) {
 }
 
 function kindTile(kind, cls = '') {
-  if (typeof htmlTile !== 'function') return null;
   return htmlTile(kind, tokenOf(kind), cls);
 }
 
 function paletteItem(kind, suited) {
   const single = paletteSingleClick();
   const descriptor = kindOf(kind);
-  const addIt = () => redrawIfLoaded('addElementAtCenter', kind);
+  const addIt = () => addElementAtCenter(kind);
   return h(
     'div',
     {
@@ -251,9 +204,6 @@ function renderPalette() {
   const vp = vpOf(currentView());
   const suitedKinds = new Set(vp?.kinds || []);
   const sections = [];
-
-  redrawIfLoaded('renderUserComponents', sections, searching ? matches : null);
-
   if (!searching && suitedKinds.size) {
     const kinds = state.catalog.kinds.filter((k) => suitedKinds.has(k.kind));
     sections.push(
@@ -285,7 +235,6 @@ function renderPalette() {
 // ---- sidebar: logos ----
 
 function logoKind(logo) {
-  if (typeof LOGO_KIND !== 'object' || !LOGO_KIND) return 'application';
   for (const [kind, slugs] of Object.entries(LOGO_KIND)) {
     const list = Array.isArray(slugs) ? slugs : String(slugs).split(/\s+/);
     if (list.includes(logo.slug)) return kind;
@@ -296,9 +245,7 @@ function logoKind(logo) {
 async function applyLogo(logo) {
   const ids = selectedElementIds();
   if (!ids.length) {
-    if (typeof addElementAtCenter === 'function') {
-      await addElementAtCenter(logoKind(logo), { name: logo.title, technology: logo.title, icon: logo.id });
-    }
+    await addElementAtCenter(logoKind(logo), { name: logo.title, technology: logo.title, icon: logo.id });
     return;
   }
   await applyBatch(
@@ -310,7 +257,7 @@ async function applyLogo(logo) {
 
 function logoPicture(logo) {
   const hex = `#${logo.hex}`;
-  const light = typeof luminance === 'function' ? luminance(logo.hex) : 0.5;
+  const light = luminance(logo.hex);
   if (logo.path) {
     return s(
       'svg',
@@ -331,7 +278,7 @@ function logoPicture(logo) {
 
 function renderLogos() {
   const grid = $('#logo-grid');
-  if (!grid || typeof LOGOS === 'undefined' || !Array.isArray(LOGOS) || !paneShowing('pane-logos')) return;
+  if (!grid || !paneShowing('pane-logos')) return;
   const filter = state.logoFilter.toLowerCase();
   const shown = LOGOS.filter((logo) => !filter || logo.title.toLowerCase().includes(filter) || logo.slug.includes(filter));
   const single = paletteSingleClick();
@@ -435,10 +382,10 @@ function renderModelTree({ force = false } = {}) {
           ondragstart: (ev) => ev.dataTransfer.setData('text/x-element', e.id),
           onclick: (ev) => listSelect(e.id, ev, order),
           ondblclick: () => {
-            if (!onViewIds().has(e.id)) redrawIfLoaded('addExistingAtCenter', e.id);
+            if (!onViewIds().has(e.id)) addExistingAtCenter(e.id);
           },
         },
-        typeof iconFor === 'function' && typeof htmlTile === 'function' ? htmlTile(iconFor(e), tokenOf(e.kind), 'sm') : null,
+        htmlTile(iconFor(e), tokenOf(e.kind), 'sm'),
         h('span', { class: 'name' }, e.name),
         h('span', { class: 'sub' }, kindOf(e.kind)?.label || e.kind),
       );
@@ -505,14 +452,7 @@ function select(selection) {
   const narrow = !touchesLine && !columnPicked && !state.selectedColumn;
   const touched = new Set([...selectionElementIds(before), ...selectionElementIds(selection)]);
   state.selection = selection;
-  renderModelTree();
-  const drawn = Boolean(state.geometry);
-  if (drawn && narrow && touched.size <= SELECT_REDRAW_LIMIT && !state.highlight) {
-    redrawIfLoaded('renderCanvas', { only: touched, boxesOnly: true });
-  } else {
-    redrawIfLoaded('renderCanvas');
-  }
-  redrawIfLoaded('renderInspector');
+  render({ kind: 'selection', touched, narrow });
 }
 
 function listSelect(id, ev, order) {
@@ -544,7 +484,7 @@ function invertSelection() {
   const chosen = new Set(selectedElementIds());
   const ids = view.nodes.map((node) => node.element).filter((id) => !chosen.has(id));
   select(selectionOfIds(ids));
-  redrawIfLoaded('announce', `${ids.length} selected`);
+  runCommand('announce', `${ids.length} selected`);
 }
 
 function toggleInSelection(id) {
@@ -562,10 +502,7 @@ function showSidebarTab(tab) {
     other.setAttribute('aria-selected', String(on));
   }
   for (const pane of document.querySelectorAll('.sb-pane')) pane.hidden = pane.id !== `pane-${tab.dataset.tab}`;
-  if (tab.dataset.tab === 'components') renderPalette();
-  if (tab.dataset.tab === 'logos') renderLogos();
-  if (tab.dataset.tab === 'templates') Promise.resolve(redrawIfLoaded('renderTemplates')).catch(() => {});
-  if (tab.dataset.tab === 'model') renderModelTree();
+  render({ kind: 'pane', pane: tab.dataset.tab });
 }
 
 for (const tab of document.querySelectorAll('.sb-tab')) {
@@ -595,4 +532,49 @@ $('#logo-search')?.addEventListener('input', (ev) => {
 });
 $('#rel-kind')?.addEventListener('change', (ev) => {
   state.relKind = ev.target.value;
+});
+
+// Opening a sidebar pane redraws that pane alone.
+function forPane(change, pane) {
+  return change.kind !== 'pane' || change.pane === pane;
+}
+
+defineFeature('chrome', {
+  renderers: [
+    { order: 100, on: ['all', 'moved', 'quiet'], render: () => renderToolbar() },
+    { order: 300, on: ['all'], render: () => renderTabs() },
+    {
+      order: 600,
+      on: ['all', 'pane'],
+      render: (change) => {
+        if (forPane(change, 'components')) renderPalette();
+      },
+    },
+    {
+      order: 610,
+      on: ['all', 'pane'],
+      render: (change) => {
+        if (forPane(change, 'logos')) renderLogos();
+      },
+    },
+    {
+      order: 620,
+      on: ['all', 'pane', 'selection'],
+      render: (change) => {
+        if (forPane(change, 'model')) renderModelTree();
+      },
+    },
+  ],
+  // A view opened by a new model, not by the user, brings its own kind of new link.
+  modelChanged: ({ viewOpened }) => {
+    if (viewOpened) syncRelKind();
+  },
+  commands: {
+    undo: () => historyStep('undo'),
+    redo: () => historyStep('redo'),
+    snap: () => {
+      state.snapToGrid = !state.snapToGrid;
+      renderToolbar();
+    },
+  },
 });

@@ -196,7 +196,7 @@ function wrap(text, max, lines = Infinity) {
 if (document.fonts && document.fonts.ready) {
   document.fonts.ready.then(() => {
     clearTextCaches();
-    if (state.snap && currentView() && typeof renderCanvas === 'function') renderCanvas();
+    if (state.snap && currentView()) render({ kind: 'look' });
   });
 }
 

@@ -274,5 +274,5 @@ function setTheme(id, paletteId = state.palette || 'theme') {
   } catch {
     // A full or disabled storage only means the choice is not remembered.
   }
-  if (state.snap && currentView()) redrawIfLoaded('renderCanvas');
+  if (state.snap && currentView()) render({ kind: 'look' });
 }
