@@ -79,7 +79,7 @@ function linePairs(geo, rels) {
 }
 
 function isColumnLine(rel, view) {
-  if (!rel.properties?.columns) return false;
+  if (!rel.properties?.[PROPERTY_KEYS.columnPairs]) return false;
   const a = elementById(rel.source);
   const b = elementById(rel.target);
   return !!a && !!b && showsFields(a, view) && showsFields(b, view);
@@ -92,7 +92,7 @@ function renderCanvas({ only = null, boxesOnly = false } = {}) {
   const [bounds, edges, nodes, labels, overlay, front] = layers;
   if (!state.edgeRoutes) state.edgeRoutes = new Map();
   const view = currentView();
-  svg.dataset.design = view?.properties?.['style.design'] || '';
+  svg.dataset.design = view?.properties?.[PROPERTY_KEYS.styleDesign] || '';
   if (!view) {
     for (const layer of layers) layer.replaceChildren();
     unslideCanvas();
@@ -276,7 +276,7 @@ function drawLines(geo, view, { partial, touched, detail, large, visible, edges,
     (drawn.line.front ? front : edges).append(drawn.line);
     if (detail === 'full') {
       labels.append(drawn.label);
-      drawnLabels.push({ group: drawn.label, route: drawn.route, fixed: rel.properties?.['style.label_t'] != null });
+      drawnLabels.push({ group: drawn.label, route: drawn.route, fixed: rel.properties?.[PROPERTY_KEYS.styleLabelPosition] != null });
     }
     if (isSelectedRel(rel.id)) labels.append(drawRouteHandles(rel, drawn.route));
   }

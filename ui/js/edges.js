@@ -6,6 +6,11 @@
 
 const LINE_COLORS = ['blue', 'teal', 'purple', 'amber', 'coral', 'green', 'indigo', 'gray'];
 const SIDE_DIRECTIONS = { top: [0, -1], bottom: [0, 1], left: [-1, 0], right: [1, 0] };
+// The side each end of a line attaches to, and where along that side.
+const LINE_END_KEYS = Object.freeze({
+  from: { side: PROPERTY_KEYS.styleFrom, at: PROPERTY_KEYS.styleFromAt },
+  to: { side: PROPERTY_KEYS.styleTo, at: PROPERTY_KEYS.styleToAt },
+});
 
 function numberOrNone(text) {
   if (text == null || text === '') return null;
@@ -33,21 +38,21 @@ function formatPoints(points) {
 function edgeStyle(rel) {
   const own = rel.properties || {};
   const shared = currentView()?.properties || {};
-  const label = numberOrNone(own['style.label_t']);
+  const label = numberOrNone(own[PROPERTY_KEYS.styleLabelPosition]);
   return {
-    routing: own['style.routing'] || shared['style.routing'] || 'curved',
-    color: safeColor(own['style.color']),
-    width: Number(own['style.width']) || 0,
-    dash: own['style.dash'] || '',
-    arrow: own['style.arrow'] || shared['style.arrow'] || 'end',
+    routing: own[PROPERTY_KEYS.styleRouting] || shared[PROPERTY_KEYS.styleRouting] || 'curved',
+    color: safeColor(own[PROPERTY_KEYS.styleColor]),
+    width: Number(own[PROPERTY_KEYS.styleWidth]) || 0,
+    dash: own[PROPERTY_KEYS.styleDash] || '',
+    arrow: own[PROPERTY_KEYS.styleArrow] || shared[PROPERTY_KEYS.styleArrow] || 'end',
     t: label ?? 0.5,
-    from: own['style.from'] || 'auto',
-    to: own['style.to'] || 'auto',
-    front: own['style.z'] === 'front',
-    hideLabel: own['style.label'] === 'hidden',
-    points: parsePoints(shared[`points.${rel.id}`]),
-    fromAt: numberOrNone(own['style.from_at']),
-    toAt: numberOrNone(own['style.to_at']),
+    from: own[PROPERTY_KEYS.styleFrom] || 'auto',
+    to: own[PROPERTY_KEYS.styleTo] || 'auto',
+    front: own[PROPERTY_KEYS.styleZOrder] === 'front',
+    hideLabel: own[PROPERTY_KEYS.styleLabel] === 'hidden',
+    points: parsePoints(shared[pointsKey(rel.id)]),
+    fromAt: numberOrNone(own[PROPERTY_KEYS.styleFromAt]),
+    toAt: numberOrNone(own[PROPERTY_KEYS.styleToAt]),
   };
 }
 
@@ -434,9 +439,9 @@ function drawColumnEdges(rel, a, b, ea, eb, extraClass = '') {
     dirB = -dirA;
   }
   const g = s('g', { class: `edge col-edge-group${isSelectedRel(rel.id) ? ' selected' : ''}${extraClass}`, dataset: lineage ? {} : { rel: rel.id } });
-  const cardinality = rel.properties?.cardinality || (rel.kind === 'references' ? 'n:1' : '');
+  const cardinality = rel.properties?.[PROPERTY_KEYS.cardinality] || (rel.kind === 'references' ? 'n:1' : '');
   const [sourceEnd, targetEnd = ''] = cardinality.split(':');
-  for (const pair of String(rel.properties?.columns || '').split(',')) {
+  for (const pair of String(rel.properties?.[PROPERTY_KEYS.columnPairs] || '').split(',')) {
     const ends = pair.split('>');
     if (ends.length !== 2) continue;
     const [from, to] = ends.map((end) => end.trim());
@@ -547,20 +552,20 @@ function setBends(relId, points) {
   const view = currentView();
   if (!view) return;
   const properties = { ...view.properties };
-  if (points.length) properties[`points.${relId}`] = formatPoints(points);
-  else delete properties[`points.${relId}`];
+  if (points.length) properties[pointsKey(relId)] = formatPoints(points);
+  else delete properties[pointsKey(relId)];
   view.properties = properties;
 }
 
 function saveBends(relId, points) {
-  return apply({ op: 'update_view', id: state.viewId, properties: { [`points.${relId}`]: formatPoints(points) } });
+  return apply({ op: 'update_view', id: state.viewId, properties: { [pointsKey(relId)]: formatPoints(points) } });
 }
 
 function resetEnds(relId, ends = ['from', 'to']) {
   const properties = {};
   for (const end of ends) {
-    properties[`style.${end}`] = '';
-    properties[`style.${end}_at`] = '';
+    properties[LINE_END_KEYS[end].side] = '';
+    properties[LINE_END_KEYS[end].at] = '';
   }
   return apply({ op: 'update_relationship', id: relId, patch: { properties } });
 }

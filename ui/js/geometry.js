@@ -30,9 +30,9 @@ function boxSizes() {
 const propsOf = (record) => record?.properties || {};
 
 function fieldMode(e, view) {
-  const own = propsOf(view)[`fields.${e.id}`];
+  const own = propsOf(view)[fieldsKey(e.id)];
   if (own) return own;
-  const shared = propsOf(view)['style.fields'];
+  const shared = propsOf(view)[PROPERTY_KEYS.styleFields];
   if (shared) return shared;
   return view?.show_fields === false ? 'none' : 'all';
 }
@@ -88,10 +88,10 @@ function geometryKey(view) {
     fingerprint += (i + 1) * (1.31 * node.x + 2.17 * node.y + 3.07 * (node.w || 0) + 4.31 * (node.h || 0) + node.element.length);
   });
   const fields = Object.keys(p)
-    .filter((key) => key.startsWith('fields.'))
+    .filter((key) => key.startsWith(PROPERTY_KEYS.fieldsPrefix))
     .map((key) => `${key}=${p[key]}`)
     .join(',');
-  return [view.id, view.nodes.length, fingerprint, p.collapsed || '', p['style.fields'] || '', view.show_fields, fields, p['layout.flat'] || '', p['lines.kinds'] || ''].join('|');
+  return [view.id, view.nodes.length, fingerprint, p[PROPERTY_KEYS.collapsed] || '', p[PROPERTY_KEYS.styleFields] || '', view.show_fields, fields, p[PROPERTY_KEYS.layoutFlat] || '', p[PROPERTY_KEYS.linesKinds] || ''].join('|');
 }
 
 function computeGeometry(view) {
@@ -106,7 +106,7 @@ function buildGeometry(view) {
   const p = propsOf(view);
   const nodes = view.nodes.filter((node) => elementById(node.element));
   const placed = new Set(nodes.map((node) => node.element));
-  const collapsed = new Set(idList(p.collapsed));
+  const collapsed = new Set(idList(p[PROPERTY_KEYS.collapsed]));
   const hidden = new Map();
 
   const ancestorsOf = (id) => {
@@ -129,7 +129,7 @@ function buildGeometry(view) {
   const ids = new Set([...placed].filter((id) => !hidden.has(id)));
 
   const parentOf = new Map();
-  const flat = p['layout.flat'] === '1';
+  const flat = p[PROPERTY_KEYS.layoutFlat] === '1';
   for (const id of ids) {
     let group = null;
     if (!flat) group = ancestorsOf(id).find((ancestor) => ids.has(ancestor)) ?? null;
@@ -244,14 +244,14 @@ function viewRelationships(geo) {
     if (rel.source === rel.target) return false;
     if (!geo.ids.has(rel.source) || !geo.ids.has(rel.target)) return false;
     const touchesGroup = geo.boundaries.has(rel.source) || geo.boundaries.has(rel.target);
-    if (touchesGroup && propsOf(rel).derived === 'true') return false;
+    if (touchesGroup && propsOf(rel)[PROPERTY_KEYS.derived] === 'true') return false;
     return !isAncestorOf(rel.source, rel.target) && !isAncestorOf(rel.target, rel.source);
   });
   const refined = candidates.filter((a) => {
     if (!geo.boundaries.has(a.source) && !geo.boundaries.has(a.target)) return true;
     return !candidates.some((b) => b !== a && isWithin(b.source, a.source) && isWithin(b.target, a.target) && (b.source !== a.source || b.target !== a.target));
   });
-  const kinds = idList(propsOf(currentView())['lines.kinds']);
+  const kinds = idList(propsOf(currentView())[PROPERTY_KEYS.linesKinds]);
   geo.rels = kinds.length ? refined.filter((rel) => kinds.includes(rel.kind)) : refined;
   return geo.rels;
 }

@@ -100,7 +100,7 @@ function startMove(target, id, column) {
   }
   const bends = new Map();
   for (const rel of viewRelationships(geo)) {
-    const text = view.properties?.[`points.${rel.id}`];
+    const text = view.properties?.[pointsKey(rel.id)];
     if (text && origin.has(rel.source) && origin.has(rel.target)) bends.set(rel.id, parsePoints(text));
   }
   return { mode: 'move', moved: false, origin, start: null, bends, column, id, inMulti, nodeOf: null, frame: 0 };
@@ -290,7 +290,7 @@ function stretchPill(drag, p) {
   if (!view) return;
   drag.moved = true;
   drag.width = Math.max(60, Math.round(p.x - drag.left));
-  view.properties = { ...view.properties, [`pill.${drag.id}`]: String(drag.width) };
+  view.properties = { ...view.properties, [pillKey(drag.id)]: String(drag.width) };
   renderCanvas();
 }
 
@@ -308,7 +308,8 @@ function moveEnd(drag, p) {
   if (!r) return;
   drag.moved = true;
   drag.anchor = anchorAt(r, p);
-  rel.properties = { ...drag.before, [`style.${drag.end}`]: drag.anchor.side, [`style.${drag.end}_at`]: String(drag.anchor.at) };
+  const keys = LINE_END_KEYS[drag.end];
+  rel.properties = { ...drag.before, [keys.side]: drag.anchor.side, [keys.at]: String(drag.anchor.at) };
   renderCanvas();
 }
 
@@ -330,7 +331,7 @@ function moveBoxes(drag, p, alt) {
   }
   if (shift && drag.bends.size) {
     const properties = { ...view.properties };
-    for (const [rel, points] of drag.bends) properties[`points.${rel}`] = formatPoints(points.map((b) => ({ x: b.x + shift.x, y: b.y + shift.y })));
+    for (const [rel, points] of drag.bends) properties[pointsKey(rel)] = formatPoints(points.map((b) => ({ x: b.x + shift.x, y: b.y + shift.y })));
     view.properties = properties;
   }
   if (drag.frame) return;
@@ -387,7 +388,7 @@ function slideLabel(drag, p) {
   if (!route || !rel) return;
   drag.moved = true;
   drag.t = nearestT(route, p);
-  rel.properties = { ...rel.properties, 'style.label_t': drag.t.toFixed(2) };
+  rel.properties = { ...rel.properties, [PROPERTY_KEYS.styleLabelPosition]: drag.t.toFixed(2) };
   renderCanvas({ only: new Set([rel.source, rel.target]) });
 }
 
@@ -485,11 +486,12 @@ async function finishGesture(drag, ev) {
   }
   if (drag.mode === 'end' && drag.anchor) {
     const { side, at } = drag.anchor;
-    await apply({ op: 'update_relationship', id: drag.rel, patch: { properties: { [`style.${drag.end}`]: side, [`style.${drag.end}_at`]: String(at) } } });
+    const keys = LINE_END_KEYS[drag.end];
+    await apply({ op: 'update_relationship', id: drag.rel, patch: { properties: { [keys.side]: side, [keys.at]: String(at) } } });
     return;
   }
   if (drag.mode === 'label' && drag.moved && drag.t != null) {
-    await apply({ op: 'update_relationship', id: drag.rel, patch: { properties: { 'style.label_t': drag.t.toFixed(2) } } });
+    await apply({ op: 'update_relationship', id: drag.rel, patch: { properties: { [PROPERTY_KEYS.styleLabelPosition]: drag.t.toFixed(2) } } });
   }
 }
 
@@ -516,7 +518,7 @@ function setPillWidth(id, width) {
   if (!view) return Promise.resolve(null);
   const name = elementById(id)?.name ?? '';
   const label = width === '' ? `Show all of the ${name} label` : `Shorten the ${name} label`;
-  return applyBatch([{ op: 'update_view', id: view.id, properties: { [`pill.${id}`]: width } }], label);
+  return applyBatch([{ op: 'update_view', id: view.id, properties: { [pillKey(id)]: width } }], label);
 }
 
 function onDoubleClick(ev) {
@@ -730,8 +732,8 @@ async function snapToGrid(ids = null) {
     }
   }
   const lines = Object.keys(view.properties || {})
-    .filter((key) => key.startsWith('points.'))
-    .map((key) => key.slice('points.'.length))
+    .filter((key) => key.startsWith(PROPERTY_KEYS.pointsPrefix))
+    .map((key) => key.slice(PROPERTY_KEYS.pointsPrefix.length))
     .filter((relId) => {
       const rel = relById(relId);
       return rel && (!ids || (chosen.has(rel.source) && chosen.has(rel.target)));
@@ -741,7 +743,7 @@ async function snapToGrid(ids = null) {
   const after = currentView();
   const bends = {};
   for (const relId of lines) {
-    const key = `points.${relId}`;
+    const key = pointsKey(relId);
     const text = after?.properties?.[key] || '';
     const rounded = formatPoints(parsePoints(text).map((p) => ({ x: gridRound(p.x), y: gridRound(p.y) })));
     if (rounded !== text) bends[key] = rounded;

@@ -5,8 +5,8 @@
 // classes and data attributes set here, so they are part of the canvas's contract.
 
 function cornerRadius(e, radius) {
-  const own = e?.properties?.['style.corners'];
-  const shared = currentView()?.properties?.['style.corners'];
+  const own = e?.properties?.[PROPERTY_KEYS.styleCorners];
+  const shared = currentView()?.properties?.[PROPERTY_KEYS.styleCorners];
   return (own || shared || 'rounded') === 'square' ? 2 : radius;
 }
 
@@ -20,7 +20,7 @@ function safeColor(value) {
 
 // The colour token of a box: the element's own colour, else its domain's.
 function nodeColor(e) {
-  return safeColor(e?.properties?.['style.color']) || tokenOf(e?.kind) || 'blue';
+  return safeColor(e?.properties?.[PROPERTY_KEYS.styleColor]) || tokenOf(e?.kind) || 'blue';
 }
 
 function isStale(e) {
@@ -28,7 +28,7 @@ function isStale(e) {
 }
 
 function lifecycleClasses(e) {
-  const lifecycle = e.properties?.lifecycle;
+  const lifecycle = e.properties?.[PROPERTY_KEYS.lifecycle];
   return lifecycle ? ` lc-${lifecycle}` : '';
 }
 
@@ -115,7 +115,7 @@ function nodeGroup(e, r, classes) {
 }
 
 function outlineStyle(e) {
-  const outline = e.properties?.['style.outline'];
+  const outline = e.properties?.[PROPERTY_KEYS.styleOutline];
   if (outline === 'dashed') return 'stroke-dasharray:6 4';
   if (outline === 'dotted') return 'stroke-dasharray:1.5 4';
   return '';
@@ -175,7 +175,7 @@ function drawCard(e, r, selClass, detail, extra) {
 }
 
 function c4Fill(e) {
-  if (safeColor(e.properties?.['style.color']) || currentView()?.properties?.['style.colorBy']) return cssVar(nodeColor(e));
+  if (safeColor(e.properties?.[PROPERTY_KEYS.styleColor]) || currentView()?.properties?.[PROPERTY_KEYS.styleColorBy]) return cssVar(nodeColor(e));
   if (e.kind === 'person') return 'var(--c4-person)';
   if (e.kind === 'container') return 'var(--c4-container)';
   if (e.kind === 'component') return 'var(--c4-component)';
@@ -242,7 +242,7 @@ function groupLabel(e) {
 }
 
 function boundaryColor(e) {
-  if (safeColor(e.properties?.['style.color']) || currentView()?.properties?.['style.colorBy']) return nodeColor(e);
+  if (safeColor(e.properties?.[PROPERTY_KEYS.styleColor]) || currentView()?.properties?.[PROPERTY_KEYS.styleColorBy]) return nodeColor(e);
   if (e.kind === 'software_system') return 'blue';
   return tokenOf(e.kind) || 'blue';
 }
@@ -250,11 +250,11 @@ function boundaryColor(e) {
 function drawBoundary(e, r, selected) {
   const token = boundaryColor(e);
   const color = cssVar(token);
-  const border = e.properties?.['style.border'];
+  const border = e.properties?.[PROPERTY_KEYS.styleBorder];
   const dash = border === 'solid' ? 'none' : border === 'dotted' ? '2 4' : null;
   const label = groupLabel(e);
   const full = Math.ceil(textWidth(label, 'pill') + 28);
-  const dragged = Number(currentView()?.properties?.[`pill.${e.id}`]);
+  const dragged = Number(currentView()?.properties?.[pillKey(e.id)]);
   const width = Math.max(60, dragged > 0 ? Math.min(full, dragged) : full);
   const g = s('g', { class: `boundary${selected ? ' selected' : ''}`, dataset: { id: e.id } });
   g.append(
@@ -294,7 +294,7 @@ function fieldCardKey(e, w, h) {
   const linked = [...(state.linkedColumns || [])].filter((key) => key.startsWith(`${e.id}|`)).join(',');
   const parent = e.parent != null ? elementById(e.parent)?.name || '' : '';
   return JSON.stringify([w, h, e.name, e.kind, e.technology, e.icon, parent, nodeColor(e), outlineStyle(e), isExternal(e),
-    cornerRadius(e, 10), fieldMode(e, view), textDesignFont, picked, linked, e.properties?.lifecycle || '', e.columns]);
+    cornerRadius(e, 10), fieldMode(e, view), textDesignFont, picked, linked, e.properties?.[PROPERTY_KEYS.lifecycle] || '', e.columns]);
 }
 
 function drawFieldCard(e, w, h) {
