@@ -5,8 +5,6 @@
 // back end owns the model: the pages keep the last snapshot for drawing only and bring it up to
 // date from every reply.
 
-// ---- constants ----
-
 const SVG_NS = 'http://www.w3.org/2000/svg';
 // The icon table is the one script the build writes; without it the page still starts, with
 // empty tiles.
@@ -45,8 +43,6 @@ const MOVED_REDRAW_LIMIT = 300;
 // other way round.
 const FLOW_FORWARD = new Set(['data_flow', 'writes', 'publishes']);
 const FLOW_BACKWARD = new Set(['reads', 'subscribes']);
-
-// ---- state ----
 
 function readStoredLock() {
   try {
@@ -171,8 +167,6 @@ document.addEventListener('click', (event) => {
   if (source) runCommand(source.dataset.cmd);
 });
 
-// ---- DOM construction ----
-
 function $(selector) {
   return document.querySelector(selector);
 }
@@ -219,16 +213,13 @@ function s(tag, attrs = {}, ...children) {
   return appendChildren(setAttrs(document.createElementNS(SVG_NS, tag), attrs || {}), children);
 }
 
-// ---- look-ups ----
-
 function model() {
   return state.snap ? state.snap.model : null;
 }
 
 function currentView() {
-  const m = model();
-  if (!m || !state.viewId) return null;
-  return m.views.find((view) => view.id === state.viewId) || null;
+  if (!state.snap || !state.viewId) return null;
+  return state.snap.model.views.find((view) => view.id === state.viewId) || null;
 }
 
 function elementById(id) {
@@ -253,8 +244,8 @@ function vpOf(view) {
   return view ? info.viewpoints.get(view.viewpoint) : undefined;
 }
 
-function isExternal(e) {
-  return Array.isArray(e?.tags) && e.tags.includes('external');
+function isExternal(element) {
+  return Array.isArray(element?.tags) && element.tags.includes('external');
 }
 
 function cssVar(token) {
@@ -272,9 +263,9 @@ function snap(v) {
   return Math.round(v / step) * step;
 }
 
-function panOnly(ev) {
+function panOnly(event) {
   if (state.lockLayout || state.spacePan) return true;
-  return Boolean(ev && ev.button === 1 && state.input.middleDrag === 'pan');
+  return Boolean(event && event.button === 1 && state.input.middleDrag === 'pan');
 }
 
 const canvas = document.getElementById('canvas');
@@ -339,8 +330,6 @@ function placeFloating(box, { anchor = null, x = 0, y = 0, align = 'start' } = {
   box.style.top = `${top}px`;
 }
 
-// ---- toast ----
-
 let toastTimer = null;
 
 function toast(message, kind = '', { action = null } = {}) {
@@ -383,16 +372,14 @@ function errorText(error) {
   }
 }
 
-// ---- the round trip ----
-
-function invoke(cmd, args = {}) {
+function invoke(command, args = {}) {
   // Looked up on every call so that a wrapper installed later (the timing overlay) takes part.
-  return bridge.invoke(cmd, args);
+  return bridge.invoke(command, args);
 }
 
-async function call(cmd, args = {}) {
+async function call(command, args = {}) {
   try {
-    return await invoke(cmd, args);
+    return await invoke(command, args);
   } catch (error) {
     toast(errorText(error), 'error');
     throw error;
@@ -400,8 +387,7 @@ async function call(cmd, args = {}) {
 }
 
 function useDelta() {
-  const m = model();
-  return Boolean(m) && m.elements.length > DELTA_ELEMENTS;
+  return Boolean(state.snap) && state.snap.model.elements.length > DELTA_ELEMENTS;
 }
 
 async function apply(op) {
@@ -466,7 +452,7 @@ function patchList(list, changed = [], removed = [], order = null) {
   return next.sort((a, b) => rank(a) - rank(b));
 }
 
-function movedOnly(m, delta) {
+function movedOnly(model, delta) {
   const changedViews = delta.views || [];
   if ((delta.elements || []).length || (delta.removed_elements || []).length) return null;
   if ((delta.relationships || []).length || (delta.removed_relationships || []).length) return null;
@@ -474,7 +460,7 @@ function movedOnly(m, delta) {
   if (delta.element_order || delta.relationship_order || delta.view_order) return null;
   const next = changedViews[0];
   if (next.id !== state.viewId) return null;
-  const before = m.views.find((view) => view.id === next.id);
+  const before = model.views.find((view) => view.id === next.id);
   if (!before || before.nodes.length !== next.nodes.length) return null;
   const { nodes: beforeNodes, ...beforeRest } = before;
   const { nodes: nextNodes, ...nextRest } = next;
@@ -495,56 +481,56 @@ function movedOnly(m, delta) {
   return moved.size <= MOVED_REDRAW_LIMIT ? moved : null;
 }
 
-function applyChanged(res) {
-  if (res.snapshot) {
-    setSnapshot(res.snapshot);
-    return res;
+function applyChanged(reply) {
+  if (reply.snapshot) {
+    setSnapshot(reply.snapshot);
+    return reply;
   }
   const current = state.snap;
-  const m = current.model;
-  const delta = res.delta || {};
+  const previous = current.model;
+  const delta = reply.delta || {};
   const nextModel = {
-    ...m,
-    elements: patchList(m.elements, delta.elements, delta.removed_elements, delta.element_order),
-    relationships: patchList(m.relationships, delta.relationships, delta.removed_relationships, delta.relationship_order),
-    views: patchList(m.views, delta.views, delta.removed_views, delta.view_order),
+    ...previous,
+    elements: patchList(previous.elements, delta.elements, delta.removed_elements, delta.element_order),
+    relationships: patchList(previous.relationships, delta.relationships, delta.removed_relationships, delta.relationship_order),
+    views: patchList(previous.views, delta.views, delta.removed_views, delta.view_order),
   };
   if (delta.next_id !== undefined) nextModel.next_id = delta.next_id;
   const next = {
     ...current,
     model: nextModel,
-    dirty: res.dirty,
-    can_undo: res.can_undo,
-    can_redo: res.can_redo,
-    history: res.history,
-    issues: res.issues ?? current.issues,
+    dirty: reply.dirty,
+    can_undo: reply.can_undo,
+    can_redo: reply.can_redo,
+    history: reply.history,
+    issues: reply.issues ?? current.issues,
   };
-  const moved = movedOnly(m, delta);
+  const moved = movedOnly(previous, delta);
   if (!moved) {
     setSnapshot(next);
-    return res;
+    return reply;
   }
   // Only boxes moved: the look-up maps still hold, so only what shows positions is redrawn.
   state.snap = next;
   render({ kind: 'moved', moved });
-  return res;
+  return reply;
 }
 
-function rebuildIndex(m) {
-  index.elements = new Map(m.elements.map((e) => [e.id, e]));
-  index.rels = new Map(m.relationships.map((r) => [r.id, r]));
+function rebuildIndex(nextModel) {
+  index.elements = new Map(nextModel.elements.map((element) => [element.id, element]));
+  index.rels = new Map(nextModel.relationships.map((rel) => [rel.id, rel]));
   state.childCount = new Map();
-  for (const e of m.elements) {
-    if (e.parent) state.childCount.set(e.parent, (state.childCount.get(e.parent) || 0) + 1);
+  for (const element of nextModel.elements) {
+    if (element.parent) state.childCount.set(element.parent, (state.childCount.get(element.parent) || 0) + 1);
   }
   state.flowIds = new Set();
   state.flowIn = new Set();
   state.flowOut = new Set();
-  for (const r of m.relationships) {
+  for (const rel of nextModel.relationships) {
     let from = null;
     let to = null;
-    if (FLOW_FORWARD.has(r.kind)) [from, to] = [r.source, r.target];
-    else if (FLOW_BACKWARD.has(r.kind)) [from, to] = [r.target, r.source];
+    if (FLOW_FORWARD.has(rel.kind)) [from, to] = [rel.source, rel.target];
+    else if (FLOW_BACKWARD.has(rel.kind)) [from, to] = [rel.target, rel.source];
     else continue;
     state.flowIds.add(from);
     state.flowIds.add(to);
@@ -553,14 +539,14 @@ function rebuildIndex(m) {
   }
 }
 
-function setSnapshot(snap, { resetView = false } = {}) {
-  state.snap = snap;
-  const m = snap.model;
-  rebuildIndex(m);
+function setSnapshot(snapshot, { resetView = false } = {}) {
+  state.snap = snapshot;
+  const nextModel = snapshot.model;
+  rebuildIndex(nextModel);
   if (resetView) state.cameras = new Map();
-  const viewStillThere = state.viewId && m.views.some((view) => view.id === state.viewId);
+  const viewStillThere = state.viewId && nextModel.views.some((view) => view.id === state.viewId);
   const viewOpened = resetView || !viewStillThere;
-  if (viewOpened) state.viewId = m.views.length ? m.views[0].id : null;
+  if (viewOpened) state.viewId = nextModel.views.length ? nextModel.views[0].id : null;
   for (const hook of features.modelChanged) hook({ resetView, viewOpened });
   pruneSelection();
   render();

@@ -22,14 +22,14 @@ function storedGrid() {
 
 function fillCatalog(catalog) {
   state.catalog = catalog;
-  info.kinds = new Map(catalog.kinds.map((k) => [k.kind, k]));
-  info.domains = new Map(catalog.domains.map((d) => [d.domain, d]));
-  info.rels = new Map(catalog.relationships.map((r) => [r.kind, r]));
-  info.viewpoints = new Map(catalog.viewpoints.map((v) => [v.viewpoint, v]));
+  info.kinds = new Map(catalog.kinds.map((descriptor) => [descriptor.kind, descriptor]));
+  info.domains = new Map(catalog.domains.map((descriptor) => [descriptor.domain, descriptor]));
+  info.rels = new Map(catalog.relationships.map((descriptor) => [descriptor.kind, descriptor]));
+  info.viewpoints = new Map(catalog.viewpoints.map((descriptor) => [descriptor.viewpoint, descriptor]));
   const select = $('#rel-kind');
   if (select) {
     select.replaceChildren(
-      ...catalog.relationships.map((r) => h('option', { value: r.kind, title: r.description }, r.label)),
+      ...catalog.relationships.map((descriptor) => h('option', { value: descriptor.kind, title: descriptor.description }, descriptor.label)),
     );
     select.value = state.relKind;
   }
@@ -45,8 +45,8 @@ function showStartFailure(error) {
 function applySavedLook() {
   const themeId = storedValue('quav-studio-theme');
   const paletteId = storedValue('quav-studio-palette');
-  const theme = THEMES.some((t) => t.id === themeId) ? themeId : 'light';
-  const palette = PALETTES.some((p) => p.id === paletteId) ? paletteId : 'theme';
+  const theme = THEMES.some((known) => known.id === themeId) ? themeId : 'light';
+  const palette = PALETTES.some((known) => known.id === paletteId) ? paletteId : 'theme';
   state.gridSize = storedGrid();
   state.theme = theme;
   state.palette = palette;
