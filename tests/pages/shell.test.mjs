@@ -696,6 +696,24 @@ describe('feature registry', () => {
     await context.close();
   });
 
+  test('the mouse and keyboard preferences are read where they act', async () => {
+    const { page, context } = await samplePage();
+    const read = () =>
+      page.evaluate(() => {
+        renderPalette();
+        return {
+          hint: $('#palette-how').textContent,
+          item: document.querySelector('#palette .sb-item').dataset.kbd,
+          middlePans: panOnly({ button: 1 }),
+          leftPans: panOnly({ button: 0 }),
+        };
+      });
+    assert.deepEqual(await read(), { hint: 'Double-click or drag onto the canvas', item: 'dblclick', middlePans: true, leftPans: false });
+    await page.evaluate(() => Object.assign(state.input, { palette: 'single', middleDrag: 'select' }));
+    assert.deepEqual(await read(), { hint: 'Click or drag onto the canvas', item: 'click', middlePans: false, leftPans: false });
+    await context.close();
+  });
+
   test('a button runs the command it names; taken names are refused and unknown commands do nothing', async () => {
     const { page, context } = await samplePage();
     const got = await page.evaluate(async () => {
