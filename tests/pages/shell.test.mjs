@@ -651,6 +651,113 @@ describe('render cycle', () => {
   });
 });
 
+describe('feature registry', () => {
+  test('renderers draw in their order, only for the changes they follow, through wrappers put in by name', async () => {
+    const { page, context } = await samplePage();
+    const drawn = await page.evaluate(() => {
+      const log = [];
+      const original = window.renderCanvas;
+      window.renderCanvas = (...args) => {
+        log.push('canvas');
+        return original(...args);
+      };
+      defineFeature('probe-before', { renderers: [{ order: 650, on: ['all', 'selection'], render: (change) => log.push(`before ${change.kind}`) }] });
+      defineFeature('probe-after', { renderers: [{ order: 750, on: ['all'], render: () => log.push('after') }] });
+      const runs = {};
+      render();
+      runs.all = log.splice(0);
+      select({ type: 'element', id: currentView().nodes[0].element });
+      runs.selection = log.splice(0);
+      render({ kind: 'nobody-follows-this' });
+      runs.unknown = log.splice(0);
+      window.renderCanvas = original;
+      return runs;
+    });
+    assert.deepEqual(drawn, { all: ['before all', 'canvas', 'after'], selection: ['before selection', 'canvas'], unknown: [] });
+    await context.close();
+  });
+
+  test('a new model runs the model-changed hooks before the window is drawn', async () => {
+    const { page, context } = await samplePage();
+    const calls = await page.evaluate(async () => {
+      const seen = [];
+      defineFeature('probe-hook', {
+        modelChanged: (change) => seen.push({ ...change, drawnView: document.querySelector('.diagram-tab.active')?.dataset.id ?? null, open: state.viewId }),
+      });
+      setSnapshot(state.snap);
+      switchView(model().views[1].id);
+      setSnapshot(await invoke('load_sample', {}), { resetView: true });
+      return seen;
+    });
+    assert.equal(calls.length, 2);
+    assert.deepEqual({ resetView: calls[0].resetView, viewOpened: calls[0].viewOpened }, { resetView: false, viewOpened: false });
+    assert.deepEqual({ resetView: calls[1].resetView, viewOpened: calls[1].viewOpened }, { resetView: true, viewOpened: true });
+    assert.notEqual(calls[1].drawnView, calls[1].open, 'the tabs still show the view before the new model');
+    await context.close();
+  });
+
+  test('the mouse and keyboard preferences are read where they act', async () => {
+    const { page, context } = await samplePage();
+    const read = () =>
+      page.evaluate(() => {
+        renderPalette();
+        return {
+          hint: $('#palette-how').textContent,
+          item: document.querySelector('#palette .sb-item').dataset.kbd,
+          middlePans: panOnly({ button: 1 }),
+          leftPans: panOnly({ button: 0 }),
+        };
+      });
+    assert.deepEqual(await read(), { hint: 'Double-click or drag onto the canvas', item: 'dblclick', middlePans: true, leftPans: false });
+    await page.evaluate(() => Object.assign(state.input, { palette: 'single', middleDrag: 'select' }));
+    assert.deepEqual(await read(), { hint: 'Click or drag onto the canvas', item: 'click', middlePans: false, leftPans: false });
+    await context.close();
+  });
+
+  test('a button runs the command it names; taken names are refused and unknown commands do nothing', async () => {
+    const { page, context } = await samplePage();
+    const got = await page.evaluate(async () => {
+      const refused = (run) => {
+        try {
+          run();
+          return null;
+        } catch (error) {
+          return error.message;
+        }
+      };
+      let runs = 0;
+      defineFeature('probe-command', { state: { count: 0 }, commands: { 'probe-run': () => (runs += 1) } });
+      const button = h('button', { 'data-cmd': 'probe-run' }, h('span', {}, 'Run'));
+      document.body.append(button);
+      button.querySelector('span').click();
+      const zoom = camera().k;
+      document.getElementById('zoom-in-btn').click();
+      const zoomed = camera().k / zoom;
+      await runCommand('no-such-command');
+      button.remove();
+      return {
+        runs,
+        zoomed,
+        own: state['probe-command'],
+        known: [hasCommand('probe-run'), hasCommand('no-such-command')],
+        twice: refused(() => defineFeature('probe-command')),
+        answered: refused(() => defineFeature('probe-other', { commands: { 'zoom-in': () => {} } })),
+        taken: refused(() => defineFeature('selection', { state: {} })),
+        partial: [hasCommand('probe-other'), Object.hasOwn(state, 'probe-other')],
+      };
+    });
+    assert.equal(got.runs, 1);
+    assert.ok(Math.abs(got.zoomed - 1.2) < 1e-9, String(got.zoomed));
+    assert.deepEqual(got.own, { count: 0 });
+    assert.deepEqual(got.known, [true, false]);
+    assert.equal(got.twice, 'the feature probe-command is defined twice');
+    assert.equal(got.answered, 'the command zoom-in is answered twice');
+    assert.equal(got.taken, 'the state record already holds selection');
+    assert.deepEqual(got.partial, [false, false], 'a refused feature leaves nothing behind');
+    await context.close();
+  });
+});
+
 describe('themes', () => {
   test('colour styles derive their tints and the C4 colours from the table', async () => {
     const { page, context } = await samplePage();

@@ -43,31 +43,31 @@ function isLargeView() {
 function applyCamera() {
   const viewport = document.getElementById('viewport');
   if (!viewport || !state.viewId) return;
-  const cam = camera();
+  const viewCamera = camera();
   const svg = canvasSvg();
-  if (!slideCanvas(svg, cam)) paintCamera(viewport, cam);
+  if (!slideCanvas(svg, viewCamera)) paintCamera(viewport, viewCamera);
   if (isLargeView() && !state.rendering && svg) {
     svg.classList.add('moving');
     clearTimeout(cameraMovingTimer);
     cameraMovingTimer = setTimeout(() => svg.classList.remove('moving'), 160);
   }
   const display = document.getElementById('zoom-display');
-  const zoomText = `${Math.round(cam.k * 100)}%`;
+  const zoomText = `${Math.round(viewCamera.k * 100)}%`;
   if (display && display.textContent !== zoomText) display.textContent = zoomText;
   if (!state.rendering) scheduleRefresh();
-  if (typeof renderMinimap === 'function') renderMinimap();
+  render({ kind: 'camera' });
   checkLost();
 }
 
 // Puts the camera on the drawing: its transform and the background's offsets, with the canvas
 // element back in its place.
-function paintCamera(viewport, cam) {
-  const transform = `translate(${cam.x},${cam.y}) scale(${cam.k})`;
+function paintCamera(viewport, viewCamera) {
+  const transform = `translate(${viewCamera.x},${viewCamera.y}) scale(${viewCamera.k})`;
   // Setting the same transform again would still have the whole drawing painted anew.
   if (viewport.getAttribute('transform') !== transform) viewport.setAttribute('transform', transform);
   unslideCanvas();
-  paintGrid(cam);
-  paintedCamera = { view: state.viewId, x: cam.x, y: cam.y, k: cam.k };
+  paintGrid(viewCamera);
+  paintedCamera = { view: state.viewId, x: viewCamera.x, y: viewCamera.y, k: viewCamera.k };
 }
 
 function unslideCanvas() {
@@ -86,11 +86,11 @@ function settleCanvas() {
 
 // Only a pan of a large view outside a drawing pass slides: a small view repaints in no time,
 // and a large one is drawn again once the camera rests, which puts the camera on the drawing.
-function slideCanvas(svg, cam) {
+function slideCanvas(svg, viewCamera) {
   const painted = paintedCamera;
-  if (!svg || state.rendering || !isLargeView() || !painted || painted.view !== state.viewId || painted.k !== cam.k) return false;
-  const dx = cam.x - painted.x;
-  const dy = cam.y - painted.y;
+  if (!svg || state.rendering || !isLargeView() || !painted || painted.view !== state.viewId || painted.k !== viewCamera.k) return false;
+  const dx = viewCamera.x - painted.x;
+  const dy = viewCamera.y - painted.y;
   if (Math.abs(dx) > CANVAS_REACH || Math.abs(dy) > CANVAS_REACH) return false;
   svg.style.transform = dx || dy ? `translate(${dx}px,${dy}px)` : '';
   canvasSlide = { x: dx, y: dy };
@@ -100,14 +100,14 @@ function slideCanvas(svg, cam) {
 // Lines and dots sit exactly where snapping puts boxes, with a grid line through the origin.
 // The background starts CANVAS_REACH pixels before the visible area, and a slid canvas carries
 // its background along.
-function paintGrid(cam) {
+function paintGrid(viewCamera) {
   const svg = canvasSvg();
   if (!svg) return;
-  const minor = (state.gridSize || 20) * cam.k;
+  const minor = (state.gridSize || 20) * viewCamera.k;
   const major = minor * 5;
   const step = minor < 7 ? major : minor;
-  const x = cam.x - canvasSlide.x + CANVAS_REACH;
-  const y = cam.y - canvasSlide.y + CANVAS_REACH;
+  const x = viewCamera.x - canvasSlide.x + CANVAS_REACH;
+  const y = viewCamera.y - canvasSlide.y + CANVAS_REACH;
   const at = `${x}px ${y}px`;
   const background = state.background || 'dots';
   svg.dataset.bg = background;
@@ -129,37 +129,37 @@ function paintGrid(cam) {
 
 function toWorld(clientX, clientY) {
   const rect = canvasRect();
-  const cam = camera();
-  return { x: (clientX - rect.left - cam.x) / cam.k, y: (clientY - rect.top - cam.y) / cam.k };
+  const viewCamera = camera();
+  return { x: (clientX - rect.left - viewCamera.x) / viewCamera.k, y: (clientY - rect.top - viewCamera.y) / viewCamera.k };
 }
 
 function contentBox() {
-  const geo = state.geometry;
-  if (!geo) return null;
-  if (geo.bbox) return geo.bbox;
-  if (!geo.rects.size) return null;
+  const geometry = state.geometry;
+  if (!geometry) return null;
+  if (geometry.bbox) return geometry.bbox;
+  if (!geometry.rects.size) return null;
   let x0 = Infinity;
   let y0 = Infinity;
   let x1 = -Infinity;
   let y1 = -Infinity;
-  for (const r of geo.rects.values()) {
-    x0 = Math.min(x0, r.x);
-    y0 = Math.min(y0, r.y);
-    x1 = Math.max(x1, r.x + r.w);
-    y1 = Math.max(y1, r.y + r.h);
+  for (const rect of geometry.rects.values()) {
+    x0 = Math.min(x0, rect.x);
+    y0 = Math.min(y0, rect.y);
+    x1 = Math.max(x1, rect.x + rect.w);
+    y1 = Math.max(y1, rect.y + rect.h);
   }
-  geo.bbox = { x0, y0: y0 - 16, x1, y1 };
-  return geo.bbox;
+  geometry.bbox = { x0, y0: y0 - 16, x1, y1 };
+  return geometry.bbox;
 }
 
 function fitInArea(box, area) {
   const width = box.x1 - box.x0 || 1;
   const height = box.y1 - box.y0 || 1;
-  const k = clampTo(Math.min((area.w - 2 * CAMERA_FIT_MARGIN) / width, (area.h - 2 * CAMERA_FIT_MARGIN) / height), CAMERA_MIN_ZOOM, CAMERA_MAX_FIT);
+  const scale = clampTo(Math.min((area.w - 2 * CAMERA_FIT_MARGIN) / width, (area.h - 2 * CAMERA_FIT_MARGIN) / height), CAMERA_MIN_ZOOM, CAMERA_MAX_FIT);
   return {
-    k,
-    x: area.left + (area.w - width * k) / 2 - box.x0 * k,
-    y: area.top + (area.h - height * k) / 2 - box.y0 * k,
+    k: scale,
+    x: area.left + (area.w - width * scale) / 2 - box.x0 * scale,
+    y: area.top + (area.h - height * scale) / 2 - box.y0 * scale,
   };
 }
 
@@ -169,9 +169,9 @@ function fitTarget() {
   if (!box || !rect.width) return { x: 40, y: 40, k: 1 };
   const minimap = document.getElementById('minimap');
   if (!minimap || minimap.hidden || !minimap.offsetWidth) return fitInArea(box, { left: 0, top: 0, w: rect.width, h: rect.height });
-  const mini = minimap.getBoundingClientRect();
-  const beside = fitInArea(box, { left: mini.right - rect.left, top: 0, w: rect.right - mini.right, h: rect.height });
-  const above = fitInArea(box, { left: 0, top: 0, w: rect.width, h: mini.top - rect.top });
+  const minimapBox = minimap.getBoundingClientRect();
+  const beside = fitInArea(box, { left: minimapBox.right - rect.left, top: 0, w: rect.right - minimapBox.right, h: rect.height });
+  const above = fitInArea(box, { left: 0, top: 0, w: rect.width, h: minimapBox.top - rect.top });
   return above.k > beside.k ? above : beside;
 }
 
@@ -192,12 +192,12 @@ function animateCamera(target, ms = 320) {
   const started = performance.now();
   const step = (now) => {
     const t = Math.min(1, (now - started) / duration);
-    const e = 1 - (1 - t) ** 3;
-    const cam = camera();
-    cam.k = Math.exp(Math.log(from.k) + (Math.log(target.k) - Math.log(from.k)) * e);
-    cam.x = from.x + (target.x - from.x) * e;
-    cam.y = from.y + (target.y - from.y) * e;
-    cam.fresh = false;
+    const eased = 1 - (1 - t) ** 3;
+    const viewCamera = camera();
+    viewCamera.k = Math.exp(Math.log(from.k) + (Math.log(target.k) - Math.log(from.k)) * eased);
+    viewCamera.x = from.x + (target.x - from.x) * eased;
+    viewCamera.y = from.y + (target.y - from.y) * eased;
+    viewCamera.fresh = false;
     applyCamera();
     if (t < 1) cameraGlide = requestAnimationFrame(step);
   };
@@ -206,23 +206,23 @@ function animateCamera(target, ms = 320) {
 
 function zoomBy(factor, clientX, clientY) {
   const rect = canvasRect();
-  const cam = camera();
-  const ax = clientX == null ? rect.width / 2 : clientX - rect.left;
-  const ay = clientY == null ? rect.height / 2 : clientY - rect.top;
-  const k = clampTo(cam.k * factor, CAMERA_MIN_ZOOM, CAMERA_MAX_ZOOM);
-  cam.x = ax - ((ax - cam.x) * k) / cam.k;
-  cam.y = ay - ((ay - cam.y) * k) / cam.k;
-  cam.k = k;
+  const viewCamera = camera();
+  const anchorX = clientX == null ? rect.width / 2 : clientX - rect.left;
+  const anchorY = clientY == null ? rect.height / 2 : clientY - rect.top;
+  const scale = clampTo(viewCamera.k * factor, CAMERA_MIN_ZOOM, CAMERA_MAX_ZOOM);
+  viewCamera.x = anchorX - ((anchorX - viewCamera.x) * scale) / viewCamera.k;
+  viewCamera.y = anchorY - ((anchorY - viewCamera.y) * scale) / viewCamera.k;
+  viewCamera.k = scale;
   applyCamera();
 }
 
 function centerOn(id) {
-  const r = state.geometry?.rects.get(id);
-  if (!r) return;
+  const box = state.geometry?.rects.get(id);
+  if (!box) return;
   const rect = canvasRect();
-  const cam = camera();
-  cam.x = rect.width / 2 - (r.x + r.w / 2) * cam.k;
-  cam.y = rect.height / 2 - (r.y + r.h / 2) * cam.k;
+  const viewCamera = camera();
+  viewCamera.x = rect.width / 2 - (box.x + box.w / 2) * viewCamera.k;
+  viewCamera.y = rect.height / 2 - (box.y + box.h / 2) * viewCamera.k;
   applyCamera();
 }
 
@@ -234,23 +234,32 @@ function checkLost() {
     chip.hidden = true;
     return;
   }
-  const cam = camera();
+  const viewCamera = camera();
   const rect = canvasRect();
-  const left = Math.max(0, box.x0 * cam.k + cam.x);
-  const top = Math.max(0, box.y0 * cam.k + cam.y);
-  const right = Math.min(rect.width, box.x1 * cam.k + cam.x);
-  const bottom = Math.min(rect.height, box.y1 * cam.k + cam.y);
+  const left = Math.max(0, box.x0 * viewCamera.k + viewCamera.x);
+  const top = Math.max(0, box.y0 * viewCamera.k + viewCamera.y);
+  const right = Math.min(rect.width, box.x1 * viewCamera.k + viewCamera.x);
+  const bottom = Math.min(rect.height, box.y1 * viewCamera.k + viewCamera.y);
   const visible = Math.max(0, right - left) * Math.max(0, bottom - top);
   chip.hidden = visible > 1600;
 }
 
 function viewCenter() {
   const rect = canvasRect();
-  const cam = camera();
-  const z = boxSizes();
+  const viewCamera = camera();
+  const sizes = boxSizes();
   const jitter = Math.random() * 60 - 30;
   return {
-    x: snap((rect.width / 2 - cam.x) / cam.k - z.node_width / 2 + jitter),
-    y: snap((rect.height / 2 - cam.y) / cam.k - z.node_height / 2 + jitter),
+    x: snap((rect.width / 2 - viewCamera.x) / viewCamera.k - sizes.node_width / 2 + jitter),
+    y: snap((rect.height / 2 - viewCamera.y) / viewCamera.k - sizes.node_height / 2 + jitter),
   };
 }
+
+defineFeature('camera', {
+  commands: {
+    'zoom-in': () => zoomBy(1.2),
+    'zoom-out': () => zoomBy(1 / 1.2),
+    fit: () => fitView({ animate: true }),
+    recenter: () => fitView({ animate: true }),
+  },
+});

@@ -7,6 +7,9 @@
 const CANVAS_REFRESH_MS = 120;
 // A large view draws what lies within this many screen pixels of the screen.
 const DRAWN_PAST_SCREEN = 240;
+// A selection change redraws only the boxes it touches up to this many; beyond it a full draw
+// is cheaper.
+const SELECT_REDRAW_LIMIT = 300;
 let canvasRefreshTimer = 0;
 
 function canvasLayers() {
@@ -24,26 +27,26 @@ function showHint(text) {
 }
 
 function emptyHint() {
-  const verb = (typeof inputPrefs === 'function' && inputPrefs().palette === 'click') ? 'Click' : 'Double-click';
+  const verb = paletteSingleClick() ? 'Click' : 'Double-click';
   return `${verb} or drag a component or logo from the sidebar onto the canvas,<br>or reuse existing elements from the <b>Model</b> tab.<br>Hover a box and drag its blue handle to connect.`;
 }
 
 function selectionClassOf(id) {
-  const sel = state.selection;
-  if (!sel) return '';
-  if (sel.type === 'element' && sel.id === id) return 'selected';
-  if (sel.type === 'multi' && sel.ids.includes(id)) return 'multi';
+  const selection = state.selection;
+  if (!selection) return '';
+  if (selection.type === 'element' && selection.id === id) return 'selected';
+  if (selection.type === 'multi' && selection.ids.includes(id)) return 'multi';
   return '';
 }
 
-function visibleWorldRect(cam) {
+function visibleWorldRect(viewCamera) {
   const rect = canvasRect();
-  const pad = DRAWN_PAST_SCREEN / cam.k;
-  return { x: -cam.x / cam.k - pad, y: -cam.y / cam.k - pad, w: rect.width / cam.k + 2 * pad, h: rect.height / cam.k + 2 * pad };
+  const pad = DRAWN_PAST_SCREEN / viewCamera.k;
+  return { x: -viewCamera.x / viewCamera.k - pad, y: -viewCamera.y / viewCamera.k - pad, w: rect.width / viewCamera.k + 2 * pad, h: rect.height / viewCamera.k + 2 * pad };
 }
 
-function overlaps(r, v) {
-  return r.x < v.x + v.w && r.x + r.w > v.x && r.y < v.y + v.h && r.y + r.h > v.y;
+function overlaps(rect, area) {
+  return rect.x < area.x + area.w && rect.x + rect.w > area.x && rect.y < area.y + area.h && rect.y + rect.h > area.y;
 }
 
 function spanOf(a, b) {
@@ -53,33 +56,33 @@ function spanOf(a, b) {
 }
 
 function removeMatching(layer, selector) {
-  for (const el of layer.querySelectorAll(selector)) el.remove();
+  for (const found of layer.querySelectorAll(selector)) found.remove();
 }
 
 const cssEscape = (value) => (window.CSS && CSS.escape ? CSS.escape(value) : String(value).replace(/["\\]/g, '\\$&'));
 
 // Per set of lines: which lines join the same two boxes, and which lines touch each box.
-function linePairs(geo, rels) {
-  if (geo.pairRels === rels) return;
-  geo.pairRels = rels;
-  geo.pairKey = (rel) => (rel.source < rel.target ? `${rel.source}|${rel.target}` : `${rel.target}|${rel.source}`);
-  geo.pairCount = new Map();
-  geo.incident = new Map();
+function linePairs(geometry, rels) {
+  if (geometry.pairRels === rels) return;
+  geometry.pairRels = rels;
+  geometry.pairKey = (rel) => (rel.source < rel.target ? `${rel.source}|${rel.target}` : `${rel.target}|${rel.source}`);
+  geometry.pairCount = new Map();
+  geometry.incident = new Map();
   for (const rel of rels) {
-    const key = geo.pairKey(rel);
-    geo.pairCount.set(key, (geo.pairCount.get(key) || 0) + 1);
+    const key = geometry.pairKey(rel);
+    geometry.pairCount.set(key, (geometry.pairCount.get(key) || 0) + 1);
     for (const end of [rel.source, rel.target]) {
-      if (!geo.incident.has(end)) geo.incident.set(end, []);
-      geo.incident.get(end).push(rel);
+      if (!geometry.incident.has(end)) geometry.incident.set(end, []);
+      geometry.incident.get(end).push(rel);
     }
   }
 }
 
 function isColumnLine(rel, view) {
-  if (!rel.properties?.columns) return false;
-  const a = elementById(rel.source);
-  const b = elementById(rel.target);
-  return !!a && !!b && showsFields(a, view) && showsFields(b, view);
+  if (!rel.properties?.[PROPERTY_KEYS.columnPairs]) return false;
+  const source = elementById(rel.source);
+  const target = elementById(rel.target);
+  return !!source && !!target && showsFields(source, view) && showsFields(target, view);
 }
 
 function renderCanvas({ only = null, boxesOnly = false } = {}) {
@@ -89,7 +92,7 @@ function renderCanvas({ only = null, boxesOnly = false } = {}) {
   const [bounds, edges, nodes, labels, overlay, front] = layers;
   if (!state.edgeRoutes) state.edgeRoutes = new Map();
   const view = currentView();
-  svg.dataset.design = view?.properties?.['style.design'] || '';
+  svg.dataset.design = view?.properties?.[PROPERTY_KEYS.styleDesign] || '';
   if (!view) {
     for (const layer of layers) layer.replaceChildren();
     unslideCanvas();
@@ -101,22 +104,22 @@ function renderCanvas({ only = null, boxesOnly = false } = {}) {
     return;
   }
   showHint(view.nodes.length ? '' : emptyHint());
-  const geo = state.dragGeometry || computeGeometry(view);
-  state.geometry = geo;
+  const geometry = state.dragGeometry || computeGeometry(view);
+  state.geometry = geometry;
 
-  const cam = camera();
+  const viewCamera = camera();
   state.rendering = true;
   try {
-    if (cam.fresh) fitView();
+    if (viewCamera.fresh) fitView();
     else applyCamera();
   } finally {
     state.rendering = false;
   }
-  const large = !state.exporting && geo.rects.size > LARGE_VIEW;
-  const detail = !large || cam.k >= 0.55 ? 'full' : cam.k >= 0.22 ? 'compact' : 'min';
-  const visible = visibleWorldRect(cam);
-  const shown = (r) => !large || overlaps(r, visible);
-  state.renderedAt = { k: cam.k, x: cam.x, y: cam.y };
+  const large = !state.exporting && geometry.rects.size > LARGE_VIEW;
+  const detail = !large || viewCamera.k >= 0.55 ? 'full' : viewCamera.k >= 0.22 ? 'compact' : 'min';
+  const visible = visibleWorldRect(viewCamera);
+  const shown = (rect) => !large || overlaps(rect, visible);
+  state.renderedAt = { k: viewCamera.k, x: viewCamera.x, y: viewCamera.y };
   svg.setAttribute('aria-label', `Diagram: ${view.name}, ${view.nodes.length} boxes`);
 
   const partial = !!only;
@@ -124,7 +127,7 @@ function renderCanvas({ only = null, boxesOnly = false } = {}) {
   if (partial) {
     for (const id of only) {
       touched.add(id);
-      for (let parent = geo.parentOf.get(id); parent && !touched.has(parent); parent = geo.parentOf.get(parent)) touched.add(parent);
+      for (let parent = geometry.parentOf.get(id); parent && !touched.has(parent); parent = geometry.parentOf.get(parent)) touched.add(parent);
     }
     for (const id of touched) {
       const selector = `[data-id="${cssEscape(id)}"]`;
@@ -139,58 +142,58 @@ function renderCanvas({ only = null, boxesOnly = false } = {}) {
   }
 
   // Group boxes, outer before inner, so nesting reads right.
-  const groups = [...geo.boundaries].filter((id) => geo.rects.has(id)).sort((a, b) => geo.depth(a) - geo.depth(b));
+  const groups = [...geometry.boundaries].filter((id) => geometry.rects.has(id)).sort((a, b) => geometry.depth(a) - geometry.depth(b));
   for (const id of groups) {
-    const r = geo.rects.get(id);
+    const rect = geometry.rects.get(id);
     const selected = selectionClassOf(id) === 'selected';
-    if (selected) labels.append(boundGrips(id, r));
+    if (selected) labels.append(boundGrips(id, rect));
     if (partial && !touched.has(id)) continue;
-    if (!shown(r)) continue;
-    const e = elementById(id);
-    if (!e) continue;
-    const g = drawBoundary(e, r, selected);
+    if (!shown(rect)) continue;
+    const element = elementById(id);
+    if (!element) continue;
+    const boundary = drawBoundary(element, rect, selected);
     if (partial) {
-      const deeper = [...bounds.querySelectorAll('.boundary')].find((el) => geo.depth(el.dataset.id) > geo.depth(id));
-      bounds.insertBefore(g, deeper || null);
+      const deeper = [...bounds.querySelectorAll('.boundary')].find((other) => geometry.depth(other.dataset.id) > geometry.depth(id));
+      bounds.insertBefore(boundary, deeper || null);
     } else {
-      bounds.append(g);
+      bounds.append(boundary);
     }
   }
 
   const highlight = state.highlight && state.highlight.viewId === view.id ? state.highlight : null;
   document.getElementById('viewport')?.classList.toggle('highlighting', !!highlight);
   if (highlight) {
-    for (const g of bounds.querySelectorAll('.boundary')) if (inList(highlight.ids, g.dataset.id)) g.classList.add('hl');
+    for (const boundary of bounds.querySelectorAll('.boundary')) if (inList(highlight.ids, boundary.dataset.id)) boundary.classList.add('hl');
   }
 
-  if (!boxesOnly) drawLines(geo, view, { partial, touched, detail, large, visible, edges, labels, front });
+  if (!boxesOnly) drawLines(geometry, view, { partial, touched, detail, large, visible, edges, labels, front });
 
   const redrawn = [];
-  for (const [id, r] of geo.rects) {
-    if (r.boundary) continue;
+  for (const [id, rect] of geometry.rects) {
+    if (rect.boundary) continue;
     if (partial && !touched.has(id)) continue;
-    if (!shown(r)) continue;
-    const e = elementById(id);
-    if (!e) continue;
-    const g = drawNode(e, r, selectionClassOf(id), detail);
-    if (geo.collapsed.has(id)) g.classList.add('collapsed');
+    if (!shown(rect)) continue;
+    const element = elementById(id);
+    if (!element) continue;
+    const box = drawNode(element, rect, selectionClassOf(id), detail);
+    if (geometry.collapsed.has(id)) box.classList.add('collapsed');
     if (highlight && inList(highlight.ids, id)) {
-      g.classList.add('hl');
-      if (highlight.root === id) g.classList.add('hl-root');
+      box.classList.add('hl');
+      if (highlight.root === id) box.classList.add('hl-root');
     }
-    if (partial) redrawn.push(g);
-    else nodes.append(g);
+    if (partial) redrawn.push(box);
+    else nodes.append(box);
   }
-  if (redrawn.length) insertInDrawingOrder(nodes, redrawn, geo);
-  if (typeof renderMinimap === 'function') renderMinimap();
+  if (redrawn.length) insertInDrawingOrder(nodes, redrawn, geometry);
+  render({ kind: 'drawn' });
 }
 
 // Later nodes of the view are drawn over earlier ones. Boxes drawn again (a selection, a drag
 // frame) go back to their place among the others, in one pass over the layer, instead of on
 // top, where a selected or dragged box would cover the boxes that overlapped it.
-function insertInDrawingOrder(layer, boxes, geo) {
-  if (!geo.drawingOrder) geo.drawingOrder = new Map([...geo.rects.keys()].map((id, at) => [id, at]));
-  const order = geo.drawingOrder;
+function insertInDrawingOrder(layer, boxes, geometry) {
+  if (!geometry.drawingOrder) geometry.drawingOrder = new Map([...geometry.rects.keys()].map((id, at) => [id, at]));
+  const order = geometry.drawingOrder;
   let next = 0;
   for (const child of [...layer.children]) {
     const at = order.get(child.dataset.id);
@@ -201,9 +204,9 @@ function insertInDrawingOrder(layer, boxes, geo) {
   while (next < boxes.length) layer.append(boxes[next++]);
 }
 
-function drawLines(geo, view, { partial, touched, detail, large, visible, edges, labels, front }) {
-  const rels = viewRelationships(geo);
-  linePairs(geo, rels);
+function drawLines(geometry, view, { partial, touched, detail, large, visible, edges, labels, front }) {
+  const rels = viewRelationships(geometry);
+  linePairs(geometry, rels);
   const merged = detail === 'min';
   let ports = state.ports || new Map();
   let redrawIds = null;
@@ -211,10 +214,10 @@ function drawLines(geo, view, { partial, touched, detail, large, visible, edges,
     const skip = (rel) => isColumnLine(rel, view);
     if (partial) {
       const near = new Set(touched);
-      for (const id of touched) for (const rel of geo.incident.get(id) || []) near.add(rel.source).add(rel.target);
+      for (const id of touched) for (const rel of geometry.incident.get(id) || []) near.add(rel.source).add(rel.target);
       const local = new Set();
-      for (const id of near) for (const rel of geo.incident.get(id) || []) local.add(rel);
-      const fresh = linePorts(geo, [...local], skip);
+      for (const id of near) for (const rel of geometry.incident.get(id) || []) local.add(rel);
+      const fresh = linePorts(geometry, [...local], skip);
       redrawIds = new Set();
       for (const rel of local) {
         const port = fresh.get(rel.id);
@@ -225,7 +228,7 @@ function drawLines(geo, view, { partial, touched, detail, large, visible, edges,
         }
       }
     } else {
-      ports = linePorts(geo, rels, skip);
+      ports = linePorts(geometry, rels, skip);
       state.ports = ports;
     }
   }
@@ -233,23 +236,23 @@ function drawLines(geo, view, { partial, touched, detail, large, visible, edges,
   const bulk = new Map();
   const drawnLabels = [];
   for (const rel of rels) {
-    const a = geo.rects.get(rel.source);
-    const b = geo.rects.get(rel.target);
-    if (!a || !b) continue;
-    if (large && !overlaps(spanOf(a, b), visible)) continue;
-    const key = geo.pairKey(rel);
+    const sourceBox = geometry.rects.get(rel.source);
+    const targetBox = geometry.rects.get(rel.target);
+    if (!sourceBox || !targetBox) continue;
+    if (large && !overlaps(spanOf(sourceBox, targetBox), visible)) continue;
+    const key = geometry.pairKey(rel);
     if (!merged && isColumnLine(rel, view)) {
       if (partial && !(touched.has(rel.source) || touched.has(rel.target))) continue;
       if (partial) removeRel(rel.id, edges, labels, front);
-      edges.append(drawColumnEdges(rel, a, b, elementById(rel.source), elementById(rel.target)));
+      edges.append(drawColumnEdges(rel, sourceBox, targetBox, elementById(rel.source), elementById(rel.target)));
       continue;
     }
-    const n = fanNumber.get(key) || 0;
-    fanNumber.set(key, n + 1);
+    const fan = fanNumber.get(key) || 0;
+    fanNumber.set(key, fan + 1);
     const sign = rel.source < rel.target ? 1 : -1;
-    const offset = (n - (geo.pairCount.get(key) - 1) / 2) * 16 * sign;
+    const offset = (fan - (geometry.pairCount.get(key) - 1) / 2) * 16 * sign;
     if (merged) {
-      const route = routeEdge(a, b, offset, edgeStyle(rel));
+      const route = routeEdge(sourceBox, targetBox, offset, edgeStyle(rel));
       if (!routeCrosses(route, visible)) continue;
       state.edgeRoutes.set(rel.id, route);
       const color = lineColor(rel, edgeStyle(rel));
@@ -263,7 +266,7 @@ function drawLines(geo, view, { partial, touched, detail, large, visible, edges,
       continue;
     }
     if (partial) removeRel(rel.id, edges, labels, front);
-    const drawn = drawEdge(rel, a, b, offset, null, large ? (route) => routeCrosses(route, visible) : null, ports.get(rel.id));
+    const drawn = drawEdge(rel, sourceBox, targetBox, offset, null, large ? (route) => routeCrosses(route, visible) : null, ports.get(rel.id));
     if (!drawn) continue;
     const highlight = state.highlight && state.highlight.viewId === view.id ? state.highlight : null;
     if (highlight && inList(highlight.rels, rel.id)) {
@@ -273,14 +276,14 @@ function drawLines(geo, view, { partial, touched, detail, large, visible, edges,
     (drawn.line.front ? front : edges).append(drawn.line);
     if (detail === 'full') {
       labels.append(drawn.label);
-      drawnLabels.push({ group: drawn.label, route: drawn.route, fixed: rel.properties?.['style.label_t'] != null });
+      drawnLabels.push({ group: drawn.label, route: drawn.route, fixed: rel.properties?.[PROPERTY_KEYS.styleLabelPosition] != null });
     }
     if (isSelectedRel(rel.id)) labels.append(drawRouteHandles(rel, drawn.route));
   }
   if (!partial && drawnLabels.length >= 2 && drawnLabels.length <= 1500) clearLabels(drawnLabels);
   if (partial && drawnLabels.length) {
-    const others = [...labels.querySelectorAll('.label-grip')].filter((g) => !drawnLabels.some((l) => l.group === g));
-    if (drawnLabels.length * others.length <= 200000) clearLabels(drawnLabels, others.map((g) => labelBox(g)).filter(Boolean));
+    const others = [...labels.querySelectorAll('.label-grip')].filter((grip) => !drawnLabels.some((label) => label.group === grip));
+    if (drawnLabels.length * others.length <= 200000) clearLabels(drawnLabels, others.map((grip) => labelBox(grip)).filter(Boolean));
   }
   for (const [color, paths] of bulk) edges.append(s('path', { class: 'edge-bulk', d: paths.join(' '), stroke: color, fill: 'none' }));
 }
@@ -301,13 +304,38 @@ function scheduleRefresh() {
   if (!isLargeView()) return;
   clearTimeout(canvasRefreshTimer);
   canvasRefreshTimer = setTimeout(() => {
-    const cam = state.viewId ? camera() : null;
+    const viewCamera = state.viewId ? camera() : null;
     const last = state.renderedAt;
-    if (!cam) return;
-    if (last && last.k === cam.k && last.x === cam.x && last.y === cam.y) {
+    if (!viewCamera) return;
+    if (last && last.k === viewCamera.k && last.x === viewCamera.x && last.y === viewCamera.y) {
       settleCanvas();
       return;
     }
     renderCanvas();
   }, CANVAS_REFRESH_MS);
 }
+
+// What each change redraws of the canvas. `renderCanvas` is called by its global name, so a
+// wrapper put in its place (the timing overlay's) sees these draws too.
+function redrawCanvas(change) {
+  if (change.kind === 'moved') {
+    if (change.moved.size) renderCanvas({ only: change.moved });
+    return;
+  }
+  if (change.kind === 'quiet' && change.moved) {
+    renderCanvas({ only: change.moved });
+    return;
+  }
+  if (change.kind === 'selection') {
+    const narrow = change.narrow && Boolean(state.geometry) && change.touched.size <= SELECT_REDRAW_LIMIT && !state.highlight;
+    if (narrow) {
+      renderCanvas({ only: change.touched, boxesOnly: true });
+      return;
+    }
+  }
+  renderCanvas();
+}
+
+defineFeature('canvas', {
+  renderers: [{ order: 700, on: ['all', 'moved', 'quiet', 'selection', 'look'], render: redrawCanvas }],
+});

@@ -1,12 +1,13 @@
 'use strict';
 
 // The front end's one state record, the look-up maps, the shared constants, the DOM builders,
-// the toast and the round trip to the back end. The back end owns the model: the pages keep the
-// last snapshot for drawing only and bring it up to date from every reply.
-
-// ---- constants ----
+// the toast, the round trip to the back end, and the registry where the features plug in. The
+// back end owns the model: the pages keep the last snapshot for drawing only and bring it up to
+// date from every reply.
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
+// The icon table is the one script the build writes; without it the page still starts, with
+// empty tiles.
 const ICONS = typeof QUAV_ICONS === 'object' && QUAV_ICONS ? QUAV_ICONS : { glyphs: {}, brands: {} };
 const BOUND_PAD = 22;
 const BOUND_TOP = 34;
@@ -43,8 +44,6 @@ const MOVED_REDRAW_LIMIT = 300;
 const FLOW_FORWARD = new Set(['data_flow', 'writes', 'publishes']);
 const FLOW_BACKWARD = new Set(['reads', 'subscribes']);
 
-// ---- state ----
-
 function readStoredLock() {
   try {
     return localStorage.getItem('quav-studio-lock') === '1';
@@ -75,30 +74,98 @@ const state = {
   trail: [],
   edgeRoutes: new Map(),
   selectedColumn: null,
-  traceState: null,
-  columnText: new Set(),
-  layers: { domains: new Set(), kinds: new Set(), solo: null },
   background: 'dots',
   minimap: true,
   gridSize: 20,
   palette: 'theme',
-  templates: null,
-  ai: { open: false, tab: 'assistant', history: [], busy: false, status: null },
   lockLayout: readStoredLock(),
   spacePan: false,
+  // What each mouse button, the wheel and the modifier keys do, and how the Components list
+  // adds a box. The canvas, the sidebar lists and the empty hint read it when they act, so a
+  // preference set later takes effect at once; until one is set these defaults hold.
+  input: {
+    leftDrag: 'pan',
+    middleDrag: 'pan',
+    rightDrag: 'menu',
+    addSelect: 'shift-ctrl',
+    wheel: 'zoom',
+    zoomSpeed: 1,
+    palette: 'double',
+    hoverTrace: 'on',
+  },
 };
 
 const info = { kinds: new Map(), domains: new Map(), rels: new Map(), viewpoints: new Map() };
 const index = { elements: new Map(), rels: new Map() };
 
-// Calls a renderer that another page script provides, when that script is loaded.
-function redrawIfLoaded(name, ...args) {
-  const renderer = globalThis[name];
-  if (typeof renderer === 'function') return renderer(...args);
-  return undefined;
+// Features plug in here instead of being called by name: each says what it draws and for which
+// changes, in which order, what it does when a new model arrives, the commands it answers, and
+// the state it keeps, under its own name. Core and the render cycle call only what registered,
+// so a page without some feature has nothing to call for it, and a feature joins without an
+// edit anywhere else.
+const features = {
+  names: new Set(),
+  // Change kind to the renderers that redraw for it, lowest order first.
+  renderers: new Map(),
+  modelChanged: [],
+  commands: new Map(),
+};
+
+// `renderers`: [{ order, on: [change kinds], render(change) }]. The kinds core sends: "all"
+// (everything, `render()`), "moved" (a delta that only moved the boxes in `change.moved`),
+// "quiet" (a move recorded by `applyQuiet`, `change.moved` the boxes or null for the whole
+// view), "selection" (`change.touched`, `change.narrow`), "look" (theme or fonts), "pane" (a
+// sidebar pane opened, `change.pane`), "camera" (the camera was applied) and "drawn" (the canvas
+// was drawn). A renderer that another page may wrap by name (the timing overlay wraps the
+// drawing functions) must call it by its global name inside `render`, not be that function.
+// `modelChanged({ resetView, viewOpened })` runs for every new snapshot, before the window is
+// drawn. `commands`: command name to its handler. `state`: the feature's record, kept as
+// `state[name]`.
+function defineFeature(name, { state: own, renderers = [], modelChanged = null, commands = {} } = {}) {
+  if (features.names.has(name)) throw new Error(`the feature ${name} is defined twice`);
+  if (own !== undefined && Object.hasOwn(state, name)) throw new Error(`the state record already holds ${name}`);
+  for (const command of Object.keys(commands)) {
+    if (features.commands.has(command)) throw new Error(`the command ${command} is answered twice`);
+  }
+  features.names.add(name);
+  if (own !== undefined) state[name] = own;
+  for (const renderer of renderers) {
+    for (const kind of renderer.on) {
+      const list = features.renderers.get(kind) || [];
+      list.push({ feature: name, order: renderer.order, render: renderer.render });
+      // A stable sort: renderers of the same order keep the order they were defined in.
+      list.sort((a, b) => a.order - b.order);
+      features.renderers.set(kind, list);
+    }
+  }
+  if (modelChanged) features.modelChanged.push(modelChanged);
+  for (const [command, run] of Object.entries(commands)) features.commands.set(command, run);
 }
 
-// ---- DOM construction ----
+// Redraws every region that follows the change, in order; without a change, the whole window.
+function render(change = { kind: 'all' }) {
+  const renderers = features.renderers.get(change.kind);
+  if (!renderers) return;
+  for (const renderer of renderers) renderer.render(change);
+}
+
+function hasCommand(name) {
+  return features.commands.has(name);
+}
+
+// Runs the named command; a name nobody answers does nothing. A command's failure has already
+// been shown by `call`, so its promise settles either way.
+function runCommand(name, ...args) {
+  const run = features.commands.get(name);
+  if (!run) return Promise.resolve();
+  return Promise.resolve(run(...args)).catch(() => {});
+}
+
+// Every button and menu row names its command in `data-cmd`, also those added later.
+document.addEventListener('click', (event) => {
+  const source = event.target.closest?.('[data-cmd]');
+  if (source) runCommand(source.dataset.cmd);
+});
 
 function $(selector) {
   return document.querySelector(selector);
@@ -146,16 +213,13 @@ function s(tag, attrs = {}, ...children) {
   return appendChildren(setAttrs(document.createElementNS(SVG_NS, tag), attrs || {}), children);
 }
 
-// ---- look-ups ----
-
 function model() {
   return state.snap ? state.snap.model : null;
 }
 
 function currentView() {
-  const m = model();
-  if (!m || !state.viewId) return null;
-  return m.views.find((view) => view.id === state.viewId) || null;
+  if (!state.snap || !state.viewId) return null;
+  return state.snap.model.views.find((view) => view.id === state.viewId) || null;
 }
 
 function elementById(id) {
@@ -180,8 +244,8 @@ function vpOf(view) {
   return view ? info.viewpoints.get(view.viewpoint) : undefined;
 }
 
-function isExternal(e) {
-  return Array.isArray(e?.tags) && e.tags.includes('external');
+function isExternal(element) {
+  return Array.isArray(element?.tags) && element.tags.includes('external');
 }
 
 function cssVar(token) {
@@ -199,10 +263,9 @@ function snap(v) {
   return Math.round(v / step) * step;
 }
 
-function panOnly(ev) {
+function panOnly(event) {
   if (state.lockLayout || state.spacePan) return true;
-  const middlePans = typeof inputPrefs === 'object' && inputPrefs && inputPrefs.middleDrag === 'pan';
-  return Boolean(ev && ev.button === 1 && middlePans);
+  return Boolean(event && event.button === 1 && state.input.middleDrag === 'pan');
 }
 
 const canvas = document.getElementById('canvas');
@@ -267,8 +330,6 @@ function placeFloating(box, { anchor = null, x = 0, y = 0, align = 'start' } = {
   box.style.top = `${top}px`;
 }
 
-// ---- toast ----
-
 let toastTimer = null;
 
 function toast(message, kind = '', { action = null } = {}) {
@@ -311,16 +372,14 @@ function errorText(error) {
   }
 }
 
-// ---- the round trip ----
-
-function invoke(cmd, args = {}) {
+function invoke(command, args = {}) {
   // Looked up on every call so that a wrapper installed later (the timing overlay) takes part.
-  return bridge.invoke(cmd, args);
+  return bridge.invoke(command, args);
 }
 
-async function call(cmd, args = {}) {
+async function call(command, args = {}) {
   try {
-    return await invoke(cmd, args);
+    return await invoke(command, args);
   } catch (error) {
     toast(errorText(error), 'error');
     throw error;
@@ -328,8 +387,7 @@ async function call(cmd, args = {}) {
 }
 
 function useDelta() {
-  const m = model();
-  return Boolean(m) && m.elements.length > DELTA_ELEMENTS;
+  return Boolean(state.snap) && state.snap.model.elements.length > DELTA_ELEMENTS;
 }
 
 async function apply(op) {
@@ -367,13 +425,8 @@ async function applyQuiet(op) {
       history: reply.history,
     };
   }
-  redrawIfLoaded('renderToolbar');
-  if (op && op.op === 'move_nodes' && op.view === state.viewId) {
-    redrawIfLoaded('renderCanvas', { only: new Set((op.moves || []).map((move) => move.element)) });
-  } else {
-    redrawIfLoaded('renderCanvas');
-  }
-  redrawIfLoaded('queueMinimap');
+  const movedHere = op && op.op === 'move_nodes' && op.view === state.viewId;
+  render({ kind: 'quiet', moved: movedHere ? new Set((op.moves || []).map((move) => move.element)) : null });
   return reply.created ?? null;
 }
 
@@ -399,7 +452,7 @@ function patchList(list, changed = [], removed = [], order = null) {
   return next.sort((a, b) => rank(a) - rank(b));
 }
 
-function movedOnly(m, delta) {
+function movedOnly(model, delta) {
   const changedViews = delta.views || [];
   if ((delta.elements || []).length || (delta.removed_elements || []).length) return null;
   if ((delta.relationships || []).length || (delta.removed_relationships || []).length) return null;
@@ -407,7 +460,7 @@ function movedOnly(m, delta) {
   if (delta.element_order || delta.relationship_order || delta.view_order) return null;
   const next = changedViews[0];
   if (next.id !== state.viewId) return null;
-  const before = m.views.find((view) => view.id === next.id);
+  const before = model.views.find((view) => view.id === next.id);
   if (!before || before.nodes.length !== next.nodes.length) return null;
   const { nodes: beforeNodes, ...beforeRest } = before;
   const { nodes: nextNodes, ...nextRest } = next;
@@ -428,60 +481,56 @@ function movedOnly(m, delta) {
   return moved.size <= MOVED_REDRAW_LIMIT ? moved : null;
 }
 
-function applyChanged(res) {
-  if (res.snapshot) {
-    setSnapshot(res.snapshot);
-    return res;
+function applyChanged(reply) {
+  if (reply.snapshot) {
+    setSnapshot(reply.snapshot);
+    return reply;
   }
   const current = state.snap;
-  const m = current.model;
-  const delta = res.delta || {};
+  const previous = current.model;
+  const delta = reply.delta || {};
   const nextModel = {
-    ...m,
-    elements: patchList(m.elements, delta.elements, delta.removed_elements, delta.element_order),
-    relationships: patchList(m.relationships, delta.relationships, delta.removed_relationships, delta.relationship_order),
-    views: patchList(m.views, delta.views, delta.removed_views, delta.view_order),
+    ...previous,
+    elements: patchList(previous.elements, delta.elements, delta.removed_elements, delta.element_order),
+    relationships: patchList(previous.relationships, delta.relationships, delta.removed_relationships, delta.relationship_order),
+    views: patchList(previous.views, delta.views, delta.removed_views, delta.view_order),
   };
   if (delta.next_id !== undefined) nextModel.next_id = delta.next_id;
   const next = {
     ...current,
     model: nextModel,
-    dirty: res.dirty,
-    can_undo: res.can_undo,
-    can_redo: res.can_redo,
-    history: res.history,
-    issues: res.issues ?? current.issues,
+    dirty: reply.dirty,
+    can_undo: reply.can_undo,
+    can_redo: reply.can_redo,
+    history: reply.history,
+    issues: reply.issues ?? current.issues,
   };
-  const moved = movedOnly(m, delta);
+  const moved = movedOnly(previous, delta);
   if (!moved) {
     setSnapshot(next);
-    return res;
+    return reply;
   }
   // Only boxes moved: the look-up maps still hold, so only what shows positions is redrawn.
   state.snap = next;
-  redrawIfLoaded('renderToolbar');
-  if (moved.size) redrawIfLoaded('renderCanvas', { only: moved });
-  redrawIfLoaded('renderInspector');
-  redrawIfLoaded('renderIssues');
-  redrawIfLoaded('queueMinimap');
-  return res;
+  render({ kind: 'moved', moved });
+  return reply;
 }
 
-function rebuildIndex(m) {
-  index.elements = new Map(m.elements.map((e) => [e.id, e]));
-  index.rels = new Map(m.relationships.map((r) => [r.id, r]));
+function rebuildIndex(nextModel) {
+  index.elements = new Map(nextModel.elements.map((element) => [element.id, element]));
+  index.rels = new Map(nextModel.relationships.map((rel) => [rel.id, rel]));
   state.childCount = new Map();
-  for (const e of m.elements) {
-    if (e.parent) state.childCount.set(e.parent, (state.childCount.get(e.parent) || 0) + 1);
+  for (const element of nextModel.elements) {
+    if (element.parent) state.childCount.set(element.parent, (state.childCount.get(element.parent) || 0) + 1);
   }
   state.flowIds = new Set();
   state.flowIn = new Set();
   state.flowOut = new Set();
-  for (const r of m.relationships) {
+  for (const rel of nextModel.relationships) {
     let from = null;
     let to = null;
-    if (FLOW_FORWARD.has(r.kind)) [from, to] = [r.source, r.target];
-    else if (FLOW_BACKWARD.has(r.kind)) [from, to] = [r.target, r.source];
+    if (FLOW_FORWARD.has(rel.kind)) [from, to] = [rel.source, rel.target];
+    else if (FLOW_BACKWARD.has(rel.kind)) [from, to] = [rel.target, rel.source];
     else continue;
     state.flowIds.add(from);
     state.flowIds.add(to);
@@ -490,23 +539,17 @@ function rebuildIndex(m) {
   }
 }
 
-function setSnapshot(snap, { resetView = false } = {}) {
-  if (resetView && state.changeOverlay) {
-    state.changeOverlay = null;
-    const chip = document.getElementById('chg-chip');
-    if (chip) chip.hidden = true;
-  }
-  state.snap = snap;
-  const m = snap.model;
-  rebuildIndex(m);
+function setSnapshot(snapshot, { resetView = false } = {}) {
+  state.snap = snapshot;
+  const nextModel = snapshot.model;
+  rebuildIndex(nextModel);
   if (resetView) state.cameras = new Map();
-  const viewStillThere = state.viewId && m.views.some((view) => view.id === state.viewId);
-  if (resetView || !viewStillThere) {
-    state.viewId = m.views.length ? m.views[0].id : null;
-    redrawIfLoaded('syncRelKind');
-  }
+  const viewStillThere = state.viewId && nextModel.views.some((view) => view.id === state.viewId);
+  const viewOpened = resetView || !viewStillThere;
+  if (viewOpened) state.viewId = nextModel.views.length ? nextModel.views[0].id : null;
+  for (const hook of features.modelChanged) hook({ resetView, viewOpened });
   pruneSelection();
-  redrawIfLoaded('render');
+  render();
 }
 
 function pruneSelection() {

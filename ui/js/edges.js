@@ -6,6 +6,11 @@
 
 const LINE_COLORS = ['blue', 'teal', 'purple', 'amber', 'coral', 'green', 'indigo', 'gray'];
 const SIDE_DIRECTIONS = { top: [0, -1], bottom: [0, 1], left: [-1, 0], right: [1, 0] };
+// The side each end of a line attaches to, and where along that side.
+const LINE_END_KEYS = Object.freeze({
+  from: { side: PROPERTY_KEYS.styleFrom, at: PROPERTY_KEYS.styleFromAt },
+  to: { side: PROPERTY_KEYS.styleTo, at: PROPERTY_KEYS.styleToAt },
+});
 
 function numberOrNone(text) {
   if (text == null || text === '') return null;
@@ -33,32 +38,32 @@ function formatPoints(points) {
 function edgeStyle(rel) {
   const own = rel.properties || {};
   const shared = currentView()?.properties || {};
-  const label = numberOrNone(own['style.label_t']);
+  const label = numberOrNone(own[PROPERTY_KEYS.styleLabelPosition]);
   return {
-    routing: own['style.routing'] || shared['style.routing'] || 'curved',
-    color: safeColor(own['style.color']),
-    width: Number(own['style.width']) || 0,
-    dash: own['style.dash'] || '',
-    arrow: own['style.arrow'] || shared['style.arrow'] || 'end',
+    routing: own[PROPERTY_KEYS.styleRouting] || shared[PROPERTY_KEYS.styleRouting] || 'curved',
+    color: safeColor(own[PROPERTY_KEYS.styleColor]),
+    width: Number(own[PROPERTY_KEYS.styleWidth]) || 0,
+    dash: own[PROPERTY_KEYS.styleDash] || '',
+    arrow: own[PROPERTY_KEYS.styleArrow] || shared[PROPERTY_KEYS.styleArrow] || 'end',
     t: label ?? 0.5,
-    from: own['style.from'] || 'auto',
-    to: own['style.to'] || 'auto',
-    front: own['style.z'] === 'front',
-    hideLabel: own['style.label'] === 'hidden',
-    points: parsePoints(shared[`points.${rel.id}`]),
-    fromAt: numberOrNone(own['style.from_at']),
-    toAt: numberOrNone(own['style.to_at']),
+    from: own[PROPERTY_KEYS.styleFrom] || 'auto',
+    to: own[PROPERTY_KEYS.styleTo] || 'auto',
+    front: own[PROPERTY_KEYS.styleZOrder] === 'front',
+    hideLabel: own[PROPERTY_KEYS.styleLabel] === 'hidden',
+    points: parsePoints(shared[pointsKey(rel.id)]),
+    fromAt: numberOrNone(own[PROPERTY_KEYS.styleFromAt]),
+    toAt: numberOrNone(own[PROPERTY_KEYS.styleToAt]),
   };
 }
 
-function lineColor(rel, st) {
-  if (st.color && st.color.startsWith('#')) return st.color;
-  if (!st.color && document.getElementById('canvas')?.dataset.design) return 'var(--design-line)';
-  return cssVar(st.color || REL_TOKENS[rel.kind] || 'blue');
+function lineColor(rel, style) {
+  if (style.color && style.color.startsWith('#')) return style.color;
+  if (!style.color && document.getElementById('canvas')?.dataset.design) return 'var(--design-line)';
+  return cssVar(style.color || REL_TOKENS[rel.kind] || 'blue');
 }
 
-function center(r) {
-  return { x: r.x + r.w / 2, y: r.y + r.h / 2 };
+function center(rect) {
+  return { x: rect.x + rect.w / 2, y: rect.y + rect.h / 2 };
 }
 
 function autoSides(a, b) {
@@ -70,48 +75,48 @@ function autoSides(a, b) {
   return dy >= 0 ? ['bottom', 'top'] : ['top', 'bottom'];
 }
 
-function sidePoint(r, side, offset = 0, fraction = null) {
+function sidePoint(rect, side, offset = 0, fraction = null) {
   const known = side in SIDE_DIRECTIONS ? side : 'right';
   const [dx, dy] = SIDE_DIRECTIONS[known];
   const horizontal = known === 'top' || known === 'bottom';
   const given = fraction != null && Number.isFinite(fraction);
   const f = given ? Math.min(1, Math.max(0, fraction)) : null;
   if (horizontal) {
-    const x = given ? r.x + r.w * f : r.x + r.w / 2 + offset;
-    return { x, y: known === 'top' ? r.y : r.y + r.h, dx, dy };
+    const x = given ? rect.x + rect.w * f : rect.x + rect.w / 2 + offset;
+    return { x, y: known === 'top' ? rect.y : rect.y + rect.h, dx, dy };
   }
-  const y = given ? r.y + r.h * f : r.y + r.h / 2 + offset;
-  return { x: known === 'left' ? r.x : r.x + r.w, y, dx, dy };
+  const y = given ? rect.y + rect.h * f : rect.y + rect.h / 2 + offset;
+  return { x: known === 'left' ? rect.x : rect.x + rect.w, y, dx, dy };
 }
 
-function linePorts(geo, rels, skip = () => false) {
+function linePorts(geometry, rels, skip = () => false) {
   const ports = new Map();
   const groups = new Map();
   for (const rel of rels) {
     if (skip(rel)) continue;
-    const a = geo.rects.get(rel.source);
-    const b = geo.rects.get(rel.target);
-    if (!a || !b) continue;
-    const st = edgeStyle(rel);
-    if (st.points.length) continue;
-    const [autoFrom, autoTo] = autoSides(a, b);
-    const port = { from: st.from === 'auto' ? autoFrom : st.from, to: st.to === 'auto' ? autoTo : st.to, fromAt: st.fromAt, toAt: st.toAt, st };
+    const sourceBox = geometry.rects.get(rel.source);
+    const targetBox = geometry.rects.get(rel.target);
+    if (!sourceBox || !targetBox) continue;
+    const style = edgeStyle(rel);
+    if (style.points.length) continue;
+    const [autoFrom, autoTo] = autoSides(sourceBox, targetBox);
+    const port = { from: style.from === 'auto' ? autoFrom : style.from, to: style.to === 'auto' ? autoTo : style.to, fromAt: style.fromAt, toAt: style.toAt, style };
     ports.set(rel.id, port);
     const join = (id, side, other, end) => {
       const key = `${id}|${side}`;
       if (!groups.has(key)) groups.set(key, []);
       groups.get(key).push({ rel, other, end, port, side });
     };
-    if (port.fromAt == null) join(rel.source, port.from, b, 'fromAt');
-    if (port.toAt == null) join(rel.target, port.to, a, 'toAt');
+    if (port.fromAt == null) join(rel.source, port.from, targetBox, 'fromAt');
+    if (port.toAt == null) join(rel.target, port.to, sourceBox, 'toAt');
   }
   for (const ends of groups.values()) {
     if (ends.length < 2) continue;
     const across = ends[0].side === 'top' || ends[0].side === 'bottom';
-    ends.sort((p, q) => {
-      const d = across ? center(p.other).x - center(q.other).x : center(p.other).y - center(q.other).y;
-      if (d) return d;
-      return p.rel.id < q.rel.id ? -1 : p.rel.id > q.rel.id ? 1 : 0;
+    ends.sort((a, b) => {
+      const apart = across ? center(a.other).x - center(b.other).x : center(a.other).y - center(b.other).y;
+      if (apart) return apart;
+      return a.rel.id < b.rel.id ? -1 : a.rel.id > b.rel.id ? 1 : 0;
     });
     ends.forEach((end, i) => {
       end.port[end.end] = 0.12 + (0.76 * (i + 1)) / (ends.length + 1);
@@ -126,10 +131,10 @@ function samePort(a, b) {
 
 function dropNearDuplicates(points) {
   const out = [];
-  for (const p of points) {
+  for (const point of points) {
     const last = out[out.length - 1];
-    if (last && Math.abs(p.x - last.x) + Math.abs(p.y - last.y) <= 0.5) continue;
-    out.push(p);
+    if (last && Math.abs(point.x - last.x) + Math.abs(point.y - last.y) <= 0.5) continue;
+    out.push(point);
   }
   return out;
 }
@@ -197,30 +202,30 @@ function polyAt(points) {
   };
 }
 
-const asBox = (p) => ({ x: p.x, y: p.y, w: 0, h: 0 });
+const asBox = (point) => ({ x: point.x, y: point.y, w: 0, h: 0 });
 
-function routeEdge(a, b, offset, st) {
-  const points = st.points || [];
-  let [from, to] = autoSides(a, b);
+function routeEdge(sourceBox, targetBox, offset, style) {
+  const points = style.points || [];
+  let [from, to] = autoSides(sourceBox, targetBox);
   if (points.length) {
-    from = autoSides(a, asBox(points[0]))[0];
-    to = autoSides(asBox(points[points.length - 1]), b)[1];
+    from = autoSides(sourceBox, asBox(points[0]))[0];
+    to = autoSides(asBox(points[points.length - 1]), targetBox)[1];
   }
-  if (st.from && st.from !== 'auto') from = st.from;
-  if (st.to && st.to !== 'auto') to = st.to;
-  const p1 = sidePoint(a, from, offset, st.fromAt);
-  const p2 = sidePoint(b, to, offset, st.toAt);
-  if (points.length) return routeThrough(p1, p2, points, st.routing);
-  if (st.routing === 'straight') {
+  if (style.from && style.from !== 'auto') from = style.from;
+  if (style.to && style.to !== 'auto') to = style.to;
+  const p1 = sidePoint(sourceBox, from, offset, style.fromAt);
+  const p2 = sidePoint(targetBox, to, offset, style.toAt);
+  if (points.length) return routeThrough(p1, p2, points, style.routing);
+  if (style.routing === 'straight') {
     return { d: `M${p1.x},${p1.y}L${p2.x},${p2.y}`, p1, p2, head: p2, tail: p1, at: (t) => ({ x: p1.x + (p2.x - p1.x) * t, y: p1.y + (p2.y - p1.y) * t }) };
   }
-  if (st.routing === 'orthogonal') {
+  if (style.routing === 'orthogonal') {
     const list = orthPoints(p1, p2);
     return { d: roundedPath(list, 8), p1, p2, head: list[1], tail: list[list.length - 2], at: polyAt(list) };
   }
-  const k = Math.max(30, Math.hypot(p2.x - p1.x, p2.y - p1.y) / 2.4);
-  const c1 = { x: p1.x + k * p1.dx, y: p1.y + k * p1.dy };
-  const c2 = { x: p2.x + k * p2.dx, y: p2.y + k * p2.dy };
+  const reach = Math.max(30, Math.hypot(p2.x - p1.x, p2.y - p1.y) / 2.4);
+  const c1 = { x: p1.x + reach * p1.dx, y: p1.y + reach * p1.dy };
+  const c2 = { x: p2.x + reach * p2.dx, y: p2.y + reach * p2.dy };
   return {
     d: `M${p1.x},${p1.y}C${c1.x},${c1.y} ${c2.x},${c2.y} ${p2.x},${p2.y}`,
     p1,
@@ -262,13 +267,13 @@ function routeThrough(p1, p2, bends, routing) {
   if (routing === 'straight') {
     return { d: roundedPath(ctrl, 4), p1, p2, head: bends[0], tail: bends[bends.length - 1], at: polyAt(ctrl), ctrl };
   }
-  const tangents = ctrl.map((p, i) => {
+  const tangents = ctrl.map((point, i) => {
     if (i === 0) {
-      const chord = Math.hypot(ctrl[1].x - p.x, ctrl[1].y - p.y);
+      const chord = Math.hypot(ctrl[1].x - point.x, ctrl[1].y - point.y);
       return { x: p1.dx * chord, y: p1.dy * chord };
     }
     if (i === ctrl.length - 1) {
-      const chord = Math.hypot(p.x - ctrl[i - 1].x, p.y - ctrl[i - 1].y);
+      const chord = Math.hypot(point.x - ctrl[i - 1].x, point.y - ctrl[i - 1].y);
       return { x: -p2.dx * chord, y: -p2.dy * chord };
     }
     return { x: (ctrl[i + 1].x - ctrl[i - 1].x) / 2, y: (ctrl[i + 1].y - ctrl[i - 1].y) / 2 };
@@ -310,37 +315,37 @@ function isSelectedRel(id) {
   return state.selection?.type === 'relationship' && state.selection.id === id;
 }
 
-function drawEdge(rel, a, b, offset = 0, planned = null, cull = null, port = null) {
-  let st = port ? port.st : edgeStyle(rel);
+function drawEdge(rel, sourceBox, targetBox, offset = 0, planned = null, cull = null, port = null) {
+  let style = port ? port.style : edgeStyle(rel);
   if (planned) {
-    st = { ...st, routing: 'orthogonal', from: planned.from || st.from, to: planned.to || st.to, fromAt: planned.fromAt ?? st.fromAt, toAt: planned.toAt ?? st.toAt, points: planned.points || st.points };
+    style = { ...style, routing: 'orthogonal', from: planned.from || style.from, to: planned.to || style.to, fromAt: planned.fromAt ?? style.fromAt, toAt: planned.toAt ?? style.toAt, points: planned.points || style.points };
   } else if (port) {
-    st = { ...st, from: port.from, to: port.to, fromAt: port.fromAt, toAt: port.toAt };
+    style = { ...style, from: port.from, to: port.to, fromAt: port.fromAt, toAt: port.toAt };
   }
-  const route = routeEdge(a, b, offset, st);
+  const route = routeEdge(sourceBox, targetBox, offset, style);
   if (cull && !cull(route)) return null;
   state.edgeRoutes.set(rel.id, route);
-  const color = lineColor(rel, st);
+  const color = lineColor(rel, style);
   let dash = null;
-  if (st.dash === 'dotted') dash = '1.5 4';
-  else if (st.dash === 'solid') dash = null;
-  else if (st.dash === 'dashed' || relKindOf(rel.kind)?.dashed) dash = '6 4';
+  if (style.dash === 'dotted') dash = '1.5 4';
+  else if (style.dash === 'solid') dash = null;
+  else if (style.dash === 'dashed' || relKindOf(rel.kind)?.dashed) dash = '6 4';
   const count = Number(rel.count) || 1;
-  let width = st.width || (count > 1 ? Math.min(6, 1.6 + Math.log2(count) * 1.1) : 1.6);
+  let width = style.width || (count > 1 ? Math.min(6, 1.6 + Math.log2(count) * 1.1) : 1.6);
   const selected = isSelectedRel(rel.id);
   if (selected) width += 1.2;
   const classes = `edge${selected ? ' selected' : ''}`;
   const line = s('g', { class: classes, dataset: { rel: rel.id } });
-  line.front = st.front;
+  line.front = style.front;
   const lineStyle = `stroke:${color};stroke-width:${width}${dash ? `;stroke-dasharray:${dash};stroke-linecap:round` : ''}`;
   line.append(s('path', { class: 'edge-hit', d: route.d }), s('path', { class: 'edge-line', d: route.d, style: lineStyle }));
   const size = 7 + 1.2 * width;
-  if (st.arrow !== 'none') line.append(arrowHead(route.p2, route.tail, color, size));
-  if (st.arrow === 'both') line.append(arrowHead(route.p1, route.head, color, size));
+  if (style.arrow !== 'none') line.append(arrowHead(route.p2, route.tail, color, size));
+  if (style.arrow === 'both') line.append(arrowHead(route.p1, route.head, color, size));
   const label = s('g', { class: `${classes} label-grip`, dataset: { rel: rel.id }, style: 'cursor:grab' });
   const text = edgeLabelText(rel);
-  if (!st.hideLabel && text) {
-    const at = route.at(Math.min(0.95, Math.max(0.05, st.t)));
+  if (!style.hideLabel && text) {
+    const at = route.at(Math.min(0.95, Math.max(0.05, style.t)));
     const w = [...text].length * 5.4 + 16;
     label.append(
       s('title', {}, 'Drag to move the label along the line'),
@@ -355,8 +360,8 @@ function nearestT(route, point) {
   let best = 0;
   let bestDistance = Infinity;
   for (let i = 0; i <= 100; i += 1) {
-    const p = route.at(i / 100);
-    const distance = (p.x - point.x) ** 2 + (p.y - point.y) ** 2;
+    const sample = route.at(i / 100);
+    const distance = (sample.x - point.x) ** 2 + (sample.y - point.y) ** 2;
     if (distance < bestDistance) {
       bestDistance = distance;
       best = i / 100;
@@ -407,67 +412,65 @@ function clearLabels(labels, occupied = []) {
   }
 }
 
-// ---- row-to-row connectors between field cards ----
-
-function crowFoot(p, dir, many, optional, color) {
-  const g = s('g', { class: 'crow', stroke: color, fill: 'none' });
-  const x = p.x + 12 * dir;
+function crowFoot(point, dir, many, optional, color) {
+  const group = s('g', { class: 'crow', stroke: color, fill: 'none' });
+  const x = point.x + 12 * dir;
   if (many) {
-    for (const dy of [-6, 0, 6]) g.append(s('line', { x1: x, y1: p.y, x2: p.x, y2: p.y + dy }));
+    for (const dy of [-6, 0, 6]) group.append(s('line', { x1: x, y1: point.y, x2: point.x, y2: point.y + dy }));
   } else {
-    g.append(s('line', { x1: p.x + 6 * dir, y1: p.y - 6, x2: p.x + 6 * dir, y2: p.y + 6 }));
+    group.append(s('line', { x1: point.x + 6 * dir, y1: point.y - 6, x2: point.x + 6 * dir, y2: point.y + 6 }));
   }
-  if (optional) g.append(s('circle', { cx: p.x + 17 * dir, cy: p.y, r: 3.5, fill: 'var(--canvas-bg)' }));
-  else g.append(s('line', { x1: p.x + 16 * dir, y1: p.y - 6, x2: p.x + 16 * dir, y2: p.y + 6 }));
-  return g;
+  if (optional) group.append(s('circle', { cx: point.x + 17 * dir, cy: point.y, r: 3.5, fill: 'var(--canvas-bg)' }));
+  else group.append(s('line', { x1: point.x + 16 * dir, y1: point.y - 6, x2: point.x + 16 * dir, y2: point.y + 6 }));
+  return group;
 }
 
-function drawColumnEdges(rel, a, b, ea, eb, extraClass = '') {
+function drawColumnEdges(rel, sourceBox, targetBox, source, target, extraClass = '') {
   const lineage = extraClass.includes('lineage');
   const color = lineage ? cssVar('teal') : lineColor(rel, edgeStyle(rel));
-  const ca = center(a);
-  const cb = center(b);
+  const sourceMiddle = center(sourceBox);
+  const targetMiddle = center(targetBox);
   let dirA = 1;
   let dirB = 1;
-  if (Math.abs(cb.x - ca.x) > (a.w + b.w) / 2) {
-    dirA = cb.x > ca.x ? 1 : -1;
+  if (Math.abs(targetMiddle.x - sourceMiddle.x) > (sourceBox.w + targetBox.w) / 2) {
+    dirA = targetMiddle.x > sourceMiddle.x ? 1 : -1;
     dirB = -dirA;
   }
-  const g = s('g', { class: `edge col-edge-group${isSelectedRel(rel.id) ? ' selected' : ''}${extraClass}`, dataset: lineage ? {} : { rel: rel.id } });
-  const cardinality = rel.properties?.cardinality || (rel.kind === 'references' ? 'n:1' : '');
+  const group = s('g', { class: `edge col-edge-group${isSelectedRel(rel.id) ? ' selected' : ''}${extraClass}`, dataset: lineage ? {} : { rel: rel.id } });
+  const cardinality = rel.properties?.[PROPERTY_KEYS.cardinality] || (rel.kind === 'references' ? 'n:1' : '');
   const [sourceEnd, targetEnd = ''] = cardinality.split(':');
-  for (const pair of String(rel.properties?.columns || '').split(',')) {
+  for (const pair of String(rel.properties?.[PROPERTY_KEYS.columnPairs] || '').split(',')) {
     const ends = pair.split('>');
     if (ends.length !== 2) continue;
     const [from, to] = ends.map((end) => end.trim());
-    const p1 = { x: dirA > 0 ? a.x + a.w : a.x, y: fieldRowY(ea, a, from) };
-    const p2 = { x: dirB > 0 ? b.x + b.w : b.x, y: fieldRowY(eb, b, to) };
-    const k = Math.max(40, Math.abs(p2.x - p1.x) / 2);
-    const d = `M${p1.x},${p1.y}C${p1.x + k * dirA},${p1.y} ${p2.x + k * dirB},${p2.y} ${p2.x},${p2.y}`;
-    let tip = `${ea.name}.${from} → ${eb.name}.${to}`;
-    const transform = lineage && (eb.columns || []).find((c) => c.name.toLowerCase() === to.toLowerCase())?.details?.transform;
+    const p1 = { x: dirA > 0 ? sourceBox.x + sourceBox.w : sourceBox.x, y: fieldRowY(source, sourceBox, from) };
+    const p2 = { x: dirB > 0 ? targetBox.x + targetBox.w : targetBox.x, y: fieldRowY(target, targetBox, to) };
+    const reach = Math.max(40, Math.abs(p2.x - p1.x) / 2);
+    const d = `M${p1.x},${p1.y}C${p1.x + reach * dirA},${p1.y} ${p2.x + reach * dirB},${p2.y} ${p2.x},${p2.y}`;
+    let tip = `${source.name}.${from} → ${target.name}.${to}`;
+    const transform = lineage && (target.columns || []).find((column) => column.name.toLowerCase() === to.toLowerCase())?.details?.transform;
     if (transform) tip += `\n${to} = ${transform}`;
-    g.append(s('title', {}, tip), s('path', { class: 'edge-hit', d }), s('path', { class: `col-edge${lineage ? ' lineage' : ''}`, d, stroke: color }));
+    group.append(s('title', {}, tip), s('path', { class: 'edge-hit', d }), s('path', { class: `col-edge${lineage ? ' lineage' : ''}`, d, stroke: color }));
     if (lineage || !cardinality) {
-      g.append(s('circle', { cx: p1.x, cy: p1.y, r: 3.2, fill: color }));
-      if (lineage) g.append(arrowHead(p2, { x: p2.x + k * dirB, y: p2.y }, color));
-      else g.append(s('circle', { cx: p2.x, cy: p2.y, r: 3.2, fill: color }));
+      group.append(s('circle', { cx: p1.x, cy: p1.y, r: 3.2, fill: color }));
+      if (lineage) group.append(arrowHead(p2, { x: p2.x + reach * dirB, y: p2.y }, color));
+      else group.append(s('circle', { cx: p2.x, cy: p2.y, r: 3.2, fill: color }));
     } else {
-      g.append(crowFoot(p1, dirA, sourceEnd.includes('n'), sourceEnd.startsWith('0'), color));
-      g.append(crowFoot(p2, dirB, targetEnd.includes('n'), targetEnd.startsWith('0'), color));
+      group.append(crowFoot(p1, dirA, sourceEnd.includes('n'), sourceEnd.startsWith('0'), color));
+      group.append(crowFoot(p2, dirB, targetEnd.includes('n'), targetEnd.startsWith('0'), color));
     }
   }
-  return g;
+  return group;
 }
 
 function routeCrosses(route, rect) {
-  const inside = (p) => p.x >= rect.x && p.x <= rect.x + rect.w && p.y >= rect.y && p.y <= rect.y + rect.h;
+  const inside = (point) => point.x >= rect.x && point.x <= rect.x + rect.w && point.y >= rect.y && point.y <= rect.y + rect.h;
   let previous = route.at(0);
   if (inside(previous)) return true;
   for (let i = 1; i <= 16; i += 1) {
-    const p = route.at(i / 16);
-    if (inside(p) || segmentMeets(previous, p, rect)) return true;
-    previous = p;
+    const point = route.at(i / 16);
+    if (inside(point) || segmentMeets(previous, point, rect)) return true;
+    previous = point;
   }
   return false;
 }
@@ -492,36 +495,34 @@ function segmentMeets(a, b, rect) {
   return true;
 }
 
-// ---- the selected line's handles and its bend and end edits ----
-
 function drawRouteHandles(rel, route) {
-  const g = s('g', { class: 'route-handles', dataset: { rel: rel.id } });
+  const group = s('g', { class: 'route-handles', dataset: { rel: rel.id } });
   const ctrl = route.ctrl || [route.p1, route.p2];
   for (let i = 0; i < ctrl.length - 1; i += 1) {
     const mid = { x: (ctrl[i].x + ctrl[i + 1].x) / 2, y: (ctrl[i].y + ctrl[i + 1].y) / 2 };
     const at = route.at(nearestT(route, mid));
-    g.append(s('g', { class: 'bend-add', dataset: { rel: rel.id, index: i } },
+    group.append(s('g', { class: 'bend-add', dataset: { rel: rel.id, index: i } },
       s('title', {}, 'Drag to add a bend'),
       s('circle', { cx: at.x, cy: at.y, r: 5 }),
       s('path', { d: `M${at.x - 2.5},${at.y}h5M${at.x},${at.y - 2.5}v5` })));
   }
   ctrl.slice(1, -1).forEach((bend, i) => {
-    g.append(s('circle', { class: 'bend-handle', dataset: { rel: rel.id, index: i }, cx: bend.x, cy: bend.y, r: 5.5 },
+    group.append(s('circle', { class: 'bend-handle', dataset: { rel: rel.id, index: i }, cx: bend.x, cy: bend.y, r: 5.5 },
       s('title', {}, 'Drag to move · double-click to remove')));
   });
-  for (const [end, p] of [['from', route.p1], ['to', route.p2]]) {
-    g.append(s('rect', { class: 'end-handle', dataset: { rel: rel.id, end }, x: p.x - 5, y: p.y - 5, width: 10, height: 10, rx: 2 },
+  for (const [end, point] of [['from', route.p1], ['to', route.p2]]) {
+    group.append(s('rect', { class: 'end-handle', dataset: { rel: rel.id, end }, x: point.x - 5, y: point.y - 5, width: 10, height: 10, rx: 2 },
       s('title', {}, 'Drag along the box edge to move where the line attaches · double-click to reset')));
   }
-  return g;
+  return group;
 }
 
-function anchorAt(r, p) {
+function anchorAt(rect, point) {
   const distances = [
-    ['top', Math.abs(p.y - r.y)],
-    ['bottom', Math.abs(p.y - (r.y + r.h))],
-    ['left', Math.abs(p.x - r.x)],
-    ['right', Math.abs(p.x - (r.x + r.w))],
+    ['top', Math.abs(point.y - rect.y)],
+    ['bottom', Math.abs(point.y - (rect.y + rect.h))],
+    ['left', Math.abs(point.x - rect.x)],
+    ['right', Math.abs(point.x - (rect.x + rect.w))],
   ];
   let [side, best] = distances[0];
   for (const [name, distance] of distances.slice(1)) {
@@ -530,7 +531,7 @@ function anchorAt(r, p) {
       best = distance;
     }
   }
-  const along = side === 'top' || side === 'bottom' ? (p.x - r.x) / (r.w || 1) : (p.y - r.y) / (r.h || 1);
+  const along = side === 'top' || side === 'bottom' ? (point.x - rect.x) / (rect.w || 1) : (point.y - rect.y) / (rect.h || 1);
   let at = Math.min(0.95, Math.max(0.05, along));
   if (Math.abs(at - 0.5) < 0.05) at = 0.5;
   return { side, at: Math.round(at * 100) / 100 };
@@ -547,20 +548,20 @@ function setBends(relId, points) {
   const view = currentView();
   if (!view) return;
   const properties = { ...view.properties };
-  if (points.length) properties[`points.${relId}`] = formatPoints(points);
-  else delete properties[`points.${relId}`];
+  if (points.length) properties[pointsKey(relId)] = formatPoints(points);
+  else delete properties[pointsKey(relId)];
   view.properties = properties;
 }
 
 function saveBends(relId, points) {
-  return apply({ op: 'update_view', id: state.viewId, properties: { [`points.${relId}`]: formatPoints(points) } });
+  return apply({ op: 'update_view', id: state.viewId, properties: { [pointsKey(relId)]: formatPoints(points) } });
 }
 
 function resetEnds(relId, ends = ['from', 'to']) {
   const properties = {};
   for (const end of ends) {
-    properties[`style.${end}`] = '';
-    properties[`style.${end}_at`] = '';
+    properties[LINE_END_KEYS[end].side] = '';
+    properties[LINE_END_KEYS[end].at] = '';
   }
   return apply({ op: 'update_relationship', id: relId, patch: { properties } });
 }

@@ -27,49 +27,49 @@ function boxSizes() {
   return out;
 }
 
-const propsOf = (record) => record?.properties || {};
+const propertiesOf = (record) => record?.properties || {};
 
-function fieldMode(e, view) {
-  const own = propsOf(view)[`fields.${e.id}`];
+function fieldMode(element, view) {
+  const own = propertiesOf(view)[fieldsKey(element.id)];
   if (own) return own;
-  const shared = propsOf(view)['style.fields'];
+  const shared = propertiesOf(view)[PROPERTY_KEYS.styleFields];
   if (shared) return shared;
   return view?.show_fields === false ? 'none' : 'all';
 }
 
-function visibleColumns(e, view) {
-  const columns = e.columns || [];
-  const mode = fieldMode(e, view);
+function visibleColumns(element, view) {
+  const columns = element.columns || [];
+  const mode = fieldMode(element, view);
   if (mode === 'none') return [];
   if (mode === 'keys') {
-    if (e.kind === 'pipeline') return columns.filter((c) => c.details && c.details.transform);
-    return columns.filter((c) => c.key);
+    if (element.kind === 'pipeline') return columns.filter((column) => column.details && column.details.transform);
+    return columns.filter((column) => column.key);
   }
   return columns;
 }
 
-function showsFields(e, view) {
-  return (e.columns || []).length > 0 && fieldMode(e, view) !== 'none';
+function showsFields(element, view) {
+  return (element.columns || []).length > 0 && fieldMode(element, view) !== 'none';
 }
 
-function fieldCapacity(h) {
-  const z = boxSizes();
-  return Math.max(0, Math.floor((h - z.field_header_height - z.field_footer_height + 0.5) / z.field_row_height));
+function fieldCapacity(height) {
+  const sizes = boxSizes();
+  return Math.max(0, Math.floor((height - sizes.field_header_height - sizes.field_footer_height + 0.5) / sizes.field_row_height));
 }
 
-function nodeSize(e, view, node) {
-  const z = boxSizes();
-  let w = z.node_width;
-  let h = z.node_height;
-  if (showsFields(e, view)) {
-    const n = visibleColumns(e, view).length;
-    const rows = Math.min(n, z.field_max_rows) + (n > z.field_max_rows ? 1 : 0);
-    w = z.field_width;
-    h = z.field_header_height + rows * z.field_row_height + z.field_footer_height;
+function nodeSize(element, view, node) {
+  const sizes = boxSizes();
+  let width = sizes.node_width;
+  let height = sizes.node_height;
+  if (showsFields(element, view)) {
+    const count = visibleColumns(element, view).length;
+    const rows = Math.min(count, sizes.field_max_rows) + (count > sizes.field_max_rows ? 1 : 0);
+    width = sizes.field_width;
+    height = sizes.field_header_height + rows * sizes.field_row_height + sizes.field_footer_height;
   }
-  if (node && node.w != null) w = node.w;
-  if (node && node.h != null) h = node.h;
-  return [w, h];
+  if (node && node.w != null) width = node.w;
+  if (node && node.h != null) height = node.h;
+  return [width, height];
 }
 
 function idList(text) {
@@ -79,34 +79,34 @@ function idList(text) {
     .filter(Boolean);
 }
 
-let geometryCache = { snap: null, key: '', geo: null };
+let geometryCache = { snap: null, key: '', geometry: null };
 
 function geometryKey(view) {
-  const p = propsOf(view);
+  const properties = propertiesOf(view);
   let fingerprint = 0;
   view.nodes.forEach((node, i) => {
     fingerprint += (i + 1) * (1.31 * node.x + 2.17 * node.y + 3.07 * (node.w || 0) + 4.31 * (node.h || 0) + node.element.length);
   });
-  const fields = Object.keys(p)
-    .filter((key) => key.startsWith('fields.'))
-    .map((key) => `${key}=${p[key]}`)
+  const fields = Object.keys(properties)
+    .filter((key) => key.startsWith(PROPERTY_KEYS.fieldsPrefix))
+    .map((key) => `${key}=${properties[key]}`)
     .join(',');
-  return [view.id, view.nodes.length, fingerprint, p.collapsed || '', p['style.fields'] || '', view.show_fields, fields, p['layout.flat'] || '', p['lines.kinds'] || ''].join('|');
+  return [view.id, view.nodes.length, fingerprint, properties[PROPERTY_KEYS.collapsed] || '', properties[PROPERTY_KEYS.styleFields] || '', view.show_fields, fields, properties[PROPERTY_KEYS.layoutFlat] || '', properties[PROPERTY_KEYS.linesKinds] || ''].join('|');
 }
 
 function computeGeometry(view) {
   const key = geometryKey(view);
-  if (geometryCache.geo && geometryCache.snap === state.snap && geometryCache.key === key) return geometryCache.geo;
-  const geo = buildGeometry(view);
-  geometryCache = { snap: state.snap, key, geo };
-  return geo;
+  if (geometryCache.geometry && geometryCache.snap === state.snap && geometryCache.key === key) return geometryCache.geometry;
+  const geometry = buildGeometry(view);
+  geometryCache = { snap: state.snap, key, geometry };
+  return geometry;
 }
 
 function buildGeometry(view) {
-  const p = propsOf(view);
+  const properties = propertiesOf(view);
   const nodes = view.nodes.filter((node) => elementById(node.element));
   const placed = new Set(nodes.map((node) => node.element));
-  const collapsed = new Set(idList(p.collapsed));
+  const collapsed = new Set(idList(properties[PROPERTY_KEYS.collapsed]));
   const hidden = new Map();
 
   const ancestorsOf = (id) => {
@@ -129,7 +129,7 @@ function buildGeometry(view) {
   const ids = new Set([...placed].filter((id) => !hidden.has(id)));
 
   const parentOf = new Map();
-  const flat = p['layout.flat'] === '1';
+  const flat = properties[PROPERTY_KEYS.layoutFlat] === '1';
   for (const id of ids) {
     let group = null;
     if (!flat) group = ancestorsOf(id).find((ancestor) => ids.has(ancestor)) ?? null;
@@ -143,8 +143,8 @@ function buildGeometry(view) {
   for (const node of nodes) {
     const id = node.element;
     if (!ids.has(id) || boundaries.has(id)) continue;
-    const [w, h] = nodeSize(elementById(id), view, node);
-    rects.set(id, { x: node.x, y: node.y, w, h });
+    const [width, height] = nodeSize(elementById(id), view, node);
+    rects.set(id, { x: node.x, y: node.y, w: width, h: height });
   }
 
   const members = new Map();
@@ -153,9 +153,9 @@ function buildGeometry(view) {
     if (!members.has(group)) members.set(group, []);
     members.get(group).push(id);
   }
-  const geo = { ids, rects, boundaries, parentOf, hidden, collapsed, members, nodeOf };
+  const geometry = { ids, rects, boundaries, parentOf, hidden, collapsed, members, nodeOf };
   const depths = new Map();
-  geo.depth = (id) => {
+  geometry.depth = (id) => {
     if (depths.has(id)) return depths.get(id);
     let depth = 0;
     const seen = new Set([id]);
@@ -171,29 +171,29 @@ function buildGeometry(view) {
     if (rects.has(group) || guard.has(group)) return rects.get(group);
     guard.add(group);
     for (const member of members.get(group) || []) if (boundaries.has(member)) fitGroup(member);
-    rects.set(group, groupRect(geo, group));
+    rects.set(group, groupRect(geometry, group));
     return rects.get(group);
   };
   for (const group of boundaries) fitGroup(group);
-  return geo;
+  return geometry;
 }
 
 // A group box surrounds its members with room for its label; a size set by hand only ever
 // enlarges it, so it always contains its members.
-function groupRect(geo, group) {
+function groupRect(geometry, group) {
   let x0 = Infinity;
   let y0 = Infinity;
   let x1 = -Infinity;
   let y1 = -Infinity;
-  for (const member of geo.members.get(group) || []) {
-    const r = geo.rects.get(member);
-    if (!r) continue;
-    x0 = Math.min(x0, r.x);
-    y0 = Math.min(y0, r.y);
-    x1 = Math.max(x1, r.x + r.w);
-    y1 = Math.max(y1, r.y + r.h);
+  for (const member of geometry.members.get(group) || []) {
+    const box = geometry.rects.get(member);
+    if (!box) continue;
+    x0 = Math.min(x0, box.x);
+    y0 = Math.min(y0, box.y);
+    x1 = Math.max(x1, box.x + box.w);
+    y1 = Math.max(y1, box.y + box.h);
   }
-  const node = geo.nodeOf.get(group);
+  const node = geometry.nodeOf.get(group);
   let rect = { x: x0 - BOUND_PAD, y: y0 - BOUND_TOP, w: x1 - x0 + 2 * BOUND_PAD, h: y1 - y0 + BOUND_TOP + BOUND_PAD, boundary: true };
   if (!Number.isFinite(x0)) rect = { x: node?.x ?? 0, y: node?.y ?? 0, w: boxSizes().node_width, h: boxSizes().node_height, boundary: true };
   if (node && node.w != null && node.h != null) {
@@ -206,24 +206,24 @@ function groupRect(geo, group) {
   return rect;
 }
 
-function patchGeometry(geo, view, moved, nodeOf) {
+function patchGeometry(geometry, view, moved, nodeOf) {
   const groups = new Set();
   for (const id of moved) {
-    const r = geo.rects.get(id);
+    const rect = geometry.rects.get(id);
     const node = nodeOf.get(id);
-    if (!r || r.boundary || !node) continue;
-    r.x = node.x;
-    r.y = node.y;
-    for (let parent = geo.parentOf.get(id); parent && !groups.has(parent); parent = geo.parentOf.get(parent)) groups.add(parent);
+    if (!rect || rect.boundary || !node) continue;
+    rect.x = node.x;
+    rect.y = node.y;
+    for (let parent = geometry.parentOf.get(id); parent && !groups.has(parent); parent = geometry.parentOf.get(parent)) groups.add(parent);
   }
-  const deepestFirst = [...groups].sort((a, b) => geo.depth(b) - geo.depth(a));
+  const deepestFirst = [...groups].sort((a, b) => geometry.depth(b) - geometry.depth(a));
   for (const group of deepestFirst) {
     const sizedNode = nodeOf.get(group);
-    if (sizedNode) geo.nodeOf.set(group, sizedNode);
-    geo.rects.set(group, groupRect(geo, group));
+    if (sizedNode) geometry.nodeOf.set(group, sizedNode);
+    geometry.rects.set(group, groupRect(geometry, group));
   }
-  geo.bbox = null;
-  return geo;
+  geometry.bbox = null;
+  return geometry;
 }
 
 function isAncestorOf(maybe, id) {
@@ -237,27 +237,27 @@ function isAncestorOf(maybe, id) {
 
 const isWithin = (id, outer) => id === outer || isAncestorOf(outer, id);
 
-function viewRelationships(geo) {
-  if (geo.rels) return geo.rels;
+function viewRelationships(geometry) {
+  if (geometry.rels) return geometry.rels;
   const rels = state.snap?.model?.relationships || [];
   const candidates = rels.filter((rel) => {
     if (rel.source === rel.target) return false;
-    if (!geo.ids.has(rel.source) || !geo.ids.has(rel.target)) return false;
-    const touchesGroup = geo.boundaries.has(rel.source) || geo.boundaries.has(rel.target);
-    if (touchesGroup && propsOf(rel).derived === 'true') return false;
+    if (!geometry.ids.has(rel.source) || !geometry.ids.has(rel.target)) return false;
+    const touchesGroup = geometry.boundaries.has(rel.source) || geometry.boundaries.has(rel.target);
+    if (touchesGroup && propertiesOf(rel)[PROPERTY_KEYS.derived] === 'true') return false;
     return !isAncestorOf(rel.source, rel.target) && !isAncestorOf(rel.target, rel.source);
   });
   const refined = candidates.filter((a) => {
-    if (!geo.boundaries.has(a.source) && !geo.boundaries.has(a.target)) return true;
+    if (!geometry.boundaries.has(a.source) && !geometry.boundaries.has(a.target)) return true;
     return !candidates.some((b) => b !== a && isWithin(b.source, a.source) && isWithin(b.target, a.target) && (b.source !== a.source || b.target !== a.target));
   });
-  const kinds = idList(propsOf(currentView())['lines.kinds']);
-  geo.rels = kinds.length ? refined.filter((rel) => kinds.includes(rel.kind)) : refined;
-  return geo.rels;
+  const kinds = idList(propertiesOf(currentView())[PROPERTY_KEYS.linesKinds]);
+  geometry.rels = kinds.length ? refined.filter((rel) => kinds.includes(rel.kind)) : refined;
+  return geometry.rels;
 }
 
 // A drag patches the cached geometry in place; once it ends, the next draw must start afresh
 // even when the boxes came back to where they were.
 function forgetGeometry() {
-  geometryCache = { snap: null, key: '', geo: null };
+  geometryCache = { snap: null, key: '', geometry: null };
 }

@@ -7,37 +7,29 @@
 const DRAG_THRESHOLD = 3;
 let lastPointer = { x: 0, y: 0 };
 
-function pointerPrefs() {
-  const defaults = { leftDrag: 'pan', middleDrag: 'pan', rightDrag: 'menu', wheel: 'zoom', zoomSpeed: 1 };
-  if (typeof inputPrefs === 'function') return { ...defaults, ...inputPrefs() };
-  if (typeof inputPrefs === 'object' && inputPrefs) return { ...defaults, ...inputPrefs };
-  return defaults;
-}
-
-function pressAdds(ev) {
-  if (typeof addsToSelection === 'function') return addsToSelection(ev);
-  return ev.shiftKey || ev.ctrlKey || ev.metaKey;
-}
-
-function isPanOnly(ev) {
-  if (typeof panOnly === 'function') return panOnly(ev);
-  return !!state.lockLayout || !!state.spacePan;
+// Whether a click adds to (or takes from) the selection instead of replacing it, by the
+// modifier keys the preference names.
+function pressAdds(event) {
+  const choice = state.input.addSelect;
+  if (choice === 'shift') return event.shiftKey;
+  if (choice === 'ctrl') return event.ctrlKey || event.metaKey;
+  return event.shiftKey || event.ctrlKey || event.metaKey;
 }
 
 function gridRound(v) {
-  const step = typeof gridStep === 'function' ? gridStep() : state.gridSize || 20;
+  const step = gridStep();
   return Math.round(v / step) * step;
 }
 
-function hitAt(ev) {
-  return document.elementFromPoint(ev.clientX, ev.clientY);
+function hitAt(event) {
+  return document.elementFromPoint(event.clientX, event.clientY);
 }
 
-function drawnInside(geo, group) {
+function drawnInside(geometry, group) {
   const out = [];
-  for (const id of geo.ids) {
-    if (geo.boundaries.has(id) || !geo.rects.has(id)) continue;
-    for (let parent = geo.parentOf.get(id); parent; parent = geo.parentOf.get(parent)) {
+  for (const id of geometry.ids) {
+    if (geometry.boundaries.has(id) || !geometry.rects.has(id)) continue;
+    for (let parent = geometry.parentOf.get(id); parent; parent = geometry.parentOf.get(parent)) {
       if (parent === group) {
         out.push(id);
         break;
@@ -48,15 +40,15 @@ function drawnInside(geo, group) {
 }
 
 function dragMembers(id) {
-  const geo = state.geometry;
-  if (!geo) return [];
+  const geometry = state.geometry;
+  if (!geometry) return [];
   const selected = selectedElementIds();
   const roots = selected.includes(id) ? selected : [id];
   const members = [];
   const seen = new Set();
   for (const root of roots) {
-    if (!geo.rects.has(root)) continue;
-    const found = geo.boundaries.has(root) ? drawnInside(geo, root) : [root];
+    if (!geometry.rects.has(root)) continue;
+    const found = geometry.boundaries.has(root) ? drawnInside(geometry, root) : [root];
     for (const member of found) {
       if (seen.has(member)) continue;
       seen.add(member);
@@ -67,13 +59,13 @@ function dragMembers(id) {
 }
 
 function boxesOf(ids) {
-  const geo = state.geometry;
-  if (!geo) return [];
+  const geometry = state.geometry;
+  if (!geometry) return [];
   const out = [];
   const seen = new Set();
   for (const id of ids) {
-    if (!geo.rects.has(id)) continue;
-    for (const box of geo.boundaries.has(id) ? drawnInside(geo, id) : [id]) {
+    if (!geometry.rects.has(id)) continue;
+    for (const box of geometry.boundaries.has(id) ? drawnInside(geometry, id) : [id]) {
       if (seen.has(box)) continue;
       seen.add(box);
       out.push(box);
@@ -88,9 +80,9 @@ function viewNodeMap(view) {
 
 function startMove(target, id, column) {
   const view = currentView();
-  const geo = state.geometry;
-  const sel = state.selection;
-  const inMulti = sel?.type === 'multi' && sel.ids.includes(id);
+  const geometry = state.geometry;
+  const selection = state.selection;
+  const inMulti = selection?.type === 'multi' && selection.ids.includes(id);
   if (!selectedElementIds().includes(id)) select({ type: 'element', id });
   const nodes = viewNodeMap(view);
   const origin = new Map();
@@ -100,44 +92,44 @@ function startMove(target, id, column) {
   }
   // A group the user sized by hand travels with its members instead of stretching around them.
   const chosen = new Set(selectedElementIds());
-  for (const group of geo.boundaries) {
+  for (const group of geometry.boundaries) {
     const node = nodes.get(group);
     if (!node || node.w == null || node.h == null || origin.has(group)) continue;
     const related = group === id || isInsideOf(group, id) || chosen.has(group);
     if (related && [...origin.keys()].some((member) => isInsideOf(member, group))) origin.set(group, { x: node.x, y: node.y });
   }
   const bends = new Map();
-  for (const rel of viewRelationships(geo)) {
-    const text = view.properties?.[`points.${rel.id}`];
+  for (const rel of viewRelationships(geometry)) {
+    const text = view.properties?.[pointsKey(rel.id)];
     if (text && origin.has(rel.source) && origin.has(rel.target)) bends.set(rel.id, parsePoints(text));
   }
   return { mode: 'move', moved: false, origin, start: null, bends, column, id, inMulti, nodeOf: null, frame: 0 };
 }
 
 function isInsideOf(id, group) {
-  const geo = state.geometry;
-  for (let parent = geo?.parentOf.get(id); parent; parent = geo.parentOf.get(parent)) if (parent === group) return true;
+  const geometry = state.geometry;
+  for (let parent = geometry?.parentOf.get(id); parent; parent = geometry.parentOf.get(parent)) if (parent === group) return true;
   return false;
 }
 
-function capture(ev) {
+function capture(event) {
   try {
-    document.getElementById('canvas').setPointerCapture(ev.pointerId);
+    document.getElementById('canvas').setPointerCapture(event.pointerId);
   } catch {
     // A synthetic or already-ended pointer cannot be captured; the drag still works.
   }
 }
 
-function onPointerDown(ev) {
-  const prefs = pointerPrefs();
-  const rightPan = ev.button === 2 && prefs.rightDrag === 'pan';
-  if (!currentView() || !(ev.button === 0 || ev.button === 1 || rightPan)) return;
-  if (ev.button === 1) {
-    ev.preventDefault();
-    if (prefs.middleDrag === 'none') return;
+function onPointerDown(event) {
+  const preferences = state.input;
+  const rightPan = event.button === 2 && preferences.rightDrag === 'pan';
+  if (!currentView() || !(event.button === 0 || event.button === 1 || rightPan)) return;
+  if (event.button === 1) {
+    event.preventDefault();
+    if (preferences.middleDrag === 'none') return;
   }
-  if (typeof hideContextMenu === 'function') hideContextMenu();
-  let target = ev.target;
+  runCommand('hide-context-menu');
+  let target = event.target;
   let handle = target.closest('.handle');
   const badge = target.closest('.drill-badge');
   let box = target.closest('.node, .boundary');
@@ -145,7 +137,7 @@ function onPointerDown(ev) {
   // A line drawn across a box must not steal the press from the box, unless it is the
   // selected line, whose label and bends stay grabbable.
   if (!box && line && !isSelectedRel(line.dataset.rel)) {
-    const under = document.elementsFromPoint(ev.clientX, ev.clientY).find((el) => el.closest('#layer-nodes .node'));
+    const under = document.elementsFromPoint(event.clientX, event.clientY).find((candidate) => candidate.closest('#layer-nodes .node'));
     if (under) {
       target = under;
       box = under.closest('.node');
@@ -153,28 +145,28 @@ function onPointerDown(ev) {
       line = null;
     }
   }
-  if (badge && ev.button === 0) {
-    if (typeof openElement === 'function') openElement(badge.dataset.drill);
+  if (badge && event.button === 0) {
+    runCommand('open-element', badge.dataset.drill);
     return;
   }
-  const start = toWorld(ev.clientX, ev.clientY);
-  const cam = camera();
+  const start = toWorld(event.clientX, event.clientY);
+  const viewCamera = camera();
   const svg = document.getElementById('canvas');
   if (rightPan) {
-    state.drag = { mode: 'pan', moved: false, sx: ev.clientX, sy: ev.clientY, cx: cam.x, cy: cam.y, menuAt: { x: ev.clientX, y: ev.clientY } };
-    capture(ev);
+    state.drag = { mode: 'pan', moved: false, sx: event.clientX, sy: event.clientY, cx: viewCamera.x, cy: viewCamera.y, menuAt: { x: event.clientX, y: event.clientY } };
+    capture(event);
     return;
   }
-  if (ev.button === 1 && prefs.middleDrag === 'select') {
-    state.drag = { mode: 'rubber', moved: false, start, add: pressAdds(ev), end: null };
-    capture(ev);
+  if (event.button === 1 && preferences.middleDrag === 'select') {
+    state.drag = { mode: 'rubber', moved: false, start, add: pressAdds(event), end: null };
+    capture(event);
     return;
   }
-  if (isPanOnly(ev) || (ev.button === 1 && prefs.middleDrag === 'pan')) {
-    const click = ev.button === 0 ? { id: box?.dataset.id, column: target.closest('[data-col]')?.dataset.col, rel: line?.dataset.rel, add: pressAdds(ev) } : undefined;
-    state.drag = { mode: 'pan', moved: false, sx: ev.clientX, sy: ev.clientY, cx: cam.x, cy: cam.y, click };
+  if (panOnly(event) || (event.button === 1 && preferences.middleDrag === 'pan')) {
+    const click = event.button === 0 ? { id: box?.dataset.id, column: target.closest('[data-col]')?.dataset.col, rel: line?.dataset.rel, add: pressAdds(event) } : undefined;
+    state.drag = { mode: 'pan', moved: false, sx: event.clientX, sy: event.clientY, cx: viewCamera.x, cy: viewCamera.y, click };
     svg.classList.add('panning');
-    capture(ev);
+    capture(event);
     return;
   }
   const routeHandle = target.closest('.bend-handle, .bend-add, .end-handle');
@@ -184,7 +176,7 @@ function onPointerDown(ev) {
   if (routeHandle?.classList.contains('end-handle')) {
     state.drag = { mode: 'end', moved: false, rel: relId, start, end: routeHandle.dataset.end, before: { ...(relById(relId)?.properties || {}) }, anchor: null };
   } else if (route && (routeHandle || onSelectedLine)) {
-    const points = (route.ctrl || [route.p1, route.p2]).slice(1, -1).map((p) => ({ x: p.x, y: p.y }));
+    const points = (route.ctrl || [route.p1, route.p2]).slice(1, -1).map((point) => ({ x: point.x, y: point.y }));
     if (routeHandle?.classList.contains('bend-handle')) {
       state.drag = { mode: 'bend', moved: false, rel: relId, start, points, index: Number(routeHandle.dataset.index) };
     } else {
@@ -192,7 +184,7 @@ function onPointerDown(ev) {
       points.splice(index, 0, { x: snap(start.x), y: snap(start.y) });
       state.drag = { mode: 'bend', moved: false, rel: relId, start, points, index, inserted: true };
     }
-  } else if (target.closest('.pill-grip') && ev.button === 0) {
+  } else if (target.closest('.pill-grip') && event.button === 0) {
     const id = target.closest('.pill-grip').dataset.pill;
     state.drag = { mode: 'pill', moved: false, id, left: (state.geometry.rects.get(id)?.x ?? 0) + 12, width: null };
   } else if (target.closest('.bound-grip')) {
@@ -209,7 +201,7 @@ function onPointerDown(ev) {
     state.drag = { mode: 'connect', from: box.dataset.id };
   } else if (box) {
     const id = box.dataset.id;
-    if (pressAdds(ev)) {
+    if (pressAdds(event)) {
       toggleInSelection(id);
       return;
     }
@@ -220,109 +212,110 @@ function onPointerDown(ev) {
     state.drag = { mode: 'label', moved: false, rel: line.dataset.rel, t: null };
   } else if (line) {
     select({ type: 'relationship', id: line.dataset.rel });
-    capture(ev);
+    capture(event);
     return;
-  } else if (ev.shiftKey || ev.ctrlKey || ev.metaKey || prefs.leftDrag === 'select') {
-    const add = ev.ctrlKey || ev.metaKey || (ev.shiftKey && prefs.leftDrag === 'select');
+  } else if (event.shiftKey || event.ctrlKey || event.metaKey || preferences.leftDrag === 'select') {
+    const add = event.ctrlKey || event.metaKey || (event.shiftKey && preferences.leftDrag === 'select');
     state.drag = { mode: 'rubber', moved: false, start, add, end: null };
   } else {
-    state.drag = { mode: 'pan', moved: false, sx: ev.clientX, sy: ev.clientY, cx: cam.x, cy: cam.y, click: { background: true } };
+    state.drag = { mode: 'pan', moved: false, sx: event.clientX, sy: event.clientY, cx: viewCamera.x, cy: viewCamera.y, click: { background: true } };
     svg.classList.add('panning');
   }
-  capture(ev);
+  capture(event);
 }
 
-function recordPointer(ev) {
-  lastPointer = { x: ev.clientX, y: ev.clientY };
+function recordPointer(event) {
+  lastPointer = { x: event.clientX, y: event.clientY };
 }
 
-function onPointerMove(ev) {
+function onPointerMove(event) {
   const drag = state.drag;
   if (!drag) return;
   if (drag.mode === 'pan') {
-    const dx = ev.clientX - drag.sx;
-    const dy = ev.clientY - drag.sy;
+    const dx = event.clientX - drag.sx;
+    const dy = event.clientY - drag.sy;
     if (!drag.moved && Math.abs(dx) + Math.abs(dy) <= DRAG_THRESHOLD) return;
     drag.moved = true;
-    const cam = camera();
-    cam.x = drag.cx + dx;
-    cam.y = drag.cy + dy;
+    const viewCamera = camera();
+    viewCamera.x = drag.cx + dx;
+    viewCamera.y = drag.cy + dy;
     applyCamera();
     return;
   }
-  const p = toWorld(ev.clientX, ev.clientY);
-  if (drag.mode === 'move') return moveBoxes(drag, p, ev.altKey);
-  if (drag.mode === 'rubber') return stretchBand(drag, p);
-  if (drag.mode === 'connect') return drawConnectLine(drag, p, ev);
-  if (drag.mode === 'label') return slideLabel(drag, p);
-  if (drag.mode === 'bend') return moveBend(drag, p, ev.altKey);
-  if (drag.mode === 'resize') return resizeBox(drag, p);
-  if (drag.mode === 'bound') return resizeGroup(drag, p, ev.altKey);
-  if (drag.mode === 'pill') return stretchPill(drag, p);
-  if (drag.mode === 'end') return moveEnd(drag, p);
+  const point = toWorld(event.clientX, event.clientY);
+  if (drag.mode === 'move') return moveBoxes(drag, point, event.altKey);
+  if (drag.mode === 'rubber') return stretchBand(drag, point);
+  if (drag.mode === 'connect') return drawConnectLine(drag, point, event);
+  if (drag.mode === 'label') return slideLabel(drag, point);
+  if (drag.mode === 'bend') return moveBend(drag, point, event.altKey);
+  if (drag.mode === 'resize') return resizeBox(drag, point);
+  if (drag.mode === 'bound') return resizeGroup(drag, point, event.altKey);
+  if (drag.mode === 'pill') return stretchPill(drag, point);
+  if (drag.mode === 'end') return moveEnd(drag, point);
 }
 
 // The page's copy of a node takes a size while a grip is dragged; the edit goes on release.
 function setNodeSize(id, size) {
   const view = currentView();
-  const node = view?.nodes.find((n) => n.element === id);
+  const node = view?.nodes.find((candidate) => candidate.element === id);
   if (!node) return;
   Object.assign(node, size);
   forgetGeometry();
   renderCanvas();
 }
 
-function resizeBox(drag, p) {
+function resizeBox(drag, point) {
   drag.moved = true;
-  drag.size = { w: Math.max(80, snap(drag.w + p.x - drag.start.x)), h: Math.max(40, snap(drag.h + p.y - drag.start.y)) };
+  drag.size = { w: Math.max(80, snap(drag.w + point.x - drag.start.x)), h: Math.max(40, snap(drag.h + point.y - drag.start.y)) };
   setNodeSize(drag.id, drag.size);
 }
 
-function resizeGroup(drag, p, alt) {
+function resizeGroup(drag, point, alt) {
   drag.moved = true;
   const place = (v) => (alt ? Math.round(v) : snap(v));
-  const dx = p.x - drag.start.x;
-  const dy = p.y - drag.start.y;
-  const r = drag.rect;
-  let [x0, y0, x1, y1] = [r.x, r.y, r.x + r.w, r.y + r.h];
-  if (drag.corner.includes('w')) x0 = place(r.x + dx);
-  if (drag.corner.includes('e')) x1 = place(r.x + r.w + dx);
-  if (drag.corner.includes('n')) y0 = place(r.y + dy);
-  if (drag.corner.includes('s')) y1 = place(r.y + r.h + dy);
+  const dx = point.x - drag.start.x;
+  const dy = point.y - drag.start.y;
+  const rect = drag.rect;
+  let [x0, y0, x1, y1] = [rect.x, rect.y, rect.x + rect.w, rect.y + rect.h];
+  if (drag.corner.includes('w')) x0 = place(rect.x + dx);
+  if (drag.corner.includes('e')) x1 = place(rect.x + rect.w + dx);
+  if (drag.corner.includes('n')) y0 = place(rect.y + dy);
+  if (drag.corner.includes('s')) y1 = place(rect.y + rect.h + dy);
   drag.box = { x: Math.min(x0, x1 - 80), y: Math.min(y0, y1 - 40), w: Math.max(80, x1 - x0), h: Math.max(40, y1 - y0) };
   setNodeSize(drag.id, drag.box);
 }
 
-function stretchPill(drag, p) {
+function stretchPill(drag, point) {
   const view = currentView();
   if (!view) return;
   drag.moved = true;
-  drag.width = Math.max(60, Math.round(p.x - drag.left));
-  view.properties = { ...view.properties, [`pill.${drag.id}`]: String(drag.width) };
+  drag.width = Math.max(60, Math.round(point.x - drag.left));
+  view.properties = { ...view.properties, [pillKey(drag.id)]: String(drag.width) };
   renderCanvas();
 }
 
-function moveBend(drag, p, alt) {
-  if (!drag.moved && Math.abs(p.x - drag.start.x) + Math.abs(p.y - drag.start.y) <= DRAG_THRESHOLD) return;
+function moveBend(drag, point, alt) {
+  if (!drag.moved && Math.abs(point.x - drag.start.x) + Math.abs(point.y - drag.start.y) <= DRAG_THRESHOLD) return;
   drag.moved = true;
-  drag.points[drag.index] = alt ? { x: Math.round(p.x), y: Math.round(p.y) } : { x: snap(p.x), y: snap(p.y) };
+  drag.points[drag.index] = alt ? { x: Math.round(point.x), y: Math.round(point.y) } : { x: snap(point.x), y: snap(point.y) };
   setBends(drag.rel, drag.points);
   renderCanvas();
 }
 
-function moveEnd(drag, p) {
+function moveEnd(drag, point) {
   const rel = relById(drag.rel);
-  const r = rel && state.geometry?.rects.get(drag.end === 'from' ? rel.source : rel.target);
-  if (!r) return;
+  const rect = rel && state.geometry?.rects.get(drag.end === 'from' ? rel.source : rel.target);
+  if (!rect) return;
   drag.moved = true;
-  drag.anchor = anchorAt(r, p);
-  rel.properties = { ...drag.before, [`style.${drag.end}`]: drag.anchor.side, [`style.${drag.end}_at`]: String(drag.anchor.at) };
+  drag.anchor = anchorAt(rect, point);
+  const keys = LINE_END_KEYS[drag.end];
+  rel.properties = { ...drag.before, [keys.side]: drag.anchor.side, [keys.at]: String(drag.anchor.at) };
   renderCanvas();
 }
 
-function moveBoxes(drag, p, alt) {
-  const dx = p.x - drag.start.x;
-  const dy = p.y - drag.start.y;
+function moveBoxes(drag, point, alt) {
+  const dx = point.x - drag.start.x;
+  const dy = point.y - drag.start.y;
   if (!drag.moved && Math.abs(dx) + Math.abs(dy) <= DRAG_THRESHOLD) return;
   drag.moved = true;
   const view = currentView();
@@ -338,15 +331,15 @@ function moveBoxes(drag, p, alt) {
   }
   if (shift && drag.bends.size) {
     const properties = { ...view.properties };
-    for (const [rel, points] of drag.bends) properties[`points.${rel}`] = formatPoints(points.map((b) => ({ x: b.x + shift.x, y: b.y + shift.y })));
+    for (const [rel, points] of drag.bends) properties[pointsKey(rel)] = formatPoints(points.map((bend) => ({ x: bend.x + shift.x, y: bend.y + shift.y })));
     view.properties = properties;
   }
   if (drag.frame) return;
   drag.frame = requestAnimationFrame(() => {
     drag.frame = 0;
     if (state.drag !== drag) return;
-    const geo = state.dragGeometry || state.geometry;
-    state.dragGeometry = patchGeometry(geo, view, [...drag.origin.keys()], drag.nodeOf);
+    const geometry = state.dragGeometry || state.geometry;
+    state.dragGeometry = patchGeometry(geometry, view, [...drag.origin.keys()], drag.nodeOf);
     renderCanvas({ only: new Set(drag.origin.keys()) });
   });
 }
@@ -357,77 +350,77 @@ function bandRect(drag) {
   return { x, y, w: Math.abs(drag.end.x - drag.start.x), h: Math.abs(drag.end.y - drag.start.y) };
 }
 
-function stretchBand(drag, p) {
+function stretchBand(drag, point) {
   drag.moved = true;
-  drag.end = p;
+  drag.end = point;
   const overlay = document.getElementById('layer-overlay');
-  const r = bandRect(drag);
+  const rect = bandRect(drag);
   let band = overlay.querySelector('rect.rubber');
   if (!band) {
     band = s('rect', { class: 'rubber' });
     overlay.append(band);
   }
-  band.setAttribute('x', r.x);
-  band.setAttribute('y', r.y);
-  band.setAttribute('width', r.w);
-  band.setAttribute('height', r.h);
+  band.setAttribute('x', rect.x);
+  band.setAttribute('y', rect.y);
+  band.setAttribute('width', rect.w);
+  band.setAttribute('height', rect.h);
 }
 
-function drawConnectLine(drag, p, ev) {
+function drawConnectLine(drag, point, event) {
   const from = state.geometry?.rects.get(drag.from);
   if (!from) return;
-  const c = center(from);
+  const middle = center(from);
   const overlay = document.getElementById('layer-overlay');
   let path = overlay.querySelector('path.connect-line');
   if (!path) {
     path = s('path', { class: 'connect-line' });
     overlay.append(path);
   }
-  path.setAttribute('d', `M${c.x},${c.y}L${p.x},${p.y}`);
-  for (const el of document.querySelectorAll('#canvas .drop-target')) el.classList.remove('drop-target');
-  const over = hitAt(ev)?.closest('.node, .boundary');
+  path.setAttribute('d', `M${middle.x},${middle.y}L${point.x},${point.y}`);
+  for (const marked of document.querySelectorAll('#canvas .drop-target')) marked.classList.remove('drop-target');
+  const over = hitAt(event)?.closest('.node, .boundary');
   if (over && over.dataset.id !== drag.from) over.classList.add('drop-target');
 }
 
-function slideLabel(drag, p) {
+function slideLabel(drag, point) {
   const route = state.edgeRoutes?.get(drag.rel);
   const rel = relById(drag.rel);
   if (!route || !rel) return;
   drag.moved = true;
-  drag.t = nearestT(route, p);
-  rel.properties = { ...rel.properties, 'style.label_t': drag.t.toFixed(2) };
+  drag.t = nearestT(route, point);
+  rel.properties = { ...rel.properties, [PROPERTY_KEYS.styleLabelPosition]: drag.t.toFixed(2) };
   renderCanvas({ only: new Set([rel.source, rel.target]) });
 }
 
-async function onPointerUp(ev) {
+async function onPointerUp(event) {
   const drag = state.drag;
   state.drag = null;
   state.dragGeometry = null;
   const svg = document.getElementById('canvas');
   svg?.classList.remove('panning');
   document.getElementById('layer-overlay')?.replaceChildren();
-  for (const el of document.querySelectorAll('#canvas .drop-target')) el.classList.remove('drop-target');
+  for (const marked of document.querySelectorAll('#canvas .drop-target')) marked.classList.remove('drop-target');
   if (!drag) return;
   try {
-    await finishGesture(drag, ev);
+    await finishGesture(drag, event);
   } catch {
     // The bridge has already shown the back end's message; the next reply brings the window
     // back in step.
   }
 }
 
-async function finishGesture(drag, ev) {
+async function finishGesture(drag, event) {
   const view = currentView();
   if (drag.mode === 'pan') {
     if (drag.menuAt) {
       state.menuAfter = Date.now() + 400;
-      if (!drag.moved && typeof openContextMenu === 'function') openContextMenu(drag.menuAt.x, drag.menuAt.y);
+      if (!drag.moved) runCommand('context-menu', drag.menuAt.x, drag.menuAt.y);
       return;
     }
     if (drag.moved || !drag.click) return;
     const click = drag.click;
     if (click.background) return select(null);
-    if (click.id && click.column && typeof selectColumn === 'function') return selectColumn(click.id, click.column);
+    if (click.id && click.column && hasCommand('select-column')) return runCommand('select-column', click.id, click.column);
     if (click.id && click.add) return toggleInSelection(click.id);
     if (click.id) return select({ type: 'element', id: click.id });
     if (click.rel) return select({ type: 'relationship', id: click.rel });
@@ -436,7 +429,7 @@ async function finishGesture(drag, ev) {
   if (drag.mode === 'move') {
     if (drag.frame) cancelAnimationFrame(drag.frame);
     if (!drag.moved) {
-      if (drag.column && typeof selectColumn === 'function') return selectColumn(drag.id, drag.column);
+      if (drag.column && hasCommand('select-column')) return runCommand('select-column', drag.id, drag.column);
       if (drag.inMulti) select({ type: 'element', id: drag.id });
       return;
     }
@@ -454,9 +447,9 @@ async function finishGesture(drag, ev) {
     }
     const band = bandRect(drag);
     const inside = [];
-    for (const [id, r] of state.geometry?.rects || []) {
-      if (r.boundary) continue;
-      if (r.x >= band.x && r.y >= band.y && r.x + r.w <= band.x + band.w && r.y + r.h <= band.y + band.h) inside.push(id);
+    for (const [id, rect] of state.geometry?.rects || []) {
+      if (rect.boundary) continue;
+      if (rect.x >= band.x && rect.y >= band.y && rect.x + rect.w <= band.x + band.w && rect.y + rect.h <= band.y + band.h) inside.push(id);
     }
     const ids = drag.add ? [...new Set([...selectedElementIds(), ...inside])] : inside;
     if (ids.length >= 2) return select({ type: 'multi', ids });
@@ -464,7 +457,7 @@ async function finishGesture(drag, ev) {
     return select(null);
   }
   if (drag.mode === 'connect') {
-    const over = hitAt(ev)?.closest('.node, .boundary');
+    const over = hitAt(event)?.closest('.node, .boundary');
     if (!over || over.dataset.id === drag.from) return renderCanvas();
     const created = await apply({ op: 'add_relationship', kind: state.relKind || 'uses', source: drag.from, target: over.dataset.id, label: '' });
     if (created) select({ type: 'relationship', id: created });
@@ -479,8 +472,8 @@ async function finishGesture(drag, ev) {
     return;
   }
   if (drag.mode === 'pill' && drag.moved) {
-    const e = elementById(drag.id);
-    const whole = !e || drag.width >= textWidth(groupLabel(e), 'pill') + 28;
+    const element = elementById(drag.id);
+    const whole = !element || drag.width >= textWidth(groupLabel(element), 'pill') + 28;
     await setPillWidth(drag.id, whole ? '' : String(drag.width));
     return;
   }
@@ -493,29 +486,30 @@ async function finishGesture(drag, ev) {
   }
   if (drag.mode === 'end' && drag.anchor) {
     const { side, at } = drag.anchor;
-    await apply({ op: 'update_relationship', id: drag.rel, patch: { properties: { [`style.${drag.end}`]: side, [`style.${drag.end}_at`]: String(at) } } });
+    const keys = LINE_END_KEYS[drag.end];
+    await apply({ op: 'update_relationship', id: drag.rel, patch: { properties: { [keys.side]: side, [keys.at]: String(at) } } });
     return;
   }
   if (drag.mode === 'label' && drag.moved && drag.t != null) {
-    await apply({ op: 'update_relationship', id: drag.rel, patch: { properties: { 'style.label_t': drag.t.toFixed(2) } } });
+    await apply({ op: 'update_relationship', id: drag.rel, patch: { properties: { [PROPERTY_KEYS.styleLabelPosition]: drag.t.toFixed(2) } } });
   }
 }
 
-function onWheel(ev) {
-  ev.preventDefault();
+function onWheel(event) {
+  event.preventDefault();
   if (!currentView()) return;
-  const prefs = pointerPrefs();
-  if (prefs.wheel === 'pan' && !ev.ctrlKey && !ev.metaKey) {
-    const cam = camera();
-    if (ev.shiftKey && !ev.deltaX) cam.x -= ev.deltaY;
+  const preferences = state.input;
+  if (preferences.wheel === 'pan' && !event.ctrlKey && !event.metaKey) {
+    const viewCamera = camera();
+    if (event.shiftKey && !event.deltaX) viewCamera.x -= event.deltaY;
     else {
-      cam.x -= ev.deltaX;
-      cam.y -= ev.deltaY;
+      viewCamera.x -= event.deltaX;
+      viewCamera.y -= event.deltaY;
     }
     applyCamera();
     return;
   }
-  zoomBy(Math.exp(-ev.deltaY * 0.0015 * (Number(prefs.zoomSpeed) || 1)), ev.clientX, ev.clientY);
+  zoomBy(Math.exp(-event.deltaY * 0.0015 * (Number(preferences.zoomSpeed) || 1)), event.clientX, event.clientY);
 }
 
 // A group's label pill as wide as `width` canvas units; empty text shows the whole label again.
@@ -524,11 +518,11 @@ function setPillWidth(id, width) {
   if (!view) return Promise.resolve(null);
   const name = elementById(id)?.name ?? '';
   const label = width === '' ? `Show all of the ${name} label` : `Shorten the ${name} label`;
-  return applyBatch([{ op: 'update_view', id: view.id, properties: { [`pill.${id}`]: width } }], label);
+  return applyBatch([{ op: 'update_view', id: view.id, properties: { [pillKey(id)]: width } }], label);
 }
 
-function onDoubleClick(ev) {
-  const hit = hitAt(ev);
+function onDoubleClick(event) {
+  const hit = hitAt(event);
   const bend = hit?.closest('.bend-handle');
   if (bend) {
     const route = state.edgeRoutes?.get(bend.dataset.rel);
@@ -552,14 +546,12 @@ function onDoubleClick(ev) {
     return;
   }
   const box = hit?.closest('.node, .boundary');
-  if (box && typeof openElement === 'function') {
-    openElement(box.dataset.id);
+  if (box) {
+    runCommand('open-element', box.dataset.id);
     return;
   }
   if (hit?.closest('.edge')) document.querySelector('#inspector [data-field="label"]')?.focus();
 }
-
-// ---- adding boxes ----
 
 async function addElement({ kind, name = '', technology, icon, columns, parent = null, x = 0, y = 0 }) {
   const view = currentView();
@@ -614,27 +606,25 @@ function focusName() {
   });
 }
 
-// ---- dropping from the sidebar ----
-
-function onDragOver(ev) {
+function onDragOver(event) {
   if (!currentView()) return;
-  ev.preventDefault();
+  event.preventDefault();
 }
 
-async function onDrop(ev) {
+async function onDrop(event) {
   const view = currentView();
   if (!view) return;
-  ev.preventDefault();
-  const data = ev.dataTransfer;
-  const p = toWorld(ev.clientX, ev.clientY);
-  const z = boxSizes();
-  const x = snap(p.x - z.node_width / 2);
-  const y = snap(p.y - z.node_height / 2);
-  const parent = hitAt(ev)?.closest('.boundary')?.dataset.id ?? null;
+  event.preventDefault();
+  const data = event.dataTransfer;
+  const point = toWorld(event.clientX, event.clientY);
+  const sizes = boxSizes();
+  const x = snap(point.x - sizes.node_width / 2);
+  const y = snap(point.y - sizes.node_height / 2);
+  const parent = hitAt(event)?.closest('.boundary')?.dataset.id ?? null;
   try {
     const component = data.getData('text/x-component');
-    if (component && typeof placeComponent === 'function') {
-      await placeComponent(component, snap(p.x), snap(p.y));
+    if (component && hasCommand('place-component')) {
+      await runCommand('place-component', component, snap(point.x), snap(point.y));
       return;
     }
     const kind = data.getData('text/x-kind');
@@ -685,8 +675,6 @@ function wireCanvasInteraction() {
 if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', wireCanvasInteraction);
 else wireCanvasInteraction();
 
-// ---- the grid and the arrow keys ----
-
 let nudgeTimer = 0;
 
 function nudge(dx, dy) {
@@ -721,8 +709,8 @@ function nudge(dx, dy) {
 async function snapToGrid(ids = null) {
   const view = currentView();
   if (!view) return;
-  const geo = state.geometry;
-  const boxes = ids ? boxesOf(ids) : boxesOf([...(geo?.rects.keys() || [])]);
+  const geometry = state.geometry;
+  const boxes = ids ? boxesOf(ids) : boxesOf([...(geometry?.rects.keys() || [])]);
   const chosen = new Set(boxes);
   const nodes = viewNodeMap(view);
   const moves = [];
@@ -738,8 +726,8 @@ async function snapToGrid(ids = null) {
     }
   }
   const lines = Object.keys(view.properties || {})
-    .filter((key) => key.startsWith('points.'))
-    .map((key) => key.slice('points.'.length))
+    .filter((key) => key.startsWith(PROPERTY_KEYS.pointsPrefix))
+    .map((key) => key.slice(PROPERTY_KEYS.pointsPrefix.length))
     .filter((relId) => {
       const rel = relById(relId);
       return rel && (!ids || (chosen.has(rel.source) && chosen.has(rel.target)));
@@ -749,9 +737,9 @@ async function snapToGrid(ids = null) {
   const after = currentView();
   const bends = {};
   for (const relId of lines) {
-    const key = `points.${relId}`;
+    const key = pointsKey(relId);
     const text = after?.properties?.[key] || '';
-    const rounded = formatPoints(parsePoints(text).map((p) => ({ x: gridRound(p.x), y: gridRound(p.y) })));
+    const rounded = formatPoints(parsePoints(text).map((point) => ({ x: gridRound(point.x), y: gridRound(point.y) })));
     if (rounded !== text) bends[key] = rounded;
   }
   const snappedLines = Object.keys(bends).length;
@@ -760,7 +748,7 @@ async function snapToGrid(ids = null) {
     toast('Already on the grid');
     return;
   }
-  const plural = (n, one, many) => `${n} ${n === 1 ? one : many}`;
+  const plural = (count, one, many) => `${count} ${count === 1 ? one : many}`;
   toast(`Snapped ${plural(moves.length, 'box', 'boxes')}${snappedLines ? ` and ${plural(snappedLines, 'line', 'lines')}` : ''} to the grid`);
 }
 

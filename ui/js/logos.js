@@ -68,7 +68,7 @@ function norm(text) {
 const LOGO_PREFIXES = ['apache ', 'amazon ', 'aws ', 'google ', 'microsoft ', 'azure '];
 
 function buildLogos() {
-  const brands = (typeof ICONS !== 'undefined' && ICONS && ICONS.brands) || {};
+  const brands = ICONS.brands || {};
   const logos = [];
   for (const [slug, brand] of Object.entries(brands)) {
     if (EXCLUDED_LOGOS.has(slug)) continue;
@@ -115,15 +115,15 @@ function matchLogo(text) {
 
 const iconChoices = new Map();
 
-function iconFor(e) {
-  const icon = e.icon || '';
+function iconFor(element) {
+  const icon = element.icon || '';
   if (icon.startsWith('brand:') && LOGO_BY_ID.has(icon)) return LOGO_BY_ID.get(icon);
   if (icon.startsWith('glyph:')) return icon.slice(6);
-  const technology = e.technology || '';
-  const key = `${e.kind}\u0001${technology}\u0001${technology ? '' : e.name || ''}`;
+  const technology = element.technology || '';
+  const key = `${element.kind}\u0001${technology}\u0001${technology ? '' : element.name || ''}`;
   if (iconChoices.has(key)) return iconChoices.get(key);
   if (iconChoices.size > 20000) iconChoices.clear();
-  const choice = (technology ? matchLogo(technology) : matchLogo(e.name)) || e.kind;
+  const choice = (technology ? matchLogo(technology) : matchLogo(element.name)) || element.kind;
   iconChoices.set(key, choice);
   return choice;
 }
@@ -137,7 +137,7 @@ function luminance(hex) {
 }
 
 function glyphMarkup(name) {
-  return (typeof ICONS !== 'undefined' && ICONS && ICONS.glyphs && ICONS.glyphs[name]) || '';
+  return (ICONS.glyphs && ICONS.glyphs[name]) || '';
 }
 
 function letterSize(abbr) {
@@ -209,8 +209,8 @@ function glyphSvg(name, extra = '') {
   return `<svg viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="2" stroke-linecap="round" stroke-linejoin="round" ${extra}>${glyphMarkup(name)}</svg>`;
 }
 
-function htmlTile(icon, token, cls = '') {
-  const span = h('span', { class: `tile${cls ? ` ${cls}` : ''}` });
+function htmlTile(icon, token, className = '') {
+  const span = h('span', { class: `tile${className ? ` ${className}` : ''}` });
   if (icon && typeof icon === 'object' && icon.path) {
     span.style.background = `#${icon.hex}1f`;
     const fill = luminance(icon.hex) < 0.2 ? 'currentColor' : `#${icon.hex}`;

@@ -22,14 +22,14 @@ function storedGrid() {
 
 function fillCatalog(catalog) {
   state.catalog = catalog;
-  info.kinds = new Map(catalog.kinds.map((k) => [k.kind, k]));
-  info.domains = new Map(catalog.domains.map((d) => [d.domain, d]));
-  info.rels = new Map(catalog.relationships.map((r) => [r.kind, r]));
-  info.viewpoints = new Map(catalog.viewpoints.map((v) => [v.viewpoint, v]));
+  info.kinds = new Map(catalog.kinds.map((descriptor) => [descriptor.kind, descriptor]));
+  info.domains = new Map(catalog.domains.map((descriptor) => [descriptor.domain, descriptor]));
+  info.rels = new Map(catalog.relationships.map((descriptor) => [descriptor.kind, descriptor]));
+  info.viewpoints = new Map(catalog.viewpoints.map((descriptor) => [descriptor.viewpoint, descriptor]));
   const select = $('#rel-kind');
   if (select) {
     select.replaceChildren(
-      ...catalog.relationships.map((r) => h('option', { value: r.kind, title: r.description }, r.label)),
+      ...catalog.relationships.map((descriptor) => h('option', { value: descriptor.kind, title: descriptor.description }, descriptor.label)),
     );
     select.value = state.relKind;
   }
@@ -45,8 +45,8 @@ function showStartFailure(error) {
 function applySavedLook() {
   const themeId = storedValue('quav-studio-theme');
   const paletteId = storedValue('quav-studio-palette');
-  const theme = THEMES.some((t) => t.id === themeId) ? themeId : 'light';
-  const palette = PALETTES.some((p) => p.id === paletteId) ? paletteId : 'theme';
+  const theme = THEMES.some((known) => known.id === themeId) ? themeId : 'light';
+  const palette = PALETTES.some((known) => known.id === paletteId) ? paletteId : 'theme';
   state.gridSize = storedGrid();
   state.theme = theme;
   state.palette = palette;
@@ -58,35 +58,15 @@ function applySavedLook() {
   if (canvas) canvas.dataset.bg = state.background;
 }
 
-// Until the command table lands, the toolbar's canvas buttons reach the camera directly.
-function wireCanvasButtons() {
-  if (typeof runCommand === 'function') return;
-  const actions = {
-    'zoom-in': () => redrawIfLoaded('zoomBy', 1.2),
-    'zoom-out': () => redrawIfLoaded('zoomBy', 1 / 1.2),
-    fit: () => redrawIfLoaded('fitView', { animate: true }),
-    recenter: () => redrawIfLoaded('fitView', { animate: true }),
-    undo: () => historyStep('undo').catch(() => {}),
-    redo: () => historyStep('redo').catch(() => {}),
-    snap: () => {
-      state.snapToGrid = !state.snapToGrid;
-      renderToolbar();
-    },
-  };
-  for (const [name, action] of Object.entries(actions)) {
-    for (const button of document.querySelectorAll(`[data-cmd="${name}"]`)) button.addEventListener('click', action);
-  }
-}
-
 async function start() {
   try {
-    redrawIfLoaded('hydrateIcons');
+    hydrateIcons();
     applySavedLook();
     fillCatalog(await call('catalog', {}));
-    redrawIfLoaded('applyPaneLayout');
+    runCommand('apply-pane-layout');
     setSnapshot(await call('snapshot', {}), { resetView: true });
-    redrawIfLoaded('renderLockChip');
-    setTimeout(() => redrawIfLoaded('offerTours'), 800);
+    runCommand('show-lock-chip');
+    setTimeout(() => runCommand('offer-tours'), 800);
     document.body.dataset.ready = 'true';
   } catch (error) {
     showStartFailure(error);
@@ -94,5 +74,4 @@ async function start() {
   }
 }
 
-wireCanvasButtons();
 start();

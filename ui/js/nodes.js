@@ -4,9 +4,9 @@
 // card, or, far out on a large view, a bare outline. Interaction finds what was hit by the
 // classes and data attributes set here, so they are part of the canvas's contract.
 
-function cornerRadius(e, radius) {
-  const own = e?.properties?.['style.corners'];
-  const shared = currentView()?.properties?.['style.corners'];
+function cornerRadius(element, radius) {
+  const own = element?.properties?.[PROPERTY_KEYS.styleCorners];
+  const shared = currentView()?.properties?.[PROPERTY_KEYS.styleCorners];
   return (own || shared || 'rounded') === 'square' ? 2 : radius;
 }
 
@@ -19,16 +19,16 @@ function safeColor(value) {
 }
 
 // The colour token of a box: the element's own colour, else its domain's.
-function nodeColor(e) {
-  return safeColor(e?.properties?.['style.color']) || tokenOf(e?.kind) || 'blue';
+function nodeColor(element) {
+  return safeColor(element?.properties?.[PROPERTY_KEYS.styleColor]) || tokenOf(element?.kind) || 'blue';
 }
 
-function isStale(e) {
-  return (e.tags || []).includes('stale');
+function isStale(element) {
+  return (element.tags || []).includes('stale');
 }
 
-function lifecycleClasses(e) {
-  const lifecycle = e.properties?.lifecycle;
+function lifecycleClasses(element) {
+  const lifecycle = element.properties?.[PROPERTY_KEYS.lifecycle];
   return lifecycle ? ` lc-${lifecycle}` : '';
 }
 
@@ -65,220 +65,218 @@ function glyphCopy(name, style, x, y, size = 12) {
   return copy;
 }
 
-function nodeTooltip(e) {
-  const kind = kindOf(e.kind)?.label || e.kind;
-  let text = `${e.name}\n${kind}${e.technology ? ` · ${e.technology}` : ''}`;
-  if (e.description) text += `\n\n${e.description}`;
+function nodeTooltip(element) {
+  const kind = kindOf(element.kind)?.label || element.kind;
+  let text = `${element.name}\n${kind}${element.technology ? ` · ${element.technology}` : ''}`;
+  if (element.description) text += `\n\n${element.description}`;
   return s('title', {}, `${text}\n\nDouble-click to open · right-click for lineage`);
 }
 
-function drillBadge(e, w) {
-  const children = state.childCount?.get?.(e.id) || 0;
+function drillBadge(element, width) {
+  const children = state.childCount?.get?.(element.id) || 0;
   let token;
   let glyph;
   let tip;
   if (children > 0) {
     token = 'blue';
     glyph = 'ui-zoom-in';
-    tip = `Open ${e.name} (${children} inside)`;
-  } else if (state.flowIds?.has?.(e.id)) {
+    tip = `Open ${element.name} (${children} inside)`;
+  } else if (state.flowIds?.has?.(element.id)) {
     token = 'purple';
     glyph = 'ui-lineage';
-    tip = `Trace lineage of ${e.name}`;
+    tip = `Trace lineage of ${element.name}`;
   } else {
     return null;
   }
-  return s('g', { class: 'drill-badge', dataset: { drill: e.id } },
+  return s('g', { class: 'drill-badge', dataset: { drill: element.id } },
     s('title', {}, tip),
-    s('circle', { cx: w, cy: 0, r: 10, fill: cssVar(token) }),
-    glyphCopy(glyph, 'stroke:#fff;stroke-width:2.6;stroke-linecap:round;stroke-linejoin:round;fill:none', w - 6, -6, 12));
+    s('circle', { cx: width, cy: 0, r: 10, fill: cssVar(token) }),
+    glyphCopy(glyph, 'stroke:#fff;stroke-width:2.6;stroke-linecap:round;stroke-linejoin:round;fill:none', width - 6, -6, 12));
 }
 
-function commonParts(g, e, w, h, selClass, detail) {
-  if (selClass) {
-    const ring = cornerRadius(e, 12) === 2 ? 4 : 14;
-    g.append(s('rect', { class: 'sel-ring', x: -4, y: -4, width: w + 8, height: h + 8, rx: ring }));
+function commonParts(group, element, width, height, selectionClass, detail) {
+  if (selectionClass) {
+    const ring = cornerRadius(element, 12) === 2 ? 4 : 14;
+    group.append(s('rect', { class: 'sel-ring', x: -4, y: -4, width: width + 8, height: height + 8, rx: ring }));
   }
-  g.append(s('circle', { class: 'handle', cx: w, cy: h / 2, r: 6 }));
+  group.append(s('circle', { class: 'handle', cx: width, cy: height / 2, r: 6 }));
   if (detail === 'full') {
-    const badge = drillBadge(e, w);
-    if (badge) g.append(badge);
+    const badge = drillBadge(element, width);
+    if (badge) group.append(badge);
   }
-  if (selClass === 'selected') {
-    g.append(s('path', { class: 'resize-grip', dataset: { resize: e.id }, d: `M${w - 2},${h - 12}L${w - 2},${h - 2}L${w - 12},${h - 2}Z` },
+  if (selectionClass === 'selected') {
+    group.append(s('path', { class: 'resize-grip', dataset: { resize: element.id }, d: `M${width - 2},${height - 12}L${width - 2},${height - 2}L${width - 12},${height - 2}Z` },
       s('title', {}, 'Drag to resize · double-click to reset')));
   }
 }
 
-function nodeGroup(e, r, classes) {
-  return s('g', { class: classes.trim().replace(/\s+/g, ' '), dataset: { id: e.id }, transform: `translate(${r.x},${r.y})` });
+function nodeGroup(element, rect, classes) {
+  return s('g', { class: classes.trim().replace(/\s+/g, ' '), dataset: { id: element.id }, transform: `translate(${rect.x},${rect.y})` });
 }
 
-function outlineStyle(e) {
-  const outline = e.properties?.['style.outline'];
+function outlineStyle(element) {
+  const outline = element.properties?.[PROPERTY_KEYS.styleOutline];
   if (outline === 'dashed') return 'stroke-dasharray:6 4';
   if (outline === 'dotted') return 'stroke-dasharray:1.5 4';
   return '';
 }
 
-function drawNode(e, r, selClass, detail) {
-  const w = r.w;
-  const h = r.h;
-  const stale = isStale(e) ? ' stale' : '';
-  const lifecycle = lifecycleClasses(e);
-  if (detail === 'compact' || detail === 'min') return drawOutline(e, r, selClass, detail, `node ${selClass}${stale}${lifecycle}`);
+function drawNode(element, rect, selectionClass, detail) {
+  const width = rect.w;
+  const height = rect.h;
+  const stale = isStale(element) ? ' stale' : '';
+  const lifecycle = lifecycleClasses(element);
+  if (detail === 'compact' || detail === 'min') return drawOutline(element, rect, selectionClass, detail, `node ${selectionClass}${stale}${lifecycle}`);
   const view = currentView();
-  if (kindOf(e.kind)?.domain === 'annotation') return drawAnnotation(e, r, selClass, stale + lifecycle);
-  if (view && showsFields(e, view)) {
-    const g = nodeGroup(e, r, `node ${selClass}${stale}${lifecycle}`);
-    g.append(drawFieldCard(e, w, h), nodeTooltip(e));
-    commonParts(g, e, w, h, selClass, detail);
-    return g;
+  if (kindOf(element.kind)?.domain === 'annotation') return drawAnnotation(element, rect, selectionClass, stale + lifecycle);
+  if (view && showsFields(element, view)) {
+    const group = nodeGroup(element, rect, `node ${selectionClass}${stale}${lifecycle}`);
+    group.append(drawFieldCard(element, width, height), nodeTooltip(element));
+    commonParts(group, element, width, height, selectionClass, detail);
+    return group;
   }
-  if (C4_KINDS.has(e.kind)) return drawC4(e, r, selClass, detail);
-  return drawCard(e, r, selClass, detail, stale + lifecycle);
+  if (C4_KINDS.has(element.kind)) return drawC4(element, rect, selectionClass, detail);
+  return drawCard(element, rect, selectionClass, detail, stale + lifecycle);
 }
 
 // Far out thousands of outlines are drawn at once, each placed by its own coordinates rather
 // than by a transform: a transform per box is a separate piece of painting for the browser to
 // sort into layers, which took 12 ms of every frame of a pan over 2,749 outlines.
-function drawOutline(e, r, selClass, detail, classes) {
-  const { x, y, w, h } = r;
-  const radius = cornerRadius(e, 12);
-  const g = s('g', { class: classes.trim().replace(/\s+/g, ' '), dataset: { id: e.id } });
-  g.append(s('rect', { class: 'card-bg', x, y, width: w, height: h, rx: radius, style: `stroke:${cssVar(nodeColor(e))};stroke-width:2` }));
-  if (selClass) g.append(s('rect', { class: 'sel-ring', x: x - 4, y: y - 4, width: w + 8, height: h + 8, rx: radius === 2 ? 4 : 14 }));
+function drawOutline(element, rect, selectionClass, detail, classes) {
+  const { x, y, w: width, h: height } = rect;
+  const radius = cornerRadius(element, 12);
+  const group = s('g', { class: classes.trim().replace(/\s+/g, ' '), dataset: { id: element.id } });
+  group.append(s('rect', { class: 'card-bg', x, y, width, height, rx: radius, style: `stroke:${cssVar(nodeColor(element))};stroke-width:2` }));
+  if (selectionClass) group.append(s('rect', { class: 'sel-ring', x: x - 4, y: y - 4, width: width + 8, height: height + 8, rx: radius === 2 ? 4 : 14 }));
   if (detail === 'compact') {
-    g.append(s('text', { class: 'n-title', x: x + w / 2, y: y + Math.min(h / 2, 30) + 5, 'text-anchor': 'middle', 'font-size': 18 }, fitTo(e.name, w - 16, 'n-title-big')));
+    group.append(s('text', { class: 'n-title', x: x + width / 2, y: y + Math.min(height / 2, 30) + 5, 'text-anchor': 'middle', 'font-size': 18 }, fitTo(element.name, width - 16, 'n-title-big')));
   }
-  return g;
+  return group;
 }
 
-function drawCard(e, r, selClass, detail, extra) {
-  const { w, h } = r;
-  const g = nodeGroup(e, r, `node ${extra} ${selClass}`);
-  const token = nodeColor(e);
-  const meta = `${kindOf(e.kind)?.label || e.kind}${e.technology ? ` · ${e.technology}` : ''}`;
-  const top = e.description ? 12 : (h - 30) / 2;
-  const style = [isExternal(e) ? 'stroke-dasharray:5 4' : '', outlineStyle(e)].filter(Boolean).join(';');
-  g.append(s('rect', { class: 'card-bg', width: w, height: h, rx: cornerRadius(e, 12), filter: 'url(#shadow)', style: style || null }));
-  g.append(svgTile(iconFor(e), token, 12, top, 30));
-  g.append(s('text', { class: 'n-title', x: 52, y: top + 13 }, fitTo(e.name, w - 64, 'n-title')));
-  g.append(s('text', { class: 'n-meta', x: 52, y: top + 28 }, fitTo(meta, w - 64, 'n-meta')));
-  if (e.description) {
-    const lines = wrapTo(e.description, w - 24, 'n-body', Math.max(1, Math.floor((h - 62) / 14)));
-    lines.forEach((line, i) => g.append(s('text', { class: 'n-body', x: 12, y: 66 + 14 * i }, line)));
+function drawCard(element, rect, selectionClass, detail, extra) {
+  const { w: width, h: height } = rect;
+  const group = nodeGroup(element, rect, `node ${extra} ${selectionClass}`);
+  const token = nodeColor(element);
+  const meta = `${kindOf(element.kind)?.label || element.kind}${element.technology ? ` · ${element.technology}` : ''}`;
+  const top = element.description ? 12 : (height - 30) / 2;
+  const style = [isExternal(element) ? 'stroke-dasharray:5 4' : '', outlineStyle(element)].filter(Boolean).join(';');
+  group.append(s('rect', { class: 'card-bg', width, height, rx: cornerRadius(element, 12), filter: 'url(#shadow)', style: style || null }));
+  group.append(svgTile(iconFor(element), token, 12, top, 30));
+  group.append(s('text', { class: 'n-title', x: 52, y: top + 13 }, fitTo(element.name, width - 64, 'n-title')));
+  group.append(s('text', { class: 'n-meta', x: 52, y: top + 28 }, fitTo(meta, width - 64, 'n-meta')));
+  if (element.description) {
+    const lines = wrapTo(element.description, width - 24, 'n-body', Math.max(1, Math.floor((height - 62) / 14)));
+    lines.forEach((line, i) => group.append(s('text', { class: 'n-body', x: 12, y: 66 + 14 * i }, line)));
   }
-  g.append(nodeTooltip(e));
-  commonParts(g, e, w, h, selClass, detail);
-  return g;
+  group.append(nodeTooltip(element));
+  commonParts(group, element, width, height, selectionClass, detail);
+  return group;
 }
 
-function c4Fill(e) {
-  if (safeColor(e.properties?.['style.color']) || currentView()?.properties?.['style.colorBy']) return cssVar(nodeColor(e));
-  if (e.kind === 'person') return 'var(--c4-person)';
-  if (e.kind === 'container') return 'var(--c4-container)';
-  if (e.kind === 'component') return 'var(--c4-component)';
-  if (isExternal(e)) return 'var(--c4-external)';
+function c4Fill(element) {
+  if (safeColor(element.properties?.[PROPERTY_KEYS.styleColor]) || currentView()?.properties?.[PROPERTY_KEYS.styleColorBy]) return cssVar(nodeColor(element));
+  if (element.kind === 'person') return 'var(--c4-person)';
+  if (element.kind === 'container') return 'var(--c4-container)';
+  if (element.kind === 'component') return 'var(--c4-component)';
+  if (isExternal(element)) return 'var(--c4-external)';
   return 'var(--c4-system)';
 }
 
-function drawC4(e, r, selClass, detail) {
-  const { w, h } = r;
-  const person = e.kind === 'person';
-  const g = nodeGroup(e, r, `node${e.kind === 'component' ? ' c4-component' : ''} ${selClass}`);
-  const fill = c4Fill(e);
-  const dash = outlineStyle(e);
+function drawC4(element, rect, selectionClass, detail) {
+  const { w: width, h: height } = rect;
+  const person = element.kind === 'person';
+  const group = nodeGroup(element, rect, `node${element.kind === 'component' ? ' c4-component' : ''} ${selectionClass}`);
+  const fill = c4Fill(element);
+  const dash = outlineStyle(element);
   const style = `fill:${fill};stroke:${fill}${dash ? `;stroke-width:2;${dash}` : ''}`;
-  const radius = cornerRadius(e, 10);
+  const radius = cornerRadius(element, 10);
   if (person) {
-    const top = 0.45 * h;
-    const d = `M0,${h - 10}L0,${top}A${w / 2},${top} 0 0 1 ${w},${top}L${w},${h - 10}Q${w},${h} ${w - 10},${h}L10,${h}Q0,${h} 0,${h - 10}Z`;
-    g.append(s('path', { class: 'c4-bg', d, style, filter: 'url(#shadow)' }));
+    const top = 0.45 * height;
+    const d = `M0,${height - 10}L0,${top}A${width / 2},${top} 0 0 1 ${width},${top}L${width},${height - 10}Q${width},${height} ${width - 10},${height}L10,${height}Q0,${height} 0,${height - 10}Z`;
+    group.append(s('path', { class: 'c4-bg', d, style, filter: 'url(#shadow)' }));
   } else {
-    g.append(s('rect', { class: 'c4-bg', width: w, height: h, rx: radius, style, filter: 'url(#shadow)' }));
+    group.append(s('rect', { class: 'c4-bg', width, height, rx: radius, style, filter: 'url(#shadow)' }));
   }
-  const type = `[${isExternal(e) ? 'External ' : ''}${kindOf(e.kind)?.label || e.kind}${e.technology ? `: ${e.technology}` : ''}]`;
+  const type = `[${isExternal(element) ? 'External ' : ''}${kindOf(element.kind)?.label || element.kind}${element.technology ? `: ${element.technology}` : ''}]`;
   const lines = [
-    { cls: 'c4-name', text: fitTo(e.name, w - 20, 'c4-name'), height: 14 },
-    { cls: 'c4-tech', text: fitTo(type, w - 20, 'c4-tech'), height: 12 },
+    { cls: 'c4-name', text: fitTo(element.name, width - 20, 'c4-name'), height: 14 },
+    { cls: 'c4-tech', text: fitTo(type, width - 20, 'c4-tech'), height: 12 },
   ];
-  if (e.description) {
-    const most = Math.max(1, Math.floor((h - (person ? 64 : 48)) / 13));
-    for (const line of wrapTo(e.description, w - 24, 'c4-desc', most)) lines.push({ cls: 'c4-desc', text: line, height: 13 });
+  if (element.description) {
+    const most = Math.max(1, Math.floor((height - (person ? 64 : 48)) / 13));
+    for (const line of wrapTo(element.description, width - 24, 'c4-desc', most)) lines.push({ cls: 'c4-desc', text: line, height: 13 });
   }
   const total = lines.reduce((sum, line) => sum + line.height, 0);
-  let baseline = (person ? h / 2 + 8 : h / 2) - total / 2 + 10;
+  let baseline = (person ? height / 2 + 8 : height / 2) - total / 2 + 10;
   for (const line of lines) {
-    g.append(s('text', { class: line.cls, x: w / 2, y: baseline, 'text-anchor': 'middle' }, line.text));
+    group.append(s('text', { class: line.cls, x: width / 2, y: baseline, 'text-anchor': 'middle' }, line.text));
     baseline += line.height;
   }
-  g.append(nodeTooltip(e));
-  commonParts(g, e, w, h, selClass, detail);
-  return g;
+  group.append(nodeTooltip(element));
+  commonParts(group, element, width, height, selectionClass, detail);
+  return group;
 }
 
 // Notes and text labels: a plain sheet with a title and wrapped text.
-function drawAnnotation(e, r, selClass, extra) {
-  const { w, h } = r;
-  const label = e.kind === 'text_label';
-  const g = nodeGroup(e, r, `node annotation ${label ? 'text-label' : 'note'} ${extra} ${selClass}`);
-  if (!label) g.append(s('rect', { class: 'card-bg', width: w, height: h, rx: cornerRadius(e, 12), style: `fill:var(--amber-bg);stroke:var(--amber-border)` }));
+function drawAnnotation(element, rect, selectionClass, extra) {
+  const { w: width, h: height } = rect;
+  const label = element.kind === 'text_label';
+  const group = nodeGroup(element, rect, `node annotation ${label ? 'text-label' : 'note'} ${extra} ${selectionClass}`);
+  if (!label) group.append(s('rect', { class: 'card-bg', width, height, rx: cornerRadius(element, 12), style: `fill:var(--amber-bg);stroke:var(--amber-border)` }));
   const titleCls = label ? 'tl-title' : 'note-title';
   const bodyCls = label ? 'tl-body' : 'note-body';
-  g.append(s('text', { class: titleCls, x: label ? 4 : 14, y: label ? 22 : 24 }, fitTo(e.name, w - 20, titleCls)));
-  if (e.description) {
+  group.append(s('text', { class: titleCls, x: label ? 4 : 14, y: label ? 22 : 24 }, fitTo(element.name, width - 20, titleCls)));
+  if (element.description) {
     const pad = label ? 8 : 22;
-    wrapTo(e.description, w - pad, bodyCls, Math.max(1, Math.floor((h - 40) / 14))).forEach((line, i) => {
-      g.append(s('text', { class: bodyCls, x: label ? 4 : 14, y: (label ? 42 : 44) + 14 * i }, line));
+    wrapTo(element.description, width - pad, bodyCls, Math.max(1, Math.floor((height - 40) / 14))).forEach((line, i) => {
+      group.append(s('text', { class: bodyCls, x: label ? 4 : 14, y: (label ? 42 : 44) + 14 * i }, line));
     });
   }
-  commonParts(g, e, w, h, selClass, 'full');
-  return g;
+  commonParts(group, element, width, height, selectionClass, 'full');
+  return group;
 }
 
-function groupLabel(e) {
-  return `${e.name}  [${kindOf(e.kind)?.label || e.kind}${e.technology ? `: ${e.technology}` : ''}]`;
+function groupLabel(element) {
+  return `${element.name}  [${kindOf(element.kind)?.label || element.kind}${element.technology ? `: ${element.technology}` : ''}]`;
 }
 
-function boundaryColor(e) {
-  if (safeColor(e.properties?.['style.color']) || currentView()?.properties?.['style.colorBy']) return nodeColor(e);
-  if (e.kind === 'software_system') return 'blue';
-  return tokenOf(e.kind) || 'blue';
+function boundaryColor(element) {
+  if (safeColor(element.properties?.[PROPERTY_KEYS.styleColor]) || currentView()?.properties?.[PROPERTY_KEYS.styleColorBy]) return nodeColor(element);
+  if (element.kind === 'software_system') return 'blue';
+  return tokenOf(element.kind) || 'blue';
 }
 
-function drawBoundary(e, r, selected) {
-  const token = boundaryColor(e);
+function drawBoundary(element, rect, selected) {
+  const token = boundaryColor(element);
   const color = cssVar(token);
-  const border = e.properties?.['style.border'];
+  const border = element.properties?.[PROPERTY_KEYS.styleBorder];
   const dash = border === 'solid' ? 'none' : border === 'dotted' ? '2 4' : null;
-  const label = groupLabel(e);
+  const label = groupLabel(element);
   const full = Math.ceil(textWidth(label, 'pill') + 28);
-  const dragged = Number(currentView()?.properties?.[`pill.${e.id}`]);
+  const dragged = Number(currentView()?.properties?.[pillKey(element.id)]);
   const width = Math.max(60, dragged > 0 ? Math.min(full, dragged) : full);
-  const g = s('g', { class: `boundary${selected ? ' selected' : ''}`, dataset: { id: e.id } });
-  g.append(
-    s('title', {}, e.description ? `${label}\n\n${e.description}` : label),
-    s('rect', { class: 'boundary-rect', x: r.x, y: r.y, width: r.w, height: r.h, rx: cornerRadius(e, 12), style: `fill:${color};fill-opacity:.04;stroke:${color}${dash ? `;stroke-dasharray:${dash}` : ''}` }),
-    s('rect', { class: 'boundary-pill', x: r.x + 12, y: r.y - 13, width, height: 26, rx: 13, fill: color, filter: 'url(#shadow)' }),
-    s('text', { class: 'boundary-pill-text', x: r.x + 26, y: r.y + 4.5, fill: textOn(token) }, fitTo(label, width - 28, 'pill')),
-    s('rect', { class: 'pill-grip', dataset: { pill: e.id }, x: r.x + 12 + width - 7, y: r.y - 10, width: 10, height: 20, rx: 4 },
+  const group = s('g', { class: `boundary${selected ? ' selected' : ''}`, dataset: { id: element.id } });
+  group.append(
+    s('title', {}, element.description ? `${label}\n\n${element.description}` : label),
+    s('rect', { class: 'boundary-rect', x: rect.x, y: rect.y, width: rect.w, height: rect.h, rx: cornerRadius(element, 12), style: `fill:${color};fill-opacity:.04;stroke:${color}${dash ? `;stroke-dasharray:${dash}` : ''}` }),
+    s('rect', { class: 'boundary-pill', x: rect.x + 12, y: rect.y - 13, width, height: 26, rx: 13, fill: color, filter: 'url(#shadow)' }),
+    s('text', { class: 'boundary-pill-text', x: rect.x + 26, y: rect.y + 4.5, fill: textOn(token) }, fitTo(label, width - 28, 'pill')),
+    s('rect', { class: 'pill-grip', dataset: { pill: element.id }, x: rect.x + 12 + width - 7, y: rect.y - 10, width: 10, height: 20, rx: 4 },
       s('title', {}, 'Drag to make the label shorter or longer · double-click to show all of it')),
   );
-  return g;
+  return group;
 }
 
-function boundGrips(id, r) {
-  const g = s('g', { class: 'bound-grips' });
-  const corners = { nw: [r.x, r.y], ne: [r.x + r.w, r.y], sw: [r.x, r.y + r.h], se: [r.x + r.w, r.y + r.h] };
+function boundGrips(id, rect) {
+  const group = s('g', { class: 'bound-grips' });
+  const corners = { nw: [rect.x, rect.y], ne: [rect.x + rect.w, rect.y], sw: [rect.x, rect.y + rect.h], se: [rect.x + rect.w, rect.y + rect.h] };
   for (const [corner, [x, y]] of Object.entries(corners)) {
-    g.append(s('rect', { class: `bound-grip ${corner}`, dataset: { bound: id, corner }, x: x - 5, y: y - 5, width: 10, height: 10, rx: 2 },
+    group.append(s('rect', { class: `bound-grip ${corner}`, dataset: { bound: id, corner }, x: x - 5, y: y - 5, width: 10, height: 10, rx: 2 },
       s('title', {}, 'Drag to resize the group · double-click to fit it to its contents')));
   }
-  return g;
+  return group;
 }
-
-// ---- field cards ----
 
 // A lineage view of a hundred tables would rebuild every row on each redraw; a card is reused
 // while everything it shows is unchanged.
@@ -288,23 +286,23 @@ function columnFacts(column) {
   return Object.entries(column.details || {}).filter(([key]) => key !== 'transform' && key !== 'mask');
 }
 
-function fieldCardKey(e, w, h) {
+function fieldCardKey(element, width, height) {
   const view = currentView();
-  const picked = state.selectedColumn?.element === e.id ? state.selectedColumn.column : '';
-  const linked = [...(state.linkedColumns || [])].filter((key) => key.startsWith(`${e.id}|`)).join(',');
-  const parent = e.parent != null ? elementById(e.parent)?.name || '' : '';
-  return JSON.stringify([w, h, e.name, e.kind, e.technology, e.icon, parent, nodeColor(e), outlineStyle(e), isExternal(e),
-    cornerRadius(e, 10), fieldMode(e, view), textDesignFont, picked, linked, e.properties?.lifecycle || '', e.columns]);
+  const picked = state.selectedColumn?.element === element.id ? state.selectedColumn.column : '';
+  const linked = [...(state.linkedColumns || [])].filter((key) => key.startsWith(`${element.id}|`)).join(',');
+  const parent = element.parent != null ? elementById(element.parent)?.name || '' : '';
+  return JSON.stringify([width, height, element.name, element.kind, element.technology, element.icon, parent, nodeColor(element), outlineStyle(element), isExternal(element),
+    cornerRadius(element, 10), fieldMode(element, view), textDesignFont, picked, linked, element.properties?.[PROPERTY_KEYS.lifecycle] || '', element.columns]);
 }
 
-function drawFieldCard(e, w, h) {
-  if (state.exporting) return buildFieldCard(e, w, h);
-  const key = fieldCardKey(e, w, h);
-  const known = fieldCards.get(e.id);
+function drawFieldCard(element, width, height) {
+  if (state.exporting) return buildFieldCard(element, width, height);
+  const key = fieldCardKey(element, width, height);
+  const known = fieldCards.get(element.id);
   if (known && known.key === key) return known.card;
   if (fieldCards.size > 4000) fieldCards.clear();
-  const card = buildFieldCard(e, w, h);
-  fieldCards.set(e.id, { key, card });
+  const card = buildFieldCard(element, width, height);
+  fieldCards.set(element.id, { key, card });
   return card;
 }
 
@@ -319,92 +317,92 @@ function columnTip(column) {
   return `${parts.join('\n')}\n\nClick for details · double-click to trace`;
 }
 
-function buildFieldCard(e, w, h) {
+function buildFieldCard(element, width, height) {
   const view = currentView();
-  const token = nodeColor(e);
-  const parent = e.parent != null ? elementById(e.parent) : null;
-  const columns = e.columns || [];
-  const visible = visibleColumns(e, view);
-  const capacity = fieldCapacity(h);
-  const narrow = w < 220;
+  const token = nodeColor(element);
+  const parent = element.parent != null ? elementById(element.parent) : null;
+  const columns = element.columns || [];
+  const visible = visibleColumns(element, view);
+  const capacity = fieldCapacity(height);
+  const narrow = width < 220;
   const listed = visible.length > capacity ? visible.slice(0, Math.max(0, capacity - 1)) : visible;
-  const pipeline = e.kind === 'pipeline';
-  const picked = state.selectedColumn?.element === e.id ? String(state.selectedColumn.column).toLowerCase() : null;
+  const pipeline = element.kind === 'pipeline';
+  const picked = state.selectedColumn?.element === element.id ? String(state.selectedColumn.column).toLowerCase() : null;
   const linked = state.linkedColumns || new Set();
-  const g = s('g', { class: 'field-card' });
-  const style = [isExternal(e) ? 'stroke-dasharray:5 4' : '', outlineStyle(e)].filter(Boolean).join(';');
-  g.append(s('rect', { class: 'card-bg', width: w, height: h, rx: cornerRadius(e, 10), filter: 'url(#shadow)', style: style || null }));
-  g.append(svgTile(iconFor(e), token, 12, 11, 24));
+  const group = s('g', { class: 'field-card' });
+  const style = [isExternal(element) ? 'stroke-dasharray:5 4' : '', outlineStyle(element)].filter(Boolean).join(';');
+  group.append(s('rect', { class: 'card-bg', width, height, rx: cornerRadius(element, 10), filter: 'url(#shadow)', style: style || null }));
+  group.append(svgTile(iconFor(element), token, 12, 11, 24));
   let schemaRoom = 0;
   if (parent) {
-    const schema = fitTo(parent.name, w / 3, 'f-schema');
+    const schema = fitTo(parent.name, width / 3, 'f-schema');
     schemaRoom = textWidth(schema, 'f-schema') + 12;
-    g.append(s('text', { class: 'f-schema', x: w - 12, y: 27, 'text-anchor': 'end' }, schema));
+    group.append(s('text', { class: 'f-schema', x: width - 12, y: 27, 'text-anchor': 'end' }, schema));
   }
-  g.append(s('text', { class: 'f-title', x: 44, y: 27 }, fitTo(e.name, w - 56 - schemaRoom, 'f-title')));
-  g.append(s('line', { class: 'f-rule', x1: 0, x2: w, y1: 45.5, y2: 45.5 }));
-  const extra = Math.floor((w - 260) / 7);
+  group.append(s('text', { class: 'f-title', x: 44, y: 27 }, fitTo(element.name, width - 56 - schemaRoom, 'f-title')));
+  group.append(s('line', { class: 'f-rule', x1: 0, x2: width, y1: 45.5, y2: 45.5 }));
+  const extra = Math.floor((width - 260) / 7);
   listed.forEach((column, i) => {
     const y = 46 + 20 * i;
-    const m = y + 10;
+    const middle = y + 10;
     const lower = column.name.toLowerCase();
-    const rowClass = picked === lower ? 'f-row picked' : linked.has(`${e.id}|${lower}`) ? 'f-row linked' : 'f-row';
-    g.append(s('rect', { class: rowClass, x: 1, y, width: w - 2, height: 20, dataset: { col: column.name } }, s('title', {}, columnTip(column))));
-    if (i > 0) g.append(s('line', { class: 'f-rule', x1: 10, x2: w - 10, y1: y, y2: y, 'stroke-opacity': 0.55 }));
+    const rowClass = picked === lower ? 'f-row picked' : linked.has(`${element.id}|${lower}`) ? 'f-row linked' : 'f-row';
+    group.append(s('rect', { class: rowClass, x: 1, y, width: width - 2, height: 20, dataset: { col: column.name } }, s('title', {}, columnTip(column))));
+    if (i > 0) group.append(s('line', { class: 'f-rule', x1: 10, x2: width - 10, y1: y, y2: y, 'stroke-opacity': 0.55 }));
     const details = column.details || {};
-    if (details.transform) g.append(s('text', { class: 'f-fx', x: 25, y: m + 4, 'text-anchor': 'middle' }, 'ƒ'));
-    else if (Object.keys(details).length) g.append(s('circle', { class: `f-mark${details.mask ? ' masked' : ''}`, cx: 25, cy: m - 5, r: 2.4 }));
-    if (column.key === 'pk') g.append(glyphCopy('ui-key', 'stroke:var(--amber);stroke-width:2.4;stroke-linecap:round;stroke-linejoin:round;fill:none', 11, m - 6, 12));
-    else if (column.key === 'fk') g.append(glyphCopy('ui-link', 'stroke:var(--blue);stroke-width:2.4;stroke-linecap:round;stroke-linejoin:round;fill:none', 11, m - 6, 12));
+    if (details.transform) group.append(s('text', { class: 'f-fx', x: 25, y: middle + 4, 'text-anchor': 'middle' }, 'ƒ'));
+    else if (Object.keys(details).length) group.append(s('circle', { class: `f-mark${details.mask ? ' masked' : ''}`, cx: 25, cy: middle - 5, r: 2.4 }));
+    if (column.key === 'pk') group.append(glyphCopy('ui-key', 'stroke:var(--amber);stroke-width:2.4;stroke-linecap:round;stroke-linejoin:round;fill:none', 11, middle - 6, 12));
+    else if (column.key === 'fk') group.append(glyphCopy('ui-link', 'stroke:var(--blue);stroke-width:2.4;stroke-linecap:round;stroke-linejoin:round;fill:none', 11, middle - 6, 12));
     const type = fit(column.data_type || '', Math.max(6, 16 + Math.floor(extra / 2)));
     if (pipeline) {
       const name = fit(column.name, Math.max(8, 14 + Math.ceil(extra / 3)));
-      g.append(s('text', { class: 'f-name', x: 30, y: m + 3.8 }, name));
+      group.append(s('text', { class: 'f-name', x: 30, y: middle + 3.8 }, name));
       if (details.transform) {
-        const room = (w - 54 - 1.1 * textWidth(name, 'f-name')) / 1.1;
-        g.append(s('text', { class: 'f-expr', x: w - 12, y: m + 3.4, 'text-anchor': 'end' }, fitTo(details.transform, room, 'f-expr')));
+        const room = (width - 54 - 1.1 * textWidth(name, 'f-name')) / 1.1;
+        group.append(s('text', { class: 'f-expr', x: width - 12, y: middle + 3.4, 'text-anchor': 'end' }, fitTo(details.transform, room, 'f-expr')));
       } else {
-        g.append(s('text', { class: 'f-type', x: w - 12, y: m + 3.4, 'text-anchor': 'end' }, type));
+        group.append(s('text', { class: 'f-type', x: width - 12, y: middle + 3.4, 'text-anchor': 'end' }, type));
       }
       return;
     }
-    const pk = column.key === 'pk';
-    g.append(s('text', { class: `f-name${pk ? ' pk' : ''}`, x: 30, y: m + 3.8 }, fit(column.name, Math.max(8, 22 + Math.ceil(extra / 2)))));
-    const showNull = column.nullable !== false && !pk && !narrow;
-    g.append(s('text', { class: 'f-type', x: showNull ? w - 38 : w - 12, y: m + 3.4, 'text-anchor': 'end' }, type));
-    if (showNull) g.append(s('text', { class: 'f-null', x: w - 12, y: m + 3, 'text-anchor': 'end' }, 'NULL'));
+    const primaryKey = column.key === 'pk';
+    group.append(s('text', { class: `f-name${primaryKey ? ' pk' : ''}`, x: 30, y: middle + 3.8 }, fit(column.name, Math.max(8, 22 + Math.ceil(extra / 2)))));
+    const showNull = column.nullable !== false && !primaryKey && !narrow;
+    group.append(s('text', { class: 'f-type', x: showNull ? width - 38 : width - 12, y: middle + 3.4, 'text-anchor': 'end' }, type));
+    if (showNull) group.append(s('text', { class: 'f-null', x: width - 12, y: middle + 3, 'text-anchor': 'end' }, 'NULL'));
   });
   if (listed.length < visible.length) {
     const what = visible.length < columns.length ? ' keys' : ' fields';
-    g.append(s('text', { class: 'f-more', x: 30, y: 46 + 20 * listed.length + 13.5 }, `+ ${visible.length - listed.length} more${what}`));
+    group.append(s('text', { class: 'f-more', x: 30, y: 46 + 20 * listed.length + 13.5 }, `+ ${visible.length - listed.length} more${what}`));
   }
-  g.append(s('line', { class: 'f-rule', x1: 0, x2: w, y1: h - 24 + 0.5, y2: h - 24 + 0.5 }));
-  const plural = (n, word) => `${n} ${word}${n === 1 ? '' : 's'}`;
+  group.append(s('line', { class: 'f-rule', x1: 0, x2: width, y1: height - 24 + 0.5, y2: height - 24 + 0.5 }));
+  const plural = (count, word) => `${count} ${word}${count === 1 ? '' : 's'}`;
   const parts = [];
   if (pipeline) {
     parts.push(plural(columns.length, 'output column'));
-    const computed = columns.filter((c) => c.details?.transform).length;
+    const computed = columns.filter((column) => column.details?.transform).length;
     if (computed) parts.push(`${computed} computed`);
   } else {
     parts.push(plural(columns.length, 'column'));
-    const pks = columns.filter((c) => c.key === 'pk').length;
-    const fks = columns.filter((c) => c.key === 'fk').length;
-    if (pks) parts.push(`${pks} PK`);
-    if (fks) parts.push(`${fks} FK`);
+    const primaryKeys = columns.filter((column) => column.key === 'pk').length;
+    const foreignKeys = columns.filter((column) => column.key === 'fk').length;
+    if (primaryKeys) parts.push(`${primaryKeys} PK`);
+    if (foreignKeys) parts.push(`${foreignKeys} FK`);
   }
   const summary = parts.join(' · ');
-  g.append(s('text', { class: 'f-foot', x: w - 12, y: h - 8, 'text-anchor': 'end' }, summary));
-  if (e.technology) g.append(s('text', { class: 'f-foot', x: 12, y: h - 8 }, fitTo(e.technology, w - 36 - textWidth(summary, 'f-foot'), 'f-foot')));
-  return g;
+  group.append(s('text', { class: 'f-foot', x: width - 12, y: height - 8, 'text-anchor': 'end' }, summary));
+  if (element.technology) group.append(s('text', { class: 'f-foot', x: 12, y: height - 8 }, fitTo(element.technology, width - 36 - textWidth(summary, 'f-foot'), 'f-foot')));
+  return group;
 }
 
-function fieldRowY(e, r, name) {
+function fieldRowY(element, rect, name) {
   const view = currentView();
-  const visible = visibleColumns(e, view);
+  const visible = visibleColumns(element, view);
   const lower = String(name).toLowerCase();
   const at = visible.findIndex((column) => column.name.toLowerCase() === lower);
-  if (at < 0) return r.y + 23;
-  const capacity = fieldCapacity(r.h);
+  if (at < 0) return rect.y + 23;
+  const capacity = fieldCapacity(rect.h);
   const listed = visible.length > capacity ? Math.max(0, capacity - 1) : visible.length;
-  return r.y + 46 + 20 * Math.min(at, listed) + 10;
+  return rect.y + 46 + 20 * Math.min(at, listed) + 10;
 }

@@ -76,3 +76,17 @@ const PROPERTY_KEYS = Object.freeze({
   codePath: 'code.path',
   lifecycle: 'lifecycle',
 });
+
+// Keys that end in an id: the bends of a line on a view, how a view shows a box's fields, and
+// how wide a view draws a group's label.
+function pointsKey(relId) {
+  return `${PROPERTY_KEYS.pointsPrefix}${relId}`;
+}
+
+function fieldsKey(elementId) {
+  return `${PROPERTY_KEYS.fieldsPrefix}${elementId}`;
+}
+
+function pillKey(elementId) {
+  return `${PROPERTY_KEYS.pillPrefix}${elementId}`;
+}

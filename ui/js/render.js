@@ -1,46 +1,18 @@
 'use strict';
 
 // The render cycle of the chrome around the canvas: after every change of the state record a
-// renderer rebuilds its region from the state, never patching from events. `render()` runs them
-// all in a fixed order; selection and box moves take narrower paths so a big model stays quick.
+// renderer rebuilds its region from the state, never patching from events. `render()` runs the
+// renderers of every feature in their order; selection and box moves take narrower paths so a
+// big model stays quick. The chrome draws at these orders, leaving room between them for the
+// regions of other features: the toolbar 100, the view tabs 300, the Components, Logos and
+// Model panes 600 to 620; the canvas draws at 700.
 
 const treeState = { key: null, shown: new Map(), items: new Map() };
 const TREE_FIRST_PAGE = 300;
 const TREE_MORE = 1200;
-const SELECT_REDRAW_LIMIT = 300;
 
-function render() {
-  renderToolbar();
-  if (state.traceState) redrawIfLoaded('refreshTrace');
-  renderTabs();
-  redrawIfLoaded('renderCrumbs');
-  redrawIfLoaded('renderDraftBar');
-  renderPalette();
-  renderLogos();
-  renderModelTree();
-  redrawIfLoaded('renderCanvas');
-  redrawIfLoaded('renderInspector');
-  redrawIfLoaded('renderIssues');
-  redrawIfLoaded('queueNotifications');
-}
-
-// ---- toolbar ----
-
-function layoutTicks(view) {
-  const choices = view && typeof layoutOf === 'function' ? layoutOf(view) : null;
-  for (const row of document.querySelectorAll('[data-layout]')) {
-    const [key, value] = row.dataset.layout.split(':');
-    let checked = false;
-    if (choices) {
-      const chosen = choices[key];
-      checked = key === 'fold' ? String(chosen || '').split(',').includes(value) : String(chosen) === value;
-    }
-    row.classList.toggle('checked', checked);
-  }
-}
-
-function historyTitle(snap) {
-  const undo = snap?.history?.undo || [];
+function historyTitle(snapshot) {
+  const undo = snapshot?.history?.undo || [];
   if (!undo.length) return 'History (Ctrl+H)';
   const steps = undo.length;
   return `History: ${steps} step${steps === 1 ? '' : 's'}, last “${undo[0]}” (Ctrl+H)`;
@@ -51,20 +23,19 @@ function setIcon(button, name) {
   if (!icon || icon.dataset.icon === name) return;
   icon.dataset.icon = name;
   icon.replaceChildren();
-  redrawIfLoaded('hydrateIcons', button);
+  hydrateIcons(button);
 }
 
 function renderToolbar() {
-  const snap = state.snap;
-  const m = model();
-  if (m) document.title = `${m.name}${snap.dirty ? ' •' : ''} — Ruvek`;
+  const snapshot = state.snap;
+  const openModel = model();
+  if (openModel) document.title = `${openModel.name}${snapshot.dirty ? ' •' : ''} — Ruvek`;
   const undoButton = $('#undo-btn');
   const redoButton = $('#redo-btn');
-  if (undoButton) undoButton.disabled = !snap?.can_undo;
-  if (redoButton) redoButton.disabled = !snap?.can_redo;
+  if (undoButton) undoButton.disabled = !snapshot?.can_undo;
+  if (redoButton) redoButton.disabled = !snapshot?.can_redo;
 
   const view = currentView();
-  layoutTicks(view);
   for (const id of ['populate-btn', 'layout-btn', 'fit-btn', 'zoom-in-btn', 'zoom-out-btn']) {
     const button = document.getElementById(id);
     if (button) button.disabled = !view;
@@ -83,78 +54,59 @@ function renderToolbar() {
       : 'Lock the layout so dragging looks around instead of moving boxes (L)';
     setIcon(lock, state.lockLayout ? 'ui-lock' : 'ui-unlock');
   }
-  $('#health-btn')?.classList.toggle('active', Boolean(state.showHealth));
 
   const history = $('#history-btn');
   if (history) {
-    history.disabled = !snap?.can_undo && !snap?.can_redo;
-    history.title = historyTitle(snap);
+    history.disabled = !snapshot?.can_undo && !snapshot?.can_redo;
+    history.title = historyTitle(snapshot);
   }
-
-  const connect = $('.dbx-btn');
-  if (connect) {
-    connect.classList.toggle('connected', Boolean(state.dbx));
-    connect.title = state.dbx
-      ? `Connected to ${String(state.dbx.host).replace(/^https:\/\//, '')} as ${state.dbx.user}`
-      : 'Map catalogs, tables and lineage from Databricks';
-  }
-  redrawIfLoaded('renderActivityChip');
   const relKind = $('#rel-kind');
   if (relKind) relKind.value = state.relKind;
 }
 
-// ---- view tabs ----
-
-function viewpointLabel(vp) {
-  return String(vp?.label || '').replace(/\s*\([^)]*\)\s*$/, '');
+function viewpointLabel(viewpoint) {
+  return String(viewpoint?.label || '').replace(/\s*\([^)]*\)\s*$/, '');
 }
 
 function renderTabs() {
   const strip = $('#view-tabs');
   if (!strip) return;
-  const m = model();
-  const tabs = (m ? m.views : []).map((view) => {
-    const vp = vpOf(view);
+  const openModel = model();
+  const tabs = (openModel ? openModel.views : []).map((view) => {
+    const viewpoint = vpOf(view);
     return h(
       'div',
       {
         class: `diagram-tab${view.id === state.viewId ? ' active' : ''}`,
-        title: vp?.description || '',
+        title: viewpoint?.description || '',
         dataset: { id: view.id },
         onclick: () => switchView(view.id),
       },
       h('span', { class: 'name' }, view.name),
-      h('span', { class: 'vp' }, viewpointLabel(vp)),
+      h('span', { class: 'vp' }, viewpointLabel(viewpoint)),
       h('i', {
         class: 'tab-close',
         'data-icon': 'ui-close',
         title: 'Delete view',
-        onclick: (ev) => {
-          ev.stopPropagation();
-          redrawIfLoaded('deleteViewDialog', view.id);
+        onclick: (event) => {
+          event.stopPropagation();
+          runCommand('delete-view', view.id);
         },
       }),
     );
   });
   const add = h(
     'button',
-    { class: 'tab-add', type: 'button', onclick: () => redrawIfLoaded('newViewDialog') },
+    { class: 'tab-add', type: 'button', onclick: () => runCommand('new-view') },
     h('i', { 'data-icon': 'ui-plus' }),
     'New view',
   );
   strip.replaceChildren(...tabs, add);
-  redrawIfLoaded('hydrateIcons', strip);
+  hydrateIcons(strip);
 }
 
 function switchView(id, selection = null, { keepTrail = false } = {}) {
   if (!keepTrail) state.trail = [];
-  if (state.flowPlay && state.flowPlay.view !== id) {
-    const flowSetHighlight = state.highlight && state.highlight.flow;
-    state.flowPlay = null;
-    const bar = document.getElementById('flow-bar');
-    if (bar) bar.hidden = true;
-    if (flowSetHighlight) state.highlight = null;
-  }
   if (state.highlight && state.highlight.viewId !== id) {
     state.highlight = null;
     const chip = document.getElementById('hl-chip');
@@ -167,16 +119,14 @@ function switchView(id, selection = null, { keepTrail = false } = {}) {
 }
 
 function syncRelKind() {
-  const vp = vpOf(currentView());
-  if (vp && vp.default_rel) state.relKind = vp.default_rel;
+  const viewpoint = vpOf(currentView());
+  if (viewpoint && viewpoint.default_rel) state.relKind = viewpoint.default_rel;
   const select = $('#rel-kind');
   if (select) select.value = state.relKind;
 }
 
-// ---- sidebar: components ----
-
 function paletteSingleClick() {
-  return typeof inputPrefs === 'object' && inputPrefs && inputPrefs.palette === 'click';
+  return state.input.palette === 'single';
 }
 
 function escapePattern(text) {
@@ -191,15 +141,14 @@ function wordMatcher(query) {
   return (text) => patterns.every((pattern) => pattern.test(text.toLowerCase()));
 }
 
-function kindTile(kind, cls = '') {
-  if (typeof htmlTile !== 'function') return null;
-  return htmlTile(kind, tokenOf(kind), cls);
+function kindTile(kind, className = '') {
+  return htmlTile(kind, tokenOf(kind), className);
 }
 
 function paletteItem(kind, suited) {
   const single = paletteSingleClick();
   const descriptor = kindOf(kind);
-  const addIt = () => redrawIfLoaded('addElementAtCenter', kind);
+  const addIt = () => addElementAtCenter(kind);
   return h(
     'div',
     {
@@ -210,7 +159,7 @@ function paletteItem(kind, suited) {
       'aria-label': `Add ${descriptor.label}`,
       dataset: { kbd: single ? 'click' : 'dblclick', kind },
       title: `${descriptor.description}\n${single ? 'Click' : 'Double-click'} to add, or drag onto the canvas.`,
-      ondragstart: (ev) => ev.dataTransfer.setData('text/x-kind', kind),
+      ondragstart: (event) => event.dataTransfer.setData('text/x-kind', kind),
       onclick: () => {
         if (paletteSingleClick()) addIt();
       },
@@ -223,10 +172,10 @@ function paletteItem(kind, suited) {
   );
 }
 
-function paletteSection(label, items, cls = '') {
+function paletteSection(label, items, className = '') {
   return h(
     'div',
-    { class: `sb-section${cls ? ` ${cls}` : ''}` },
+    { class: `sb-section${className ? ` ${className}` : ''}` },
     h('div', { class: 'sb-heading' }, h('span', {}, label), h('span', { class: 'sb-count' }, String(items.length))),
     items,
   );
@@ -248,32 +197,29 @@ function renderPalette() {
   const query = ($('#palette-search')?.value || '').trim();
   const matches = wordMatcher(query);
   const searching = query.length > 0;
-  const vp = vpOf(currentView());
-  const suitedKinds = new Set(vp?.kinds || []);
+  const viewpoint = vpOf(currentView());
+  const suitedKinds = new Set(viewpoint?.kinds || []);
   const sections = [];
-
-  redrawIfLoaded('renderUserComponents', sections, searching ? matches : null);
-
   if (!searching && suitedKinds.size) {
-    const kinds = state.catalog.kinds.filter((k) => suitedKinds.has(k.kind));
+    const kinds = state.catalog.kinds.filter((descriptor) => suitedKinds.has(descriptor.kind));
     sections.push(
       paletteSection(
-        `For this view (${viewpointLabel(vp)})`,
-        kinds.map((k) => paletteItem(k.kind, true)),
+        `For this view (${viewpointLabel(viewpoint)})`,
+        kinds.map((descriptor) => paletteItem(descriptor.kind, true)),
         'suited-group',
       ),
     );
   }
   let found = 0;
   for (const domain of state.catalog.domains) {
-    const kinds = state.catalog.kinds.filter((k) => {
-      if (k.domain !== domain.domain) return false;
-      return !searching || matches(`${k.label} ${domain.label} ${k.description}`);
+    const kinds = state.catalog.kinds.filter((descriptor) => {
+      if (descriptor.domain !== domain.domain) return false;
+      return !searching || matches(`${descriptor.label} ${domain.label} ${descriptor.description}`);
     });
     if (!kinds.length) continue;
     found += kinds.length;
     sections.push(
-      paletteSection(domain.label, kinds.map((k) => paletteItem(k.kind, suitedKinds.has(k.kind))), searching ? 'searching' : ''),
+      paletteSection(domain.label, kinds.map((descriptor) => paletteItem(descriptor.kind, suitedKinds.has(descriptor.kind))), searching ? 'searching' : ''),
     );
   }
   if (searching && !found) {
@@ -282,10 +228,7 @@ function renderPalette() {
   list.replaceChildren(...sections);
 }
 
-// ---- sidebar: logos ----
-
 function logoKind(logo) {
-  if (typeof LOGO_KIND !== 'object' || !LOGO_KIND) return 'application';
   for (const [kind, slugs] of Object.entries(LOGO_KIND)) {
     const list = Array.isArray(slugs) ? slugs : String(slugs).split(/\s+/);
     if (list.includes(logo.slug)) return kind;
@@ -296,9 +239,7 @@ function logoKind(logo) {
 async function applyLogo(logo) {
   const ids = selectedElementIds();
   if (!ids.length) {
-    if (typeof addElementAtCenter === 'function') {
-      await addElementAtCenter(logoKind(logo), { name: logo.title, technology: logo.title, icon: logo.id });
-    }
+    await addElementAtCenter(logoKind(logo), { name: logo.title, technology: logo.title, icon: logo.id });
     return;
   }
   await applyBatch(
@@ -310,7 +251,7 @@ async function applyLogo(logo) {
 
 function logoPicture(logo) {
   const hex = `#${logo.hex}`;
-  const light = typeof luminance === 'function' ? luminance(logo.hex) : 0.5;
+  const light = luminance(logo.hex);
   if (logo.path) {
     return s(
       'svg',
@@ -331,7 +272,7 @@ function logoPicture(logo) {
 
 function renderLogos() {
   const grid = $('#logo-grid');
-  if (!grid || typeof LOGOS === 'undefined' || !Array.isArray(LOGOS) || !paneShowing('pane-logos')) return;
+  if (!grid || !paneShowing('pane-logos')) return;
   const filter = state.logoFilter.toLowerCase();
   const shown = LOGOS.filter((logo) => !filter || logo.title.toLowerCase().includes(filter) || logo.slug.includes(filter));
   const single = paletteSingleClick();
@@ -345,9 +286,9 @@ function renderLogos() {
           role: 'button',
           tabindex: '0',
           title: `${logo.title}\nClick to apply to the selected boxes · ${single ? 'click' : 'double-click'} or drag to add a new box`,
-          ondragstart: (ev) => ev.dataTransfer.setData('text/x-logo', logo.id),
-          onclick: (ev) => {
-            const fromKeyboard = ev.detail === 0;
+          ondragstart: (event) => event.dataTransfer.setData('text/x-logo', logo.id),
+          onclick: (event) => {
+            const fromKeyboard = event.detail === 0;
             if (fromKeyboard || selectedElementIds().length || paletteSingleClick()) applyLogo(logo);
           },
           ondblclick: () => {
@@ -360,8 +301,6 @@ function renderLogos() {
     ),
   );
 }
-
-// ---- sidebar: model tree ----
 
 function modelTabOpen() {
   return paneShowing('pane-model');
@@ -379,37 +318,37 @@ function treeItemState(item, id, onView, selected) {
   item.title = onView.has(id) ? 'On this view' : 'Drag onto the canvas, or double-click, to show it on this view';
 }
 
-function treeOrder(m) {
+function treeOrder(elements) {
   const filter = state.filter.toLowerCase();
-  const groups = new Map(state.catalog ? state.catalog.domains.map((d) => [d.domain, []]) : []);
-  for (const e of m.elements) {
+  const groups = new Map(state.catalog ? state.catalog.domains.map((domain) => [domain.domain, []]) : []);
+  for (const element of elements) {
     if (filter) {
-      const label = kindOf(e.kind)?.label || e.kind;
-      const text = `${e.name}\u0001${label}\u0001${e.technology || ''}`.toLowerCase();
+      const label = kindOf(element.kind)?.label || element.kind;
+      const text = `${element.name}\u0001${label}\u0001${element.technology || ''}`.toLowerCase();
       if (!text.includes(filter)) continue;
     }
-    const domain = kindOf(e.kind)?.domain;
+    const domain = kindOf(element.kind)?.domain;
     if (!groups.has(domain)) groups.set(domain, []);
-    groups.get(domain).push(e);
+    groups.get(domain).push(element);
   }
   for (const list of groups.values()) list.sort((a, b) => a.name.localeCompare(b.name));
   return groups;
 }
 
 function renderModelTree({ force = false } = {}) {
-  const m = model();
+  const openModel = model();
   const count = $('#element-count');
-  if (count) count.textContent = `${m ? m.elements.length : 0} elements`;
+  if (count) count.textContent = `${openModel ? openModel.elements.length : 0} elements`;
   const tree = $('#model-tree');
-  if (!tree || !m) return;
+  if (!tree || !openModel) return;
   if (!modelTabOpen()) {
     treeState.key = null;
     return;
   }
   const onView = onViewIds();
   const selected = new Set(selectedElementIds());
-  const parts = [state.filter, [...treeState.shown.entries()].join(','), m.elements.length];
-  for (const e of m.elements) parts.push(`${e.id}\u0001${e.name}\u0001${e.kind}`);
+  const parts = [state.filter, [...treeState.shown.entries()].join(','), openModel.elements.length];
+  for (const element of openModel.elements) parts.push(`${element.id}\u0001${element.name}\u0001${element.kind}`);
   const key = parts.join('\u0001');
   if (key === treeState.key && !force) {
     for (const [id, item] of treeState.items) treeItemState(item, id, onView, selected);
@@ -417,13 +356,13 @@ function renderModelTree({ force = false } = {}) {
   }
   treeState.key = key;
   treeState.items = new Map();
-  const groups = treeOrder(m);
-  const order = [...groups.values()].flat().map((e) => e.id);
+  const groups = treeOrder(openModel.elements);
+  const order = [...groups.values()].flat().map((element) => element.id);
   const sections = [];
   for (const [domain, members] of groups) {
     if (!members.length) continue;
     const limit = treeState.shown.get(domain) || TREE_FIRST_PAGE;
-    const items = members.slice(0, limit).map((e) => {
+    const items = members.slice(0, limit).map((element) => {
       const item = h(
         'div',
         {
@@ -431,19 +370,19 @@ function renderModelTree({ force = false } = {}) {
           draggable: 'true',
           role: 'button',
           tabindex: '0',
-          dataset: { id: e.id },
-          ondragstart: (ev) => ev.dataTransfer.setData('text/x-element', e.id),
-          onclick: (ev) => listSelect(e.id, ev, order),
+          dataset: { id: element.id },
+          ondragstart: (event) => event.dataTransfer.setData('text/x-element', element.id),
+          onclick: (event) => listSelect(element.id, event, order),
           ondblclick: () => {
-            if (!onViewIds().has(e.id)) redrawIfLoaded('addExistingAtCenter', e.id);
+            if (!onViewIds().has(element.id)) addExistingAtCenter(element.id);
           },
         },
-        typeof iconFor === 'function' && typeof htmlTile === 'function' ? htmlTile(iconFor(e), tokenOf(e.kind), 'sm') : null,
-        h('span', { class: 'name' }, e.name),
-        h('span', { class: 'sub' }, kindOf(e.kind)?.label || e.kind),
+        htmlTile(iconFor(element), tokenOf(element.kind), 'sm'),
+        h('span', { class: 'name' }, element.name),
+        h('span', { class: 'sub' }, kindOf(element.kind)?.label || element.kind),
       );
-      treeItemState(item, e.id, onView, selected);
-      treeState.items.set(e.id, item);
+      treeItemState(item, element.id, onView, selected);
+      treeState.items.set(element.id, item);
       return item;
     });
     const remaining = members.length - items.length;
@@ -477,8 +416,6 @@ function renderModelTree({ force = false } = {}) {
   tree.replaceChildren(...sections);
 }
 
-// ---- selection ----
-
 function sameSelection(a, b) {
   if (a === b) return true;
   if (!a || !b || a.type !== b.type) return false;
@@ -505,23 +442,16 @@ function select(selection) {
   const narrow = !touchesLine && !columnPicked && !state.selectedColumn;
   const touched = new Set([...selectionElementIds(before), ...selectionElementIds(selection)]);
   state.selection = selection;
-  renderModelTree();
-  const drawn = Boolean(state.geometry);
-  if (drawn && narrow && touched.size <= SELECT_REDRAW_LIMIT && !state.highlight) {
-    redrawIfLoaded('renderCanvas', { only: touched, boxesOnly: true });
-  } else {
-    redrawIfLoaded('renderCanvas');
-  }
-  redrawIfLoaded('renderInspector');
+  render({ kind: 'selection', touched, narrow });
 }
 
-function listSelect(id, ev, order) {
-  if (ev.ctrlKey || ev.metaKey) {
+function listSelect(id, event, order) {
+  if (event.ctrlKey || event.metaKey) {
     state.listAnchor = id;
     toggleInSelection(id);
     return;
   }
-  if (ev.shiftKey && state.listAnchor && order.includes(state.listAnchor)) {
+  if (event.shiftKey && state.listAnchor && order.includes(state.listAnchor)) {
     const from = order.indexOf(state.listAnchor);
     const to = order.indexOf(id);
     const range = order.slice(Math.min(from, to), Math.max(from, to) + 1);
@@ -544,7 +474,7 @@ function invertSelection() {
   const chosen = new Set(selectedElementIds());
   const ids = view.nodes.map((node) => node.element).filter((id) => !chosen.has(id));
   select(selectionOfIds(ids));
-  redrawIfLoaded('announce', `${ids.length} selected`);
+  runCommand('announce', `${ids.length} selected`);
 }
 
 function toggleInSelection(id) {
@@ -553,8 +483,6 @@ function toggleInSelection(id) {
   select(selectionOfIds(next));
 }
 
-// ---- sidebar wiring ----
-
 function showSidebarTab(tab) {
   for (const other of document.querySelectorAll('.sb-tab')) {
     const on = other === tab;
@@ -562,37 +490,79 @@ function showSidebarTab(tab) {
     other.setAttribute('aria-selected', String(on));
   }
   for (const pane of document.querySelectorAll('.sb-pane')) pane.hidden = pane.id !== `pane-${tab.dataset.tab}`;
-  if (tab.dataset.tab === 'components') renderPalette();
-  if (tab.dataset.tab === 'logos') renderLogos();
-  if (tab.dataset.tab === 'templates') Promise.resolve(redrawIfLoaded('renderTemplates')).catch(() => {});
-  if (tab.dataset.tab === 'model') renderModelTree();
+  render({ kind: 'pane', pane: tab.dataset.tab });
 }
 
 for (const tab of document.querySelectorAll('.sb-tab')) {
   tab.addEventListener('click', () => showSidebarTab(tab));
-  tab.addEventListener('keydown', (ev) => {
-    if (ev.key === 'Enter' || ev.key === ' ') {
-      ev.preventDefault();
+  tab.addEventListener('keydown', (event) => {
+    if (event.key === 'Enter' || event.key === ' ') {
+      event.preventDefault();
       showSidebarTab(tab);
     }
   });
 }
 
 $('#palette-search')?.addEventListener('input', renderPalette);
-$('#palette-search')?.addEventListener('keydown', (ev) => {
-  if (ev.key === 'Escape' && ev.target.value) {
-    ev.target.value = '';
+$('#palette-search')?.addEventListener('keydown', (event) => {
+  if (event.key === 'Escape' && event.target.value) {
+    event.target.value = '';
     renderPalette();
   }
 });
-$('#model-search')?.addEventListener('input', (ev) => {
-  state.filter = ev.target.value;
+$('#model-search')?.addEventListener('input', (event) => {
+  state.filter = event.target.value;
   renderModelTree();
 });
-$('#logo-search')?.addEventListener('input', (ev) => {
-  state.logoFilter = ev.target.value;
+$('#logo-search')?.addEventListener('input', (event) => {
+  state.logoFilter = event.target.value;
   renderLogos();
 });
-$('#rel-kind')?.addEventListener('change', (ev) => {
-  state.relKind = ev.target.value;
+$('#rel-kind')?.addEventListener('change', (event) => {
+  state.relKind = event.target.value;
+});
+
+// Opening a sidebar pane redraws that pane alone.
+function forPane(change, pane) {
+  return change.kind !== 'pane' || change.pane === pane;
+}
+
+defineFeature('chrome', {
+  renderers: [
+    { order: 100, on: ['all', 'moved', 'quiet'], render: () => renderToolbar() },
+    { order: 300, on: ['all'], render: () => renderTabs() },
+    {
+      order: 600,
+      on: ['all', 'pane'],
+      render: (change) => {
+        if (forPane(change, 'components')) renderPalette();
+      },
+    },
+    {
+      order: 610,
+      on: ['all', 'pane'],
+      render: (change) => {
+        if (forPane(change, 'logos')) renderLogos();
+      },
+    },
+    {
+      order: 620,
+      on: ['all', 'pane', 'selection'],
+      render: (change) => {
+        if (forPane(change, 'model')) renderModelTree();
+      },
+    },
+  ],
+  // A view opened by a new model, not by the user, brings its own kind of new link.
+  modelChanged: ({ viewOpened }) => {
+    if (viewOpened) syncRelKind();
+  },
+  commands: {
+    undo: () => historyStep('undo'),
+    redo: () => historyStep('redo'),
+    snap: () => {
+      state.snapToGrid = !state.snapToGrid;
+      renderToolbar();
+    },
+  },
 });

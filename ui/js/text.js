@@ -43,8 +43,8 @@ function measuringContext() {
   return measureContext;
 }
 
-function textFontOf(cls) {
-  const entry = TEXT_FONTS[cls] || TEXT_FONTS['n-body'];
+function textFontOf(className) {
+  const entry = TEXT_FONTS[className] || TEXT_FONTS['n-body'];
   if (!textDesignFont || !entry.font.includes(TEXT_SANS)) return entry;
   return { font: entry.font.replace(TEXT_SANS, textDesignFont), spacing: entry.spacing };
 }
@@ -76,9 +76,9 @@ function fontScale(font) {
   } finally {
     probe.remove();
   }
-  const ctx = measuringContext();
-  ctx.font = font;
-  const measured = ctx.measureText(TEXT_SAMPLE).width;
+  const context = measuringContext();
+  context.font = font;
+  const measured = context.measureText(TEXT_SAMPLE).width;
   // Not laid out yet (hidden window): answer 1 and try again next time.
   if (!drawn || !measured) return 1;
   let scale = Math.min(2, Math.max(0.5, drawn / measured));
@@ -87,24 +87,24 @@ function fontScale(font) {
   return scale;
 }
 
-function textWidth(text, cls) {
+function textWidth(text, className) {
   const value = String(text ?? '');
-  const { font, spacing } = textFontOf(cls);
-  const key = `${font}\u0001${cls}\u0001${value}`;
+  const { font, spacing } = textFontOf(className);
+  const key = `${font}\u0001${className}\u0001${value}`;
   const cached = textWidths.get(key);
   if (cached !== undefined) return cached;
   if (textWidths.size > TEXT_CACHE_LIMIT) textWidths.clear();
-  const ctx = measuringContext();
-  ctx.font = font;
-  const width = ctx.measureText(value).width * fontScale(font) + spacing * [...value].length;
+  const context = measuringContext();
+  context.font = font;
+  const width = context.measureText(value).width * fontScale(font) + spacing * [...value].length;
   textWidths.set(key, width);
   return width;
 }
 
-function fitTo(text, px, cls) {
+function fitTo(text, px, className) {
   const value = String(text ?? '');
   if (!(px > 0)) return '';
-  if (textWidth(value, cls) <= px) return value;
+  if (textWidth(value, className) <= px) return value;
   const chars = [...value];
   const candidate = (n) => `${chars.slice(0, n).join('').trimEnd()}${ELLIPSIS}`;
   let low = 0;
@@ -112,7 +112,7 @@ function fitTo(text, px, cls) {
   let best = -1;
   while (low <= high) {
     const middle = (low + high) >> 1;
-    if (textWidth(candidate(middle), cls) <= px) {
+    if (textWidth(candidate(middle), className) <= px) {
       best = middle;
       low = middle + 1;
     } else {
@@ -124,12 +124,12 @@ function fitTo(text, px, cls) {
   return best <= 0 ? ELLIPSIS : candidate(best);
 }
 
-function breakWordTo(word, px, cls) {
+function breakWordTo(word, px, className) {
   const pieces = [];
   let rest = [...word];
-  while (rest.length > 1 && textWidth(rest.join(''), cls) > px) {
+  while (rest.length > 1 && textWidth(rest.join(''), className) > px) {
     let keep = rest.length - 1;
-    while (keep > 1 && textWidth(rest.slice(0, keep).join(''), cls) > px) keep -= 1;
+    while (keep > 1 && textWidth(rest.slice(0, keep).join(''), className) > px) keep -= 1;
     pieces.push(rest.slice(0, keep).join(''));
     rest = rest.slice(keep);
   }
@@ -137,29 +137,29 @@ function breakWordTo(word, px, cls) {
   return pieces;
 }
 
-function wrapTo(text, px, cls, lines = Infinity) {
+function wrapTo(text, px, className, lines = Infinity) {
   const words = String(text ?? '').split(/\s+/).filter(Boolean);
   const out = [];
   let line = '';
   for (const word of words) {
     const joined = line ? `${line} ${word}` : word;
-    if (textWidth(joined, cls) <= px) {
+    if (textWidth(joined, className) <= px) {
       line = joined;
       continue;
     }
     if (line) out.push(line);
-    if (textWidth(word, cls) <= px) {
+    if (textWidth(word, className) <= px) {
       line = word;
       continue;
     }
-    const pieces = breakWordTo(word, px, cls);
+    const pieces = breakWordTo(word, px, className);
     line = pieces.pop();
     out.push(...pieces);
   }
   if (line) out.push(line);
   if (out.length <= lines) return out;
   const kept = out.slice(0, Math.max(0, lines));
-  if (kept.length) kept[kept.length - 1] = fitTo(`${kept[kept.length - 1]} ${ELLIPSIS}`, px, cls);
+  if (kept.length) kept[kept.length - 1] = fitTo(`${kept[kept.length - 1]} ${ELLIPSIS}`, px, className);
   return kept;
 }
 
@@ -196,59 +196,57 @@ function wrap(text, max, lines = Infinity) {
 if (document.fonts && document.fonts.ready) {
   document.fonts.ready.then(() => {
     clearTextCaches();
-    if (state.snap && currentView() && typeof renderCanvas === 'function') renderCanvas();
+    if (state.snap && currentView()) render({ kind: 'look' });
   });
 }
 
-// ---- the box size that shows an element's whole text ----
-
 const FIT_MAX_WIDTH = 560;
 
-function clampW(w, min) {
-  return Math.ceil(Math.min(FIT_MAX_WIDTH, Math.max(min, w)) / 10) * 10;
+function clampWidth(width, min) {
+  return Math.ceil(Math.min(FIT_MAX_WIDTH, Math.max(min, width)) / 10) * 10;
 }
 
-function widthFor(text, cls, pad, start, most) {
+function widthFor(text, className, pad, start, most) {
   let width = start;
-  while (width < FIT_MAX_WIDTH && wrapTo(text, width - pad, cls).length > most) width += 20;
+  while (width < FIT_MAX_WIDTH && wrapTo(text, width - pad, className).length > most) width += 20;
   return Math.min(width, FIT_MAX_WIDTH);
 }
 
-function fittedSize(e, view) {
-  const z = boxSizes();
-  const geo = state.geometry;
-  const rect = geo?.rects.get(e.id);
+function fittedSize(element, view) {
+  const sizes = boxSizes();
+  const geometry = state.geometry;
+  const rect = geometry?.rects.get(element.id);
   if (rect && rect.boundary) {
-    const label = `${e.name}  [${kindOf(e.kind)?.label || e.kind}${e.technology ? `: ${e.technology}` : ''}]`;
+    const label = `${element.name}  [${kindOf(element.kind)?.label || element.kind}${element.technology ? `: ${element.technology}` : ''}]`;
     return { w: Math.max(rect.w, Math.ceil(textWidth(label, 'pill') + 60)), h: rect.h, x: rect.x, y: rect.y };
   }
-  const description = e.description || '';
-  if (e.kind === 'text_label') {
-    const w = clampW(Math.max(textWidth(e.name, 'tl-title') + 12, widthFor(description, 'tl-body', 8, 160, 4)), 120);
-    return { w, h: Math.max(40, 42 + 15 * wrapTo(description, w - 8, 'tl-body').length) };
+  const description = element.description || '';
+  if (element.kind === 'text_label') {
+    const width = clampWidth(Math.max(textWidth(element.name, 'tl-title') + 12, widthFor(description, 'tl-body', 8, 160, 4)), 120);
+    return { w: width, h: Math.max(40, 42 + 15 * wrapTo(description, width - 8, 'tl-body').length) };
   }
-  if (e.kind === 'note') {
-    const w = clampW(Math.max(textWidth(e.name, 'note-title') + 40, widthFor(description || e.name, 'note-body', 22, 180, 6)), 160);
-    const lines = wrapTo(description || e.name, w - 22, 'note-body').length;
-    return { w, h: Math.max(80, (description ? 38 : 22) + 14 * lines + 12) };
+  if (element.kind === 'note') {
+    const width = clampWidth(Math.max(textWidth(element.name, 'note-title') + 40, widthFor(description || element.name, 'note-body', 22, 180, 6)), 160);
+    const lines = wrapTo(description || element.name, width - 22, 'note-body').length;
+    return { w: width, h: Math.max(80, (description ? 38 : 22) + 14 * lines + 12) };
   }
-  if (showsFields(e, view)) {
-    const parent = e.parent != null ? elementById(e.parent) : null;
+  if (showsFields(element, view)) {
+    const parent = element.parent != null ? elementById(element.parent) : null;
     const schemaRoom = parent ? Math.min(textWidth(parent.name, 'f-schema'), FIT_MAX_WIDTH / 3) + 12 : 0;
-    return { w: clampW(textWidth(e.name, 'f-title') + 60 + schemaRoom, z.field_width), h: null };
+    return { w: clampWidth(textWidth(element.name, 'f-title') + 60 + schemaRoom, sizes.field_width), h: null };
   }
-  if (C4_KINDS.has(e.kind)) {
-    const type = `[${isExternal(e) ? 'External ' : ''}${kindOf(e.kind)?.label || e.kind}${e.technology ? `: ${e.technology}` : ''}]`;
-    const base = Math.max(textWidth(e.name, 'c4-name') + 30, textWidth(type, 'c4-tech') + 30, z.node_width);
-    const w = clampW(widthFor(description, 'c4-desc', 24, base, 5), z.node_width);
-    const lines = description ? wrapTo(description, w - 24, 'c4-desc').length : 0;
-    return { w, h: Math.max(z.node_height, (e.kind === 'person' ? 64 : 48) + 13 * lines + 14) };
+  if (C4_KINDS.has(element.kind)) {
+    const type = `[${isExternal(element) ? 'External ' : ''}${kindOf(element.kind)?.label || element.kind}${element.technology ? `: ${element.technology}` : ''}]`;
+    const base = Math.max(textWidth(element.name, 'c4-name') + 30, textWidth(type, 'c4-tech') + 30, sizes.node_width);
+    const width = clampWidth(widthFor(description, 'c4-desc', 24, base, 5), sizes.node_width);
+    const lines = description ? wrapTo(description, width - 24, 'c4-desc').length : 0;
+    return { w: width, h: Math.max(sizes.node_height, (element.kind === 'person' ? 64 : 48) + 13 * lines + 14) };
   }
-  const meta = `${kindOf(e.kind)?.label || e.kind}${e.technology ? ` · ${e.technology}` : ''}`;
-  const base = Math.max(textWidth(e.name, 'n-title') + 72, textWidth(meta, 'n-meta') + 72, z.node_width);
-  const w = clampW(widthFor(description, 'n-body', 24, base, 6), z.node_width);
-  const lines = description ? wrapTo(description, w - 24, 'n-body').length : 0;
-  return { w, h: lines ? Math.max(z.node_height, 66 + 14 * lines + 4) : z.node_height };
+  const meta = `${kindOf(element.kind)?.label || element.kind}${element.technology ? ` · ${element.technology}` : ''}`;
+  const base = Math.max(textWidth(element.name, 'n-title') + 72, textWidth(meta, 'n-meta') + 72, sizes.node_width);
+  const width = clampWidth(widthFor(description, 'n-body', 24, base, 6), sizes.node_width);
+  const lines = description ? wrapTo(description, width - 24, 'n-body').length : 0;
+  return { w: width, h: lines ? Math.max(sizes.node_height, 66 + 14 * lines + 4) : sizes.node_height };
 }
 
 async function sizeToFit(ids) {
@@ -256,9 +254,9 @@ async function sizeToFit(ids) {
   if (!view || !ids || !ids.length) return null;
   const elements = ids.map((id) => elementById(id)).filter(Boolean);
   if (!elements.length) return null;
-  const ops = elements.map((e) => {
-    const size = fittedSize(e, view);
-    const op = { op: 'resize_node', view: view.id, element: e.id, w: size.w, h: size.h };
+  const ops = elements.map((element) => {
+    const size = fittedSize(element, view);
+    const op = { op: 'resize_node', view: view.id, element: element.id, w: size.w, h: size.h };
     if (size.x !== undefined) Object.assign(op, { x: size.x, y: size.y });
     return op;
   });

@@ -101,8 +101,6 @@ function paletteOf(id) {
   return PALETTES.find((palette) => palette.id === id) || null;
 }
 
-// ---- colour arithmetic ----
-
 function parseHex(color) {
   const text = String(color || '').trim();
   let digits = /^#([0-9a-f]{3}|[0-9a-f]{6})$/i.exec(text)?.[1];
@@ -163,8 +161,6 @@ function cssHex(value) {
   const numbers = getComputedStyle(cssProbe).color.match(/[\d.]+/g) || ['0', '0', '0'];
   return toHex(numbers.slice(0, 3).map(Number));
 }
-
-// ---- applying ----
 
 function setBodyVar(name, value) {
   document.body.style.setProperty(name, value);
@@ -274,5 +270,5 @@ function setTheme(id, paletteId = state.palette || 'theme') {
   } catch {
     // A full or disabled storage only means the choice is not remembered.
   }
-  if (state.snap && currentView()) redrawIfLoaded('renderCanvas');
+  if (state.snap && currentView()) render({ kind: 'look' });
 }
