@@ -342,7 +342,11 @@ int run_server(CommandHandler& handler, const ServerOptions& options, std::funct
 
     if (on_ready)
         on_ready(door);
-    std::thread listener([&] { server.listen_after_bind(); });
+    std::atomic<bool> listener_returned = false;
+    std::thread listener([&] {
+        server.listen_after_bind();
+        listener_returned = true;
+    });
     if (options.announce != nullptr) {
         std::fprintf(options.announce, "Ruvek is ready at http://%s:%d/?token=%s\n", kLoopback, port,
                      guard.token().c_str());
@@ -356,6 +360,11 @@ int run_server(CommandHandler& handler, const ServerOptions& options, std::funct
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     order.stop();
     door.streams.close_all();
+    // The library's stop does nothing until its listener is running, and a quit that came first
+    // (a test that is done at once, on a loaded machine) would leave the listener waiting for
+    // connections for ever.
+    while (!server.is_running() && !listener_returned)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     server.stop();
     listener.join();
     return exit_code;

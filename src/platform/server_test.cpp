@@ -189,11 +189,27 @@ TEST_F(ServerTest, ASecondServerCannotTakeThePortOfTheFirst) {
         return run_server(other, {static_cast<std::uint16_t>(port_), nullptr},
                           [&bound](FrontDoor& door) { bound.set_value(&door); });
     });
-    if (second.wait_for(5s) != std::future_status::ready) {
+    // Either the second server gives up or it binds; on a loaded machine either can take a while,
+    // and only a server that did bind can be told to quit.
+    std::future<FrontDoor*> door = bound.get_future();
+    while (second.wait_for(10ms) != std::future_status::ready) {
+        if (door.wait_for(0s) != std::future_status::ready) continue;
         ADD_FAILURE() << "a second server listens on the port of the first";
-        bound.get_future().get()->quit(0);
+        door.get()->quit(0);
+        break;
     }
     EXPECT_EQ(second.get(), 101);
+}
+
+TEST(ServerQuit, AQuitBeforeTheListenerRunsStillEndsTheServer) {
+    // Told to quit the moment it is bound, the server stops before its listener has begun; the
+    // library's stop is then no stop at all unless the server waits for the listener first.
+    EchoHandler handler;
+    std::future<int> server = std::async(std::launch::async, [&] {
+        return run_server(handler, {0, nullptr}, [](FrontDoor& door) { door.quit(7); });
+    });
+    ASSERT_EQ(server.wait_for(30s), std::future_status::ready) << "the server did not end after its quit";
+    EXPECT_EQ(server.get(), 7);
 }
 
 TEST_F(ServerTest, PageLoadTradesTheAddressTokenForACookie) {
