@@ -3,9 +3,9 @@
 // two ways a figure is read off a run (heap growth, median time).
 #pragma once
 
+#include "base/json/writer.hpp"
 #include "core/edit/document_state.hpp"
 #include "core/edit/reply.hpp"
-#include "core/json/writer.hpp"
 #include "core/model/model.hpp"
 
 #include <benchmark/benchmark.h>
@@ -77,7 +77,7 @@ inline EditRoundTrips time_edit_round_trips(benchmark::State& state, core::model
     using Clock = std::chrono::steady_clock;
     edit::DocumentState document;
     document.model = std::move(model);
-    const edit::SnapshotWriter no_snapshot = [](core::json::Writer& writer) { writer.null(); };
+    const edit::SnapshotWriter no_snapshot = [](base::json::Writer& writer) { writer.null(); };
     EditRoundTrips trips;
     std::size_t step = 0;
     for (auto _ : state) {
@@ -93,7 +93,7 @@ inline EditRoundTrips time_edit_round_trips(benchmark::State& state, core::model
         edit::EditResult reply =
             edit::build_delta_reply(document, revision, edit::newest_undo_model(document), std::move(outcome->created));
         const auto built = Clock::now();
-        core::json::Writer writer(core::json::Layout::compact);
+        base::json::Writer writer(base::json::Layout::compact);
         edit::write_edit_result(writer, reply, no_snapshot);
         std::string text = writer.take();
         trips.total.push_back(milliseconds_since(start));

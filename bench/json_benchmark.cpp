@@ -1,9 +1,9 @@
 // Reading and writing a model-shaped document of about 10 MB, ours beside nlohmann's own parse
 // and dump of the same text, so that one run shows both in MB/s. The writer is meant to be at
 // least as fast as dump.
-#include "core/json/parse.hpp"
-#include "core/json/source.hpp"
-#include "core/json/writer.hpp"
+#include "base/json/parse.hpp"
+#include "base/json/source.hpp"
+#include "base/json/writer.hpp"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-namespace json = quav::core::json;
+namespace json = quav::base::json;
 
 namespace {
 

@@ -8,7 +8,7 @@
 // run with QUAV_LAYOUT_GRAPHS=<folder>: the same graphs are written there as plain graph JSON
 // ({"nodes":[{"id","width","height"}],"edges":[{"source","target"}]}) for
 // bench/layout_baselines.mjs.
-#include "core/json/value.hpp"
+#include "base/json/value.hpp"
 #include "core/layout/layout.hpp"
 #include "core/layout/layout_fixture_models.hpp"
 #include "core/layout/overlap_removal.hpp"
@@ -23,7 +23,7 @@
 namespace layout = quav::core::layout;
 namespace model = quav::core::model;
 namespace fixture = quav::core::layout::fixture;
-namespace json = quav::core::json;
+namespace json = quav::base::json;
 
 namespace {
 

@@ -14,9 +14,9 @@
 // and its issues, which is what its size is made of.
 //
 // bench/run stress prints these as one table.
+#include "base/json/record.hpp"
+#include "base/json/writer.hpp"
 #include "bench_support.hpp"
-#include "core/json/record.hpp"
-#include "core/json/writer.hpp"
 #include "core/model/document.hpp"
 #include "core/sample/stress_model.hpp"
 #include "core/validate/validate_model.hpp"
@@ -33,7 +33,7 @@
 #include <utility>
 #include <vector>
 
-namespace json = quav::core::json;
+namespace json = quav::base::json;
 namespace model = quav::core::model;
 namespace validate = quav::core::validate;
 using model::Model;

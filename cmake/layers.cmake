@@ -4,9 +4,7 @@
 # is the one place to edit when a room moves between layers.
 set(quav_layer_base base)
 set(quav_layer_core base core)
-# core/json/ only until the JSON layer sits in base/json; then this entry goes, and with it the
-# platform's link to quav_core.
-set(quav_layer_platform base platform core/json)
+set(quav_layer_platform base platform)
 
 # Gives each layer's library (quav_<layer>) a check that reruns whenever a file of the layer
 # changes, and that the library's compiles wait for.

@@ -3,8 +3,8 @@
 // a text map, and a list of itself so that nesting goes through the record reader too.
 #pragma once
 
-#include "core/json/record.hpp"
 #include "../tests/support/valid_utf8.hpp"
+#include "base/json/record.hpp"
 
 #include <array>
 #include <cstdint>
@@ -18,7 +18,7 @@
 
 namespace quav::fuzz {
 
-namespace json = quav::core::json;
+namespace json = quav::base::json;
 
 enum class Shade : std::uint8_t { light, dark };
 

@@ -1,6 +1,6 @@
 // Bytes into the text reader: a record read straight from text, and the generic value parser
 // over the same bytes. Refusals are fine; a crash, a hang or a broken round trip is not.
-#include "core/json/parse.hpp"
+#include "base/json/parse.hpp"
 #include "fuzz_record.hpp"
 
 #include <cstddef>
@@ -9,7 +9,7 @@
 
 using quav::fuzz::FuzzRecord;
 using quav::fuzz::require;
-namespace json = quav::core::json;
+namespace json = quav::base::json;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

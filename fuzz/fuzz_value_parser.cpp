@@ -1,7 +1,7 @@
 // Bytes into the generic value parser, then what is accepted through the writer in both
 // layouts and through the record reader over a parsed value and over buffered content.
-#include "core/json/parse.hpp"
-#include "core/json/writer.hpp"
+#include "base/json/parse.hpp"
+#include "base/json/writer.hpp"
 #include "fuzz_record.hpp"
 
 #include <cstddef>
@@ -11,7 +11,7 @@
 
 using quav::fuzz::FuzzRecord;
 using quav::fuzz::require;
-namespace json = quav::core::json;
+namespace json = quav::base::json;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

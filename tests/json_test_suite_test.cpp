@@ -2,9 +2,9 @@
 // and the text reader that records are read with (`TextSource`, skipping one whole value).
 // y_ files must be accepted, n_ files refused with a position, and i_ files, whose fate the
 // standard leaves open, must not crash; whatever is accepted must write back as valid UTF-8.
-#include "core/json/parse.hpp"
-#include "core/json/source.hpp"
-#include "core/json/writer.hpp"
+#include "base/json/parse.hpp"
+#include "base/json/source.hpp"
+#include "base/json/writer.hpp"
 #include "support/valid_utf8.hpp"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-namespace json = quav::core::json;
+namespace json = quav::base::json;
 
 namespace {
 

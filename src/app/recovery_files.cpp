@@ -81,11 +81,11 @@ RecoveryFiles offered_files_in(const fs::path& folder) {
     return {folder / "offered.quav.json", folder / "offered.meta.json"};
 }
 
-const core::json::RecordDesc& json_record(const RecoveryInfo*) {
-    using core::json::field;
-    using core::json::Need;
-    static const core::json::RecordDesc desc =
-        core::json::make_record("RecoveryInfo", {
+const base::json::RecordDesc& json_record(const RecoveryInfo*) {
+    using base::json::field;
+    using base::json::Need;
+    static const base::json::RecordDesc desc =
+        base::json::make_record("RecoveryInfo", {
                                                     field<&RecoveryInfo::name>("name", Need::required),
                                                     field<&RecoveryInfo::saved_at>("saved_at", Need::required),
                                                     field<&RecoveryInfo::path>("path", Need::optional),
@@ -111,7 +111,7 @@ std::optional<RecoveryInfo> read_recovery_info(const RecoveryFiles& files) {
     if (!fs::exists(files.model, ignored)) return std::nullopt;
     auto text = read_text(files.record);
     if (!text) return std::nullopt;
-    auto info = core::json::from_text<RecoveryInfo>(*text);
+    auto info = base::json::from_text<RecoveryInfo>(*text);
     if (!info) return std::nullopt;
     return std::move(*info);
 }
@@ -125,7 +125,7 @@ std::expected<void, std::string> write_recovery_copy(std::string_view model_text
     if (error) return std::unexpected(error.message());
     const RecoveryFiles files = recovery_files_in(dir);
     TRY_MAP(base::replace_file(files.model, model_text), base::error_text);
-    const std::string record = core::json::to_text(info, core::json::Layout::pretty);
+    const std::string record = base::json::to_text(info, base::json::Layout::pretty);
     TRY_MAP(base::replace_file(files.record, record), base::error_text);
     return {};
 }

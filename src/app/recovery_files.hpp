@@ -16,7 +16,7 @@
 // overlap and the last autosave is the copy that stays.
 #pragma once
 
-#include "core/json/record.hpp"
+#include "base/json/record.hpp"
 
 #include <expected>
 #include <filesystem>
@@ -42,7 +42,7 @@ struct RecoveryInfo {
     std::optional<std::string> path; // the document's file; none before its first save
 };
 
-const core::json::RecordDesc& json_record(const RecoveryInfo*);
+const base::json::RecordDesc& json_record(const RecoveryInfo*);
 
 // This program's recovery folder; resolving claims it but creates no recovery folder.
 [[nodiscard]] std::expected<std::filesystem::path, std::string> recovery_dir();

@@ -14,11 +14,11 @@
 
 namespace quav::app {
 
-const core::json::RecordDesc& json_record(const Settings*) {
-    using core::json::field;
-    using core::json::Need;
-    static const core::json::RecordDesc desc =
-        core::json::make_record("Settings", {
+const base::json::RecordDesc& json_record(const Settings*) {
+    using base::json::field;
+    using base::json::Need;
+    static const base::json::RecordDesc desc =
+        base::json::make_record("Settings", {
                                                 field<&Settings::gpu>("gpu", Need::defaulted),
                                                 field<&Settings::text_size>("text_size", Need::defaulted),
                                             });
@@ -30,7 +30,7 @@ Settings read_settings(const std::filesystem::path& folder) {
     if (!file) return Settings{};
     std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     if (file.bad()) return Settings{};
-    auto settings = core::json::from_text<Settings>(text);
+    auto settings = base::json::from_text<Settings>(text);
     return settings ? *settings : Settings{};
 }
 
@@ -38,7 +38,7 @@ std::expected<void, std::string> write_settings(const std::filesystem::path& fol
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) return std::unexpected(error.message());
-    const std::string text = core::json::to_text(settings, core::json::Layout::pretty);
+    const std::string text = base::json::to_text(settings, base::json::Layout::pretty);
     TRY_MAP(base::replace_file(folder / "settings.json", text), base::error_text);
     return {};
 }

@@ -2,7 +2,7 @@
 // choice and the text size. Reading never fails; anything unreadable gives the defaults.
 #pragma once
 
-#include "core/json/record.hpp"
+#include "base/json/record.hpp"
 #include "core/model/closed_names.hpp"
 
 #include <cstdint>
@@ -23,7 +23,7 @@ struct Settings {
     friend bool operator==(const Settings&, const Settings&) = default;
 };
 
-const core::json::RecordDesc& json_record(const Settings*);
+const base::json::RecordDesc& json_record(const Settings*);
 
 // "settings.json" in `folder`. A missing or unreadable file, malformed JSON or a value out of
 // its range (a negative or fractional size, an unknown `gpu`) gives the defaults; a missing

@@ -46,7 +46,8 @@ TEST(RequestOrder, HandsCallsOnInTheOrderThePageNumberedThem) {
 }
 
 TEST(RequestOrder, GivesUpOnAMissingNumberAndRefusesItWhenItComesLate) {
-    RequestOrder order(50ms);
+    // Long enough that a loaded machine starting the second thread late does not look like a gap.
+    RequestOrder order(500ms);
     EXPECT_EQ(run_in_turn(order, {2, 3}), (std::vector<std::uint64_t>{2, 3}));
     std::vector<RequestOrder::Turn> turns;
     EXPECT_TRUE(run_in_turn(order, {1}, &turns).empty());

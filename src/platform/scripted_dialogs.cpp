@@ -1,10 +1,10 @@
 #include "platform/scripted_dialogs.hpp"
 
+#include "base/json/parse.hpp"
+#include "base/json/record.hpp"
+#include "base/json/value.hpp"
+#include "base/json/writer.hpp"
 #include "base/try.hpp"
-#include "core/json/parse.hpp"
-#include "core/json/record.hpp"
-#include "core/json/value.hpp"
-#include "core/json/writer.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -15,7 +15,7 @@
 
 namespace quav::platform {
 
-namespace json = core::json;
+namespace json = base::json;
 
 const json::RecordDesc& json_record(const DialogFilter*) {
     static const json::RecordDesc desc = json::make_record(

@@ -8,7 +8,7 @@
 //   {"kind":"save_file","title":null,"default_name":"a.pdf","filters":[{"name":"PDF","extensions":["pdf"]}]}
 #pragma once
 
-#include "core/json/record.hpp"
+#include "base/json/record.hpp"
 #include "platform/dialogs.hpp"
 
 #include <deque>
@@ -45,8 +45,8 @@ private:
 scripted_dialog_service_from_environment();
 
 // The log's field tables.
-const core::json::RecordDesc& json_record(const DialogFilter*);
-const core::json::RecordDesc& json_record(const DialogRequest*);
+const base::json::RecordDesc& json_record(const DialogFilter*);
+const base::json::RecordDesc& json_record(const DialogRequest*);
 
 // One request as its log line (JSON, no line break).
 [[nodiscard]] std::string dialog_request_log_line(const DialogRequest& request);

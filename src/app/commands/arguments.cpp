@@ -1,6 +1,6 @@
 #include "app/commands/arguments.hpp"
 
-#include "core/json/source.hpp"
+#include "base/json/source.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -9,7 +9,7 @@
 
 namespace quav::app::commands {
 
-namespace json = core::json;
+namespace json = base::json;
 
 Arguments::Arguments(std::string_view command, const json::Value& payload) : command_(command), payload_(payload) {}
 

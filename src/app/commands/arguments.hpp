@@ -2,7 +2,7 @@
 // object.
 //
 // A command declares the record of its arguments beside its body, with a field table of the JSON
-// layer (core/json/record.hpp) that names each argument's key, its member and whether it may be
+// layer (base/json/record.hpp) that names each argument's key, its member and whether it may be
 // left out, and reads it whole:
 //
 //     auto request = TRY(call.request<DraftApply>());
@@ -21,9 +21,9 @@
 // ignored.
 #pragma once
 
+#include "base/json/record.hpp"
+#include "base/json/value.hpp"
 #include "base/try.hpp"
-#include "core/json/record.hpp"
-#include "core/json/value.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -40,12 +40,12 @@ class Arguments {
 public:
     // `payload` is the call's parsed argument value; one that is not an object has no members.
     // Both must outlive the reader.
-    Arguments(std::string_view command, const core::json::Value& payload);
+    Arguments(std::string_view command, const base::json::Value& payload);
 
     [[nodiscard]] std::string_view command() const { return command_; }
 
     // The request record R, read by its field table.
-    template <core::json::Record R>
+    template <base::json::Record R>
     [[nodiscard]] ArgResult<R> request() const {
         R record{};
         TRY(read_fields(json_record(static_cast<const R*>(nullptr)), &record));
@@ -55,12 +55,12 @@ public:
 private:
     // Reads the keys `desc` lists into `record`, which is of the record type the table was made
     // for.
-    [[nodiscard]] ArgResult<void> read_fields(const core::json::RecordDesc& desc, void* record) const;
+    [[nodiscard]] ArgResult<void> read_fields(const base::json::RecordDesc& desc, void* record) const;
     // The member, or null when the payload has none of that key.
-    [[nodiscard]] const core::json::Value* member(std::string_view key) const;
+    [[nodiscard]] const base::json::Value* member(std::string_view key) const;
 
     std::string_view command_;
-    const core::json::Value& payload_;
+    const base::json::Value& payload_;
 };
 
 namespace detail {
@@ -70,10 +70,10 @@ R record_of(T R::*);
 
 // Builds on the JSON layer's own entry for the member, for writing, and reads it with `Read`.
 template <auto Member, auto Read>
-core::json::FieldEntry field_read_by(std::string_view key, core::json::Need need) {
+base::json::FieldEntry field_read_by(std::string_view key, base::json::Need need) {
     using R = decltype(record_of(Member));
-    core::json::FieldEntry entry = core::json::field<Member>(key, need);
-    entry.read = [](core::json::Source& source, void* record) -> core::json::Result<void> {
+    base::json::FieldEntry entry = base::json::field<Member>(key, need);
+    entry.read = [](base::json::Source& source, void* record) -> base::json::Result<void> {
         static_cast<R*>(record)->*Member = TRY(Read(source));
         return {};
     };
@@ -84,20 +84,20 @@ core::json::FieldEntry field_read_by(std::string_view key, core::json::Need need
 
 // A count or an index, 0 to 2^64-1, for a `std::uint64_t` member (or an optional one). Its
 // refusals name the width the way the pages' own texts do, as a machine-sized count ("usize").
-[[nodiscard]] core::json::Result<std::uint64_t> read_index(core::json::Source& source);
+[[nodiscard]] base::json::Result<std::uint64_t> read_index(base::json::Source& source);
 
 template <auto Member>
-core::json::FieldEntry index_field(std::string_view key, core::json::Need need) {
+base::json::FieldEntry index_field(std::string_view key, base::json::Need need) {
     return detail::field_read_by<Member, read_index>(key, need);
 }
 
 // A text that must be one of `choices`, matched exactly, for a `std::string` member.
-[[nodiscard]] core::json::Result<std::string> read_choice(core::json::Source& source,
+[[nodiscard]] base::json::Result<std::string> read_choice(base::json::Source& source,
                                                           std::span<const std::string_view> choices);
 
 template <auto Member, const auto& Choices>
-core::json::FieldEntry choice_field(std::string_view key, core::json::Need need) {
-    constexpr auto read = [](core::json::Source& source) { return read_choice(source, Choices); };
+base::json::FieldEntry choice_field(std::string_view key, base::json::Need need) {
+    constexpr auto read = [](base::json::Source& source) { return read_choice(source, Choices); };
     return detail::field_read_by<Member, read>(key, need);
 }
 

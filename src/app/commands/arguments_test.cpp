@@ -1,6 +1,6 @@
 #include "app/commands/arguments.hpp"
 
-#include "core/json/parse.hpp"
+#include "base/json/parse.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -14,7 +14,7 @@
 namespace quav::app::commands {
 namespace {
 
-namespace json = core::json;
+namespace json = base::json;
 using json::Need;
 
 // One request record for each argument kind, each holding the one argument its cases send.
@@ -121,7 +121,7 @@ TEST(Arguments, EachKindRefusesWhatItCannotHoldWithTheReadersReason) {
          "command cmd missing required key FileName"},
     };
     for (const auto& c : cases) {
-        auto payload = core::json::parse(c.payload);
+        auto payload = json::parse(c.payload);
         ASSERT_TRUE(payload.has_value()) << c.payload;
         const Arguments args("cmd", *payload);
         EXPECT_EQ(c.read(args), fmt::format("invalid args `{}` for command `cmd`: {}", c.key, c.reason)) << c.payload;
@@ -150,7 +150,7 @@ const json::RecordDesc& json_record(const Optionals*) {
 
 TEST(Arguments, OptionalKindsTakeAbsentAndNullAsNoValue) {
     for (const char* text : {"{}", R"({"name": null, "port": null, "paths": null, "count": null, "on": null})"}) {
-        auto payload = core::json::parse(text);
+        auto payload = json::parse(text);
         ASSERT_TRUE(payload.has_value());
         const auto read = Arguments("cmd", *payload).request<Optionals>();
         ASSERT_TRUE(read.has_value()) << text << ": " << read.error();
@@ -160,7 +160,7 @@ TEST(Arguments, OptionalKindsTakeAbsentAndNullAsNoValue) {
         EXPECT_FALSE(read->count.has_value()) << text;
         EXPECT_FALSE(read->on.has_value()) << text;
     }
-    auto given = core::json::parse(R"({"count": 7, "on": false})");
+    auto given = json::parse(R"({"count": 7, "on": false})");
     ASSERT_TRUE(given.has_value());
     const auto read = Arguments("cmd", *given).request<Optionals>();
     ASSERT_TRUE(read.has_value()) << read.error();
@@ -189,7 +189,7 @@ const json::RecordDesc& json_record(const Limits*) {
 }
 
 TEST(Arguments, ReadsTheLimitsOfEachNumericKind) {
-    auto payload = core::json::parse(
+    auto payload = json::parse(
         R"({"index": 18446744073709551615, "size": 4294967295, "steps": -9223372036854775808, "port": 65535,
             "pct": 12})");
     ASSERT_TRUE(payload.has_value());
@@ -236,7 +236,7 @@ TEST(Arguments, ReportsTheFirstArgumentOfTheRecordThatFails) {
          "invalid args `multiple` for command `cmd`: invalid type: null, expected a boolean"},
     };
     for (const Case& c : cases) {
-        auto payload = core::json::parse(c.payload);
+        auto payload = json::parse(c.payload);
         ASSERT_TRUE(payload.has_value()) << c.payload;
         const auto read = Arguments("cmd", *payload).request<Dialog>();
         ASSERT_FALSE(read.has_value()) << c.payload;

@@ -39,7 +39,7 @@ struct CommandCall {
     bool replies_later = false;
 
     // The call's arguments as the command's request record R (arguments.hpp).
-    template <core::json::Record R>
+    template <base::json::Record R>
     [[nodiscard]] ArgResult<R> request() const {
         return args.request<R>();
     }

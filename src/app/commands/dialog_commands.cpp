@@ -1,20 +1,20 @@
 #include "app/commands/dialog_commands.hpp"
 
 #include "base/base64.hpp"
+#include "base/error_text.hpp"
 #include "base/file_read.hpp"
+#include "base/file_replace.hpp"
+#include "base/json/record.hpp"
+#include "base/json/writer.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
-#include "base/error_text.hpp"
-#include "base/file_replace.hpp"
-#include "core/json/record.hpp"
-#include "core/json/writer.hpp"
 #include "core/model/core_error.hpp"
 #include "platform/dialogs.hpp"
 #include "platform/svg_to_pdf.hpp"
 
 namespace quav::app::commands {
 
-namespace json = core::json;
+namespace json = base::json;
 using platform::DialogFilter;
 using platform::DialogKind;
 using platform::DialogRequest;

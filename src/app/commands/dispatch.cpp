@@ -3,7 +3,7 @@
 #include "app/close_request.hpp"
 #include "app/recovery_files.hpp"
 
-#include "core/json/parse.hpp"
+#include "base/json/parse.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -23,9 +23,9 @@ void answer(const platform::ReplyFn& reply, CommandResult result) {
 }
 
 // The doors send "{}" for a call without arguments; an empty text is taken the same way.
-core::json::Result<core::json::Value> parse_payload(const std::string& args_json) {
-    if (args_json.find_first_not_of(" \t\r\n") == std::string::npos) return core::json::Value::object();
-    return core::json::parse(args_json);
+base::json::Result<base::json::Value> parse_payload(const std::string& args_json) {
+    if (args_json.find_first_not_of(" \t\r\n") == std::string::npos) return base::json::Value::object();
+    return base::json::parse(args_json);
 }
 
 } // namespace

@@ -128,9 +128,9 @@ struct Wait {
     std::string name;
 };
 
-const core::json::RecordDesc& json_record(const Wait*) {
-    static const core::json::RecordDesc desc =
-        core::json::make_record("Wait", {core::json::field<&Wait::name>("name", core::json::Need::required)});
+const base::json::RecordDesc& json_record(const Wait*) {
+    static const base::json::RecordDesc desc =
+        base::json::make_record("Wait", {base::json::field<&Wait::name>("name", base::json::Need::required)});
     return desc;
 }
 

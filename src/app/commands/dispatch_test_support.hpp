@@ -4,8 +4,8 @@
 #include "app/app_handle.hpp"
 #include "app/commands/dispatch.hpp"
 #include "app/state.hpp"
+#include "base/json/parse.hpp"
 #include "core/edit/op_reader.hpp"
-#include "core/json/parse.hpp"
 #include "core/model/document.hpp"
 #include "core/model/model.hpp"
 

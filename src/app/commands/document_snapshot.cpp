@@ -36,11 +36,11 @@ void drop_table_snapshots(core::assess::Store& store) {
 
 } // namespace
 
-const core::json::RecordDesc& json_record(const DocumentSnapshot*) {
-    using core::json::field;
-    using core::json::Need;
-    static const core::json::RecordDesc desc =
-        core::json::make_record("DocumentSnapshot", {
+const base::json::RecordDesc& json_record(const DocumentSnapshot*) {
+    using base::json::field;
+    using base::json::Need;
+    static const base::json::RecordDesc desc =
+        base::json::make_record("DocumentSnapshot", {
                                                         field<&DocumentSnapshot::model>("model", Need::required),
                                                         field<&DocumentSnapshot::path>("path", Need::optional),
                                                         field<&DocumentSnapshot::dirty>("dirty", Need::required),
@@ -72,12 +72,12 @@ DocumentSnapshot build_snapshot(const core::edit::DocumentState& document) {
     return snapshot;
 }
 
-void write_document_snapshot(core::json::Writer& writer, const DocumentSnapshot& snapshot) {
-    core::json::write(writer, snapshot);
+void write_document_snapshot(base::json::Writer& writer, const DocumentSnapshot& snapshot) {
+    base::json::write(writer, snapshot);
 }
 
 std::string document_snapshot_json(const DocumentSnapshot& snapshot) {
-    return core::json::to_text(snapshot, core::json::Layout::compact);
+    return base::json::to_text(snapshot, base::json::Layout::compact);
 }
 
 } // namespace quav::app::commands

@@ -6,9 +6,9 @@
 // whole-model texts inside versions and drafts and the table snapshots of assessment runs.
 #pragma once
 
+#include "base/json/record.hpp"
+#include "base/json/writer.hpp"
 #include "core/edit/document_state.hpp"
-#include "core/json/record.hpp"
-#include "core/json/writer.hpp"
 #include "core/model/model.hpp"
 #include "core/validate/validation_issue.hpp"
 
@@ -31,12 +31,12 @@ struct DocumentSnapshot {
 };
 
 // Keys in field order; an absent path or draft is written as null.
-const core::json::RecordDesc& json_record(const DocumentSnapshot*);
+const base::json::RecordDesc& json_record(const DocumentSnapshot*);
 
 // Never fails and changes nothing; the caller holds the document lock.
 [[nodiscard]] DocumentSnapshot build_snapshot(const core::edit::DocumentState& document);
 
-void write_document_snapshot(core::json::Writer& writer, const DocumentSnapshot& snapshot);
+void write_document_snapshot(base::json::Writer& writer, const DocumentSnapshot& snapshot);
 [[nodiscard]] std::string document_snapshot_json(const DocumentSnapshot& snapshot);
 
 } // namespace quav::app::commands

@@ -1,10 +1,10 @@
 #include "app/commands/draft_commands.hpp"
 
 #include "app/commands/document_snapshot.hpp"
+#include "base/json/record.hpp"
 #include "base/try.hpp"
 #include "core/draft/draft_operations.hpp"
 #include "core/draft/stash.hpp"
-#include "core/json/record.hpp"
 #include "core/model/document.hpp"
 #include "core/portfolio/normalize_date.hpp"
 #include "core/summary/describe_changes.hpp"
@@ -13,7 +13,7 @@
 
 namespace quav::app::commands {
 
-namespace json = core::json;
+namespace json = base::json;
 namespace draft = core::draft;
 using core::model::fmt_core_error;
 

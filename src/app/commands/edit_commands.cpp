@@ -1,17 +1,17 @@
 #include "app/commands/edit_commands.hpp"
 
 #include "app/commands/document_snapshot.hpp"
+#include "base/json/writer.hpp"
 #include "base/try.hpp"
 #include "core/edit/op_reader.hpp"
 #include "core/edit/reply.hpp"
-#include "core/json/writer.hpp"
 
 #include <optional>
 
 namespace quav::app::commands {
 
 namespace edit = core::edit;
-namespace json = core::json;
+namespace json = base::json;
 
 namespace {
 

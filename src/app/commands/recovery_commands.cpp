@@ -107,7 +107,7 @@ CommandResult recovery_info(CommandCall&) {
     const auto paths = TRY(offered_recovery_paths());
     auto info = read_recovery_info(paths);
     if (!info) return std::string(kNullReply);
-    return core::json::to_text(*info, core::json::Layout::compact);
+    return base::json::to_text(*info, base::json::Layout::compact);
 }
 
 CommandResult recovery_restore(CommandCall& call) {

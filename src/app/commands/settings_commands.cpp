@@ -8,7 +8,7 @@
 
 namespace quav::app::commands {
 
-namespace json = core::json;
+namespace json = base::json;
 
 namespace {
 

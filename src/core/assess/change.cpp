@@ -2,18 +2,18 @@
 
 namespace quav::core::assess {
 
-using json::field;
-using json::Need;
-using json::Omit;
+using base::json::field;
+using base::json::Need;
+using base::json::Omit;
 
-const json::RecordDesc& json_record(const Change*) {
-    static const json::RecordDesc desc =
-        json::make_record("Change", {
-                                        field<&Change::kind>("kind", Need::required),
-                                        field<&Change::table>("table", Need::required),
-                                        field<&Change::before>("before", Need::defaulted, Omit::when_empty),
-                                        field<&Change::after>("after", Need::defaulted, Omit::when_empty),
-                                    });
+const base::json::RecordDesc& json_record(const Change*) {
+    static const base::json::RecordDesc desc =
+        base::json::make_record("Change", {
+                                              field<&Change::kind>("kind", Need::required),
+                                              field<&Change::table>("table", Need::required),
+                                              field<&Change::before>("before", Need::defaulted, Omit::when_empty),
+                                              field<&Change::after>("after", Need::defaulted, Omit::when_empty),
+                                          });
     return desc;
 }
 

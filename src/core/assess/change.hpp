@@ -1,8 +1,8 @@
 // One difference an assessment run found between the previous snapshot of a table and its own.
 #pragma once
 
+#include "base/json/record.hpp"
 #include "core/assess/words.hpp"
-#include "core/json/record.hpp"
 
 #include <string>
 
@@ -19,6 +19,6 @@ struct Change {
     friend bool operator==(const Change&, const Change&) = default;
 };
 
-const json::RecordDesc& json_record(const Change*);
+const base::json::RecordDesc& json_record(const Change*);
 
 } // namespace quav::core::assess

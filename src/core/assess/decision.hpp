@@ -1,7 +1,7 @@
 // The user's accept or reject on one suggestion of an assessment run.
 #pragma once
 
-#include "core/json/record.hpp"
+#include "base/json/record.hpp"
 
 #include <string>
 
@@ -17,6 +17,6 @@ struct Decision {
     friend bool operator==(const Decision&, const Decision&) = default;
 };
 
-const json::RecordDesc& json_record(const Decision*);
+const base::json::RecordDesc& json_record(const Decision*);
 
 } // namespace quav::core::assess

@@ -1,6 +1,6 @@
 #include "core/assess/key_check.hpp"
 
-#include "core/json/content.hpp"
+#include "base/json/content.hpp"
 
 #include <array>
 
@@ -16,45 +16,47 @@ std::span<const std::string_view> json_variant_names(const CheckPlatform*) { ret
 
 // The two ids lead and have defaults, so a positional check of only the six required values
 // is one short, not a check without ids.
-const json::RecordDesc& json_record(const Check*) {
-    using json::Need;
-    static const json::RecordDesc desc =
-        json::make_record("Check", {
-                                       json::field<&Check::suggestion>("suggestion", Need::defaulted),
-                                       json::field<&Check::relationship>("relationship", Need::defaulted),
-                                       json::field<&Check::child>("child", Need::required),
-                                       json::field<&Check::child_column>("child_column", Need::required),
-                                       json::field<&Check::parent>("parent", Need::required),
-                                       json::field<&Check::parent_column>("parent_column", Need::required),
-                                       json::field<&Check::platform>("platform", Need::required),
-                                       json::field<&Check::sql>("sql", Need::required),
-                                   });
+const base::json::RecordDesc& json_record(const Check*) {
+    using base::json::Need;
+    static const base::json::RecordDesc desc =
+        base::json::make_record("Check", {
+                                             base::json::field<&Check::suggestion>("suggestion", Need::defaulted),
+                                             base::json::field<&Check::relationship>("relationship", Need::defaulted),
+                                             base::json::field<&Check::child>("child", Need::required),
+                                             base::json::field<&Check::child_column>("child_column", Need::required),
+                                             base::json::field<&Check::parent>("parent", Need::required),
+                                             base::json::field<&Check::parent_column>("parent_column", Need::required),
+                                             base::json::field<&Check::platform>("platform", Need::required),
+                                             base::json::field<&Check::sql>("sql", Need::required),
+                                         });
     return desc;
 }
 
-const json::RecordDesc& json_record(const Outcome*) {
-    using json::Need;
-    static const json::RecordDesc desc =
-        json::make_record("Outcome", {
-                                         json::field<&Outcome::child_rows>("child_rows", Need::required),
-                                         json::field<&Outcome::child_values>("child_values", Need::required),
-                                         json::field<&Outcome::orphans>("orphans", Need::required),
-                                         json::field<&Outcome::parent_rows>("parent_rows", Need::required),
-                                         json::field<&Outcome::parent_distinct>("parent_distinct", Need::required),
-                                         json::field<&Outcome::parent_nulls>("parent_nulls", Need::required),
-                                         json::field<&Outcome::error>("error", Need::defaulted),
-                                     });
+const base::json::RecordDesc& json_record(const Outcome*) {
+    using base::json::Need;
+    static const base::json::RecordDesc desc = base::json::make_record(
+        "Outcome", {
+                       base::json::field<&Outcome::child_rows>("child_rows", Need::required),
+                       base::json::field<&Outcome::child_values>("child_values", Need::required),
+                       base::json::field<&Outcome::orphans>("orphans", Need::required),
+                       base::json::field<&Outcome::parent_rows>("parent_rows", Need::required),
+                       base::json::field<&Outcome::parent_distinct>("parent_distinct", Need::required),
+                       base::json::field<&Outcome::parent_nulls>("parent_nulls", Need::required),
+                       base::json::field<&Outcome::error>("error", Need::defaulted),
+                   });
     return desc;
 }
 
-json::Result<Check> read_key_check(json::Source& source) { return json::Codec<Check>::read(source); }
-json::Result<Outcome> read_key_outcome(json::Source& source) { return json::Codec<Outcome>::read(source); }
-json::Result<CheckPlatform> read_check_platform(json::Source& source) {
-    return json::Codec<CheckPlatform>::read(source);
+base::json::Result<Check> read_key_check(base::json::Source& source) { return base::json::Codec<Check>::read(source); }
+base::json::Result<Outcome> read_key_outcome(base::json::Source& source) {
+    return base::json::Codec<Outcome>::read(source);
+}
+base::json::Result<CheckPlatform> read_check_platform(base::json::Source& source) {
+    return base::json::Codec<CheckPlatform>::read(source);
 }
 
-json::Result<std::vector<ProfileResult>> read_profile_results(json::Source& source) {
-    return json::Codec<std::vector<ProfileResult>>::read(source);
+base::json::Result<std::vector<ProfileResult>> read_profile_results(base::json::Source& source) {
+    return base::json::Codec<std::vector<ProfileResult>>::read(source);
 }
 
 } // namespace quav::core::assess

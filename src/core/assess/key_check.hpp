@@ -2,7 +2,7 @@
 // each with what the query counted, as the edit operation "profile_assessment" carries them.
 #pragma once
 
-#include "core/json/record.hpp"
+#include "base/json/record.hpp"
 
 #include <cstdint>
 #include <span>
@@ -46,12 +46,12 @@ struct Outcome {
 using ProfileResult = std::pair<Check, Outcome>;
 
 std::span<const std::string_view> json_variant_names(const CheckPlatform*);
-const json::RecordDesc& json_record(const Check*);
-const json::RecordDesc& json_record(const Outcome*);
+const base::json::RecordDesc& json_record(const Check*);
+const base::json::RecordDesc& json_record(const Outcome*);
 
-[[nodiscard]] json::Result<Check> read_key_check(json::Source& source);
-[[nodiscard]] json::Result<Outcome> read_key_outcome(json::Source& source);
-[[nodiscard]] json::Result<CheckPlatform> read_check_platform(json::Source& source);
-[[nodiscard]] json::Result<std::vector<ProfileResult>> read_profile_results(json::Source& source);
+[[nodiscard]] base::json::Result<Check> read_key_check(base::json::Source& source);
+[[nodiscard]] base::json::Result<Outcome> read_key_outcome(base::json::Source& source);
+[[nodiscard]] base::json::Result<CheckPlatform> read_check_platform(base::json::Source& source);
+[[nodiscard]] base::json::Result<std::vector<ProfileResult>> read_profile_results(base::json::Source& source);
 
 } // namespace quav::core::assess

@@ -2,8 +2,8 @@
 // Only the outcome of each read is checked here; the operation around them has its own table.
 #include "core/assess/key_check.hpp"
 
-#include "core/json/content.hpp"
-#include "core/json/parse.hpp"
+#include "base/json/content.hpp"
+#include "base/json/parse.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -13,11 +13,11 @@ namespace {
 
 template <class T>
 std::string read_content(std::string_view text) {
-    auto value = json::parse(text);
+    auto value = base::json::parse(text);
     if (!value) return "not JSON";
-    auto read = json::from_content<T>(*value);
+    auto read = base::json::from_content<T>(*value);
     if (!read) return "error: " + read.error().text();
-    return json::to_text(*read, json::Layout::compact);
+    return base::json::to_text(*read, base::json::Layout::compact);
 }
 
 TEST(KeyProfilingRecords, ChecksNeedTheirQueryFieldsAndTakeOnlyThePlatformNames) {

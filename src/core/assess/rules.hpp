@@ -8,7 +8,7 @@
 // Words are lower case: names are split into lower-case words before they are looked up.
 #pragma once
 
-#include "core/json/record.hpp"
+#include "base/json/record.hpp"
 
 #include <cstdint>
 #include <string>
@@ -19,13 +19,13 @@ namespace quav::core::assess {
 
 // The member initialisers are the built-in rules.
 struct Rules {
-    json::TextMap abbreviations{
+    base::json::TextMap abbreviations{
         {"acct", "account"},      {"addr", "address"},    {"agt", "agent"},       {"clm", "claim"},
         {"cov", "coverage"},      {"cust", "customer"},   {"dept", "department"}, {"emp", "employee"},
         {"org", "organisation"},  {"pol", "policy"},      {"prem", "premium"},    {"prod", "product"},
         {"trans", "transaction"}, {"txn", "transaction"},
     };
-    json::TextMap codenames;
+    base::json::TextMap codenames;
     std::vector<std::string> hub{"hub", "h"};
     std::vector<std::string> link{"lnk", "link", "l"};
     std::vector<std::string> satellite{"sat", "s"};
@@ -41,12 +41,12 @@ struct Rules {
     friend bool operator==(const Rules&, const Rules&) = default;
 };
 
-const json::RecordDesc& json_record(const Rules*);
+const base::json::RecordDesc& json_record(const Rules*);
 
 // The one built-in value, used whole when a model has no rules of its own or its text is refused.
 [[nodiscard]] const Rules& builtin_rules();
 
 // Reads a whole `assess.rules` text: one Rules record, then nothing but white space.
-[[nodiscard]] json::Result<Rules> read_rules_text(std::string_view text);
+[[nodiscard]] base::json::Result<Rules> read_rules_text(std::string_view text);
 
 } // namespace quav::core::assess

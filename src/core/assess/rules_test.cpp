@@ -104,7 +104,7 @@ TEST(AssessRules, EmptyListsAreWrittenSoTheyDoNotReadBackAsBuiltIn) {
     Rules rules;
     rules.noise.clear();
     rules.abbreviations.clear();
-    const std::string text = json::to_text(rules, json::Layout::compact);
+    const std::string text = base::json::to_text(rules, base::json::Layout::compact);
     EXPECT_NE(text.find(R"("noise":[])"), std::string::npos) << text;
     EXPECT_NE(text.find(R"("abbreviations":{})"), std::string::npos) << text;
     expect_round_trip(rules);

@@ -2,12 +2,12 @@
 // its counts.
 #pragma once
 
+#include "base/json/record.hpp"
 #include "core/assess/change.hpp"
 #include "core/assess/scope.hpp"
 #include "core/assess/snapshot.hpp"
 #include "core/assess/suggestion.hpp"
 #include "core/assess/words.hpp"
-#include "core/json/record.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -46,7 +46,7 @@ struct Run {
     friend bool operator==(const Run&, const Run&) = default;
 };
 
-const json::RecordDesc& json_record(const Summary*);
-const json::RecordDesc& json_record(const Run*);
+const base::json::RecordDesc& json_record(const Summary*);
+const base::json::RecordDesc& json_record(const Run*);
 
 } // namespace quav::core::assess

@@ -1,9 +1,9 @@
 // The options of one assessment run as the edit operation "run_assessment" carries them.
 #pragma once
 
+#include "base/json/record.hpp"
 #include "core/assess/scope.hpp"
 #include "core/assess/words.hpp"
-#include "core/json/record.hpp"
 
 #include <string>
 
@@ -20,6 +20,6 @@ struct RunOptions {
     friend bool operator==(const RunOptions&, const RunOptions&) = default;
 };
 
-const json::RecordDesc& json_record(const RunOptions*);
+const base::json::RecordDesc& json_record(const RunOptions*);
 
 } // namespace quav::core::assess

@@ -12,10 +12,10 @@
 namespace quav::core::assess {
 namespace {
 
-using json::Kind;
-using json::Result;
-using json::Source;
-using json::Value;
+using base::json::Kind;
+using base::json::Result;
+using base::json::Source;
+using base::json::Value;
 
 constexpr std::array<std::string_view, 3> kScopeKindNames{"model", "view", "within"};
 constexpr std::string_view kExpecting = "internally tagged enum Scope";
@@ -41,7 +41,7 @@ Result<Value> read_value(Source& source) {
             object[*key] = TRY(read_value(source));
         }
     }
-    json::Scalar scalar = TRY(source.scalar());
+    base::json::Scalar scalar = TRY(source.scalar());
     switch (scalar.kind) {
     case Kind::boolean: return Value(scalar.boolean);
     case Kind::unsigned_integer: return Value(scalar.unsigned_integer);
@@ -56,28 +56,29 @@ Result<Value> read_value(Source& source) {
 // variant's number, as edit operations send it.
 Result<ScopeKind> read_tag(Source& source) {
     const Kind kind = TRY(source.peek());
-    const bool by_index = kind == Kind::unsigned_integer && source.path() == json::Path::content;
+    const bool by_index = kind == Kind::unsigned_integer && source.path() == base::json::Path::content;
     if (kind != Kind::string && !by_index) return std::unexpected(source.wrong_type("variant identifier"));
-    const json::Scalar tag = TRY(source.scalar());
+    const base::json::Scalar tag = TRY(source.scalar());
     if (by_index) {
         if (tag.unsigned_integer < kScopeKindNames.size()) return static_cast<ScopeKind>(tag.unsigned_integer);
-        return std::unexpected(source.error(json::invalid_value(
-            json::describe(tag), fmt::format("variant index 0 <= i < {}", kScopeKindNames.size()))));
+        return std::unexpected(source.error(base::json::invalid_value(
+            base::json::describe(tag), fmt::format("variant index 0 <= i < {}", kScopeKindNames.size()))));
     }
     for (std::size_t i = 0; i < kScopeKindNames.size(); ++i) {
         if (kScopeKindNames[i] == tag.string) return static_cast<ScopeKind>(i);
     }
-    return std::unexpected(source.error(json::unknown_variant(tag.string, kScopeKindNames)));
+    return std::unexpected(source.error(base::json::unknown_variant(tag.string, kScopeKindNames)));
 }
 
 // Reads one buffered value as T. Buffered values have no place of their own, so an error is
 // placed where the outer reading stopped: after the scope.
 template <class T>
 Result<T> read_kept(Source& source, const Value& value) {
-    const json::Path path = source.path() == json::Path::content ? json::Path::content : json::Path::value;
-    json::TreeSource kept(value, path);
-    auto placed_after_scope = [&](json::Error error) { return source.error(std::move(error.message)); };
-    return TRY_MAP(json::Codec<T>::read(kept), placed_after_scope);
+    const base::json::Path path =
+        source.path() == base::json::Path::content ? base::json::Path::content : base::json::Path::value;
+    base::json::TreeSource kept(value, path);
+    auto placed_after_scope = [&](base::json::Error error) { return source.error(std::move(error.message)); };
+    return TRY_MAP(base::json::Codec<T>::read(kept), placed_after_scope);
 }
 
 // The single key of a View or Within variant, from the members kept beside the tag. Other
@@ -164,7 +165,7 @@ Result<Scope> read_scope(Source& source) {
     return std::unexpected(source.wrong_type(kExpecting));
 }
 
-void write_scope(json::Writer& writer, const Scope& scope) {
+void write_scope(base::json::Writer& writer, const Scope& scope) {
     writer.begin_object();
     writer.key(kTag);
     writer.string(kScopeKindNames[scope.variant.index()]);
@@ -173,7 +174,7 @@ void write_scope(json::Writer& writer, const Scope& scope) {
         writer.string(view->view);
     } else if (const auto* within = std::get_if<Scope::Within>(&scope.variant)) {
         writer.key("elements");
-        json::write(writer, within->elements);
+        base::json::write(writer, within->elements);
     }
     writer.end_object();
 }

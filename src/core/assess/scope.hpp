@@ -3,7 +3,7 @@
 // variant's own key beside it: {"kind":"view","view":"view-3"}.
 #pragma once
 
-#include "core/json/record.hpp"
+#include "base/json/record.hpp"
 
 #include <span>
 #include <string>
@@ -43,19 +43,19 @@ struct Scope {
 
 // Reads a scope in its map form (the tag anywhere among the keys) or its array form (the tag
 // first, then the variant's key by position). Numeric tags are taken only from buffered content.
-[[nodiscard]] json::Result<Scope> read_scope(json::Source& source);
-void write_scope(json::Writer& writer, const Scope& scope);
+[[nodiscard]] base::json::Result<Scope> read_scope(base::json::Source& source);
+void write_scope(base::json::Writer& writer, const Scope& scope);
 
 } // namespace quav::core::assess
 
-namespace quav::core::json {
+namespace quav::base::json {
 
 // A tagged union is no field table, so it brings its own codec; records holding a scope then
 // read and write it like any other field.
 template <>
-struct Codec<assess::Scope> {
-    static Result<assess::Scope> read(Source& source) { return assess::read_scope(source); }
-    static void write(Writer& writer, const assess::Scope& scope) { assess::write_scope(writer, scope); }
+struct Codec<core::assess::Scope> {
+    static Result<core::assess::Scope> read(Source& source) { return core::assess::read_scope(source); }
+    static void write(Writer& writer, const core::assess::Scope& scope) { core::assess::write_scope(writer, scope); }
 };
 
-} // namespace quav::core::json
+} // namespace quav::base::json

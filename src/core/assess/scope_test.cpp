@@ -1,7 +1,7 @@
 #include "core/assess/scope.hpp"
 
+#include "base/json/parse.hpp"
 #include "core/assess/round_trip_test.hpp"
-#include "core/json/parse.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -26,10 +26,10 @@ TEST(AssessScope, EveryVariantIsWrittenWithItsTagFirstAndReadsBack) {
         {Scope{Scope::Within{}}, R"({"kind":"within","elements":[]})"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(json::to_text(c.scope, json::Layout::compact), c.compact);
+        EXPECT_EQ(base::json::to_text(c.scope, base::json::Layout::compact), c.compact);
         expect_round_trip(c.scope);
     }
-    EXPECT_EQ(json::to_text(Scope{Scope::Within{{"a"}}}, json::Layout::pretty),
+    EXPECT_EQ(base::json::to_text(Scope{Scope::Within{{"a"}}}, base::json::Layout::pretty),
               "{\n  \"kind\": \"within\",\n  \"elements\": [\n    \"a\"\n  ]\n}");
 }
 
@@ -52,7 +52,7 @@ TEST(AssessScope, TagMayStandAnywhereAndOtherKeysAreIgnored) {
         {R"(["model",1,{"a":[]}])", Scope{Scope::Model{}}},
     };
     for (const Case& c : cases) {
-        auto read = json::from_text<Scope>(c.text);
+        auto read = base::json::from_text<Scope>(c.text);
         ASSERT_TRUE(read.has_value()) << c.text << ": " << read.error().text();
         EXPECT_EQ(*read, c.expected) << c.text;
     }
@@ -114,16 +114,17 @@ TEST(AssessScope, BufferedContentAlsoTakesTheVariantIndex) {
         {R"({"kind":1})", "missing field `view`"},
     };
     for (const Case& c : cases) {
-        auto value = json::parse(c.text);
+        auto value = base::json::parse(c.text);
         ASSERT_TRUE(value.has_value()) << c.text;
-        auto read = json::from_content<Scope>(*value);
-        const std::string outcome = read ? json::to_text(*read, json::Layout::compact) : read.error().message;
+        auto read = base::json::from_content<Scope>(*value);
+        const std::string outcome =
+            read ? base::json::to_text(*read, base::json::Layout::compact) : read.error().message;
         EXPECT_EQ(outcome, c.outcome) << c.text;
     }
     // A parsed command argument is no buffered content: its tag must be a name.
-    auto value = json::parse(R"({"kind":1,"view":"v"})");
+    auto value = base::json::parse(R"({"kind":1,"view":"v"})");
     ASSERT_TRUE(value.has_value());
-    auto read = json::from_value<Scope>(*value);
+    auto read = base::json::from_value<Scope>(*value);
     ASSERT_FALSE(read.has_value());
     EXPECT_EQ(read.error().message, "invalid type: integer `1`, expected variant identifier");
 }

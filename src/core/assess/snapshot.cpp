@@ -4,12 +4,12 @@
 
 namespace quav::core::assess {
 
-using json::field;
-using json::Need;
-using json::Omit;
+using base::json::field;
+using base::json::Need;
+using base::json::Omit;
 
-const json::RecordDesc& json_record(const SnapColumn*) {
-    static const json::RecordDesc desc = json::make_record(
+const base::json::RecordDesc& json_record(const SnapColumn*) {
+    static const base::json::RecordDesc desc = base::json::make_record(
         "SnapColumn", {
                           field<&SnapColumn::name>("name", Need::required),
                           field<&SnapColumn::identity>("identity", Need::required),
@@ -21,14 +21,14 @@ const json::RecordDesc& json_record(const SnapColumn*) {
     return desc;
 }
 
-const json::RecordDesc& json_record(const SnapTable*) {
-    static const json::RecordDesc desc =
-        json::make_record("SnapTable", {
-                                           field<&SnapTable::element>("element", Need::required),
-                                           field<&SnapTable::name>("name", Need::required),
-                                           field<&SnapTable::stable_id>("stable_id", Need::defaulted, Omit::when_empty),
-                                           field<&SnapTable::columns>("columns", Need::required),
-                                       });
+const base::json::RecordDesc& json_record(const SnapTable*) {
+    static const base::json::RecordDesc desc = base::json::make_record(
+        "SnapTable", {
+                         field<&SnapTable::element>("element", Need::required),
+                         field<&SnapTable::name>("name", Need::required),
+                         field<&SnapTable::stable_id>("stable_id", Need::defaulted, Omit::when_empty),
+                         field<&SnapTable::columns>("columns", Need::required),
+                     });
     return desc;
 }
 

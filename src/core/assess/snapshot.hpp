@@ -2,7 +2,7 @@
 // compares its own snapshot with this one to find renames, additions and drops.
 #pragma once
 
-#include "core/json/record.hpp"
+#include "base/json/record.hpp"
 
 #include <cstdint>
 #include <string>
@@ -31,7 +31,7 @@ struct SnapTable {
     friend bool operator==(const SnapTable&, const SnapTable&) = default;
 };
 
-const json::RecordDesc& json_record(const SnapColumn*);
-const json::RecordDesc& json_record(const SnapTable*);
+const base::json::RecordDesc& json_record(const SnapColumn*);
+const base::json::RecordDesc& json_record(const SnapTable*);
 
 } // namespace quav::core::assess

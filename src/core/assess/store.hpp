@@ -7,9 +7,9 @@
 // list is left out too, so a store with decisions alone is written as {"decisions": [...]}.
 #pragma once
 
+#include "base/json/record.hpp"
 #include "core/assess/decision.hpp"
 #include "core/assess/run.hpp"
-#include "core/json/record.hpp"
 
 #include <vector>
 
@@ -22,14 +22,14 @@ struct Store {
     friend bool operator==(const Store&, const Store&) = default;
 };
 
-const json::RecordDesc& json_record(const Store*);
+const base::json::RecordDesc& json_record(const Store*);
 
 // True when the store holds no run and no decision; the model then writes no `assessments` key.
 bool json_empty(const Store& store);
 
 // The store as the value of the model key `assessments`, in the writer's layout.
-void write_store(json::Writer& writer, const Store& store);
+void write_store(base::json::Writer& writer, const Store& store);
 // Reads the value of `assessments` at the source's position.
-[[nodiscard]] json::Result<Store> read_assess_store(json::Source& source);
+[[nodiscard]] base::json::Result<Store> read_assess_store(base::json::Source& source);
 
 } // namespace quav::core::assess

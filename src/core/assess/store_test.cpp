@@ -179,11 +179,11 @@ std::string squeeze(std::string_view pretty) {
 
 TEST(AssessStore, RichStoreIsWrittenInFieldOrderLeavingOutEmptyKeys) {
     const Store store = rich_store();
-    EXPECT_EQ(json::to_text(store, json::Layout::pretty), kRichPretty);
-    EXPECT_EQ(json::to_text(store, json::Layout::compact), squeeze(kRichPretty));
+    EXPECT_EQ(base::json::to_text(store, base::json::Layout::pretty), kRichPretty);
+    EXPECT_EQ(base::json::to_text(store, base::json::Layout::compact), squeeze(kRichPretty));
     expect_round_trip(store);
 
-    auto read = json::from_text<Store>(kRichPretty);
+    auto read = base::json::from_text<Store>(kRichPretty);
     ASSERT_TRUE(read.has_value()) << read.error().text();
     EXPECT_EQ(*read, store);
 }
@@ -191,11 +191,11 @@ TEST(AssessStore, RichStoreIsWrittenInFieldOrderLeavingOutEmptyKeys) {
 TEST(AssessStore, EmptyListsAreLeftOutOfTheStore) {
     Store store;
     EXPECT_TRUE(json_empty(store));
-    EXPECT_EQ(json::to_text(store, json::Layout::compact), "{}");
+    EXPECT_EQ(base::json::to_text(store, base::json::Layout::compact), "{}");
 
     store.decisions.push_back(Decision{"s-1", true, "assess-1", "", "t"});
     EXPECT_FALSE(json_empty(store));
-    EXPECT_EQ(json::to_text(store, json::Layout::compact),
+    EXPECT_EQ(base::json::to_text(store, base::json::Layout::compact),
               R"({"decisions":[{"suggestion":"s-1","accept":true,"run":"assess-1","at":"t"}]})");
     expect_round_trip(store);
 
@@ -207,11 +207,11 @@ TEST(AssessStore, EmptyListsAreLeftOutOfTheStore) {
 
 TEST(AssessStore, WriteStoreFollowsTheWritersLayout) {
     const Store store = rich_store();
-    json::Writer pretty(json::Layout::pretty);
+    base::json::Writer pretty(base::json::Layout::pretty);
     write_store(pretty, store);
     EXPECT_EQ(pretty.text(), kRichPretty);
 
-    json::TextSource source(pretty.text());
+    base::json::TextSource source(pretty.text());
     auto read = read_assess_store(source);
     ASSERT_TRUE(read.has_value()) << read.error().text();
     EXPECT_EQ(*read, store);
@@ -219,12 +219,12 @@ TEST(AssessStore, WriteStoreFollowsTheWritersLayout) {
 
 TEST(AssessStore, AbsentKeysReadAsTheirEmptyValues) {
     for (std::string_view empty : {"{}", "[]", R"({"other":[1,{"x":2}]})"}) {
-        auto read = json::from_text<Store>(empty);
+        auto read = base::json::from_text<Store>(empty);
         ASSERT_TRUE(read.has_value()) << empty << ": " << read.error().text();
         EXPECT_EQ(*read, Store{}) << empty;
     }
 
-    auto run = json::from_text<assess::Run>(
+    auto run = base::json::from_text<assess::Run>(
         R"({"id":"assess-1","at":"t","scope":{"kind":"model"},"depth":"lineage","snapshot":[],"unknown":{"a":[]}})");
     ASSERT_TRUE(run.has_value()) << run.error().text();
     assess::Run expected;
@@ -233,24 +233,24 @@ TEST(AssessStore, AbsentKeysReadAsTheirEmptyValues) {
     expected.depth = Depth::lineage;
     EXPECT_EQ(*run, expected);
 
-    auto with_null_previous = json::from_text<assess::Run>(
+    auto with_null_previous = base::json::from_text<assess::Run>(
         R"({"id":"a","at":"t","scope":{"kind":"model"},"depth":"metadata","previous":null,"snapshot":[]})");
     ASSERT_TRUE(with_null_previous.has_value()) << with_null_previous.error().text();
     EXPECT_EQ(with_null_previous->previous, std::nullopt);
 
     // The array form: the first seven positions stand, the last four may be left off.
-    auto by_position = json::from_text<assess::Run>(
+    auto by_position = base::json::from_text<assess::Run>(
         R"(["a","t","",{"kind":"model"},{"profiling":null},null,[],[],[],[1,2,3,4,5,6,7]])");
     ASSERT_TRUE(by_position.has_value()) << by_position.error().text();
     EXPECT_EQ(by_position->depth, Depth::profiling);
     EXPECT_EQ(by_position->summary, (Summary{1, 2, 3, 4, 5, 6, 7}));
     EXPECT_TRUE(by_position->notes.empty());
 
-    auto table = json::from_text<SnapTable>(R"({"element":"t","name":"n","columns":[]})");
+    auto table = base::json::from_text<SnapTable>(R"({"element":"t","name":"n","columns":[]})");
     ASSERT_TRUE(table.has_value());
     EXPECT_EQ(*table, (SnapTable{"t", "n", "", {}}));
 
-    auto column = json::from_text<SnapColumn>(R"({"name":"c","identity":"name:c","ordinal":0})");
+    auto column = base::json::from_text<SnapColumn>(R"({"name":"c","identity":"name:c","ordinal":0})");
     ASSERT_TRUE(column.has_value());
     EXPECT_EQ(*column, (SnapColumn{"c", "name:c", false, "", 0}));
 }

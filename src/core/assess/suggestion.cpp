@@ -7,23 +7,23 @@
 namespace quav::core::assess {
 namespace {
 
-using json::field;
-using json::Need;
-using json::Omit;
+using base::json::field;
+using base::json::Need;
+using base::json::Omit;
 
 // A required score or weight. Reading refuses what is not finite, as the text reader refuses a
 // number too large for a double, so no path brings one in; writing goes through `finite_score`
 // so that a producer's slip can never make the document unreadable.
-template <class R, double R::*Member>
-json::FieldEntry finite_field(std::string_view key) {
-    json::FieldEntry entry = field<Member>(key, Need::required);
-    entry.read = [](json::Source& source, void* record) -> json::Result<void> {
-        const double value = TRY(json::read_f64(source));
+template <class R, double R::* Member>
+base::json::FieldEntry finite_field(std::string_view key) {
+    base::json::FieldEntry entry = field<Member>(key, Need::required);
+    entry.read = [](base::json::Source& source, void* record) -> base::json::Result<void> {
+        const double value = TRY(base::json::read_f64(source));
         if (!std::isfinite(value)) return std::unexpected(source.error("number out of range"));
         static_cast<R*>(record)->*Member = value;
         return {};
     };
-    entry.write = [](json::Writer& writer, const void* record) {
+    entry.write = [](base::json::Writer& writer, const void* record) {
         writer.number(finite_score(static_cast<const R*>(record)->*Member));
     };
     return entry;
@@ -37,18 +37,18 @@ double finite_score(double value) {
     return value;
 }
 
-const json::RecordDesc& json_record(const Evidence*) {
-    static const json::RecordDesc desc =
-        json::make_record("Evidence", {
-                                          field<&Evidence::signal>("signal", Need::required),
-                                          finite_field<Evidence, &Evidence::weight>("weight"),
-                                          field<&Evidence::detail>("detail", Need::required),
-                                      });
+const base::json::RecordDesc& json_record(const Evidence*) {
+    static const base::json::RecordDesc desc =
+        base::json::make_record("Evidence", {
+                                                field<&Evidence::signal>("signal", Need::required),
+                                                finite_field<Evidence, &Evidence::weight>("weight"),
+                                                field<&Evidence::detail>("detail", Need::required),
+                                            });
     return desc;
 }
 
-const json::RecordDesc& json_record(const Suggestion*) {
-    static const json::RecordDesc desc = json::make_record(
+const base::json::RecordDesc& json_record(const Suggestion*) {
+    static const base::json::RecordDesc desc = base::json::make_record(
         "Suggestion", {
                           field<&Suggestion::id>("id", Need::required),
                           field<&Suggestion::kind>("kind", Need::required),

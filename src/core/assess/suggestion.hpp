@@ -2,8 +2,8 @@
 // evidence behind its score.
 #pragma once
 
+#include "base/json/record.hpp"
 #include "core/assess/words.hpp"
-#include "core/json/record.hpp"
 
 #include <optional>
 #include <string>
@@ -40,8 +40,8 @@ struct Suggestion {
     friend bool operator==(const Suggestion&, const Suggestion&) = default;
 };
 
-const json::RecordDesc& json_record(const Evidence*);
-const json::RecordDesc& json_record(const Suggestion*);
+const base::json::RecordDesc& json_record(const Evidence*);
+const base::json::RecordDesc& json_record(const Suggestion*);
 
 // The value to store for a computed score or weight. The writer turns a float that is not finite
 // into null and no reader takes null for a number, so a single NaN from a division by zero would

@@ -21,7 +21,7 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 
 TEST(AssessSuggestion, OnlyTheRequiredKeysReadWithEveryOtherKeyEmpty) {
-    auto read = json::from_text<Suggestion>(
+    auto read = base::json::from_text<Suggestion>(
         R"({"id":"rename:t|a>b","kind":"rename","source":"t","score":1,"tier":"hint","evidence":[],"hop":null})");
     ASSERT_TRUE(read.has_value()) << read.error().text();
     Suggestion expected;
@@ -31,10 +31,10 @@ TEST(AssessSuggestion, OnlyTheRequiredKeysReadWithEveryOtherKeyEmpty) {
     expected.score = 1.0;
     EXPECT_EQ(*read, expected);
     // The integer 1 is the float 1.0, and is written as such.
-    EXPECT_EQ(json::to_text(*read, json::Layout::compact),
+    EXPECT_EQ(base::json::to_text(*read, base::json::Layout::compact),
               R"({"id":"rename:t|a>b","kind":"rename","source":"t","score":1.0,"tier":"hint","evidence":[]})");
 
-    auto by_object = json::from_text<Suggestion>(
+    auto by_object = base::json::from_text<Suggestion>(
         R"({"kind":{"collapse_hop":null},"id":"hop:a<b","source":"","score":0.25,"tier":"confirmed",)"
         R"("evidence":[["copy",1e-6,"same columns"]],"hop":"transform","note":"n","x":{"y":[1,2]}})");
     ASSERT_TRUE(by_object.has_value()) << by_object.error().text();
@@ -43,16 +43,17 @@ TEST(AssessSuggestion, OnlyTheRequiredKeysReadWithEveryOtherKeyEmpty) {
     EXPECT_EQ(by_object->evidence, (std::vector<Evidence>{{"copy", 1e-6, "same columns"}}));
     expect_round_trip(*by_object);
 
-    auto change = json::from_text<Change>(R"(["added","tbl-1"])");
+    auto change = base::json::from_text<Change>(R"(["added","tbl-1"])");
     ASSERT_TRUE(change.has_value()) << change.error().text();
     EXPECT_EQ(*change, (Change{ChangeKind::added, "tbl-1", "", ""}));
-    auto change_map = json::from_text<Change>(R"({"kind":"added","table":"tbl-1","after":"c"})");
+    auto change_map = base::json::from_text<Change>(R"({"kind":"added","table":"tbl-1","after":"c"})");
     ASSERT_TRUE(change_map.has_value());
     EXPECT_EQ(*change_map, (Change{ChangeKind::added, "tbl-1", "", "c"}));
 
-    auto decision = json::from_text<Decision>(R"({"suggestion":"s","accept":false,"run":"r","at":"t","by":null2})");
+    auto decision =
+        base::json::from_text<Decision>(R"({"suggestion":"s","accept":false,"run":"r","at":"t","by":null2})");
     EXPECT_FALSE(decision.has_value()); // a malformed unknown value still refuses the text
-    decision = json::from_text<Decision>(R"({"suggestion":"s","accept":false,"run":"r","at":"t","other":"x"})");
+    decision = base::json::from_text<Decision>(R"({"suggestion":"s","accept":false,"run":"r","at":"t","other":"x"})");
     ASSERT_TRUE(decision.has_value()) << decision.error().text();
     EXPECT_EQ(*decision, (Decision{"s", false, "r", "", "t"}));
 }
@@ -156,28 +157,28 @@ TEST(AssessSuggestion, NonFiniteScoresBecomeFiniteSoTheSavedStoreOpensAgain) {
     Store store;
     store.runs = {run};
 
-    for (const json::Layout layout : {json::Layout::pretty, json::Layout::compact}) {
-        const std::string saved = json::to_text(store, layout);
+    for (const base::json::Layout layout : {base::json::Layout::pretty, base::json::Layout::compact}) {
+        const std::string saved = base::json::to_text(store, layout);
         EXPECT_EQ(saved.find("null"), std::string::npos) << saved;
-        auto reopened = json::from_text<Store>(saved);
+        auto reopened = base::json::from_text<Store>(saved);
         ASSERT_TRUE(reopened.has_value()) << reopened.error().text() << "\n" << saved;
         const Suggestion& back = reopened->runs.at(0).suggestions.at(0);
         EXPECT_EQ(back.score, 0.0);
         EXPECT_EQ(back.evidence.at(0).weight, 1.0);
         EXPECT_EQ(back.evidence.at(1).weight, 0.0);
         EXPECT_EQ(back.evidence.at(2).weight, 0.0);
-        EXPECT_EQ(json::to_text(*reopened, layout), saved);
+        EXPECT_EQ(base::json::to_text(*reopened, layout), saved);
     }
 }
 
 TEST(AssessSuggestion, ParsedValuesCannotBringInANonFiniteScore) {
     nlohmann::json evidence = {{"signal", "s"}, {"weight", kInfinity}, {"detail", "d"}};
-    auto read = json::from_value<Evidence>(evidence);
+    auto read = base::json::from_value<Evidence>(evidence);
     ASSERT_FALSE(read.has_value());
     EXPECT_EQ(read.error().message, "number out of range");
 
     evidence["weight"] = 0.5;
-    ASSERT_TRUE(json::from_value<Evidence>(evidence).has_value());
+    ASSERT_TRUE(base::json::from_value<Evidence>(evidence).has_value());
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "core/assess/words.hpp"
 
+#include "base/json/record.hpp"
 #include "core/assess/scope.hpp"
-#include "core/json/record.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -22,14 +22,14 @@ void expect_words(const std::vector<std::string>& words) {
     for (std::size_t i = 0; i < words.size(); ++i) {
         EXPECT_EQ(names[i], words[i]);
         const E value = static_cast<E>(i);
-        EXPECT_EQ(json::to_text(value, json::Layout::compact), "\"" + words[i] + "\"");
-        EXPECT_EQ(json::from_text<E>("\"" + words[i] + "\""), value) << words[i];
-        EXPECT_EQ(json::from_text<E>(fmt::format("{{\"{}\":null}}", words[i])), value) << words[i];
+        EXPECT_EQ(base::json::to_text(value, base::json::Layout::compact), "\"" + words[i] + "\"");
+        EXPECT_EQ(base::json::from_text<E>("\"" + words[i] + "\""), value) << words[i];
+        EXPECT_EQ(base::json::from_text<E>(fmt::format("{{\"{}\":null}}", words[i])), value) << words[i];
         listed += fmt::format("{}`{}`", i == 0 ? "" : ", ", words[i]);
     }
     std::string shouted = words[0];
     shouted[0] = static_cast<char>(shouted[0] - 'a' + 'A');
-    auto refused = json::from_text<E>("\"" + shouted + "\"");
+    auto refused = base::json::from_text<E>("\"" + shouted + "\"");
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().message, fmt::format("unknown variant `{}`, expected one of {}", shouted, listed));
 }
@@ -56,7 +56,7 @@ TEST(AssessWords, OtherShapesOfAWordAreRefused) {
         {R"({"lineage":{}})", "invalid type: map, expected unit"},
     };
     for (const Case& c : cases) {
-        auto read = json::from_text<Depth>(c.text);
+        auto read = base::json::from_text<Depth>(c.text);
         ASSERT_FALSE(read.has_value()) << c.text;
         EXPECT_EQ(read.error().message, c.message) << c.text;
     }

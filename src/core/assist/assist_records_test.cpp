@@ -11,7 +11,7 @@ namespace {
 
 template <class T>
 std::string compact(const T& value) {
-    return json::to_text(value, json::Layout::compact);
+    return base::json::to_text(value, base::json::Layout::compact);
 }
 
 TEST(ContextAnswer, KeepsNullCellsApartFromEmptyTexts) {

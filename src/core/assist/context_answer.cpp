@@ -2,17 +2,18 @@
 
 namespace quav::core::assist {
 
-const json::RecordDesc& json_record(const ContextAnswer*) {
-    using json::Need;
-    static const json::RecordDesc desc = json::make_record("ContextAnswer", {
-        json::field<&ContextAnswer::source>("source", Need::required),
-        json::field<&ContextAnswer::question>("question", Need::required),
-        json::field<&ContextAnswer::text>("text", Need::required),
-        json::field<&ContextAnswer::sql>("sql", Need::required),
-        json::field<&ContextAnswer::columns>("columns", Need::required),
-        json::field<&ContextAnswer::rows>("rows", Need::required),
-        json::field<&ContextAnswer::suggestions>("suggestions", Need::required),
-    });
+const base::json::RecordDesc& json_record(const ContextAnswer*) {
+    using base::json::Need;
+    static const base::json::RecordDesc desc = base::json::make_record(
+        "ContextAnswer", {
+                             base::json::field<&ContextAnswer::source>("source", Need::required),
+                             base::json::field<&ContextAnswer::question>("question", Need::required),
+                             base::json::field<&ContextAnswer::text>("text", Need::required),
+                             base::json::field<&ContextAnswer::sql>("sql", Need::required),
+                             base::json::field<&ContextAnswer::columns>("columns", Need::required),
+                             base::json::field<&ContextAnswer::rows>("rows", Need::required),
+                             base::json::field<&ContextAnswer::suggestions>("suggestions", Need::required),
+                         });
     return desc;
 }
 

@@ -5,7 +5,7 @@
 // answer in words, the query behind it and its result table.
 #pragma once
 
-#include "core/json/record.hpp"
+#include "base/json/record.hpp"
 
 #include <optional>
 #include <string>
@@ -28,6 +28,6 @@ struct ContextAnswer {
     friend bool operator==(const ContextAnswer&, const ContextAnswer&) = default;
 };
 
-const json::RecordDesc& json_record(const ContextAnswer*);
+const base::json::RecordDesc& json_record(const ContextAnswer*);
 
 } // namespace quav::core::assist

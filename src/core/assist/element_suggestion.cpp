@@ -2,23 +2,25 @@
 
 namespace quav::core::assist {
 
-const json::RecordDesc& json_record(const ColumnSuggestion*) {
-    using json::Need;
-    static const json::RecordDesc desc = json::make_record("ColumnSuggestion", {
-        json::field<&ColumnSuggestion::name>("name", Need::required),
-        json::field<&ColumnSuggestion::description>("description", Need::required),
-        json::field<&ColumnSuggestion::pii>("pii", Need::required),
-    });
+const base::json::RecordDesc& json_record(const ColumnSuggestion*) {
+    using base::json::Need;
+    static const base::json::RecordDesc desc = base::json::make_record(
+        "ColumnSuggestion", {
+                                base::json::field<&ColumnSuggestion::name>("name", Need::required),
+                                base::json::field<&ColumnSuggestion::description>("description", Need::required),
+                                base::json::field<&ColumnSuggestion::pii>("pii", Need::required),
+                            });
     return desc;
 }
 
-const json::RecordDesc& json_record(const Suggestion*) {
-    using json::Need;
-    static const json::RecordDesc desc = json::make_record("Suggestion", {
-        json::field<&Suggestion::element>("element", Need::required),
-        json::field<&Suggestion::description>("description", Need::required),
-        json::field<&Suggestion::columns>("columns", Need::required),
-    });
+const base::json::RecordDesc& json_record(const Suggestion*) {
+    using base::json::Need;
+    static const base::json::RecordDesc desc = base::json::make_record(
+        "Suggestion", {
+                          base::json::field<&Suggestion::element>("element", Need::required),
+                          base::json::field<&Suggestion::description>("description", Need::required),
+                          base::json::field<&Suggestion::columns>("columns", Need::required),
+                      });
     return desc;
 }
 

@@ -2,7 +2,7 @@
 // anything is applied. (Not the suggestions of the data assessment.)
 #pragma once
 
-#include "core/json/record.hpp"
+#include "base/json/record.hpp"
 
 #include <string>
 #include <vector>
@@ -25,7 +25,7 @@ struct Suggestion {
     friend bool operator==(const Suggestion&, const Suggestion&) = default;
 };
 
-const json::RecordDesc& json_record(const ColumnSuggestion*);
-const json::RecordDesc& json_record(const Suggestion*);
+const base::json::RecordDesc& json_record(const ColumnSuggestion*);
+const base::json::RecordDesc& json_record(const Suggestion*);
 
 } // namespace quav::core::assist

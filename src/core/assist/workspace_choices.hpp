@@ -3,7 +3,7 @@
 // in the order the command collected them; an empty list is [].
 #pragma once
 
-#include "core/json/record.hpp"
+#include "base/json/record.hpp"
 
 #include <string>
 
@@ -26,7 +26,7 @@ struct ServingEndpoint {
     friend bool operator==(const ServingEndpoint&, const ServingEndpoint&) = default;
 };
 
-const json::RecordDesc& json_record(const GenieSpace*);
-const json::RecordDesc& json_record(const ServingEndpoint*);
+const base::json::RecordDesc& json_record(const GenieSpace*);
+const base::json::RecordDesc& json_record(const ServingEndpoint*);
 
 } // namespace quav::core::assist

@@ -76,7 +76,7 @@ TEST(InferForeignKeys, LinksByNamingMarksBothKeysAndAddsNothingOnASecondRun) {
     EXPECT_EQ(line.kind, RelKind::references);
     EXPECT_EQ(line.source, "orders");
     EXPECT_EQ(line.target, "customers");
-    EXPECT_EQ(line.properties, (json::TextMap{{"columns", "customer_id>id"}, {"inferred", "naming convention"}}));
+    EXPECT_EQ(line.properties, (base::json::TextMap{{"columns", "customer_id>id"}, {"inferred", "naming convention"}}));
     EXPECT_EQ(key_of(model, "orders", "customer_id"), "fk");
     EXPECT_EQ(key_of(model, "customers", "id"), "pk");
 
@@ -111,7 +111,7 @@ TEST(InferForeignKeys, JoinsALineDrawnByHandAndKeepsKeysAlreadyChosen) {
     ASSERT_EQ(infer_foreign_keys(model, std::nullopt), 0u);
     ASSERT_EQ(model.relationships.size(), 1u);
     EXPECT_EQ(model.relationships[0]->properties,
-              (json::TextMap{{"columns", "customer_id>id"}, {"note", "drawn"}}));
+              (base::json::TextMap{{"columns", "customer_id>id"}, {"note", "drawn"}}));
     EXPECT_EQ(key_of(model, "customers", "id"), "natural");
 }
 

@@ -8,7 +8,7 @@
 namespace quav::core::datamodel {
 namespace {
 
-model::Model with_properties(json::TextMap properties) {
+model::Model with_properties(base::json::TextMap properties) {
     model::Model model;
     model.properties = std::move(properties);
     return model;

@@ -125,7 +125,7 @@ void rewrite_all(model::SharedList<T>& items, Change change) {
     }
 }
 
-bool rename_points(json::TextMap& properties, const Renumbering& renumbering) {
+bool rename_points(base::json::TextMap& properties, const Renumbering& renumbering) {
     std::vector<std::pair<std::string, std::string>> moved;
     for (auto it = properties.lower_bound(kPointsPrefix);
          it != properties.end() && it->first.starts_with(kPointsPrefix);) {
@@ -141,7 +141,7 @@ bool rename_points(json::TextMap& properties, const Renumbering& renumbering) {
     return !moved.empty();
 }
 
-bool rename_run_property(json::TextMap& properties, const Renumbering& renumbering) {
+bool rename_run_property(base::json::TextMap& properties, const Renumbering& renumbering) {
     auto run = properties.find(model::kAssessRun);
     return run != properties.end() && renumbering.rename(run->second);
 }

@@ -10,28 +10,28 @@
 
 namespace quav::core::draft {
 
-using json::field;
-using json::Need;
+using base::json::field;
+using base::json::Need;
 using model::Model;
 using model::Shared;
 using model::SharedList;
 
-const json::RecordDesc& json_record(const DraftConflict*) {
-    static const json::RecordDesc desc =
-        json::make_record("DraftConflict", {
-                                               field<&DraftConflict::kind>("kind", Need::required),
-                                               field<&DraftConflict::id>("id", Need::required),
-                                               field<&DraftConflict::name>("name", Need::required),
-                                           });
+const base::json::RecordDesc& json_record(const DraftConflict*) {
+    static const base::json::RecordDesc desc =
+        base::json::make_record("DraftConflict", {
+                                                     field<&DraftConflict::kind>("kind", Need::required),
+                                                     field<&DraftConflict::id>("id", Need::required),
+                                                     field<&DraftConflict::name>("name", Need::required),
+                                                 });
     return desc;
 }
 
-const json::RecordDesc& json_record(const ApplyDraftResult*) {
-    static const json::RecordDesc desc =
-        json::make_record("ApplyDraftResult", {
-                                                  field<&ApplyDraftResult::applied>("applied", Need::required),
-                                                  field<&ApplyDraftResult::conflicts>("conflicts", Need::required),
-                                              });
+const base::json::RecordDesc& json_record(const ApplyDraftResult*) {
+    static const base::json::RecordDesc desc = base::json::make_record(
+        "ApplyDraftResult", {
+                                field<&ApplyDraftResult::applied>("applied", Need::required),
+                                field<&ApplyDraftResult::conflicts>("conflicts", Need::required),
+                            });
     return desc;
 }
 
@@ -140,7 +140,7 @@ private:
 struct ModelFields {
     const std::string& name;
     const std::string& description;
-    const json::TextMap& properties;
+    const base::json::TextMap& properties;
 
     friend bool operator==(const ModelFields& a, const ModelFields& b) {
         return a.name == b.name && a.description == b.description && a.properties == b.properties;

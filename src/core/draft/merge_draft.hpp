@@ -8,7 +8,7 @@
 // (addition_ids.hpp), so two unrelated additions never meet as one conflicting item.
 #pragma once
 
-#include "core/json/record.hpp"
+#include "base/json/record.hpp"
 #include "core/model/model.hpp"
 
 #include <cstdint>
@@ -35,8 +35,8 @@ struct ApplyDraftResult {
     friend bool operator==(const ApplyDraftResult&, const ApplyDraftResult&) = default;
 };
 
-const json::RecordDesc& json_record(const DraftConflict*);
-const json::RecordDesc& json_record(const ApplyDraftResult*);
+const base::json::RecordDesc& json_record(const DraftConflict*);
+const base::json::RecordDesc& json_record(const ApplyDraftResult*);
 
 struct DraftMerge {
     model::Model merged;

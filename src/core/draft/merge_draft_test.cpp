@@ -157,7 +157,7 @@ TEST(MergeDraft, MergesTheModelFieldsAsOneUnit) {
 
 TEST(ApplyDraftResultJson, WritesTheCountThenTheConflictsInKeyOrder) {
     ApplyDraftResult report{2, {DraftConflict{"model", "", std::string(kModelFieldsName)}}};
-    EXPECT_EQ(json::to_text(report, json::Layout::compact),
+    EXPECT_EQ(base::json::to_text(report, base::json::Layout::compact),
               R"({"applied":2,"conflicts":[{"kind":"model","id":"","name":"Model name, description and settings"}]})");
 }
 
@@ -275,7 +275,7 @@ TEST(MergeDraft, MovesBendPointsWithARenumberedLine) {
     ASSERT_EQ(merged.relationships.size(), 1u);
     std::string moved = merged.relationships[0]->id;
     EXPECT_NE(moved, rel);
-    EXPECT_EQ(merged.views[0]->properties, (json::TextMap{{"points." + moved, "[[1,2]]"}}));
+    EXPECT_EQ(merged.views[0]->properties, (base::json::TextMap{{"points." + moved, "[[1,2]]"}}));
 }
 
 TEST(MergeDraft, AddsAssessmentRunsMadeInTheDraft) {

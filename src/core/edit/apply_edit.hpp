@@ -14,9 +14,9 @@
 // error "{tag} is not available in this build yet" before anything is changed.
 #pragma once
 
+#include "base/json/parse.hpp"
 #include "core/edit/edit_outcome.hpp"
 #include "core/edit/op.hpp"
-#include "core/json/parse.hpp"
 #include "core/model/core_error.hpp"
 #include "core/model/model.hpp"
 
@@ -31,6 +31,6 @@ namespace quav::core::edit {
 
 // How deep batches may nest inside one another when they are applied: the JSON reader's limit,
 // so that an operation built in memory is held to what a parsed one could hold.
-inline constexpr std::size_t kMaxBatchNesting = json::kMaxDepth;
+inline constexpr std::size_t kMaxBatchNesting = base::json::kMaxDepth;
 
 } // namespace quav::core::edit

@@ -55,7 +55,7 @@ CoreResult<EditOutcome> infer_foreign_keys(Model& model, const Op::InferForeignK
 
 // Merges property changes into a line's or a view's map: an empty value removes its key, any
 // other sets it; keys and values are taken as they came.
-void merge_properties(json::TextMap& properties, const json::TextMap& changes);
+void merge_properties(base::json::TextMap& properties, const base::json::TextMap& changes);
 
 // The dispatch, for the batch's members.
 CoreResult<EditOutcome> apply_at_depth(Model& model, Op op, std::size_t depth);

@@ -35,7 +35,7 @@ std::string count_phrase(std::uint64_t count, std::string_view singular, std::st
     return fmt::format("{} {}", count, plural);
 }
 
-bool only_style_keys(const json::TextMap& properties) {
+bool only_style_keys(const base::json::TextMap& properties) {
     for (const auto& [key, value] : properties) {
         if (!key.starts_with(model::kStylePrefix)) return false;
     }

@@ -44,7 +44,7 @@ using IdSet = std::unordered_set<std::string_view>;
 }
 
 // True when every key begins with "style." (byte for byte); true for an empty map.
-[[nodiscard]] bool only_style_keys(const json::TextMap& properties);
+[[nodiscard]] bool only_style_keys(const base::json::TextMap& properties);
 
 // True when some id names a known element that is not skipped and is no pipeline.
 [[nodiscard]] bool any_non_pipeline(std::span<const std::string> ids, const ElementsById& elements, const IdSet& skip);

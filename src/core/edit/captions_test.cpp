@@ -44,7 +44,7 @@ TEST(Captions, CountPhraseTakesTheSingularOnlyForOne) {
 
 TEST(Captions, OnlyStyleKeysNeedsTheDotAndTheLowerCase) {
     struct Case {
-        json::TextMap properties;
+        base::json::TextMap properties;
         bool expected;
     };
     const Case cases[] = {

@@ -12,9 +12,9 @@ namespace quav::core::edit {
 
 namespace {
 
-using json::Error;
-using json::Result;
-using json::Value;
+using base::json::Error;
+using base::json::Result;
+using base::json::Value;
 
 constexpr std::array<std::string_view, 4> kMethodNames{"profile", "token", "azure_cli", "databricks_cli"};
 constexpr std::string_view kTag = "method";

@@ -7,8 +7,8 @@
 // exactly what a token pasted into the wrong field looks like, so no length limit would do.
 #pragma once
 
-#include "core/json/error.hpp"
-#include "core/json/value.hpp"
+#include "base/json/error.hpp"
+#include "base/json/value.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -58,12 +58,13 @@ struct Credentials {
 // Reads the object form ("method" anywhere among the keys, keys the variant does not know
 // ignored) or the array form (the method, then the variant's fields in order). The method must
 // be a name; the argument comes from a command's parsed value.
-[[nodiscard]] json::Result<Credentials> read_credentials(const json::Value& value);
+[[nodiscard]] base::json::Result<Credentials> read_credentials(const base::json::Value& value);
 
 // The variant readers, each given the whole object (its "method" key is skipped).
-[[nodiscard]] json::Result<Credentials::Profile> read_credentials_profile(const json::Value& object);
-[[nodiscard]] json::Result<Credentials::Token> read_credentials_token(const json::Value& object);
-[[nodiscard]] json::Result<Credentials::AzureCli> read_credentials_azure_cli(const json::Value& object);
-[[nodiscard]] json::Result<Credentials::DatabricksCli> read_credentials_databricks_cli(const json::Value& object);
+[[nodiscard]] base::json::Result<Credentials::Profile> read_credentials_profile(const base::json::Value& object);
+[[nodiscard]] base::json::Result<Credentials::Token> read_credentials_token(const base::json::Value& object);
+[[nodiscard]] base::json::Result<Credentials::AzureCli> read_credentials_azure_cli(const base::json::Value& object);
+[[nodiscard]] base::json::Result<Credentials::DatabricksCli>
+read_credentials_databricks_cli(const base::json::Value& object);
 
 } // namespace quav::core::edit

@@ -1,6 +1,6 @@
 #include "core/edit/credentials.hpp"
 
-#include "core/json/parse.hpp"
+#include "base/json/parse.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -11,9 +11,9 @@ namespace quav::core::edit {
 namespace {
 
 std::string outcome(std::string_view text) {
-    const auto value = json::parse(text);
+    const auto value = base::json::parse(text);
     EXPECT_TRUE(value.has_value()) << text;
-    const auto read = read_credentials(value.value_or(json::Value()));
+    const auto read = read_credentials(value.value_or(base::json::Value()));
     if (!read) return "error: " + read.error().text();
     return std::visit(
         [](const auto& v) -> std::string {

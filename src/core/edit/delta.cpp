@@ -198,22 +198,23 @@ bool operator==(const Delta& a, const Delta& b) {
            a.relationship_order == b.relationship_order && a.view_order == b.view_order && a.next_id == b.next_id;
 }
 
-const json::RecordDesc& json_record(const Delta*) {
-    using json::Need;
-    using json::Omit;
-    static const json::RecordDesc desc = json::make_record(
-        "Delta", {
-                     json::field<&Delta::elements>("elements", Need::required),
-                     json::field<&Delta::removed_elements>("removed_elements", Need::required),
-                     json::field<&Delta::relationships>("relationships", Need::required),
-                     json::field<&Delta::removed_relationships>("removed_relationships", Need::required),
-                     json::field<&Delta::views>("views", Need::required),
-                     json::field<&Delta::removed_views>("removed_views", Need::required),
-                     json::field<&Delta::element_order>("element_order", Need::optional, Omit::when_none),
-                     json::field<&Delta::relationship_order>("relationship_order", Need::optional, Omit::when_none),
-                     json::field<&Delta::view_order>("view_order", Need::optional, Omit::when_none),
-                     json::field<&Delta::next_id>("next_id", Need::required),
-                 });
+const base::json::RecordDesc& json_record(const Delta*) {
+    using base::json::Need;
+    using base::json::Omit;
+    static const base::json::RecordDesc desc = base::json::make_record(
+        "Delta",
+        {
+            base::json::field<&Delta::elements>("elements", Need::required),
+            base::json::field<&Delta::removed_elements>("removed_elements", Need::required),
+            base::json::field<&Delta::relationships>("relationships", Need::required),
+            base::json::field<&Delta::removed_relationships>("removed_relationships", Need::required),
+            base::json::field<&Delta::views>("views", Need::required),
+            base::json::field<&Delta::removed_views>("removed_views", Need::required),
+            base::json::field<&Delta::element_order>("element_order", Need::optional, Omit::when_none),
+            base::json::field<&Delta::relationship_order>("relationship_order", Need::optional, Omit::when_none),
+            base::json::field<&Delta::view_order>("view_order", Need::optional, Omit::when_none),
+            base::json::field<&Delta::next_id>("next_id", Need::required),
+        });
     return desc;
 }
 

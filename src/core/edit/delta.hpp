@@ -11,7 +11,7 @@
 // nobody changes them, so holding the pointer is as good as a copy and costs nothing.
 #pragma once
 
-#include "core/json/record.hpp"
+#include "base/json/record.hpp"
 #include "core/model/model.hpp"
 
 #include <cstdint>
@@ -39,7 +39,7 @@ struct Delta {
 };
 
 // Keys in field order; the order lists are left out when absent, never written as null.
-const json::RecordDesc& json_record(const Delta*);
+const base::json::RecordDesc& json_record(const Delta*);
 
 // The delta from `before` to `after`, or none when something beyond the elements,
 // relationships, views and `next_id` differs. Never fails; linear in the number of records,

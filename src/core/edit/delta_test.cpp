@@ -1,6 +1,6 @@
 #include "core/edit/delta.hpp"
 
-#include "core/json/record.hpp"
+#include "base/json/record.hpp"
 #include "core/model/ids.hpp"
 #include "core/model/lookup.hpp"
 #include "core/model/record_edit.hpp"
@@ -262,7 +262,7 @@ TEST(ModelDelta, JsonFormLeavesAbsentOrderListsOut) {
     after.next_id = 11;
     auto delta = model_delta(before, after);
     ASSERT_TRUE(delta.has_value());
-    EXPECT_EQ(json::to_text(*delta, json::Layout::compact),
+    EXPECT_EQ(base::json::to_text(*delta, base::json::Layout::compact),
               R"({"elements":[{"id":"d","kind":"person","name":"Dana"}],"removed_elements":[],)"
               R"("relationships":[],"removed_relationships":["r1"],"views":[],"removed_views":[],)"
               R"("view_order":["v2","v1"],"next_id":11})");
@@ -456,7 +456,7 @@ TEST(ModelDelta, AClientPatchedFromTheDeltasKeepsUpWithRandomEdits) {
             auto delta = model_delta(current, next);
             ASSERT_TRUE(delta.has_value()) << "sequence " << sequence << " step " << step;
             // Through the JSON text, as the pages receive it.
-            auto received = json::from_text<Delta>(json::to_text(*delta, json::Layout::compact));
+            auto received = base::json::from_text<Delta>(base::json::to_text(*delta, base::json::Layout::compact));
             ASSERT_TRUE(received.has_value()) << received.error().text();
             patch(client, *received);
 

@@ -52,12 +52,12 @@ bool swap_step(DocumentState& state, HistoryStack& from, HistoryStack& to) {
 
 } // namespace
 
-const json::RecordDesc& json_record(const HistoryLabels*) {
-    static const json::RecordDesc desc =
-        json::make_record("HistoryLabels", {
-                                               json::field<&HistoryLabels::undo>("undo", json::Need::required),
-                                               json::field<&HistoryLabels::redo>("redo", json::Need::required),
-                                           });
+const base::json::RecordDesc& json_record(const HistoryLabels*) {
+    static const base::json::RecordDesc desc = base::json::make_record(
+        "HistoryLabels", {
+                             base::json::field<&HistoryLabels::undo>("undo", base::json::Need::required),
+                             base::json::field<&HistoryLabels::redo>("redo", base::json::Need::required),
+                         });
     return desc;
 }
 

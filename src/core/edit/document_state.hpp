@@ -49,7 +49,7 @@ struct HistoryLabels {
     friend bool operator==(const HistoryLabels&, const HistoryLabels&) = default;
 };
 
-const json::RecordDesc& json_record(const HistoryLabels*);
+const base::json::RecordDesc& json_record(const HistoryLabels*);
 
 // Undo entries kept after a change, and the smaller number kept once the model has grown past
 // kLargeModelElements elements.

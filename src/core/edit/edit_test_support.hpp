@@ -2,8 +2,8 @@
 // the pages send, so each test reads like the request it stands for.
 #pragma once
 
+#include "base/json/parse.hpp"
 #include "core/edit/op_reader.hpp"
-#include "core/json/parse.hpp"
 #include "core/model/document.hpp"
 #include "core/model/model.hpp"
 
@@ -18,7 +18,7 @@
 namespace quav::core::edit::testing {
 
 inline Op op_from(std::string_view text) {
-    auto value = json::parse(text);
+    auto value = base::json::parse(text);
     if (!value) {
         ADD_FAILURE() << "not JSON: " << text;
         return Op{};
@@ -68,7 +68,7 @@ inline void add_element(model::Model& model, std::string id, model::ElementKind 
 }
 
 inline void add_line(model::Model& model, std::string id, std::string source, std::string target,
-                     json::TextMap properties = {}) {
+                     base::json::TextMap properties = {}) {
     model::Relationship line;
     line.id = std::move(id);
     line.source = std::move(source);
@@ -78,7 +78,7 @@ inline void add_line(model::Model& model, std::string id, std::string source, st
 }
 
 inline void add_view(model::Model& model, std::string id, std::string name,
-                     std::initializer_list<model::Node> nodes = {}, json::TextMap properties = {}) {
+                     std::initializer_list<model::Node> nodes = {}, base::json::TextMap properties = {}) {
     model::View view;
     view.id = std::move(id);
     view.name = std::move(name);

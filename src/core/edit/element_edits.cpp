@@ -47,7 +47,7 @@ void apply_patch(Element& element, ElementPatch patch) {
     if (patch.properties) {
         // Visited in key order, so of two keys that trim to the same text the one whose untrimmed
         // key sorts last is written last and wins.
-        json::TextMap properties;
+        base::json::TextMap properties;
         for (const auto& [key, value] : *patch.properties) {
             std::string_view trimmed_key = trim_white_space(key);
             if (trimmed_key.empty()) continue;

@@ -127,7 +127,7 @@ TEST(ElementEdits, UpdateElementTrimsClearsAndReplaces) {
     EXPECT_EQ(a.icon, "i");
     EXPECT_EQ(a.tags, (std::vector<std::string>{"x", "x"}));
     // " k " sorts before "k": the later key wins once both are trimmed to "k".
-    EXPECT_EQ(a.properties, (json::TextMap{{"k", "plain"}}));
+    EXPECT_EQ(a.properties, (base::json::TextMap{{"k", "plain"}}));
     ASSERT_EQ(a.columns.size(), 1u);
     EXPECT_EQ(a.columns[0].name, " id ");
 
@@ -167,8 +167,8 @@ TEST(ElementEdits, DeleteElementLiftsChildrenAndTakesLinesNodesAndLineageMention
     EXPECT_EQ(element(model, "b2").parent, "a");
     ASSERT_EQ(model.relationships.size(), 3u);
     EXPECT_EQ(model.relationships[1]->properties,
-              (json::TextMap{{"lineage.inputs", "p,q"}, {"lineage.outputs", "q,, r"}, {"other", "b"}}));
-    EXPECT_EQ(model.relationships[2]->properties, (json::TextMap{{"lineage.inputs", ""}}));
+              (base::json::TextMap{{"lineage.inputs", "p,q"}, {"lineage.outputs", "q,, r"}, {"other", "b"}}));
+    EXPECT_EQ(model.relationships[2]->properties, (base::json::TextMap{{"lineage.inputs", ""}}));
     EXPECT_EQ(testing::view(model, "v1").nodes.size(), 2u);
     EXPECT_TRUE(testing::view(model, "v2").nodes.empty());
     EXPECT_EQ(testing::view(model, "v2").properties.size(), 1u);
@@ -195,7 +195,7 @@ TEST(ElementEdits, RelationshipsAreAddedUpdatedAndDeleted) {
     EXPECT_EQ(added->created, "rel-101");
     const auto& line = *model.relationships.back();
     EXPECT_EQ(line.label, "");
-    EXPECT_EQ(line.properties, (json::TextMap{{" k ", " v "}}));
+    EXPECT_EQ(line.properties, (base::json::TextMap{{" k ", " v "}}));
 
     model::edit(model.relationships[0], [](model::Relationship& r) { r.properties = {{"a", "1"}, {"b", "2"}}; });
     ASSERT_TRUE(apply_edit(model, op_from(R"({"op":"update_relationship","id":"r1","patch":{"properties":{}}})")));
@@ -204,13 +204,13 @@ TEST(ElementEdits, RelationshipsAreAddedUpdatedAndDeleted) {
         model,
         op_from(
             R"({"op":"update_relationship","id":"r1","patch":{"kind":"calls","label":" x ","technology":" t ","properties":{"a":"","c":" 3 "}}})")));
-    EXPECT_EQ(model.relationships[0]->properties, (json::TextMap{{"b", "2"}, {"c", " 3 "}}));
+    EXPECT_EQ(model.relationships[0]->properties, (base::json::TextMap{{"b", "2"}, {"c", " 3 "}}));
     EXPECT_EQ(model.relationships[0]->label, "x");
     EXPECT_EQ(model.relationships[0]->technology, "t");
     EXPECT_EQ(model.relationships[0]->kind, model::RelKind::calls);
 
     ASSERT_TRUE(apply_edit(model, op_from(R"({"op":"delete_relationship","id":"r1"})")));
-    EXPECT_EQ(testing::view(model, "v2").properties, (json::TextMap{{"points.r5", "3,4"}}));
+    EXPECT_EQ(testing::view(model, "v2").properties, (base::json::TextMap{{"points.r5", "3,4"}}));
 }
 
 TEST(ElementEdits, OperationsOfSubsystemsNotBuiltAreRefusedUnchanged) {

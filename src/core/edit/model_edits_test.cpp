@@ -95,9 +95,9 @@ TEST(ModelEdits, UpdateModelTrimsAndMergesProperties) {
         std::string op;
         std::string name;
         std::string description;
-        json::TextMap properties;
+        base::json::TextMap properties;
     };
-    const json::TextMap original{{"owner", "ops"}, {"team", "data"}};
+    const base::json::TextMap original{{"owner", "ops"}, {"team", "data"}};
     const Case cases[] = {
         {R"({"op":"update_model","name":"   "})", "Test", "", original},
         {R"({"op":"update_model","name":" New ","description":"  "})", "New", "", original},
@@ -140,7 +140,7 @@ TEST(PasteEdit, CopiesGetFreshIdsCopyNamesAndLoseImportMarks) {
     EXPECT_EQ(pasted->created, "tbl-101,tbl-102,tbl-103,tbl-104");
     const auto& copy = element(model, "tbl-101");
     EXPECT_EQ(copy.name, "Orders (copy)");
-    EXPECT_EQ(copy.properties, (json::TextMap{{"note", "n"}}));
+    EXPECT_EQ(copy.properties, (base::json::TextMap{{"note", "n"}}));
     EXPECT_EQ(copy.tags, std::vector<std::string>{"t"});
     EXPECT_EQ(element(model, "tbl-102").name, "Orders (copy)"); // clashes with o2 under a
     EXPECT_EQ(element(model, "tbl-102").parent, "a");

@@ -7,10 +7,10 @@
 // one a tag given by its index refers to.
 #pragma once
 
+#include "base/json/record.hpp"
 #include "core/assess/key_check.hpp"
 #include "core/assess/run_options.hpp"
 #include "core/edit/op_patch.hpp"
-#include "core/json/record.hpp"
 #include "core/model/element.hpp"
 #include "core/model/node.hpp"
 #include "core/model/relationship.hpp"
@@ -106,7 +106,7 @@ struct AddRelationship {
     std::string source;
     std::string target;
     std::string label;
-    json::TextMap properties;
+    base::json::TextMap properties;
     friend bool operator==(const AddRelationship&, const AddRelationship&) = default;
 };
 struct UpdateRelationship {
@@ -134,7 +134,7 @@ struct UpdateView {
     std::optional<vocabulary::Viewpoint> viewpoint;
     std::optional<std::string> description;
     std::optional<bool> show_fields;
-    std::optional<json::TextMap> properties; // merged: an empty value removes its key
+    std::optional<base::json::TextMap> properties; // merged: an empty value removes its key
     friend bool operator==(const UpdateView&, const UpdateView&) = default;
 };
 struct InsertTemplate {
@@ -213,7 +213,7 @@ struct PopulateView {
 struct UpdateModel {
     std::optional<std::string> name;
     std::optional<std::string> description;
-    std::optional<json::TextMap> properties; // merged: a blank value removes its key
+    std::optional<base::json::TextMap> properties; // merged: a blank value removes its key
     friend bool operator==(const UpdateModel&, const UpdateModel&) = default;
 };
 struct TraceView {

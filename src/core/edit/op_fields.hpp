@@ -3,12 +3,12 @@
 // key is not among them, so a record reader walking the operation object skips it.
 #pragma once
 
+#include "base/json/record.hpp"
 #include "core/edit/op.hpp"
-#include "core/json/record.hpp"
 
 namespace quav::core::edit {
 
-[[nodiscard]] const json::RecordDesc& op_fields(OpKind kind);
+[[nodiscard]] const base::json::RecordDesc& op_fields(OpKind kind);
 
 // An operation of `kind` with every field at its initial value.
 [[nodiscard]] Op make_op(OpKind kind);

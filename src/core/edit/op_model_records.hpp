@@ -6,7 +6,7 @@
 // one key is the name with an empty object as its value).
 #pragma once
 
-#include "core/json/record.hpp"
+#include "base/json/record.hpp"
 #include "core/model/column.hpp"
 #include "core/model/element.hpp"
 #include "core/model/node.hpp"
@@ -20,22 +20,25 @@
 
 namespace quav::core::edit {
 
-[[nodiscard]] json::Result<model::Element> read_element(json::Source& source);
-[[nodiscard]] json::Result<model::Column> read_column(json::Source& source);
-[[nodiscard]] json::Result<model::Relationship> read_relationship(json::Source& source);
-[[nodiscard]] json::Result<model::Node> read_node(json::Source& source);
+[[nodiscard]] base::json::Result<model::Element> read_element(base::json::Source& source);
+[[nodiscard]] base::json::Result<model::Column> read_column(base::json::Source& source);
+[[nodiscard]] base::json::Result<model::Relationship> read_relationship(base::json::Source& source);
+[[nodiscard]] base::json::Result<model::Node> read_node(base::json::Source& source);
 
-[[nodiscard]] json::Result<std::vector<model::Element>> read_element_list(json::Source& source);
-[[nodiscard]] json::Result<std::vector<model::Relationship>> read_relationship_list(json::Source& source);
-[[nodiscard]] json::Result<std::vector<model::Node>> read_node_list(json::Source& source);
-[[nodiscard]] json::Result<std::vector<model::Column>> read_column_list(json::Source& source);
-[[nodiscard]] json::Result<std::optional<std::vector<model::Column>>> read_optional_column_list(json::Source& source);
+[[nodiscard]] base::json::Result<std::vector<model::Element>> read_element_list(base::json::Source& source);
+[[nodiscard]] base::json::Result<std::vector<model::Relationship>> read_relationship_list(base::json::Source& source);
+[[nodiscard]] base::json::Result<std::vector<model::Node>> read_node_list(base::json::Source& source);
+[[nodiscard]] base::json::Result<std::vector<model::Column>> read_column_list(base::json::Source& source);
+[[nodiscard]] base::json::Result<std::optional<std::vector<model::Column>>>
+read_optional_column_list(base::json::Source& source);
 
-[[nodiscard]] json::Result<vocabulary::ElementKind> read_element_kind(json::Source& source);
-[[nodiscard]] json::Result<std::optional<vocabulary::ElementKind>> read_optional_element_kind(json::Source& source);
-[[nodiscard]] json::Result<vocabulary::RelKind> read_rel_kind(json::Source& source);
-[[nodiscard]] json::Result<std::optional<vocabulary::RelKind>> read_optional_rel_kind(json::Source& source);
-[[nodiscard]] json::Result<vocabulary::Viewpoint> read_viewpoint(json::Source& source);
-[[nodiscard]] json::Result<std::optional<vocabulary::Viewpoint>> read_optional_viewpoint(json::Source& source);
+[[nodiscard]] base::json::Result<vocabulary::ElementKind> read_element_kind(base::json::Source& source);
+[[nodiscard]] base::json::Result<std::optional<vocabulary::ElementKind>>
+read_optional_element_kind(base::json::Source& source);
+[[nodiscard]] base::json::Result<vocabulary::RelKind> read_rel_kind(base::json::Source& source);
+[[nodiscard]] base::json::Result<std::optional<vocabulary::RelKind>> read_optional_rel_kind(base::json::Source& source);
+[[nodiscard]] base::json::Result<vocabulary::Viewpoint> read_viewpoint(base::json::Source& source);
+[[nodiscard]] base::json::Result<std::optional<vocabulary::Viewpoint>>
+read_optional_viewpoint(base::json::Source& source);
 
 } // namespace quav::core::edit

@@ -4,51 +4,54 @@ namespace quav::core::edit {
 
 // Every field is Need::optional: left out of an object it is none, but the array form has no
 // defaults to fall back on, so all nine (or four) positions must stand.
-const json::RecordDesc& json_record(const ElementPatch*) {
-    using json::Need;
-    using json::Omit;
-    static const json::RecordDesc desc = json::make_record(
-        "ElementPatch", {
-                            json::field<&ElementPatch::name>("name", Need::optional, Omit::when_none),
-                            json::field<&ElementPatch::kind>("kind", Need::optional, Omit::when_none),
-                            json::field<&ElementPatch::description>("description", Need::optional, Omit::when_none),
-                            json::field<&ElementPatch::technology>("technology", Need::optional, Omit::when_none),
-                            json::field<&ElementPatch::icon>("icon", Need::optional, Omit::when_none),
-                            json::field<&ElementPatch::parent>("parent", Need::optional, Omit::when_none),
-                            json::field<&ElementPatch::tags>("tags", Need::optional, Omit::when_none),
-                            json::field<&ElementPatch::properties>("properties", Need::optional, Omit::when_none),
-                            json::field<&ElementPatch::columns>("columns", Need::optional, Omit::when_none),
-                        });
-    return desc;
-}
-
-const json::RecordDesc& json_record(const RelationshipPatch*) {
-    using json::Need;
-    using json::Omit;
-    static const json::RecordDesc desc = json::make_record(
-        "RelationshipPatch",
+const base::json::RecordDesc& json_record(const ElementPatch*) {
+    using base::json::Need;
+    using base::json::Omit;
+    static const base::json::RecordDesc desc = base::json::make_record(
+        "ElementPatch",
         {
-            json::field<&RelationshipPatch::kind>("kind", Need::optional, Omit::when_none),
-            json::field<&RelationshipPatch::label>("label", Need::optional, Omit::when_none),
-            json::field<&RelationshipPatch::technology>("technology", Need::optional, Omit::when_none),
-            json::field<&RelationshipPatch::properties>("properties", Need::optional, Omit::when_none),
+            base::json::field<&ElementPatch::name>("name", Need::optional, Omit::when_none),
+            base::json::field<&ElementPatch::kind>("kind", Need::optional, Omit::when_none),
+            base::json::field<&ElementPatch::description>("description", Need::optional, Omit::when_none),
+            base::json::field<&ElementPatch::technology>("technology", Need::optional, Omit::when_none),
+            base::json::field<&ElementPatch::icon>("icon", Need::optional, Omit::when_none),
+            base::json::field<&ElementPatch::parent>("parent", Need::optional, Omit::when_none),
+            base::json::field<&ElementPatch::tags>("tags", Need::optional, Omit::when_none),
+            base::json::field<&ElementPatch::properties>("properties", Need::optional, Omit::when_none),
+            base::json::field<&ElementPatch::columns>("columns", Need::optional, Omit::when_none),
         });
     return desc;
 }
 
-json::Result<ElementPatch> read_element_patch(json::Source& source) { return json::Codec<ElementPatch>::read(source); }
-
-json::Result<std::optional<ElementPatch>> read_optional_element_patch(json::Source& source) {
-    return json::Codec<std::optional<ElementPatch>>::read(source);
+const base::json::RecordDesc& json_record(const RelationshipPatch*) {
+    using base::json::Need;
+    using base::json::Omit;
+    static const base::json::RecordDesc desc = base::json::make_record(
+        "RelationshipPatch",
+        {
+            base::json::field<&RelationshipPatch::kind>("kind", Need::optional, Omit::when_none),
+            base::json::field<&RelationshipPatch::label>("label", Need::optional, Omit::when_none),
+            base::json::field<&RelationshipPatch::technology>("technology", Need::optional, Omit::when_none),
+            base::json::field<&RelationshipPatch::properties>("properties", Need::optional, Omit::when_none),
+        });
+    return desc;
 }
 
-json::Result<RelationshipPatch> read_relationship_patch(json::Source& source) {
-    return json::Codec<RelationshipPatch>::read(source);
+base::json::Result<ElementPatch> read_element_patch(base::json::Source& source) {
+    return base::json::Codec<ElementPatch>::read(source);
+}
+
+base::json::Result<std::optional<ElementPatch>> read_optional_element_patch(base::json::Source& source) {
+    return base::json::Codec<std::optional<ElementPatch>>::read(source);
+}
+
+base::json::Result<RelationshipPatch> read_relationship_patch(base::json::Source& source) {
+    return base::json::Codec<RelationshipPatch>::read(source);
 }
 
 namespace {
 
-std::optional<std::size_t> field_position(const json::RecordDesc& desc, std::string_view key) {
+std::optional<std::size_t> field_position(const base::json::RecordDesc& desc, std::string_view key) {
     for (std::size_t i = 0; i < desc.fields.size(); ++i) {
         if (desc.fields[i].key == key) return i;
     }

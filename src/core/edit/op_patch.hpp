@@ -5,7 +5,7 @@
 // records hold the values exactly as they arrived.
 #pragma once
 
-#include "core/json/record.hpp"
+#include "base/json/record.hpp"
 #include "core/model/column.hpp"
 #include "core/vocabulary/element_kind.hpp"
 #include "core/vocabulary/rel_kind.hpp"
@@ -27,7 +27,7 @@ struct ElementPatch {
     // The empty text removes the parent; null never does.
     std::optional<std::string> parent;
     std::optional<std::vector<std::string>> tags;
-    std::optional<json::TextMap> properties;
+    std::optional<base::json::TextMap> properties;
     std::optional<std::vector<model::Column>> columns;
 
     friend bool operator==(const ElementPatch&, const ElementPatch&) = default;
@@ -38,20 +38,20 @@ struct RelationshipPatch {
     std::optional<std::string> label;
     std::optional<std::string> technology;
     // Merged key by key: an empty value removes its key.
-    std::optional<json::TextMap> properties;
+    std::optional<base::json::TextMap> properties;
 
     friend bool operator==(const RelationshipPatch&, const RelationshipPatch&) = default;
 };
 
 // Object form: fields by name, none required. Array form: exactly 9 (or 4) items, null standing
 // for a field left alone.
-const json::RecordDesc& json_record(const ElementPatch*);
-const json::RecordDesc& json_record(const RelationshipPatch*);
+const base::json::RecordDesc& json_record(const ElementPatch*);
+const base::json::RecordDesc& json_record(const RelationshipPatch*);
 
-[[nodiscard]] json::Result<ElementPatch> read_element_patch(json::Source& source);
+[[nodiscard]] base::json::Result<ElementPatch> read_element_patch(base::json::Source& source);
 // Null gives none; anything else is read as a patch.
-[[nodiscard]] json::Result<std::optional<ElementPatch>> read_optional_element_patch(json::Source& source);
-[[nodiscard]] json::Result<RelationshipPatch> read_relationship_patch(json::Source& source);
+[[nodiscard]] base::json::Result<std::optional<ElementPatch>> read_optional_element_patch(base::json::Source& source);
+[[nodiscard]] base::json::Result<RelationshipPatch> read_relationship_patch(base::json::Source& source);
 
 // The position of a patch field named exactly `key`, or none for a key the patch skips.
 [[nodiscard]] std::optional<std::size_t> element_patch_field_from_str(std::string_view key);

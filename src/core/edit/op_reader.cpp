@@ -1,9 +1,9 @@
 #include "core/edit/op_reader.hpp"
 
+#include "base/json/content.hpp"
+#include "base/json/parse.hpp"
 #include "base/try.hpp"
 #include "core/edit/op_fields.hpp"
-#include "core/json/content.hpp"
-#include "core/json/parse.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -17,10 +17,10 @@ namespace quav::core::edit {
 
 namespace {
 
-using json::Kind;
-using json::Path;
-using json::Result;
-using json::Value;
+using base::json::Kind;
+using base::json::Path;
+using base::json::Result;
+using base::json::Value;
 
 constexpr std::string_view kTag = "op";
 constexpr std::string_view kExpecting = "internally tagged enum Op";
@@ -28,7 +28,7 @@ constexpr std::string_view kExpecting = "internally tagged enum Op";
 // Buffered content that knows how deep in the whole JSON value the operation it reads stands:
 // 1 for the operation handed to a command, two more (the member object inside the `ops` array)
 // for each batch around it.
-class OpContentSource final : public json::TreeSource {
+class OpContentSource final : public base::json::TreeSource {
 public:
     OpContentSource(const Value& root, std::size_t level) : TreeSource(root, Path::content), level_(level) {}
     [[nodiscard]] std::size_t level() const { return level_; }
@@ -39,7 +39,7 @@ private:
 
 // The text reader's wording for the same limit, so a batch built in memory is refused as the
 // same batch typed as text would be.
-json::Error too_deep() { return json::Error{"recursion limit exceeded"}; }
+base::json::Error too_deep() { return base::json::Error{"recursion limit exceeded"}; }
 
 // True when arrays and objects nest more than `limit` levels deep in `value`. Walks with its own
 // stack: the values it guards are the ones that could overflow a recursive walk.
@@ -58,28 +58,29 @@ bool nests_deeper_than(const Value& value, std::size_t limit) {
 Result<Op> read_fields(const Value& fields, OpKind kind, std::size_t level) {
     Op op = make_op(kind);
     OpContentSource source(fields, level);
-    TRY(json::read_record(source, op_fields(kind), op_fields_address(op)));
+    TRY(base::json::read_record(source, op_fields(kind), op_fields_address(op)));
     return op;
 }
 
 Result<OpKind> read_kind(const Value& object, Path tag_path) {
-    const std::size_t index = TRY(
-        json::read_tag(object, tag_path, kTag, json_variant_names(static_cast<const OpKind*>(nullptr)), kExpecting));
+    const std::size_t index = TRY(base::json::read_tag(
+        object, tag_path, kTag, json_variant_names(static_cast<const OpKind*>(nullptr)), kExpecting));
     return static_cast<OpKind>(index);
 }
 
 // The array form: the tag, then the record's fields by position.
 Result<Op> read_array_form(const Value& array, Path tag_path, std::size_t level) {
     const auto& items = array.get_ref<const Value::array_t&>();
-    if (items.empty()) return std::unexpected(json::Error{fmt::format("missing field `{}`", kTag)});
+    if (items.empty()) return std::unexpected(base::json::Error{fmt::format("missing field `{}`", kTag)});
     // The fields are copied out of the array below, and copying a value recurses through it.
-    if (nests_deeper_than(array, json::kMaxDepth - level)) return std::unexpected(too_deep());
+    if (nests_deeper_than(array, base::json::kMaxDepth - level)) return std::unexpected(too_deep());
     Value tag_holder = Value::object();
     tag_holder[std::string(kTag)] = items.front();
     const OpKind kind = TRY(read_kind(tag_holder, tag_path));
     // Its keys are gathered by name only; there are no positions to give them.
     if (kind == OpKind::run_assessment) {
-        return std::unexpected(json::Error{json::invalid_type("sequence", "struct variant Op::RunAssessment")});
+        return std::unexpected(
+            base::json::Error{base::json::invalid_type("sequence", "struct variant Op::RunAssessment")});
     }
     Value fields = Value::array();
     for (std::size_t i = 1; i < items.size(); ++i) fields.push_back(items[i]);
@@ -87,13 +88,13 @@ Result<Op> read_array_form(const Value& array, Path tag_path, std::size_t level)
 }
 
 Result<Op> read_at(const Value& value, Path tag_path, std::size_t level) {
-    if (level >= json::kMaxDepth) return std::unexpected(too_deep());
+    if (level >= base::json::kMaxDepth) return std::unexpected(too_deep());
     if (value.is_array()) return read_array_form(value, tag_path, level);
     const OpKind kind = TRY(read_kind(value, tag_path));
     if (kind == OpKind::run_assessment) {
         // The scope reader keeps the keys it does not know by copying them, recursively.
         const auto scope = value.find("scope");
-        if (scope != value.end() && nests_deeper_than(*scope, json::kMaxDepth - level - 1)) {
+        if (scope != value.end() && nests_deeper_than(*scope, base::json::kMaxDepth - level - 1)) {
             return std::unexpected(too_deep());
         }
     }
@@ -102,10 +103,10 @@ Result<Op> read_at(const Value& value, Path tag_path, std::size_t level) {
 
 // Takes one whole value out of a source that is not a tree (JSON text), so that its tag can be
 // found wherever it stands.
-Result<Value> buffer_value(json::Source& source, std::size_t depth) {
+Result<Value> buffer_value(base::json::Source& source, std::size_t depth) {
     const Kind kind = TRY(source.peek());
     if (kind == Kind::array || kind == Kind::object) {
-        if (depth + 1 >= json::kMaxDepth) return std::unexpected(source.error("recursion limit exceeded"));
+        if (depth + 1 >= base::json::kMaxDepth) return std::unexpected(source.error("recursion limit exceeded"));
     }
     if (kind == Kind::array) {
         TRY(source.enter_array());
@@ -122,7 +123,7 @@ Result<Value> buffer_value(json::Source& source, std::size_t depth) {
             object[*key] = TRY(buffer_value(source, depth + 1));
         }
     }
-    json::Scalar scalar = TRY(source.scalar());
+    base::json::Scalar scalar = TRY(source.scalar());
     switch (scalar.kind) {
     case Kind::boolean: return Value(scalar.boolean);
     case Kind::unsigned_integer: return Value(scalar.unsigned_integer);
@@ -139,11 +140,11 @@ Result<Op> deserialize_op(const Value& value) { return read_at(value, Path::valu
 
 Result<Op> read_op(const Value& value) { return read_at(value, Path::content, 1); }
 
-Result<std::vector<Op>> read_op_list(json::Source& source) {
+Result<std::vector<Op>> read_op_list(base::json::Source& source) {
     const Kind kind = TRY(source.peek());
     if (kind != Kind::array) return std::unexpected(source.wrong_type("a sequence"));
-    auto* tree = dynamic_cast<json::TreeSource*>(&source);
-    if (tree == nullptr) return json::Codec<std::vector<Op>>::read(source);
+    auto* tree = dynamic_cast<base::json::TreeSource*>(&source);
+    if (tree == nullptr) return base::json::Codec<std::vector<Op>>::read(source);
     // The list is a field of the batch's own record, one level below it; its members one more.
     const auto* ours = dynamic_cast<const OpContentSource*>(&source);
     const std::size_t member_level = (ours != nullptr ? ours->level() : 1) + 2;
@@ -157,14 +158,14 @@ Result<std::vector<Op>> read_op_list(json::Source& source) {
     }
 }
 
-void write_op(json::Writer& writer, const Op& op) {
+void write_op(base::json::Writer& writer, const Op& op) {
     const OpKind kind = op.kind();
-    const json::RecordDesc& desc = op_fields(kind);
+    const base::json::RecordDesc& desc = op_fields(kind);
     const void* record = op_fields_address(op);
     writer.begin_object();
     writer.key(kTag);
     writer.string(op_tag(kind));
-    for (const json::FieldEntry& field : desc.fields) {
+    for (const base::json::FieldEntry& field : desc.fields) {
         writer.key(field.key);
         field.write(writer, record);
     }
@@ -173,18 +174,19 @@ void write_op(json::Writer& writer, const Op& op) {
 
 } // namespace quav::core::edit
 
-namespace quav::core::json {
+namespace quav::base::json {
 
-Result<edit::Op> Codec<edit::Op>::read(Source& source) {
+Result<core::edit::Op> Codec<core::edit::Op>::read(Source& source) {
     if (auto* tree = dynamic_cast<TreeSource*>(&source)) {
         const Value* value = tree->current();
         if (value == nullptr) return std::unexpected(source.error("no value to read here"));
-        edit::Op op = TRY(source.path() == Path::value ? edit::deserialize_op(*value) : edit::read_op(*value));
+        core::edit::Op op =
+            TRY(source.path() == Path::value ? core::edit::deserialize_op(*value) : core::edit::read_op(*value));
         TRY(source.skip());
         return op;
     }
-    const Value buffered = TRY(edit::buffer_value(source, 0));
-    return edit::deserialize_op(buffered);
+    const Value buffered = TRY(core::edit::buffer_value(source, 0));
+    return core::edit::deserialize_op(buffered);
 }
 
-} // namespace quav::core::json
+} // namespace quav::base::json

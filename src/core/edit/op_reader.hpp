@@ -13,38 +13,38 @@
 // parsed, and reading it never runs out of stack.
 #pragma once
 
+#include "base/json/record.hpp"
+#include "base/json/value.hpp"
 #include "core/edit/op.hpp"
-#include "core/json/record.hpp"
-#include "core/json/value.hpp"
 
 #include <vector>
 
 namespace quav::core::edit {
 
 // The argument "op" of an edit command: the tag must be a text.
-[[nodiscard]] json::Result<Op> deserialize_op(const json::Value& value);
+[[nodiscard]] base::json::Result<Op> deserialize_op(const base::json::Value& value);
 
 // An operation held as buffered content (a batch member, or one built by another subsystem):
 // the tag may also be given by its number.
-[[nodiscard]] json::Result<Op> read_op(const json::Value& value);
+[[nodiscard]] base::json::Result<Op> read_op(const base::json::Value& value);
 
 // The `ops` of a batch: an array of operations, each read by its own tag. The first member
 // refused refuses the list.
-[[nodiscard]] json::Result<std::vector<Op>> read_op_list(json::Source& source);
+[[nodiscard]] base::json::Result<std::vector<Op>> read_op_list(base::json::Source& source);
 
 // Writes an operation as an object: "op" first, then the record's keys in declared order, every
 // one of them (none as null), so that what was read, defaults included, can be seen whole.
-void write_op(json::Writer& writer, const Op& op);
+void write_op(base::json::Writer& writer, const Op& op);
 
 } // namespace quav::core::edit
 
-namespace quav::core::json {
+namespace quav::base::json {
 
 // Lets records and lists hold operations like any other field.
 template <>
-struct Codec<edit::Op> {
-    static Result<edit::Op> read(Source& source);
-    static void write(Writer& writer, const edit::Op& op) { edit::write_op(writer, op); }
+struct Codec<core::edit::Op> {
+    static Result<core::edit::Op> read(Source& source);
+    static void write(Writer& writer, const core::edit::Op& op) { core::edit::write_op(writer, op); }
 };
 
-} // namespace quav::core::json
+} // namespace quav::base::json

@@ -4,11 +4,11 @@
 // and over nesting no parsed text could reach.
 #include "core/edit/op_reader.hpp"
 
+#include "base/json/content.hpp"
+#include "base/json/parse.hpp"
+#include "base/json/writer.hpp"
 #include "core/edit/op_fields.hpp"
 #include "core/edit/op_model_records.hpp"
-#include "core/json/content.hpp"
-#include "core/json/parse.hpp"
-#include "core/json/writer.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -43,28 +43,28 @@ std::vector<Row> fixture_rows() {
 }
 
 std::string written(const Op& op) {
-    json::Writer writer;
+    base::json::Writer writer;
     write_op(writer, op);
     return writer.take();
 }
 
-json::Value parsed(std::string_view text) {
-    auto value = json::parse(text);
+base::json::Value parsed(std::string_view text) {
+    auto value = base::json::parse(text);
     EXPECT_TRUE(value.has_value()) << text;
-    return value.value_or(json::Value());
+    return value.value_or(base::json::Value());
 }
 
-std::string outcome(const json::Result<Op>& op) { return op ? written(*op) : "error: " + op.error().text(); }
+std::string outcome(const base::json::Result<Op>& op) { return op ? written(*op) : "error: " + op.error().text(); }
 
 TEST(OpReader, ReadsEachFixtureTextToItsRecordOrItsError) {
     const std::vector<Row> rows = fixture_rows();
     ASSERT_FALSE(rows.empty());
     for (const Row& row : rows) {
-        const json::Result<Op> op = deserialize_op(parsed(row.input));
+        const base::json::Result<Op> op = deserialize_op(parsed(row.input));
         EXPECT_EQ(outcome(op), row.expected) << "ops.tsv:" << row.line << ": " << row.input;
         if (!op) continue;
         // What was read, written whole, reads back to the same record.
-        const json::Result<Op> again = deserialize_op(parsed(written(*op)));
+        const base::json::Result<Op> again = deserialize_op(parsed(written(*op)));
         ASSERT_TRUE(again.has_value()) << "ops.tsv:" << row.line << ": " << again.error().text();
         EXPECT_EQ(*again, *op) << "ops.tsv:" << row.line;
     }
@@ -81,26 +81,26 @@ TEST(OpReader, EveryKindReadsByNameAndInsideABatchByNumber) {
         ASSERT_EQ(initial.kind(), kind);
         EXPECT_EQ(op_tag(kind), tags[i]);
 
-        json::Value by_name = parsed(written(initial));
+        base::json::Value by_name = parsed(written(initial));
         EXPECT_EQ(by_name["op"], std::string(tags[i]));
-        const json::Result<Op> named = deserialize_op(by_name);
+        const base::json::Result<Op> named = deserialize_op(by_name);
         ASSERT_TRUE(named.has_value()) << tags[i] << ": " << named.error().text();
         EXPECT_EQ(*named, initial) << tags[i];
 
-        json::Value by_number = by_name;
+        base::json::Value by_number = by_name;
         by_number["op"] = i;
-        json::Value batch = json::Value::object();
+        base::json::Value batch = base::json::Value::object();
         batch["op"] = "batch";
-        batch["ops"] = json::Value::array({by_number});
-        const json::Result<Op> member = deserialize_op(batch);
+        batch["ops"] = base::json::Value::array({by_number});
+        const base::json::Result<Op> member = deserialize_op(batch);
         ASSERT_TRUE(member.has_value()) << tags[i] << ": " << member.error().text();
         EXPECT_EQ(std::get<Op::Batch>(member->variant).ops.at(0), initial) << tags[i];
 
         if (kind == OpKind::run_assessment) continue; // no positional form
-        json::Value positional = json::Value::array({i});
-        for (const json::FieldEntry& field : op_fields(kind).fields)
+        base::json::Value positional = base::json::Value::array({i});
+        for (const base::json::FieldEntry& field : op_fields(kind).fields)
             positional.push_back(by_name[std::string(field.key)]);
-        const json::Result<Op> from_array = read_op(positional);
+        const base::json::Result<Op> from_array = read_op(positional);
         ASSERT_TRUE(from_array.has_value()) << tags[i] << ": " << from_array.error().text();
         EXPECT_EQ(*from_array, initial) << tags[i];
     }
@@ -110,7 +110,7 @@ TEST(OpReader, AnUnknownElementKindListsEveryKindInOrder) {
     const auto names = json_variant_names(static_cast<const vocabulary::ElementKind*>(nullptr));
     std::string list;
     for (const auto name : names) list += (list.empty() ? "`" : ", `") + std::string(name) + "`";
-    const json::Result<Op> op = deserialize_op(parsed(R"({"op":"add_element","kind":"Table","name":"T"})"));
+    const base::json::Result<Op> op = deserialize_op(parsed(R"({"op":"add_element","kind":"Table","name":"T"})"));
     ASSERT_FALSE(op.has_value());
     EXPECT_EQ(op.error().text(), "unknown variant `Table`, expected one of " + list);
     EXPECT_EQ(names.size(), 53u);
@@ -124,24 +124,24 @@ TEST(OpReader, ModelRecordsReadBackWhatTheDocumentWriterWrote) {
     element.tags = {"b", "a", "a"};
     element.properties = {{"k", "v"}};
     element.columns = {model::Column{"id", "int", false, "pk", "", {}}, model::Column{"sku"}};
-    const json::Value value = parsed(json::to_text(element, json::Layout::compact));
-    json::ContentSource source(value);
+    const base::json::Value value = parsed(base::json::to_text(element, base::json::Layout::compact));
+    base::json::ContentSource source(value);
     const auto read = read_element(source);
     ASSERT_TRUE(read.has_value()) << read.error().text();
     EXPECT_EQ(*read, element);
 }
 
 // Builds, in memory, a batch whose innermost member sits `levels` batches down.
-json::Value nested_batches(std::size_t levels, bool positional) {
-    json::Value inner = parsed(R"({"op":"delete_view","id":"v"})");
+base::json::Value nested_batches(std::size_t levels, bool positional) {
+    base::json::Value inner = parsed(R"({"op":"delete_view","id":"v"})");
     for (std::size_t i = 0; i < levels; ++i) {
-        json::Value ops = json::Value::array();
+        base::json::Value ops = base::json::Value::array();
         ops.push_back(std::move(inner));
         if (positional) {
-            inner = json::Value::array({"batch"});
+            inner = base::json::Value::array({"batch"});
             inner.push_back(std::move(ops));
         } else {
-            inner = json::Value::object();
+            inner = base::json::Value::object();
             inner["op"] = "batch";
             inner["ops"] = std::move(ops);
         }
@@ -159,10 +159,10 @@ std::string nested_text(std::size_t levels) {
 
 TEST(OpReader, BatchNestingStopsAtTheTextReadersLimitWithoutRunningOutOfStack) {
     // As deep as JSON text can bring it: the innermost object stands at level 2 * 63 + 1 = 127.
-    const auto deepest = json::parse(nested_text(63));
+    const auto deepest = base::json::parse(nested_text(63));
     ASSERT_TRUE(deepest.has_value()) << deepest.error().text();
     EXPECT_TRUE(deserialize_op(*deepest).has_value());
-    EXPECT_FALSE(json::parse(nested_text(64)).has_value());
+    EXPECT_FALSE(base::json::parse(nested_text(64)).has_value());
 
     // Built in memory it can go further; it is refused the same way as the text would be, far
     // below a depth that would exhaust the stack.
@@ -178,40 +178,40 @@ TEST(OpReader, BatchNestingStopsAtTheTextReadersLimitWithoutRunningOutOfStack) {
         {100000, true, "recursion limit exceeded"},
     };
     for (const Case& c : cases) {
-        const json::Value value = nested_batches(c.levels, c.positional);
-        const json::Result<Op> op = read_op(value);
+        const base::json::Value value = nested_batches(c.levels, c.positional);
+        const base::json::Result<Op> op = read_op(value);
         EXPECT_EQ(op ? "read" : op.error().text(), c.outcome) << c.levels << (c.positional ? " positional" : "");
     }
 }
 
 TEST(OpReader, ADeepScopeIsRefusedBeforeTheScopeReaderCopiesIt) {
-    json::Value deep = json::Value::array();
+    base::json::Value deep = base::json::Value::array();
     for (int i = 0; i < 100000; ++i) {
-        json::Value outer = json::Value::array();
+        base::json::Value outer = base::json::Value::array();
         outer.push_back(std::move(deep));
         deep = std::move(outer);
     }
-    json::Value op = parsed(R"({"op":"run_assessment","scope":{"kind":"model"}})");
+    base::json::Value op = parsed(R"({"op":"run_assessment","scope":{"kind":"model"}})");
     op["scope"]["extra"] = std::move(deep);
-    const json::Result<Op> read = read_op(op);
+    const base::json::Result<Op> read = read_op(op);
     ASSERT_FALSE(read.has_value());
     EXPECT_EQ(read.error().text(), "recursion limit exceeded");
 }
 
 TEST(OpReader, BatchesHoldOperationsInOtherRecordsToo) {
     // A list of operations read through the generic layer takes the same path as a batch's.
-    const json::Value value = parsed(R"([{"op":2,"id":"a"},["delete_view","v"]])");
-    const auto ops = json::from_content<std::vector<Op>>(value);
+    const base::json::Value value = parsed(R"([{"op":2,"id":"a"},["delete_view","v"]])");
+    const auto ops = base::json::from_content<std::vector<Op>>(value);
     ASSERT_TRUE(ops.has_value()) << ops.error().text();
     ASSERT_EQ(ops->size(), 2u);
     EXPECT_EQ(ops->at(0).kind(), OpKind::delete_element);
     EXPECT_EQ(ops->at(1).kind(), OpKind::delete_view);
     // A parsed command value names its tags.
-    const auto named = json::from_value<std::vector<Op>>(value);
+    const auto named = base::json::from_value<std::vector<Op>>(value);
     ASSERT_FALSE(named.has_value());
     EXPECT_EQ(named.error().text(), "invalid type: integer `2`, expected variant identifier");
     // And JSON text is buffered first, so its tag too may stand last.
-    const auto from_text = json::from_text<Op>(R"({"id":"a","op":"delete_element"})");
+    const auto from_text = base::json::from_text<Op>(R"({"id":"a","op":"delete_element"})");
     ASSERT_TRUE(from_text.has_value()) << from_text.error().text();
     EXPECT_EQ(std::get<Op::DeleteElement>(from_text->variant).id, "a");
 }

@@ -12,7 +12,7 @@ namespace quav::core::edit::branch {
 
 using model::CoreError;
 
-void merge_properties(json::TextMap& properties, const json::TextMap& changes) {
+void merge_properties(base::json::TextMap& properties, const base::json::TextMap& changes) {
     for (const auto& [key, value] : changes) {
         if (value.empty()) {
             properties.erase(key);

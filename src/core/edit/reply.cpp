@@ -1,7 +1,7 @@
 #include "core/edit/reply.hpp"
 
+#include "base/json/record.hpp"
 #include "base/try.hpp"
-#include "core/json/record.hpp"
 
 namespace quav::core::edit {
 
@@ -14,7 +14,7 @@ Delta empty_delta(const model::Model& model) {
     return delta;
 }
 
-void write_created(json::Writer& writer, const std::optional<std::string>& created) {
+void write_created(base::json::Writer& writer, const std::optional<std::string>& created) {
     writer.key("created");
     if (created) {
         writer.string(*created);
@@ -25,16 +25,16 @@ void write_created(json::Writer& writer, const std::optional<std::string>& creat
 
 } // namespace
 
-const json::RecordDesc& json_record(const QuietResult*) {
-    using json::Need;
-    static const json::RecordDesc desc =
-        json::make_record("QuietResult", {
-                                             json::field<&QuietResult::created>("created", Need::required),
-                                             json::field<&QuietResult::dirty>("dirty", Need::required),
-                                             json::field<&QuietResult::can_undo>("can_undo", Need::required),
-                                             json::field<&QuietResult::can_redo>("can_redo", Need::required),
-                                             json::field<&QuietResult::history>("history", Need::required),
-                                         });
+const base::json::RecordDesc& json_record(const QuietResult*) {
+    using base::json::Need;
+    static const base::json::RecordDesc desc = base::json::make_record(
+        "QuietResult", {
+                           base::json::field<&QuietResult::created>("created", Need::required),
+                           base::json::field<&QuietResult::dirty>("dirty", Need::required),
+                           base::json::field<&QuietResult::can_undo>("can_undo", Need::required),
+                           base::json::field<&QuietResult::can_redo>("can_redo", Need::required),
+                           base::json::field<&QuietResult::history>("history", Need::required),
+                       });
     return desc;
 }
 
@@ -68,11 +68,11 @@ QuietResult build_quiet_reply(const DocumentState& state, std::optional<std::str
                        history_labels(state)};
 }
 
-void write_edit_result(json::Writer& writer, const EditResult& result, const SnapshotWriter& write_snapshot) {
+void write_edit_result(base::json::Writer& writer, const EditResult& result, const SnapshotWriter& write_snapshot) {
     writer.begin_object();
     writer.key("delta");
     if (result.delta) {
-        json::write(writer, *result.delta);
+        base::json::write(writer, *result.delta);
     } else {
         writer.null();
     }
@@ -87,13 +87,13 @@ void write_edit_result(json::Writer& writer, const EditResult& result, const Sna
     writer.member("can_undo", result.can_undo);
     writer.member("can_redo", result.can_redo);
     writer.key("history");
-    json::write(writer, result.history);
+    base::json::write(writer, result.history);
     writer.key("issues");
-    json::write(writer, result.issues);
+    base::json::write(writer, result.issues);
     writer.end_object();
 }
 
-void write_apply_result(json::Writer& writer, const std::optional<std::string>& created,
+void write_apply_result(base::json::Writer& writer, const std::optional<std::string>& created,
                         const SnapshotWriter& write_snapshot) {
     writer.begin_object();
     writer.key("snapshot");

@@ -6,9 +6,9 @@
 // never needs to know the snapshot's shape.
 #pragma once
 
+#include "base/json/writer.hpp"
 #include "core/edit/delta.hpp"
 #include "core/edit/document_state.hpp"
-#include "core/json/writer.hpp"
 #include "core/validate/validation_issue.hpp"
 
 #include <cstdint>
@@ -46,10 +46,10 @@ struct QuietResult {
     friend bool operator==(const QuietResult&, const QuietResult&) = default;
 };
 
-const json::RecordDesc& json_record(const QuietResult*);
+const base::json::RecordDesc& json_record(const QuietResult*);
 
 // Writes the document snapshot at the writer's position.
-using SnapshotWriter = std::function<void(json::Writer&)>;
+using SnapshotWriter = std::function<void(base::json::Writer&)>;
 
 // The model each delta reply compares with: the newest entry of the stack that received the
 // state before the step, or null when that stack is empty. After an edit or a redo the undo
@@ -66,10 +66,10 @@ using SnapshotWriter = std::function<void(json::Writer&)>;
 [[nodiscard]] QuietResult build_quiet_reply(const DocumentState& state, std::optional<std::string> created);
 
 // Keys "delta", "snapshot", "created", "dirty", "can_undo", "can_redo", "history", "issues".
-void write_edit_result(json::Writer& writer, const EditResult& result, const SnapshotWriter& write_snapshot);
+void write_edit_result(base::json::Writer& writer, const EditResult& result, const SnapshotWriter& write_snapshot);
 
 // The reply of apply: "snapshot", then "created".
-void write_apply_result(json::Writer& writer, const std::optional<std::string>& created,
+void write_apply_result(base::json::Writer& writer, const std::optional<std::string>& created,
                         const SnapshotWriter& write_snapshot);
 
 // The text of the refusal of apply_quiet for any operation other than a move of nodes.

@@ -136,13 +136,13 @@ std::vector<std::string> keys_of(const std::string& text) {
 TEST(Reply, RepliesCarryTheirKeysInOrderWithOneOfDeltaAndSnapshotNull) {
     DocumentState state;
     state.model = reply_model();
-    const SnapshotWriter snapshot = [](json::Writer& writer) {
+    const SnapshotWriter snapshot = [](base::json::Writer& writer) {
         writer.begin_object();
         writer.member("stand_in", true);
         writer.end_object();
     };
 
-    json::Writer delta_writer;
+    base::json::Writer delta_writer;
     write_edit_result(delta_writer, apply_delta(state, R"({"op":"delete_element","id":"c"})"), snapshot);
     const std::string delta_text = delta_writer.take();
     EXPECT_EQ(keys_of(delta_text),
@@ -152,14 +152,14 @@ TEST(Reply, RepliesCarryTheirKeysInOrderWithOneOfDeltaAndSnapshotNull) {
     EXPECT_TRUE(delta_json["created"].is_null());
     EXPECT_EQ(delta_json["history"], nlohmann::json::parse(R"({"undo":["Delete Orders"],"redo":[]})"));
 
-    json::Writer snapshot_writer;
+    base::json::Writer snapshot_writer;
     write_edit_result(snapshot_writer, apply_delta(state, R"({"op":"update_model","name":"X"})"), snapshot);
     auto snapshot_json = nlohmann::json::parse(snapshot_writer.take());
     EXPECT_TRUE(snapshot_json["delta"].is_null());
     EXPECT_EQ(snapshot_json["snapshot"], nlohmann::json::parse(R"({"stand_in":true})"));
     EXPECT_EQ(snapshot_json["issues"], nlohmann::json::array());
 
-    json::Writer apply_writer;
+    base::json::Writer apply_writer;
     write_apply_result(apply_writer, std::string("tbl-7"), snapshot);
     EXPECT_EQ(apply_writer.take(), R"({"snapshot":{"stand_in":true},"created":"tbl-7"})");
 }
@@ -176,7 +176,7 @@ TEST(Reply, QuietApplyTakesOnlyMovesAndAnswersWithoutTheModel) {
         apply_quiet_edit(state, op_from(R"({"op":"move_nodes","view":"v1","moves":[{"element":"a","x":9,"y":9}]})"));
     ASSERT_TRUE(moved);
     EXPECT_EQ(
-        json::to_text(*moved, json::Layout::compact),
+        base::json::to_text(*moved, base::json::Layout::compact),
         R"({"created":null,"dirty":true,"can_undo":true,"can_redo":false,"history":{"undo":["Move Billing"],"redo":[]}})");
 }
 

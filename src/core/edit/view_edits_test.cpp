@@ -84,7 +84,7 @@ TEST(ViewEdits, UpdateViewMergesPropertiesAndTrims) {
     EXPECT_EQ(view(model, "v1").name, "Main");
     EXPECT_EQ(view(model, "v1").description, "d");
     EXPECT_EQ(view(model, "v1").viewpoint, model::Viewpoint::security);
-    EXPECT_EQ(view(model, "v1").properties, (json::TextMap{{"a", "1"}, {"keep", "1"}}));
+    EXPECT_EQ(view(model, "v1").properties, (base::json::TextMap{{"a", "1"}, {"keep", "1"}}));
 
     ASSERT_TRUE(apply_edit(model, op_from(R"({"op":"update_view","id":"v1","description":"  ","show_fields":false})")));
     EXPECT_EQ(view(model, "v1").description, "");

@@ -11,7 +11,7 @@ constexpr auto LR = LayoutDirection::left_right;
 
 struct Case {
     const char* name;
-    json::TextMap properties;
+    base::json::TextMap properties;
     Viewpoint viewpoint;
     LayoutSettings expected;
 };

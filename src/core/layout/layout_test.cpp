@@ -19,7 +19,7 @@ const model::View& view_of(const model::Model& model) { return *model.views.fron
 
 TEST(LayOutView, SnapsToTheGridRoundingHalvesAwayFromZero) {
     // Left to right with a rank gap of 51 puts b at x 311.
-    json::TextMap properties{{"layout.direction", "lr"}, {"layout.rank_gap", "51"}};
+    base::json::TextMap properties{{"layout.direction", "lr"}, {"layout.rank_gap", "51"}};
     struct Case {
         std::optional<double> grid;
         std::vector<std::string> expected;
@@ -39,9 +39,9 @@ TEST(LayOutView, SnapsToTheGridRoundingHalvesAwayFromZero) {
 }
 
 TEST(LayOutView, ClearsWhatTheOldPlacementLeftBehind) {
-    const json::TextMap routed{{"style.routed", "1"},    {"style.from", "right"}, {"style.to", "left"},
-                               {"style.from_at", "0.5"}, {"style.to_at", "0.5"},  {"colour", "red"}};
-    json::TextMap not_routed = routed;
+    const base::json::TextMap routed{{"style.routed", "1"},    {"style.from", "right"}, {"style.to", "left"},
+                                     {"style.from_at", "0.5"}, {"style.to_at", "0.5"},  {"colour", "red"}};
+    base::json::TextMap not_routed = routed;
     not_routed["style.routed"] = "0";
     model::Model model =
         ModelBuilder()
@@ -62,10 +62,10 @@ TEST(LayOutView, ClearsWhatTheOldPlacementLeftBehind) {
         }
     });
     ASSERT_TRUE(lay_out_view(model, "v"));
-    EXPECT_EQ(model.relationships[0]->properties, (json::TextMap{{"colour", "red"}}));
+    EXPECT_EQ(model.relationships[0]->properties, (base::json::TextMap{{"colour", "red"}}));
     EXPECT_EQ(model.relationships[1]->properties, not_routed);
     EXPECT_EQ(model.relationships[2]->properties, routed) << "one end off the view";
-    EXPECT_EQ(view_of(model).properties, (json::TextMap{{"layout.mode", "compact"}, {"pointsx", "k"}}));
+    EXPECT_EQ(view_of(model).properties, (base::json::TextMap{{"layout.mode", "compact"}, {"pointsx", "k"}}));
     const auto& nodes = view_of(model).nodes;
     EXPECT_EQ(nodes[0].w, std::nullopt) << "the database is drawn around its table";
     EXPECT_EQ(nodes[0].h, std::nullopt);

@@ -28,7 +28,7 @@ public:
         return *this;
     }
     ModelBuilder& line(std::string source, std::string target, model::RelKind kind = model::RelKind::uses,
-                       json::TextMap properties = {}) {
+                       base::json::TextMap properties = {}) {
         model::Relationship line;
         line.id = "r" + std::to_string(model_.relationships.size() + 1);
         line.kind = kind;
@@ -39,7 +39,7 @@ public:
         return *this;
     }
     // A view "v" placing `ids` at (0, 0), in that order.
-    ModelBuilder& view(const std::vector<std::string>& ids, json::TextMap properties = {},
+    ModelBuilder& view(const std::vector<std::string>& ids, base::json::TextMap properties = {},
                        model::Viewpoint viewpoint = model::Viewpoint::custom) {
         model::View view;
         view.id = "v";

@@ -23,7 +23,7 @@ struct Case {
     const char* name;
     model::Element element;
     bool show_fields;
-    json::TextMap properties;
+    base::json::TextMap properties;
     std::optional<double> w;
     std::optional<double> h;
     Size expected;

@@ -43,7 +43,7 @@ TEST(FindImportMatch, ByIdThenByTheFirstTokenWithAHolder) {
     };
     const MatchTables tables(model);
     for (const Case& c : cases) {
-        auto element = json::from_text<model::Element>(c.element);
+        auto element = base::json::from_text<model::Element>(c.element);
         ASSERT_TRUE(element) << c.element;
         const auto match = tables.find_import_match(*element);
         EXPECT_EQ(match ? model.elements[*match]->id : "added", c.lands_in) << c.element;
@@ -124,7 +124,7 @@ TEST(MergeStitching, StitchFillsOnlyWhatIsMissingAndKeepsStale) {
     EXPECT_EQ(t.columns[0].name, "id");
     EXPECT_EQ(t.tags, (std::vector<std::string>{"stale", "gold", "new"}));
     EXPECT_EQ(t.properties,
-              (json::TextMap{{"extra", "1"}, {"key.sqlobj", "s.t"}, {"owner", "me"}, {"seen_by", "B"}}));
+              (base::json::TextMap{{"extra", "1"}, {"key.sqlobj", "s.t"}, {"owner", "me"}, {"seen_by", "B"}}));
 }
 
 TEST(MergeUpdate, TheImportWinsAndTheElementIsNoLongerStale) {
@@ -146,7 +146,7 @@ TEST(MergeUpdate, TheImportWinsAndTheElementIsNoLongerStale) {
     EXPECT_EQ(t.parent, "t0");
     ASSERT_EQ(t.columns.size(), 1u);
     EXPECT_EQ(t.tags, (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(t.properties, (json::TextMap{{"source", "s"}, {"x", "1"}, {"y", "kept"}}));
+    EXPECT_EQ(t.properties, (base::json::TextMap{{"source", "s"}, {"x", "1"}, {"y", "kept"}}));
 }
 
 } // namespace

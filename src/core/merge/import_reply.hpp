@@ -6,7 +6,7 @@
 // this code never needs to know their shapes.
 #pragma once
 
-#include "core/json/writer.hpp"
+#include "base/json/writer.hpp"
 #include "core/merge/merge_summary.hpp"
 
 #include <functional>
@@ -15,7 +15,7 @@
 
 namespace quav::core::merge {
 
-using FieldWriter = std::function<void(json::Writer&)>;
+using FieldWriter = std::function<void(base::json::Writer&)>;
 
 struct ImportReply {
     FieldWriter snapshot;
@@ -26,6 +26,6 @@ struct ImportReply {
 };
 
 // Keys "snapshot", "summary", "stats", "files".
-void write_import_reply(json::Writer& writer, const ImportReply& reply);
+void write_import_reply(base::json::Writer& writer, const ImportReply& reply);
 
 } // namespace quav::core::merge

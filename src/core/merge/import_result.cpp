@@ -2,43 +2,48 @@
 
 namespace quav::core::merge {
 
-const json::RecordDesc& json_record(const ImportRelationship*) {
-    using json::Need;
-    using json::Omit;
-    static const json::RecordDesc desc = json::make_record("ImportRelationship", {
-        json::field<&ImportRelationship::source>("source", Need::required),
-        json::field<&ImportRelationship::target>("target", Need::required),
-        json::field<&ImportRelationship::label>("label", Need::defaulted, Omit::when_empty),
-        json::field<&ImportRelationship::technology>("technology", Need::defaulted, Omit::when_empty),
-        json::field<&ImportRelationship::properties>("properties", Need::defaulted, Omit::when_empty),
-        json::field<&ImportRelationship::kind>("kind", Need::defaulted),
-    });
+const base::json::RecordDesc& json_record(const ImportRelationship*) {
+    using base::json::Need;
+    using base::json::Omit;
+    static const base::json::RecordDesc desc = base::json::make_record(
+        "ImportRelationship",
+        {
+            base::json::field<&ImportRelationship::source>("source", Need::required),
+            base::json::field<&ImportRelationship::target>("target", Need::required),
+            base::json::field<&ImportRelationship::label>("label", Need::defaulted, Omit::when_empty),
+            base::json::field<&ImportRelationship::technology>("technology", Need::defaulted, Omit::when_empty),
+            base::json::field<&ImportRelationship::properties>("properties", Need::defaulted, Omit::when_empty),
+            base::json::field<&ImportRelationship::kind>("kind", Need::defaulted),
+        });
     return desc;
 }
 
-const json::RecordDesc& json_record(const ImportViewSpec*) {
-    using json::Need;
-    using json::Omit;
-    static const json::RecordDesc desc = json::make_record("ImportViewSpec", {
-        json::field<&ImportViewSpec::id>("id", Need::required),
-        json::field<&ImportViewSpec::name>("name", Need::required),
-        json::field<&ImportViewSpec::description>("description", Need::defaulted, Omit::when_empty),
-        json::field<&ImportViewSpec::viewpoint>("viewpoint", Need::defaulted),
-        json::field<&ImportViewSpec::element_ids>("element_ids", Need::defaulted),
-    });
+const base::json::RecordDesc& json_record(const ImportViewSpec*) {
+    using base::json::Need;
+    using base::json::Omit;
+    static const base::json::RecordDesc desc = base::json::make_record(
+        "ImportViewSpec",
+        {
+            base::json::field<&ImportViewSpec::id>("id", Need::required),
+            base::json::field<&ImportViewSpec::name>("name", Need::required),
+            base::json::field<&ImportViewSpec::description>("description", Need::defaulted, Omit::when_empty),
+            base::json::field<&ImportViewSpec::viewpoint>("viewpoint", Need::defaulted),
+            base::json::field<&ImportViewSpec::element_ids>("element_ids", Need::defaulted),
+        });
     return desc;
 }
 
-const json::RecordDesc& json_record(const ImportResult*) {
-    using json::Need;
-    using json::Omit;
-    static const json::RecordDesc desc = json::make_record("ImportResult", {
-        json::field<&ImportResult::source>("source", Need::required),
-        json::field<&ImportResult::scope_ids>("scope_ids", Need::defaulted, Omit::when_empty),
-        json::field<&ImportResult::elements>("elements", Need::defaulted),
-        json::field<&ImportResult::relationships>("relationships", Need::defaulted),
-        json::field<&ImportResult::views>("views", Need::defaulted),
-    });
+const base::json::RecordDesc& json_record(const ImportResult*) {
+    using base::json::Need;
+    using base::json::Omit;
+    static const base::json::RecordDesc desc = base::json::make_record(
+        "ImportResult", {
+                            base::json::field<&ImportResult::source>("source", Need::required),
+                            base::json::field<&ImportResult::scope_ids>("scope_ids", Need::defaulted, Omit::when_empty),
+                            base::json::field<&ImportResult::elements>("elements", Need::defaulted),
+                            base::json::field<&ImportResult::relationships>("relationships", Need::defaulted),
+                            base::json::field<&ImportResult::views>("views", Need::defaulted),
+                        });
     return desc;
 }
 

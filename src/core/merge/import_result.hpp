@@ -6,7 +6,7 @@
 // fixtures) can be replayed through the merge.
 #pragma once
 
-#include "core/json/record.hpp"
+#include "base/json/record.hpp"
 #include "core/model/element.hpp"
 #include "core/model/view.hpp"
 #include "core/vocabulary/rel_kind.hpp"
@@ -22,7 +22,7 @@ struct ImportRelationship {
     std::string target;
     std::string label;
     std::string technology;
-    json::TextMap properties;
+    base::json::TextMap properties;
     vocabulary::RelKind kind = vocabulary::RelKind::uses;
 
     friend bool operator==(const ImportRelationship&, const ImportRelationship&) = default;
@@ -50,8 +50,8 @@ struct ImportResult {
     friend bool operator==(const ImportResult&, const ImportResult&) = default;
 };
 
-const json::RecordDesc& json_record(const ImportRelationship*);
-const json::RecordDesc& json_record(const ImportViewSpec*);
-const json::RecordDesc& json_record(const ImportResult*);
+const base::json::RecordDesc& json_record(const ImportRelationship*);
+const base::json::RecordDesc& json_record(const ImportViewSpec*);
+const base::json::RecordDesc& json_record(const ImportResult*);
 
 } // namespace quav::core::merge

@@ -114,7 +114,7 @@ TEST(MergeModel, LinesThatRepeatDanglingOrLoopAreNotAdded) {
     const model::Relationship& kept = *model.relationships[0];
     EXPECT_EQ(kept.label, "old") << "an empty imported label leaves the label";
     EXPECT_EQ(kept.technology, "http");
-    EXPECT_EQ(kept.properties, (json::TextMap{{"keep", "1"}, {"port", "443"}, {"source", "s"}}));
+    EXPECT_EQ(kept.properties, (base::json::TextMap{{"keep", "1"}, {"port", "443"}, {"source", "s"}}));
     EXPECT_EQ(model.relationships[1]->label, "second");
 }
 
@@ -260,7 +260,8 @@ TEST(MergeModel, MachineLearningLinksCountAsAddedLines) {
 
 TEST(MergeModel, NewViewHasTheUsualDefaults) {
     const model::View view = new_view("view-1", "Overview", model::Viewpoint::container);
-    EXPECT_EQ(json::to_text(view, json::Layout::compact), R"({"id":"view-1","name":"Overview","viewpoint":"container","nodes":[]})");
+    EXPECT_EQ(base::json::to_text(view, base::json::Layout::compact),
+              R"({"id":"view-1","name":"Overview","viewpoint":"container","nodes":[]})");
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 // (core/draft/import_review.hpp).
 #pragma once
 
-#include "core/json/record.hpp"
+#include "base/json/record.hpp"
 #include "core/summary/diff.hpp"
 
 #include <cstdint>
@@ -36,6 +36,6 @@ struct MergeSummary {
 };
 
 // Every key always written, "draft" as null when there is none.
-const json::RecordDesc& json_record(const MergeSummary*);
+const base::json::RecordDesc& json_record(const MergeSummary*);
 
 } // namespace quav::core::merge

@@ -2,7 +2,7 @@
 // source delivers; and a layout that records which views it was asked to lay out.
 #pragma once
 
-#include "core/json/record.hpp"
+#include "base/json/record.hpp"
 #include "core/merge/import_result.hpp"
 #include "core/merge/merge_model.hpp"
 #include "core/model/document.hpp"
@@ -26,7 +26,7 @@ inline model::Model model_from(std::string_view text) {
 }
 
 inline ImportResult import_from(std::string_view text) {
-    auto import = json::from_text<ImportResult>(text);
+    auto import = base::json::from_text<ImportResult>(text);
     if (!import) {
         ADD_FAILURE() << import.error().text() << " in " << text;
         return ImportResult{};

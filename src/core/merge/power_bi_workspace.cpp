@@ -2,13 +2,13 @@
 
 namespace quav::core::merge {
 
-const json::RecordDesc& json_record(const PbiWorkspace*) {
-    using json::Need;
-    static const json::RecordDesc desc =
-        json::make_record("PbiWorkspace", {
-                                              json::field<&PbiWorkspace::id>("id", Need::required),
-                                              json::field<&PbiWorkspace::name>("name", Need::required),
-                                          });
+const base::json::RecordDesc& json_record(const PbiWorkspace*) {
+    using base::json::Need;
+    static const base::json::RecordDesc desc =
+        base::json::make_record("PbiWorkspace", {
+                                                    base::json::field<&PbiWorkspace::id>("id", Need::required),
+                                                    base::json::field<&PbiWorkspace::name>("name", Need::required),
+                                                });
     return desc;
 }
 

@@ -2,7 +2,7 @@
 // list is a bare JSON array of these records, an empty one [].
 #pragma once
 
-#include "core/json/record.hpp"
+#include "base/json/record.hpp"
 
 #include <string>
 
@@ -15,6 +15,6 @@ struct PbiWorkspace {
     friend bool operator==(const PbiWorkspace&, const PbiWorkspace&) = default;
 };
 
-const json::RecordDesc& json_record(const PbiWorkspace*);
+const base::json::RecordDesc& json_record(const PbiWorkspace*);
 
 } // namespace quav::core::merge

@@ -10,8 +10,8 @@ namespace quav::core::merge {
 namespace {
 
 TEST(PowerBiWorkspace, ListsAreBareArraysAndEmptyOnesAreWritten) {
-    EXPECT_EQ(json::to_text(std::vector<PbiWorkspace>{}, json::Layout::compact), "[]");
-    EXPECT_EQ(json::to_text(std::vector<PbiWorkspace>{{"w1", "Sales"}}, json::Layout::compact),
+    EXPECT_EQ(base::json::to_text(std::vector<PbiWorkspace>{}, base::json::Layout::compact), "[]");
+    EXPECT_EQ(base::json::to_text(std::vector<PbiWorkspace>{{"w1", "Sales"}}, base::json::Layout::compact),
               R"([{"id":"w1","name":"Sales"}])");
 }
 

@@ -1,6 +1,6 @@
 #include "core/model/closed_names.hpp"
 
-#include "core/json/source.hpp"
+#include "base/json/source.hpp"
 
 #include <array>
 
@@ -25,10 +25,10 @@ std::optional<std::size_t> position(std::span<const std::string_view> names, std
 }
 
 template <class E>
-json::Result<E> match(std::string_view text) {
+base::json::Result<E> match(std::string_view text) {
     const auto names = json_variant_names(static_cast<const E*>(nullptr));
     if (const auto found = position(names, text)) return static_cast<E>(*found);
-    return std::unexpected(json::Error{json::unknown_variant(text, names)});
+    return std::unexpected(base::json::Error{base::json::unknown_variant(text, names)});
 }
 
 } // namespace
@@ -36,13 +36,13 @@ json::Result<E> match(std::string_view text) {
 std::span<const std::string_view> json_variant_names(const Gpu*) { return kGpuNames; }
 std::span<const std::string_view> json_variant_names(const ChatPreset*) { return kPresetNames; }
 
-json::Result<Gpu> match_gpu(std::string_view text) { return match<Gpu>(text); }
-json::Result<ChatPreset> match_preset(std::string_view text) { return match<ChatPreset>(text); }
+base::json::Result<Gpu> match_gpu(std::string_view text) { return match<Gpu>(text); }
+base::json::Result<ChatPreset> match_preset(std::string_view text) { return match<ChatPreset>(text); }
 
-json::Result<assess::Depth> match_depth(std::string_view text) {
+base::json::Result<assess::Depth> match_depth(std::string_view text) {
     const auto names = assess::json_variant_names(static_cast<const assess::Depth*>(nullptr));
     if (const auto found = position(names, text)) return static_cast<assess::Depth>(*found);
-    return std::unexpected(json::Error{json::unknown_variant(text, names)});
+    return std::unexpected(base::json::Error{base::json::unknown_variant(text, names)});
 }
 
 std::optional<ConfigField> config_field_from_str(std::string_view key) {

@@ -8,8 +8,8 @@
 // is null; that rule is the JSON layer's, which finds `json_variant_names` below.
 #pragma once
 
+#include "base/json/error.hpp"
 #include "core/assess/words.hpp"
-#include "core/json/error.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -25,9 +25,9 @@ std::span<const std::string_view> json_variant_names(const Gpu*);
 std::span<const std::string_view> json_variant_names(const ChatPreset*);
 
 // A text to its name, or "unknown variant `x`, expected one of `a`, `b`, ...".
-[[nodiscard]] json::Result<Gpu> match_gpu(std::string_view text);
-[[nodiscard]] json::Result<ChatPreset> match_preset(std::string_view text);
-[[nodiscard]] json::Result<assess::Depth> match_depth(std::string_view text);
+[[nodiscard]] base::json::Result<Gpu> match_gpu(std::string_view text);
+[[nodiscard]] base::json::Result<ChatPreset> match_preset(std::string_view text);
+[[nodiscard]] base::json::Result<assess::Depth> match_depth(std::string_view text);
 
 // The fields of the assistant configuration and of a generated element, in declaration order.
 enum class ConfigField : std::uint8_t {

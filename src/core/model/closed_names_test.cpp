@@ -1,8 +1,8 @@
 #include "core/model/closed_names.hpp"
 
+#include "base/json/parse.hpp"
+#include "base/json/record.hpp"
 #include "core/edit/op_patch.hpp"
-#include "core/json/parse.hpp"
-#include "core/json/record.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -13,7 +13,7 @@ namespace quav::core::model {
 namespace {
 
 template <class E>
-std::string matched(json::Result<E> read) {
+std::string matched(base::json::Result<E> read) {
     return read ? std::to_string(static_cast<int>(*read)) : read.error().text();
 }
 
@@ -42,9 +42,9 @@ TEST(ClosedNames, ASettingReadsAsANameOrAnObjectOfThatNameAndNeverAsANumber) {
         {R"(1)", "invalid type: integer `1`, expected string or map"},
     };
     for (const Case& c : cases) {
-        const auto value = json::parse(c.json);
+        const auto value = base::json::parse(c.json);
         ASSERT_TRUE(value.has_value());
-        EXPECT_EQ(matched(json::from_value<Gpu>(*value)), c.outcome) << c.json;
+        EXPECT_EQ(matched(base::json::from_value<Gpu>(*value)), c.outcome) << c.json;
     }
 }
 

@@ -1,7 +1,7 @@
 // One field of a table, dataset or entity, held inside its element.
 #pragma once
 
-#include "core/json/record.hpp"
+#include "base/json/record.hpp"
 
 #include <string>
 
@@ -13,11 +13,11 @@ struct Column {
     bool nullable = true; // false only when the column is known to refuse nulls
     std::string key;      // "pk", "fk", or empty for a column that is no key
     std::string description;
-    json::TextMap details;
+    base::json::TextMap details;
 
     friend bool operator==(const Column&, const Column&) = default;
 };
 
-const json::RecordDesc& json_record(const Column*);
+const base::json::RecordDesc& json_record(const Column*);
 
 } // namespace quav::core::model

@@ -12,7 +12,7 @@ CoreError CoreError::io(std::error_code code) { return CoreError{Kind::Io, code.
 
 CoreError CoreError::io(std::string text) { return CoreError{Kind::Io, std::move(text), {}}; }
 
-CoreError CoreError::json_error(const json::Error& error) { return CoreError{Kind::Json, error.text(), {}}; }
+CoreError CoreError::json_error(const base::json::Error& error) { return CoreError{Kind::Json, error.text(), {}}; }
 
 std::string fmt_core_error(const CoreError& error) {
     switch (error.kind) {

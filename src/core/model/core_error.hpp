@@ -6,7 +6,7 @@
 // Commands turn a CoreError into its shown text at the command boundary.
 #pragma once
 
-#include "core/json/error.hpp"
+#include "base/json/error.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -29,7 +29,7 @@ struct CoreError {
     [[nodiscard]] static CoreError invalid(std::string message);
     [[nodiscard]] static CoreError io(std::error_code code);
     [[nodiscard]] static CoreError io(std::string text);
-    [[nodiscard]] static CoreError json_error(const json::Error& error);
+    [[nodiscard]] static CoreError json_error(const base::json::Error& error);
 
     friend bool operator==(const CoreError&, const CoreError&) = default;
 };

@@ -17,8 +17,9 @@ TEST(CoreError, EachKindShowsItsOwnText) {
          R"(Invalid("an element cannot be nested inside itself"))"},
         {CoreError::io(std::make_error_code(std::errc::no_such_file_or_directory)), "No such file or directory",
          R"(Io("No such file or directory"))"},
-        {CoreError::json_error(json::Error{"missing field `name`", 1, 2}),
-         "invalid model file: missing field `name` at line 1 column 2", R"(Json("missing field `name` at line 1 column 2"))"},
+        {CoreError::json_error(base::json::Error{"missing field `name`", 1, 2}),
+         "invalid model file: missing field `name` at line 1 column 2",
+         R"(Json("missing field `name` at line 1 column 2"))"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(fmt_core_error(c.error), c.shown);

@@ -19,21 +19,21 @@ std::size_t expected_size(const Model& model) {
     return size;
 }
 
-std::string write_text(const Model& model, json::Layout layout) {
-    json::Writer writer(layout, expected_size(model));
+std::string write_text(const Model& model, base::json::Layout layout) {
+    base::json::Writer writer(layout, expected_size(model));
     write_model(writer, model);
     return writer.take();
 }
 
 } // namespace
 
-std::string model_to_json(const Model& model) { return write_text(model, json::Layout::pretty); }
+std::string model_to_json(const Model& model) { return write_text(model, base::json::Layout::pretty); }
 
-std::string model_to_compact_json(const Model& model) { return write_text(model, json::Layout::compact); }
+std::string model_to_compact_json(const Model& model) { return write_text(model, base::json::Layout::compact); }
 
-void write_model(json::Writer& writer, const Model& model) { json::write(writer, model); }
+void write_model(base::json::Writer& writer, const Model& model) { base::json::write(writer, model); }
 
-json::Result<Model> read_model_text(std::string_view text) { return json::from_text<Model>(text); }
+base::json::Result<Model> read_model_text(std::string_view text) { return base::json::from_text<Model>(text); }
 
 CoreResult<Model> read_model_json(std::string_view text) {
     Model model = TRY_MAP(read_model_text(text), CoreError::json_error);

@@ -4,8 +4,8 @@
 // order under the same omissions; read back into a model equal to the one written.
 #pragma once
 
-#include "core/json/error.hpp"
-#include "core/json/writer.hpp"
+#include "base/json/error.hpp"
+#include "base/json/writer.hpp"
 #include "core/model/core_error.hpp"
 #include "core/model/model.hpp"
 
@@ -20,10 +20,10 @@ namespace quav::core::model {
 [[nodiscard]] std::string model_to_compact_json(const Model& model);
 // Writes the model object at the writer's position in the writer's layout (the document
 // snapshot reply writes it as its first member).
-void write_model(json::Writer& writer, const Model& model);
+void write_model(base::json::Writer& writer, const Model& model);
 
 // Reads a document text by the record rules alone: no format-version check.
-[[nodiscard]] json::Result<Model> read_model_text(std::string_view text);
+[[nodiscard]] base::json::Result<Model> read_model_text(std::string_view text);
 
 // Reads a document text and checks its format version: a reading failure is Json ("invalid
 // model file: ..."), a document newer than this build is Invalid. Versions 0 and 1 are kept

@@ -224,8 +224,8 @@ TEST(ModelDocument, RefusedDocumentsNameTheirFault) {
 }
 
 template <class T>
-json::Result<void> read_as(std::string_view text) {
-    TRY(json::from_text<T>(text));
+base::json::Result<void> read_as(std::string_view text) {
+    TRY(base::json::from_text<T>(text));
     return {};
 }
 
@@ -235,7 +235,7 @@ TEST(ModelDocument, RecordTablesRefuseWhatTheyDoNotAccept) {
     struct Case {
         std::string_view text;
         std::string_view message;
-        json::Result<void> (*read)(std::string_view);
+        base::json::Result<void> (*read)(std::string_view);
     };
     const Case cases[] = {
         {R"({"name":"n"})", "missing field `id` at line 1 column 12", &read_as<Element>},
@@ -280,7 +280,7 @@ TEST(ModelDocument, NullMeansNoneOnlyForTheOptionalFields) {
 
 TEST(ModelDocument, RecordsNameThemselvesInErrors) {
     struct Case {
-        const json::RecordDesc& desc;
+        const base::json::RecordDesc& desc;
         std::string_view expecting;
         std::string_view array_form;
     };

@@ -2,18 +2,19 @@
 
 namespace quav::core::model {
 
-const json::RecordDesc& json_record(const Draft*) {
-    using json::Need;
-    using json::Omit;
-    static const json::RecordDesc desc = json::make_record("Draft", {
-        json::field<&Draft::name>("name", Need::required),
-        json::field<&Draft::created_at>("created_at", Need::required),
-        json::field<&Draft::note>("note", Need::defaulted, Omit::when_empty),
-        json::field<&Draft::source>("source", Need::defaulted, Omit::when_empty),
-        json::field<&Draft::base>("base", Need::defaulted),
-        json::field<&Draft::model>("model", Need::defaulted),
-        json::field<&Draft::target>("target", Need::defaulted, Omit::when_none),
-    });
+const base::json::RecordDesc& json_record(const Draft*) {
+    using base::json::Need;
+    using base::json::Omit;
+    static const base::json::RecordDesc desc = base::json::make_record(
+        "Draft", {
+                     base::json::field<&Draft::name>("name", Need::required),
+                     base::json::field<&Draft::created_at>("created_at", Need::required),
+                     base::json::field<&Draft::note>("note", Need::defaulted, Omit::when_empty),
+                     base::json::field<&Draft::source>("source", Need::defaulted, Omit::when_empty),
+                     base::json::field<&Draft::base>("base", Need::defaulted),
+                     base::json::field<&Draft::model>("model", Need::defaulted),
+                     base::json::field<&Draft::target>("target", Need::defaulted, Omit::when_none),
+                 });
     return desc;
 }
 

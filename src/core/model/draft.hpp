@@ -2,7 +2,7 @@
 // record, so its two model texts are shared by every copy of the model.
 #pragma once
 
-#include "core/json/record.hpp"
+#include "base/json/record.hpp"
 
 #include <optional>
 #include <string>
@@ -24,6 +24,6 @@ struct Draft {
     friend bool operator==(const Draft&, const Draft&) = default;
 };
 
-const json::RecordDesc& json_record(const Draft*);
+const base::json::RecordDesc& json_record(const Draft*);
 
 } // namespace quav::core::model

@@ -2,21 +2,22 @@
 
 namespace quav::core::model {
 
-const json::RecordDesc& json_record(const Element*) {
-    using json::Need;
-    using json::Omit;
-    static const json::RecordDesc desc = json::make_record("Element", {
-        json::field<&Element::id>("id", Need::required),
-        json::field<&Element::kind>("kind", Need::required),
-        json::field<&Element::name>("name", Need::required),
-        json::field<&Element::description>("description", Need::defaulted, Omit::when_empty),
-        json::field<&Element::technology>("technology", Need::defaulted, Omit::when_empty),
-        json::field<&Element::icon>("icon", Need::defaulted, Omit::when_empty),
-        json::field<&Element::parent>("parent", Need::defaulted, Omit::when_none),
-        json::field<&Element::tags>("tags", Need::defaulted, Omit::when_empty),
-        json::field<&Element::properties>("properties", Need::defaulted, Omit::when_empty),
-        json::field<&Element::columns>("columns", Need::defaulted, Omit::when_empty),
-    });
+const base::json::RecordDesc& json_record(const Element*) {
+    using base::json::Need;
+    using base::json::Omit;
+    static const base::json::RecordDesc desc = base::json::make_record(
+        "Element", {
+                       base::json::field<&Element::id>("id", Need::required),
+                       base::json::field<&Element::kind>("kind", Need::required),
+                       base::json::field<&Element::name>("name", Need::required),
+                       base::json::field<&Element::description>("description", Need::defaulted, Omit::when_empty),
+                       base::json::field<&Element::technology>("technology", Need::defaulted, Omit::when_empty),
+                       base::json::field<&Element::icon>("icon", Need::defaulted, Omit::when_empty),
+                       base::json::field<&Element::parent>("parent", Need::defaulted, Omit::when_none),
+                       base::json::field<&Element::tags>("tags", Need::defaulted, Omit::when_empty),
+                       base::json::field<&Element::properties>("properties", Need::defaulted, Omit::when_empty),
+                       base::json::field<&Element::columns>("columns", Need::defaulted, Omit::when_empty),
+                   });
     return desc;
 }
 

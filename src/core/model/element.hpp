@@ -2,7 +2,7 @@
 // (see shared_record.hpp): change one through a copy, never in place.
 #pragma once
 
-#include "core/json/record.hpp"
+#include "base/json/record.hpp"
 #include "core/model/column.hpp"
 #include "core/vocabulary/element_kind.hpp"
 
@@ -25,13 +25,13 @@ struct Element {
     // any other, not the same as none.
     std::optional<std::string> parent;
     std::vector<std::string> tags; // duplicates stay
-    json::TextMap properties;
+    base::json::TextMap properties;
     std::vector<Column> columns;
 
     friend bool operator==(const Element&, const Element&) = default;
 };
 
-const json::RecordDesc& json_record(const Element*);
+const base::json::RecordDesc& json_record(const Element*);
 
 // An element with these three fields; every text empty, no parent, every list and map empty.
 [[nodiscard]] Element new_element(std::string id, ElementKind kind, std::string name);

@@ -4,22 +4,23 @@
 
 namespace quav::core::model {
 
-const json::RecordDesc& json_record(const Model*) {
-    using json::Need;
-    using json::Omit;
-    static const json::RecordDesc desc = json::make_record("Model", {
-        json::field<&Model::format_version>("format_version", Need::defaulted),
-        json::field<&Model::name>("name", Need::required),
-        json::field<&Model::description>("description", Need::defaulted, Omit::when_empty),
-        json::field<&Model::elements>("elements", Need::defaulted),
-        json::field<&Model::relationships>("relationships", Need::defaulted),
-        json::field<&Model::views>("views", Need::defaulted),
-        json::field<&Model::next_id>("next_id", Need::defaulted),
-        json::field<&Model::properties>("properties", Need::defaulted, Omit::when_empty),
-        json::field<&Model::versions>("versions", Need::defaulted, Omit::when_empty),
-        json::field<&Model::drafts>("drafts", Need::defaulted, Omit::when_empty),
-        json::field<&Model::assessments>("assessments", Need::defaulted, Omit::when_empty),
-    });
+const base::json::RecordDesc& json_record(const Model*) {
+    using base::json::Need;
+    using base::json::Omit;
+    static const base::json::RecordDesc desc = base::json::make_record(
+        "Model", {
+                     base::json::field<&Model::format_version>("format_version", Need::defaulted),
+                     base::json::field<&Model::name>("name", Need::required),
+                     base::json::field<&Model::description>("description", Need::defaulted, Omit::when_empty),
+                     base::json::field<&Model::elements>("elements", Need::defaulted),
+                     base::json::field<&Model::relationships>("relationships", Need::defaulted),
+                     base::json::field<&Model::views>("views", Need::defaulted),
+                     base::json::field<&Model::next_id>("next_id", Need::defaulted),
+                     base::json::field<&Model::properties>("properties", Need::defaulted, Omit::when_empty),
+                     base::json::field<&Model::versions>("versions", Need::defaulted, Omit::when_empty),
+                     base::json::field<&Model::drafts>("drafts", Need::defaulted, Omit::when_empty),
+                     base::json::field<&Model::assessments>("assessments", Need::defaulted, Omit::when_empty),
+                 });
     return desc;
 }
 

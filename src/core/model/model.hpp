@@ -11,8 +11,8 @@
 // texts inside its versions and drafts, never as nested records.
 #pragma once
 
+#include "base/json/record.hpp"
 #include "core/assess/store.hpp"
-#include "core/json/record.hpp"
 #include "core/model/draft.hpp"
 #include "core/model/element.hpp"
 #include "core/model/relationship.hpp"
@@ -40,7 +40,7 @@ struct Model {
     SharedList<View> views;
     // The number used by the last id `new_id` handed out (0 when none was made).
     std::uint64_t next_id = 0;
-    json::TextMap properties;
+    base::json::TextMap properties;
     SharedList<Version> versions; // oldest first
     SharedList<Draft> drafts;
     assess::Store assessments;
@@ -48,7 +48,7 @@ struct Model {
     friend bool operator==(const Model& a, const Model& b) { return model_eq(a, b); }
 };
 
-const json::RecordDesc& json_record(const Model*);
+const base::json::RecordDesc& json_record(const Model*);
 
 // "Untitled architecture" with one empty view "Overview" (view-1, custom); next_id is then 1.
 [[nodiscard]] Model empty_model();

@@ -28,28 +28,29 @@ namespace {
 
 // The generic field entries read and write the plain values; these wrap them with the rules
 // above so that no path in or out carries a value the document form cannot hold.
-template <double Node::*Member>
-json::FieldEntry coordinate_field(std::string_view key) {
-    json::FieldEntry entry = json::field<Member>(key, json::Need::required);
-    entry.read = [](json::Source& source, void* record) -> json::Result<void> {
-        static_cast<Node*>(record)->*Member = finite_coordinate(TRY(json::Codec<double>::read(source)));
+template <double Node::* Member>
+base::json::FieldEntry coordinate_field(std::string_view key) {
+    base::json::FieldEntry entry = base::json::field<Member>(key, base::json::Need::required);
+    entry.read = [](base::json::Source& source, void* record) -> base::json::Result<void> {
+        static_cast<Node*>(record)->*Member = finite_coordinate(TRY(base::json::Codec<double>::read(source)));
         return {};
     };
-    entry.write = [](json::Writer& writer, const void* record) {
+    entry.write = [](base::json::Writer& writer, const void* record) {
         writer.number(finite_coordinate(static_cast<const Node*>(record)->*Member));
     };
     return entry;
 }
 
-template <std::optional<double> Node::*Member>
-json::FieldEntry size_field(std::string_view key) {
-    json::FieldEntry entry = json::field<Member>(key, json::Need::defaulted, json::Omit::when_none);
-    entry.read = [](json::Source& source, void* record) -> json::Result<void> {
-        static_cast<Node*>(record)->*Member = finite_size(TRY(json::Codec<std::optional<double>>::read(source)));
+template <std::optional<double> Node::* Member>
+base::json::FieldEntry size_field(std::string_view key) {
+    base::json::FieldEntry entry =
+        base::json::field<Member>(key, base::json::Need::defaulted, base::json::Omit::when_none);
+    entry.read = [](base::json::Source& source, void* record) -> base::json::Result<void> {
+        static_cast<Node*>(record)->*Member = finite_size(TRY(base::json::Codec<std::optional<double>>::read(source)));
         return {};
     };
     entry.written = [](const void* record) { return finite_size(static_cast<const Node*>(record)->*Member).has_value(); };
-    entry.write = [](json::Writer& writer, const void* record) {
+    entry.write = [](base::json::Writer& writer, const void* record) {
         // Only reached when `written` said yes, so the value is there and finite.
         writer.number(*(static_cast<const Node*>(record)->*Member));
     };
@@ -58,14 +59,15 @@ json::FieldEntry size_field(std::string_view key) {
 
 } // namespace
 
-const json::RecordDesc& json_record(const Node*) {
-    static const json::RecordDesc desc = json::make_record("Node", {
-        json::field<&Node::element>("element", json::Need::required),
-        coordinate_field<&Node::x>("x"),
-        coordinate_field<&Node::y>("y"),
-        size_field<&Node::w>("w"),
-        size_field<&Node::h>("h"),
-    });
+const base::json::RecordDesc& json_record(const Node*) {
+    static const base::json::RecordDesc desc =
+        base::json::make_record("Node", {
+                                            base::json::field<&Node::element>("element", base::json::Need::required),
+                                            coordinate_field<&Node::x>("x"),
+                                            coordinate_field<&Node::y>("y"),
+                                            size_field<&Node::w>("w"),
+                                            size_field<&Node::h>("h"),
+                                        });
     return desc;
 }
 

@@ -9,7 +9,7 @@
 // node that some layout arithmetic spoiled in memory is saved as a document that reads back.
 #pragma once
 
-#include "core/json/record.hpp"
+#include "base/json/record.hpp"
 
 #include <optional>
 #include <string>
@@ -27,7 +27,7 @@ struct Node {
     friend bool operator==(const Node&, const Node&) = default;
 };
 
-const json::RecordDesc& json_record(const Node*);
+const base::json::RecordDesc& json_record(const Node*);
 
 // The position rule: `value` when finite, otherwise 0.
 [[nodiscard]] double finite_coordinate(double value);

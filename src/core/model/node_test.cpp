@@ -1,6 +1,6 @@
 #include "core/model/node.hpp"
 
-#include "core/json/parse.hpp"
+#include "base/json/parse.hpp"
 #include "core/model/document.hpp"
 #include "core/model/record_edit.hpp"
 
@@ -60,8 +60,8 @@ TEST(Node, ModelSavedAfterNonFiniteCoordinatesOpensAgain) {
 // Parsed values and buffered content can carry a NaN built in code (JSON text cannot); reading
 // a node from them applies the same rule instead of keeping a value no document can hold.
 TEST(Node, ReadingFromAParsedValueKeepsCoordinatesFinite) {
-    json::Value value = {{"element", "e"}, {"x", kNaN}, {"y", 3.0}, {"w", kInf}};
-    auto node = json::from_value<Node>(value);
+    base::json::Value value = {{"element", "e"}, {"x", kNaN}, {"y", 3.0}, {"w", kInf}};
+    auto node = base::json::from_value<Node>(value);
     ASSERT_TRUE(node) << node.error().text();
     EXPECT_EQ(*node, (Node{"e", 0, 3, std::nullopt, std::nullopt}));
 }
@@ -80,7 +80,7 @@ TEST(Node, TextFormsReadAsTheirNumbers) {
         {R"({"element":"e","x":1,"y":2,"W":5})", Node{"e", 1, 2, std::nullopt, std::nullopt}},
     };
     for (const Case& c : cases) {
-        auto node = json::from_text<Node>(c.text);
+        auto node = base::json::from_text<Node>(c.text);
         ASSERT_TRUE(node) << c.text << ": " << node.error().text();
         EXPECT_EQ(*node, c.expected) << c.text;
     }
@@ -100,7 +100,7 @@ TEST(Node, RefusedTextFormsNameTheirFault) {
         {R"({"element":"e","x":1e999,"y":1})", "number out of range at line 1 column 24"},
     };
     for (const Case& c : cases) {
-        auto node = json::from_text<Node>(c.text);
+        auto node = base::json::from_text<Node>(c.text);
         ASSERT_FALSE(node) << c.text;
         EXPECT_EQ(node.error().text(), c.message) << c.text;
     }

@@ -1,7 +1,7 @@
 // A directed line between two elements, held by the model as a shared read-only record.
 #pragma once
 
-#include "core/json/record.hpp"
+#include "base/json/record.hpp"
 #include "core/vocabulary/rel_kind.hpp"
 
 #include <string>
@@ -17,11 +17,11 @@ struct Relationship {
     std::string target;
     std::string label;
     std::string technology;
-    json::TextMap properties; // "derived": "true" marks a derived line
+    base::json::TextMap properties; // "derived": "true" marks a derived line
 
     friend bool operator==(const Relationship&, const Relationship&) = default;
 };
 
-const json::RecordDesc& json_record(const Relationship*);
+const base::json::RecordDesc& json_record(const Relationship*);
 
 } // namespace quav::core::model

@@ -8,7 +8,7 @@ namespace quav::core::model {
 
 using base::trim_white_space;
 
-void set_last_used(json::TextMap& properties) {
+void set_last_used(base::json::TextMap& properties) {
     std::optional<std::string> latest;
     for (std::string_view key : {kUsageLastRead, kUsageLastWrite}) {
         auto found = properties.find(key);
@@ -24,13 +24,13 @@ void set_last_used(json::TextMap& properties) {
     }
 }
 
-void write_usage_properties(json::TextMap& properties, std::uint32_t window_days) {
+void write_usage_properties(base::json::TextMap& properties, std::uint32_t window_days) {
     properties.try_emplace(std::string(kUsageReads), "0");
     properties.insert_or_assign(std::string(kUsageWindowDays), std::to_string(window_days));
     set_last_used(properties);
 }
 
-void usage_properties_from_counts(json::TextMap& properties, const UsageCounts& counts,
+void usage_properties_from_counts(base::json::TextMap& properties, const UsageCounts& counts,
                                   std::optional<std::uint32_t> window_days) {
     if (auto reads = trim_white_space(counts.reads); !reads.empty())
         properties.insert_or_assign(std::string(kUsageReads), std::string(reads));

@@ -5,7 +5,7 @@
 // "usage.last_used".
 #pragma once
 
-#include "core/json/record.hpp"
+#include "base/json/record.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -23,13 +23,13 @@ struct UsageCounts {
 
 // "usage.last_used" becomes the later (byte order of the normalised texts) of the last read
 // and the last write; it is removed when neither is known.
-void set_last_used(json::TextMap& properties);
+void set_last_used(base::json::TextMap& properties);
 
 // Records a window of statistics without a read count: "usage.reads" is "0" unless present.
-void write_usage_properties(json::TextMap& properties, std::uint32_t window_days);
+void write_usage_properties(base::json::TextMap& properties, std::uint32_t window_days);
 
 // Stores the reported figures, leaving the keys of unreported ones alone.
-void usage_properties_from_counts(json::TextMap& properties, const UsageCounts& counts,
+void usage_properties_from_counts(base::json::TextMap& properties, const UsageCounts& counts,
                                   std::optional<std::uint32_t> window_days);
 
 } // namespace quav::core::model

@@ -11,7 +11,7 @@ namespace {
 
 TEST(UsageProperties, LastUsedIsTheLaterNormalisedMomentOrGone) {
     struct Case {
-        json::TextMap properties;
+        base::json::TextMap properties;
         std::optional<std::string> last_used;
     };
     const Case cases[] = {
@@ -30,24 +30,24 @@ TEST(UsageProperties, LastUsedIsTheLaterNormalisedMomentOrGone) {
 }
 
 TEST(UsageProperties, WritingKeepsWhatWasReportedBeforeAndAddsWhatIsNew) {
-    json::TextMap properties{{"usage.reads", "12"}, {"usage.last_read", "2024-01-02"}};
+    base::json::TextMap properties{{"usage.reads", "12"}, {"usage.last_read", "2024-01-02"}};
     write_usage_properties(properties, 30);
-    EXPECT_EQ(properties, (json::TextMap{{"usage.last_read", "2024-01-02"},
-                                         {"usage.last_used", "2024-01-02 00:00:00"},
-                                         {"usage.reads", "12"},
-                                         {"usage.window_days", "30"}}));
+    EXPECT_EQ(properties, (base::json::TextMap{{"usage.last_read", "2024-01-02"},
+                                               {"usage.last_used", "2024-01-02 00:00:00"},
+                                               {"usage.reads", "12"},
+                                               {"usage.window_days", "30"}}));
 
-    json::TextMap fresh;
+    base::json::TextMap fresh;
     write_usage_properties(fresh, 7);
     EXPECT_EQ(fresh.at("usage.reads"), "0");
 
-    json::TextMap counted{{"usage.reads", "5"}, {"usage.readers", "2"}, {"usage.window_days", "90"}};
+    base::json::TextMap counted{{"usage.reads", "5"}, {"usage.readers", "2"}, {"usage.window_days", "90"}};
     usage_properties_from_counts(counted, UsageCounts{" ", "", " 2024-06-01T08:00:00Z ", ""}, std::nullopt);
-    EXPECT_EQ(counted, (json::TextMap{{"usage.last_read", "2024-06-01 08:00:00"},
-                                      {"usage.last_used", "2024-06-01 08:00:00"},
-                                      {"usage.readers", "2"},
-                                      {"usage.reads", "5"},
-                                      {"usage.window_days", "90"}}));
+    EXPECT_EQ(counted, (base::json::TextMap{{"usage.last_read", "2024-06-01 08:00:00"},
+                                            {"usage.last_used", "2024-06-01 08:00:00"},
+                                            {"usage.readers", "2"},
+                                            {"usage.reads", "5"},
+                                            {"usage.window_days", "90"}}));
     usage_properties_from_counts(counted, UsageCounts{" 9 ", "3", "", "2024-07-01"}, 14);
     EXPECT_EQ(counted.at("usage.reads"), "9");
     EXPECT_EQ(counted.at("usage.readers"), "3");

@@ -2,7 +2,7 @@
 // copying a model (every edit, every undo step) shares the snapshot texts instead of copying them.
 #pragma once
 
-#include "core/json/record.hpp"
+#include "base/json/record.hpp"
 
 #include <cstdint>
 #include <string>
@@ -23,6 +23,6 @@ struct Version {
     friend bool operator==(const Version&, const Version&) = default;
 };
 
-const json::RecordDesc& json_record(const Version*);
+const base::json::RecordDesc& json_record(const Version*);
 
 } // namespace quav::core::model

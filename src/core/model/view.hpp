@@ -2,7 +2,7 @@
 // by the model as a shared read-only record; its nodes are plain values inside it.
 #pragma once
 
-#include "core/json/record.hpp"
+#include "base/json/record.hpp"
 #include "core/model/node.hpp"
 #include "core/vocabulary/viewpoint.hpp"
 
@@ -20,11 +20,11 @@ struct View {
     std::string description;
     std::vector<Node> nodes;
     bool show_fields = true;
-    json::TextMap properties;
+    base::json::TextMap properties;
 
     friend bool operator==(const View&, const View&) = default;
 };
 
-const json::RecordDesc& json_record(const View*);
+const base::json::RecordDesc& json_record(const View*);
 
 } // namespace quav::core::model

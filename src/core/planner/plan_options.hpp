@@ -6,7 +6,7 @@
 // argument, so both accept exactly the same keys and forms.
 #pragma once
 
-#include "core/json/record.hpp"
+#include "base/json/record.hpp"
 
 #include <optional>
 #include <string>
@@ -38,8 +38,8 @@ struct PlanOptions {
     friend bool operator==(const PlanOptions&, const PlanOptions&) = default;
 };
 
-const json::RecordDesc& json_record(const PlanOptions*);
+const base::json::RecordDesc& json_record(const PlanOptions*);
 
-[[nodiscard]] json::Result<PlanOptions> read_plan_options(json::Source& source);
+[[nodiscard]] base::json::Result<PlanOptions> read_plan_options(base::json::Source& source);
 
 } // namespace quav::core::planner

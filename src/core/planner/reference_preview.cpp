@@ -2,30 +2,32 @@
 
 namespace quav::core::planner {
 
-const json::RecordDesc& json_record(const LaneSummary*) {
-    using json::Need;
-    static const json::RecordDesc desc = json::make_record("LaneSummary", {
-        json::field<&LaneSummary::lane>("lane", Need::required),
-        json::field<&LaneSummary::label>("label", Need::required),
-        json::field<&LaneSummary::boxes>("boxes", Need::required),
-        json::field<&LaneSummary::elements>("elements", Need::required),
-        json::field<&LaneSummary::names>("names", Need::required),
-    });
+const base::json::RecordDesc& json_record(const LaneSummary*) {
+    using base::json::Need;
+    static const base::json::RecordDesc desc = base::json::make_record(
+        "LaneSummary", {
+                           base::json::field<&LaneSummary::lane>("lane", Need::required),
+                           base::json::field<&LaneSummary::label>("label", Need::required),
+                           base::json::field<&LaneSummary::boxes>("boxes", Need::required),
+                           base::json::field<&LaneSummary::elements>("elements", Need::required),
+                           base::json::field<&LaneSummary::names>("names", Need::required),
+                       });
     return desc;
 }
 
-const json::RecordDesc& json_record(const ReferencePreview*) {
-    using json::Need;
-    static const json::RecordDesc desc = json::make_record("ReferencePreview", {
-        json::field<&ReferencePreview::lanes>("lanes", Need::required),
-        json::field<&ReferencePreview::left_out>("left_out", Need::required),
-        json::field<&ReferencePreview::left_out_count>("left_out_count", Need::required),
-    });
+const base::json::RecordDesc& json_record(const ReferencePreview*) {
+    using base::json::Need;
+    static const base::json::RecordDesc desc = base::json::make_record(
+        "ReferencePreview", {
+                                base::json::field<&ReferencePreview::lanes>("lanes", Need::required),
+                                base::json::field<&ReferencePreview::left_out>("left_out", Need::required),
+                                base::json::field<&ReferencePreview::left_out_count>("left_out_count", Need::required),
+                            });
     return desc;
 }
 
-json::Result<PlanOptions> read_reference_preview_options(const json::Value& options) {
-    return json::from_value<PlanOptions>(options);
+base::json::Result<PlanOptions> read_reference_preview_options(const base::json::Value& options) {
+    return base::json::from_value<PlanOptions>(options);
 }
 
 } // namespace quav::core::planner

@@ -7,8 +7,8 @@
 // so the argument and the operation accept exactly the same keys and forms.
 #pragma once
 
-#include "core/json/record.hpp"
-#include "core/json/value.hpp"
+#include "base/json/record.hpp"
+#include "base/json/value.hpp"
 #include "core/planner/plan_options.hpp"
 #include "core/vocabulary/lane.hpp"
 
@@ -38,11 +38,11 @@ struct ReferencePreview {
     friend bool operator==(const ReferencePreview&, const ReferencePreview&) = default;
 };
 
-const json::RecordDesc& json_record(const LaneSummary*);
-const json::RecordDesc& json_record(const ReferencePreview*);
+const base::json::RecordDesc& json_record(const LaneSummary*);
+const base::json::RecordDesc& json_record(const ReferencePreview*);
 
 // The `options` argument: an object by key, an array by position (missing trailing values take
 // their defaults, more than ten are refused); any other JSON value is refused as the wrong type.
-[[nodiscard]] json::Result<PlanOptions> read_reference_preview_options(const json::Value& options);
+[[nodiscard]] base::json::Result<PlanOptions> read_reference_preview_options(const base::json::Value& options);
 
 } // namespace quav::core::planner

@@ -1,6 +1,6 @@
 #include "core/planner/reference_preview.hpp"
 
-#include "core/json/parse.hpp"
+#include "base/json/parse.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -9,11 +9,11 @@ namespace quav::core::planner {
 namespace {
 
 std::string read_options(std::string_view text) {
-    auto value = json::parse(text);
+    auto value = base::json::parse(text);
     if (!value) return "not JSON";
     auto options = read_reference_preview_options(*value);
     if (!options) return "error: " + options.error().text();
-    return json::to_text(*options, json::Layout::compact);
+    return base::json::to_text(*options, base::json::Layout::compact);
 }
 
 constexpr std::string_view kDefaults =
@@ -59,10 +59,11 @@ TEST(ReferencePreview, WritesEveryKeyEvenWhenEmpty) {
                                         .boxes = 2,
                                         .elements = 5,
                                         .names = {"Warehouse", "Jobs"}});
-    EXPECT_EQ(json::to_text(preview, json::Layout::compact),
-              R"({"lanes":[{"lane":"gold","label":"Gold","boxes":0,"elements":0,"names":[]},)"
-              R"({"lane":"process","label":"Query \"&\" Process","boxes":2,"elements":5,"names":["Warehouse","Jobs"]}],)"
-              R"("left_out":[],"left_out_count":0})");
+    EXPECT_EQ(
+        base::json::to_text(preview, base::json::Layout::compact),
+        R"({"lanes":[{"lane":"gold","label":"Gold","boxes":0,"elements":0,"names":[]},)"
+        R"({"lane":"process","label":"Query \"&\" Process","boxes":2,"elements":5,"names":["Warehouse","Jobs"]}],)"
+        R"("left_out":[],"left_out_count":0})");
 }
 
 } // namespace

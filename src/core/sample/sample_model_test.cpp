@@ -184,7 +184,7 @@ TEST(SampleModel, KeepsTheTransformExpressionsOnFiveColumns) {
         if (expression.empty()) {
             EXPECT_TRUE(columns[i].details.empty()) << name;
         } else {
-            EXPECT_EQ(columns[i].details, (json::TextMap{{"transform", expression}})) << name;
+            EXPECT_EQ(columns[i].details, (base::json::TextMap{{"transform", expression}})) << name;
         }
     }
 }
@@ -211,13 +211,14 @@ TEST(SampleModel, LinksTheFactTableToItsFourDimensionsOnly) {
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const auto& [target, column] = expected[i];
         const std::string id = "rel-" + std::to_string(39 + i);
-        const Relationship wanted{id,
-                                  RelKind::references,
-                                  "fact-sales",
-                                  target,
-                                  "",
-                                  "",
-                                  json::TextMap{{"columns", column + ">" + column}, {"inferred", "naming convention"}}};
+        const Relationship wanted{
+            id,
+            RelKind::references,
+            "fact-sales",
+            target,
+            "",
+            "",
+            base::json::TextMap{{"columns", column + ">" + column}, {"inferred", "naming convention"}}};
         EXPECT_EQ(relationship(id), wanted);
     }
     // The lake's datasets and the pipeline got their columns after the inference ran.
@@ -231,31 +232,33 @@ TEST(SampleModel, WritesColumnLineageWithoutSpaces) {
               "order_id>sale_id,line_no>sale_id,order_ts>order_date,customer_id>customer_id,product_sku>product_sku,"
               "store_code>store_code,quantity>quantity,quantity>revenue,unit_price>revenue,discount_pct>revenue,"
               "quantity>discount,unit_price>discount,discount_pct>discount");
-    EXPECT_EQ(element("curated-sales").properties,
-              (json::TextMap{{"lineage.columns.transform",
+    EXPECT_EQ(
+        element("curated-sales").properties,
+        (base::json::TextMap{{"lineage.columns.transform",
                               "sale_id>sale_id,order_date>order_date,customer_id>customer_id,product_sku>product_sku,"
                               "store_code>store_code,quantity>quantity,revenue>revenue,discount>discount"}}));
-    EXPECT_EQ(element("fact-sales").properties,
-              (json::TextMap{{"lineage.columns.curated-sales",
+    EXPECT_EQ(
+        element("fact-sales").properties,
+        (base::json::TextMap{{"lineage.columns.curated-sales",
                               "sale_id>sale_id,order_date>date_key,customer_id>customer_key,product_sku>product_key,"
                               "store_code>store_key,quantity>quantity,revenue>revenue,discount>discount"}}));
 }
 
 TEST(SampleModel, SchedulesTheJobsAndTheNightlyLoad) {
     EXPECT_EQ(element("transform").properties.size(), 6U);
-    const json::TextMap transform_schedule = {{"schedule", "Daily at 01:30 (UTC)"},
-                                              {"schedule.at", "01:30"},
-                                              {"schedule.tz", "UTC"},
-                                              {"schedule.cron", "0 30 1 * * ?"},
-                                              {"schedule.minutes", "18"}};
+    const base::json::TextMap transform_schedule = {{"schedule", "Daily at 01:30 (UTC)"},
+                                                    {"schedule.at", "01:30"},
+                                                    {"schedule.tz", "UTC"},
+                                                    {"schedule.cron", "0 30 1 * * ?"},
+                                                    {"schedule.minutes", "18"}};
     for (const auto& [key, value] : transform_schedule) {
         EXPECT_EQ(element("transform").properties.at(key), value) << key;
     }
-    EXPECT_EQ(element("ingest").properties, (json::TextMap{{"schedule", "Continuous"}}));
-    EXPECT_EQ(relationship("rel-16").properties, (json::TextMap{{"schedule", "Daily at 02:00 (UTC)"},
-                                                                {"schedule.at", "02:00"},
-                                                                {"schedule.tz", "UTC"},
-                                                                {"schedule.cron", "0 0 2 * * ?"}}));
+    EXPECT_EQ(element("ingest").properties, (base::json::TextMap{{"schedule", "Continuous"}}));
+    EXPECT_EQ(relationship("rel-16").properties, (base::json::TextMap{{"schedule", "Daily at 02:00 (UTC)"},
+                                                                      {"schedule.at", "02:00"},
+                                                                      {"schedule.tz", "UTC"},
+                                                                      {"schedule.cron", "0 0 2 * * ?"}}));
 }
 
 TEST(SampleModel, AddsSevenViewsWithTheirNodesInOrder) {
@@ -382,7 +385,7 @@ TEST(SetColumnLineage, ReplacesAnEarlierValueAndReportsAMissingTarget) {
     const ColumnPair second[] = {{"p", "q"}, {"r", "s"}};
     ASSERT_TRUE(set_column_lineage(model, "a", "b", first));
     ASSERT_TRUE(set_column_lineage(model, "a", "b", second));
-    EXPECT_EQ(model.elements[0]->properties, (json::TextMap{{"lineage.columns.a", "p>q,r>s"}}));
+    EXPECT_EQ(model.elements[0]->properties, (base::json::TextMap{{"lineage.columns.a", "p>q,r>s"}}));
     EXPECT_FALSE(set_column_lineage(model, "a", "missing", first));
 }
 

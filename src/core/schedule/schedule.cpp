@@ -7,7 +7,7 @@
 namespace quav::core::schedule {
 namespace {
 
-void set_or_remove(json::TextMap& properties, std::string_view key, const std::optional<std::string>& value) {
+void set_or_remove(base::json::TextMap& properties, std::string_view key, const std::optional<std::string>& value) {
     if (value && !value->empty()) {
         properties.insert_or_assign(std::string(key), *value);
         return;
@@ -33,7 +33,7 @@ Schedule text_schedule(std::string text) {
     return schedule;
 }
 
-void write_schedule_properties(const Schedule& schedule, json::TextMap& properties) {
+void write_schedule_properties(const Schedule& schedule, base::json::TextMap& properties) {
     properties.insert_or_assign(std::string(model::kSchedule), shown_text(schedule));
     set_or_remove(properties, model::kScheduleAt, schedule.at);
     set_or_remove(properties, model::kScheduleTimeZone, schedule.tz);

@@ -7,7 +7,7 @@
 // and "schedule.*" properties, so every connector writes them the same way.
 #pragma once
 
-#include "core/json/record.hpp"
+#include "base/json/record.hpp"
 
 #include <optional>
 #include <string>
@@ -32,6 +32,6 @@ struct Schedule {
 // Writes "schedule" always, and sets or removes "schedule.at", "schedule.tz" and
 // "schedule.cron" so nothing from an earlier import survives; "schedule.times" is written only
 // for two or more times and otherwise left as it was.
-void write_schedule_properties(const Schedule& schedule, json::TextMap& properties);
+void write_schedule_properties(const Schedule& schedule, base::json::TextMap& properties);
 
 } // namespace quav::core::schedule

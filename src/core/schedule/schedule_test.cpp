@@ -11,7 +11,7 @@ namespace quav::core::schedule {
 namespace {
 
 // What an earlier import left behind, so each case shows what is replaced, removed or kept.
-const json::TextMap kEarlier{
+const base::json::TextMap kEarlier{
     {"owner", "ops"},
     {"schedule", "old"},
     {"schedule.at", "01:00"},
@@ -24,7 +24,7 @@ TEST(WriteScheduleProperties, SetsRemovesAndKeepsEachKeyAsTheRecordSays) {
     struct Case {
         std::string what;
         Schedule schedule;
-        json::TextMap expected;
+        base::json::TextMap expected;
     };
     const std::vector<Case> cases{
         {"zone appended beside a time",
@@ -68,19 +68,19 @@ TEST(WriteScheduleProperties, SetsRemovesAndKeepsEachKeyAsTheRecordSays) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        json::TextMap properties = kEarlier;
+        base::json::TextMap properties = kEarlier;
         write_schedule_properties(c.schedule, properties);
         EXPECT_EQ(properties, c.expected);
     }
 }
 
 TEST(WriteScheduleProperties, ACronScheduleReadsWithItsZone) {
-    json::TextMap properties;
+    base::json::TextMap properties;
     write_schedule_properties(describe_cron_times("0 30 1 * * ?", "UTC"), properties);
-    EXPECT_EQ(properties, (json::TextMap{{"schedule", "Daily at 01:30 (UTC)"},
-                                         {"schedule.at", "01:30"},
-                                         {"schedule.cron", "0 30 1 * * ?"},
-                                         {"schedule.tz", "UTC"}}));
+    EXPECT_EQ(properties, (base::json::TextMap{{"schedule", "Daily at 01:30 (UTC)"},
+                                               {"schedule.at", "01:30"},
+                                               {"schedule.cron", "0 30 1 * * ?"},
+                                               {"schedule.tz", "UTC"}}));
 }
 
 } // namespace

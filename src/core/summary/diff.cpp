@@ -1,6 +1,6 @@
 #include "core/summary/diff.hpp"
 
-#include "core/json/parse.hpp"
+#include "base/json/parse.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -9,9 +9,9 @@
 
 namespace quav::core::summary {
 
-using json::field;
-using json::Need;
-using json::Omit;
+using base::json::field;
+using base::json::Need;
+using base::json::Omit;
 
 std::span<const std::string_view> json_variant_names(const ColumnChangeKind*) {
     static constexpr std::array<std::string_view, 5> kNames = {"added", "removed", "type_changed", "now_required",
@@ -19,8 +19,8 @@ std::span<const std::string_view> json_variant_names(const ColumnChangeKind*) {
     return kNames;
 }
 
-const json::RecordDesc& json_record(const ChangedElement*) {
-    static const json::RecordDesc desc = json::make_record(
+const base::json::RecordDesc& json_record(const ChangedElement*) {
+    static const base::json::RecordDesc desc = base::json::make_record(
         "ChangedElement", {
                               field<&ChangedElement::id>("id", Need::required),
                               field<&ChangedElement::name>("name", Need::required),
@@ -30,21 +30,21 @@ const json::RecordDesc& json_record(const ChangedElement*) {
     return desc;
 }
 
-const json::RecordDesc& json_record(const ColumnChange*) {
-    static const json::RecordDesc desc =
-        json::make_record("ColumnChange", {
-                                              field<&ColumnChange::table>("table", Need::required),
-                                              field<&ColumnChange::table_name>("table_name", Need::required),
-                                              field<&ColumnChange::column>("column", Need::required),
-                                              field<&ColumnChange::change>("change", Need::required),
-                                              field<&ColumnChange::from>("from", Need::defaulted, Omit::when_empty),
-                                              field<&ColumnChange::to>("to", Need::defaulted, Omit::when_empty),
-                                          });
+const base::json::RecordDesc& json_record(const ColumnChange*) {
+    static const base::json::RecordDesc desc = base::json::make_record(
+        "ColumnChange", {
+                            field<&ColumnChange::table>("table", Need::required),
+                            field<&ColumnChange::table_name>("table_name", Need::required),
+                            field<&ColumnChange::column>("column", Need::required),
+                            field<&ColumnChange::change>("change", Need::required),
+                            field<&ColumnChange::from>("from", Need::defaulted, Omit::when_empty),
+                            field<&ColumnChange::to>("to", Need::defaulted, Omit::when_empty),
+                        });
     return desc;
 }
 
-const json::RecordDesc& json_record(const BreakingChange*) {
-    static const json::RecordDesc desc = json::make_record(
+const base::json::RecordDesc& json_record(const BreakingChange*) {
+    static const base::json::RecordDesc desc = base::json::make_record(
         "BreakingChange", {
                               field<&BreakingChange::element>("element", Need::required),
                               field<&BreakingChange::name>("name", Need::required),
@@ -56,26 +56,26 @@ const json::RecordDesc& json_record(const BreakingChange*) {
     return desc;
 }
 
-const json::RecordDesc& json_record(const Diff*) {
-    static const json::RecordDesc desc =
-        json::make_record("Diff", {
-                                      field<&Diff::added>("added", Need::required),
-                                      field<&Diff::removed>("removed", Need::required),
-                                      field<&Diff::changed>("changed", Need::required),
-                                      field<&Diff::columns>("columns", Need::required),
-                                      field<&Diff::relationships_added>("relationships_added", Need::required),
-                                      field<&Diff::relationships_removed>("relationships_removed", Need::required),
-                                      field<&Diff::relationship_ids_added>("relationship_ids_added", Need::required),
-                                      field<&Diff::breaking>("breaking", Need::required),
-                                  });
+const base::json::RecordDesc& json_record(const Diff*) {
+    static const base::json::RecordDesc desc = base::json::make_record(
+        "Diff", {
+                    field<&Diff::added>("added", Need::required),
+                    field<&Diff::removed>("removed", Need::required),
+                    field<&Diff::changed>("changed", Need::required),
+                    field<&Diff::columns>("columns", Need::required),
+                    field<&Diff::relationships_added>("relationships_added", Need::required),
+                    field<&Diff::relationships_removed>("relationships_removed", Need::required),
+                    field<&Diff::relationship_ids_added>("relationship_ids_added", Need::required),
+                    field<&Diff::breaking>("breaking", Need::required),
+                });
     return desc;
 }
 
-std::string diff_to_json(const Diff& diff) { return json::to_text(diff, json::Layout::compact); }
+std::string diff_to_json(const Diff& diff) { return base::json::to_text(diff, base::json::Layout::compact); }
 
-json::Value diff_value(const Diff& diff) {
+base::json::Value diff_value(const Diff& diff) {
     // Going through our own text keeps one set of omission rules; the value then orders its keys.
-    auto value = json::parse(diff_to_json(diff));
+    auto value = base::json::parse(diff_to_json(diff));
     assert(value && "the writer's own output always parses");
     return std::move(*value);
 }

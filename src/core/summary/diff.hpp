@@ -8,8 +8,8 @@
 // left out.
 #pragma once
 
-#include "core/json/record.hpp"
-#include "core/json/value.hpp"
+#include "base/json/record.hpp"
+#include "base/json/value.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -71,15 +71,15 @@ struct Diff {
     friend bool operator==(const Diff&, const Diff&) = default;
 };
 
-const json::RecordDesc& json_record(const ChangedElement*);
-const json::RecordDesc& json_record(const ColumnChange*);
-const json::RecordDesc& json_record(const BreakingChange*);
-const json::RecordDesc& json_record(const Diff*);
+const base::json::RecordDesc& json_record(const ChangedElement*);
+const base::json::RecordDesc& json_record(const ColumnChange*);
+const base::json::RecordDesc& json_record(const BreakingChange*);
+const base::json::RecordDesc& json_record(const Diff*);
 
 // The compact JSON text, keys in record order.
 [[nodiscard]] std::string diff_to_json(const Diff& diff);
 
 // The generic value form, keys in byte order, with the same keys left out as in the text.
-[[nodiscard]] json::Value diff_value(const Diff& diff);
+[[nodiscard]] base::json::Value diff_value(const Diff& diff);
 
 } // namespace quav::core::summary

@@ -62,7 +62,7 @@ TEST(DiffJson, ValueFormSortsKeysAndLeavesOutTheSameKeys) {
     Diff diff;
     diff.columns.push_back({"t", "T", "c", ColumnChangeKind::now_required, "", ""});
     diff.breaking.push_back({"t", "T", std::nullopt, "Table removed", {}, {}});
-    json::Value value = diff_value(diff);
+    base::json::Value value = diff_value(diff);
     EXPECT_EQ(
         value.dump(),
         R"({"added":[],"breaking":[{"affected":[],"critical":[],"element":"t","name":"T","reason":"Table removed"}],)"

@@ -4,12 +4,12 @@
 
 namespace quav::core::survey {
 
-json::Value survey_question_value(const SurveyQuestion& question) {
-    json::Value value = json::Value::object();
+base::json::Value survey_question_value(const SurveyQuestion& question) {
+    base::json::Value value = base::json::Value::object();
     value["key"] = question.key;
     value["label"] = question.label;
     value["kind"] = question.kind;
-    value["choices"] = json::Value::array();
+    value["choices"] = base::json::Value::array();
     for (const std::string& choice : question.choices) value["choices"].push_back(choice);
     value["help"] = question.help;
     return value;

@@ -5,7 +5,7 @@
 // texts are fixed texts of the survey's question catalogue.
 #pragma once
 
-#include "core/json/value.hpp"
+#include "base/json/value.hpp"
 
 #include <string>
 #include <vector>
@@ -24,6 +24,6 @@ struct SurveyQuestion {
 
 // A generic JSON object with all five members, `choices` always an array. Being a generic value,
 // its members come out in byte order of their keys: choices, help, key, kind, label.
-[[nodiscard]] json::Value survey_question_value(const SurveyQuestion& question);
+[[nodiscard]] base::json::Value survey_question_value(const SurveyQuestion& question);
 
 } // namespace quav::core::survey

@@ -1,6 +1,6 @@
 #include "core/survey/survey_question.hpp"
 
-#include "core/json/writer.hpp"
+#include "base/json/writer.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -20,7 +20,7 @@ TEST(SurveyQuestion, WritesAllFiveMembersInKeyOrder) {
          R"({"choices":["gold","silver"],"help":"C:\\tiers","key":"tier","kind":"choice","label":"Which \"tier\"?"})"},
         {{}, R"({"choices":[],"help":"","key":"","kind":"","label":""})"},
     };
-    for (const Case& c : cases) EXPECT_EQ(json::to_text(survey_question_value(c.question)), c.text);
+    for (const Case& c : cases) EXPECT_EQ(base::json::to_text(survey_question_value(c.question)), c.text);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // hand, and on one table of the corner cases each rule has to get right.
 #include "core/validate/validate_model.hpp"
 
-#include "core/json/record.hpp"
+#include "base/json/record.hpp"
 #include "core/model/document.hpp"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,9 @@
 
 namespace quav::core::validate {
 
-void PrintTo(const ValidationIssue& issue, std::ostream* out) { *out << json::to_text(issue, json::Layout::compact); }
+void PrintTo(const ValidationIssue& issue, std::ostream* out) {
+    *out << base::json::to_text(issue, base::json::Layout::compact);
+}
 
 namespace {
 
@@ -72,7 +74,7 @@ TEST(ValidateModel, FixtureModelsGiveTheirIssueListsInOrder) {
         SCOPED_TRACE(name);
         const model::Model model = model_from(read_fixture(std::string(name) + ".json"));
         auto expected =
-            json::from_text<std::vector<ValidationIssue>>(read_fixture(std::string(name) + ".expected.json"));
+            base::json::from_text<std::vector<ValidationIssue>>(read_fixture(std::string(name) + ".expected.json"));
         ASSERT_TRUE(expected.has_value()) << expected.error().message;
         EXPECT_EQ(validate_model(model), *expected);
     }

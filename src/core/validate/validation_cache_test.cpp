@@ -6,7 +6,7 @@
 // the state a shortcut forgets to bring up to date.
 #include "core/validate/validation_cache.hpp"
 
-#include "core/json/record.hpp"
+#include "base/json/record.hpp"
 #include "core/model/model.hpp"
 #include "core/validate/validate_model.hpp"
 
@@ -149,7 +149,7 @@ private:
 
 std::string text_of(const std::vector<ValidationIssue>& issues) {
     std::string text;
-    for (const auto& issue : issues) text += json::to_text(issue, json::Layout::compact) + "\n";
+    for (const auto& issue : issues) text += base::json::to_text(issue, base::json::Layout::compact) + "\n";
     return text;
 }
 

@@ -9,18 +9,18 @@ std::span<const std::string_view> json_variant_names(const Severity*) {
     return kNames;
 }
 
-const json::RecordDesc& json_record(const ValidationIssue*) {
-    using json::Need;
-    using json::Omit;
-    static const json::RecordDesc desc = json::make_record(
+const base::json::RecordDesc& json_record(const ValidationIssue*) {
+    using base::json::Need;
+    using base::json::Omit;
+    static const base::json::RecordDesc desc = base::json::make_record(
         "ValidationIssue",
         {
-            json::field<&ValidationIssue::severity>("severity", Need::required),
-            json::field<&ValidationIssue::rule>("rule", Need::required),
-            json::field<&ValidationIssue::message>("message", Need::required),
-            json::field<&ValidationIssue::element>("element", Need::defaulted, Omit::when_none),
-            json::field<&ValidationIssue::relationship>("relationship", Need::defaulted, Omit::when_none),
-            json::field<&ValidationIssue::view>("view", Need::defaulted, Omit::when_none),
+            base::json::field<&ValidationIssue::severity>("severity", Need::required),
+            base::json::field<&ValidationIssue::rule>("rule", Need::required),
+            base::json::field<&ValidationIssue::message>("message", Need::required),
+            base::json::field<&ValidationIssue::element>("element", Need::defaulted, Omit::when_none),
+            base::json::field<&ValidationIssue::relationship>("relationship", Need::defaulted, Omit::when_none),
+            base::json::field<&ValidationIssue::view>("view", Need::defaulted, Omit::when_none),
         });
     return desc;
 }

@@ -3,7 +3,7 @@
 // it was found in.
 #pragma once
 
-#include "core/json/record.hpp"
+#include "base/json/record.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -31,6 +31,6 @@ struct ValidationIssue {
 };
 
 // `severity`, `rule`, `message`, then `element`, `relationship` and `view` only when present.
-const json::RecordDesc& json_record(const ValidationIssue*);
+const base::json::RecordDesc& json_record(const ValidationIssue*);
 
 } // namespace quav::core::validate

@@ -30,8 +30,8 @@ TEST(ValidationIssue, WritesOnlyTheIdsItCarries) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
-        EXPECT_EQ(json::to_text(c.issue, json::Layout::compact), c.json);
-        auto back = json::from_text<ValidationIssue>(c.json);
+        EXPECT_EQ(base::json::to_text(c.issue, base::json::Layout::compact), c.json);
+        auto back = base::json::from_text<ValidationIssue>(c.json);
         ASSERT_TRUE(back.has_value()) << back.error().message;
         EXPECT_EQ(*back, c.issue);
     }

@@ -1,13 +1,13 @@
 #include "core/vocabulary/catalog.hpp"
 
-#include "core/json/writer.hpp"
+#include "base/json/writer.hpp"
 #include "core/vocabulary/canvas_sizes.hpp"
 
 namespace quav::core::vocabulary {
 namespace {
 
 template <class Descriptor>
-void write_list(json::Writer& writer, std::string_view key, const std::vector<Descriptor>& list) {
+void write_list(base::json::Writer& writer, std::string_view key, const std::vector<Descriptor>& list) {
     writer.key(key);
     writer.begin_array();
     for (const Descriptor& descriptor : list) write_json(writer, descriptor);
@@ -38,14 +38,14 @@ VocabularyCatalog vocabulary_catalog() {
 
 const std::string& vocabulary_catalog_json() {
     static const std::string text = [] {
-        json::Writer writer(json::Layout::compact, 24 * 1024);
+        base::json::Writer writer(base::json::Layout::compact, 24 * 1024);
         write_json(writer, vocabulary_catalog());
         return writer.take();
     }();
     return text;
 }
 
-void write_json(json::Writer& writer, const DomainDescriptor& descriptor) {
+void write_json(base::json::Writer& writer, const DomainDescriptor& descriptor) {
     writer.begin_object();
     writer.member("domain", name(descriptor.domain));
     writer.member("label", descriptor.label);
@@ -54,7 +54,7 @@ void write_json(json::Writer& writer, const DomainDescriptor& descriptor) {
     writer.end_object();
 }
 
-void write_json(json::Writer& writer, const KindDescriptor& descriptor) {
+void write_json(base::json::Writer& writer, const KindDescriptor& descriptor) {
     writer.begin_object();
     writer.member("kind", name(descriptor.kind));
     writer.member("label", descriptor.label);
@@ -65,7 +65,7 @@ void write_json(json::Writer& writer, const KindDescriptor& descriptor) {
     writer.end_object();
 }
 
-void write_json(json::Writer& writer, const RelKindDescriptor& descriptor) {
+void write_json(base::json::Writer& writer, const RelKindDescriptor& descriptor) {
     writer.begin_object();
     writer.member("kind", name(descriptor.kind));
     writer.member("label", descriptor.label);
@@ -75,7 +75,7 @@ void write_json(json::Writer& writer, const RelKindDescriptor& descriptor) {
     writer.end_object();
 }
 
-void write_json(json::Writer& writer, const ViewpointDescriptor& descriptor) {
+void write_json(base::json::Writer& writer, const ViewpointDescriptor& descriptor) {
     writer.begin_object();
     writer.member("viewpoint", name(descriptor.viewpoint));
     writer.member("label", descriptor.label);
@@ -89,7 +89,7 @@ void write_json(json::Writer& writer, const ViewpointDescriptor& descriptor) {
     writer.end_object();
 }
 
-void write_json(json::Writer& writer, const VocabularyCatalog& catalog) {
+void write_json(base::json::Writer& writer, const VocabularyCatalog& catalog) {
     writer.begin_object();
     write_list(writer, "domains", catalog.domains);
     write_list(writer, "kinds", catalog.kinds);

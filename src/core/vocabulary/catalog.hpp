@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace quav::core::json {
+namespace quav::base::json {
 class Writer;
 }
 
@@ -44,10 +44,10 @@ struct VocabularyCatalog {
 [[nodiscard]] const std::string& vocabulary_catalog_json();
 
 // JSON forms, keys in declaration order, vocabulary values as their names.
-void write_json(json::Writer& writer, const DomainDescriptor& descriptor);
-void write_json(json::Writer& writer, const KindDescriptor& descriptor);
-void write_json(json::Writer& writer, const RelKindDescriptor& descriptor);
-void write_json(json::Writer& writer, const ViewpointDescriptor& descriptor);
-void write_json(json::Writer& writer, const VocabularyCatalog& catalog);
+void write_json(base::json::Writer& writer, const DomainDescriptor& descriptor);
+void write_json(base::json::Writer& writer, const KindDescriptor& descriptor);
+void write_json(base::json::Writer& writer, const RelKindDescriptor& descriptor);
+void write_json(base::json::Writer& writer, const ViewpointDescriptor& descriptor);
+void write_json(base::json::Writer& writer, const VocabularyCatalog& catalog);
 
 } // namespace quav::core::vocabulary

@@ -1,7 +1,7 @@
 #include "core/vocabulary/catalog.hpp"
 
-#include "core/json/parse.hpp"
-#include "core/json/writer.hpp"
+#include "base/json/parse.hpp"
+#include "base/json/writer.hpp"
 #include "core/vocabulary/canvas_sizes.hpp"
 
 #include <gtest/gtest.h>
@@ -18,14 +18,14 @@ TEST(Catalog, EveryCallGivesTheSameBytes) {
     EXPECT_EQ(&first, &second);
     EXPECT_EQ(first, second);
 
-    json::Writer writer(json::Layout::compact);
+    base::json::Writer writer(base::json::Layout::compact);
     write_json(writer, vocabulary_catalog());
     EXPECT_EQ(writer.text(), first);
 }
 
 TEST(Catalog, ReplyIsOneCompactObjectThatParses) {
     const std::string& text = vocabulary_catalog_json();
-    auto value = json::parse(text);
+    auto value = base::json::parse(text);
     ASSERT_TRUE(value.has_value()) << value.error().text();
     ASSERT_TRUE(value->is_object());
     EXPECT_EQ((*value)["domains"].size(), kDomainCount);
@@ -40,7 +40,7 @@ TEST(Catalog, ReplyIsOneCompactObjectThatParses) {
 TEST(Catalog, SequenceAndCustomWriteAnEmptyKindsList) {
     const std::string& text = vocabulary_catalog_json();
     EXPECT_NE(text.find(R"("viewpoint":"sequence",)"), std::string::npos);
-    auto value = json::parse(text);
+    auto value = base::json::parse(text);
     ASSERT_TRUE(value.has_value());
     for (const auto& viewpoint : (*value)["viewpoints"]) {
         const auto& kinds = viewpoint["kinds"];

@@ -1,7 +1,7 @@
 #include "core/vocabulary/element_kind.hpp"
 
-#include "core/json/record.hpp"
-#include "core/json/source.hpp"
+#include "base/json/record.hpp"
+#include "base/json/source.hpp"
 #include "core/vocabulary/name_index.hpp"
 
 #include <array>
@@ -191,13 +191,13 @@ std::optional<ElementKind> find_element_kind(std::string_view text) {
     return static_cast<ElementKind>(*index);
 }
 
-json::Result<ElementKind> element_kind_from_str(std::string_view text) {
+base::json::Result<ElementKind> element_kind_from_str(std::string_view text) {
     if (auto kind = find_element_kind(text)) return *kind;
-    return std::unexpected(json::Error{json::unknown_variant(text, kNames)});
+    return std::unexpected(base::json::Error{base::json::unknown_variant(text, kNames)});
 }
 
-json::Result<ElementKind> element_kind_from_value(const json::Value& value) {
-    return json::from_value<ElementKind>(value);
+base::json::Result<ElementKind> element_kind_from_value(const base::json::Value& value) {
+    return base::json::from_value<ElementKind>(value);
 }
 
 const KindDescriptor& kind_descriptor(ElementKind kind) { return kDescriptors[index_of(kind)]; }

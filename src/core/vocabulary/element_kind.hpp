@@ -9,8 +9,8 @@
 // unknown name with the same message listing every name in declared order.
 #pragma once
 
-#include "core/json/error.hpp"
-#include "core/json/value.hpp"
+#include "base/json/error.hpp"
+#include "base/json/value.hpp"
 #include "core/vocabulary/domain.hpp"
 #include "core/vocabulary/shape.hpp"
 
@@ -109,9 +109,9 @@ using ElementKindDescriptor = KindDescriptor;
 // The kind whose name equals `text` byte for byte (no trimming, no case folding), or none.
 [[nodiscard]] std::optional<ElementKind> find_element_kind(std::string_view text);
 // As above, but an unknown name is the reader's "unknown variant `x`, expected one of ..." error.
-[[nodiscard]] json::Result<ElementKind> element_kind_from_str(std::string_view text);
+[[nodiscard]] base::json::Result<ElementKind> element_kind_from_str(std::string_view text);
 // A name, or an object whose single key is the name and whose value is null.
-[[nodiscard]] json::Result<ElementKind> element_kind_from_value(const json::Value& value);
+[[nodiscard]] base::json::Result<ElementKind> element_kind_from_value(const base::json::Value& value);
 
 [[nodiscard]] const KindDescriptor& kind_descriptor(ElementKind kind);
 // All 53 descriptors in declared order.

@@ -80,20 +80,21 @@ std::string_view lane_products(Lane lane, std::string_view cloud) {
     return {};
 }
 
-const json::RecordDesc& json_record(const LaneBox*) {
-    using json::Need;
-    using json::Omit;
-    static const json::RecordDesc desc = json::make_record("LaneBox", {
-        json::field<&LaneBox::lane>("lane", Need::required),
-        json::field<&LaneBox::name>("name", Need::required),
-        json::field<&LaneBox::group>("group", Need::required),
-        json::field<&LaneBox::x>("x", Need::required),
-        json::field<&LaneBox::y>("y", Need::required),
-        json::field<&LaneBox::w>("w", Need::required),
-        json::field<&LaneBox::h>("h", Need::required),
-        json::field<&LaneBox::products>("products", Need::defaulted, Omit::when_empty),
-        json::field<&LaneBox::placeholder>("placeholder", Need::defaulted, Omit::when_empty),
-    });
+const base::json::RecordDesc& json_record(const LaneBox*) {
+    using base::json::Need;
+    using base::json::Omit;
+    static const base::json::RecordDesc desc = base::json::make_record(
+        "LaneBox", {
+                       base::json::field<&LaneBox::lane>("lane", Need::required),
+                       base::json::field<&LaneBox::name>("name", Need::required),
+                       base::json::field<&LaneBox::group>("group", Need::required),
+                       base::json::field<&LaneBox::x>("x", Need::required),
+                       base::json::field<&LaneBox::y>("y", Need::required),
+                       base::json::field<&LaneBox::w>("w", Need::required),
+                       base::json::field<&LaneBox::h>("h", Need::required),
+                       base::json::field<&LaneBox::products>("products", Need::defaulted, Omit::when_empty),
+                       base::json::field<&LaneBox::placeholder>("placeholder", Need::defaulted, Omit::when_empty),
+                   });
     return desc;
 }
 
@@ -113,9 +114,9 @@ LaneBox make_lane_box(std::string_view cloud, bool placeholders, Lane lane, std:
 }
 
 std::string lane_boxes_json(std::span<const LaneBox> boxes) {
-    json::Writer writer(json::Layout::compact);
+    base::json::Writer writer(base::json::Layout::compact);
     writer.begin_array();
-    for (const LaneBox& box : boxes) json::write(writer, box);
+    for (const LaneBox& box : boxes) base::json::write(writer, box);
     writer.end_array();
     return writer.take();
 }

@@ -7,7 +7,7 @@
 // placed view's property `lanes`. The back end never reads lane boxes back.
 #pragma once
 
-#include "core/json/record.hpp"
+#include "base/json/record.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -79,7 +79,7 @@ struct LaneBox {
     friend bool operator==(const LaneBox&, const LaneBox&) = default;
 };
 
-const json::RecordDesc& json_record(const LaneBox*);
+const base::json::RecordDesc& json_record(const LaneBox*);
 
 // The box of `lane` as placed: products for `cloud`, and the placeholder text only when
 // `placeholders` is on and the lane has no members.

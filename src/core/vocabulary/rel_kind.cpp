@@ -1,7 +1,7 @@
 #include "core/vocabulary/rel_kind.hpp"
 
-#include "core/json/record.hpp"
-#include "core/json/source.hpp"
+#include "base/json/record.hpp"
+#include "base/json/source.hpp"
 #include "core/vocabulary/name_index.hpp"
 
 #include <array>
@@ -70,12 +70,14 @@ std::optional<RelKind> find_rel_kind(std::string_view text) {
     return static_cast<RelKind>(*index);
 }
 
-json::Result<RelKind> rel_kind_from_str(std::string_view text) {
+base::json::Result<RelKind> rel_kind_from_str(std::string_view text) {
     if (auto kind = find_rel_kind(text)) return *kind;
-    return std::unexpected(json::Error{json::unknown_variant(text, kNames)});
+    return std::unexpected(base::json::Error{base::json::unknown_variant(text, kNames)});
 }
 
-json::Result<RelKind> rel_kind_from_value(const json::Value& value) { return json::from_value<RelKind>(value); }
+base::json::Result<RelKind> rel_kind_from_value(const base::json::Value& value) {
+    return base::json::from_value<RelKind>(value);
+}
 
 const RelKindDescriptor& rel_kind_descriptor(RelKind kind) { return kDescriptors[index_of(kind)]; }
 

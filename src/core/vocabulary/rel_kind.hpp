@@ -4,8 +4,8 @@
 // JSON layer, like element kinds.
 #pragma once
 
-#include "core/json/error.hpp"
-#include "core/json/value.hpp"
+#include "base/json/error.hpp"
+#include "base/json/value.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -59,8 +59,8 @@ struct RelKindDescriptor {
 [[nodiscard]] std::string rel_kind_string(RelKind kind);
 
 [[nodiscard]] std::optional<RelKind> find_rel_kind(std::string_view text);
-[[nodiscard]] json::Result<RelKind> rel_kind_from_str(std::string_view text);
-[[nodiscard]] json::Result<RelKind> rel_kind_from_value(const json::Value& value);
+[[nodiscard]] base::json::Result<RelKind> rel_kind_from_str(std::string_view text);
+[[nodiscard]] base::json::Result<RelKind> rel_kind_from_value(const base::json::Value& value);
 
 [[nodiscard]] const RelKindDescriptor& rel_kind_descriptor(RelKind kind);
 [[nodiscard]] std::span<const RelKindDescriptor> rel_kind_descriptors();

@@ -1,7 +1,7 @@
 #include "core/vocabulary/viewpoint.hpp"
 
-#include "core/json/record.hpp"
-#include "core/json/source.hpp"
+#include "base/json/record.hpp"
+#include "base/json/source.hpp"
 #include "core/vocabulary/name_index.hpp"
 
 #include <array>
@@ -144,12 +144,14 @@ std::optional<Viewpoint> find_viewpoint(std::string_view text) {
     return static_cast<Viewpoint>(*index);
 }
 
-json::Result<Viewpoint> viewpoint_from_str(std::string_view text) {
+base::json::Result<Viewpoint> viewpoint_from_str(std::string_view text) {
     if (auto viewpoint = find_viewpoint(text)) return *viewpoint;
-    return std::unexpected(json::Error{json::unknown_variant(text, kNames)});
+    return std::unexpected(base::json::Error{base::json::unknown_variant(text, kNames)});
 }
 
-json::Result<Viewpoint> viewpoint_from_value(const json::Value& value) { return json::from_value<Viewpoint>(value); }
+base::json::Result<Viewpoint> viewpoint_from_value(const base::json::Value& value) {
+    return base::json::from_value<Viewpoint>(value);
+}
 
 const ViewpointDescriptor& viewpoint_descriptor(Viewpoint viewpoint) { return kDescriptors[index_of(viewpoint)]; }
 

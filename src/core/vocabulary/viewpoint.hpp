@@ -4,8 +4,8 @@
 // layout uses unless the view names its own. Written as its name; read like element kinds.
 #pragma once
 
-#include "core/json/error.hpp"
-#include "core/json/value.hpp"
+#include "base/json/error.hpp"
+#include "base/json/value.hpp"
 #include "core/vocabulary/direction.hpp"
 #include "core/vocabulary/element_kind.hpp"
 #include "core/vocabulary/rel_kind.hpp"
@@ -58,8 +58,8 @@ struct ViewpointDescriptor {
 [[nodiscard]] std::string_view name(Viewpoint viewpoint);
 
 [[nodiscard]] std::optional<Viewpoint> find_viewpoint(std::string_view text);
-[[nodiscard]] json::Result<Viewpoint> viewpoint_from_str(std::string_view text);
-[[nodiscard]] json::Result<Viewpoint> viewpoint_from_value(const json::Value& value);
+[[nodiscard]] base::json::Result<Viewpoint> viewpoint_from_str(std::string_view text);
+[[nodiscard]] base::json::Result<Viewpoint> viewpoint_from_value(const base::json::Value& value);
 
 [[nodiscard]] const ViewpointDescriptor& viewpoint_descriptor(Viewpoint viewpoint);
 [[nodiscard]] std::span<const ViewpointDescriptor> viewpoint_descriptors();

@@ -3,8 +3,8 @@
 // The rule is the same everywhere (a name, or an object whose single key is the name) except
 // that buffered content also takes an empty object as the key's value; the refusals differ in
 // wording by path, and a reading error always lists every accepted name in declared order.
-#include "core/json/parse.hpp"
-#include "core/json/record.hpp"
+#include "base/json/parse.hpp"
+#include "base/json/record.hpp"
 #include "core/vocabulary/element_kind.hpp"
 #include "core/vocabulary/rel_kind.hpp"
 #include "core/vocabulary/viewpoint.hpp"
@@ -19,8 +19,8 @@
 namespace quav::core::vocabulary {
 namespace {
 
-using json::Error;
-using json::Result;
+using base::json::Error;
+using base::json::Result;
 
 constexpr std::string_view kElementKindNames =
     "`person`, `capability`, `process`, `team`, `group`, `software_system`, `container`, `component`, "
@@ -46,23 +46,23 @@ std::string unknown(std::string_view word, std::string_view names) {
     return "unknown variant `" + std::string(word) + "`, expected one of " + std::string(names);
 }
 
-json::Value parsed(std::string_view text) {
-    auto value = json::parse(text);
+base::json::Value parsed(std::string_view text) {
+    auto value = base::json::parse(text);
     EXPECT_TRUE(value.has_value()) << text;
-    return value ? *value : json::Value();
+    return value ? *value : base::json::Value();
 }
 
 template <class E>
 Result<E> read_text(std::string_view text) {
-    return json::from_text<E>(text);
+    return base::json::from_text<E>(text);
 }
 template <class E>
 Result<E> read_value(std::string_view text) {
-    return json::from_value<E>(parsed(text));
+    return base::json::from_value<E>(parsed(text));
 }
 template <class E>
 Result<E> read_content(std::string_view text) {
-    return json::from_content<E>(parsed(text));
+    return base::json::from_content<E>(parsed(text));
 }
 
 // What one path must do with one input: read `value`, or refuse; when `message` is given the
@@ -264,12 +264,14 @@ TYPED_TEST(EveryValue, WritesItsNameAndReadsItBackOnEveryPath) {
     for (TypeParam v : V::all()) {
         const std::string word(name(v));
         SCOPED_TRACE(word);
-        const std::string written = json::to_text(v, json::Layout::compact);
+        const std::string written = base::json::to_text(v, base::json::Layout::compact);
         EXPECT_EQ(written, "\"" + word + "\"");
-        EXPECT_EQ(json::from_text<TypeParam>(written).value(), v);
-        EXPECT_EQ(json::from_text<TypeParam>("{\"" + word + "\":null}").value(), v);
-        EXPECT_EQ(json::from_value<TypeParam>(json::Value(word)).value(), v);
-        EXPECT_EQ(json::from_content<TypeParam>(json::Value::object({{word, json::Value::object()}})).value(), v);
+        EXPECT_EQ(base::json::from_text<TypeParam>(written).value(), v);
+        EXPECT_EQ(base::json::from_text<TypeParam>("{\"" + word + "\":null}").value(), v);
+        EXPECT_EQ(base::json::from_value<TypeParam>(base::json::Value(word)).value(), v);
+        EXPECT_EQ(base::json::from_content<TypeParam>(base::json::Value::object({{word, base::json::Value::object()}}))
+                      .value(),
+                  v);
         EXPECT_EQ(V::find(word), v);
         EXPECT_EQ(V::from_str(word).value(), v);
     }
@@ -280,7 +282,7 @@ TYPED_TEST(EveryValue, RefusesEveryNameInAnotherCase) {
     for (TypeParam v : V::all()) {
         std::string upper(name(v));
         for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        auto read = json::from_text<TypeParam>("\"" + upper + "\"");
+        auto read = base::json::from_text<TypeParam>("\"" + upper + "\"");
         ASSERT_FALSE(read.has_value()) << upper;
         EXPECT_EQ(read.error().message, unknown(upper, V::kNames));
         EXPECT_FALSE(V::find(upper).has_value());

@@ -2,7 +2,7 @@
 // (tests/fixtures/vocabulary, extracted by scripts/extract-vocabulary and never generated from
 // this code). Any drift in a name, label, verb, flag, colour, order or key order shows up here,
 // and the expected catalogue text is built from the fixtures alone.
-#include "core/json/writer.hpp"
+#include "base/json/writer.hpp"
 #include "core/vocabulary/catalog.hpp"
 #include "core/vocabulary/direction.hpp"
 #include "core/vocabulary/domain.hpp"
@@ -171,7 +171,7 @@ std::string column_for(const Row& row, const std::string& key) {
     return aliases.at(key);
 }
 
-void write_descriptor(json::Writer& writer, const Row& row, const std::vector<std::string>& keys) {
+void write_descriptor(base::json::Writer& writer, const Row& row, const std::vector<std::string>& keys) {
     writer.begin_object();
     for (const std::string& key : keys) {
         const std::string& cell = row.at(column_for(row, key));
@@ -202,7 +202,7 @@ std::string expected_catalog(std::vector<std::string>& float_members) {
     for (const Row& row : fixture("json_keys.tsv")) forms.at(row.at("record")).keys = split(row.at("keys"), ',');
     for (const auto& [record, form] : forms) EXPECT_FALSE(form.keys.empty()) << record;
 
-    json::Writer writer(json::Layout::compact);
+    base::json::Writer writer(base::json::Layout::compact);
     writer.begin_object();
     for (const Row& field : fixture("catalog_fields.tsv")) {
         const std::string& key = field.at("field");

@@ -6,13 +6,13 @@
 // record and so skipped).
 #pragma once
 
-#include "core/json/record.hpp"
+#include "base/json/record.hpp"
 
 #include <span>
 #include <string_view>
 #include <utility>
 
-namespace quav::core::json {
+namespace quav::base::json {
 
 // Picks the variant of an internally tagged record. The tag is a variant name or, in buffered
 // content only, a variant's index. `expecting` names the union ("internally tagged enum Op").
@@ -26,7 +26,7 @@ struct Codec<std::pair<A, B>> {
         auto kind = s.peek();
         if (!kind) return std::unexpected(std::move(kind).error());
         if (*kind != Kind::array) return std::unexpected(s.wrong_type("a tuple of size 2"));
-        QUAV_TRY_VOID(s.enter_array());
+        TRY(s.enter_array());
         std::pair<A, B> out;
         for (int i = 0; i < 2; ++i) {
             auto more = s.next_element();
@@ -74,7 +74,9 @@ inline Result<std::optional<std::vector<std::string>>> read_optional_string_list
     return Codec<std::optional<std::vector<std::string>>>::read(s);
 }
 inline Result<TextMap> read_string_map(Source& s) { return read_text_map(s); }
-inline Result<std::optional<TextMap>> read_optional_string_map(Source& s) { return Codec<std::optional<TextMap>>::read(s); }
+inline Result<std::optional<TextMap>> read_optional_string_map(Source& s) {
+    return Codec<std::optional<TextMap>>::read(s);
+}
 inline Result<std::uint32_t> read_u32(Source& s) { return Codec<std::uint32_t>::read(s); }
 inline Result<std::optional<std::uint32_t>> read_optional_u32(Source& s) {
     return Codec<std::optional<std::uint32_t>>::read(s);
@@ -88,4 +90,4 @@ inline Result<std::optional<std::uint16_t>> read_optional_u16(Source& s) {
 inline Result<std::optional<double>> read_optional_f64(Source& s) { return Codec<std::optional<double>>::read(s); }
 inline Result<std::optional<bool>> read_optional_bool(Source& s) { return Codec<std::optional<bool>>::read(s); }
 
-} // namespace quav::core::json
+} // namespace quav::base::json

@@ -1,12 +1,12 @@
-#include "core/json/error.hpp"
+#include "base/json/error.hpp"
 
 #include <fmt/format.h>
 
-namespace quav::core::json {
+namespace quav::base::json {
 
 std::string Error::text() const {
     if (line == 0) return message;
     return fmt::format("{} at line {} column {}", message, line, column);
 }
 
-} // namespace quav::core::json
+} // namespace quav::base::json

@@ -1,13 +1,13 @@
-#include "core/json/record.hpp"
+#include "base/json/record.hpp"
 
-#include "core/json/parse.hpp"
+#include "base/json/parse.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <array>
 
-namespace quav::core::json {
+namespace quav::base::json {
 namespace {
 
 enum class Shade { light, dark, high_contrast };
@@ -22,10 +22,11 @@ struct Inner {
 };
 
 const RecordDesc& json_record(const Inner*) {
-    static const RecordDesc desc = make_record("Inner", {
-        field<&Inner::name>("name", Need::required),
-        field<&Inner::enabled>("enabled", Need::defaulted, Omit::when_true),
-    });
+    static const RecordDesc desc =
+        make_record("Inner", {
+                                 field<&Inner::name>("name", Need::required),
+                                 field<&Inner::enabled>("enabled", Need::defaulted, Omit::when_true),
+                             });
     return desc;
 }
 
@@ -42,16 +43,17 @@ struct Sample {
 };
 
 const RecordDesc& json_record(const Sample*) {
-    static const RecordDesc desc = make_record("Sample", {
-        field<&Sample::id>("id", Need::required),
-        field<&Sample::parent>("parent", Need::defaulted, Omit::when_none),
-        field<&Sample::count>("count", Need::defaulted),
-        field<&Sample::width>("width", Need::defaulted, Omit::when_none),
-        field<&Sample::tags>("tags", Need::defaulted, Omit::when_empty),
-        field<&Sample::properties>("properties", Need::defaulted, Omit::when_empty),
-        field<&Sample::shade>("shade", Need::defaulted),
-        field<&Sample::inner>("inner", Need::defaulted, Omit::when_empty),
-    });
+    static const RecordDesc desc =
+        make_record("Sample", {
+                                  field<&Sample::id>("id", Need::required),
+                                  field<&Sample::parent>("parent", Need::defaulted, Omit::when_none),
+                                  field<&Sample::count>("count", Need::defaulted),
+                                  field<&Sample::width>("width", Need::defaulted, Omit::when_none),
+                                  field<&Sample::tags>("tags", Need::defaulted, Omit::when_empty),
+                                  field<&Sample::properties>("properties", Need::defaulted, Omit::when_empty),
+                                  field<&Sample::shade>("shade", Need::defaulted),
+                                  field<&Sample::inner>("inner", Need::defaulted, Omit::when_empty),
+                              });
     return desc;
 }
 
@@ -63,9 +65,9 @@ struct Patch {
 
 const RecordDesc& json_record(const Patch*) {
     static const RecordDesc desc = make_record("Patch", {
-        field<&Patch::name>("name", Need::optional),
-        field<&Patch::depth>("depth", Need::optional),
-    });
+                                                            field<&Patch::name>("name", Need::optional),
+                                                            field<&Patch::depth>("depth", Need::optional),
+                                                        });
     return desc;
 }
 
@@ -75,8 +77,9 @@ std::string text_error(std::string_view text) {
 }
 
 TEST(RecordFromText, ReadsEveryKindAndWritesItBack) {
-    const char* text = R"({"id":"e-1","parent":"","count":4294967295,"width":12,"tags":["a","a"],)"
-                       R"("properties":{"b":"2","a":"1","b":"3"},"shade":{"dark":null},"inner":[{"name":"x","enabled":false}]})";
+    const char* text =
+        R"({"id":"e-1","parent":"","count":4294967295,"width":12,"tags":["a","a"],)"
+        R"("properties":{"b":"2","a":"1","b":"3"},"shade":{"dark":null},"inner":[{"name":"x","enabled":false}]})";
     auto read = from_text<Sample>(text);
     ASSERT_TRUE(read.has_value()) << read.error().text();
     EXPECT_EQ(read->parent, std::optional<std::string>(""));
@@ -187,7 +190,8 @@ TEST(RecordFromValue, SameKeysAndDefaultsNoPositions) {
          "invalid length 9, expected 8 elements in sequence"},
         {R"({"id":"x","count":3.0})", "invalid type: floating point `3.0`, expected u32",
          "invalid type: floating point `3.0`, expected u32"},
-        {"true", "invalid type: boolean `true`, expected struct Sample", "invalid type: boolean `true`, expected struct Sample"},
+        {"true", "invalid type: boolean `true`, expected struct Sample",
+         "invalid type: boolean `true`, expected struct Sample"},
     };
     for (const Case& c : cases) {
         auto parsed = parse(c.json);
@@ -221,4 +225,4 @@ TEST(RecordFromValue, IntegerWidths) {
 }
 
 } // namespace
-} // namespace quav::core::json
+} // namespace quav::base::json

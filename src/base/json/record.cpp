@@ -1,4 +1,4 @@
-#include "core/json/record.hpp"
+#include "base/json/record.hpp"
 
 #include <fmt/format.h>
 
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace quav::core::json {
+namespace quav::base::json {
 
 RecordDesc make_record(std::string_view name, std::initializer_list<FieldEntry> fields) {
     RecordDesc desc;
@@ -14,14 +14,15 @@ RecordDesc make_record(std::string_view name, std::initializer_list<FieldEntry> 
     desc.fields.assign(fields.begin(), fields.end());
     assert(desc.fields.size() <= 64 && "a record's seen-set is one 64-bit word");
     desc.expecting = fmt::format("struct {}", name);
-    desc.array_form = fmt::format("struct {} with {} element{}", name, desc.fields.size(), desc.fields.size() == 1 ? "" : "s");
+    desc.array_form =
+        fmt::format("struct {} with {} element{}", name, desc.fields.size(), desc.fields.size() == 1 ? "" : "s");
     return desc;
 }
 
 namespace {
 
 Result<void> read_map_form(Source& source, const RecordDesc& desc, void* record) {
-    QUAV_TRY_VOID(source.enter_object());
+    TRY(source.enter_object());
     std::uint64_t seen = 0;
     for (;;) {
         auto key = source.next_key();
@@ -30,13 +31,14 @@ Result<void> read_map_form(Source& source, const RecordDesc& desc, void* record)
         std::size_t index = 0;
         while (index < desc.fields.size() && desc.fields[index].key != **key) ++index;
         if (index == desc.fields.size()) {
-            QUAV_TRY_VOID(source.skip());
+            TRY(source.skip());
             continue;
         }
         const std::uint64_t bit = std::uint64_t{1} << index;
-        if ((seen & bit) != 0) return std::unexpected(source.error(fmt::format("duplicate field `{}`", desc.fields[index].key)));
+        if ((seen & bit) != 0)
+            return std::unexpected(source.error(fmt::format("duplicate field `{}`", desc.fields[index].key)));
         seen |= bit;
-        QUAV_TRY_VOID(desc.fields[index].read(source, record));
+        TRY(desc.fields[index].read(source, record));
     }
     for (std::size_t i = 0; i < desc.fields.size(); ++i) {
         if ((seen & (std::uint64_t{1} << i)) == 0 && desc.fields[i].need == Need::required) {
@@ -47,7 +49,7 @@ Result<void> read_map_form(Source& source, const RecordDesc& desc, void* record)
 }
 
 Result<void> read_array_form(Source& source, const RecordDesc& desc, void* record) {
-    QUAV_TRY_VOID(source.enter_array());
+    TRY(source.enter_array());
     for (std::size_t i = 0; i < desc.fields.size(); ++i) {
         auto more = source.next_element();
         if (!more) return std::unexpected(std::move(more).error());
@@ -55,12 +57,13 @@ Result<void> read_array_form(Source& source, const RecordDesc& desc, void* recor
             // The array ended: every later position keeps its default, unless it has none.
             for (std::size_t j = i; j < desc.fields.size(); ++j) {
                 if (desc.fields[j].need != Need::defaulted) {
-                    return std::unexpected(source.error(fmt::format("invalid length {}, expected {}", j, desc.array_form)));
+                    return std::unexpected(
+                        source.error(fmt::format("invalid length {}, expected {}", j, desc.array_form)));
                 }
             }
             return {};
         }
-        QUAV_TRY_VOID(desc.fields[i].read(source, record));
+        TRY(desc.fields[i].read(source, record));
     }
     auto more = source.next_element();
     if (!more) return std::unexpected(std::move(more).error());
@@ -124,7 +127,8 @@ Result<double> read_f64(Source& source) {
 Result<std::uint64_t> read_unsigned(Source& source, std::uint64_t max, std::string_view type) {
     auto kind = source.peek();
     if (!kind) return std::unexpected(std::move(kind).error());
-    if (*kind != Kind::unsigned_integer && *kind != Kind::signed_integer) return std::unexpected(source.wrong_type(type));
+    if (*kind != Kind::unsigned_integer && *kind != Kind::signed_integer)
+        return std::unexpected(source.wrong_type(type));
     auto scalar = source.scalar();
     if (!scalar) return std::unexpected(std::move(scalar).error());
     if (scalar->kind == Kind::signed_integer || scalar->unsigned_integer > max) {
@@ -136,7 +140,8 @@ Result<std::uint64_t> read_unsigned(Source& source, std::uint64_t max, std::stri
 Result<std::int64_t> read_signed(Source& source, std::int64_t min, std::int64_t max, std::string_view type) {
     auto kind = source.peek();
     if (!kind) return std::unexpected(std::move(kind).error());
-    if (*kind != Kind::unsigned_integer && *kind != Kind::signed_integer) return std::unexpected(source.wrong_type(type));
+    if (*kind != Kind::unsigned_integer && *kind != Kind::signed_integer)
+        return std::unexpected(source.wrong_type(type));
     auto scalar = source.scalar();
     if (!scalar) return std::unexpected(std::move(scalar).error());
     if (scalar->kind == Kind::unsigned_integer) {
@@ -155,7 +160,7 @@ Result<TextMap> read_text_map(Source& source) {
     auto kind = source.peek();
     if (!kind) return std::unexpected(std::move(kind).error());
     if (*kind != Kind::object) return std::unexpected(source.wrong_type("a map"));
-    QUAV_TRY_VOID(source.enter_object());
+    TRY(source.enter_object());
     TextMap out;
     for (;;) {
         auto key = source.next_key();
@@ -172,8 +177,8 @@ Result<bool> take_null(Source& source) {
     auto kind = source.peek();
     if (!kind) return std::unexpected(std::move(kind).error());
     if (*kind != Kind::null) return false;
-    QUAV_TRY_VOID(source.scalar());
+    TRY(source.scalar());
     return true;
 }
 
-} // namespace quav::core::json
+} // namespace quav::base::json

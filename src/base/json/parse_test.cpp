@@ -1,13 +1,13 @@
-#include "core/json/parse.hpp"
+#include "base/json/parse.hpp"
 
-#include "core/json/writer.hpp"
+#include "base/json/writer.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <string>
 
-namespace quav::core::json {
+namespace quav::base::json {
 namespace {
 
 TEST(Parse, KeysInByteOrderLaterDuplicateWins) {
@@ -92,4 +92,4 @@ TEST(Parse, StringsDecodeEscapesAndKeepUtf8) {
 }
 
 } // namespace
-} // namespace quav::core::json
+} // namespace quav::base::json

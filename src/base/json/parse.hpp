@@ -1,12 +1,12 @@
 // Reading JSON text into the generic value.
 #pragma once
 
-#include "core/json/error.hpp"
-#include "core/json/value.hpp"
+#include "base/json/error.hpp"
+#include "base/json/value.hpp"
 
 #include <string_view>
 
-namespace quav::core::json {
+namespace quav::base::json {
 
 // Arrays and objects may nest 127 levels; the 128th is refused with "recursion limit exceeded".
 inline constexpr std::size_t kMaxDepth = 128;
@@ -15,4 +15,4 @@ inline constexpr std::size_t kMaxDepth = 128;
 // object keeps its later value. Errors carry the line and column where reading stopped.
 [[nodiscard]] Result<Value> parse(std::string_view text);
 
-} // namespace quav::core::json
+} // namespace quav::base::json

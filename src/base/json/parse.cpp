@@ -1,10 +1,10 @@
-#include "core/json/parse.hpp"
+#include "base/json/parse.hpp"
 
-#include "core/json/source.hpp"
+#include "base/json/source.hpp"
 
 #include <nlohmann/json.hpp>
 
-namespace quav::core::json {
+namespace quav::base::json {
 
 namespace {
 
@@ -14,7 +14,7 @@ Result<Value> read_value(Source& source) {
     if (!kind) return std::unexpected(std::move(kind).error());
     switch (*kind) {
     case Kind::array: {
-        QUAV_TRY_VOID(source.enter_array());
+        TRY(source.enter_array());
         Value out = Value::array();
         for (;;) {
             auto more = source.next_element();
@@ -26,7 +26,7 @@ Result<Value> read_value(Source& source) {
         }
     }
     case Kind::object: {
-        QUAV_TRY_VOID(source.enter_object());
+        TRY(source.enter_object());
         Value out = Value::object();
         auto& members = out.get_ref<Value::object_t&>();
         for (;;) {
@@ -58,8 +58,8 @@ Result<Value> parse(std::string_view text) {
     TextSource source(text);
     auto value = read_value(source);
     if (!value) return value;
-    QUAV_TRY_VOID(source.finish());
+    TRY(source.finish());
     return value;
 }
 
-} // namespace quav::core::json
+} // namespace quav::base::json

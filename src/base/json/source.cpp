@@ -1,10 +1,10 @@
-#include "core/json/source.hpp"
+#include "base/json/source.hpp"
 
-#include "core/json/writer.hpp"
+#include "base/json/writer.hpp"
 
 #include <fmt/format.h>
 
-namespace quav::core::json {
+namespace quav::base::json {
 
 namespace {
 
@@ -63,8 +63,8 @@ std::string invalid_value(std::string_view found, std::string_view expected) {
 }
 
 std::string unknown_variant(std::string_view name, std::span<const std::string_view> names) {
-    std::string shown = name.size() > kEchoLimit ? fmt::format("variant of {} bytes", name.size())
-                                                 : fmt::format("variant `{}`", name);
+    std::string shown =
+        name.size() > kEchoLimit ? fmt::format("variant of {} bytes", name.size()) : fmt::format("variant `{}`", name);
     if (names.empty()) return fmt::format("unknown {}, there are no variants", shown);
     if (names.size() == 1) return fmt::format("unknown {}, expected `{}`", shown, names[0]);
     if (names.size() == 2) return fmt::format("unknown {}, expected `{}` or `{}`", shown, names[0], names[1]);
@@ -108,7 +108,7 @@ Result<std::size_t> Source::variant(std::span<const std::string_view> names) {
         return find_name(*this, word->string, names);
     }
     if (*kind != Kind::object) return std::unexpected(error_at_next("expected value"));
-    QUAV_TRY_VOID(enter_object());
+    TRY(enter_object());
     auto key = next_key();
     if (!key) return std::unexpected(std::move(key).error());
     if (!*key) return std::unexpected(error("expected value"));
@@ -117,11 +117,11 @@ Result<std::size_t> Source::variant(std::span<const std::string_view> names) {
     auto value_kind = peek();
     if (!value_kind) return std::unexpected(std::move(value_kind).error());
     if (*value_kind != Kind::null) return std::unexpected(wrong_type("unit"));
-    QUAV_TRY_VOID(scalar());
+    TRY(scalar());
     auto second = next_key();
     if (!second) return std::unexpected(std::move(second).error());
     if (*second) return std::unexpected(error("expected value"));
     return index;
 }
 
-} // namespace quav::core::json
+} // namespace quav::base::json

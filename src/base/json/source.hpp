@@ -10,8 +10,8 @@
 //     the wording of a few refusals and in accepting a variant by its index.
 #pragma once
 
-#include "core/json/error.hpp"
-#include "core/json/value.hpp"
+#include "base/json/error.hpp"
+#include "base/json/value.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-namespace quav::core::json {
+namespace quav::base::json {
 
 enum class Kind : std::uint8_t { null, boolean, unsigned_integer, signed_integer, floating, string, array, object };
 
@@ -159,4 +159,4 @@ public:
     explicit ContentSource(const Value& root) : TreeSource(root, Path::content) {}
 };
 
-} // namespace quav::core::json
+} // namespace quav::base::json

@@ -9,14 +9,14 @@
 // valid UTF-8 are written as U+FFFD, so the output is always valid UTF-8.
 #pragma once
 
-#include "core/json/value.hpp"
+#include "base/json/value.hpp"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace quav::core::json {
+namespace quav::base::json {
 
 enum class Layout { compact, pretty };
 
@@ -80,4 +80,4 @@ void append_string(std::string& out, std::string_view text);
 // Writes a generic value; keys come out in the value's own (byte) order.
 [[nodiscard]] std::string to_text(const Value& value, Layout layout = Layout::compact);
 
-} // namespace quav::core::json
+} // namespace quav::base::json

@@ -1,4 +1,4 @@
-#include "core/json/source.hpp"
+#include "base/json/source.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace quav::core::json {
+namespace quav::base::json {
 
 struct TreeSource::Frame {
     const Value* container = nullptr;
@@ -143,4 +143,4 @@ Result<std::size_t> TreeSource::variant(std::span<const std::string_view> names)
     return index;
 }
 
-} // namespace quav::core::json
+} // namespace quav::base::json

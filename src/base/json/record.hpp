@@ -23,9 +23,9 @@
 // the defaults are the member initialisers.
 #pragma once
 
-#include "core/json/error.hpp"
-#include "core/json/source.hpp"
-#include "core/json/writer.hpp"
+#include "base/json/error.hpp"
+#include "base/json/source.hpp"
+#include "base/json/writer.hpp"
 
 #include <concepts>
 #include <cstdint>
@@ -40,7 +40,7 @@
 #include <type_traits>
 #include <vector>
 
-namespace quav::core::json {
+namespace quav::base::json {
 
 // A map from text to text, held in ascending byte order of its keys.
 using TextMap = std::map<std::string, std::string, std::less<>>;
@@ -99,7 +99,8 @@ concept Vocabulary = std::is_enum_v<T> && requires(const T* p) {
 [[nodiscard]] Result<double> read_f64(Source& source);
 // Range-checked unsigned and signed integers; `type` names the width in errors ("u32", "usize").
 [[nodiscard]] Result<std::uint64_t> read_unsigned(Source& source, std::uint64_t max, std::string_view type);
-[[nodiscard]] Result<std::int64_t> read_signed(Source& source, std::int64_t min, std::int64_t max, std::string_view type);
+[[nodiscard]] Result<std::int64_t> read_signed(Source& source, std::int64_t min, std::int64_t max,
+                                               std::string_view type);
 [[nodiscard]] Result<TextMap> read_text_map(Source& source);
 // Takes a null if one is next; true when it did.
 [[nodiscard]] Result<bool> take_null(Source& source);
@@ -327,4 +328,4 @@ std::string to_text(const T& value, Layout layout) {
     return writer.take();
 }
 
-} // namespace quav::core::json
+} // namespace quav::base::json

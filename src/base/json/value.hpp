@@ -5,8 +5,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-namespace quav::core::json {
+namespace quav::base::json {
 
 using Value = nlohmann::json;
 
-} // namespace quav::core::json
+} // namespace quav::base::json

@@ -1,13 +1,13 @@
-#include "core/json/content.hpp"
+#include "base/json/content.hpp"
 
-#include "core/json/parse.hpp"
+#include "base/json/parse.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <array>
 
-namespace quav::core::json {
+namespace quav::base::json {
 namespace {
 
 Value json(std::string_view text) {
@@ -46,10 +46,12 @@ TEST(ContentReaders, AcceptAndRefuseByForm) {
         {"null", content_error<std::optional<std::vector<std::string>>>, "read"},
         {"\"\"", content_error<std::string>, "read"},
         {R"(["a",1])", content_error<std::pair<std::string, std::uint32_t>>, "read"},
-        {R"(["a"])", content_error<std::pair<std::string, std::uint32_t>>, "invalid length 1, expected a tuple of size 2"},
+        {R"(["a"])", content_error<std::pair<std::string, std::uint32_t>>,
+         "invalid length 1, expected a tuple of size 2"},
         {R"(["a",1,2])", content_error<std::pair<std::string, std::uint32_t>>,
          "invalid length 3, expected 2 elements in sequence"},
-        {R"("a")", content_error<std::pair<std::string, std::uint32_t>>, "invalid type: string \"a\", expected a tuple of size 2"},
+        {R"("a")", content_error<std::pair<std::string, std::uint32_t>>,
+         "invalid type: string \"a\", expected a tuple of size 2"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.read(c.json), c.outcome) << c.json;
 }
@@ -86,4 +88,4 @@ TEST(TaggedRecords, TagAnywhereByNameOrByIndexInContent) {
 }
 
 } // namespace
-} // namespace quav::core::json
+} // namespace quav::base::json

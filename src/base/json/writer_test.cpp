@@ -1,6 +1,6 @@
-#include "core/json/writer.hpp"
+#include "base/json/writer.hpp"
 
-#include "core/json/parse.hpp"
+#include "base/json/parse.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -10,7 +10,7 @@
 #include <limits>
 #include <random>
 
-namespace quav::core::json {
+namespace quav::base::json {
 namespace {
 
 TEST(FloatForm, PlainBetweenTheBoundsExponentOutside) {
@@ -89,12 +89,12 @@ TEST(StringForm, EscapesOnlyWhatJsonRequires) {
 
 TEST(StringForm, InvalidUtf8NeverReachesTheOutput) {
     const std::string inputs[] = {
-        "\xff",            // never valid
-        "a\xC3",           // truncated two-byte sequence
-        "\xC0\xAF",        // overlong slash
-        "\xED\xA0\x80",    // a surrogate encoded directly
+        "\xff",             // never valid
+        "a\xC3",            // truncated two-byte sequence
+        "\xC0\xAF",         // overlong slash
+        "\xED\xA0\x80",     // a surrogate encoded directly
         "\xF4\x90\x80\x80", // above U+10FFFF
-        "\xE2\x82",        // truncated three-byte sequence
+        "\xE2\x82",         // truncated three-byte sequence
     };
     for (const std::string& input : inputs) {
         std::string out;
@@ -109,20 +109,19 @@ TEST(Layout, PrettyAndCompact) {
     auto value = parse(R"({"b":[1,2.5,{}],"a":{"x":[]},"c":"é","d":null,"e":true})");
     ASSERT_TRUE(value.has_value());
     EXPECT_EQ(to_text(*value, Layout::compact), R"({"a":{"x":[]},"b":[1,2.5,{}],"c":"é","d":null,"e":true})");
-    EXPECT_EQ(to_text(*value, Layout::pretty),
-              "{\n"
-              "  \"a\": {\n"
-              "    \"x\": []\n"
-              "  },\n"
-              "  \"b\": [\n"
-              "    1,\n"
-              "    2.5,\n"
-              "    {}\n"
-              "  ],\n"
-              "  \"c\": \"é\",\n"
-              "  \"d\": null,\n"
-              "  \"e\": true\n"
-              "}");
+    EXPECT_EQ(to_text(*value, Layout::pretty), "{\n"
+                                               "  \"a\": {\n"
+                                               "    \"x\": []\n"
+                                               "  },\n"
+                                               "  \"b\": [\n"
+                                               "    1,\n"
+                                               "    2.5,\n"
+                                               "    {}\n"
+                                               "  ],\n"
+                                               "  \"c\": \"é\",\n"
+                                               "  \"d\": null,\n"
+                                               "  \"e\": true\n"
+                                               "}");
     EXPECT_EQ(to_text(Value::array(), Layout::pretty), "[]");
     EXPECT_EQ(to_text(Value::object(), Layout::pretty), "{}");
 }
@@ -134,4 +133,4 @@ TEST(Layout, IntegersKeepTheirKind) {
 }
 
 } // namespace
-} // namespace quav::core::json
+} // namespace quav::base::json

@@ -2,9 +2,9 @@
 // escapes decoded, numbers sorted into unsigned, signed and float) and adds what a record
 // reader needs on top: one token of look-ahead, the nesting limit, positions in errors and
 // the reader's own wording of every syntax error.
-#include "core/json/source.hpp"
+#include "base/json/source.hpp"
 
-#include "core/json/parse.hpp"
+#include "base/json/parse.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-namespace quav::core::json {
+namespace quav::base::json {
 
 namespace {
 
@@ -35,8 +35,9 @@ std::string syntax_message(const Lexer& lexer, char first) {
     if (has("missing closing quote")) return "EOF while parsing a string";
     if (has("forbidden character after backslash")) return "invalid escape";
     if (has("must be followed by 4 hex digits")) {
-        return token.find("\\u") != std::string::npos && token.size() < token.find("\\u") + 6 ? "unexpected end of hex escape"
-                                                                                             : "invalid escape";
+        return token.find("\\u") != std::string::npos && token.size() < token.find("\\u") + 6
+                   ? "unexpected end of hex escape"
+                   : "invalid escape";
     }
     if (has("U+D800..U+DBFF must be followed")) return "lone leading surrogate in hex escape";
     if (has("must follow U+D800")) return "invalid unicode code point";
@@ -55,8 +56,8 @@ struct TextSource::Impl {
 
     std::string_view text;
     Lexer lexer;
-    std::size_t token_search_from = 0; // where the tokenizer stood before the last scan
-    bool not_json = false;             // the last scan met a byte that the tokenizer misreads
+    std::size_t token_search_from = 0;      // where the tokenizer stood before the last scan
+    bool not_json = false;                  // the last scan met a byte that the tokenizer misreads
     Token lookahead = Token::uninitialized; // uninitialized: nothing scanned ahead
     Position lookahead_end;                 // where the look-ahead token ends
     Position last;                          // where the last taken token ends
@@ -98,7 +99,8 @@ struct TextSource::Impl {
     Error syntax_error() const {
         if (not_json) return error_at("expected value", lookahead_end);
         std::size_t start = token_search_from;
-        while (start < text.size() && (text[start] == ' ' || text[start] == '\t' || text[start] == '\n' || text[start] == '\r')) {
+        while (start < text.size() &&
+               (text[start] == ' ' || text[start] == '\t' || text[start] == '\n' || text[start] == '\r')) {
             ++start;
         }
         const char first = start < text.size() ? text[start] : '\0';
@@ -195,13 +197,15 @@ Result<bool> TextSource::next_element() {
         return false;
     }
     if (in.first.back()) {
-        if (token == Token::end_of_input) return std::unexpected(in.error_at("EOF while parsing a list", in.lookahead_end));
+        if (token == Token::end_of_input)
+            return std::unexpected(in.error_at("EOF while parsing a list", in.lookahead_end));
         in.first.back() = false;
         return true;
     }
     if (token == Token::value_separator) {
         in.take();
-        if (in.peek_token() == Token::end_array) return std::unexpected(in.error_at("trailing comma", in.lookahead_end));
+        if (in.peek_token() == Token::end_array)
+            return std::unexpected(in.error_at("trailing comma", in.lookahead_end));
         return true;
     }
     if (token == Token::end_of_input) return std::unexpected(in.error_at("EOF while parsing a list", in.lookahead_end));
@@ -230,14 +234,16 @@ Result<std::optional<std::string>> TextSource::next_key() {
         }
     }
     in.first.back() = false;
-    if (token == Token::end_of_input) return std::unexpected(in.error_at("EOF while parsing an object", in.lookahead_end));
+    if (token == Token::end_of_input)
+        return std::unexpected(in.error_at("EOF while parsing an object", in.lookahead_end));
     if (token == Token::parse_error) return std::unexpected(in.syntax_error());
     if (token != Token::value_string) return std::unexpected(in.error_at("key must be a string", in.lookahead_end));
     std::string key = std::move(in.lexer.get_string());
     in.take();
     const Position key_end = in.last;
     token = in.peek_token();
-    if (token == Token::end_of_input) return std::unexpected(in.error_at("EOF while parsing an object", in.lookahead_end));
+    if (token == Token::end_of_input)
+        return std::unexpected(in.error_at("EOF while parsing an object", in.lookahead_end));
     if (token == Token::parse_error) return std::unexpected(in.syntax_error());
     if (token != Token::name_separator) return std::unexpected(in.error_at("expected `:`", in.lookahead_end));
     in.take();
@@ -274,11 +280,12 @@ Result<void> TextSource::skip() {
         if (!first.back()) {
             if (token != Token::value_separator) {
                 if (token == Token::end_of_input) {
-                    return std::unexpected(
-                        in.error_at(is_object ? "EOF while parsing an object" : "EOF while parsing a list", in.lookahead_end));
+                    return std::unexpected(in.error_at(
+                        is_object ? "EOF while parsing an object" : "EOF while parsing a list", in.lookahead_end));
                 }
                 if (token == Token::parse_error) return std::unexpected(in.syntax_error());
-                return std::unexpected(in.error_at(is_object ? "expected `,` or `}`" : "expected `,` or `]`", in.lookahead_end));
+                return std::unexpected(
+                    in.error_at(is_object ? "expected `,` or `}`" : "expected `,` or `]`", in.lookahead_end));
             }
             in.take();
             token = in.peek_token();
@@ -286,12 +293,15 @@ Result<void> TextSource::skip() {
         }
         first.back() = false;
         if (is_object) {
-            if (token == Token::end_of_input) return std::unexpected(in.error_at("EOF while parsing an object", in.lookahead_end));
+            if (token == Token::end_of_input)
+                return std::unexpected(in.error_at("EOF while parsing an object", in.lookahead_end));
             if (token == Token::parse_error) return std::unexpected(in.syntax_error());
-            if (token != Token::value_string) return std::unexpected(in.error_at("key must be a string", in.lookahead_end));
+            if (token != Token::value_string)
+                return std::unexpected(in.error_at("key must be a string", in.lookahead_end));
             in.take();
             token = in.peek_token();
-            if (token == Token::end_of_input) return std::unexpected(in.error_at("EOF while parsing an object", in.lookahead_end));
+            if (token == Token::end_of_input)
+                return std::unexpected(in.error_at("EOF while parsing an object", in.lookahead_end));
             if (token != Token::name_separator) return std::unexpected(in.error_at("expected `:`", in.lookahead_end));
             in.take();
             token = in.peek_token();
@@ -335,4 +345,4 @@ Result<void> TextSource::finish() {
     return std::unexpected(impl_->error_at("trailing characters", impl_->lexer_position()));
 }
 
-} // namespace quav::core::json
+} // namespace quav::base::json
