@@ -61,21 +61,21 @@ Result<Op> read_fields(const Value& fields, OpKind kind, std::size_t level) {
     return op;
 }
 
-Result<OpKind> read_kind(const Value& object, Path tag_path) {
+Result<OpKind> read_kind(const Value& object) {
     const std::size_t index = QUAV_TRY(
-        json::read_tag(object, tag_path, kTag, json_variant_names(static_cast<const OpKind*>(nullptr)), kExpecting));
+        json::read_tag(object, kTag, json_variant_names(static_cast<const OpKind*>(nullptr)), kExpecting));
     return static_cast<OpKind>(index);
 }
 
 // The array form: the tag, then the record's fields by position.
-Result<Op> read_array_form(const Value& array, Path tag_path, std::size_t level) {
+Result<Op> read_array_form(const Value& array, std::size_t level) {
     const auto& items = array.get_ref<const Value::array_t&>();
     if (items.empty()) return std::unexpected(json::Error{fmt::format("missing field `{}`", kTag)});
     // The fields are copied out of the array below, and copying a value recurses through it.
     if (nests_deeper_than(array, json::kMaxDepth - level)) return std::unexpected(too_deep());
     Value tag_holder = Value::object();
     tag_holder[std::string(kTag)] = items.front();
-    const OpKind kind = QUAV_TRY(read_kind(tag_holder, tag_path));
+    const OpKind kind = QUAV_TRY(read_kind(tag_holder));
     // Its keys are gathered by name only; there are no positions to give them.
     if (kind == OpKind::run_assessment) {
         return std::unexpected(json::Error{json::invalid_type("sequence", "struct variant Op::RunAssessment")});
@@ -85,10 +85,10 @@ Result<Op> read_array_form(const Value& array, Path tag_path, std::size_t level)
     return read_fields(fields, kind, level);
 }
 
-Result<Op> read_at(const Value& value, Path tag_path, std::size_t level) {
+Result<Op> read_at(const Value& value, std::size_t level) {
     if (level >= json::kMaxDepth) return std::unexpected(too_deep());
-    if (value.is_array()) return read_array_form(value, tag_path, level);
-    const OpKind kind = QUAV_TRY(read_kind(value, tag_path));
+    if (value.is_array()) return read_array_form(value, level);
+    const OpKind kind = QUAV_TRY(read_kind(value));
     if (kind == OpKind::run_assessment) {
         // The scope reader keeps the keys it does not know by copying them, recursively.
         const auto scope = value.find("scope");
@@ -134,9 +134,7 @@ Result<Value> buffer_value(json::Source& source, std::size_t depth) {
 
 } // namespace
 
-Result<Op> deserialize_op(const Value& value) { return read_at(value, Path::value, 1); }
-
-Result<Op> read_op(const Value& value) { return read_at(value, Path::content, 1); }
+Result<Op> deserialize_op(const Value& value) { return read_at(value, 1); }
 
 Result<std::vector<Op>> read_op_list(json::Source& source) {
     const Kind kind = QUAV_TRY(source.peek());
@@ -151,7 +149,7 @@ Result<std::vector<Op>> read_op_list(json::Source& source) {
     for (;;) {
         if (!QUAV_TRY(source.next_element())) return ops;
         const Value* member = tree->current();
-        ops.push_back(QUAV_TRY(read_at(*member, Path::content, member_level)));
+        ops.push_back(QUAV_TRY(read_at(*member, member_level)));
         QUAV_TRY_VOID(source.skip());
     }
 }
@@ -178,7 +176,7 @@ Result<edit::Op> Codec<edit::Op>::read(Source& source) {
     if (auto* tree = dynamic_cast<TreeSource*>(&source)) {
         const Value* value = tree->current();
         if (value == nullptr) return std::unexpected(source.error("no value to read here"));
-        auto op = source.path() == Path::value ? edit::deserialize_op(*value) : edit::read_op(*value);
+        auto op = edit::deserialize_op(*value);
         if (!op) return op;
         QUAV_TRY_VOID(source.skip());
         return op;
