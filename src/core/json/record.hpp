@@ -65,6 +65,7 @@ struct FieldEntry {
     Result<void> (*read)(Source&, void* record) = nullptr;
     void (*write)(Writer&, const void* record) = nullptr;
     bool (*written)(const void* record) = nullptr;
+    KeyLiteral key_literal; // the key quoted ahead, filled by make_record
 };
 
 struct RecordDesc {
