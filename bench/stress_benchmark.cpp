@@ -4,7 +4,8 @@
 // that plain JSON can also produce, nlohmann's own handling of the same document text in the same
 // run, so the two can be read side by side on any machine.
 //
-// Figures: generating the model; writing and reading its document (MB/s); copying the model
+// Figures: generating the model; writing and reading its document (MB/s), reading beside
+// simdjson's own parse of the text as the ceiling; copying the model
 // (time and bytes added); validating it; one update_element round trip through the undo history
 // with its delta reply (median); the memory 200 such edits add; and the size of the snapshot
 // reply the pages receive when the model is loaded.
@@ -24,6 +25,7 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
+#include <simdjson.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -135,6 +137,23 @@ void BM_PlainJsonParse(benchmark::State& state) {
     state.counters["doc_MB"] = static_cast<double>(text.size()) / 1e6;
 }
 
+// simdjson's own parse of the same text into its document, the parser and the padded text
+// made once as simdjson means them to be: the ceiling for reading it.
+void BM_PlainJsonSimdjsonParse(benchmark::State& state) {
+    const simdjson::padded_string text(document_text(size_of(state)));
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        simdjson::dom::element root;
+        if (parser.parse(text).get(root) != simdjson::SUCCESS) {
+            state.SkipWithError("simdjson refused the document");
+            break;
+        }
+        benchmark::DoNotOptimize(root);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(text.size() * state.iterations()));
+    state.counters["doc_MB"] = static_cast<double>(text.size()) / 1e6;
+}
+
 void BM_StressCopyModel(benchmark::State& state) {
     const Model& m = generated(size_of(state));
     for (auto _ : state) {
@@ -216,6 +235,7 @@ BENCHMARK(BM_StressWriteDocument)->Apply(Sizes);
 BENCHMARK(BM_PlainJsonDump)->Apply(Sizes);
 BENCHMARK(BM_StressReadDocument)->Apply(Sizes);
 BENCHMARK(BM_PlainJsonParse)->Apply(Sizes);
+BENCHMARK(BM_PlainJsonSimdjsonParse)->Apply(Sizes);
 BENCHMARK(BM_StressCopyModel)->Apply(Sizes);
 BENCHMARK(BM_PlainJsonCopy)->Apply(Sizes);
 BENCHMARK(BM_StressValidate)->Apply(Sizes);

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -231,6 +232,46 @@ TEST_F(JsonTestSuite, EveryReaderSurvivesEveryIFileAndWritesOnlyValidUtf8) {
     for (const auto& c : cases) {
         if (auto value = json::parse(c.input)) expect_writes_back(c.name, *value);
     }
+}
+
+// The fast path under the text reader (simdjson) may only read what the text reader reads, and
+// read it the same; on every other text it must step aside and leave the word to the reader
+// that places errors. Checked reading every value and skipping the whole text alike.
+TEST_F(JsonTestSuite, TheFastPathReadsOnlyWhatTheTextReaderReadsAndTheSame) {
+    std::vector<Case> cases = corpus().accept;
+    for (const auto* more : {&corpus().refuse, &corpus().either, &raw_either(), &raw_refuse()}) {
+        cases.insert(cases.end(), more->begin(), more->end());
+    }
+    std::size_t read_fast = 0;
+    for (const auto& c : cases) {
+        std::optional<json::Value> fast;
+        const bool accepted = json::read_valid_text(
+            c.input,
+            [](json::Source& source, void* out) {
+                auto value = json::read_value(source);
+                if (!value) return false;
+                static_cast<std::optional<json::Value>*>(out)->emplace(std::move(*value));
+                return true;
+            },
+            &fast);
+        const bool skipped = json::read_valid_text(
+            c.input, [](json::Source& source, void*) { return source.skip().has_value(); }, nullptr);
+        if (skipped) {
+            json::TextSource source(c.input);
+            auto read = source.skip();
+            if (read) read = source.finish();
+            EXPECT_TRUE(read.has_value())
+                << "the fast path skipped " << c.name << ", which the text reader refuses: " << read.error().text();
+        }
+        if (!accepted) continue;
+        ++read_fast;
+        auto value = json::parse(c.input);
+        ASSERT_TRUE(value.has_value()) << "the fast path read " << c.name
+                                       << ", which the text reader refuses: " << value.error().text();
+        EXPECT_EQ(json::to_text(*fast), json::to_text(*value)) << c.name;
+    }
+    // Most y files have an array or object at the top, which is the fast path's to read.
+    EXPECT_GT(read_fast, 60u);
 }
 
 std::string repeat(std::string_view piece, std::size_t times) {

@@ -6,12 +6,10 @@
 
 namespace quav::base::json {
 
-std::string pair_invalid_length(int given) {
-    return fmt::format("invalid length {}, expected a tuple of size 2", given);
-}
+std::string pair_invalid_length(int given) { return fmt::format("invalid length {}, expected a tuple of size 2", given); }
 
-Result<std::size_t> read_tag(const Value& object, Path path, std::string_view tag,
-                             std::span<const std::string_view> names, std::string_view expecting) {
+Result<std::size_t> read_tag(const Value& object, std::string_view tag, std::span<const std::string_view> names,
+                             std::string_view expecting) {
     ValueSource probe(object);
     if (!object.is_object()) return std::unexpected(probe.wrong_type(expecting));
     const auto& members = object.get_ref<const Value::object_t&>();
@@ -25,12 +23,12 @@ Result<std::size_t> read_tag(const Value& object, Path path, std::string_view ta
         }
         return std::unexpected(Error{unknown_variant(name, names)});
     }
-    // Buffered content remembers a tag's number; a variant may be named by its index there.
-    if (path == Path::content && value.is_number_unsigned()) {
+    // A tag may also be the variant's position in the table, wherever the record arrives from.
+    if (value.is_number_unsigned()) {
         const auto index = value.get<std::uint64_t>();
         if (index < names.size()) return static_cast<std::size_t>(index);
-        return std::unexpected(Error{
-            invalid_value(fmt::format("integer `{}`", index), fmt::format("variant index 0 <= i < {}", names.size()))});
+        return std::unexpected(Error{invalid_value(fmt::format("integer `{}`", index),
+                                                   fmt::format("variant index 0 <= i < {}", names.size()))});
     }
     ValueSource tag_source(value);
     return std::unexpected(tag_source.wrong_type("variant identifier"));

@@ -14,9 +14,10 @@
 
 namespace quav::base::json {
 
-// Picks the variant of an internally tagged record. The tag is a variant name or, in buffered
-// content only, a variant's index. `expecting` names the union ("internally tagged enum Op").
-[[nodiscard]] Result<std::size_t> read_tag(const Value& object, Path path, std::string_view tag,
+// Picks the variant of an internally tagged record. The tag is a variant name or a variant's
+// index (a non-negative integer); any other value is refused as not a variant identifier.
+// `expecting` names the union ("internally tagged enum Op").
+[[nodiscard]] Result<std::size_t> read_tag(const Value& object, std::string_view tag,
                                            std::span<const std::string_view> names, std::string_view expecting);
 
 // A pair: a JSON array of exactly two items.

@@ -64,25 +64,26 @@ TEST(ContentReaders, PairFromTextRefusesTrailingItems) {
 
 constexpr std::array<std::string_view, 3> kOps{"add_element", "update_element", "remove_element"};
 
-TEST(TaggedRecords, TagAnywhereByNameOrByIndexInContent) {
+TEST(TaggedRecords, TagAnywhereByNameOrByIndex) {
     struct Case {
         const char* json;
-        Path path;
         const char* outcome;
     };
     const Case cases[] = {
-        {R"({"name":"x","op":"update_element"})", Path::content, "1"},
-        {R"({"op":2})", Path::content, "2"},
-        {R"({"op":2})", Path::value, "invalid type: integer `2`, expected variant identifier"},
-        {R"({"op":3})", Path::content, "invalid value: integer `3`, expected variant index 0 <= i < 3"},
-        {R"({"name":"x"})", Path::content, "missing field `op`"},
-        {R"({"op":"Add_element"})", Path::content,
+        {R"({"name":"x","op":"update_element"})", "1"},
+        {R"({"op":2})", "2"},
+        {R"({"op":0,"name":"x"})", "0"},
+        {R"({"op":3})", "invalid value: integer `3`, expected variant index 0 <= i < 3"},
+        {R"({"op":-1})", "invalid type: integer `-1`, expected variant identifier"},
+        {R"({"op":1.5})", "invalid type: floating point `1.5`, expected variant identifier"},
+        {R"({"name":"x"})", "missing field `op`"},
+        {R"({"op":"Add_element"})",
          "unknown variant `Add_element`, expected one of `add_element`, `update_element`, `remove_element`"},
-        {R"(["add_element"])", Path::content, "invalid type: sequence, expected internally tagged enum Op"},
-        {R"({"op":null})", Path::content, "invalid type: null, expected variant identifier"},
+        {R"(["add_element"])", "invalid type: sequence, expected internally tagged enum Op"},
+        {R"({"op":null})", "invalid type: null, expected variant identifier"},
     };
     for (const Case& c : cases) {
-        auto tag = read_tag(json(c.json), c.path, "op", kOps, "internally tagged enum Op");
+        auto tag = read_tag(json(c.json), "op", kOps, "internally tagged enum Op");
         EXPECT_EQ(tag ? std::to_string(*tag) : tag.error().text(), c.outcome) << c.json;
     }
 }

@@ -6,8 +6,6 @@
 
 namespace quav::base::json {
 
-namespace {
-
 // Recursion is bounded: the source refuses to enter more than kMaxDepth levels.
 Result<Value> read_value(Source& source) {
     auto kind = source.peek();
@@ -51,8 +49,6 @@ Result<Value> read_value(Source& source) {
     default: return Value(nullptr);
     }
 }
-
-} // namespace
 
 Result<Value> parse(std::string_view text) {
     TextSource source(text);

@@ -15,4 +15,8 @@ inline constexpr std::size_t kMaxDepth = 128;
 // object keeps its later value. Errors carry the line and column where reading stopped.
 [[nodiscard]] Result<Value> parse(std::string_view text);
 
+class Source;
+// Reads the next whole value of any source into the generic value, by the same rules.
+[[nodiscard]] Result<Value> read_value(Source& source);
+
 } // namespace quav::base::json

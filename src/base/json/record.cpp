@@ -12,6 +12,7 @@ RecordDesc make_record(std::string_view name, std::initializer_list<FieldEntry> 
     RecordDesc desc;
     desc.name = name;
     desc.fields.assign(fields.begin(), fields.end());
+    for (FieldEntry& field : desc.fields) field.key_literal = make_key_literal(field.key);
     assert(desc.fields.size() <= 64 && "a record's seen-set is one 64-bit word");
     desc.expecting = fmt::format("struct {}", name);
     desc.array_form =
@@ -85,7 +86,8 @@ void write_record(Writer& writer, const RecordDesc& desc, const void* record) {
     writer.begin_object();
     for (const FieldEntry& field : desc.fields) {
         if (field.written != nullptr && !field.written(record)) continue;
-        writer.key(field.key);
+        if (field.key_literal.size != 0) writer.key(field.key_literal);
+        else writer.key(field.key);
         field.write(writer, record);
     }
     writer.end_object();

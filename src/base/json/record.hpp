@@ -65,6 +65,7 @@ struct FieldEntry {
     Result<void> (*read)(Source&, void* record) = nullptr;
     void (*write)(Writer&, const void* record) = nullptr;
     bool (*written)(const void* record) = nullptr;
+    KeyLiteral key_literal; // the key quoted ahead, filled by make_record
 };
 
 struct RecordDesc {
@@ -297,6 +298,15 @@ FieldEntry field(std::string_view key, Need need, Omit omit = Omit::never) {
 // Reads a T from a whole JSON text: white space may surround it, nothing else may follow.
 template <class T>
 Result<T> from_text(std::string_view text) {
+    std::optional<T> fast;
+    const TextReader read_fast = [](Source& source, void* out) {
+        auto v = Codec<T>::read(source);
+        if (!v) return false;
+        static_cast<std::optional<T>*>(out)->emplace(std::move(*v));
+        return true;
+    };
+    if (read_valid_text(text, read_fast, &fast)) return std::move(*fast);
+    // Refused, or not for the fast path: this reader's answer stands, its refusal placed.
     TextSource source(text);
     auto v = Codec<T>::read(source);
     if (!v) return v;

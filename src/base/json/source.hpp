@@ -117,6 +117,14 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// The fast path of the text reader, for the common case of a valid text: reads the text with
+// simdjson, calls `read` with a Source over its value (a Source that only refuses, without
+// words or places) and returns true when `read` succeeded, the text was valid throughout and
+// only white space followed the value. On false the caller reads the text again with a
+// TextSource, whose result stands: the two agree on every text both accept.
+using TextReader = bool (*)(Source& source, void* context);
+[[nodiscard]] bool read_valid_text(std::string_view text, TextReader read, void* context);
+
 // Reads a parsed Value (ValueSource) or buffered content (ContentSource). The value must
 // outlive the source.
 class TreeSource : public Source {

@@ -11,6 +11,7 @@
 
 #include "base/json/value.hpp"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,9 +21,21 @@ namespace quav::base::json {
 
 enum class Layout { compact, pretty };
 
+// A key written again and again (a record's field name), quoted once ahead: `"name": ` with the
+// pretty layout's space, which the compact layout leaves off. Written as one fixed block.
+struct KeyLiteral {
+    std::array<char, 32> text{};
+    std::uint8_t size = 0; // 0: the name is too long or needs escapes; write it as a plain key
+};
+
+[[nodiscard]] KeyLiteral make_key_literal(std::string_view name);
+
 class Writer {
 public:
     explicit Writer(Layout layout = Layout::compact, std::size_t reserve = 128);
+    // It writes through pointers into its own text.
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
 
     void begin_object();
     void end_object();
@@ -30,6 +43,8 @@ public:
     void end_array();
     // An object member's key; the next call writes its value.
     void key(std::string_view name);
+    // The same for a key quoted ahead; its `size` must not be 0.
+    void key(const KeyLiteral& literal);
 
     void null();
     void boolean(bool value);
@@ -46,10 +61,32 @@ public:
         write_scalar(v);
     }
 
-    [[nodiscard]] const std::string& text() const { return out_; }
-    [[nodiscard]] std::string take() { return std::move(out_); }
+    // The text written so far. Writing may go on after either; `take` leaves the writer empty.
+    [[nodiscard]] const std::string& text();
+    [[nodiscard]] std::string take();
 
 private:
+    // Each token is written straight into the text's storage between `cursor_` and `limit_`:
+    // one check for room per token, instead of one per appended piece, and the text's length
+    // set only when it is looked at. `room` makes space for at least `most` bytes, growing the
+    // storage geometrically, and returns where to write.
+    char* room(std::size_t most);
+    void grow(std::size_t most);
+    // Cuts the text to what was written; the next `room` makes space again.
+    void settle();
+    // Takes up writing after text was appended to the settled string itself.
+    void adopt_text();
+    // The rare rest of a string literal (escapes, non-ASCII text) after its first `copied`
+    // bytes, through the string itself, then `after`. Kept out of line so that the common
+    // path stays short.
+    [[gnu::noinline]] void finish_text(std::string_view text, std::size_t copied, std::string_view after);
+    // Before a closing bracket: a line break and the indent, pretty, when the level had items.
+    char* close(char* at, bool had_items);
+    // The bytes before a value: a comma after an earlier item and, pretty, a line break and the
+    // indent. Marks the level as no longer empty.
+    char* separate(char* at);
+    [[nodiscard]] std::size_t separator_room() const;
+
     void write_scalar(std::string_view v) { string(v); }
     void write_scalar(const std::string& v) { string(v); }
     void write_scalar(const char* v) { string(v); }
@@ -61,15 +98,20 @@ private:
     void write_scalar(int v) { number(static_cast<std::int64_t>(v)); }
 
     void before_value();
-    void newline_indent();
 
-    struct Level {
-        bool first = true;
-    };
+    // Opens a level of nesting; grows `empty_` when the nesting is deeper than ever before.
+    void open_level();
+    [[gnu::noinline]] void deepen();
+
     Layout layout_;
     bool after_key_ = false;
-    std::vector<Level> levels_;
+    std::size_t depth_ = 0;
+    // Per open array or object: 1 while nothing was written in it.
+    std::vector<std::uint8_t> empty_;
     std::string out_;
+    char* base_ = nullptr;
+    char* cursor_ = nullptr;
+    char* limit_ = nullptr;
 };
 
 // Appends `value` in the float form described above.

@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <random>
 
@@ -37,6 +38,11 @@ TEST(FloatForm, PlainBetweenTheBoundsExponentOutside) {
         {1.7976931348623157e308, "1.7976931348623157e+308"},
         {-1.5, "-1.5"},
         {123456.789, "123456.789"},
+        {320.0, "320.0"},
+        {-42.0, "-42.0"},
+        {999999999999999.0, "999999999999999.0"},
+        {4503599627370497.0, "4503599627370497.0"},
+        {1e15, "1000000000000000.0"},
         {std::numeric_limits<double>::quiet_NaN(), "null"},
         {std::numeric_limits<double>::infinity(), "null"},
         {-std::numeric_limits<double>::infinity(), "null"},
@@ -103,6 +109,144 @@ TEST(StringForm, InvalidUtf8NeverReachesTheOutput) {
         ASSERT_TRUE(back.has_value()) << "wrote text the reader refuses for input of " << input.size() << " bytes";
         EXPECT_NE(back->get<std::string>().find("\xEF\xBF\xBD"), std::string::npos);
     }
+}
+
+// The escaper as JSON asks for it, one byte at a time, to hold the fast one against.
+std::string escaped_byte_by_byte(std::string_view text) {
+    std::string out = "\"";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            std::size_t length = 0;
+            const std::string_view rest = text.substr(i);
+            const auto byte = [&](std::size_t k) { return k < rest.size() ? static_cast<unsigned char>(rest[k]) : 0; };
+            const auto follows = [&](std::size_t k) { return (byte(k) & 0xC0) == 0x80; };
+            if (c >= 0xC2 && c <= 0xDF && follows(1)) length = 2;
+            if (c >= 0xE0 && c <= 0xEF && follows(1) && follows(2) && !(c == 0xE0 && byte(1) < 0xA0) &&
+                !(c == 0xED && byte(1) >= 0xA0)) {
+                length = 3;
+            }
+            if (c >= 0xF0 && c <= 0xF4 && follows(1) && follows(2) && follows(3) && !(c == 0xF0 && byte(1) < 0x90) &&
+                !(c == 0xF4 && byte(1) >= 0x90)) {
+                length = 4;
+            }
+            if (length == 0) {
+                out += "\xEF\xBF\xBD";
+                continue;
+            }
+            out += rest.substr(0, length);
+            i += length - 1;
+            continue;
+        }
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\f': out += "\\f"; break;
+        case '\r': out += "\\r"; break;
+        default:
+            if (c < 0x20) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\u%04x", c);
+                out += hex;
+            } else {
+                out.push_back(static_cast<char>(c));
+            }
+        }
+    }
+    return out + "\"";
+}
+
+// Texts of every length around the word sizes the writer copies by, mostly plain with now and
+// then a byte that needs a look, as text and as key, with and without the layout's separators.
+TEST(StringForm, MatchesAByteByByteEscaperOnRandomTexts) {
+    std::mt19937_64 random(20261216);
+    const std::string specials =
+        std::string("\"\\\n\x01\x1f\x7f\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xFF\xED\xA0\x80", 23);
+    for (int round = 0; round < 200'000; ++round) {
+        const std::size_t length = random() % 48;
+        std::string text;
+        for (std::size_t i = 0; i < length; ++i) {
+            const auto pick = random() % 64;
+            if (pick == 0) text.push_back(specials[random() % specials.size()]);
+            else if (pick == 1) text.push_back(static_cast<char>(random() % 256));
+            else text.push_back(static_cast<char>(0x20 + random() % 0x5F));
+        }
+        const std::string expected = escaped_byte_by_byte(text);
+        std::string appended = "x";
+        append_string(appended, text);
+        ASSERT_EQ(appended, "x" + expected);
+
+        const Layout layout = round % 2 == 0 ? Layout::compact : Layout::pretty;
+        Writer writer(layout, round % 3 == 0 ? 0 : 128);
+        writer.begin_array();
+        writer.string("a");
+        writer.string(text);
+        writer.begin_object();
+        writer.key(text);
+        writer.string(text);
+        writer.end_object();
+        writer.end_array();
+        const std::string text_literal = expected;
+        const std::string compact = "[\"a\"," + text_literal + ",{" + text_literal + ":" + text_literal + "}]";
+        const std::string pretty =
+            "[\n  \"a\",\n  " + text_literal + ",\n  {\n    " + text_literal + ": " + text_literal + "\n  }\n]";
+        ASSERT_EQ(writer.take(), layout == Layout::compact ? compact : pretty);
+    }
+}
+
+TEST(Layout, DeepNestingIndentsLikeAPlainPrettyPrinter) {
+    Value value = "leaf";
+    for (int depth = 0; depth < 40; ++depth) {
+        Value level =
+            depth % 2 == 0 ? Value::array({1, value, Value::array(), "x"}) : Value::object({{"k", value}, {"n", -3}});
+        value = std::move(level);
+    }
+    EXPECT_EQ(to_text(value, Layout::pretty), value.dump(2));
+    EXPECT_EQ(to_text(value, Layout::compact), value.dump());
+}
+
+// Keys quoted ahead write the same bytes as keys written as they come, in either layout.
+TEST(Layout, KeysQuotedAheadWriteAsAnyKey) {
+    for (const std::string_view name :
+         {"id", "x", "", "data_type", "a_name_of_exactly_27_bytes_", "a name of twenty-eight bytes"}) {
+        for (const Layout layout : {Layout::compact, Layout::pretty}) {
+            Writer plain(layout);
+            plain.begin_object();
+            plain.key(name);
+            plain.null();
+            plain.end_object();
+            const KeyLiteral literal = make_key_literal(name);
+            if (literal.size == 0) {
+                EXPECT_GT(name.size(), 27u) << name;
+                continue;
+            }
+            Writer quoted(layout);
+            quoted.begin_object();
+            quoted.key(literal);
+            quoted.null();
+            quoted.end_object();
+            EXPECT_EQ(quoted.take(), plain.take()) << name;
+        }
+    }
+    EXPECT_EQ(make_key_literal("needs \"escape\"").size, 0);
+}
+
+// Looking at the text halfway must neither change what is written nor make room each time.
+TEST(Layout, LookingAtTheTextMidwayKeepsWriting) {
+    Writer writer(Layout::compact, 64);
+    writer.begin_array();
+    std::string expected = "[";
+    for (int i = 0; i < 1000; ++i) {
+        writer.string("item");
+        expected += i == 0 ? "\"item\"" : ",\"item\"";
+        ASSERT_EQ(writer.text(), expected);
+    }
+    writer.end_array();
+    EXPECT_LT(writer.text().capacity(), 4 * writer.text().size());
+    EXPECT_EQ(writer.take(), expected + "]");
 }
 
 TEST(Layout, PrettyAndCompact) {

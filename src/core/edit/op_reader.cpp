@@ -1,9 +1,8 @@
 #include "core/edit/op_reader.hpp"
 
+#include "core/edit/op_fields.hpp"
 #include "base/json/content.hpp"
 #include "base/json/parse.hpp"
-#include "base/try.hpp"
-#include "core/edit/op_fields.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -62,35 +61,34 @@ Result<Op> read_fields(const Value& fields, OpKind kind, std::size_t level) {
     return op;
 }
 
-Result<OpKind> read_kind(const Value& object, Path tag_path) {
-    const std::size_t index = TRY(base::json::read_tag(
-        object, tag_path, kTag, json_variant_names(static_cast<const OpKind*>(nullptr)), kExpecting));
+Result<OpKind> read_kind(const Value& object) {
+    const std::size_t index = TRY(
+        base::json::read_tag(object, kTag, json_variant_names(static_cast<const OpKind*>(nullptr)), kExpecting));
     return static_cast<OpKind>(index);
 }
 
 // The array form: the tag, then the record's fields by position.
-Result<Op> read_array_form(const Value& array, Path tag_path, std::size_t level) {
+Result<Op> read_array_form(const Value& array, std::size_t level) {
     const auto& items = array.get_ref<const Value::array_t&>();
     if (items.empty()) return std::unexpected(base::json::Error{fmt::format("missing field `{}`", kTag)});
     // The fields are copied out of the array below, and copying a value recurses through it.
     if (nests_deeper_than(array, base::json::kMaxDepth - level)) return std::unexpected(too_deep());
     Value tag_holder = Value::object();
     tag_holder[std::string(kTag)] = items.front();
-    const OpKind kind = TRY(read_kind(tag_holder, tag_path));
+    const OpKind kind = TRY(read_kind(tag_holder));
     // Its keys are gathered by name only; there are no positions to give them.
     if (kind == OpKind::run_assessment) {
-        return std::unexpected(
-            base::json::Error{base::json::invalid_type("sequence", "struct variant Op::RunAssessment")});
+        return std::unexpected(base::json::Error{base::json::invalid_type("sequence", "struct variant Op::RunAssessment")});
     }
     Value fields = Value::array();
     for (std::size_t i = 1; i < items.size(); ++i) fields.push_back(items[i]);
     return read_fields(fields, kind, level);
 }
 
-Result<Op> read_at(const Value& value, Path tag_path, std::size_t level) {
+Result<Op> read_at(const Value& value, std::size_t level) {
     if (level >= base::json::kMaxDepth) return std::unexpected(too_deep());
-    if (value.is_array()) return read_array_form(value, tag_path, level);
-    const OpKind kind = TRY(read_kind(value, tag_path));
+    if (value.is_array()) return read_array_form(value, level);
+    const OpKind kind = TRY(read_kind(value));
     if (kind == OpKind::run_assessment) {
         // The scope reader keeps the keys it does not know by copying them, recursively.
         const auto scope = value.find("scope");
@@ -136,9 +134,7 @@ Result<Value> buffer_value(base::json::Source& source, std::size_t depth) {
 
 } // namespace
 
-Result<Op> deserialize_op(const Value& value) { return read_at(value, Path::value, 1); }
-
-Result<Op> read_op(const Value& value) { return read_at(value, Path::content, 1); }
+Result<Op> deserialize_op(const Value& value) { return read_at(value, 1); }
 
 Result<std::vector<Op>> read_op_list(base::json::Source& source) {
     const Kind kind = TRY(source.peek());
@@ -153,7 +149,7 @@ Result<std::vector<Op>> read_op_list(base::json::Source& source) {
     for (;;) {
         if (!TRY(source.next_element())) return ops;
         const Value* member = tree->current();
-        ops.push_back(TRY(read_at(*member, Path::content, member_level)));
+        ops.push_back(TRY(read_at(*member, member_level)));
         TRY(source.skip());
     }
 }
@@ -180,8 +176,8 @@ Result<core::edit::Op> Codec<core::edit::Op>::read(Source& source) {
     if (auto* tree = dynamic_cast<TreeSource*>(&source)) {
         const Value* value = tree->current();
         if (value == nullptr) return std::unexpected(source.error("no value to read here"));
-        core::edit::Op op =
-            TRY(source.path() == Path::value ? core::edit::deserialize_op(*value) : core::edit::read_op(*value));
+        auto op = core::edit::deserialize_op(*value);
+        if (!op) return op;
         TRY(source.skip());
         return op;
     }

@@ -4,29 +4,24 @@
 // whole value is already in memory, so the tag is found first and the kind's record is then
 // read from the same value.
 //
-// The tag is a name from the tag table, matched exactly. Where the operation is itself buffered
-// content (each member of a batch) the tag may also be the kind's number in that table; the
-// operation handed directly to an edit command must name its tag.
+// The tag is a name from the tag table, matched exactly, or the kind's number in that table,
+// whether the operation is handed to an edit command or stands in a batch.
 //
 // Batches hold operations, batches among them. Their nesting is bounded by the same limit as
 // the JSON text reader's, so an operation built in memory cannot nest deeper than one that was
 // parsed, and reading it never runs out of stack.
 #pragma once
 
+#include "core/edit/op.hpp"
 #include "base/json/record.hpp"
 #include "base/json/value.hpp"
-#include "core/edit/op.hpp"
 
 #include <vector>
 
 namespace quav::core::edit {
 
-// The argument "op" of an edit command: the tag must be a text.
+// The argument "op" of an edit command, or an operation built by another subsystem.
 [[nodiscard]] base::json::Result<Op> deserialize_op(const base::json::Value& value);
-
-// An operation held as buffered content (a batch member, or one built by another subsystem):
-// the tag may also be given by its number.
-[[nodiscard]] base::json::Result<Op> read_op(const base::json::Value& value);
 
 // The `ops` of a batch: an array of operations, each read by its own tag. The first member
 // refused refuses the list.

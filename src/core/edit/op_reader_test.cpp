@@ -4,11 +4,11 @@
 // and over nesting no parsed text could reach.
 #include "core/edit/op_reader.hpp"
 
+#include "core/edit/op_fields.hpp"
+#include "core/edit/op_model_records.hpp"
 #include "base/json/content.hpp"
 #include "base/json/parse.hpp"
 #include "base/json/writer.hpp"
-#include "core/edit/op_fields.hpp"
-#include "core/edit/op_model_records.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -70,9 +70,9 @@ TEST(OpReader, ReadsEachFixtureTextToItsRecordOrItsError) {
     }
 }
 
-// Every kind, by name as a command gets it and by number as a batch member, in the array form
-// too: the tag table, the variant order and the field tables have to agree for all 35.
-TEST(OpReader, EveryKindReadsByNameAndInsideABatchByNumber) {
+// Every kind, by name and by number, as a command gets it and as a batch member, in the array
+// form too: the tag table, the variant order and the field tables have to agree for all 35.
+TEST(OpReader, EveryKindReadsByNameAndByNumber) {
     const auto tags = json_variant_names(static_cast<const OpKind*>(nullptr));
     ASSERT_EQ(tags.size(), kOpKindCount);
     for (std::size_t i = 0; i < kOpKindCount; ++i) {
@@ -89,6 +89,9 @@ TEST(OpReader, EveryKindReadsByNameAndInsideABatchByNumber) {
 
         base::json::Value by_number = by_name;
         by_number["op"] = i;
+        const base::json::Result<Op> numbered = deserialize_op(by_number);
+        ASSERT_TRUE(numbered.has_value()) << tags[i] << ": " << numbered.error().text();
+        EXPECT_EQ(*numbered, initial) << tags[i];
         base::json::Value batch = base::json::Value::object();
         batch["op"] = "batch";
         batch["ops"] = base::json::Value::array({by_number});
@@ -100,7 +103,7 @@ TEST(OpReader, EveryKindReadsByNameAndInsideABatchByNumber) {
         base::json::Value positional = base::json::Value::array({i});
         for (const base::json::FieldEntry& field : op_fields(kind).fields)
             positional.push_back(by_name[std::string(field.key)]);
-        const base::json::Result<Op> from_array = read_op(positional);
+        const base::json::Result<Op> from_array = deserialize_op(positional);
         ASSERT_TRUE(from_array.has_value()) << tags[i] << ": " << from_array.error().text();
         EXPECT_EQ(*from_array, initial) << tags[i];
     }
@@ -179,7 +182,7 @@ TEST(OpReader, BatchNestingStopsAtTheTextReadersLimitWithoutRunningOutOfStack) {
     };
     for (const Case& c : cases) {
         const base::json::Value value = nested_batches(c.levels, c.positional);
-        const base::json::Result<Op> op = read_op(value);
+        const base::json::Result<Op> op = deserialize_op(value);
         EXPECT_EQ(op ? "read" : op.error().text(), c.outcome) << c.levels << (c.positional ? " positional" : "");
     }
 }
@@ -193,7 +196,7 @@ TEST(OpReader, ADeepScopeIsRefusedBeforeTheScopeReaderCopiesIt) {
     }
     base::json::Value op = parsed(R"({"op":"run_assessment","scope":{"kind":"model"}})");
     op["scope"]["extra"] = std::move(deep);
-    const base::json::Result<Op> read = read_op(op);
+    const base::json::Result<Op> read = deserialize_op(op);
     ASSERT_FALSE(read.has_value());
     EXPECT_EQ(read.error().text(), "recursion limit exceeded");
 }
@@ -206,10 +209,10 @@ TEST(OpReader, BatchesHoldOperationsInOtherRecordsToo) {
     ASSERT_EQ(ops->size(), 2u);
     EXPECT_EQ(ops->at(0).kind(), OpKind::delete_element);
     EXPECT_EQ(ops->at(1).kind(), OpKind::delete_view);
-    // A parsed command value names its tags.
-    const auto named = base::json::from_value<std::vector<Op>>(value);
-    ASSERT_FALSE(named.has_value());
-    EXPECT_EQ(named.error().text(), "invalid type: integer `2`, expected variant identifier");
+    // A parsed command value may give a tag by its number as well.
+    const auto parsed_list = base::json::from_value<std::vector<Op>>(value);
+    ASSERT_TRUE(parsed_list.has_value()) << parsed_list.error().text();
+    EXPECT_EQ(*parsed_list, *ops);
     // And JSON text is buffered first, so its tag too may stand last.
     const auto from_text = base::json::from_text<Op>(R"({"id":"a","op":"delete_element"})");
     ASSERT_TRUE(from_text.has_value()) << from_text.error().text();

@@ -8,10 +8,14 @@ namespace quav::core::model {
 
 namespace {
 
-// Room for the whole text up front: the version and draft texts dominate a large document and
-// their sizes are known; a few hundred bytes cover one element, line or view in the pretty form.
+// Room for the whole text up front, a little more than the pretty form takes: every time the
+// text outgrows its room it is copied whole, which cost a fifth of writing a 20 MB document.
+// The version and draft texts dominate a large document and their sizes are known; a few
+// hundred bytes cover one element, line or view, a hundred one column or node.
 std::size_t expected_size(const Model& model) {
     std::size_t size = 4096 + 320 * (model.elements.size() + model.relationships.size() + model.views.size());
+    for (const auto& element : model.elements) size += 112 * element->columns.size();
+    for (const auto& view : model.views) size += 112 * view->nodes.size();
     for (const auto& version : model.versions) size += version->snapshot.size() + version->snapshot.size() / 8;
     for (const auto& draft : model.drafts) {
         size += draft->base.size() + draft->model.size() + (draft->base.size() + draft->model.size()) / 8;

@@ -1,0 +1,186 @@
+// The fast path of the text reader may only ever say "valid, and this is what it reads": every
+// text it reads must read the same on the reader that words the errors, and every text that
+// reader refuses the fast path must refuse too. Each case says which path decides the text.
+#include "base/json/parse.hpp"
+#include "base/json/record.hpp"
+#include "base/json/source.hpp"
+#include "base/json/writer.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+
+namespace quav::base::json {
+namespace {
+
+using namespace std::string_literals;
+
+enum class Decider { fast, text };
+
+struct Named {
+    std::string name;
+    std::optional<double> weight;
+    std::vector<Named> children;
+};
+
+const RecordDesc& json_record(const Named*) {
+    static const RecordDesc desc =
+        make_record("Named", {
+                                 field<&Named::name>("name", Need::required),
+                                 field<&Named::weight>("weight", Need::optional, Omit::when_none),
+                                 field<&Named::children>("children", Need::defaulted, Omit::when_empty),
+                             });
+    return desc;
+}
+
+// What each path makes of a text: the value written compactly, or nothing when it refused.
+template <class T, class Read>
+std::optional<std::string> on_fast_path(std::string_view text, Read read) {
+    struct Context {
+        Read read;
+        std::optional<std::string> written;
+    } context{read, std::nullopt};
+    const bool accepted = read_valid_text(
+        text,
+        [](Source& source, void* raw) {
+            auto& context = *static_cast<Context*>(raw);
+            auto value = context.read(source);
+            if (!value) return false;
+            context.written = to_text(*value, Layout::compact);
+            return true;
+        },
+        &context);
+    if (!accepted) return std::nullopt;
+    return context.written;
+}
+
+template <class T, class Read>
+Result<std::string> on_text_path(std::string_view text, Read read) {
+    TextSource source(text);
+    const T value = TRY(read(source));
+    TRY(source.finish());
+    return to_text(value, Layout::compact);
+}
+
+struct Case {
+    std::string text;
+    Decider decided_by;
+};
+
+template <class T, class Read>
+void expect_agreement(const Case& c, Read read) {
+    const std::optional<std::string> fast = on_fast_path<T>(c.text, read);
+    const Result<std::string> text = on_text_path<T>(c.text, read);
+    EXPECT_EQ(fast.has_value(), c.decided_by == Decider::fast) << c.text;
+    if (!fast) return;
+    ASSERT_TRUE(text.has_value()) << "the fast path read what the text reader refuses: " << c.text << ": "
+                                  << text.error().text();
+    EXPECT_EQ(*fast, *text) << c.text;
+}
+
+auto read_generic = [](Source& source) { return read_value(source); };
+
+TEST(FastTextPath, ValuesReadTheSameOnBothPaths) {
+    const Case cases[] = {
+        {R"({"a":[1,-1,0,1.5,-0.0,1e2,1E-2,18446744073709551615,-9223372036854775808,9223372036854775807]})",
+         Decider::fast},
+        {R"([true,false,null,"",{"":[]},[[]]])", Decider::fast},
+        {"  [1]\n\t ", Decider::fast},
+        {R"(["\u00e9\ud83d\ude00\n\t\"\\\/\b\f\r\u0000"])", Decider::fast},
+        {"[\"\xC3\xA9t\xC3\xA9 \xE2\x82\xAC\"]", Decider::fast},
+        {R"({"b":1,"a":2,"b":3})", Decider::fast},
+        {R"([0.1,0.30000000000000004,2.2250738585072014e-308,4.9e-324,1.7976931348623157e308])", Decider::fast},
+        // Floats of more digits than a 64-bit mantissa holds, which simdjson 3.0 reads as 0.
+        {R"([-0.000000000000000000000000000000000080000000000000000000000000000000000000000001])", Decider::fast},
+        {R"([1.00000000000000011102230246251565404236316680908203125,123456789012345678901234567890.5])",
+         Decider::fast},
+        // "-0" is an integer to the text reader, whatever simdjson makes of it.
+        {"[-0,-0.0]", Decider::fast},
+        // Where the two libraries sort numbers apart, the text reader decides.
+        {"[18446744073709551616]", Decider::text},
+        {"[-9223372036854775809]", Decider::text},
+        {"[1e400]", Decider::text},
+        {"[1e-400]", Decider::text},
+        // A scalar as the whole text, or a byte-order mark before it.
+        {"\"x\"", Decider::text},
+        {"7", Decider::text},
+        {"\xEF\xBB\xBF[1]", Decider::text},
+        // Refused by both.
+        {"", Decider::text},
+        {"[1] x", Decider::text},
+        {"[1]]", Decider::text},
+        {"{}\x00"s, Decider::text},
+        {"[1,]", Decider::text},
+        {"[1 2]", Decider::text},
+        {R"({"a" 1})", Decider::text},
+        {R"({"a":1,})", Decider::text},
+        {R"({"a":1)", Decider::text},
+        {"[", Decider::text},
+        {"[tru]", Decider::text},
+        {"[nul]", Decider::text},
+        {"[truex]", Decider::text},
+        {"[01]", Decider::text},
+        {"[1.]", Decider::text},
+        {"[.5]", Decider::text},
+        {"[-]", Decider::text},
+        {"[+1]", Decider::text},
+        {R"(["\ud800"])", Decider::text},
+        {R"(["\udc00"])", Decider::text},
+        {R"(["\ud800\u0041"])", Decider::text},
+        {R"(["\x"])", Decider::text},
+        {R"(["\u12"])", Decider::text},
+        {"[\"a\nb\"]", Decider::text},
+        {"[\"\xC3\"]", Decider::text},
+        {"[\"\xED\xA0\x80\"]", Decider::text},
+        {"[\"a\x00\"]"s, Decider::text},
+        {"[1,\x00]"s, Decider::text},
+        {"{'a':1}", Decider::text},
+        {"[NaN]", Decider::text},
+    };
+    for (const Case& c : cases) expect_agreement<Value>(c, read_generic);
+}
+
+TEST(FastTextPath, NestingStopsAtTheSameDepth) {
+    const auto nested = [](int levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+    expect_agreement<Value>({nested(127), Decider::fast}, read_generic);
+    expect_agreement<Value>({nested(128), Decider::text}, read_generic);
+}
+
+// Values nobody reads are still checked in full: On-Demand alone would pass over them.
+TEST(FastTextPath, SkippedValuesAreCheckedAsTheTextReaderChecksThem) {
+    const auto read_named = [](Source& source) { return Codec<Named>::read(source); };
+    const std::string deep = std::string(300, '[') + "1" + std::string(300, ']');
+    const Case cases[] = {
+        {R"({"name":"a","x":[1,{"y":null},"z",true,-2.5e3,-0]})", Decider::fast},
+        {R"({"name":"a","x":)" + deep + "}", Decider::fast},
+        {R"({"name":"a","weight":-0.0,"children":[{"name":"b","x":{}}]})", Decider::fast},
+        {R"({"name":"a","x":[1,tru]})", Decider::text},
+        {R"({"name":"a","x":[1,2,]})", Decider::text},
+        {R"({"name":"a","x":{"y" 1}})", Decider::text},
+        {R"({"name":"a","x":"\ud800"})", Decider::text},
+        {R"({"name":"a","x":01})", Decider::text},
+        {"{\"name\":\"a\",\"x\":\"\x01\"}", Decider::text},
+        {R"({"name":"a","x":[)" + deep + "}", Decider::text},
+        // Refusals of the record itself.
+        {R"({"name":"a","name":"b"})", Decider::text},
+        {R"({"weight":1})", Decider::text},
+        {R"({"name":7})", Decider::text},
+        {R"({"name":"a","children":[{"name":"b","weight":"heavy"}]})", Decider::text},
+    };
+    for (const Case& c : cases) expect_agreement<Named>(c, read_named);
+}
+
+TEST(FastTextPath, RefusalsAreWordedByTheTextReader) {
+    const auto read = from_text<Named>(R"({"name":"a",
+  "name":"b"})");
+    ASSERT_FALSE(read.has_value());
+    EXPECT_EQ(read.error().text(), "duplicate field `name` at line 2 column 8");
+    const auto deep = from_text<Named>(R"({"name":"a","x":[1,tru]})");
+    ASSERT_FALSE(deep.has_value());
+    EXPECT_EQ(deep.error().text(), "expected ident at line 1 column 23");
+}
+
+} // namespace
+} // namespace quav::base::json
