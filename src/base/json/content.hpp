@@ -24,28 +24,21 @@ namespace quav::base::json {
 template <class A, class B>
 struct Codec<std::pair<A, B>> {
     static Result<std::pair<A, B>> read(Source& s) {
-        auto kind = s.peek();
-        if (!kind) return std::unexpected(std::move(kind).error());
-        if (*kind != Kind::array) return std::unexpected(s.wrong_type("a tuple of size 2"));
+        const Kind kind = TRY(s.peek());
+        if (kind != Kind::array) return std::unexpected(s.wrong_type("a tuple of size 2"));
         TRY(s.enter_array());
         std::pair<A, B> out;
         for (int i = 0; i < 2; ++i) {
-            auto more = s.next_element();
-            if (!more) return std::unexpected(std::move(more).error());
-            if (!*more) return std::unexpected(s.error(fmt_invalid_length(i)));
+            const bool more = TRY(s.next_element());
+            if (!more) return std::unexpected(s.error(fmt_invalid_length(i)));
             if (i == 0) {
-                auto first = Codec<A>::read(s);
-                if (!first) return std::unexpected(std::move(first).error());
-                out.first = std::move(*first);
+                out.first = TRY(Codec<A>::read(s));
             } else {
-                auto second = Codec<B>::read(s);
-                if (!second) return std::unexpected(std::move(second).error());
-                out.second = std::move(*second);
+                out.second = TRY(Codec<B>::read(s));
             }
         }
-        auto more = s.next_element();
-        if (!more) return std::unexpected(std::move(more).error());
-        if (*more) return std::unexpected(s.too_many_elements(2));
+        const bool more = TRY(s.next_element());
+        if (more) return std::unexpected(s.too_many_elements(2));
         return out;
     }
     static void write(Writer& w, const std::pair<A, B>& v) {

@@ -26,11 +26,10 @@ Result<void> read_map_form(Source& source, const RecordDesc& desc, void* record)
     TRY(source.enter_object());
     std::uint64_t seen = 0;
     for (;;) {
-        auto key = source.next_key();
-        if (!key) return std::unexpected(std::move(key).error());
-        if (!*key) break;
+        const auto key = TRY(source.next_key());
+        if (!key) break;
         std::size_t index = 0;
-        while (index < desc.fields.size() && desc.fields[index].key != **key) ++index;
+        while (index < desc.fields.size() && desc.fields[index].key != *key) ++index;
         if (index == desc.fields.size()) {
             TRY(source.skip());
             continue;
@@ -52,9 +51,8 @@ Result<void> read_map_form(Source& source, const RecordDesc& desc, void* record)
 Result<void> read_array_form(Source& source, const RecordDesc& desc, void* record) {
     TRY(source.enter_array());
     for (std::size_t i = 0; i < desc.fields.size(); ++i) {
-        auto more = source.next_element();
-        if (!more) return std::unexpected(std::move(more).error());
-        if (!*more) {
+        const bool more = TRY(source.next_element());
+        if (!more) {
             // The array ended: every later position keeps its default, unless it has none.
             for (std::size_t j = i; j < desc.fields.size(); ++j) {
                 if (desc.fields[j].need != Need::defaulted) {
@@ -66,19 +64,17 @@ Result<void> read_array_form(Source& source, const RecordDesc& desc, void* recor
         }
         TRY(desc.fields[i].read(source, record));
     }
-    auto more = source.next_element();
-    if (!more) return std::unexpected(std::move(more).error());
-    if (*more) return std::unexpected(source.too_many_elements(desc.fields.size()));
+    const bool more = TRY(source.next_element());
+    if (more) return std::unexpected(source.too_many_elements(desc.fields.size()));
     return {};
 }
 
 } // namespace
 
 Result<void> read_record(Source& source, const RecordDesc& desc, void* record) {
-    auto kind = source.peek();
-    if (!kind) return std::unexpected(std::move(kind).error());
-    if (*kind == Kind::object) return read_map_form(source, desc, record);
-    if (*kind == Kind::array) return read_array_form(source, desc, record);
+    const Kind kind = TRY(source.peek());
+    if (kind == Kind::object) return read_map_form(source, desc, record);
+    if (kind == Kind::array) return read_array_form(source, desc, record);
     return std::unexpected(source.wrong_type(desc.expecting));
 }
 
@@ -94,91 +90,77 @@ void write_record(Writer& writer, const RecordDesc& desc, const void* record) {
 }
 
 Result<std::string> read_string(Source& source) {
-    auto kind = source.peek();
-    if (!kind) return std::unexpected(std::move(kind).error());
-    if (*kind != Kind::string) return std::unexpected(source.wrong_type("a string"));
-    auto scalar = source.scalar();
-    if (!scalar) return std::unexpected(std::move(scalar).error());
-    return std::move(scalar->string);
+    const Kind kind = TRY(source.peek());
+    if (kind != Kind::string) return std::unexpected(source.wrong_type("a string"));
+    Scalar scalar = TRY(source.scalar());
+    return std::move(scalar.string);
 }
 
 Result<bool> read_bool(Source& source) {
-    auto kind = source.peek();
-    if (!kind) return std::unexpected(std::move(kind).error());
-    if (*kind != Kind::boolean) return std::unexpected(source.wrong_type("a boolean"));
-    auto scalar = source.scalar();
-    if (!scalar) return std::unexpected(std::move(scalar).error());
-    return scalar->boolean;
+    const Kind kind = TRY(source.peek());
+    if (kind != Kind::boolean) return std::unexpected(source.wrong_type("a boolean"));
+    const Scalar scalar = TRY(source.scalar());
+    return scalar.boolean;
 }
 
 Result<double> read_f64(Source& source) {
-    auto kind = source.peek();
-    if (!kind) return std::unexpected(std::move(kind).error());
-    if (*kind != Kind::unsigned_integer && *kind != Kind::signed_integer && *kind != Kind::floating) {
+    const Kind kind = TRY(source.peek());
+    if (kind != Kind::unsigned_integer && kind != Kind::signed_integer && kind != Kind::floating) {
         return std::unexpected(source.wrong_type("f64"));
     }
-    auto scalar = source.scalar();
-    if (!scalar) return std::unexpected(std::move(scalar).error());
-    switch (scalar->kind) {
-    case Kind::unsigned_integer: return static_cast<double>(scalar->unsigned_integer);
-    case Kind::signed_integer: return static_cast<double>(scalar->signed_integer);
-    default: return scalar->floating;
+    const Scalar scalar = TRY(source.scalar());
+    switch (scalar.kind) {
+    case Kind::unsigned_integer: return static_cast<double>(scalar.unsigned_integer);
+    case Kind::signed_integer: return static_cast<double>(scalar.signed_integer);
+    default: return scalar.floating;
     }
 }
 
 Result<std::uint64_t> read_unsigned(Source& source, std::uint64_t max, std::string_view type) {
-    auto kind = source.peek();
-    if (!kind) return std::unexpected(std::move(kind).error());
-    if (*kind != Kind::unsigned_integer && *kind != Kind::signed_integer)
+    const Kind kind = TRY(source.peek());
+    if (kind != Kind::unsigned_integer && kind != Kind::signed_integer)
         return std::unexpected(source.wrong_type(type));
-    auto scalar = source.scalar();
-    if (!scalar) return std::unexpected(std::move(scalar).error());
-    if (scalar->kind == Kind::signed_integer || scalar->unsigned_integer > max) {
-        return std::unexpected(source.error(invalid_value(describe(*scalar), type)));
+    const Scalar scalar = TRY(source.scalar());
+    if (scalar.kind == Kind::signed_integer || scalar.unsigned_integer > max) {
+        return std::unexpected(source.error(invalid_value(describe(scalar), type)));
     }
-    return scalar->unsigned_integer;
+    return scalar.unsigned_integer;
 }
 
 Result<std::int64_t> read_signed(Source& source, std::int64_t min, std::int64_t max, std::string_view type) {
-    auto kind = source.peek();
-    if (!kind) return std::unexpected(std::move(kind).error());
-    if (*kind != Kind::unsigned_integer && *kind != Kind::signed_integer)
+    const Kind kind = TRY(source.peek());
+    if (kind != Kind::unsigned_integer && kind != Kind::signed_integer)
         return std::unexpected(source.wrong_type(type));
-    auto scalar = source.scalar();
-    if (!scalar) return std::unexpected(std::move(scalar).error());
-    if (scalar->kind == Kind::unsigned_integer) {
-        if (scalar->unsigned_integer > static_cast<std::uint64_t>(max)) {
-            return std::unexpected(source.error(invalid_value(describe(*scalar), type)));
+    const Scalar scalar = TRY(source.scalar());
+    if (scalar.kind == Kind::unsigned_integer) {
+        if (scalar.unsigned_integer > static_cast<std::uint64_t>(max)) {
+            return std::unexpected(source.error(invalid_value(describe(scalar), type)));
         }
-        return static_cast<std::int64_t>(scalar->unsigned_integer);
+        return static_cast<std::int64_t>(scalar.unsigned_integer);
     }
-    if (scalar->signed_integer < min || scalar->signed_integer > max) {
-        return std::unexpected(source.error(invalid_value(describe(*scalar), type)));
+    if (scalar.signed_integer < min || scalar.signed_integer > max) {
+        return std::unexpected(source.error(invalid_value(describe(scalar), type)));
     }
-    return scalar->signed_integer;
+    return scalar.signed_integer;
 }
 
 Result<TextMap> read_text_map(Source& source) {
-    auto kind = source.peek();
-    if (!kind) return std::unexpected(std::move(kind).error());
-    if (*kind != Kind::object) return std::unexpected(source.wrong_type("a map"));
+    const Kind kind = TRY(source.peek());
+    if (kind != Kind::object) return std::unexpected(source.wrong_type("a map"));
     TRY(source.enter_object());
     TextMap out;
     for (;;) {
-        auto key = source.next_key();
-        if (!key) return std::unexpected(std::move(key).error());
-        if (!*key) return out;
-        auto value = read_string(source);
-        if (!value) return std::unexpected(std::move(value).error());
+        auto key = TRY(source.next_key());
+        if (!key) return out;
+        std::string value = TRY(read_string(source));
         // A key given twice keeps its later value, as a parsed value would.
-        out.insert_or_assign(std::move(**key), std::move(*value));
+        out.insert_or_assign(std::move(*key), std::move(value));
     }
 }
 
 Result<bool> take_null(Source& source) {
-    auto kind = source.peek();
-    if (!kind) return std::unexpected(std::move(kind).error());
-    if (*kind != Kind::null) return false;
+    const Kind kind = TRY(source.peek());
+    if (kind != Kind::null) return false;
     TRY(source.scalar());
     return true;
 }

@@ -141,13 +141,10 @@ struct Codec<T> {
     }
     static Result<T> read(Source& s) {
         if constexpr (std::is_unsigned_v<T>) {
-            auto v = read_unsigned(s, std::numeric_limits<T>::max(), type_name());
-            if (!v) return std::unexpected(std::move(v).error());
-            return static_cast<T>(*v);
+            return static_cast<T>(TRY(read_unsigned(s, std::numeric_limits<T>::max(), type_name())));
         } else {
-            auto v = read_signed(s, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), type_name());
-            if (!v) return std::unexpected(std::move(v).error());
-            return static_cast<T>(*v);
+            return static_cast<T>(
+                TRY(read_signed(s, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), type_name())));
         }
     }
     static void write(Writer& w, T v) {
@@ -173,12 +170,8 @@ struct Codec<TextMap> {
 template <class T>
 struct Codec<std::optional<T>> {
     static Result<std::optional<T>> read(Source& s) {
-        auto null = take_null(s);
-        if (!null) return std::unexpected(std::move(null).error());
-        if (*null) return std::optional<T>{};
-        auto v = Codec<T>::read(s);
-        if (!v) return std::unexpected(std::move(v).error());
-        return std::optional<T>{std::move(*v)};
+        if (TRY(take_null(s))) return std::optional<T>{};
+        return std::optional<T>{TRY(Codec<T>::read(s))};
     }
     static void write(Writer& w, const std::optional<T>& v) {
         if (v) Codec<T>::write(w, *v);
@@ -190,18 +183,14 @@ struct Codec<std::optional<T>> {
 template <class T>
 struct Codec<std::vector<T>> {
     static Result<std::vector<T>> read(Source& s) {
-        auto kind = s.peek();
-        if (!kind) return std::unexpected(std::move(kind).error());
-        if (*kind != Kind::array) return std::unexpected(s.wrong_type("a sequence"));
-        if (auto entered = s.enter_array(); !entered) return std::unexpected(std::move(entered).error());
+        const Kind kind = TRY(s.peek());
+        if (kind != Kind::array) return std::unexpected(s.wrong_type("a sequence"));
+        TRY(s.enter_array());
         std::vector<T> out;
         for (;;) {
-            auto more = s.next_element();
-            if (!more) return std::unexpected(std::move(more).error());
-            if (!*more) return out;
-            auto item = Codec<T>::read(s);
-            if (!item) return std::unexpected(std::move(item).error());
-            out.push_back(std::move(*item));
+            const bool more = TRY(s.next_element());
+            if (!more) return out;
+            out.push_back(TRY(Codec<T>::read(s)));
         }
     }
     static void write(Writer& w, const std::vector<T>& v) {
@@ -216,9 +205,7 @@ struct Codec<std::vector<T>> {
 template <class T>
 struct Codec<std::shared_ptr<const T>> {
     static Result<std::shared_ptr<const T>> read(Source& s) {
-        auto v = Codec<T>::read(s);
-        if (!v) return std::unexpected(std::move(v).error());
-        return std::make_shared<const T>(std::move(*v));
+        return std::make_shared<const T>(TRY(Codec<T>::read(s)));
     }
     static void write(Writer& w, const std::shared_ptr<const T>& v) { Codec<T>::write(w, *v); }
 };
@@ -226,9 +213,7 @@ struct Codec<std::shared_ptr<const T>> {
 template <Vocabulary E>
 struct Codec<E> {
     static Result<E> read(Source& s) {
-        auto index = s.variant(json_variant_names(static_cast<const E*>(nullptr)));
-        if (!index) return std::unexpected(std::move(index).error());
-        return static_cast<E>(*index);
+        return static_cast<E>(TRY(s.variant(json_variant_names(static_cast<const E*>(nullptr)))));
     }
     static void write(Writer& w, E v) {
         w.string(json_variant_names(static_cast<const E*>(nullptr))[static_cast<std::size_t>(v)]);
@@ -239,8 +224,7 @@ template <Record R>
 struct Codec<R> {
     static Result<R> read(Source& s) {
         R record{};
-        auto done = read_record(s, json_record(static_cast<const R*>(nullptr)), &record);
-        if (!done) return std::unexpected(std::move(done).error());
+        TRY(read_record(s, json_record(static_cast<const R*>(nullptr)), &record));
         return record;
     }
     static void write(Writer& w, const R& v) { write_record(w, json_record(static_cast<const R*>(nullptr)), &v); }
@@ -272,9 +256,7 @@ FieldEntry field(std::string_view key, Need need, Omit omit = Omit::never) {
     entry.need = need;
     entry.omit = omit;
     entry.read = [](Source& s, void* record) -> Result<void> {
-        auto v = Codec<T>::read(s);
-        if (!v) return std::unexpected(std::move(v).error());
-        static_cast<R*>(record)->*Member = std::move(*v);
+        static_cast<R*>(record)->*Member = TRY(Codec<T>::read(s));
         return {};
     };
     entry.write = [](Writer& w, const void* record) { Codec<T>::write(w, static_cast<const R*>(record)->*Member); };
@@ -310,7 +292,7 @@ Result<T> from_text(std::string_view text) {
     TextSource source(text);
     auto v = Codec<T>::read(source);
     if (!v) return v;
-    if (auto end = source.finish(); !end) return std::unexpected(std::move(end).error());
+    TRY(source.finish());
     return v;
 }
 

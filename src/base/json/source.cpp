@@ -100,27 +100,21 @@ Result<std::size_t> find_name(Source& source, std::string_view name, std::span<c
 // word and whose value is null. Anything else is "expected value", as the reader has no
 // variant to start from.
 Result<std::size_t> Source::variant(std::span<const std::string_view> names) {
-    auto kind = peek();
-    if (!kind) return std::unexpected(std::move(kind).error());
-    if (*kind == Kind::string) {
-        auto word = scalar();
-        if (!word) return std::unexpected(std::move(word).error());
-        return find_name(*this, word->string, names);
+    const Kind kind = TRY(peek());
+    if (kind == Kind::string) {
+        const Scalar word = TRY(scalar());
+        return find_name(*this, word.string, names);
     }
-    if (*kind != Kind::object) return std::unexpected(error_at_next("expected value"));
+    if (kind != Kind::object) return std::unexpected(error_at_next("expected value"));
     TRY(enter_object());
-    auto key = next_key();
-    if (!key) return std::unexpected(std::move(key).error());
-    if (!*key) return std::unexpected(error("expected value"));
-    auto index = find_name(*this, **key, names);
-    if (!index) return index;
-    auto value_kind = peek();
-    if (!value_kind) return std::unexpected(std::move(value_kind).error());
-    if (*value_kind != Kind::null) return std::unexpected(wrong_type("unit"));
+    const auto key = TRY(next_key());
+    if (!key) return std::unexpected(error("expected value"));
+    const std::size_t index = TRY(find_name(*this, *key, names));
+    const Kind value_kind = TRY(peek());
+    if (value_kind != Kind::null) return std::unexpected(wrong_type("unit"));
     TRY(scalar());
-    auto second = next_key();
-    if (!second) return std::unexpected(std::move(second).error());
-    if (*second) return std::unexpected(error("expected value"));
+    const auto second = TRY(next_key());
+    if (second) return std::unexpected(error("expected value"));
     return index;
 }
 

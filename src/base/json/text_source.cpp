@@ -167,12 +167,11 @@ Result<Kind> TextSource::peek() {
 }
 
 Result<Scalar> TextSource::scalar() {
-    auto kind = peek();
-    if (!kind) return std::unexpected(std::move(kind).error());
+    const Kind kind = TRY(peek());
     Scalar out;
-    out.kind = *kind;
+    out.kind = kind;
     auto& lexer = impl_->lexer;
-    switch (*kind) {
+    switch (kind) {
     case Kind::null: break;
     case Kind::boolean: out.boolean = impl_->lookahead == Token::literal_true; break;
     case Kind::unsigned_integer: out.unsigned_integer = lexer.get_number_unsigned(); break;
@@ -255,9 +254,8 @@ Result<std::optional<std::string>> TextSource::next_key() {
 // Skipping walks the value with a stack of its own instead of recursion, so an unknown key's
 // value may nest deeper than the limit without costing stack; it is still checked in full.
 Result<void> TextSource::skip() {
-    auto kind = peek();
-    if (!kind) return std::unexpected(std::move(kind).error());
-    if (*kind != Kind::array && *kind != Kind::object) {
+    const Kind kind = TRY(peek());
+    if (kind != Kind::array && kind != Kind::object) {
         impl_->take();
         return {};
     }
@@ -265,7 +263,7 @@ Result<void> TextSource::skip() {
     std::vector<bool> open; // true: object
     std::vector<bool> first;
     in.take();
-    open.push_back(*kind == Kind::object);
+    open.push_back(kind == Kind::object);
     first.push_back(true);
     while (!open.empty()) {
         Token token = in.peek_token();
