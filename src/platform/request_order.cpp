@@ -13,6 +13,18 @@ RequestOrder::Turn RequestOrder::wait_turn(std::string_view session, std::option
     }
     const auto deadline = std::chrono::steady_clock::now() + gap_wait_;
     const std::string key(session);
+    auto& waiting = waiting_[key];
+    const auto place = waiting.insert(*number);
+    struct Leave {
+        std::unordered_map<std::string, std::multiset<std::uint64_t>>& all;
+        const std::string& key;
+        std::multiset<std::uint64_t>::iterator place;
+        ~Leave() {
+            auto& numbers = all[key];
+            numbers.erase(place);
+            if (numbers.empty()) all.erase(key);
+        }
+    } leave{waiting_, key, place};
     while (true) {
         if (stopped_)
             return Turn::stopped;
@@ -22,7 +34,7 @@ RequestOrder::Turn RequestOrder::wait_turn(std::string_view session, std::option
         if (*number < next)
             return Turn::stale;
         const bool gap_given_up = std::chrono::steady_clock::now() >= deadline;
-        if (!busy_ && (*number == next || gap_given_up)) {
+        if (!busy_ && (*number == next || (gap_given_up && *number == *waiting_[key].begin()))) {
             next = *number;
             busy_ = true;
             return Turn::granted;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -39,6 +40,9 @@ private:
     bool busy_ = false;
     bool stopped_ = false;
     std::unordered_map<std::string, std::uint64_t> next_; // session -> number it waits for
+    // session -> numbers waiting for their turn: once a gap is given up, the lowest goes first,
+    // whichever waiter the system happens to wake first.
+    std::unordered_map<std::string, std::multiset<std::uint64_t>> waiting_;
 };
 
 } // namespace quav::platform

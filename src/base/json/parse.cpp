@@ -32,7 +32,10 @@ Result<Value> read_value(Source& source) {
     }
     default: break;
     }
-    Scalar scalar = TRY(source.scalar());
+    return scalar_value(TRY(source.scalar()));
+}
+
+Value scalar_value(Scalar scalar) {
     switch (scalar.kind) {
     case Kind::boolean: return Value(scalar.boolean);
     case Kind::unsigned_integer: return Value(scalar.unsigned_integer);

@@ -19,4 +19,9 @@ class Source;
 // Reads the next whole value of any source into the generic value, by the same rules.
 [[nodiscard]] Result<Value> read_value(Source& source);
 
+struct Scalar;
+// The generic value of one scalar a source read; readers that build values of their own (with
+// limits or a buffer of their own) end in the same place.
+[[nodiscard]] Value scalar_value(Scalar scalar);
+
 } // namespace quav::base::json

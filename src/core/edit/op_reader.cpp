@@ -121,15 +121,7 @@ Result<Value> buffer_value(base::json::Source& source, std::size_t depth) {
             object[*key] = TRY(buffer_value(source, depth + 1));
         }
     }
-    base::json::Scalar scalar = TRY(source.scalar());
-    switch (scalar.kind) {
-    case Kind::boolean: return Value(scalar.boolean);
-    case Kind::unsigned_integer: return Value(scalar.unsigned_integer);
-    case Kind::signed_integer: return Value(scalar.signed_integer);
-    case Kind::floating: return Value(scalar.floating);
-    case Kind::string: return Value(std::move(scalar.string));
-    default: return Value(nullptr);
-    }
+    return base::json::scalar_value(TRY(source.scalar()));
 }
 
 } // namespace
