@@ -283,10 +283,12 @@ describe('dialogs', () => {
       if (answer) dialog.accept();
       else dialog.dismiss();
     });
+    await page.hover('.diagram-tab.active');
     await page.click('.diagram-tab.active .tab-close');
     assert.deepEqual(questions, [`Delete view "${view.name}"? Its elements stay in the model.`]);
     assert.deepEqual(commandsOf(traffic), []);
     answer = true;
+    await page.hover('.diagram-tab.active');
     await page.click('.diagram-tab.active .tab-close');
     await page.waitForFunction((id) => !model().views.some((v) => v.id === id), view.id);
     assert.deepEqual(
@@ -577,7 +579,12 @@ describe('inspector controls and actions', () => {
       if (answer) dialog.accept();
       else dialog.dismiss();
     });
-    const ids = await page.evaluate(() => currentView().nodes.slice(0, 6).map((node) => node.element));
+    // Three boxes of the open view to take off it, then three other elements to delete.
+    const ids = await page.evaluate(() => {
+      const onView = currentView().nodes.slice(0, 3).map((node) => node.element);
+      const others = model().elements.map((element) => element.id).filter((id) => !onView.includes(id)).slice(0, 3);
+      return [...onView, ...others];
+    });
     const names = await page.evaluate((list) => list.map((id) => elementById(id).name), ids);
     await page.evaluate((id) => removeFromView([id]), ids[0]);
     assert.equal(await page.evaluate(() => document.getElementById('toast').firstChild.textContent), 'Removed 1 box from the view');

@@ -220,7 +220,7 @@ function activityPanel() {
 function renderActivityPanel() {
   const panel = activityPanel();
   const connections = liveConnections();
-  panel.replaceChildren(
+  const parts = [
     h(
       'div',
       { class: 'act-title' },
@@ -269,7 +269,8 @@ function renderActivityPanel() {
       { class: 'hint' },
       'You can close connector windows while they work: imports keep running here. Connections, sign-ins and passwords are kept in memory only and are dropped when Ruvek closes.',
     ),
-  );
+  ];
+  panel.replaceChildren(...parts.flat());
   hydrateIcons(panel);
 }
 
