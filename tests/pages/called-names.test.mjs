@@ -5,10 +5,10 @@
 // its check is reported as waiting for that script instead of failing.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync, readdirSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { startProgram, launchBrowser, openPage, waitReady } from './harness.mjs';
+import { startProgram, launchBrowser, openPage, waitReady, scriptsUnder } from './harness.mjs';
 
 const ui = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'ui');
 
@@ -44,16 +44,6 @@ const CALLED = [
   ['select-column', 'js/columns.js'],
   ['place-component', 'js/components.js'],
 ];
-
-function scriptsUnder(folder) {
-  const found = [];
-  for (const entry of readdirSync(folder, { withFileTypes: true })) {
-    const path = join(folder, entry.name);
-    if (entry.isDirectory()) found.push(...scriptsUnder(path));
-    else if (entry.name.endsWith('.js')) found.push(path);
-  }
-  return found;
-}
 
 function namesCalled() {
   const names = new Set();

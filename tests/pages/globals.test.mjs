@@ -11,22 +11,13 @@
 // within one script is found as well.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readdirSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { dirname, join, relative } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import vm from 'node:vm';
+import { scriptsUnder } from './harness.mjs';
 
 const pages = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'ui');
-
-function scriptsUnder(folder) {
-  const found = [];
-  for (const entry of readdirSync(folder, { withFileTypes: true })) {
-    const path = join(folder, entry.name);
-    if (entry.isDirectory()) found.push(...scriptsUnder(path));
-    else if (entry.name.endsWith('.js')) found.push(path);
-  }
-  return found.sort();
-}
 
 function clashOf(error) {
   return /^Identifier '(.+)' has already been declared$/.exec(error.message)?.[1] ?? null;

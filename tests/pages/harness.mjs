@@ -2,7 +2,7 @@
 // headless Chromium on the page it serves, and a record of every command the page sends, read
 // off the wire so that it shows what really went through the door.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync, mkdirSync } from 'node:fs';
+import { mkdtempSync, rmSync, mkdirSync, readdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
@@ -121,4 +121,26 @@ export async function loadGeneratedModel(page, count) {
 export function artifactPath(name) {
   mkdirSync(artifacts, { recursive: true });
   return join(artifacts, name);
+}
+
+// A fresh page on the built-in sample, its traffic record emptied, so no test depends on what an
+// earlier one left behind.
+export async function openSamplePage(browser, address, options = {}) {
+  const opened = await openPage(browser, address, options);
+  const ready = await waitReady(opened.page);
+  if (ready !== 'true') throw new Error(`the page did not start: ${ready}`);
+  await opened.page.evaluate(async () => setSnapshot(await invoke('load_sample', {}), { resetView: true }));
+  opened.traffic.length = 0;
+  return opened;
+}
+
+// Every page script under a folder, in name order.
+export function scriptsUnder(folder) {
+  const found = [];
+  for (const entry of readdirSync(folder, { withFileTypes: true })) {
+    const path = join(folder, entry.name);
+    if (entry.isDirectory()) found.push(...scriptsUnder(path));
+    else if (entry.name.endsWith('.js')) found.push(path);
+  }
+  return found.sort();
 }

@@ -3,7 +3,7 @@
 // tasks, the validation list and the find box, and the inspector's shared controls and actions.
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startProgram, launchBrowser, openPage, waitReady, commandsOf } from './harness.mjs';
+import { startProgram, launchBrowser, openPage, waitReady, commandsOf, openSamplePage } from './harness.mjs';
 
 let server;
 let browser;
@@ -18,12 +18,19 @@ after(async () => {
   await server?.stop();
 });
 
-async function samplePage(options = {}) {
-  const opened = await openPage(browser, server.address, options);
-  assert.equal(await waitReady(opened.page), 'true');
-  await opened.page.evaluate(async () => setSnapshot(await invoke('load_sample', {}), { resetView: true }));
-  opened.traffic.length = 0;
-  return opened;
+function samplePage(options = {}) {
+  return openSamplePage(browser, server.address, options);
+}
+
+// Answers the page's confirmation questions with `answer.accept`, noting each question.
+function answerQuestions(page) {
+  const answer = { accept: false, questions: [] };
+  page.on('dialog', (dialog) => {
+    answer.questions.push(dialog.message());
+    if (answer.accept) dialog.accept();
+    else dialog.dismiss();
+  });
+  return answer;
 }
 
 // A page whose local storage holds `stored` (key to text) before any script runs.
@@ -104,8 +111,10 @@ describe('panes', () => {
 
   test('collapsing the sidebar leaves the diagram where it was on screen; the right panel moves no camera', async () => {
     const { page, context } = await samplePage();
+    // Measured once the first picture and its fit have settled.
     const firstBox = () =>
-      page.evaluate(() => {
+      page.evaluate(async () => {
+        for (let i = 0; i < 3; i += 1) await new Promise((resolve) => requestAnimationFrame(resolve));
         const rect = document.querySelector('#layer-nodes [data-id]').getBoundingClientRect();
         return { x: Math.round(rect.x), y: Math.round(rect.y), camera: camera().x };
       });
@@ -276,18 +285,12 @@ describe('dialogs', () => {
   test('deleting a view asks first; declining sends nothing', async () => {
     const { page, context, traffic } = await samplePage();
     const view = await page.evaluate(() => model().views[0]);
-    const questions = [];
-    let answer = false;
-    page.on('dialog', (dialog) => {
-      questions.push(dialog.message());
-      if (answer) dialog.accept();
-      else dialog.dismiss();
-    });
+    const answer = answerQuestions(page);
     await page.hover('.diagram-tab.active');
     await page.click('.diagram-tab.active .tab-close');
-    assert.deepEqual(questions, [`Delete view "${view.name}"? Its elements stay in the model.`]);
+    assert.deepEqual(answer.questions, [`Delete view "${view.name}"? Its elements stay in the model.`]);
     assert.deepEqual(commandsOf(traffic), []);
-    answer = true;
+    answer.accept = true;
     await page.hover('.diagram-tab.active');
     await page.click('.diagram-tab.active .tab-close');
     await page.waitForFunction((id) => !model().views.some((v) => v.id === id), view.id);
@@ -572,13 +575,7 @@ describe('inspector controls and actions', () => {
 
   test('remove from view and delete send one operation for one id and one step for several', async () => {
     const { page, context, traffic } = await samplePage();
-    const questions = [];
-    let answer = false;
-    page.on('dialog', (dialog) => {
-      questions.push(dialog.message());
-      if (answer) dialog.accept();
-      else dialog.dismiss();
-    });
+    const answer = answerQuestions(page);
     // Three boxes of the open view to take off it, then three other elements to delete.
     const ids = await page.evaluate(() => {
       const onView = currentView().nodes.slice(0, 3).map((node) => node.element);
@@ -592,7 +589,7 @@ describe('inspector controls and actions', () => {
     assert.equal(await page.evaluate(() => document.getElementById('toast').firstChild.textContent), 'Removed 2 boxes from the view');
     await page.evaluate((list) => deleteElements(list), ids.slice(3, 4));
     assert.deepEqual(commandsOf(traffic).length, 2, 'a declined delete sends nothing');
-    answer = true;
+    answer.accept = true;
     await page.evaluate((list) => deleteElements(list), ids.slice(3));
     const ops = traffic.map((entry) => entry.args.op);
     assert.deepEqual(ops[0], { op: 'remove_from_view', view: await page.evaluate(() => state.viewId), element: ids[0] });
@@ -600,7 +597,7 @@ describe('inspector controls and actions', () => {
     assert.equal(ops[1].ops.length, 2);
     assert.equal(ops[2].op, 'batch');
     assert.deepEqual(ops[2].ops, ids.slice(3).map((id) => ({ op: 'delete_element', id })));
-    assert.deepEqual(questions, [
+    assert.deepEqual(answer.questions, [
       `Delete "${names[3]}" from the model?\nIt is removed from every view, along with its relationships.`,
       'Delete 3 elements from the model?\nThey are removed from every view, along with their relationships.',
     ]);

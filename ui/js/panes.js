@@ -105,21 +105,10 @@ function togglePanel(side) {
   saveLayout();
 }
 
-function dragVertical(splitter, event) {
-  const side = splitter.dataset.side;
-  const flag = side === 'left' ? 'leftCollapsed' : 'rightCollapsed';
-  const [low, high] = PANE_LIMITS[side];
-  const startX = event.clientX;
-  const startWidth = paneLayout[flag] ? 0 : paneLayout[side];
+// A splitter drag: every move lays the panes out, the release saves them once.
+function followDrag(splitter, event, move) {
   splitter.setPointerCapture?.(event.pointerId);
   splitter.classList.add('dragging');
-  const move = (moved) => {
-    const delta = moved.clientX - startX;
-    const raw = side === 'left' ? startWidth + delta : startWidth - delta;
-    paneLayout[flag] = raw < FOLD_SHARE * low;
-    if (!paneLayout[flag]) paneLayout[side] = Math.round(Math.min(high, Math.max(low, raw)));
-    applyLayout();
-  };
   const up = () => {
     splitter.classList.remove('dragging');
     splitter.removeEventListener('pointermove', move);
@@ -132,27 +121,32 @@ function dragVertical(splitter, event) {
   splitter.addEventListener('pointercancel', up);
 }
 
+function dragVertical(splitter, event) {
+  const side = splitter.dataset.side;
+  const flag = side === 'left' ? 'leftCollapsed' : 'rightCollapsed';
+  const [low, high] = PANE_LIMITS[side];
+  const startX = event.clientX;
+  const startWidth = paneLayout[flag] ? 0 : paneLayout[side];
+  const move = (moved) => {
+    const delta = moved.clientX - startX;
+    const raw = side === 'left' ? startWidth + delta : startWidth - delta;
+    paneLayout[flag] = raw < FOLD_SHARE * low;
+    if (!paneLayout[flag]) paneLayout[side] = Math.round(Math.min(high, Math.max(low, raw)));
+    applyLayout();
+  };
+  followDrag(splitter, event, move);
+}
+
 function dragIssues(splitter, event) {
   const issues = document.getElementById('issues');
   const startY = event.clientY;
   const startHeight = issues ? issues.getBoundingClientRect().height : paneLayout.issues;
   const maximum = issuesMaximum();
-  splitter.setPointerCapture?.(event.pointerId);
-  splitter.classList.add('dragging');
   const move = (moved) => {
     paneLayout.issues = Math.round(Math.min(maximum, Math.max(ISSUES_MIN, startHeight + startY - moved.clientY)));
     applyLayout();
   };
-  const up = () => {
-    splitter.classList.remove('dragging');
-    splitter.removeEventListener('pointermove', move);
-    splitter.removeEventListener('pointerup', up);
-    splitter.removeEventListener('pointercancel', up);
-    saveLayout();
-  };
-  splitter.addEventListener('pointermove', move);
-  splitter.addEventListener('pointerup', up);
-  splitter.addEventListener('pointercancel', up);
+  followDrag(splitter, event, move);
 }
 
 function initPanes() {
