@@ -129,15 +129,36 @@ async function shellBenchmark(address) {
     await openDocument(browser, address, (page) => page.evaluate((name) => invoke('load_sample', { name }), SHELL_STRESS));
     const { page, context } = await openPage(browser, address);
     if ((await waitReady(page)) !== 'true') throw new Error('the page did not start');
-    const { issues, findings, find, matched } = await page.evaluate(async () => {
+    const { issues, fresh, idle, findings, find, matched } = await page.evaluate(async () => {
       const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+      // After an edit the reply brings the findings again as new records; the first drawing
+      // of the list (after a start or an open) builds every row.
       const issueSamples = [];
+      const freshSamples = [];
       for (let i = 0; i < 40; i += 1) {
-        const started = performance.now();
+        state.snap = { ...state.snap, issues: state.snap.issues.map((issue) => ({ ...issue })) };
+        let started = performance.now();
         renderIssues();
         issueSamples.push(performance.now() - started);
         await nextFrame();
+        document.getElementById('issue-list').replaceChildren();
+        started = performance.now();
+        renderIssues();
+        freshSamples.push(performance.now() - started);
+        await nextFrame();
       }
+      // What a keystroke costs the page without the find box's work: the same typing into a
+      // field that nothing listens to.
+      const idle = document.body.appendChild(document.createElement('input'));
+      const idleSamples = [];
+      for (let i = 0; i < 60; i += 1) {
+        const started = performance.now();
+        idle.value = 'x'.repeat(i % 12);
+        idle.dispatchEvent(new Event('input', { bubbles: true }));
+        await nextFrame();
+        idleSamples.push(performance.now() - started);
+      }
+      idle.remove();
       const box = document.getElementById('search');
       const words = [model().elements[model().elements.length - 1].name, 'warehouse', 'qqqq-nothing', 'e'];
       const findSamples = [];
@@ -154,10 +175,12 @@ async function shellBenchmark(address) {
           }
         }
       }
-      return { issues: issueSamples, findings: state.snap.issues.length, find: findSamples, matched: Math.max(...rows) };
+      return { issues: issueSamples, fresh: freshSamples, idle: idleSamples, findings: state.snap.issues.length, find: findSamples, matched: Math.max(...rows) };
     });
-    console.log(`renderIssues, ${SHELL_STRESS} (${findings.toLocaleString('en')} findings): ${summary(issues)}`);
+    console.log(`renderIssues after an edit, ${SHELL_STRESS} (${findings.toLocaleString('en')} findings): ${summary(issues)}`);
+    console.log(`renderIssues into an empty list, ${SHELL_STRESS}: ${summary(fresh)}`);
     console.log(`find keystroke to drawn rows, ${SHELL_STRESS} (up to ${matched} rows): ${summary(find)}`);
+    console.log(`  beside a keystroke into a field nothing listens to: ${summary(idle)}`);
     await context.close();
   } finally {
     await browser.close();

@@ -413,7 +413,25 @@ describe('validation list and find', () => {
         labels: ['1 errors', '2 warnings', '1 suggestions'],
         rows: ['W1', 'E1', 'I1', 'W2'],
       },
+      // Fewer findings, changed in place: the rows left over go, the others take the new text.
+      {
+        issues: [
+          { severity: 'info', rule: 'c', message: 'I9' },
+          { severity: 'error', rule: 'b', message: 'E1' },
+        ],
+        counts: ['1', '0', '1'],
+        labels: ['1 errors', '0 warnings', '1 suggestions'],
+        rows: ['I9', 'E1'],
+        classes: ['sev info', 'sev error'],
+      },
       { issues: [], counts: ['0', '0', '0'], labels: ['0 errors', '0 warnings', '0 suggestions'], rows: ['No issues found.'] },
+      {
+        issues: [{ severity: 'warning', rule: 'a', message: 'W7' }],
+        counts: ['0', '1', '0'],
+        labels: ['0 errors', '1 warnings', '0 suggestions'],
+        rows: ['W7'],
+        classes: ['sev warning'],
+      },
     ];
     for (const c of cases) {
       const got = await page.evaluate((issues) => {
@@ -424,9 +442,10 @@ describe('validation list and find', () => {
           labels: [...document.querySelectorAll('#issue-counts .sev')].map((span) => span.getAttribute('aria-label')),
           titles: [...document.querySelectorAll('#issue-counts .sev')].map((span) => span.title),
           rows: [...document.querySelectorAll('#issue-list li')].map((row) => row.textContent),
+          classes: [...document.querySelectorAll('#issue-list li > .sev')].map((dot) => dot.className),
         };
       }, c.issues);
-      assert.deepEqual(got, { counts: c.counts, labels: c.labels, titles: c.labels, rows: c.rows });
+      assert.deepEqual(got, { counts: c.counts, labels: c.labels, titles: c.labels, rows: c.rows, classes: c.classes || got.classes });
     }
     await context.close();
   });
@@ -457,6 +476,14 @@ describe('validation list and find', () => {
     assert.ok(got.across, 'the sample has a relationship that leaves the first view');
     assert.deepEqual(got.outcomes[1], { view: got.both, selection: { type: 'relationship', id: got.across } });
     assert.deepEqual(got.outcomes[2], { view: got.second, selection: null });
+    // A click on a row reaches the finding of that row.
+    await page.evaluate((ids) => {
+      switchView(ids.first);
+      state.snap = { ...state.snap, issues: [{ severity: 'info', message: 'a', view: ids.first }, { severity: 'info', message: 'b', view: ids.second }] };
+      renderIssues();
+    }, got);
+    await page.click('#issue-list li:nth-child(2)');
+    assert.equal(await page.evaluate(() => state.viewId), got.second);
     await context.close();
   });
 
