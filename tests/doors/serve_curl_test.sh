@@ -83,6 +83,12 @@ expect_status 403 "$(invoke snapshot '{}' -H "X-Ruvek-Token: $token" -H 'Origin:
 expect_status 403 "$(invoke snapshot '{}' -H "X-Ruvek-Token: $token" -H "Host: evil.test:$port")" "foreign host"
 page=$(curl -sS --max-time 20 -o /dev/null -w '%{http_code}' "$address/")
 [[ $page == 401 ]] || fail "the page was served without the token ($page)"
+# The page interface's version read answers the token's holder only, with the bare version.
+version=$(curl -sS --max-time 20 -o "$work/body" -w '%{http_code}' -H "X-Ruvek-Token: $token" "$address/app/version")
+expect_status 200 "$version" "version read"
+[[ $(cat "$work/body") == 1.0.1 ]] || fail "the version read gave '$(cat "$work/body")'"
+version=$(curl -sS --max-time 20 -o "$work/body" -w '%{http_code}' "$address/app/version")
+expect_status 401 "$version" "version read without the token"
 # Only the loopback address listens.
 outside=$(hostname -I 2>/dev/null | awk '{print $1}' || true)
 if [[ -n $outside ]] && curl -s --max-time 5 -o /dev/null "http://$outside:$port/"; then

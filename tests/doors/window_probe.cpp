@@ -1,6 +1,7 @@
 // The desktop window with a probe page of its own: the page loads through the program's scheme,
 // calls commands (a name with a blank in it too) and gets their replies and errors, receives an
-// emitted event, reads the version the shell put into the page, and has a script it builds at run time refused by the content-security policy.
+// emitted event, reads the version the shell put into the page, and has a script it builds at
+// run time refused by the content-security policy.
 // Run under xvfb-run; exit code 0 when all of that was seen, 1 otherwise.
 #include "platform/window.hpp"
 
