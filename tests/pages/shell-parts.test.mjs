@@ -282,6 +282,45 @@ describe('dialogs', () => {
     await context.close();
   });
 
+  test('the text dialog copies, closes only after a save that worked, and a failed licences call leaves about as it was', async () => {
+    const { page, context } = await samplePage();
+    await context.grantPermissions(['clipboard-read', 'clipboard-write']);
+    await page.evaluate(() => {
+      window.saves = [];
+      textDialog('Mermaid', 'graph TD\n  a --> b', () => {
+        saves.push('tried');
+        return saves.length === 1 ? Promise.reject(new Error('disk full')) : Promise.resolve(null);
+      });
+    });
+    assert.equal(await page.inputValue('#dialog textarea.code'), 'graph TD\n  a --> b');
+    await page.click('#dialog button:has-text("Copy")');
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'graph TD\n  a --> b');
+    assert.equal(await page.evaluate(() => document.getElementById('toast').textContent), 'Copied to clipboard');
+    await page.click('#dialog button:has-text("Save to file")');
+    assert.equal(await page.evaluate(() => document.getElementById('dialog').open), true, 'a failed save keeps the dialog');
+    // A cancelled file dialog resolves with no path and still closes.
+    await page.click('#dialog button:has-text("Save to file")');
+    await page.waitForFunction(() => !document.getElementById('dialog').open);
+    assert.deepEqual(await page.evaluate(() => saves), ['tried', 'tried']);
+
+    await page.route('**/invoke/open_source_licences', (route) => route.fulfill({ status: 400, body: 'no licences here' }));
+    await page.evaluate(() => aboutDialog());
+    await page.waitForSelector('#dialog[open] .about-owner');
+    await page.evaluate(() => document.getElementById('toast').replaceChildren());
+    await Promise.all([page.waitForResponse('**/invoke/open_source_licences'), page.click('#dialog .link-btn')]);
+    await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    assert.deepEqual(
+      await page.evaluate(() => ({ open: document.getElementById('dialog').open, title: document.getElementById('dialog-title').textContent, toast: document.getElementById('toast').textContent })),
+      { open: true, title: 'Ruvek', toast: '' },
+    );
+    await page.unroute('**/invoke/open_source_licences');
+    await page.route('**/invoke/open_source_licences', (route) => route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify('fontsource: OFL-1.1') }));
+    await page.click('#dialog .link-btn');
+    await page.waitForFunction(() => document.getElementById('dialog-title')?.textContent === 'Open-source licences');
+    assert.equal(await page.inputValue('#dialog textarea.code'), 'fontsource: OFL-1.1');
+    await context.close();
+  });
+
   test('deleting a view asks first; declining sends nothing', async () => {
     const { page, context, traffic } = await samplePage();
     const view = await page.evaluate(() => model().views[0]);
