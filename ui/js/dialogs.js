@@ -9,12 +9,12 @@
 const QUAV_WEB = false;
 const ENTER_KEEPS_NATIVE = new Set(['checkbox', 'radio', 'button', 'submit', 'file', 'range', 'color']);
 
-function dialogBox() {
+function sharedDialog() {
   return document.getElementById('dialog');
 }
 
 function openDialog(content, { wide = false } = {}) {
-  const dialog = dialogBox();
+  const dialog = sharedDialog();
   const form = document.getElementById('dialog-form');
   dialog.classList.toggle('wide', Boolean(wide));
   const nodes = (Array.isArray(content) ? content : [content])
@@ -153,7 +153,7 @@ function textDialog(title, text, save) {
               } catch {
                 return;
               }
-              dialogBox().close('close');
+              sharedDialog().close('close');
             },
           },
           h('i', { 'data-icon': 'ui-export' }),
@@ -240,7 +240,7 @@ async function openSourceLicences() {
   } catch {
     return;
   }
-  dialogBox().close('close');
+  sharedDialog().close('close');
   textDialog('Open-source licences', String(text ?? ''), () => saveLicences(String(text ?? '')));
 }
 

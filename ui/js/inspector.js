@@ -101,18 +101,18 @@ function section(key, title, children, { open = true, count = null, action = nul
   return box;
 }
 
-function boxesText(count) {
+function removedBoxesText(count) {
   return count === 1 ? '1 box' : `${count} boxes`;
 }
 
-const undoAction = { label: 'Undo', run: () => runCommand('undo') };
+const undoToastAction = { label: 'Undo', run: () => runCommand('undo') };
 
 async function removeFromView(ids) {
   const view = currentView();
   if (!view || !ids.length) return;
   await applyBatch(ids.map((id) => ({ op: 'remove_from_view', view: view.id, element: id })));
   select(null);
-  toast(`Removed ${boxesText(ids.length)} from the view`, '', { action: undoAction });
+  toast(`Removed ${removedBoxesText(ids.length)} from the view`, '', { action: undoToastAction });
 }
 
 async function deleteElements(ids) {
@@ -126,5 +126,5 @@ async function deleteElements(ids) {
   // The elements are about to go: a redraw of the old selection now would draw what is gone.
   state.selection = null;
   await applyBatch(ids.map((id) => ({ op: 'delete_element', id })));
-  toast(ids.length === 1 ? `Deleted ${name}` : `Deleted ${ids.length} elements`, '', { action: undoAction });
+  toast(ids.length === 1 ? `Deleted ${name}` : `Deleted ${ids.length} elements`, '', { action: undoToastAction });
 }

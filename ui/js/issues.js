@@ -108,7 +108,7 @@ function focusIssue(issue) {
   select(selection);
 }
 
-function searchBox() {
+function findBox() {
   return document.getElementById('search');
 }
 
@@ -147,7 +147,7 @@ function searchMatches(query) {
 }
 
 function renderSearch() {
-  const box = searchBox();
+  const box = findBox();
   const results = document.getElementById('search-results');
   if (!box || !results) return;
   const query = box.value.trim().toLowerCase();
@@ -179,7 +179,7 @@ function renderSearch() {
 }
 
 function goToElement(id) {
-  const box = searchBox();
+  const box = findBox();
   if (box) box.value = '';
   hideSearchResults();
   const openModel = model();
@@ -192,7 +192,7 @@ function goToElement(id) {
   if (view) requestAnimationFrame(() => centerOn(id));
 }
 
-searchBox()?.addEventListener('input', renderSearch);
+findBox()?.addEventListener('input', renderSearch);
 
 defineFeature('issues', {
   renderers: [{ order: 800, on: ['all', 'moved'], render: () => renderIssues() }],

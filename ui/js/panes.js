@@ -20,7 +20,7 @@ const ISSUES_ROOM = 140;
 // Below this share of its minimum a dragged pane folds away instead of stopping at the minimum.
 const FOLD_SHARE = 0.55;
 
-function clampNumber(value, low, high, fallback) {
+function clampStoredNumber(value, low, high, fallback) {
   const number = Number(value);
   if (typeof value === 'boolean' || value === null || value === '' || !Number.isFinite(number)) return fallback;
   return Math.round(Math.min(high, Math.max(low, number)));
@@ -39,9 +39,9 @@ function readPaneLayout() {
   const layout = { ...PANE_DEFAULTS, folded: {} };
   if (!stored || typeof stored !== 'object' || Array.isArray(stored)) return layout;
   Object.assign(layout, stored);
-  layout.left = clampNumber(stored.left, ...PANE_LIMITS.left, PANE_DEFAULTS.left);
-  layout.right = clampNumber(stored.right, ...PANE_LIMITS.right, PANE_DEFAULTS.right);
-  layout.issues = clampNumber(stored.issues, ISSUES_MIN, 4000, PANE_DEFAULTS.issues);
+  layout.left = clampStoredNumber(stored.left, ...PANE_LIMITS.left, PANE_DEFAULTS.left);
+  layout.right = clampStoredNumber(stored.right, ...PANE_LIMITS.right, PANE_DEFAULTS.right);
+  layout.issues = clampStoredNumber(stored.issues, ISSUES_MIN, 4000, PANE_DEFAULTS.issues);
   for (const flag of ['leftCollapsed', 'rightCollapsed', 'issuesCollapsed']) {
     layout[flag] = typeof stored[flag] === 'boolean' ? stored[flag] : PANE_DEFAULTS[flag];
   }
