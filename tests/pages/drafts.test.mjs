@@ -3,7 +3,7 @@
 // marks of a comparison on the diagram, and the plain-text report.
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startProgram, launchBrowser, openPage, waitReady } from './harness.mjs';
+import { startProgram, launchBrowser, openPage, openSample, waitReady } from './harness.mjs';
 
 let server;
 let browser;
@@ -18,12 +18,8 @@ after(async () => {
   await server?.stop();
 });
 
-// A fresh page on the built-in sample, so no test sees the drafts of another.
 async function samplePage(options = {}) {
-  const opened = await openPage(browser, server.address, options);
-  assert.equal(await waitReady(opened.page), 'true');
-  await opened.page.evaluate(async () => setSnapshot(await invoke('load_sample', {}), { resetView: true }));
-  opened.traffic.length = 0;
+  const opened = await openSample(browser, server.address, options);
   opened.page.on('dialog', (dialog) => dialog.accept());
   return opened;
 }

@@ -3,7 +3,7 @@
 // through with "Show me", Next, Back, End and Finish.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startProgram, launchBrowser, openPage, waitReady } from './harness.mjs';
+import { startProgram, launchBrowser, openPage, openSample, waitReady } from './harness.mjs';
 
 let server;
 let browser;
@@ -19,14 +19,10 @@ after(async () => {
 });
 
 // A page whose storage says the offer was made already, on a fresh copy of the sample.
-async function tourPage() {
-  const opened = await openPage(browser, server.address, {
+function tourPage() {
+  return openSample(browser, server.address, {
     before: (page) => page.addInitScript(() => localStorage.setItem('quav-studio-toured', 'offered')),
   });
-  assert.equal(await waitReady(opened.page), 'true');
-  await opened.page.evaluate(async () => setSnapshot(await invoke('load_sample', {}), { resetView: true }));
-  opened.traffic.length = 0;
-  return opened;
 }
 
 const TITLES = [

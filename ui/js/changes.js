@@ -180,7 +180,7 @@ function changeGroups(diff) {
 }
 
 function showsSomethingHere(diff) {
-  if ([...listOf(diff.added), ...listOf(diff.changed)].some((entry) => elementById(entry.id))) return true;
+  if ([...changeList(diff.added), ...changeList(diff.changed)].some((entry) => elementById(entry.id))) return true;
   if (changeList(diff.columns).some((entry) => elementById(entry.table))) return true;
   return changeList(diff.relationship_ids_added).some((id) => relById(id));
 }
@@ -278,7 +278,8 @@ function clearChangesOnCanvas() {
 function changeMark(change, rect) {
   const { w, h: height } = rect;
   const label = change === 'added' ? 'NEW' : 'CHANGED';
-  const tagWidth = 6.4 * label.length + 12;
+  // Rounded to a tenth so the tag's width reads as written (31.2 for NEW, not 31.200000000000003).
+  const tagWidth = Math.round(64 * label.length + 120) / 10;
   return s(
     'g',
     { class: `chg-mark chg-${change}` },

@@ -89,6 +89,15 @@ function closeDraftDialog() {
   if (dialog?.open) dialog.close();
 }
 
+// Closes the dialog first: the draft's canvas is what the user wants to see next.
+function openDraftButton(index, painted, label) {
+  const open = () => {
+    closeDraftDialog();
+    openDraftAt(index, painted).catch(() => {});
+  };
+  return h('button', { type: 'button', class: 'btn', onclick: open }, label);
+}
+
 async function newDraft(name = '') {
   setSnapshot(await call('draft_new', { name, note: '' }));
   toast(`Editing draft “${openDraft()?.name ?? ''}”. The model is unchanged until you apply it.`);
@@ -168,21 +177,7 @@ async function reviewDraft(index, painted = null) {
       draftIcon('ui-trash'),
       'Discard',
     ),
-    isOpen
-      ? null
-      : h(
-          'button',
-          {
-            type: 'button',
-            class: 'btn',
-            onclick: () => {
-              closeDraftDialog();
-              openDraftAt(index, draft).catch(() => {});
-            },
-          },
-          draftIcon('ui-draft'),
-          'Open the draft',
-        ),
+    isOpen ? null : openDraftButton(index, draft, [draftIcon('ui-draft'), 'Open the draft']),
     h(
       'button',
       {
@@ -247,18 +242,7 @@ function draftRow(draft, index, list) {
         },
         'Back to model',
       )
-    : h(
-        'button',
-        {
-          type: 'button',
-          class: 'btn',
-          onclick: () => {
-            closeDraftDialog();
-            openDraftAt(index, draft).catch(() => {});
-          },
-        },
-        'Open',
-      );
+    : openDraftButton(index, draft, 'Open');
   return h(
     'div',
     { class: `draft-row${open ? ' current' : ''}` },
@@ -419,18 +403,7 @@ function syncReviewBlock(summary) {
         },
         'Apply now',
       ),
-      h(
-        'button',
-        {
-          type: 'button',
-          class: 'btn',
-          onclick: () => {
-            closeDraftDialog();
-            openDraftAt(index, painted).catch(() => {});
-          },
-        },
-        'Open the draft',
-      ),
+      openDraftButton(index, painted, 'Open the draft'),
     ),
   );
   hydrateIcons(block);

@@ -458,17 +458,9 @@ function tutorialBlocker(tutorial) {
   return `Not in this build yet: ${missing.join(', ')}.`;
 }
 
-function storedTour(key) {
-  try {
-    return localStorage.getItem(key);
-  } catch {
-    return null;
-  }
-}
-
 function finishedTutorials() {
   try {
-    const stored = JSON.parse(storedTour(TUTORIALS_DONE_KEY) || '{}');
+    const stored = JSON.parse(storedValue(TUTORIALS_DONE_KEY) || '{}');
     return stored && typeof stored === 'object' ? stored : {};
   } catch {
     return {};
@@ -489,7 +481,7 @@ function removeOffer() {
 }
 
 function offerTour() {
-  if (storedTour(TOURED_KEY)) return;
+  if (storedValue(TOURED_KEY)) return;
   try {
     localStorage.setItem(TOURED_KEY, 'offered');
   } catch {
