@@ -127,3 +127,59 @@ test('End leaves without marking the tutorial done', async () => {
   assert.deepEqual(await page.evaluate(() => [localStorage.getItem('quav-studio-toured'), localStorage.getItem('quav-studio-tutorials')]), ['offered', null]);
   await context.close();
 });
+
+// The Connect hub is not in this build; a stand-in with its parts lets the dialog steps run.
+async function standInHub(page) {
+  await page.evaluate(() => {
+    window.connectHub = () =>
+      openDialog([h('h3', {}, 'Connect'), h('div', { class: 'hub-grid' }, 'Sources'), h('div', { class: 'dialog-actions' }, h('button', { value: 'close', class: 'btn' }, 'Close'))]);
+  });
+}
+
+test('steps inside the open dialog keep it open, the tip moves into it, and a step outside closes it', async () => {
+  const { page, context } = await tourPage();
+  await standInHub(page);
+  await page.evaluate(() => startTutorial('connect'));
+  await page.waitForSelector('.tour-tip');
+  await page.click('.tour-tip button:has-text("Show me")');
+  await page.waitForSelector('#dialog .tour-tip .tour-task.done');
+  await page.click('.tour-tip button:has-text("Next")');
+  await page.waitForSelector('.tour-count:has-text("2 of 4")');
+  assert.equal(await page.evaluate(() => document.getElementById('dialog').open), true);
+  assert.equal(await page.evaluate(() => document.querySelector('.tour-tip').parentElement.id), 'dialog');
+  await page.click('.tour-tip button:has-text("End")');
+  assert.equal(await page.evaluate(() => document.getElementById('dialog').open), false);
+
+  // A dialog open on the first step of a tutorial that points outside it is closed on Next.
+  await page.evaluate(() => startTutorial('data-model'));
+  await page.waitForSelector('.tour-tip');
+  await page.evaluate(() => connectHub());
+  await page.click('.tour-tip button:has-text("Next")');
+  await page.waitForSelector('.tour-count:has-text("2 of 6")');
+  assert.equal(await page.evaluate(() => document.getElementById('dialog').open), false);
+  await context.close();
+});
+
+test('a tutorial whose example this build lacks asks before replacing unsaved work, then says why', async () => {
+  const { page, traffic, context } = await tourPage();
+  // Only the example is missing once the one feature "big-diagrams" needs is stood in.
+  await page.evaluate(async () => {
+    window.setCollapsed = () => {};
+    await apply({ op: 'add_element', kind: 'service', name: 'Unsaved' });
+  });
+  page.once('dialog', (question) => question.dismiss());
+  await page.evaluate(() => startTutorial('big-diagrams'));
+  assert.equal(traffic.filter((entry) => entry.command === 'load_sample').length, 0);
+  assert.equal(await page.locator('.tour-tip').count(), 0);
+
+  page.once('dialog', (question) => question.accept());
+  await page.evaluate(() => startTutorial('big-diagrams'));
+  await page.waitForSelector('#toast.error');
+  assert.equal(await page.textContent('#toast'), 'the sample `hr-vault` is not available in this build yet');
+  assert.equal(await page.evaluate(() => model().elements.some((element) => element.name === 'Unsaved')), true);
+  await page.evaluate(() => tutorialsDialog());
+  const why = await page.textContent('#dialog .tutorial-card[data-tutorial="big-diagrams"] .tutorial-why');
+  assert.equal(why, 'The HR data vault example is not in this build yet.');
+  assert.equal(await page.isDisabled('#dialog .tutorial-card[data-tutorial="first-steps"]'), true);
+  await context.close();
+});

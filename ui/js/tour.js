@@ -19,7 +19,7 @@ const TOUR_SHOW_ME_MS = 250;
 const TOUR_TASK_DONE = '✓ Done. Press Next when you are ready.';
 const TOUR_TASK_OPEN = 'Your turn: do it on screen, or use Show me.';
 const SAMPLE_USE = { 'hr-vault': 'Opens the HR data vault example', code: 'Opens the code example' };
-const SAMPLE_NAMES = { 'hr-vault': 'the HR data vault example', code: 'the code example' };
+const SAMPLE_NAMES = { 'hr-vault': 'The HR data vault example', code: 'The code example' };
 
 const tourRun = { tutorial: null, step: 0, timer: null, memo: null, ring: null, tip: null, done: false, generation: 0 };
 // Examples the back end refused to load in this session: their tutorials are disabled.
@@ -595,8 +595,9 @@ async function startTutorial(id) {
     let snapshot;
     try {
       snapshot = await call('load_sample', { name: tutorial.sample });
-    } catch (error) {
-      missingSamples.set(tutorial.sample, `${SAMPLE_NAMES[tutorial.sample]} is not in this build yet (${errorText(error)}).`);
+    } catch {
+      // `call` has shown the back end's message.
+      missingSamples.set(tutorial.sample, `${SAMPLE_NAMES[tutorial.sample]} is not in this build yet.`);
       return;
     }
     setSnapshot(snapshot, { resetView: true });
