@@ -2,13 +2,17 @@
 // drawn view (the start-up's catalog, snapshot and first render) on the sample model, on a
 // model of 2,000 elements and on the generated stress model of 2,500 tables; one edit on the
 // 2,000-element model through the delta path against the whole snapshot; and the frame time of
-// a pan of the stress model at 5 %, 30 % and 100 % zoom.
-// Usage: node bench/pages_benchmark.mjs [path/to/ruvek] (default build-bench).
+// a pan of the stress model at 5 %, 30 % and 100 % zoom; on the stress model of 10,000 tables
+// the validation list's redraw and a find keystroke to its drawn rows.
+// Usage: node bench/pages_benchmark.mjs [path/to/ruvek] [--only shell] (default build-bench).
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..');
-process.env.RUVEK_PROGRAM ||= process.argv[2] || join(root, 'build-bench/src/app/ruvek');
+const args = process.argv.slice(2);
+const onlyAt = args.indexOf('--only');
+const only = onlyAt >= 0 ? args.splice(onlyAt, 2)[1] : null;
+process.env.RUVEK_PROGRAM ||= args[0] || join(root, 'build-bench/src/app/ruvek');
 const { startProgram, launchBrowser, openPage, waitReady, loadGeneratedModel } = await import(
   join(root, 'tests/pages/harness.mjs')
 );
@@ -113,9 +117,54 @@ async function panBenchmark(address) {
   }
 }
 
-const server = await startProgram();
-const browser = await launchBrowser();
-try {
+const SHELL_STRESS = 'stress:10000:20';
+
+// The validation list redrawn from the snapshot's findings, and a find keystroke: from the
+// typed text to the next frame with the result rows drawn, in a browser whose frame rate is not
+// tied to the display, so a sample is what the keystroke cost. The queries grow letter by
+// letter, as typed, and include one that matches nothing (a scan of every element).
+async function shellBenchmark(address) {
+  const browser = await launchBrowser({ args: ['--disable-gpu-vsync', '--disable-frame-rate-limit'] });
+  try {
+    await openDocument(browser, address, (page) => page.evaluate((name) => invoke('load_sample', { name }), SHELL_STRESS));
+    const { page, context } = await openPage(browser, address);
+    if ((await waitReady(page)) !== 'true') throw new Error('the page did not start');
+    const { issues, findings, find, matched } = await page.evaluate(async () => {
+      const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+      const issueSamples = [];
+      for (let i = 0; i < 40; i += 1) {
+        const started = performance.now();
+        renderIssues();
+        issueSamples.push(performance.now() - started);
+        await nextFrame();
+      }
+      const box = document.getElementById('search');
+      const words = [model().elements[model().elements.length - 1].name, 'warehouse', 'qqqq-nothing', 'e'];
+      const findSamples = [];
+      const rows = [];
+      for (let round = 0; round < 5; round += 1) {
+        for (const word of words) {
+          for (let n = 1; n <= word.length; n += 1) {
+            const started = performance.now();
+            box.value = word.slice(0, n);
+            box.dispatchEvent(new Event('input', { bubbles: true }));
+            await nextFrame();
+            findSamples.push(performance.now() - started);
+            rows.push(document.querySelectorAll('#search-results li').length);
+          }
+        }
+      }
+      return { issues: issueSamples, findings: state.snap.issues.length, find: findSamples, matched: Math.max(...rows) };
+    });
+    console.log(`renderIssues, ${SHELL_STRESS} (${findings.toLocaleString('en')} findings): ${summary(issues)}`);
+    console.log(`find keystroke to drawn rows, ${SHELL_STRESS} (up to ${matched} rows): ${summary(find)}`);
+    await context.close();
+  } finally {
+    await browser.close();
+  }
+}
+
+async function everything(server, browser) {
   const sample = await firstPictures(browser, server.address, 10);
   console.log(`first drawn view, sample model: ${summary(sample.drawn)} (start finished: ${summary(sample.ready)})`);
 
@@ -150,6 +199,14 @@ try {
   console.log(`  of which the snapshot request: ${summary(stress.snapshot)}`);
   console.log(`  of which its reply to the drawn box: ${summary(stress.afterReply)}`);
   await panBenchmark(server.address);
+  await shellBenchmark(server.address);
+}
+
+const server = await startProgram();
+const browser = await launchBrowser();
+try {
+  if (only === 'shell') await shellBenchmark(server.address);
+  else await everything(server, browser);
 } finally {
   await browser.close();
   await server.stop();

@@ -12,6 +12,8 @@ namespace quav::app {
 
 inline constexpr std::string_view kAppIdentifier = "com.zelquor.quavstudio";
 inline constexpr std::string_view kProductName = "Ruvek";
+// The version both doors report to the pages, which the About dialog shows as it stands.
+inline constexpr std::string_view kAppVersion = "1.0.1";
 
 // The error text names what is missing, for the pages to show.
 [[nodiscard]] std::expected<std::filesystem::path, std::string> roaming_data_dir();

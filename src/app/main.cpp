@@ -39,6 +39,7 @@ std::expected<quav::platform::WindowOptions, std::string> window_options() {
     const auto folder = TRY(quav::app::roaming_data_dir());
     quav::platform::WindowOptions options;
     options.text_size = quav::app::read_settings(folder).text_size;
+    options.app_version = quav::app::kAppVersion;
     return options;
 }
 
@@ -67,7 +68,9 @@ int run(int argc, char** argv) {
     auto on_ready = [&app](quav::platform::FrontDoor& door) { app.attach(door); };
     int code = 0;
     if (arguments.serve) {
-        code = quav::platform::run_server(dispatcher, arguments.options, on_ready);
+        auto server_options = arguments.options;
+        server_options.app_version = quav::app::kAppVersion;
+        code = quav::platform::run_server(dispatcher, server_options, on_ready);
     } else {
         auto options = window_options();
         if (!options) return start_failure(options.error());

@@ -272,6 +272,11 @@ int run_server(CommandHandler& handler, const ServerOptions& options, std::funct
             [&door, stream](bool) { door.streams.close(stream); });
     });
 
+    // The page interface's version read in this door; the desktop window puts it into the page.
+    server.Get("/app/version", [&](const httplib::Request&, httplib::Response& response) {
+        send_plain(response, 200, options.app_version, "text/plain; charset=utf-8");
+    });
+
     server.Get(".*", [&](const httplib::Request& request, httplib::Response& response) {
         // The path as it came over the wire: `request.path` is already decoded once, and the
         // store's rules decode it themselves ("%2541" must stay "%41", not become "A").

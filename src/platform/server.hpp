@@ -21,6 +21,8 @@ struct ServerOptions {
     std::uint16_t port = kDefaultPort;
     // Where the address to open (with the start token) is printed; nullptr prints nothing.
     std::FILE* announce = stdout;
+    // The application version the pages read from `GET /app/version`.
+    std::string app_version;
 };
 
 // Reads `--serve [--port N]` from the command line. Returns nullopt-like `false` in `serve` when

@@ -175,23 +175,54 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
     return TRUE;
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-        webkit_policy_decision_ignore(decision);
-        return TRUE;
+// Addresses of the web and of mail that the user chose by clicking (the About dialog's links)
+// go to the user's own browser or mail program, through an argument vector and never a shell.
+bool opens_outside(std::string_view uri) {
+    const auto starts = [&](std::string_view prefix) {
+        return uri.size() >= prefix.size() && g_ascii_strncasecmp(uri.data(), prefix.data(), prefix.size()) == 0;
+    };
+    return starts("https://") || starts("http://") || starts("mailto:");
+}
+
+void open_outside(const char* uri) {
+    gchar* argv[] = {const_cast<gchar*>("xdg-open"), const_cast<gchar*>(uri), nullptr};
+    GError* error = nullptr;
+    if (!g_spawn_async(nullptr, argv, nullptr, static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL),
+                       nullptr, nullptr, nullptr, &error)) {
+        std::fprintf(stderr, "ruvek: cannot open %s: %s\n", uri, error->message);
+        g_error_free(error);
     }
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
         return FALSE;
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const bool clicked = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+                         webkit_navigation_action_is_user_gesture(action);
     // The window shows our pages and nothing else: a stray link must not put a foreign page next to
-    // the command channel.
-    if (uri == nullptr || !std::string_view(uri).starts_with(kPageOrigin)) {
+    // the command channel, and no page opens a second window.
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || uri == nullptr ||
+        !std::string_view(uri).starts_with(kPageOrigin)) {
+        if (clicked && uri != nullptr && opens_outside(uri))
+            open_outside(uri);
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
     return FALSE;
+}
+
+// The page interface's version read: a global the shell puts into every page before its own
+// scripts run. Only the characters of a version number pass, so nothing can break out of the text.
+std::string version_script(std::string_view version) {
+    std::string safe;
+    for (const char c : version) {
+        if (g_ascii_isalnum(c) || c == '.' || c == '-' || c == '+')
+            safe += c;
+    }
+    return "window.ruvekShell = Object.freeze({ version: '" + safe + "' });";
 }
 
 gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
@@ -257,6 +288,11 @@ int run_window(CommandHandler& handler, const WindowOptions& options, std::funct
                           [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<WindowState>*>(data); },
                           static_cast<GConnectFlags>(0));
     webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageChannel, nullptr);
+    WebKitUserScript* shell_script =
+        webkit_user_script_new(version_script(options.app_version).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, shell_script);
+    webkit_user_script_unref(shell_script);
 
     auto* view = WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));

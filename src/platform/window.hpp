@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace quav::platform {
 
@@ -26,6 +27,8 @@ struct WindowOptions {
     // The pages to show; unset shows the program's own. Checks of the window itself bring a page
     // of their own.
     const AssetStoreDescriptor* assets = nullptr;
+    // The application version the page interface reports (`window.ruvekShell.version`).
+    std::string app_version;
 };
 
 // The smallest inner size of the window at a zoom factor, within a screen's work area: 1000 x 620

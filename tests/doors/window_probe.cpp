@@ -1,6 +1,6 @@
 // The desktop window with a probe page of its own: the page loads through the program's scheme,
 // calls commands (a name with a blank in it too) and gets their replies and errors, receives an
-// emitted event, and has a script it builds at run time refused by the content-security policy.
+// emitted event, reads the version the shell put into the page, and has a script it builds at run time refused by the content-security policy.
 // Run under xvfb-run; exit code 0 when all of that was seen, 1 otherwise.
 #include "platform/window.hpp"
 
@@ -39,9 +39,10 @@ public:
             (command == "fail_error" && args_json == R"({"message":"no such model"})") ||
             (command == "spaced_error" && args_json == R"({"message":"Command undo  not found"})") ||
             (command == "event_seen" && args_json == R"({"name":"probe","payload":{"n":1}})") ||
-            (command == "violation" && args_json.find("script-src") != std::string::npos))
+            (command == "violation" && args_json.find("script-src") != std::string::npos) ||
+            (command == "version_seen" && args_json == R"({"version":"9.8.7-probe"})"))
             seen_.insert(command);
-        if (seen_.size() == 5)
+        if (seen_.size() == 6)
             door->quit(0);
     }
 
@@ -58,6 +59,8 @@ int main() {
     ProbeHandler handler;
     quav::platform::WindowOptions options;
     options.assets = &quav::platform::probe_assets();
+    // Quote marks and a closing brace must not reach the script that carries the version.
+    options.app_version = "9.8.7-probe';}";
     return quav::platform::run_window(handler, options, [&](FrontDoor& door) {
         handler.door = &door;
         // A page that never reports back must not hang the test run.

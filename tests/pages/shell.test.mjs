@@ -129,6 +129,9 @@ describe('start-up', () => {
         want: { theme: 'light', palette: 'theme', gridSize: 20, background: 'dots', minimap: true },
       },
       { stored: { 'quav-studio-grid': 'abc' }, want: { theme: 'light', palette: 'theme', gridSize: 20, background: 'dots', minimap: true } },
+      { stored: { 'quav-studio-grid': '5000' }, want: { theme: 'light', palette: 'theme', gridSize: 200, background: 'dots', minimap: true } },
+      { stored: { 'quav-studio-grid': '1' }, want: { theme: 'light', palette: 'theme', gridSize: 4, background: 'dots', minimap: true } },
+      { stored: { 'quav-studio-grid': '12.6' }, want: { theme: 'light', palette: 'theme', gridSize: 13, background: 'dots', minimap: true } },
       { stored: 'throws', want: { theme: 'light', palette: 'theme', gridSize: 20, background: 'dots', minimap: true } },
     ];
     for (const c of cases) {

@@ -6,6 +6,7 @@
 //   bridge.invoke(command, args) -> Promise of the reply (parsed JSON); rejects with an Error
 //                                   whose message is the back end's text.
 //   bridge.listen(event, handler) -> a function that stops listening.
+//   bridge.version()              -> Promise of the application's version text.
 // `invoke` stays a writable property: the timing overlay wraps it after the pages have loaded,
 // and the pages look it up on every call so that the wrapper sees every command.
 const bridge = (() => {
@@ -45,6 +46,8 @@ const bridge = (() => {
         return JSON.parse(reply);
       },
       watch() {},
+      // The shell puts the version into the page before any script of ours runs.
+      version: async () => window.ruvekShell?.version ?? '',
     };
   }
 
@@ -77,6 +80,11 @@ const bridge = (() => {
         watched.add(name);
         source.addEventListener(name, (event) => deliver(name, parsePayload(event.data)));
       },
+      async version() {
+        const response = await fetch('/app/version', { cache: 'no-store' });
+        if (!response.ok) throw new Error(await response.text());
+        return response.text();
+      },
     };
   }
 
@@ -85,6 +93,7 @@ const bridge = (() => {
 
   return {
     invoke: (command, args) => door.invoke(command, args),
+    version: () => door.version(),
     listen(name, handler) {
       if (!listeners.has(name)) listeners.set(name, new Set());
       listeners.get(name).add(handler);

@@ -16,28 +16,6 @@ const REVIEW_KEY = 'quav-studio-review-syncs';
 const REVIEW_LABEL = 'Review connector re-syncs as drafts before they change the model';
 const CONFLICTS_LISTED = 50;
 
-// The shell's dialog frame is the dialogs page's; a page built without it still gets a working
-// modal so the drafts stay reachable.
-if (typeof openDialog !== 'function') {
-  window.openDialog = (content, { wide = false } = {}) => {
-    const dialog = document.getElementById('dialog');
-    const form = document.getElementById('dialog-form');
-    dialog.classList.toggle('wide', wide);
-    form.replaceChildren(...content.flat().filter((part) => part !== null && part !== false && part !== ''));
-    const heading = form.querySelector('h3');
-    if (heading) {
-      heading.id = 'dialog-title';
-      dialog.setAttribute('aria-labelledby', 'dialog-title');
-    } else {
-      dialog.removeAttribute('aria-labelledby');
-    }
-    hydrateIcons(form);
-    dialog.onclose = null;
-    if (!dialog.open) dialog.showModal();
-    return dialog;
-  };
-}
-
 function reviewSyncs() {
   try {
     return localStorage.getItem(REVIEW_KEY) !== '0';

@@ -15,9 +15,13 @@ function storedValue(key) {
   }
 }
 
+// A stored step outside 4 to 200 (typed into the storage, or left by an older build) would
+// make snapping and the grid useless or freeze the background's painting, so it is brought
+// into range as the grid-size field would.
 function storedGrid() {
   const value = Number(storedValue('quav-studio-grid'));
-  return Number.isFinite(value) && value > 0 ? value : 20;
+  if (!Number.isFinite(value) || value === 0) return 20;
+  return Math.min(200, Math.max(4, Math.round(value)));
 }
 
 function fillCatalog(catalog) {

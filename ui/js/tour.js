@@ -546,7 +546,7 @@ function tutorialsDialog() {
 function tidyScreen({ keepDialog = false } = {}) {
   for (const node of document.querySelectorAll('.popover, .ctx-menu')) node.remove();
   for (const menu of document.querySelectorAll('.file-drop.show')) menu.classList.remove('show');
-  tourRunPage('hideFindResults');
+  tourRunPage('hideSearchResults');
   if (!keepDialog) closeTourDialog();
 }
 

@@ -1,0 +1,80 @@
+// axe-core's WCAG 2 A and AA rules over the window with one part of it open at a time. Each row
+// opens its part and names where it lives; a new dialog, popover or card adds its own row.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { createRequire } from 'node:module';
+import { startProgram, launchBrowser, openPage, waitReady } from './harness.mjs';
+
+const axeSource = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
+
+// `open(page)` shows the part; `within` is where axe looks (the whole page when null).
+const OPENED = [
+  {
+    name: 'the window on the sample',
+    within: null,
+    open: async () => {},
+  },
+  {
+    name: 'the new view dialog',
+    within: '#dialog',
+    open: async (page) => {
+      await page.click('.tab-add');
+      await page.waitForSelector('#dialog[open] .vp-opt');
+    },
+  },
+  {
+    name: 'the about dialog',
+    within: '#dialog',
+    open: async (page) => {
+      await page.evaluate(() => aboutDialog());
+      await page.waitForSelector('#dialog[open] .about-owner');
+    },
+  },
+  {
+    name: 'the activity panel with a running and a failed task',
+    within: '#activity-panel, #activity-chip',
+    open: async (page) => {
+      await page.evaluate(async () => {
+        runTask({ label: 'Databricks sync', channel: 'dbx-progress' }, () => new Promise(() => {}));
+        await runTask({ label: 'Profiling keys' }, async () => {
+          throw new Error('the warehouse is asleep');
+        }).catch(() => {});
+        openActivity();
+      });
+      await page.waitForSelector('#activity-panel:not([hidden]) .act-task.failed');
+    },
+  },
+];
+
+let server;
+let browser;
+
+before(async () => {
+  server = await startProgram();
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+for (const row of OPENED) {
+  test(`no WCAG 2 A or AA violation with ${row.name}`, async () => {
+    const { page, context } = await openPage(browser, server.address, { before: (p) => p.addInitScript({ path: axeSource }) });
+    assert.equal(await waitReady(page), 'true');
+    await page.evaluate(async () => setSnapshot(await invoke('load_sample', {}), { resetView: true }));
+    await row.open(page);
+    const violations = await page.evaluate(async (within) => {
+      const result = await axe.run(within ? { include: within.split(',').map((part) => [part.trim()]) } : document, {
+        runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'] },
+      });
+      return result.violations.map((violation) => ({
+        rule: violation.id,
+        nodes: violation.nodes.slice(0, 5).map((node) => `${node.target.join(' ')}: ${node.failureSummary.split('\n').slice(1, 2).join('')}`),
+      }));
+    }, row.within);
+    assert.deepEqual(violations, []);
+    await context.close();
+  });
+}

@@ -1,0 +1,100 @@
+// The pages call each other's commands by name (`runCommand`, `hasCommand`, a button's
+// `data-cmd`), and a name nobody answers does nothing, silently. So every name a page calls is
+// listed here with the script that answers it; a new call without a row fails. Once its script is
+// among the page's scripts, the name must resolve to a command on the running page; until then
+// its check is reported as waiting for that script instead of failing.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync, readdirSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { startProgram, launchBrowser, openPage, waitReady } from './harness.mjs';
+
+const ui = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'ui');
+
+// Name called, the script that answers it.
+const CALLED = [
+  ['apply-pane-layout', 'js/panes.js'],
+  ['new-view', 'js/dialogs.js'],
+  ['delete-view', 'js/dialogs.js'],
+  ['undo', 'js/render.js'],
+  ['redo', 'js/render.js'],
+  ['snap', 'js/render.js'],
+  ['zoom-in', 'js/camera.js'],
+  ['zoom-out', 'js/camera.js'],
+  ['fit', 'js/camera.js'],
+  ['recenter', 'js/camera.js'],
+  ['show-lock-chip', 'js/commands.js'],
+  ['history', 'js/commands.js'],
+  ['layout', 'js/commands.js'],
+  ['populate', 'js/commands.js'],
+  ['lock', 'js/commands.js'],
+  ['shortcuts', 'js/commands.js'],
+  ['databricks', 'js/commands.js'],
+  ['snowflake', 'js/commands.js'],
+  ['announce', 'js/access.js'],
+  ['offer-tours', 'js/tour.js'],
+  ['layers', 'js/canvas-tools.js'],
+  ['background', 'js/canvas-tools.js'],
+  ['minimap', 'js/canvas-tools.js'],
+  ['health', 'js/health.js'],
+  ['open-element', 'js/graph.js'],
+  ['context-menu', 'js/context-menus.js'],
+  ['hide-context-menu', 'js/context-menus.js'],
+  ['select-column', 'js/columns.js'],
+  ['place-component', 'js/components.js'],
+];
+
+function scriptsUnder(folder) {
+  const found = [];
+  for (const entry of readdirSync(folder, { withFileTypes: true })) {
+    const path = join(folder, entry.name);
+    if (entry.isDirectory()) found.push(...scriptsUnder(path));
+    else if (entry.name.endsWith('.js')) found.push(path);
+  }
+  return found;
+}
+
+function namesCalled() {
+  const names = new Set();
+  for (const path of scriptsUnder(join(ui, 'js'))) {
+    const source = readFileSync(path, 'utf8');
+    for (const found of source.matchAll(/\b(?:runCommand|hasCommand)\(\s*['"]([a-z0-9-]+)['"]/g)) names.add(found[1]);
+  }
+  const page = readFileSync(join(ui, 'index.html'), 'utf8');
+  for (const found of page.matchAll(/data-cmd="([a-z0-9-]+)"/g)) names.add(found[1]);
+  return names;
+}
+
+const loaded = new Set([...readFileSync(join(ui, 'index.html'), 'utf8').matchAll(/<script src="([^"]+)"/g)].map((found) => found[1]));
+
+test('every name the pages call by name is listed with the script that answers it', () => {
+  const listed = new Set(CALLED.map(([name]) => name));
+  const missing = [...namesCalled()].filter((name) => !listed.has(name)).sort();
+  assert.deepEqual(missing, []);
+});
+
+let server;
+let browser;
+let answered = new Set();
+
+before(async () => {
+  server = await startProgram();
+  browser = await launchBrowser();
+  const { page, context } = await openPage(browser, server.address);
+  assert.equal(await waitReady(page), 'true');
+  answered = new Set(await page.evaluate((names) => names.filter((name) => hasCommand(name)), CALLED.map(([name]) => name)));
+  await context.close();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+for (const [name, script] of CALLED) {
+  const waiting = loaded.has(script) ? false : `waits for ${script}`;
+  test(`"${name}" resolves to a command of ${script}`, { todo: waiting }, () => {
+    assert.ok(answered.has(name), `nothing answers "${name}"`);
+  });
+}

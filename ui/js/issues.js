@@ -1,0 +1,173 @@
+'use strict';
+
+// The validation list under the inspector and the toolbar's find box. Findings come with every
+// snapshot in the back end's order; a click takes the user to what a finding is about. Messages
+// and names come from the model, so they only ever become text nodes.
+
+const SEVERITIES = Object.freeze([
+  { severity: 'error', noun: 'errors' },
+  { severity: 'warning', noun: 'warnings' },
+  { severity: 'info', noun: 'suggestions' },
+]);
+const SEARCH_LIMIT = 12;
+// The list the validation panel shows, kept so that one listener on the list finds the finding
+// of a clicked row: a closure per row costs more than the rows themselves on 10,000 findings.
+let shownIssues = [];
+
+function renderIssues() {
+  const counts = document.getElementById('issue-counts');
+  const list = document.getElementById('issue-list');
+  const issues = state.snap?.issues || [];
+  if (counts) {
+    const tally = { error: 0, warning: 0, info: 0 };
+    for (const issue of issues) if (issue.severity in tally) tally[issue.severity] += 1;
+    counts.replaceChildren(
+      ...SEVERITIES.map(({ severity, noun }) => {
+        const text = `${tally[severity]} ${noun}`;
+        return h('span', { class: `sev ${severity}`, title: text, 'aria-label': text }, String(tally[severity]));
+      }),
+    );
+  }
+  if (!list) return;
+  shownIssues = issues;
+  if (!issues.length) {
+    list.replaceChildren(h('li', { class: 'empty' }, 'No issues found.'));
+    return;
+  }
+  // Built with the plain DOM calls: on the stress model this runs for ten thousand rows inside
+  // the 5 ms the render cycle can spare for it.
+  const rows = document.createDocumentFragment();
+  for (let i = 0; i < issues.length; i += 1) {
+    const issue = issues[i];
+    const row = document.createElement('li');
+    row.dataset.issue = String(i);
+    const dot = document.createElement('span');
+    dot.className = `sev ${issue.severity}`;
+    dot.textContent = issue.message;
+    row.append(dot);
+    rows.append(row);
+  }
+  list.replaceChildren(rows);
+}
+
+document.getElementById('issue-list')?.addEventListener('click', (event) => {
+  const row = event.target.closest?.('li[data-issue]');
+  if (!row) return;
+  const issue = shownIssues[Number(row.dataset.issue)];
+  if (issue) focusIssue(issue);
+});
+
+function viewShows(view, ids) {
+  if (!view) return false;
+  const placed = new Set(view.nodes.map((node) => node.element));
+  return ids.every((id) => placed.has(id));
+}
+
+function issueTarget(issue) {
+  if (issue.element) return { selection: { type: 'element', id: issue.element }, ids: [issue.element] };
+  if (issue.relationship) {
+    const rel = relById(issue.relationship);
+    const ids = rel ? [rel.source, rel.target] : [];
+    return { selection: { type: 'relationship', id: issue.relationship }, ids };
+  }
+  return null;
+}
+
+function focusIssue(issue) {
+  const openModel = model();
+  if (!openModel) return;
+  const target = issueTarget(issue);
+  let viewId = state.viewId;
+  if (issue.view && openModel.views.some((view) => view.id === issue.view)) {
+    viewId = issue.view;
+  } else if (target && !viewShows(currentView(), target.ids)) {
+    const showing = openModel.views.find((view) => viewShows(view, target.ids));
+    if (showing) viewId = showing.id;
+  }
+  const selection = target ? target.selection : null;
+  if (viewId !== state.viewId) {
+    switchView(viewId, selection);
+    return;
+  }
+  select(selection);
+}
+
+function searchBox() {
+  return document.getElementById('search');
+}
+
+function hideSearchResults() {
+  const results = document.getElementById('search-results');
+  if (results) {
+    results.hidden = true;
+    results.replaceChildren();
+  }
+}
+
+function searchMatches(query) {
+  const found = [];
+  for (const element of model()?.elements || []) {
+    const label = kindOf(element.kind)?.label || element.kind;
+    if (
+      element.name.toLowerCase().includes(query) ||
+      (element.technology || '').toLowerCase().includes(query) ||
+      label.toLowerCase().includes(query)
+    ) {
+      found.push(element);
+      if (found.length === SEARCH_LIMIT) break;
+    }
+  }
+  return found;
+}
+
+function renderSearch() {
+  const box = searchBox();
+  const results = document.getElementById('search-results');
+  if (!box || !results) return;
+  const query = box.value.trim().toLowerCase();
+  if (!query) {
+    hideSearchResults();
+    return;
+  }
+  const matches = searchMatches(query);
+  const rows = matches.map((element) =>
+    h(
+      'li',
+      {
+        class: 'search-result',
+        // Acting on the press keeps the box focused until then, so its blur cannot hide the
+        // list before the choice lands.
+        onpointerdown: (event) => {
+          event.preventDefault();
+          goToElement(element.id);
+        },
+      },
+      htmlTile(iconFor(element), tokenOf(element.kind), 'sm'),
+      h('span', { class: 'name' }, element.name),
+      h('span', { class: 'sr-type' }, kindOf(element.kind)?.label || element.kind),
+    ),
+  );
+  results.replaceChildren(...(rows.length ? rows : [h('li', { class: 'search-result empty' }, 'No matches')]));
+  results.hidden = false;
+  hydrateIcons(results);
+}
+
+function goToElement(id) {
+  const box = searchBox();
+  if (box) box.value = '';
+  hideSearchResults();
+  const openModel = model();
+  if (!openModel || !elementById(id)) return;
+  const current = currentView();
+  const view = viewShows(current, [id]) ? current : openModel.views.find((candidate) => viewShows(candidate, [id]));
+  const selection = { type: 'element', id };
+  if (view && view.id !== state.viewId) switchView(view.id, selection);
+  else select(selection);
+  if (view) requestAnimationFrame(() => centerOn(id));
+}
+
+searchBox()?.addEventListener('input', renderSearch);
+
+defineFeature('issues', {
+  renderers: [{ order: 800, on: ['all', 'moved'], render: () => renderIssues() }],
+});
