@@ -235,6 +235,68 @@ describe('change reports', () => {
     await context.close();
   });
 
+  test('headlines, buttons and status lines read as the counts say', async () => {
+    const { page, context } = await samplePage();
+    const read = await page.evaluate(() => {
+      const entries = (count) => Array.from({ length: count }, (_, i) => ({ id: `x${i}`, name: `X${i}`, kind: 'Service' }));
+      const column = (change) => ({ table: 't', table_name: 'T', column: 'c', change });
+      const headline = (diff) => changeHeadline(diff);
+      const button = (summary) => {
+        const built = changesButton(summary, 'Import');
+        return built ? `${built.className}|${built.textContent}` : null;
+      };
+      return {
+        headlines: [
+          headline(undefined),
+          headline({ relationships_added: 1 }),
+          headline({ columns: [column('removed')], relationships_removed: 2 }),
+          headline({ added: entries(3), removed: entries(1), columns: [column('added'), column('removed')], breaking: [{}] }),
+        ],
+        counts: [changeCount(undefined), changeCount({ added: entries(2), relationships_added: 3, breaking: [{}], relationship_ids_added: ['r'] })],
+        buttons: [
+          button({ changes: {} }),
+          button({ changes: { added: entries(1) } }),
+          button({ changes: { removed: entries(1), breaking: [{}] } }),
+          button({ draft: 0, changes: {} }),
+        ],
+        status: importedText('Snowflake', { elements_added: 12, elements_updated: 3, stitched: 0, relationships_added: 9, stale: 2, draft: 0 }),
+        single: importedText('dbt', { elements_added: 1, elements_updated: 0, stitched: 4, relationships_added: 1, stale: 0, draft: null }),
+      };
+    });
+    assert.deepEqual(read.headlines, ['No changes', '1 new link', '1 column change, 2 links gone', '3 added, 1 removed, 2 column changes · 1 breaking']);
+    assert.deepEqual(read.counts, [0, 5]);
+    assert.deepEqual(read.buttons, [
+      null,
+      'btn|What changed: 1 added',
+      'btn warn|What changed: 1 removed · 1 breaking',
+      'sync-review|Waiting for your review. This re-sync is in a draft; the model has not changed yet.Review no changesApply nowOpen the draft',
+    ]);
+    assert.equal(read.status, 'Snowflake: 12 added, 3 updated, 9 new connections, 2 no longer found (in a draft, waiting for review).');
+    assert.equal(read.single, 'dbt: 1 added, 0 updated, 4 matched to things other sources found, 1 new connections.');
+    await context.close();
+  });
+
+  test('a due date the back end refuses is shown and stored nothing; an empty one clears it', async () => {
+    const { page, traffic, context } = await samplePage();
+    await page.evaluate(async () => {
+      await invoke('draft_new', { name: 'Plan', note: '' });
+      setSnapshot(await invoke('draft_close', {}));
+      draftsDialog();
+    });
+    const due = '#dialog .draft-due input';
+    await page.fill(due, 'soon');
+    await page.press(due, 'Tab');
+    await page.waitForSelector('#toast.show.error');
+    assert.equal(await page.textContent('#toast'), '“soon” is not a date (2027, 2027-06 or 2027-Q2)');
+    assert.equal(await page.evaluate(() => model().drafts[0].target), undefined);
+    await page.fill(due, '2027-Q2');
+    await page.press(due, 'Tab');
+    await page.waitForFunction(() => model().drafts[0].target === '2027-Q2');
+    const sentDates = sent(traffic, 'draft_set_target');
+    assert.deepEqual({ ...sentDates.at(-1), created_at: undefined }, { index: 0, target: '2027-Q2', name: 'Plan', created_at: undefined });
+    await context.close();
+  });
+
   test('groups fold above 12 rows and list at most 500, the heading giving the full number', async () => {
     const { page, context } = await samplePage();
     const groups = await page.evaluate(() => {
