@@ -1,25 +1,14 @@
 // Drafts and change reports in headless Chromium through the real program's browser door: the
 // Drafts dialog, the draft bar, the review of a draft with its conflicts, the review switch, the
 // marks of a comparison on the diagram, and the plain-text report.
-import { describe, test, before, after } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startProgram, launchBrowser, openPage, openSample, waitReady } from './harness.mjs';
+import { useProgram, openPage, openSample, waitReady } from './harness.mjs';
 
-let server;
-let browser;
-
-before(async () => {
-  server = await startProgram();
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const running = useProgram();
 
 async function samplePage(options = {}) {
-  const opened = await openSample(browser, server.address, options);
+  const opened = await openSample(running.browser, running.server.address, options);
   opened.page.on('dialog', (dialog) => dialog.accept());
   return opened;
 }
@@ -191,7 +180,7 @@ describe('the review switch', () => {
   ];
   for (const { stored, on } of cases) {
     test(`with ${stored === null ? 'nothing' : `"${stored}"`} stored the pages send ${on} at load and tick the box to match`, async () => {
-      const { page, traffic, context } = await openPage(browser, server.address, {
+      const { page, traffic, context } = await openPage(running.browser, running.server.address, {
         before: (opening) =>
           opening.addInitScript((value) => {
             if (value === null) localStorage.removeItem('quav-studio-review-syncs');

@@ -6,6 +6,7 @@ import { mkdtempSync, rmSync, mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
+import { before, after } from 'node:test';
 
 export const artifacts = process.env.PAGES_ARTIFACTS || join(tmpdir(), 'ruvek-pages-artifacts');
 
@@ -41,6 +42,21 @@ export async function startProgram() {
       rmSync(work, { recursive: true, force: true });
     },
   };
+}
+
+// One program and one browser for a whole test file, started before its first test and
+// stopped after its last; the fields are filled once the file's tests run.
+export function useProgram() {
+  const running = { server: null, browser: null };
+  before(async () => {
+    running.server = await startProgram();
+    running.browser = await launchBrowser();
+  });
+  after(async () => {
+    await running.browser?.close();
+    await running.server?.stop();
+  });
+  return running;
 }
 
 export async function launchBrowser({ args = [] } = {}) {

@@ -1,26 +1,15 @@
 // Guided tutorials in headless Chromium through the real program's browser door: the offer at
 // the first start, the tutorials dialog with what this build cannot run, and a tutorial walked
 // through with "Show me", Next, Back, End and Finish.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startProgram, launchBrowser, openPage, openSample, waitReady } from './harness.mjs';
+import { useProgram, openPage, openSample, waitReady } from './harness.mjs';
 
-let server;
-let browser;
-
-before(async () => {
-  server = await startProgram();
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const running = useProgram();
 
 // A page whose storage says the offer was made already, on a fresh copy of the sample.
 function tourPage() {
-  return openSample(browser, server.address, {
+  return openSample(running.browser, running.server.address, {
     before: (page) => page.addInitScript(() => localStorage.setItem('quav-studio-toured', 'offered')),
   });
 }
@@ -37,7 +26,7 @@ const TITLES = [
 ];
 
 test('the first start offers the tutorials once; "Not now" and a reload never show it again', async () => {
-  const { page, context } = await openPage(browser, server.address);
+  const { page, context } = await openPage(running.browser, running.server.address);
   assert.equal(await waitReady(page), 'true');
   await page.waitForSelector('.tour-offer', { timeout: 5000 });
   assert.match(await page.textContent('.tour-offer'), /^New to Ruvek\?Take a two-minute walkthrough/);
