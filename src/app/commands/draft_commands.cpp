@@ -1,9 +1,9 @@
 #include "app/commands/draft_commands.hpp"
 
 #include "app/commands/document_snapshot.hpp"
+#include "app/review_switch.hpp"
 #include "base/json/record.hpp"
 #include "base/try.hpp"
-#include "app/review_switch.hpp"
 #include "core/draft/draft_operations.hpp"
 #include "core/draft/stash.hpp"
 #include "core/model/document.hpp"
@@ -94,14 +94,13 @@ const json::RecordDesc& json_record(const DraftApply*) {
 }
 
 const json::RecordDesc& json_record(const DraftSetTarget*) {
-    static const json::RecordDesc desc =
-        json::make_record("DraftSetTarget", {
-                                                index_field<&DraftSetTarget::index>("index", json::Need::required),
-                                                json::field<&DraftSetTarget::target>("target", json::Need::required),
-                                                json::field<&DraftSetTarget::name>("name", json::Need::optional),
-                                                json::field<&DraftSetTarget::created_at>("created_at",
-                                                                                         json::Need::optional),
-                                            });
+    static const json::RecordDesc desc = json::make_record(
+        "DraftSetTarget", {
+                              index_field<&DraftSetTarget::index>("index", json::Need::required),
+                              json::field<&DraftSetTarget::target>("target", json::Need::required),
+                              json::field<&DraftSetTarget::name>("name", json::Need::optional),
+                              json::field<&DraftSetTarget::created_at>("created_at", json::Need::optional),
+                          });
     return desc;
 }
 

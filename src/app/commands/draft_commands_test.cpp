@@ -263,9 +263,9 @@ TEST(DraftCommands, ACommandNamingAnotherDraftThanTheOneAtItsIndexIsRefused) {
 
     // The draft that is there, named as it is, is acted on; null counts as not given.
     const std::string second_made = after["model"]["drafts"][0]["created_at"];
-    const OrderedJson opened = call_ok(
-        app.dispatcher, "draft_open",
-        OrderedJson({{"index", 0}, {"name", "Second"}, {"created_at", second_made}}).dump());
+    const OrderedJson opened =
+        call_ok(app.dispatcher, "draft_open",
+                OrderedJson({{"index", 0}, {"name", "Second"}, {"created_at", second_made}}).dump());
     EXPECT_EQ(opened["draft"], 0);
     EXPECT_EQ(call_ok(app.dispatcher, "draft_compare", R"({"index":0,"name":null})")["preview"]["applied"], 0);
 }
@@ -286,7 +286,8 @@ TEST(DraftCommands, CompareDoesNotListWhatTheModelGainedSinceTheDraftBeganAsRemo
     EXPECT_EQ(diff["changed"][0]["name"], "Orders v2");
 
     const OrderedJson applied = call_ok(app.dispatcher, "draft_apply", R"({"index":0,"preferDraft":true})");
-    EXPECT_EQ(element_names(applied["snapshot"]["model"]), (std::vector<std::string>{"Orders v2", "Customers", "Lines"}));
+    EXPECT_EQ(element_names(applied["snapshot"]["model"]),
+              (std::vector<std::string>{"Orders v2", "Customers", "Lines"}));
 }
 
 TEST(DraftCommands, SetReviewSyncsTurnsTheProcessWideSwitchAndNeedsOn) {
