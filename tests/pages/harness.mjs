@@ -68,9 +68,20 @@ export async function launchBrowser({ args = [] } = {}) {
 }
 
 // Opens the served page and records the commands and console errors from the first request on.
-export async function openPage(browser, address, { viewport = { width: 1440, height: 900 }, before } = {}) {
+// Pages open as a returning user's: the offer of the tutorials at the first start is a card over
+// the bottom right corner that would cover what a test clicks there, depending on how quickly
+// the test gets to it. Only the first load of the tab marks it, so a test that clears storage
+// and reloads sees what it cleared. `firstStart` opens the page as a new user's.
+export async function openPage(browser, address, { viewport = { width: 1440, height: 900 }, before, firstStart = false } = {}) {
   const context = await browser.newContext({ viewport });
   const page = await context.newPage();
+  if (!firstStart) {
+    await page.addInitScript(() => {
+      if (sessionStorage.getItem('ruvek-test-returning')) return;
+      sessionStorage.setItem('ruvek-test-returning', '1');
+      localStorage.setItem('quav-studio-toured', 'offered');
+    });
+  }
   const traffic = [];
   const errors = [];
   page.on('request', (request) => {

@@ -7,11 +7,9 @@ import { useProgram, openPage, openSample, waitReady } from './harness.mjs';
 
 const running = useProgram();
 
-// A page whose storage says the offer was made already, on a fresh copy of the sample.
+// A returning user's page (the offer was made already) on a fresh copy of the sample.
 function tourPage() {
-  return openSample(running.browser, running.server.address, {
-    before: (page) => page.addInitScript(() => localStorage.setItem('quav-studio-toured', 'offered')),
-  });
+  return openSample(running.browser, running.server.address);
 }
 
 const TITLES = [
@@ -26,7 +24,7 @@ const TITLES = [
 ];
 
 test('the first start offers the tutorials once; "Not now" and a reload never show it again', async () => {
-  const { page, context } = await openPage(running.browser, running.server.address);
+  const { page, context } = await openPage(running.browser, running.server.address, { firstStart: true });
   assert.equal(await waitReady(page), 'true');
   await page.waitForSelector('.tour-offer', { timeout: 5000 });
   assert.match(await page.textContent('.tour-offer'), /^New to Ruvek\?Take a two-minute walkthrough/);
