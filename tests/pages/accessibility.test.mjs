@@ -44,6 +44,61 @@ const OPENED = [
       await page.waitForSelector('#activity-panel:not([hidden]) .act-task.failed');
     },
   },
+  {
+    name: 'the tutorials dialog',
+    within: '#dialog',
+    open: async (page) => {
+      await page.evaluate(() => tutorialsDialog());
+      await page.waitForSelector('#dialog[open] .tutorial-card');
+    },
+  },
+  {
+    name: 'a tutorial step and its tip',
+    within: null,
+    open: async (page) => {
+      await page.evaluate(() => startTutorial('data-model'));
+      await page.waitForSelector('.tour-tip .tour-task');
+    },
+  },
+  {
+    name: 'the tutorial offer',
+    within: '.tour-offer',
+    open: async (page) => {
+      await page.evaluate(() => {
+        localStorage.removeItem('quav-studio-toured');
+        offerTour();
+      });
+      await page.waitForSelector('.tour-offer');
+    },
+  },
+  {
+    name: 'the drafts dialog with an open draft and a closed one',
+    within: '#dialog, #draft-bar',
+    open: async (page) => {
+      await page.evaluate(async () => {
+        await invoke('draft_new', { name: 'Closed', note: 'a note' });
+        setSnapshot(await invoke('draft_new', { name: 'Open', note: '' }));
+        draftsDialog();
+      });
+      await page.waitForSelector('#dialog[open] .draft-row.current');
+    },
+  },
+  {
+    name: 'the review of a draft with a conflict and its change report',
+    within: '#dialog',
+    open: async (page) => {
+      await page.evaluate(async () => {
+        const id = model().elements[0].id;
+        const rename = (name) => ({ op: { op: 'update_element', id, patch: { name } } });
+        await invoke('draft_new', { name: 'Rename', note: '' });
+        await invoke('apply', rename('In the draft'));
+        await invoke('draft_close', {});
+        setSnapshot(await invoke('apply', rename('In the model')).then((reply) => reply.snapshot));
+        await reviewDraft(0);
+      });
+      await page.waitForSelector('#dialog[open] .breaking select');
+    },
+  },
 ];
 
 let server;

@@ -6,6 +6,7 @@ import { mkdtempSync, rmSync, mkdirSync, readdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
+import { before, after } from 'node:test';
 
 export const artifacts = process.env.PAGES_ARTIFACTS || join(tmpdir(), 'ruvek-pages-artifacts');
 
@@ -43,6 +44,21 @@ export async function startProgram() {
   };
 }
 
+// One program and one browser for a whole test file, started before its first test and
+// stopped after its last; the fields are filled once the file's tests run.
+export function useProgram() {
+  const running = { server: null, browser: null };
+  before(async () => {
+    running.server = await startProgram();
+    running.browser = await launchBrowser();
+  });
+  after(async () => {
+    await running.browser?.close();
+    await running.server?.stop();
+  });
+  return running;
+}
+
 export async function launchBrowser({ args = [] } = {}) {
   return chromium.launch({
     executablePath: process.env.CHROMIUM_PROGRAM || '/usr/bin/chromium',
@@ -52,9 +68,20 @@ export async function launchBrowser({ args = [] } = {}) {
 }
 
 // Opens the served page and records the commands and console errors from the first request on.
-export async function openPage(browser, address, { viewport = { width: 1440, height: 900 }, before } = {}) {
+// Pages open as a returning user's: the offer of the tutorials at the first start is a card over
+// the bottom right corner that would cover what a test clicks there, depending on how quickly
+// the test gets to it. Only the first load of the tab marks it, so a test that clears storage
+// and reloads sees what it cleared. `firstStart` opens the page as a new user's.
+export async function openPage(browser, address, { viewport = { width: 1440, height: 900 }, before, firstStart = false } = {}) {
   const context = await browser.newContext({ viewport });
   const page = await context.newPage();
+  if (!firstStart) {
+    await page.addInitScript(() => {
+      if (sessionStorage.getItem('ruvek-test-returning')) return;
+      sessionStorage.setItem('ruvek-test-returning', '1');
+      localStorage.setItem('quav-studio-toured', 'offered');
+    });
+  }
   const traffic = [];
   const errors = [];
   page.on('request', (request) => {
@@ -75,6 +102,17 @@ export async function openPage(browser, address, { viewport = { width: 1440, hei
   if (before) await before(page);
   await page.goto(address);
   return { context, page, traffic, errors };
+}
+
+// A fresh page on a fresh copy of the built-in sample, so no test sees what another left behind
+// in the one back end; the record of commands starts after the load.
+export async function openSample(browser, address, options = {}) {
+  const opened = await openPage(browser, address, options);
+  const ready = await waitReady(opened.page);
+  if (ready !== 'true') throw new Error(`the page did not start: ${ready}`);
+  await opened.page.evaluate(async () => setSnapshot(await invoke('load_sample', {}), { resetView: true }));
+  opened.traffic.length = 0;
+  return opened;
 }
 
 // The page marks its body once the first picture is drawn ("true") or the start failed ("error").

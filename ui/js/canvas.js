@@ -151,7 +151,7 @@ function renderCanvas({ only = null, boxesOnly = false } = {}) {
     if (!shown(rect)) continue;
     const element = elementById(id);
     if (!element) continue;
-    const boundary = drawBoundary(element, rect, selected);
+    const boundary = withChangeMark(drawBoundary(element, rect, selected), id, rect);
     if (partial) {
       const deeper = [...bounds.querySelectorAll('.boundary')].find((other) => geometry.depth(other.dataset.id) > geometry.depth(id));
       bounds.insertBefore(boundary, deeper || null);
@@ -175,7 +175,7 @@ function renderCanvas({ only = null, boxesOnly = false } = {}) {
     if (!shown(rect)) continue;
     const element = elementById(id);
     if (!element) continue;
-    const box = drawNode(element, rect, selectionClassOf(id), detail);
+    const box = withChangeMark(drawNode(element, rect, selectionClassOf(id), detail), id, rect);
     if (geometry.collapsed.has(id)) box.classList.add('collapsed');
     if (highlight && inList(highlight.ids, id)) {
       box.classList.add('hl');

@@ -325,17 +325,19 @@ function drawEdge(rel, sourceBox, targetBox, offset = 0, planned = null, cull = 
   const route = routeEdge(sourceBox, targetBox, offset, style);
   if (cull && !cull(route)) return null;
   state.edgeRoutes.set(rel.id, route);
-  const color = lineColor(rel, style);
+  // A line the change overlay lists as new is drawn green and wide, whatever its own style.
+  const isNew = Boolean(state.changeOverlay?.rels.has(rel.id));
+  const color = isNew ? cssVar('green') : lineColor(rel, style);
   let dash = null;
   if (style.dash === 'dotted') dash = '1.5 4';
   else if (style.dash === 'solid') dash = null;
   else if (style.dash === 'dashed' || relKindOf(rel.kind)?.dashed) dash = '6 4';
   const count = Number(rel.count) || 1;
-  let width = style.width || (count > 1 ? Math.min(6, 1.6 + Math.log2(count) * 1.1) : 1.6);
+  let width = isNew ? 3 : style.width || (count > 1 ? Math.min(6, 1.6 + Math.log2(count) * 1.1) : 1.6);
   const selected = isSelectedRel(rel.id);
   if (selected) width += 1.2;
   const classes = `edge${selected ? ' selected' : ''}`;
-  const line = s('g', { class: classes, dataset: { rel: rel.id } });
+  const line = s('g', { class: `${classes}${isNew ? ' chg-added' : ''}`, dataset: { rel: rel.id } });
   line.front = style.front;
   const lineStyle = `stroke:${color};stroke-width:${width}${dash ? `;stroke-dasharray:${dash};stroke-linecap:round` : ''}`;
   line.append(s('path', { class: 'edge-hit', d: route.d }), s('path', { class: 'edge-line', d: route.d, style: lineStyle }));

@@ -110,6 +110,18 @@ function commonParts(group, element, width, height, selectionClass, detail) {
   }
 }
 
+// A box the change overlay marks (changes page) carries the mark of what happened to it. Boxes
+// placed by a transform take it in their own coordinates; outlines and group boxes, drawn at
+// world coordinates, take it moved to their corner.
+function withChangeMark(group, id, rect) {
+  const change = state.changeOverlay?.elements.get(id);
+  if (!change || typeof changeMark !== 'function') return group;
+  const mark = changeMark(change, rect);
+  if (!group.hasAttribute('transform')) mark.setAttribute('transform', `translate(${rect.x},${rect.y})`);
+  group.append(mark);
+  return group;
+}
+
 function nodeGroup(element, rect, classes) {
   return s('g', { class: classes.trim().replace(/\s+/g, ' '), dataset: { id: element.id }, transform: `translate(${rect.x},${rect.y})` });
 }

@@ -1,6 +1,7 @@
 #include "app/commands/draft_commands.hpp"
 
 #include "app/commands/document_snapshot.hpp"
+#include "app/review_switch.hpp"
 #include "base/json/record.hpp"
 #include "base/try.hpp"
 #include "core/draft/draft_operations.hpp"
@@ -10,6 +11,7 @@
 #include "core/summary/describe_changes.hpp"
 
 #include <limits>
+#include <optional>
 
 namespace quav::app::commands {
 
@@ -19,13 +21,21 @@ using core::model::fmt_core_error;
 
 namespace {
 
+constexpr std::string_view kDraftGone = "that draft is gone";
+
 struct DraftNew {
     std::string name;
     std::string note;
 };
 
+// Rows and review blocks send the `name` and `created_at` of the draft they painted at `index`:
+// another draft may sit there by the time the click arrives (one was discarded or applied
+// elsewhere, or a re-sync replaced a review draft), and acting on it would apply or discard
+// the wrong work.
 struct DraftOpen {
     std::uint64_t index = 0;
+    std::optional<std::string> name;
+    std::optional<std::string> created_at;
 };
 // draft_compare and draft_discard take what draft_open takes.
 using DraftCompare = DraftOpen;
@@ -34,11 +44,19 @@ using DraftDiscard = DraftOpen;
 struct DraftApply {
     std::uint64_t index = 0;
     bool prefer_draft = false;
+    std::optional<std::string> name;
+    std::optional<std::string> created_at;
 };
 
 struct DraftSetTarget {
     std::uint64_t index = 0;
     std::string target;
+    std::optional<std::string> name;
+    std::optional<std::string> created_at;
+};
+
+struct SetReviewSyncs {
+    bool on = true;
 };
 
 struct CompareVersion {
@@ -56,7 +74,11 @@ const json::RecordDesc& json_record(const DraftNew*) {
 
 const json::RecordDesc& json_record(const DraftOpen*) {
     static const json::RecordDesc desc =
-        json::make_record("DraftOpen", {index_field<&DraftOpen::index>("index", json::Need::required)});
+        json::make_record("DraftOpen", {
+                                           index_field<&DraftOpen::index>("index", json::Need::required),
+                                           json::field<&DraftOpen::name>("name", json::Need::optional),
+                                           json::field<&DraftOpen::created_at>("created_at", json::Need::optional),
+                                       });
     return desc;
 }
 
@@ -65,16 +87,26 @@ const json::RecordDesc& json_record(const DraftApply*) {
         json::make_record("DraftApply", {
                                             index_field<&DraftApply::index>("index", json::Need::required),
                                             json::field<&DraftApply::prefer_draft>("preferDraft", json::Need::required),
+                                            json::field<&DraftApply::name>("name", json::Need::optional),
+                                            json::field<&DraftApply::created_at>("created_at", json::Need::optional),
                                         });
     return desc;
 }
 
 const json::RecordDesc& json_record(const DraftSetTarget*) {
+    static const json::RecordDesc desc = json::make_record(
+        "DraftSetTarget", {
+                              index_field<&DraftSetTarget::index>("index", json::Need::required),
+                              json::field<&DraftSetTarget::target>("target", json::Need::required),
+                              json::field<&DraftSetTarget::name>("name", json::Need::optional),
+                              json::field<&DraftSetTarget::created_at>("created_at", json::Need::optional),
+                          });
+    return desc;
+}
+
+const json::RecordDesc& json_record(const SetReviewSyncs*) {
     static const json::RecordDesc desc =
-        json::make_record("DraftSetTarget", {
-                                                index_field<&DraftSetTarget::index>("index", json::Need::required),
-                                                json::field<&DraftSetTarget::target>("target", json::Need::required),
-                                            });
+        json::make_record("SetReviewSyncs", {json::field<&SetReviewSyncs::on>("on", json::Need::required)});
     return desc;
 }
 
@@ -112,6 +144,13 @@ const json::RecordDesc& json_record(const DraftCompareReply*) {
     return desc;
 }
 
+// Commands that name no draft pass this to `snapshot_after`.
+struct NoDraft {
+    std::uint64_t index = 0;
+    std::optional<std::string> name;
+    std::optional<std::string> created_at;
+};
+
 // The position an index argument names. An index past what memory can hold names no draft
 // either, so it is clamped rather than refused with a different text.
 std::size_t position(std::uint64_t index) {
@@ -119,13 +158,27 @@ std::size_t position(std::uint64_t index) {
                                                            : static_cast<std::size_t>(index);
 }
 
+// Refuses a request whose painted draft is no longer the one at its index. A request without
+// the two fields (an older page, the draft bar) acts on the position as before.
+template <class Request>
+std::expected<void, std::string> same_draft(const core::edit::DocumentState& document, const Request& request) {
+    if (!request.name && !request.created_at) return {};
+    const auto& drafts = draft::main_model(document).drafts;
+    const std::size_t at = position(request.index);
+    const bool same = at < drafts.size() && (!request.name || *request.name == drafts[at]->name) &&
+                      (!request.created_at || *request.created_at == drafts[at]->created_at);
+    if (!same) return std::unexpected(std::string(kDraftGone));
+    return {};
+}
+
 // Runs `step` under the document lock and answers the snapshot it left; a failed step answers
 // its error, the document staying as the engine left it.
-template <class Step>
-CommandResult snapshot_after(CommandCall& call, Step step) {
+template <class Request, class Step>
+CommandResult snapshot_after(CommandCall& call, const Request& request, Step step) {
     DocumentSnapshot snapshot;
     {
         auto document = call.states.document.lock();
+        TRY(same_draft(*document, request));
         TRY_MAP(step(*document), fmt_core_error);
         snapshot = build_snapshot(*document);
     }
@@ -136,7 +189,7 @@ CommandResult snapshot_after(CommandCall& call, Step step) {
 
 CommandResult draft_new(CommandCall& call) {
     const auto request = TRY(call.request<DraftNew>());
-    return snapshot_after(call, [&](core::edit::DocumentState& document) -> core::model::CoreResult<void> {
+    return snapshot_after(call, NoDraft{}, [&](core::edit::DocumentState& document) -> core::model::CoreResult<void> {
         TRY(draft::new_draft(document, request.name, request.note));
         return {};
     });
@@ -144,13 +197,13 @@ CommandResult draft_new(CommandCall& call) {
 
 CommandResult draft_open(CommandCall& call) {
     const auto request = TRY(call.request<DraftOpen>());
-    return snapshot_after(call, [&](core::edit::DocumentState& document) {
+    return snapshot_after(call, request, [&](core::edit::DocumentState& document) {
         return draft::open_draft(document, position(request.index));
     });
 }
 
 CommandResult draft_close(CommandCall& call) {
-    return snapshot_after(call, [](core::edit::DocumentState& document) -> core::model::CoreResult<void> {
+    return snapshot_after(call, NoDraft{}, [](core::edit::DocumentState& document) -> core::model::CoreResult<void> {
         draft::close_draft(document);
         return {};
     });
@@ -163,6 +216,7 @@ CommandResult draft_apply(CommandCall& call) {
     DraftApplyReply reply;
     {
         auto document = call.states.document.lock();
+        TRY(same_draft(*document, request));
         reply.report = TRY_MAP(draft::apply_draft(*document, position(request.index), prefer), fmt_core_error);
         reply.snapshot = build_snapshot(*document);
     }
@@ -175,6 +229,7 @@ CommandResult draft_compare(CommandCall& call) {
     DraftCompareReply reply;
     {
         auto document = call.states.document.lock();
+        TRY(same_draft(*document, request));
         reply.diff = TRY_MAP(draft::compare_draft(*document, position(request.index)), fmt_core_error);
         reply.preview = TRY_MAP(draft::compare_draft_b(*document, position(request.index)), fmt_core_error);
     }
@@ -183,7 +238,7 @@ CommandResult draft_compare(CommandCall& call) {
 
 CommandResult draft_discard(CommandCall& call) {
     const auto request = TRY(call.request<DraftDiscard>());
-    return snapshot_after(call, [&](core::edit::DocumentState& document) {
+    return snapshot_after(call, request, [&](core::edit::DocumentState& document) {
         return draft::discard_draft(document, position(request.index));
     });
 }
@@ -193,9 +248,15 @@ CommandResult draft_set_target(CommandCall& call) {
     const draft::DateCheck is_date = [](std::string_view text) {
         return core::portfolio::normalize_date(text, core::portfolio::PeriodDay::first).has_value();
     };
-    return snapshot_after(call, [&](core::edit::DocumentState& document) {
+    return snapshot_after(call, request, [&](core::edit::DocumentState& document) {
         return draft::set_draft_target(document, position(request.index), request.target, is_date);
     });
+}
+
+CommandResult set_review_syncs(CommandCall& call) {
+    const auto request = TRY(call.request<SetReviewSyncs>());
+    set_review_switch(request.on ? draft::ReviewSyncs::on : draft::ReviewSyncs::off);
+    return std::string(kNullReply);
 }
 
 CommandResult compare_version(CommandCall& call) {

@@ -1,5 +1,7 @@
 // The draft and version commands: making, opening, closing, comparing, applying and discarding
 // drafts of the model, setting a draft's due date, and comparing a saved version with the model.
+// `index` commands also take the `name` and `created_at` of the draft the page painted there
+// and refuse "that draft is gone" when another draft sits at that position now.
 // Each locks the document for its whole body, calls the draft engine (core/draft) and answers
 // the document snapshot, or a comparison that changes nothing. Indexes are zero-based positions
 // in the main model's drafts list, or in the working model's versions list.
@@ -25,6 +27,8 @@ namespace quav::app::commands {
 [[nodiscard]] CommandResult draft_discard(CommandCall& call);
 // `index`, `target`. Sets or (blank) clears a closed draft's due date as one undoable step.
 [[nodiscard]] CommandResult draft_set_target(CommandCall& call);
+// `on`. Turns the process-wide switch that sends re-syncs into review drafts; replies null.
+[[nodiscard]] CommandResult set_review_syncs(CommandCall& call);
 // `index`. Replies what changed from the saved version to the model.
 [[nodiscard]] CommandResult compare_version(CommandCall& call);
 
@@ -37,6 +41,7 @@ inline constexpr std::array kDraftCommands{
     CommandEntry{"draft_discard", Runs::sync, draft_discard},
     CommandEntry{"draft_set_target", Runs::sync, draft_set_target},
     CommandEntry{"compare_version", Runs::sync, compare_version},
+    CommandEntry{"set_review_syncs", Runs::sync, set_review_syncs},
 };
 
 } // namespace quav::app::commands

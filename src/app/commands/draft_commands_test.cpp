@@ -1,6 +1,7 @@
 #include "app/commands/draft_commands.hpp"
 
 #include "app/commands/dispatch_test_support.hpp"
+#include "app/review_switch.hpp"
 
 #include <gtest/gtest.h>
 
@@ -224,6 +225,81 @@ TEST(DraftCommands, CompareVersionDescribesWhatChangedSinceTheVersionWasSaved) {
     // Inside a draft the working model has no versions of its own.
     call_ok(app.dispatcher, "draft_new", R"({"name":"d","note":""})");
     EXPECT_EQ(failure(app, "compare_version", R"({"index":0})"), "that version no longer exists");
+}
+
+// A page acts on the draft it painted at an index; when another draft sits there by the time
+// the click arrives, nothing is done to it.
+TEST(DraftCommands, ACommandNamingAnotherDraftThanTheOneAtItsIndexIsRefused) {
+    App app;
+    call_ok(app.dispatcher, "draft_new", R"({"name":"First","note":""})");
+    call_ok(app.dispatcher, "draft_new", R"({"name":"Second","note":""})");
+    call_ok(app.dispatcher, "draft_close");
+    const OrderedJson painted = call_ok(app.dispatcher, "snapshot")["model"]["drafts"];
+    const std::string first_made = painted[0]["created_at"];
+    // "First" leaves the list elsewhere; "Second" now sits at 0.
+    call_ok(app.dispatcher, "draft_discard", R"({"index":0})");
+
+    struct Case {
+        std::string_view command;
+        OrderedJson args;
+    };
+    const OrderedJson first{{"index", 0}, {"name", "First"}, {"created_at", first_made}};
+    const Case refused[] = {
+        {"draft_open", first},
+        {"draft_compare", first},
+        {"draft_discard", first},
+        {"draft_apply", {{"index", 0}, {"name", "First"}, {"created_at", first_made}, {"preferDraft", true}}},
+        {"draft_set_target", {{"index", 0}, {"name", "First"}, {"target", "2027"}}},
+        {"draft_open", {{"index", 0}, {"created_at", "2000-01-01T00:00:00Z"}}},
+        {"draft_open", {{"index", 1}, {"name", "Second"}}},
+    };
+    for (const Case& c : refused) {
+        EXPECT_EQ(failure(app, std::string(c.command), c.args.dump()), "that draft is gone") << c.args.dump();
+    }
+    const OrderedJson after = call_ok(app.dispatcher, "snapshot");
+    EXPECT_EQ(draft_names(after), std::vector<std::string>{"Second"});
+    EXPECT_TRUE(after["draft"].is_null());
+    EXPECT_FALSE(after["model"]["drafts"][0].contains("target"));
+
+    // The draft that is there, named as it is, is acted on; null counts as not given.
+    const std::string second_made = after["model"]["drafts"][0]["created_at"];
+    const OrderedJson opened =
+        call_ok(app.dispatcher, "draft_open",
+                OrderedJson({{"index", 0}, {"name", "Second"}, {"created_at", second_made}}).dump());
+    EXPECT_EQ(opened["draft"], 0);
+    EXPECT_EQ(call_ok(app.dispatcher, "draft_compare", R"({"index":0,"name":null})")["preview"]["applied"], 0);
+}
+
+// Applying keeps what the model gained after the draft began, so the comparison that shows what
+// applying would do does not list it as removed.
+TEST(DraftCommands, CompareDoesNotListWhatTheModelGainedSinceTheDraftBeganAsRemoved) {
+    App app;
+    call_ok(app.dispatcher, "draft_new", R"({"name":"Plan","note":""})");
+    call_ok(app.dispatcher, "apply", rename_orders("Orders v2"));
+    call_ok(app.dispatcher, "draft_close");
+    call_ok(app.dispatcher, "apply", std::string(kAddLines));
+
+    const OrderedJson diff = call_ok(app.dispatcher, "draft_compare", R"({"index":0})")["diff"];
+    EXPECT_EQ(diff["removed"], OrderedJson::array()) << diff.dump();
+    EXPECT_EQ(diff["added"], OrderedJson::array()) << diff.dump();
+    ASSERT_EQ(diff["changed"].size(), 1u) << diff.dump();
+    EXPECT_EQ(diff["changed"][0]["name"], "Orders v2");
+
+    const OrderedJson applied = call_ok(app.dispatcher, "draft_apply", R"({"index":0,"preferDraft":true})");
+    EXPECT_EQ(element_names(applied["snapshot"]["model"]),
+              (std::vector<std::string>{"Orders v2", "Customers", "Lines"}));
+}
+
+TEST(DraftCommands, SetReviewSyncsTurnsTheProcessWideSwitchAndNeedsOn) {
+    App app;
+    EXPECT_EQ(review_switch(), core::draft::ReviewSyncs::on) << "on at start";
+    EXPECT_EQ(call(app.dispatcher, "set_review_syncs", R"({"on":false})").body, "null");
+    EXPECT_EQ(review_switch(), core::draft::ReviewSyncs::off);
+    EXPECT_EQ(failure(app, "set_review_syncs", "{}"),
+              "invalid args `on` for command `set_review_syncs`: command set_review_syncs missing required key on");
+    EXPECT_EQ(review_switch(), core::draft::ReviewSyncs::off) << "a refused call keeps the value";
+    call_ok(app.dispatcher, "set_review_syncs", R"({"on":true})");
+    EXPECT_EQ(review_switch(), core::draft::ReviewSyncs::on);
 }
 
 } // namespace

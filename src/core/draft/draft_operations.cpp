@@ -2,7 +2,6 @@
 
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
-#include "core/draft/addition_ids.hpp"
 #include "core/draft/history_step.hpp"
 #include "core/draft/stash.hpp"
 #include "core/model/document.hpp"
@@ -82,10 +81,11 @@ CoreResult<summary::Diff> compare_draft(const DocumentState& state, std::size_t 
                                         const summary::LineageTracer& trace) {
     const DraftModels models = TRY(load_draft_model(state, index));
     Model current = model_without_history(main_model(state));
-    // Compared with the same ids the merge would give them, so the summary shows what applying
-    // would add instead of an unrelated model element "renamed" into the draft's addition.
-    Model draft = separate_draft_additions(models.base, models.draft, current);
-    return summary::describe_changes(current, draft, trace);
+    // What applying would do to the model, so the model's result of the merge is compared, not
+    // the draft's own model: an element the model gained after the draft began is no part of the
+    // draft, yet the merge keeps it, and it must not be reported as removed.
+    Model merged = merge_draft(models.base, models.draft, current, Prefer::draft).merged;
+    return summary::describe_changes(current, merged, trace);
 }
 
 CoreResult<ApplyDraftResult> compare_draft_b(const DocumentState& state, std::size_t index) {

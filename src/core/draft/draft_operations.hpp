@@ -42,7 +42,8 @@ struct DraftModels {
 // A blank base stands for the main model as it is now. Changes nothing.
 [[nodiscard]] model::CoreResult<DraftModels> load_draft_model(const edit::DocumentState& state, std::size_t index);
 
-// What the draft changes against the main model as it is now.
+// What applying the draft (its side winning every conflict) would change in the main model as it
+// is now: the main model against the merged one.
 [[nodiscard]] model::CoreResult<summary::Diff> compare_draft(const edit::DocumentState& state, std::size_t index,
                                                              const summary::LineageTracer& trace = {});
 

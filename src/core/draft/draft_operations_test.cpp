@@ -182,6 +182,8 @@ TEST(ApplyDraft, CarriesVersionsAndAssessmentRunsMadeInTheDraft) {
     EXPECT_EQ(state.model.assessments.runs[0].by, "ana");
 }
 
+// The model's own addition since the draft began is kept by apply, so the comparison, which
+// says what applying would do, must not list it as removed.
 TEST(CompareDraft, ShowsADraftAdditionAsAddedWhenTheModelReusedItsId) {
     DocumentState state = document(1);
     ASSERT_TRUE(open_draft(state, 0));
@@ -195,8 +197,7 @@ TEST(CompareDraft, ShowsADraftAdditionAsAddedWhenTheModelReusedItsId) {
     EXPECT_TRUE(diff->changed.empty());
     ASSERT_EQ(diff->added.size(), 1u);
     EXPECT_EQ(diff->added[0].name, "Billing");
-    ASSERT_EQ(diff->removed.size(), 1u);
-    EXPECT_EQ(diff->removed[0].name, "Payroll");
+    EXPECT_TRUE(diff->removed.empty()) << diff->removed[0].name;
 
     Model before = model::clone_model(state.model);
     auto preview = compare_draft_b(state, 0);

@@ -1,0 +1,367 @@
+// Drafts and change reports in headless Chromium through the real program's browser door: the
+// Drafts dialog, the draft bar, the review of a draft with its conflicts, the review switch, the
+// marks of a comparison on the diagram, and the plain-text report.
+import { describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { useProgram, openPage, openSample, waitReady } from './harness.mjs';
+
+const running = useProgram();
+
+async function samplePage(options = {}) {
+  const opened = await openSample(running.browser, running.server.address, options);
+  opened.page.on('dialog', (dialog) => dialog.accept());
+  return opened;
+}
+
+function sent(traffic, command) {
+  return traffic.filter((entry) => entry.command === command).map((entry) => entry.args);
+}
+
+// The page sends some commands on its own time; the record is read off the wire.
+async function waitForSent(traffic, command) {
+  for (let waited = 0; waited < 10000; waited += 50) {
+    if (sent(traffic, command).length) return;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  assert.fail(`${command} was never sent`);
+}
+
+async function toastText(page) {
+  await page.waitForSelector('#toast.show');
+  return page.textContent('#toast');
+}
+
+// The fixture: `count` elements that a draft named `name` and the model then both rename, each
+// in its own way, so that applying meets `count` conflicts. The page gets the document after.
+async function conflictingDraft(page, { count, name }) {
+  await page.evaluate(
+    async ({ total, draftName }) => {
+      await invoke('new_model', {});
+      const adds = [];
+      for (let i = 0; i < total; i += 1) adds.push({ op: 'add_element', kind: 'service', name: `Service ${i}` });
+      await invoke('apply', { op: { op: 'batch', ops: adds, label: 'Add' } });
+      const ids = (await invoke('snapshot', {})).model.elements.map((element) => element.id);
+      const rename = (suffix) => ({
+        op: { op: 'batch', label: 'Rename', ops: ids.map((id, i) => ({ op: 'update_element', id, patch: { name: `Service ${i} ${suffix}` } })) },
+      });
+      await invoke('draft_new', { name: draftName, note: 'why' });
+      await invoke('apply', rename('(draft)'));
+      await invoke('draft_close', {});
+      await invoke('apply', rename('(model)'));
+      setSnapshot(await invoke('snapshot', {}), { resetView: true });
+    },
+    { total: count, draftName: name },
+  );
+}
+
+describe('the Drafts dialog and the bar', () => {
+  test('a model without drafts shows the hint, no bar and no frame', async () => {
+    const { page, context } = await samplePage();
+    await page.evaluate(() => draftsDialog());
+    const hint = await page.textContent('#dialog .draft-list');
+    assert.match(hint, /^No drafts\. A draft is a copy of the model to try a change on/);
+    assert.equal(await page.isHidden('#draft-bar'), true);
+    assert.equal(await page.evaluate(() => document.getElementById('canvas-wrapper').classList.contains('in-draft')), false);
+    await context.close();
+  });
+
+  test('starting a draft with a blank name opens "Draft 1", shows the bar and frames the canvas', async () => {
+    const { page, traffic, context } = await samplePage();
+    await page.evaluate(() => draftsDialog());
+    await page.fill('#dialog input[placeholder="e.g. Move orders to Kafka"]', '   ');
+    await page.click('#dialog button:has-text("Start a draft")');
+    assert.equal(await toastText(page), 'Editing draft “Draft 1”. The model is unchanged until you apply it.');
+    assert.deepEqual(sent(traffic, 'draft_new'), [{ name: '', note: '' }]);
+    await page.waitForSelector('#draft-bar:not([hidden])');
+    assert.equal(await page.textContent('#draft-bar .draft-name'), 'Draft: Draft 1');
+    assert.equal(await page.evaluate(() => document.getElementById('canvas-wrapper').classList.contains('in-draft')), true);
+    await page.waitForFunction(() => document.getElementById('canvas-wrapper').style.getPropertyValue('--draft-h') !== '');
+
+    await page.click('#draft-bar button:has-text("Back to model")');
+    await page.waitForSelector('#draft-bar', { state: 'hidden' });
+    assert.equal(await toastText(page), 'Back to the model. The draft keeps its changes.');
+    await context.close();
+  });
+
+  test('a row painted for one draft does not act on the draft that took its place', async () => {
+    const { page, traffic, context } = await samplePage();
+    await page.evaluate(async () => {
+      await invoke('draft_new', { name: 'First', note: '' });
+      await invoke('draft_new', { name: 'Second', note: '' });
+      setSnapshot(await invoke('draft_close', {}));
+      draftsDialog();
+    });
+    // "First" is discarded behind the dialog's back: "Second" now sits where "First" was painted.
+    await page.evaluate(() => invoke('draft_discard', { index: 0 }));
+    await page.click('#dialog .draft-row:first-child button:has-text("Open")');
+    await page.waitForSelector('#toast.show.error');
+    assert.equal(await page.textContent('#toast'), 'that draft is gone');
+    const opened = sent(traffic, 'draft_open');
+    assert.equal(opened.length, 1);
+    assert.equal(opened[0].name, 'First');
+    assert.ok(opened[0].created_at);
+    assert.equal(await page.evaluate(async () => (await invoke('snapshot', {})).draft), null);
+    await context.close();
+  });
+
+  test('draft names and notes stay text, whatever markup they hold', async () => {
+    const { page, context } = await samplePage();
+    await page.evaluate(async () => {
+      setSnapshot(await invoke('draft_new', { name: '<img src=x onerror="window.hit=1">', note: '<b>bold</b>' }));
+      setSnapshot(await invoke('draft_close', {}));
+      draftsDialog();
+    });
+    const row = await page.evaluate(() => {
+      const first = document.querySelector('#dialog .draft-row');
+      return { images: first.querySelectorAll('img').length, bold: first.querySelectorAll('.d b').length, text: first.textContent, hit: window.hit };
+    });
+    assert.deepEqual([row.images, row.bold, row.hit], [0, 0, undefined]);
+    assert.match(row.text, /<img src=x/);
+    await context.close();
+  });
+});
+
+describe('reviewing and applying', () => {
+  test('"Changed in both (60)" lists 50 and the model winning gives the exact toast', async () => {
+    const { page, traffic, context } = await samplePage();
+    await conflictingDraft(page, { count: 60, name: 'Move orders to Kafka' });
+    await page.evaluate(() => reviewDraft(0));
+    await page.waitForSelector('#dialog .breaking');
+    assert.equal(await page.textContent('#dialog .breaking > b'), 'Changed in both (60)');
+    assert.equal(await page.locator('#dialog .breaking li').count(), 50);
+    assert.equal(await page.textContent('#dialog h3'), 'Draft: Move orders to Kafka');
+    assert.equal(await page.isVisible('#dialog button:has-text("Open the draft")'), true);
+    await page.selectOption('#dialog .breaking select', 'model');
+    await page.click('#dialog button:has-text("Apply to the model")');
+    assert.equal(await toastText(page), 'Applied “Move orders to Kafka”; 60 conflicts kept the model’s version. Undo to take it back.');
+    const applied = sent(traffic, 'draft_apply');
+    assert.equal(applied[0].preferDraft, false);
+    assert.equal(await page.evaluate(() => model().elements[0].name), 'Service 0 (model)');
+    await context.close();
+  });
+
+  test('the bar applies with the draft winning, and one conflict is singular', async () => {
+    const { page, context } = await samplePage();
+    await conflictingDraft(page, { count: 1, name: 'Rename' });
+    await page.evaluate(async () => setSnapshot(await invoke('draft_open', { index: 0 })));
+    await page.click('#draft-bar button:has-text("Apply")');
+    assert.equal(await toastText(page), 'Applied “Rename”; 1 conflict kept the draft’s version. Undo to take it back.');
+    await page.waitForSelector('#draft-bar', { state: 'hidden' });
+    assert.equal(await page.evaluate(() => model().elements[0].name), 'Service 0 (draft)');
+    // The open draft's review offers no "Open the draft".
+    await page.evaluate(async () => {
+      setSnapshot(await invoke('draft_new', { name: 'Again', note: '' }));
+      await reviewDraft(0);
+    });
+    await page.waitForSelector('#dialog h3:has-text("Draft: Again")');
+    assert.equal(await page.locator('#dialog button:has-text("Open the draft")').count(), 0);
+    assert.equal(await page.textContent('#dialog p.hint >> nth=1'), 'The draft changes nothing in the model.');
+    await context.close();
+  });
+
+  test('an element the model gained after the draft began is not reported as removed', async () => {
+    const { page, context } = await samplePage();
+    const diff = await page.evaluate(async () => {
+      await invoke('draft_new', { name: 'Plan', note: '' });
+      await invoke('draft_close', {});
+      await invoke('apply', { op: { op: 'add_element', kind: 'service', name: 'Later' } });
+      return (await invoke('draft_compare', { index: 0 })).diff;
+    });
+    assert.deepEqual(diff.removed, []);
+    await context.close();
+  });
+});
+
+describe('the review switch', () => {
+  const cases = [
+    { stored: '0', on: false },
+    { stored: null, on: true },
+    { stored: 'yes', on: true },
+  ];
+  for (const { stored, on } of cases) {
+    test(`with ${stored === null ? 'nothing' : `"${stored}"`} stored the pages send ${on} at load and tick the box to match`, async () => {
+      const { page, traffic, context } = await openPage(running.browser, running.server.address, {
+        before: (opening) =>
+          opening.addInitScript((value) => {
+            if (value === null) localStorage.removeItem('quav-studio-review-syncs');
+            else localStorage.setItem('quav-studio-review-syncs', value);
+          }, stored),
+      });
+      assert.equal(await waitReady(page), 'true');
+      await waitForSent(traffic, 'set_review_syncs');
+      assert.deepEqual(sent(traffic, 'set_review_syncs'), [{ on }]);
+      await page.evaluate(() => draftsDialog());
+      assert.equal(await page.isChecked('#dialog input[type="checkbox"]'), on);
+      await page.uncheck('#dialog input[type="checkbox"]');
+      assert.equal(await page.evaluate(() => localStorage.getItem('quav-studio-review-syncs')), '0');
+      assert.deepEqual(sent(traffic, 'set_review_syncs').at(-1), { on: false });
+      await context.close();
+    });
+  }
+});
+
+describe('change reports', () => {
+  test('a dropped column with lineage to two reports gives the six-line plain text', async () => {
+    const { page, context } = await samplePage();
+    const text = await page.evaluate(() => {
+      const [table, first, second] = model().elements;
+      return changeText({
+        added: [], removed: [], changed: [],
+        columns: [{ table: table.id, table_name: table.name, column: 'full_name', change: 'removed' }],
+        relationships_added: 0, relationships_removed: 0, relationship_ids_added: [],
+        breaking: [{ element: table.id, name: table.name, column: 'full_name', reason: 'column removed', affected: [first.id, second.id], critical: [] }],
+      });
+    });
+    const names = await page.evaluate(() => model().elements.slice(0, 3).map((element) => element.name));
+    assert.deepEqual(text.split('\n'), [
+      '1 column change · 1 breaking',
+      '',
+      'Breaking:',
+      `- ${names[0]}.full_name: column removed; affects ${names[1]}, ${names[2]}`,
+      '',
+      `- ${names[0]}.full_name: removed`,
+    ]);
+    await context.close();
+  });
+
+  test('headlines, buttons and status lines read as the counts say', async () => {
+    const { page, context } = await samplePage();
+    const read = await page.evaluate(() => {
+      const entries = (count) => Array.from({ length: count }, (_, i) => ({ id: `x${i}`, name: `X${i}`, kind: 'Service' }));
+      const column = (change) => ({ table: 't', table_name: 'T', column: 'c', change });
+      const headline = (diff) => changeHeadline(diff);
+      const button = (summary) => {
+        const built = changesButton(summary, 'Import');
+        return built ? `${built.className}|${built.textContent}` : null;
+      };
+      return {
+        headlines: [
+          headline(undefined),
+          headline({ relationships_added: 1 }),
+          headline({ columns: [column('removed')], relationships_removed: 2 }),
+          headline({ added: entries(3), removed: entries(1), columns: [column('added'), column('removed')], breaking: [{}] }),
+        ],
+        counts: [changeCount(undefined), changeCount({ added: entries(2), relationships_added: 3, breaking: [{}], relationship_ids_added: ['r'] })],
+        buttons: [
+          button({ changes: {} }),
+          button({ changes: { added: entries(1) } }),
+          button({ changes: { removed: entries(1), breaking: [{}] } }),
+          button({ draft: 0, changes: {} }),
+        ],
+        status: importedText('Snowflake', { elements_added: 12, elements_updated: 3, stitched: 0, relationships_added: 9, stale: 2, draft: 0 }),
+        single: importedText('dbt', { elements_added: 1, elements_updated: 0, stitched: 4, relationships_added: 1, stale: 0, draft: null }),
+      };
+    });
+    assert.deepEqual(read.headlines, ['No changes', '1 new link', '1 column change, 2 links gone', '3 added, 1 removed, 2 column changes · 1 breaking']);
+    assert.deepEqual(read.counts, [0, 5]);
+    assert.deepEqual(read.buttons, [
+      null,
+      'btn|What changed: 1 added',
+      'btn warn|What changed: 1 removed · 1 breaking',
+      'sync-review|Waiting for your review. This re-sync is in a draft; the model has not changed yet.Review no changesApply nowOpen the draft',
+    ]);
+    assert.equal(read.status, 'Snowflake: 12 added, 3 updated, 9 new connections, 2 no longer found (in a draft, waiting for review).');
+    assert.equal(read.single, 'dbt: 1 added, 0 updated, 4 matched to things other sources found, 1 new connections.');
+    await context.close();
+  });
+
+  test('a due date the back end refuses is shown and stored nothing; an empty one clears it', async () => {
+    const { page, traffic, context } = await samplePage();
+    await page.evaluate(async () => {
+      await invoke('draft_new', { name: 'Plan', note: '' });
+      setSnapshot(await invoke('draft_close', {}));
+      draftsDialog();
+    });
+    const due = '#dialog .draft-due input';
+    await page.fill(due, 'soon');
+    await page.press(due, 'Tab');
+    await page.waitForSelector('#toast.show.error');
+    assert.equal(await page.textContent('#toast'), '“soon” is not a date (2027, 2027-06 or 2027-Q2)');
+    assert.equal(await page.evaluate(() => model().drafts[0].target), undefined);
+    await page.fill(due, '2027-Q2');
+    await page.press(due, 'Tab');
+    await page.waitForFunction(() => model().drafts[0].target === '2027-Q2');
+    const sentDates = sent(traffic, 'draft_set_target');
+    assert.deepEqual({ ...sentDates.at(-1), created_at: undefined }, { index: 0, target: '2027-Q2', name: 'Plan', created_at: undefined });
+    await context.close();
+  });
+
+  test('groups fold above 12 rows and list at most 500, the heading giving the full number', async () => {
+    const { page, context } = await samplePage();
+    const groups = await page.evaluate(() => {
+      const rows = (count) => Array.from({ length: count }, (_, i) => ({ id: `gone-${i}`, name: `Gone ${i}`, kind: 'Service' }));
+      changeReport({ added: rows(12), removed: rows(13), changed: rows(600), columns: [] });
+      return [...document.querySelectorAll('#dialog details.change-group')].map((group) => ({
+        heading: group.querySelector('summary').textContent,
+        open: group.open,
+        rows: group.querySelectorAll('.change-row').length,
+      }));
+    });
+    assert.deepEqual(groups, [
+      { heading: 'Added (12)', open: true, rows: 12 },
+      { heading: 'Removed or no longer found (13)', open: false, rows: 13 },
+      { heading: 'Changed (600)', open: false, rows: 500 },
+    ]);
+    await context.close();
+  });
+
+  test('showing a comparison marks new and changed boxes, draws new lines green and counts on the chip', async () => {
+    const { page, context } = await samplePage();
+    const outcome = await page.evaluate(() => {
+      const view = currentView();
+      const shown = view.nodes.map((node) => node.element);
+      const offView = model().elements.find((element) => !shown.includes(element.id));
+      const rel = model().relationships.find((line) => shown.includes(line.source) && shown.includes(line.target));
+      const entry = (id) => ({ id, name: elementById(id).name, kind: 'Service' });
+      showChangesOnCanvas(
+        {
+          added: [entry(shown[0]), ...(offView ? [entry(offView.id)] : [])],
+          changed: [entry(shown[1])],
+          removed: [{ id: 'gone', name: 'Gone', kind: 'Service' }],
+          columns: [],
+          relationship_ids_added: rel ? [rel.id, 'no-such-line'] : [],
+        },
+        'Review',
+      );
+      const mark = (id) => document.querySelector(`[data-id="${CSS.escape(id)}"] .chg-mark`);
+      const ring = mark(shown[0])?.querySelector('.chg-ring');
+      const box = document.querySelector(`[data-id="${CSS.escape(shown[0])}"]`);
+      return {
+        chip: document.getElementById('chg-text').textContent,
+        chipShown: !document.getElementById('chg-chip').hidden,
+        added: mark(shown[0])?.getAttribute('class'),
+        changed: mark(shown[1])?.querySelector('.chg-tag-text').textContent,
+        ringWidth: Number(ring?.getAttribute('width')),
+        tagWidth: Number(mark(shown[0])?.querySelector('.chg-tag').getAttribute('width')),
+        boxWidth: Number(box?.querySelector('.card-bg')?.getAttribute('width')),
+        line: rel ? getComputedStyle(document.querySelector(`.edge[data-rel="${CSS.escape(rel.id)}"] .edge-line`)).strokeWidth : '3px',
+        green: rel ? document.querySelector(`.edge[data-rel="${CSS.escape(rel.id)}"]`).classList.contains('chg-added') : true,
+        offView: Boolean(offView),
+      };
+    });
+    assert.equal(outcome.chipShown, true);
+    assert.equal(outcome.chip, `Review: ${outcome.offView ? 2 : 1} new, 1 changed, 1 removed${outcome.offView ? ' (2 on this view)' : ''}`);
+    assert.equal(outcome.added, 'chg-mark chg-added');
+    assert.equal(outcome.changed, 'CHANGED');
+    assert.equal(outcome.tagWidth, 31.2);
+    if (outcome.boxWidth) assert.equal(outcome.ringWidth, outcome.boxWidth + 12);
+    assert.equal(outcome.line, '3px');
+    assert.equal(outcome.green, true);
+
+    await page.click('#chg-clear');
+    assert.equal(await page.locator('.chg-mark').count(), 0);
+    assert.equal(await page.isHidden('#chg-chip'), true);
+    await context.close();
+  });
+
+  test('names in a report are text, never markup', async () => {
+    const { page, context } = await samplePage();
+    const found = await page.evaluate(() => {
+      changeReport({ added: [{ id: 'x', name: '<img src=x onerror="window.hit=1">', kind: 'Service' }], removed: [], changed: [], columns: [] });
+      return { images: document.querySelectorAll('#dialog img').length, hit: window.hit, text: document.querySelector('#dialog .change-row').textContent };
+    });
+    assert.deepEqual([found.images, found.hit], [0, undefined]);
+    assert.match(found.text, /^<img src=x/);
+    await context.close();
+  });
+});

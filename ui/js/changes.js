@@ -1,0 +1,332 @@
+'use strict';
+
+// Change reports: every change summary the back end hands over (an import's, a draft's against
+// the model, a saved version's) is shown the same way: a headline, a "What changed" button, a
+// report dialog with the breaking changes first, a plain-text copy, and marks on the diagram.
+//
+// Names in a summary come from the model, from imports and from users, and these pages can
+// write files: they only ever become text nodes, never markup.
+
+const COLUMN_CHANGES = Object.freeze({
+  added: 'added',
+  removed: 'removed',
+  type_changed: 'type changed',
+  now_required: 'now NOT NULL',
+  now_nullable: 'now nullable',
+});
+// Big summaries stay usable: long groups start folded and none builds more rows than this.
+const CHANGE_GROUP_OPEN_MAX = 12;
+const CHANGE_GROUP_ROWS = 500;
+const BREAKING_NAMED = 8;
+
+state.changeOverlay = null;
+
+const changeList = (value) => (Array.isArray(value) ? value : []);
+const changePlural = (count, word, suffix = 's') => `${count} ${word}${count === 1 ? '' : suffix}`;
+
+function changeCount(diff) {
+  if (!diff) return 0;
+  return (
+    changeList(diff.added).length +
+    changeList(diff.removed).length +
+    changeList(diff.changed).length +
+    changeList(diff.columns).length +
+    (Number(diff.relationships_added) || 0) +
+    (Number(diff.relationships_removed) || 0)
+  );
+}
+
+function changeHeadline(diff) {
+  if (!changeCount(diff)) return 'No changes';
+  const parts = [];
+  const added = changeList(diff.added).length;
+  const removed = changeList(diff.removed).length;
+  const changed = changeList(diff.changed).length;
+  const columns = changeList(diff.columns).length;
+  const linksAdded = Number(diff.relationships_added) || 0;
+  const linksGone = Number(diff.relationships_removed) || 0;
+  if (added) parts.push(`${added} added`);
+  if (removed) parts.push(`${removed} removed`);
+  if (changed) parts.push(`${changed} changed`);
+  if (columns) parts.push(changePlural(columns, 'column change'));
+  if (linksAdded) parts.push(changePlural(linksAdded, 'new link'));
+  if (linksGone) parts.push(`${changePlural(linksGone, 'link')} gone`);
+  const breaking = changeList(diff.breaking).length;
+  return parts.join(', ') + (breaking ? ` · ${breaking} breaking` : '');
+}
+
+// The name the window's model gives an element now, else the one the summary gave, else its id.
+function changeName(id, given) {
+  return elementById(id)?.name ?? (given || id);
+}
+
+function changeLink(id, given) {
+  const name = changeName(id, given);
+  if (!elementById(id)) return h('span', {}, name);
+  return h(
+    'button',
+    {
+      type: 'button',
+      class: 'link-btn',
+      onclick: () => {
+        closeChangeDialog();
+        if (typeof goToElement === 'function') goToElement(id);
+      },
+    },
+    name,
+  );
+}
+
+function closeChangeDialog() {
+  const dialog = document.getElementById('dialog');
+  if (dialog?.open) dialog.close();
+}
+
+function changesButton(summary, title) {
+  const block = typeof syncReviewBlock === 'function' ? syncReviewBlock(summary) : null;
+  if (block) return block;
+  const diff = summary?.changes;
+  if (!changeCount(diff)) return null;
+  const breaking = changeList(diff.breaking).length > 0;
+  return h(
+    'button',
+    { type: 'button', class: `btn${breaking ? ' warn' : ''}`, onclick: () => changeReport(diff, title) },
+    h('i', { 'data-icon': breaking ? 'ui-alert' : 'ui-diff', 'aria-hidden': 'true' }),
+    `What changed: ${changeHeadline(diff)}`,
+  );
+}
+
+function breakingBlock(entries) {
+  const rows = entries.map((entry) => {
+    const affected = changeList(entry.affected);
+    const named = affected.slice(0, BREAKING_NAMED).flatMap((id, i) => (i ? [', ', changeLink(id)] : [changeLink(id)]));
+    const more = affected.length > BREAKING_NAMED ? ` and ${affected.length - BREAKING_NAMED} more` : '';
+    const critical = changeList(entry.critical);
+    return h(
+      'div',
+      { class: 'breaking-entry' },
+      h('div', {}, changeLink(entry.element), entry.column ? ['.', h('code', {}, entry.column)] : null, ` — ${entry.reason || ''}`),
+      h('div', { class: 'd' }, `Affects ${affected.length}: `, named, more),
+      critical.length
+        ? h('div', { class: 'chips' }, critical.map((item) => h('span', { class: 'chip warn' }, elementById(item)?.name ?? item)))
+        : null,
+      elementById(entry.element)
+        ? h(
+            'button',
+            {
+              type: 'button',
+              class: 'link-btn',
+              onclick: () => {
+                closeChangeDialog();
+                if (typeof openTrace === 'function') openTrace(entry.element, entry.column || null);
+              },
+            },
+            'Trace impact',
+          )
+        : null,
+    );
+  });
+  return h(
+    'div',
+    { class: 'breaking' },
+    h('b', {}, `Breaking changes (${entries.length})`),
+    h('div', { class: 'd' }, 'Something downstream reads these. Check the affected items before the next run.'),
+    rows,
+  );
+}
+
+function changeGroup(name, rows) {
+  return h(
+    'details',
+    { class: 'change-group', open: rows.length <= CHANGE_GROUP_OPEN_MAX },
+    h('summary', {}, `${name} (${rows.length})`),
+    rows.slice(0, CHANGE_GROUP_ROWS).map((build) => build()),
+  );
+}
+
+function columnChip(entry) {
+  const word = COLUMN_CHANGES[entry.change] || entry.change;
+  const text = `${entry.column}: ${word}${entry.change === 'type_changed' ? ` ${entry.from} → ${entry.to}` : ''}`;
+  return h('span', { class: `chip col-${entry.change}` }, text);
+}
+
+// The column changes by table, tables in the order they first appear.
+function columnsByTable(diff) {
+  const tables = new Map();
+  for (const entry of changeList(diff.columns)) {
+    if (!tables.has(entry.table)) tables.set(entry.table, { name: entry.table_name, entries: [] });
+    tables.get(entry.table).entries.push(entry);
+  }
+  return tables;
+}
+
+function changeGroups(diff) {
+  const groups = [];
+  const entryRow = (entry, extra) => () => h('div', { class: 'change-row' }, changeLink(entry.id, entry.name), ' ', h('span', { class: 'd' }, extra || ''));
+  const added = changeList(diff.added);
+  const removed = changeList(diff.removed);
+  const changed = changeList(diff.changed);
+  if (added.length) groups.push(changeGroup('Added', added.map((entry) => entryRow(entry, entry.kind))));
+  if (removed.length) groups.push(changeGroup('Removed or no longer found', removed.map((entry) => entryRow(entry, entry.kind))));
+  if (changed.length) groups.push(changeGroup('Changed', changed.map((entry) => entryRow(entry, entry.detail))));
+  const tables = columnsByTable(diff);
+  if (tables.size) {
+    const rows = [...tables].map(([table, { name, entries }]) => () =>
+      h('div', { class: 'change-row' }, changeLink(table, name), ' ', entries.map(columnChip)),
+    );
+    groups.push(changeGroup('Column changes', rows));
+  }
+  return groups;
+}
+
+function showsSomethingHere(diff) {
+  if ([...changeList(diff.added), ...changeList(diff.changed)].some((entry) => elementById(entry.id))) return true;
+  if (changeList(diff.columns).some((entry) => elementById(entry.table))) return true;
+  return changeList(diff.relationship_ids_added).some((id) => relById(id));
+}
+
+async function copyChangeReport(diff) {
+  try {
+    await navigator.clipboard.writeText(changeText(diff));
+  } catch {
+    return;
+  }
+  toast('Change report copied');
+}
+
+function changeReport(diff, title = 'What changed', { intro = null, actions = null, emptyText = null } = {}) {
+  const summary = diff || {};
+  const count = changeCount(summary);
+  const breaking = changeList(summary.breaking);
+  const callerActions = changeList(actions).filter(Boolean);
+  const showButton = showsSomethingHere(summary)
+    ? h(
+        'button',
+        {
+          type: 'button',
+          class: 'btn',
+          title: 'Mark what is new and changed on the diagram',
+          onclick: () => {
+            closeChangeDialog();
+            showChangesOnCanvas(summary, title);
+          },
+        },
+        h('i', { 'data-icon': 'ui-diff', 'aria-hidden': 'true' }),
+        'Show on the diagram',
+      )
+    : null;
+  const close = h('button', { value: 'close', class: callerActions.length ? 'btn' : 'btn primary' }, 'Close');
+  return openDialog(
+    [
+      h('h3', {}, title),
+      changeList(intro),
+      h('p', { class: 'hint' }, count === 0 && emptyText ? emptyText : changeHeadline(summary)),
+      breaking.length ? breakingBlock(breaking) : null,
+      changeGroups(summary),
+      h(
+        'div',
+        { class: 'dialog-actions' },
+        h('button', { type: 'button', class: 'btn', onclick: () => copyChangeReport(summary) }, 'Copy report'),
+        showButton,
+        h('span', { class: 'grow' }),
+        close,
+        callerActions,
+      ),
+    ],
+    { wide: true },
+  );
+}
+
+function changeChip() {
+  return { chip: document.getElementById('chg-chip'), text: document.getElementById('chg-text') };
+}
+
+function showChangesOnCanvas(diff, title) {
+  const summary = diff || {};
+  const elements = new Map();
+  for (const entry of changeList(summary.added)) if (elementById(entry.id)) elements.set(entry.id, 'added');
+  for (const entry of changeList(summary.changed)) if (elementById(entry.id)) elements.set(entry.id, 'changed');
+  for (const entry of changeList(summary.columns)) {
+    if (elementById(entry.table) && !elements.has(entry.table)) elements.set(entry.table, 'changed');
+  }
+  const rels = new Set(changeList(summary.relationship_ids_added).filter((id) => relById(id)));
+  state.changeOverlay = { elements, rels, title };
+
+  const view = currentView();
+  const onView = new Set((view?.nodes || []).map((node) => node.element));
+  const here = [...elements.keys()].filter((id) => onView.has(id)).length;
+  const added = [...elements.values()].filter((change) => change === 'added').length;
+  const removed = changeList(summary.removed).length;
+  let text = `${title}: ${added} new, ${elements.size - added} changed`;
+  if (removed) text += `, ${removed} removed`;
+  if (here !== elements.size) text += ` (${here} on this view)`;
+  const { chip, text: label } = changeChip();
+  if (label) label.textContent = text;
+  if (chip) chip.hidden = false;
+  renderCanvas();
+}
+
+function clearChangesOnCanvas() {
+  if (!state.changeOverlay) return;
+  state.changeOverlay = null;
+  const { chip } = changeChip();
+  if (chip) chip.hidden = true;
+  renderCanvas();
+}
+
+// The mark of one marked box, in the box's own coordinates.
+function changeMark(change, rect) {
+  const { w, h: height } = rect;
+  const label = change === 'added' ? 'NEW' : 'CHANGED';
+  // Rounded to a tenth so the tag's width reads as written (31.2 for NEW, not 31.200000000000003).
+  const tagWidth = Math.round(64 * label.length + 120) / 10;
+  return s(
+    'g',
+    { class: `chg-mark chg-${change}` },
+    s('rect', { class: `chg-ring ${change}`, x: -6, y: -6, width: w + 12, height: height + 12, rx: 14 }),
+    s('rect', { class: `chg-tag ${change}`, x: w - tagWidth + 6, y: -16, width: tagWidth, height: 16, rx: 8, 'stroke-width': 1 }),
+    s('text', { class: 'chg-tag-text', x: w + 6 - tagWidth / 2, y: -5, 'text-anchor': 'middle' }, label),
+  );
+}
+
+function changeText(diff) {
+  const summary = diff || {};
+  const lines = [changeHeadline(summary), ''];
+  const breaking = changeList(summary.breaking);
+  if (breaking.length) {
+    lines.push('Breaking:');
+    for (const entry of breaking) {
+      const column = entry.column ? `.${entry.column}` : '';
+      const affected = changeList(entry.affected).map((id) => changeName(id)).join(', ');
+      lines.push(`- ${changeName(entry.element)}${column}: ${entry.reason || ''}; affects ${affected}`);
+    }
+    lines.push('');
+  }
+  const named = (entry) => `${entry.name}${entry.detail ? ` (${entry.detail})` : ''}`;
+  for (const [word, list] of [['Added', summary.added], ['Removed', summary.removed], ['Changed', summary.changed]]) {
+    if (changeList(list).length) lines.push(`${word}: ${changeList(list).map(named).join(', ')}`);
+  }
+  for (const entry of changeList(summary.columns)) {
+    const word = COLUMN_CHANGES[entry.change] || entry.change;
+    lines.push(`- ${entry.table_name}.${entry.column}: ${word}${entry.change === 'type_changed' ? ` ${entry.from} → ${entry.to}` : ''}`);
+  }
+  return lines.join('\n');
+}
+
+async function compareWithVersion(index) {
+  const version = model()?.versions?.[index];
+  const diff = await call('compare_version', { index });
+  return changeReport(diff, `Changes since “${version?.name ?? ''}”`);
+}
+
+document.getElementById('chg-clear')?.addEventListener('click', () => clearChangesOnCanvas());
+
+defineFeature('changes', {
+  // Another model ends the comparison shown on the diagram.
+  modelChanged: ({ resetView }) => {
+    if (!resetView || !state.changeOverlay) return;
+    state.changeOverlay = null;
+    const { chip } = changeChip();
+    if (chip) chip.hidden = true;
+  },
+});
