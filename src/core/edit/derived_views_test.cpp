@@ -79,6 +79,14 @@ TEST(TraceView, NamesDescribesAndCompactsTheView) {
     }
 }
 
+TEST(TraceView, CountsAnElementAffectedTwiceOnce) {
+    auto model = model_of({R"({"id":"t","kind":"table","name":"T"})", el("k", "table")},
+                          {rel("fk", "references", "k", "t", R"("columns":"a>c,b>c")")});
+    ASSERT_TRUE(apply_edit(model, op_from(R"({"op":"trace_view","element":"t","column":"c"})")));
+    EXPECT_EQ(testing::view(model, "trace:t:c:0").description,
+              "Lineage and impact of T.c (all hops): 0 upstream, 0 downstream, 1 affected.");
+}
+
 TEST(TraceView, ShowsTheContainersAndReusesItsView) {
     auto model = orders_model();
     testing::add_view(model, "trace:o1::1", "Old name", {}, {{"layout.mode", "wide"}});
@@ -259,6 +267,18 @@ TEST(CallGraph, FollowsCodeKindsWithinItsHops) {
     auto outcome = apply_edit(copy, op_from(R"({"op":"call_graph","element":"f","callers":1,"callees":0})"));
     ASSERT_TRUE(outcome);
     EXPECT_EQ(testing::view(copy, *outcome->created).description, "Who calls f (1 hops) and what it calls (0 hops).");
+}
+
+TEST(AppendChildIds, AppendsTheChildrenInModelOrderBehindWhatWasThere) {
+    const auto model = model_of({el("p", "schema"), el("b", "table", R"(,"parent":"p")"), el("top", "table"),
+                                 el("P", "table", R"(,"parent":"P")"), el("a", "table", R"(,"parent":"p")"),
+                                 el("e", "table", R"(,"parent":"")")});
+    Ids ids{"x"};
+    append_child_ids(model, "p", ids);
+    EXPECT_EQ(ids, (Ids{"x", "b", "a"}));
+    Ids empty_parent;
+    append_child_ids(model, "", empty_parent);
+    EXPECT_EQ(empty_parent, Ids{"e"});
 }
 
 } // namespace

@@ -31,4 +31,20 @@ std::vector<std::string_view> ElementLookup::ancestors(std::string_view id) cons
     return chain;
 }
 
+bool ElementLookup::has_ancestor(std::string_view id, std::string_view ancestor) const {
+    // Real chains are a few levels deep; a longer walk may be going round a nesting cycle, whose
+    // exact end the full chain finds.
+    constexpr int kShortChain = 32;
+    const model::Element* current = find(id);
+    for (int step = 0; current != nullptr && current->parent && step < kShortChain; ++step) {
+        const std::string_view parent = *current->parent;
+        if (parent == id) return false;
+        if (parent == ancestor) return true;
+        current = find(parent);
+    }
+    if (current == nullptr || !current->parent) return false;
+    const auto chain = ancestors(id);
+    return std::find(chain.begin(), chain.end(), ancestor) != chain.end();
+}
+
 } // namespace quav::core::lineage

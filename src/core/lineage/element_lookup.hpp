@@ -23,6 +23,9 @@ public:
     // element (which is the last entry) or at an element without parent.
     [[nodiscard]] std::vector<std::string_view> ancestors(std::string_view id) const;
 
+    // True when `ancestor` is in the chain of `id`, as by `ancestors` but without building it.
+    [[nodiscard]] bool has_ancestor(std::string_view id, std::string_view ancestor) const;
+
 private:
     std::unordered_map<std::string_view, const model::Element*> by_id_;
 };
