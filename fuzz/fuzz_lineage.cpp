@@ -26,6 +26,17 @@ bool inside(std::string_view text, std::string_view piece) {
     return piece.empty() || (piece.data() >= text.data() && piece.data() + piece.size() <= text.data() + text.size());
 }
 
+model::Shared<model::Relationship> line(std::string id, model::RelKind kind, std::string source, std::string target,
+                                        std::string_view key, const std::string& value) {
+    model::Relationship made;
+    made.id = std::move(id);
+    made.kind = kind;
+    made.source = std::move(source);
+    made.target = std::move(target);
+    made.properties.emplace(std::string(key), value);
+    return model::share(std::move(made));
+}
+
 model::Model model_with(std::string_view text) {
     model::Model m;
     const std::string value(text);
@@ -34,20 +45,8 @@ model::Model model_with(std::string_view text) {
         element.properties.emplace(std::string(model::kLineageColumnsPrefix) + (id[0] == 'a' ? "c" : "a"), value);
         m.elements.push_back(model::share(std::move(element)));
     }
-    model::Relationship flow;
-    flow.id = "f";
-    flow.kind = model::RelKind::data_flow;
-    flow.source = "a";
-    flow.target = "b";
-    flow.properties.emplace(std::string(model::kLineageOutputs), value);
-    m.relationships.push_back(model::share(std::move(flow)));
-    model::Relationship key;
-    key.id = "k";
-    key.kind = model::RelKind::references;
-    key.source = "c";
-    key.target = "a";
-    key.properties.emplace(std::string(model::kColumnPairs), value);
-    m.relationships.push_back(model::share(std::move(key)));
+    m.relationships.push_back(line("f", model::RelKind::data_flow, "a", "b", model::kLineageOutputs, value));
+    m.relationships.push_back(line("k", model::RelKind::references, "c", "a", model::kColumnPairs, value));
     return m;
 }
 
@@ -70,7 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const model::Model m = model_with(text);
     auto exists = [&](const std::string& id) { return id == "a" || id == "b" || id == "c"; };
+    // A few columns are enough: each trace reads the whole text again.
+    int traced = 0;
     for (const auto& pair : model::column_pairs(text, model::PairTrim::sides)) {
+        if (traced++ == 8) break;
         for (std::string_view column : {pair.source, pair.target}) {
             if (column.empty()) continue;
             const auto report = lineage::trace_lineage(m, "a", {std::string(column), std::nullopt});

@@ -134,6 +134,16 @@ TEST(TraceLineage, TableLevelEdgeCases) {
          {{"Application", 1}, {"Service", 2}, {"Table", 1}},
          {"A", "X"}},
         {"the user of an API feels nothing from it", consumers, "A", {}, {}, {}, {}, {}, {}},
+        {"elements nested in each other are traced together and end",
+         model_of({el("A", "schema", R"(,"parent":"B")"), el("B", "table", R"(,"parent":"A")"), el("X", "table")},
+                  {rel("f", "data_flow", "B", "X")}),
+         "A",
+         {},
+         {},
+         {"X@1<B gets data from"},
+         {"X@1<B gets data from"},
+         {{"Table", 1}},
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
