@@ -74,5 +74,22 @@ TEST(TraceCommand, RefusesArgumentsByTheRecordRules) {
     }
 }
 
+// The panel's "Open as view" runs the trace_view edit with the trace it shows.
+TEST(TraceCommand, ItsTraceOpensAsAViewThroughApplyDelta) {
+    App app(orders_model());
+    const auto first =
+        call_ok(app.dispatcher, "apply_delta", R"({"op":{"op":"trace_view","element":"o1","column":"order_id"}})");
+    EXPECT_EQ(first["created"], "trace:o1:order_id:0");
+    ASSERT_EQ(first["delta"]["views"].size(), 1U);
+    EXPECT_EQ(first["delta"]["views"][0]["name"], "Impact · Orders.order_id");
+    EXPECT_TRUE(first["can_undo"]);
+
+    const auto again =
+        call_ok(app.dispatcher, "apply_delta", R"({"op":{"op":"trace_view","element":"o1","column":"order_id"}})");
+    EXPECT_EQ(again["created"], "trace:o1:order_id:0");
+    EXPECT_EQ(again["delta"]["views"], testing::OrderedJson::array());
+    EXPECT_EQ(again["history"]["undo"].size(), 1U);
+}
+
 } // namespace
 } // namespace quav::app::commands
