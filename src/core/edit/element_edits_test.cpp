@@ -215,7 +215,6 @@ TEST(ElementEdits, RelationshipsAreAddedUpdatedAndDeleted) {
 
 TEST(ElementEdits, OperationsOfSubsystemsNotBuiltAreRefusedUnchanged) {
     const char* ops[] = {
-        R"({"op":"insert_template","template":"x"})",
         R"({"op":"trace_view","element":"a"})",
         R"({"op":"reference_architecture"})",
         R"({"op":"lineage_view","element":"a"})",
