@@ -159,11 +159,12 @@ TEST(InstantiateTemplate, LenientReadingOfHandMadeRecords) {
         {"id":"s","type":"data-table","props":{"tableName":"t","columns":"{\"name\":\"a\"}"}},
         {"id":3,"type":"data-table","props":{"tableName":"u","columns":"[{\"name\":\"a\"}] x"}},
         {"type":"brand-icon","x":"7","props":{"brandName":"Kafka","brandSlug":"apachekafka","sub":"bus"}},
-        {"id":5,"type":"data-table","props":{"tableName":"v","columns":" [{\"name\":\"A\",\"pk\":true},{\"type\":1,\"fk\":true,\"nullable\":\"no\"}] "}}
+        {"id":5,"type":"data-table","props":{"tableName":"v","columns":" [{\"name\":\"A\",\"pk\":true},{\"type\":1,\"fk\":true,\"nullable\":\"no\"},{\"name\":\"id\",\"pk\":true,\"fk\":true}] "}},
+        {"id":6,"type":"Container","x":0,"y":0,"w":9000,"h":9000,"props":{"label":"Not a box"}}
       ],"connections":[{"from":1,"to":9},{"from":1,"to":5,"color":"red","style":"Dashed","label":4}]})");
     Model model = bare_model();
     EXPECT_EQ(instantiate_template_record(model, "hand-made", record), "view-103");
-    ASSERT_EQ(model.elements.size(), 5u);
+    ASSERT_EQ(model.elements.size(), 6u);
     EXPECT_EQ(model.elements[0]->kind, ElementKind::application);
     EXPECT_EQ(model.elements[0]->name, "Application");
     EXPECT_EQ(model.elements[0]->properties.at("template.color"), "purple");
@@ -175,12 +176,16 @@ TEST(InstantiateTemplate, LenientReadingOfHandMadeRecords) {
     EXPECT_EQ(model.elements[3]->technology, "Kafka");
     EXPECT_EQ(model.views.back()->nodes[3].x, 0);
     const auto& columns = model.elements[4]->columns;
-    ASSERT_EQ(columns.size(), 2u);
+    ASSERT_EQ(columns.size(), 3u);
     EXPECT_EQ(columns[0].key, "pk");
     EXPECT_EQ(columns[1].name, "");
     EXPECT_EQ(columns[1].data_type, "");
     EXPECT_EQ(columns[1].key, "fk");
     EXPECT_TRUE(columns[1].nullable);
+    EXPECT_EQ(columns[2].key, "pk"); // a key wins over a reference
+    // Only the exact type "container" makes a box that holds others.
+    for (const auto& made : model.elements) EXPECT_EQ(made->parent, std::nullopt) << made->id;
+    EXPECT_EQ(model.elements[5]->kind, ElementKind::application);
     // The line to a missing box takes no id; the other keeps no colour without a number sign.
     ASSERT_EQ(model.relationships.size(), 1u);
     EXPECT_EQ(model.relationships[0]->id, "rel-102");
