@@ -72,7 +72,10 @@ struct EditRoundTrips {
 // its delta reply decided and built (validation included) and written as the compact JSON the
 // pages receive. The snapshot writer is never called for these edits (each is answered by a
 // delta); it stands in for the command layer's.
-inline EditRoundTrips time_edit_round_trips(benchmark::State& state, core::model::Model model) {
+// `edit_at(model, step)` makes the step's operation; renames unless told otherwise.
+template <class EditAt = decltype(&rename_element)>
+EditRoundTrips time_edit_round_trips(benchmark::State& state, core::model::Model model,
+                                     EditAt edit_at = &rename_element) {
     namespace edit = core::edit;
     using Clock = std::chrono::steady_clock;
     edit::DocumentState document;
@@ -81,7 +84,7 @@ inline EditRoundTrips time_edit_round_trips(benchmark::State& state, core::model
     EditRoundTrips trips;
     std::size_t step = 0;
     for (auto _ : state) {
-        edit::Op op = rename_element(document.model, step++);
+        edit::Op op = edit_at(document.model, step++);
         const auto start = Clock::now();
         const std::uint64_t revision = document.revision;
         auto outcome = edit::apply_with_history(document, std::move(op));

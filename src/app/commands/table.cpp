@@ -1,5 +1,6 @@
 #include "app/commands/table.hpp"
 
+#include "app/commands/analysis_commands.hpp"
 #include "app/commands/app_commands.hpp"
 #include "app/commands/dialog_commands.hpp"
 #include "app/commands/document_commands.hpp"
@@ -31,8 +32,8 @@ constexpr auto in_lookup_order(const std::array<CommandEntry, Sizes>&... groups)
     return all;
 }
 
-constexpr auto kCommands = in_lookup_order(kAppCommands, kDialogCommands, kDocumentCommands, kDraftCommands,
-                                           kEditCommands, kRecoveryCommands, kSettingsCommands);
+constexpr auto kCommands = in_lookup_order(kAnalysisCommands, kAppCommands, kDialogCommands, kDocumentCommands,
+                                           kDraftCommands, kEditCommands, kRecoveryCommands, kSettingsCommands);
 
 // find_command's binary search depends on the order; a name listed twice would hide one body.
 static_assert(std::ranges::is_sorted(kCommands, shorter_or_before), "the command table is not in lookup order");

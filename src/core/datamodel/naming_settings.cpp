@@ -2,6 +2,7 @@
 
 #include "base/unicode_text.hpp"
 #include "core/model/property_keys.hpp"
+#include "core/model/property_lists.hpp"
 
 #include <charconv>
 
@@ -15,14 +16,8 @@ std::string_view property(const model::Model& model, std::string_view key) {
 
 // Comma-separated pieces, each trimmed; empty pieces are dropped.
 std::vector<std::string> split_comma_list(std::string_view text) {
-    std::vector<std::string> pieces;
-    while (true) {
-        const std::size_t comma = text.find(',');
-        const std::string_view piece = base::trim_white_space(text.substr(0, comma));
-        if (!piece.empty()) pieces.emplace_back(piece);
-        if (comma == std::string_view::npos) return pieces;
-        text.remove_prefix(comma + 1);
-    }
+    const auto pieces = model::comma_list(text);
+    return {pieces.begin(), pieces.end()};
 }
 
 // A decimal count with an optional "+"; anything else, or a value past 64 bits, is no limit.

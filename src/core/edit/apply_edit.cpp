@@ -56,15 +56,15 @@ public:
     CoreResult<EditOutcome> operator()(Op::Paste&& op) const { return paste(model_, std::move(op)); }
     CoreResult<EditOutcome> operator()(Op::Batch&& op) const { return batch(model_, std::move(op), depth_); }
     CoreResult<EditOutcome> operator()(Op::InferForeignKeys&& op) const { return infer_foreign_keys(model_, op); }
+    CoreResult<EditOutcome> operator()(Op::TraceView&& op) const { return trace_view(model_, op); }
+    CoreResult<EditOutcome> operator()(Op::LineageView&& op) const { return lineage_view(model_, op); }
+    CoreResult<EditOutcome> operator()(Op::OpenElement&& op) const { return open_element(model_, op); }
+    CoreResult<EditOutcome> operator()(Op::CallGraph&& op) const { return call_graph(model_, op); }
 
     // Operations of subsystems this build does not have: refused before anything is changed.
-    CoreResult<EditOutcome> operator()(Op::TraceView&&) const { return refuse(OpKind::trace_view); }
     CoreResult<EditOutcome> operator()(Op::ReferenceArchitecture&&) const {
         return refuse(OpKind::reference_architecture);
     }
-    CoreResult<EditOutcome> operator()(Op::LineageView&&) const { return refuse(OpKind::lineage_view); }
-    CoreResult<EditOutcome> operator()(Op::OpenElement&&) const { return refuse(OpKind::open_element); }
-    CoreResult<EditOutcome> operator()(Op::CallGraph&&) const { return refuse(OpKind::call_graph); }
     CoreResult<EditOutcome> operator()(Op::RunAssessment&&) const { return refuse(OpKind::run_assessment); }
     CoreResult<EditOutcome> operator()(Op::DecideAssessment&&) const { return refuse(OpKind::decide_assessment); }
     CoreResult<EditOutcome> operator()(Op::ProfileAssessment&&) const { return refuse(OpKind::profile_assessment); }

@@ -9,9 +9,9 @@
 // it already changed something (add_element whose patch fails, for one). Callers that need
 // all-or-nothing work on a copy, as the undo history does (document_state.hpp).
 //
-// Operations whose work belongs to subsystems this build does not have yet (derived views, the
-// planner, templates, the data assessment, naming and derivation) are refused with the Invalid
-// error "{tag} is not available in this build yet" before anything is changed.
+// Operations whose work belongs to subsystems this build does not have yet (the planner,
+// templates, the data assessment, naming and derivation) are refused with the Invalid error
+// "{tag} is not available in this build yet" before anything is changed.
 #pragma once
 
 #include "base/json/parse.hpp"

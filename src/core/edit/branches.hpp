@@ -41,6 +41,12 @@ const model::AutoLayout& auto_layout_step();
 CoreResult<EditOutcome> auto_layout(Model& model, const Op::AutoLayout& op);
 CoreResult<EditOutcome> populate_view(Model& model, const Op::PopulateView& op);
 
+// Derived views (derived_views.cpp).
+CoreResult<EditOutcome> open_element(Model& model, const Op::OpenElement& op);
+CoreResult<EditOutcome> lineage_view(Model& model, const Op::LineageView& op);
+CoreResult<EditOutcome> trace_view(Model& model, const Op::TraceView& op);
+CoreResult<EditOutcome> call_graph(Model& model, const Op::CallGraph& op);
+
 // The model as a whole.
 CoreResult<EditOutcome> save_version(Model& model, Op::SaveVersion op);
 CoreResult<EditOutcome> restore_version(Model& model, Op::RestoreVersion op);

@@ -215,11 +215,7 @@ TEST(ElementEdits, RelationshipsAreAddedUpdatedAndDeleted) {
 
 TEST(ElementEdits, OperationsOfSubsystemsNotBuiltAreRefusedUnchanged) {
     const char* ops[] = {
-        R"({"op":"trace_view","element":"a"})",
         R"({"op":"reference_architecture"})",
-        R"({"op":"lineage_view","element":"a"})",
-        R"({"op":"open_element","element":"a"})",
-        R"({"op":"call_graph","element":"a"})",
         R"({"op":"run_assessment"})",
         R"({"op":"decide_assessment","run":"r","suggestion":"s","accept":true,"by":"","at":""})",
         R"({"op":"profile_assessment","run":"r","results":[],"sample_pct":1,"at":""})",

@@ -1,8 +1,9 @@
 #include "core/layout/view_folding.hpp"
 
-#include "base/unicode_text.hpp"
+#include "core/lineage/data_relationship.hpp"
 #include "core/model/lookup.hpp"
 #include "core/model/property_keys.hpp"
+#include "core/model/property_lists.hpp"
 
 #include <fmt/format.h>
 
@@ -14,37 +15,9 @@ namespace quav::core::layout {
 
 namespace {
 
+using lineage::data_ends;
+using model::comma_list;
 using model::RelKind;
-
-struct DataEnds {
-    std::string_view from;
-    std::string_view to;
-};
-
-// Which way data moves along a relationship; none for kinds that carry no data.
-std::optional<DataEnds> data_ends(const model::Relationship& line) {
-    switch (line.kind) {
-    case RelKind::data_flow:
-    case RelKind::writes:
-    case RelKind::publishes: return DataEnds{line.source, line.target};
-    case RelKind::reads:
-    case RelKind::subscribes: return DataEnds{line.target, line.source};
-    default: return std::nullopt;
-    }
-}
-
-// A comma list: pieces trimmed of white space, empty pieces dropped.
-std::vector<std::string_view> comma_list(std::string_view text) {
-    std::vector<std::string_view> pieces;
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t end = text.find(',', start);
-        auto piece = base::trim_white_space(text.substr(start, end == std::string_view::npos ? end : end - start));
-        if (!piece.empty()) pieces.push_back(piece);
-        if (end == std::string_view::npos) return pieces;
-        start = end + 1;
-    }
-}
 
 std::unordered_set<std::string_view> view_element_ids(const model::View& view) {
     std::unordered_set<std::string_view> ids;
