@@ -208,3 +208,16 @@ test('another root starts on Impact; the same root keeps its tab and depth', asy
   await page.evaluate((id) => openTrace(id), sales);
   assert.deepEqual(await page.evaluate(() => [state.traceState.tab, state.traceState.depth]), ['impact', 3]);
 });
+
+test('opens the trace as a view of its own and lights it up there', async () => {
+  const { orders } = await ids();
+  await openOn(orders);
+  await page.selectOption('#trace-panel .trace-field:last-of-type select', '2');
+  await page.waitForFunction(() => state.traceState?.result);
+  await page.click('#trace-panel .trace-actions button:has-text("Open as view")');
+  await page.waitForFunction(() => state.viewId?.startsWith('trace:') && state.highlight?.viewId === state.viewId);
+  const sent = opened.traffic.filter((call) => ['apply', 'apply_delta'].includes(call.command) && call.args?.op?.op === 'trace_view');
+  assert.deepEqual(sent.at(-1).args.op, { op: 'trace_view', element: orders, column: null, depth: 2 });
+  assert.equal(await page.evaluate(() => state.highlight.trace), true);
+  assert.equal(await page.textContent('#hl-text'), 'Orders: 0 upstream, 2 downstream, 2 affected');
+});
