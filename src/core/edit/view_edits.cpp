@@ -67,12 +67,12 @@ CoreResult<EditOutcome> update_view(Model& model, Op::UpdateView op) {
 CoreResult<EditOutcome> insert_template(Model& model, Op::InsertTemplate op) {
     std::string id = TRY(templates::instantiate_template(model, op.template_id));
     auto index = model::view_index(model, id);
-    // Tables with columns need room the template's positions do not give them.
-    bool has_columns = index && std::ranges::any_of(model.views[*index]->nodes, [&](const model::Node& node) {
+    const auto shows_columns = [&](const model::Node& node) {
         const auto* element = model::find_element(model, node.element);
         return element != nullptr && !element->columns.empty();
-    });
-    if (has_columns) TRY(auto_layout_step()(model, id));
+    };
+    // Tables with columns need room the template's positions do not give them.
+    if (index && std::ranges::any_of(model.views[*index]->nodes, shows_columns)) TRY(auto_layout_step()(model, id));
     return EditOutcome{std::move(id)};
 }
 

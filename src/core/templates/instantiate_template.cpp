@@ -97,16 +97,15 @@ Texts texts_of(std::string_view type, const json::Value& props) {
         std::string label = text("label");
         std::string lowered = base::to_lower(label);
         auto has = [&](std::string_view word) { return lowered.find(word) != std::string::npos; };
-        ElementKind kind = has("system")                                       ? ElementKind::software_system
+        ElementKind kind = has("system")                                    ? ElementKind::software_system
                            : has("vnet") || has("network") || has("subnet") ? ElementKind::network
-                                                                               : ElementKind::group;
+                                                                            : ElementKind::group;
         return {kind, std::move(label), {}, {}};
     }
     if (type == "c4-person") return {ElementKind::person, text("name"), text("description"), {}};
     if (type == "c4-system" || type == "c4-system-ext")
         return {ElementKind::software_system, text("name"), text("description"), text("technology")};
-    if (type == "c4-component")
-        return {ElementKind::component, text("name"), text("description"), text("technology")};
+    if (type == "c4-component") return {ElementKind::component, text("name"), text("description"), text("technology")};
     if (type == "c4-container-node") {
         std::string name = text("name");
         std::string technology = text("technology");
@@ -169,8 +168,8 @@ const Container* enclosing_container(const std::vector<Container>& containers, c
         if (member(*candidate.node, "id") == id) continue;
         if (!candidate.covers(x, y)) continue;
         if (self != nullptr) {
-            bool ranks_above = candidate.area() > self->area() ||
-                               (candidate.area() == self->area() && candidate.index < self->index);
+            bool ranks_above =
+                candidate.area() > self->area() || (candidate.area() == self->area() && candidate.index < self->index);
             if (!ranks_above) continue;
         }
         if (chosen == nullptr || candidate.area() < chosen->area()) chosen = &candidate;
@@ -202,8 +201,7 @@ struct Made {
 
 } // namespace
 
-std::string instantiate_template_record(model::Model& model, std::string_view template_id,
-                                        const json::Value& record) {
+std::string instantiate_template_record(model::Model& model, std::string_view template_id, const json::Value& record) {
     const std::string space = model::new_id(model, "tpl");
     auto element_id = [&](const json::Value& node_id) { return fmt::format("{}:{}", space, node_id.dump()); };
 
@@ -214,8 +212,8 @@ std::string instantiate_template_record(model::Model& model, std::string_view te
             const auto& node = nodes[i];
             const auto& type = member(node, "type");
             if (!type.is_string() || type.get_ref<const std::string&>() != "container") continue;
-            containers.push_back({i, &node, number_of(node, "x"), number_of(node, "y"), number_of(node, "w"),
-                                  number_of(node, "h")});
+            containers.push_back(
+                {i, &node, number_of(node, "x"), number_of(node, "y"), number_of(node, "w"), number_of(node, "h")});
         }
     }
 
@@ -229,10 +227,9 @@ std::string instantiate_template_record(model::Model& model, std::string_view te
             std::string type = type_value.is_string() ? type_value.get<std::string>() : "card";
             const auto& props = member(node, "props");
             Texts texts = texts_of(type, props);
-            Element element = model::new_element(element_id(member(node, "id")), texts.kind,
-                                                  texts.name.empty()
-                                                      ? std::string(vocabulary::element_kind_label(texts.kind))
-                                                      : std::move(texts.name));
+            Element element = model::new_element(
+                element_id(member(node, "id")), texts.kind,
+                texts.name.empty() ? std::string(vocabulary::element_kind_label(texts.kind)) : std::move(texts.name));
             element.description = std::move(texts.description);
             element.technology = std::move(texts.technology);
             std::string slug = text_of(props, "brandSlug");
@@ -272,7 +269,7 @@ std::string instantiate_template_record(model::Model& model, std::string_view te
             if (from == made.end() || to == made.end()) continue;
             Relationship relationship;
             bool tables = from->second.kind == ElementKind::table && to->second.kind == ElementKind::table;
-            relationship.kind = tables ? RelKind::references
+            relationship.kind = tables                                                             ? RelKind::references
                                 : is_data_kind(from->second.kind) || is_data_kind(to->second.kind) ? RelKind::data_flow
                                                                                                    : RelKind::uses;
             if (text_of(connection, "style") == "dashed") relationship.properties.emplace("style.dash", "dashed");

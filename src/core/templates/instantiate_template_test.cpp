@@ -7,8 +7,8 @@
 #include "core/templates/template_catalogue.hpp"
 #include "core/validate/validate_model.hpp"
 
-#include <gtest/gtest.h>
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -145,7 +145,8 @@ TEST(InstantiateTemplate, UnknownTemplateChangesNothingNotEvenTheCounter) {
     for (std::string_view id : {"xyz", "Star-Schema", ""}) {
         Model model = bare_model();
         const std::string before = model::model_to_json(model);
-        auto result = edit::apply_edit(model, op_from(fmt::format(R"({{"op":"insert_template","template":"{}"}})", id)));
+        auto result =
+            edit::apply_edit(model, op_from(fmt::format(R"({{"op":"insert_template","template":"{}"}})", id)));
         ASSERT_FALSE(result);
         EXPECT_EQ(model::fmt_core_error(result.error()), fmt::format("template '{}' not found", id));
         EXPECT_EQ(model.next_id, 100u);
@@ -219,14 +220,16 @@ TEST(InstantiateTemplate, EveryTemplateInsertsWithoutAValidationError) {
     for (const auto& summary : template_catalogue()) {
         SCOPED_TRACE(summary.id);
         Model model = bare_model();
-        auto added = edit::apply_edit(model, op_from(fmt::format(R"({{"op":"insert_template","template":"{}"}})", summary.id)));
+        auto added =
+            edit::apply_edit(model, op_from(fmt::format(R"({{"op":"insert_template","template":"{}"}})", summary.id)));
         ASSERT_TRUE(added);
-        EXPECT_EQ(model.elements.size(), summary.elements + [&] {
-            std::size_t containers = 0;
-            for (const auto& node : load_template_catalogue().at(summary.id).at("nodes"))
-                containers += node.at("type") == "container";
-            return containers;
-        }());
+        EXPECT_EQ(
+            model.elements.size(), summary.elements + [&] {
+                std::size_t containers = 0;
+                for (const auto& node : load_template_catalogue().at(summary.id).at("nodes"))
+                    containers += node.at("type") == "container";
+                return containers;
+            }());
         EXPECT_EQ(model.relationships.size(), summary.relationships);
         for (const auto& issue : validate::validate_model(model)) {
             EXPECT_NE(issue.severity, validate::Severity::error) << issue.rule << ": " << issue.message;

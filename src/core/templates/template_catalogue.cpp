@@ -41,8 +41,8 @@ constexpr std::array<CategoryRow, 16> kCategories{{
     {"data-classification", "Security & governance"},
 }};
 
-constexpr std::array<std::string_view, 6> kKeywordProperties{"title",      "label",      "body",
-                                                             "tech",       "technology", "brandSlug"};
+constexpr std::array<std::string_view, 6> kKeywordProperties{"title", "label",      "body",
+                                                             "tech",  "technology", "brandSlug"};
 
 const json::Value& array_member(const json::Value& record, const char* key) {
     static const json::Value kEmpty = json::Value::array();
@@ -60,6 +60,14 @@ void add_keyword(std::vector<std::string>& keywords, const json::Value& object, 
     if (text.empty()) return;
     std::string lowered = base::to_lower(text);
     if (std::ranges::find(keywords, lowered) == keywords.end()) keywords.push_back(std::move(lowered));
+}
+
+std::string summarize_name(std::string_view id, const json::Value& record) {
+    if (record.is_object()) {
+        auto name = record.find("name");
+        if (name != record.end() && name->is_string()) return name->get<std::string>();
+    }
+    return std::string(id);
 }
 
 std::string joined(const std::vector<std::string>& texts) {
@@ -111,11 +119,7 @@ std::string_view template_category(std::string_view id) {
 TemplateSummary summarize_template(std::string_view id, const json::Value& record) {
     TemplateSummary summary;
     summary.id = std::string(id);
-    summary.name = summary.id;
-    if (record.is_object()) {
-        auto name = record.find("name");
-        if (name != record.end() && name->is_string()) summary.name = name->get<std::string>();
-    }
+    summary.name = summarize_name(id, record);
     summary.category = std::string(template_category(id));
     const auto& nodes = array_member(record, "nodes");
     const auto& connections = array_member(record, "connections");
@@ -151,10 +155,12 @@ std::vector<TemplateSummary> template_catalogue() {
 }
 
 std::string template_display_name(std::string_view id) {
-    for (auto& summary : template_catalogue()) {
-        if (summary.id == id) return std::move(summary.name);
-    }
-    return std::string(id);
+    // The summary's name, without building the whole list for one label.
+    const auto& catalogue = load_template_catalogue();
+    if (!catalogue.is_object()) return std::string(id);
+    auto found = catalogue.find(id);
+    if (found == catalogue.end()) return std::string(id);
+    return summarize_name(id, *found);
 }
 
 } // namespace quav::core::templates

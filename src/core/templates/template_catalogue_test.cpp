@@ -25,11 +25,11 @@ TEST(TemplateCatalogue, ListsTwentyFiveTemplatesByCategoryThenByteOrderOfName) {
     const auto list = template_catalogue();
     ASSERT_EQ(list.size(), 25u);
     const char* expected[] = {
-        "cicd",          "event-driven",   "microservices", "serverless",  "three-tier",
-        "c4-containers", "c4-context",     "containers",    "hub-spoke",   "multi-region",
-        "data-vault",    "star-schema",    "bi-access-layers", "data-pipeline", "data-mesh",
-        "etl-elt",       "enterprise-bi",  "lakehouse",     "mlops",       "modern-dw",
-        "streaming",     "data-classification", "iam-arch", "snowflake-rbac", "zero-trust",
+        "cicd",          "event-driven",        "microservices",    "serverless",     "three-tier",
+        "c4-containers", "c4-context",          "containers",       "hub-spoke",      "multi-region",
+        "data-vault",    "star-schema",         "bi-access-layers", "data-pipeline",  "data-mesh",
+        "etl-elt",       "enterprise-bi",       "lakehouse",        "mlops",          "modern-dw",
+        "streaming",     "data-classification", "iam-arch",         "snowflake-rbac", "zero-trust",
     };
     for (std::size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list[i].id, expected[i]) << i;
     // Upper-case letters sort before lower-case ones.
@@ -124,7 +124,7 @@ TEST(TemplateCatalogue, TextHoldsThePublishedTotals) {
     EXPECT_EQ(dashed_boxes, 16);
     EXPECT_EQ(labels, 11);
     const std::map<std::string, int> expected_types{
-        {"card", 146},       {"container", 21},    {"db", 10},       {"data-table", 5},       {"badge", 5},
+        {"card", 146},        {"container", 21},        {"db", 10},       {"data-table", 5}, {"badge", 5},
         {"c4-system-ext", 5}, {"c4-container-node", 4}, {"c4-person", 3}, {"c4-system", 1},
     };
     EXPECT_EQ(types, expected_types);

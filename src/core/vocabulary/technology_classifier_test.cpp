@@ -37,11 +37,11 @@ TEST(ClassifyTechnology, FirstKeywordOfTheFirstMatchingFamilyDecides) {
         {"Secrets store", K::key_vault},
         {"Notification Svc", K::application},
         {"Azure AD", K::application},
-        {"ÜBER DB", K::database},             // full Unicode lower-casing before the match
+        {"ÜBER DB", K::database},                 // full Unicode lower-casing before the match
         {"Ops \xF0\x9F\x91\xA4 desk", K::person}, // the bust in silhouette
         {"Kafka \xF0\x9F\x91\xA4", K::event_stream},
         {"Ops\tDB\nowner", K::application}, // tabs and line breaks are no boundaries
-        {"  team", K::team},                   // inner runs of blanks stay
+        {"  team", K::team},                // inner runs of blanks stay
     };
     for (const auto& c : cases) {
         EXPECT_EQ(name(classify_technology(c.text)), name(c.kind)) << '"' << c.text << '"';
