@@ -2,6 +2,7 @@
 
 #include "app/recovery_files.hpp"
 #include "base/try.hpp"
+#include "core/templates/template_catalogue.hpp"
 #include "core/vocabulary/catalog.hpp"
 
 namespace quav::app::commands {
@@ -23,6 +24,10 @@ const json::RecordDesc& json_record(const QuitApp*) {
 } // namespace
 
 CommandResult catalog(CommandCall&) { return core::vocabulary::vocabulary_catalog_json(); }
+
+CommandResult templates(CommandCall&) {
+    return json::to_text(core::templates::template_catalogue(), json::Layout::compact);
+}
 
 CommandResult quit_app(CommandCall& call) {
     const auto request = TRY(call.request<QuitApp>());

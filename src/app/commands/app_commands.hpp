@@ -1,4 +1,5 @@
-// Commands that touch no document: the vocabulary catalogue and ending the program.
+// Commands that touch no document: the vocabulary catalogue, the template list and ending the
+// program.
 #pragma once
 
 #include "app/commands/command.hpp"
@@ -10,6 +11,9 @@ namespace quav::app::commands {
 // The vocabulary catalogue; the same bytes on every call.
 [[nodiscard]] CommandResult catalog(CommandCall& call);
 
+// The diagram templates' summaries, in the catalogue's sorted order. Cannot fail.
+[[nodiscard]] CommandResult templates(CommandCall& call);
+
 // `discard`: true deletes the recovery files first (and stops there, still running, when their
 // folder cannot be located). Then sets the quit flag and, once null has been answered, asks the
 // front door to end the program with exit code 0.
@@ -18,6 +22,7 @@ namespace quav::app::commands {
 inline constexpr std::array kAppCommands{
     CommandEntry{"catalog", Runs::sync, catalog},
     CommandEntry{"quit_app", Runs::sync, quit_app},
+    CommandEntry{"templates", Runs::sync, templates},
 };
 
 } // namespace quav::app::commands

@@ -5,7 +5,9 @@
 #include "core/vocabulary/catalog.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -81,6 +83,21 @@ TEST(Catalog, AnswersTheVocabularyCatalogueWithoutTouchingTheDocument) {
     ASSERT_TRUE(first.ok);
     EXPECT_EQ(first.body, core::vocabulary::vocabulary_catalog_json());
     EXPECT_EQ(call(app.dispatcher, "catalog").body, first.body);
+}
+
+TEST(Templates, ListsTheCatalogueInItsSortedOrderAndIgnoresArguments) {
+    App app;
+    auto reply = call(app.dispatcher, "templates", R"({"anything":1})");
+    ASSERT_TRUE(reply.ok) << reply.body;
+    auto list = nlohmann::json::parse(reply.body);
+    ASSERT_EQ(list.size(), 25u);
+    EXPECT_TRUE(reply.body.starts_with(R"([{"id":"cicd","name":"CI/CD Pipeline","category":"Application","elements":7,)"));
+    std::vector<std::string> names;
+    for (const auto& entry : list) names.push_back(entry["name"]);
+    auto etl = std::ranges::find(names, "ETL/ELT Pipeline");
+    auto enterprise = std::ranges::find(names, "Enterprise BI Architecture");
+    ASSERT_NE(etl, names.end());
+    EXPECT_LT(etl, enterprise);
 }
 
 } // namespace

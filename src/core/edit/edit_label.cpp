@@ -2,6 +2,7 @@
 
 #include "core/edit/captions.hpp"
 #include "core/edit/white_space.hpp"
+#include "core/templates/template_catalogue.hpp"
 
 #include <fmt/format.h>
 
@@ -102,9 +103,8 @@ std::string single_label(const Op& op, const Model& model) {
             else if constexpr (std::is_same_v<R, Op::AddView>) return fmt::format("Add view {}", r.name);
             else if constexpr (std::is_same_v<R, Op::UpdateView>)
                 return fmt::format("Edit view {}", view_name_or_id(model, r.id));
-            // The template catalogue is not in this build: the template's id stands for its name.
             else if constexpr (std::is_same_v<R, Op::InsertTemplate>)
-                return fmt::format("Insert template {}", r.template_id);
+                return fmt::format("Insert template {}", templates::template_display_name(r.template_id));
             else if constexpr (std::is_same_v<R, Op::ResizeNode>)
                 return fmt::format("Resize {}", element_name(model, r.element));
             else if constexpr (std::is_same_v<R, Op::SaveVersion>) return fmt::format("Save version {}", r.name);

@@ -61,6 +61,7 @@ TEST(EditLabel, EachOperationGetsItsLabelFromTheModelBeforeTheEdit) {
         {R"({"op":"update_view","id":"v1"})", "Edit view Overview"},
         {R"({"op":"update_view","id":"v9"})", "Edit view v9"},
         {R"({"op":"insert_template","template":"no-such-template"})", "Insert template no-such-template"},
+        {R"({"op":"insert_template","template":"star-schema"})", "Insert template Star Schema (Dimensional)"},
         {R"({"op":"resize_node","view":"v1","element":"a"})", "Resize Billing"},
         {R"({"op":"reorder_nodes","view":"v1","elements":["a"],"to_front":true})", "Bring 1 box to front"},
         {R"({"op":"reorder_nodes","view":"v1","elements":["a","b"],"to_front":false})", "Bring 2 boxes to back"},

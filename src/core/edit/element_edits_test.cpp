@@ -215,7 +215,6 @@ TEST(ElementEdits, RelationshipsAreAddedUpdatedAndDeleted) {
 
 TEST(ElementEdits, OperationsOfSubsystemsNotBuiltAreRefusedUnchanged) {
     const char* ops[] = {
-        R"({"op":"insert_template","template":"x"})",
         R"({"op":"reference_architecture"})",
         R"({"op":"run_assessment"})",
         R"({"op":"decide_assessment","run":"r","suggestion":"s","accept":true,"by":"","at":""})",

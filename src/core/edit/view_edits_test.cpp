@@ -55,7 +55,7 @@ TEST(ViewEdits, MissingViewsAndNodesAreRefusedWithoutAChange) {
         {R"({"op":"add_to_view","view":"v9","element":"A","x":0,"y":0})", "view 'v9' not found"},
         {R"({"op":"remove_from_view","view":"v9","element":"A"})", "view 'v9' not found"},
         {R"({"op":"move_nodes","view":"v9","moves":[{"element":"A","x":1,"y":1}]})", "view 'v9' not found"},
-        {R"({"op":"insert_template","template":"nope"})", "insert_template is not available in this build yet"},
+        {R"({"op":"insert_template","template":"nope"})", "template 'nope' not found"},
     };
     for (const auto& c : cases) {
         Model model = view_model();

@@ -1,0 +1,223 @@
+// The trace panel in headless Chromium through the real program's browser door: when it asks
+// the back end again, what it shows, and the report it copies.
+import { test, before, after, beforeEach } from 'node:test';
+import assert from 'node:assert/strict';
+import { startProgram, launchBrowser, openPage, waitReady } from './harness.mjs';
+
+let program;
+let browser;
+let opened;
+let page;
+
+before(async () => {
+  program = await startProgram();
+  browser = await launchBrowser();
+  opened = await openPage(browser, program.address, {
+    before: (p) => p.context().grantPermissions(['clipboard-read', 'clipboard-write']),
+  });
+  page = opened.page;
+  assert.equal(await waitReady(page), 'true');
+});
+
+after(async () => {
+  await browser?.close();
+  await program?.stop();
+});
+
+// Orders (a table) feeds the job Load, which feeds the table Sales, which the report Revenue
+// reads: three steps downstream, one of them used by people. The job's name is markup, which
+// must show as text.
+const LOAD = '<img src=x onerror="window.__injected=1">Load';
+
+beforeEach(async () => {
+  await page.evaluate(async (loadName) => {
+    closeTrace();
+    await invoke('new_model', {});
+    const add = async (op) => (await invoke('apply', { op })).created;
+    const viewId = await add({ op: 'add_view', name: 'Flow', viewpoint: 'custom' });
+    const orders = await add({
+      op: 'add_element',
+      kind: 'table',
+      name: 'Orders',
+      view: viewId,
+      x: 40,
+      y: 40,
+      patch: { columns: [{ name: 'order_id', data_type: 'INT', key: 'pk' }] },
+    });
+    const load = await add({ op: 'add_element', kind: 'pipeline', name: loadName, view: viewId, x: 300, y: 40 });
+    const sales = await add({ op: 'add_element', kind: 'table', name: 'Sales', view: viewId, x: 560, y: 40 });
+    const revenue = await add({ op: 'add_element', kind: 'report', name: 'Revenue', x: 820, y: 40 });
+    await add({ op: 'add_relationship', kind: 'data_flow', source: orders, target: load });
+    await add({ op: 'add_relationship', kind: 'data_flow', source: load, target: sales });
+    await add({ op: 'add_relationship', kind: 'data_flow', source: sales, target: revenue });
+    setSnapshot(await invoke('snapshot', {}), { resetView: true });
+    switchView(viewId);
+    window.__ids = { orders, load, sales, revenue, viewId };
+  }, LOAD);
+});
+
+const ids = () => page.evaluate(() => window.__ids);
+const traceCalls = () => opened.traffic.filter((call) => call.command === 'trace');
+
+async function openOn(id) {
+  const before = traceCalls().length;
+  await page.evaluate((root) => openTrace(root), id);
+  await page.waitForSelector('#trace-panel .trace-summary');
+  return before;
+}
+
+test('pans and plain redraws send no trace; a new snapshot, column or depth sends one each', async () => {
+  const { orders } = await ids();
+  const start = await openOn(orders);
+  assert.equal(traceCalls().length, start + 1);
+
+  const area = await page.locator('#canvas-wrapper').boundingBox();
+  for (let i = 0; i < 50; i += 1) {
+    const x = area.x + 120;
+    const y = area.y + area.height - 120;
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    await page.mouse.move(x + 15, y - 10, { steps: 2 });
+    await page.mouse.up();
+  }
+  await page.evaluate(() => {
+    for (let i = 0; i < 20; i += 1) render();
+  });
+  await page.waitForTimeout(200);
+  assert.equal(traceCalls().length, start + 1, 'panning and redrawing asked again');
+
+  await page.selectOption('#trace-panel .trace-field:last-of-type select', '5');
+  await page.waitForFunction(() => state.traceState?.result);
+  await page.selectOption('#trace-panel .trace-field:last-of-type select', '0');
+  await page.waitForFunction(() => state.traceState?.result);
+  await page.selectOption('#trace-panel .trace-field:first-of-type select', 'order_id');
+  await page.waitForFunction(() => state.traceState?.result);
+  await page.evaluate(async () => apply({ op: 'update_element', id: window.__ids.sales, patch: { name: 'Sales 2' } }));
+  await page.waitForFunction(() => state.traceState?.result);
+  const sent = traceCalls().slice(start + 1).map((call) => call.args);
+  assert.deepEqual(
+    sent.map((args) => args.options),
+    [
+      { column: null, depth: 5 },
+      { column: null, depth: null }, // "All" leaves the limit to the back end
+      { column: 'order_id', depth: null },
+      { column: 'order_id', depth: null },
+    ],
+  );
+});
+
+test('a late reply to an older question does not overwrite the newer answer', async () => {
+  const { orders } = await ids();
+  await openOn(orders);
+  let held = 0;
+  await page.route('**/invoke/trace', async (route) => {
+    const args = JSON.parse(route.request().postData() || '{}');
+    const response = await route.fetch();
+    // The answer for one hop arrives well after the answer for all hops.
+    if (args.options?.depth === 1) {
+      held += 1;
+      await new Promise((resolve) => setTimeout(resolve, 600));
+    }
+    await route.fulfill({ response });
+  });
+  try {
+    await page.selectOption('#trace-panel .trace-field:last-of-type select', '1');
+    await page.selectOption('#trace-panel .trace-field:last-of-type select', '0');
+    await page.waitForTimeout(1000);
+    assert.equal(held, 1);
+    const shown = await page.evaluate(() => ({
+      depth: state.traceState.depth,
+      impact: state.traceState.result.impact.length,
+      tab: document.querySelector('#trace-panel .trace-tab.active').textContent,
+    }));
+    assert.deepEqual(shown, { depth: 0, impact: 3, tab: 'Impact (3)' });
+  } finally {
+    await page.unroute('**/invoke/trace');
+  }
+});
+
+test('shows rows by depth with names as text, and lights the trace up', async () => {
+  const { orders, load, sales, revenue } = await ids();
+  await openOn(orders);
+  const panel = await page.evaluate(() => ({
+    groups: [...document.querySelectorAll('#trace-panel .trace-group h4')].map((head) => head.textContent),
+    rows: [...document.querySelectorAll('#trace-panel .trace-row')].map((row) => [row.querySelector('strong').textContent, row.title]),
+    subs: [...document.querySelectorAll('#trace-panel .trace-row-sub')].map((line) => line.textContent),
+    summary: document.querySelector('#trace-panel .trace-summary').textContent,
+    critical: [...document.querySelectorAll('#trace-panel .chip.warn')].map((chip) => chip.textContent),
+    injected: Boolean(window.__injected) || Boolean(document.querySelector('#trace-panel img')),
+    chip: document.getElementById('hl-text').textContent,
+    highlighted: [...state.highlight.ids].sort(),
+  }));
+  assert.deepEqual(panel.groups, ['Directly (1)', '2 hops away (1)', '3 hops away (1)']);
+  assert.deepEqual(panel.rows, [
+    [LOAD, 'Show on this view'],
+    ['Sales', 'Show on this view'],
+    ['Revenue', 'Not on this view: click to find it'],
+  ]);
+  assert.equal(panel.subs[0], 'Pipeline · gets data from Orders');
+  assert.equal(panel.subs[1], `Table · gets data from ${LOAD}`);
+  assert.equal(panel.summary, '3 elements affected');
+  assert.deepEqual(panel.critical, ['Revenue']);
+  assert.equal(panel.injected, false);
+  assert.equal(panel.chip, 'Orders: 0 upstream, 3 downstream, 3 affected (some are not on this view)');
+  assert.deepEqual(panel.highlighted, [orders, load, sales, revenue].sort());
+
+  await page.click('#trace-panel .trace-tab[data-tab="upstream"]');
+  assert.equal(await page.textContent('#trace-panel .trace-empty'), 'No recorded sources.');
+});
+
+test('the copied report is the Markdown of the trace', async () => {
+  const { orders } = await ids();
+  await openOn(orders);
+  await page.click('#trace-panel .trace-actions button:has-text("Copy report")');
+  await page.waitForFunction(() => document.getElementById('toast').textContent === 'Impact report copied');
+  const copied = await page.evaluate(() => navigator.clipboard.readText());
+  const steps = [`- 1 · **${LOAD}** — Pipeline, gets data from Orders`, `- 2 · **Sales** — Table, gets data from ${LOAD}`, '- 3 · **Revenue** — Report, gets data from Sales'];
+  assert.equal(
+    copied,
+    ['# Impact of Orders', '', '3 affected, 3 downstream, 0 upstream.', '', '**Used directly:** Revenue', '', '## Affected', '', ...steps, '', '## Downstream', '', ...steps, ''].join('\n'),
+  );
+
+  await page.selectOption('#trace-panel .trace-field:last-of-type select', '2');
+  await page.waitForFunction(() => state.traceState?.result?.impact.length === 2);
+  const limited = await page.evaluate(() => traceReport());
+  assert.ok(limited.includes('\n2 affected, 2 downstream, 0 upstream (within 2 hops).\n'), limited);
+  assert.ok(!limited.includes('**Used directly:**'), limited);
+});
+
+test('deleting the traced element closes the panel; Esc closes it too', async () => {
+  const { orders, sales } = await ids();
+  await openOn(orders);
+  await page.evaluate((id) => apply({ op: 'delete_element', id }), orders);
+  await page.waitForFunction(() => document.getElementById('trace-panel').hidden && state.traceState === null);
+  assert.equal(await page.evaluate(() => state.highlight), null);
+
+  await openOn(sales);
+  await page.keyboard.press('Escape');
+  assert.equal(await page.evaluate(() => document.getElementById('trace-panel').hidden), true);
+});
+
+test('another root starts on Impact; the same root keeps its tab and depth', async () => {
+  const { orders, sales } = await ids();
+  await openOn(orders);
+  await page.click('#trace-panel .trace-tab[data-tab="downstream"]');
+  await page.selectOption('#trace-panel .trace-field:last-of-type select', '3');
+  await page.evaluate((id) => openTrace(id), orders);
+  assert.deepEqual(await page.evaluate(() => [state.traceState.tab, state.traceState.depth]), ['downstream', 3]);
+  await page.evaluate((id) => openTrace(id), sales);
+  assert.deepEqual(await page.evaluate(() => [state.traceState.tab, state.traceState.depth]), ['impact', 3]);
+});
+
+test('opens the trace as a view of its own and lights it up there', async () => {
+  const { orders } = await ids();
+  await openOn(orders);
+  await page.selectOption('#trace-panel .trace-field:last-of-type select', '2');
+  await page.waitForFunction(() => state.traceState?.result);
+  await page.click('#trace-panel .trace-actions button:has-text("Open as view")');
+  await page.waitForFunction(() => state.viewId?.startsWith('trace:') && state.highlight?.viewId === state.viewId);
+  const sent = opened.traffic.filter((call) => ['apply', 'apply_delta'].includes(call.command) && call.args?.op?.op === 'trace_view');
+  assert.deepEqual(sent.at(-1).args.op, { op: 'trace_view', element: orders, column: null, depth: 2 });
+  assert.equal(await page.evaluate(() => state.highlight.trace), true);
+  assert.equal(await page.textContent('#hl-text'), 'Orders: 0 upstream, 2 downstream, 2 affected');
+});
