@@ -43,6 +43,7 @@ const CALLED = [
   ['hide-context-menu', 'js/context-menus.js'],
   ['select-column', 'js/columns.js'],
   ['place-component', 'js/components.js'],
+  ['close-ai', 'js/ai.js'],
 ];
 
 function namesCalled() {
