@@ -709,7 +709,10 @@ describe('feature registry', () => {
         };
       });
     assert.deepEqual(await read(), { hint: 'Double-click or drag onto the canvas', item: 'dblclick', middlePans: true, leftPans: false });
-    await page.evaluate(() => Object.assign(state.input, { palette: 'single', middleDrag: 'select' }));
+    await page.evaluate(() => {
+      setInputPref('palette', 'single');
+      setInputPref('middleDrag', 'select');
+    });
     assert.deepEqual(await read(), { hint: 'Click or drag onto the canvas', item: 'click', middlePans: false, leftPans: false });
     await context.close();
   });
