@@ -9,12 +9,14 @@ import { chromium } from 'playwright-core';
 
 export const artifacts = process.env.PAGES_ARTIFACTS || join(tmpdir(), 'ruvek-pages-artifacts');
 
-export async function startProgram() {
+// `env(work)` adds variables for the program, given its own temporary folder (a dialog script
+// and log kept there, say).
+export async function startProgram({ env = null } = {}) {
   const program = process.env.RUVEK_PROGRAM;
   if (!program) throw new Error('RUVEK_PROGRAM is not set');
   const work = mkdtempSync(join(tmpdir(), 'ruvek-pages-'));
   const child = spawn(program, ['--serve', '--port', '0'], {
-    env: { ...process.env, XDG_CONFIG_HOME: join(work, 'config'), XDG_DATA_HOME: join(work, 'data') },
+    env: { ...process.env, XDG_CONFIG_HOME: join(work, 'config'), XDG_DATA_HOME: join(work, 'data'), ...(env ? env(work) : {}) },
     stdio: ['ignore', 'pipe', 'inherit'],
   });
   const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
@@ -33,6 +35,7 @@ export async function startProgram() {
   return {
     address,
     exited,
+    work,
     async stop() {
       if (child.exitCode === null) {
         child.kill();

@@ -137,7 +137,9 @@ const KEY_ROWS = Object.freeze([
   {
     row: 6,
     when: (event, keys) => keys.ctrl && keys.key === 'f',
-    act: () => {
+    act: (event, keys) => {
+      // Nothing outside a modal dialog can take the focus, so finding closes it first.
+      if (keys.dialog) document.getElementById('dialog').close();
       const search = document.getElementById('search');
       search?.focus();
       search?.select();
