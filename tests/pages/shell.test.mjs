@@ -381,6 +381,11 @@ describe('patching a delta', () => {
 describe('render cycle', () => {
   test('the title, undo, redo and history buttons follow the snapshot', async () => {
     const { page, context } = await samplePage();
+    // The history list is a later feature; with its function defined the button is its own.
+    await page.evaluate(() => {
+      window.historyPopover = () => {};
+      render();
+    });
     const read = () =>
       page.evaluate(() => ({
         title: document.title,

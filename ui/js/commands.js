@@ -375,6 +375,7 @@ for (const entry of COMMAND_TABLE) {
 // What a row or button shows while its command cannot run: greyed and saying why. The first
 // title is kept so that the row gets it back once the command arrives.
 function markAvailability(root = document) {
+  let arrived = false;
   for (const node of root.querySelectorAll('[data-cmd]')) {
     const name = node.dataset.cmd;
     if (!COMMAND_INDEX.has(name)) continue;
@@ -387,7 +388,8 @@ function markAvailability(root = document) {
         node.removeAttribute('aria-disabled');
         if (node.dataset.plainTitle) node.title = node.dataset.plainTitle;
         else node.removeAttribute('title');
-        if ('disabled' in node && node.tagName === 'BUTTON') node.disabled = false;
+        if (node.tagName === 'BUTTON') node.disabled = false;
+        arrived = true;
       }
       continue;
     }
@@ -397,6 +399,9 @@ function markAvailability(root = document) {
     node.title = UNAVAILABLE_TITLE;
     if (node.tagName === 'BUTTON') node.disabled = true;
   }
+  // A button that has just become available takes the toolbar's own state again (history is
+  // disabled while there is nothing to step through).
+  if (arrived) renderToolbar();
 }
 
 function emptyAsMissing(value) {
