@@ -16,6 +16,7 @@ const { startProgram, launchBrowser, openPage, waitReady } = await import(join(r
 const STRESS = 'stress:2500:8';
 const KEYS = ['Tab', 'Escape', 'Shift+?', 'Control+k'];
 const PRESSES = 60;
+const SETTLE_MS = 150;
 
 function summary(samples) {
   const sorted = [...samples].sort((a, b) => a - b);
@@ -76,6 +77,10 @@ async function keyFrames(page, key) {
   const samples = [];
   for (let i = 0; i < PRESSES; i += 1) {
     await restore(page);
+    // Each press is a press of its own, as a person makes them: the drawing of the one before
+    // has been painted and rastered. Pressed back to back, a press on the stress model would
+    // also wait for the software raster of the previous frame (about 100 ms here).
+    await page.waitForTimeout(SETTLE_MS);
     await page.evaluate(() => {
       window.__keyFrames = [];
     });
