@@ -4,7 +4,7 @@ import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { startProgram, launchBrowser, openPage, waitReady, commandsOf } from './harness.mjs';
+import { startProgram, launchBrowser, openPage, openSamplePage, waitReady, commandsOf } from './harness.mjs';
 
 let server;
 let browser;
@@ -26,13 +26,7 @@ after(async () => {
   await server?.stop();
 });
 
-async function samplePage(options = {}) {
-  const opened = await openPage(browser, server.address, options);
-  assert.equal(await waitReady(opened.page), 'true');
-  await opened.page.evaluate(async () => setSnapshot(await invoke('load_sample', {}), { resetView: true }));
-  opened.traffic.length = 0;
-  return opened;
-}
+const samplePage = (options = {}) => openSamplePage(browser, server.address, options);
 
 // Lets the page send whatever the last action set off before the traffic is read.
 async function settle(page) {
@@ -425,23 +419,31 @@ describe('keys', () => {
     await context.close();
   });
 
-  test('Escape closes the trace panel first, then clears the highlight, then the selection', async () => {
+  test('Escape stops a playing flow first, then closes the trace panel, clears the highlight, then the selection', async () => {
     const { page, context } = await samplePage();
     const id = await page.evaluate(() => {
       const first = currentView().nodes[0].element;
       select({ type: 'element', id: first });
       state.highlight = { viewId: state.viewId, ids: new Set([first]) };
       $('#trace-panel').hidden = false;
+      // Flow playback is a later feature; it plugs in as its page function and its state.
+      state.flowPlay = { view: state.viewId, i: 0 };
+      window.stopFlow = () => {
+        state.flowPlay = null;
+      };
       return first;
     });
-    const look = () => page.evaluate(() => ({ trace: !$('#trace-panel').hidden, highlight: Boolean(state.highlight), selected: selectedElementIds() }));
+    const look = () =>
+      page.evaluate(() => ({ flow: Boolean(state.flowPlay), trace: !$('#trace-panel').hidden, highlight: Boolean(state.highlight), selected: selectedElementIds() }));
     await page.locator('#canvas').focus();
     await page.keyboard.press('Escape');
-    assert.deepEqual(await look(), { trace: false, highlight: true, selected: [id] });
+    assert.deepEqual(await look(), { flow: false, trace: true, highlight: true, selected: [id] });
     await page.keyboard.press('Escape');
-    assert.deepEqual(await look(), { trace: false, highlight: false, selected: [id] });
+    assert.deepEqual(await look(), { flow: false, trace: false, highlight: true, selected: [id] });
     await page.keyboard.press('Escape');
-    assert.deepEqual(await look(), { trace: false, highlight: false, selected: [] });
+    assert.deepEqual(await look(), { flow: false, trace: false, highlight: false, selected: [id] });
+    await page.keyboard.press('Escape');
+    assert.deepEqual(await look(), { flow: false, trace: false, highlight: false, selected: [] });
     await context.close();
   });
 

@@ -86,6 +86,16 @@ export async function waitReady(page) {
   return page.getAttribute('body', 'data-ready');
 }
 
+// A fresh page on the built-in sample, its traffic cleared, so no test depends on what an
+// earlier one left behind.
+export async function openSamplePage(browser, address, options = {}) {
+  const opened = await openPage(browser, address, options);
+  if ((await waitReady(opened.page)) !== 'true') throw new Error('the page did not start');
+  await opened.page.evaluate(async () => setSnapshot(await invoke('load_sample', {}), { resetView: true }));
+  opened.traffic.length = 0;
+  return opened;
+}
+
 // The commands sent, in the order the page made them.
 export function commandsOf(traffic) {
   return [...traffic].sort((a, b) => a.seq - b.seq).map((entry) => entry.command);

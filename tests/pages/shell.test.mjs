@@ -7,6 +7,7 @@ import {
   startProgram,
   launchBrowser,
   openPage,
+  openSamplePage,
   waitReady,
   commandsOf,
   loadGeneratedModel,
@@ -26,14 +27,7 @@ after(async () => {
   await server?.stop();
 });
 
-// A fresh page on the built-in sample, so no test depends on what an earlier one left behind.
-async function samplePage(options = {}) {
-  const opened = await openPage(browser, server.address, options);
-  assert.equal(await waitReady(opened.page), 'true');
-  await opened.page.evaluate(async () => setSnapshot(await invoke('load_sample', {}), { resetView: true }));
-  opened.traffic.length = 0;
-  return opened;
-}
+const samplePage = (options = {}) => openSamplePage(browser, server.address, options);
 
 // The page's timers from here on move only when the test moves them.
 async function stopTheClock(page) {

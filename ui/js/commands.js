@@ -149,7 +149,7 @@ function toggleRouteLines() {
   const view = currentView();
   if (!view) return undefined;
   const routed = (view.properties?.[LINES_ROUTE_KEY] || '') === 'around';
-  return routed ? clearRoutes() : routeLinesAround();
+  return routed ? clearRoutes() : routeAroundBoxes();
 }
 
 function traceSelection() {
@@ -272,7 +272,7 @@ const COMMAND_TABLE = Object.freeze([
     menu: 'Layout',
     heading: 'Lines',
     layout: 'lines:around',
-    needs: ['routeLinesAround', 'clearRoutes'],
+    needs: ['routeAroundBoxes', 'clearRoutes'],
     run: toggleRouteLines,
   },
   { name: 'clear-routes', label: 'Reset all lines to automatic', menu: 'Layout', calls: 'clearRoutes' },
@@ -357,7 +357,9 @@ function runEntry(entry) {
 
 function closeMenus(except = null) {
   for (const list of document.querySelectorAll('.file-drop.show')) {
-    if (!except || !except.contains(list)) list.classList.remove('show');
+    if (except && except.contains(list)) continue;
+    list.classList.remove('show');
+    list.parentElement.querySelector(':scope > button[aria-haspopup]:not([data-cmd])')?.setAttribute('aria-expanded', 'false');
   }
 }
 

@@ -86,7 +86,7 @@ function closeTracePanel() {
 // the selection empties.
 function escapeStep() {
   runCommand('hide-context-menu');
-  if (pageFunction('flowPlaying') && flowPlaying()) return callIfPresent('stopFlow');
+  if (state.flowPlay && pageFunction('stopFlow')) return stopFlow();
   if (tracePanelOpen()) return closeTracePanel();
   if (state.highlight) return clearHighlightNow();
   return select(null);
@@ -281,7 +281,7 @@ document.addEventListener('keydown', onKeyDown);
 document.addEventListener('keyup', onKeyUp);
 window.addEventListener('blur', endSpacePan);
 document.getElementById('hl-clear')?.addEventListener('click', () => clearHighlightNow());
-document.getElementById('chg-clear')?.addEventListener('click', () => callIfPresent('hideChanges'));
+document.getElementById('chg-clear')?.addEventListener('click', () => callIfPresent('clearChangesOnCanvas'));
 window.addEventListener('resize', () => {
   if (state.viewId) applyCamera();
 });
