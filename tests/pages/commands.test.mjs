@@ -149,6 +149,26 @@ describe('menus', () => {
     await context.close();
   });
 
+  test('New and Open ask before unsaved changes go, and send nothing when the answer is no', async () => {
+    const { page, context, traffic } = await samplePage();
+    await page.evaluate(() => apply({ op: 'update_model', name: 'Unsaved' }));
+    const asked = [];
+    let answer = false;
+    page.on('dialog', (dialog) => {
+      asked.push(dialog.message());
+      return answer ? dialog.accept() : dialog.dismiss();
+    });
+    traffic.length = 0;
+    for (const name of ['new', 'open']) await page.evaluate((command) => runCommand(command), name);
+    assert.deepEqual(asked, ['Discard unsaved changes?', 'Discard unsaved changes?']);
+    assert.deepEqual(commandsOf(traffic), []);
+    answer = true;
+    await page.evaluate(() => runCommand('new'));
+    assert.deepEqual(commandsOf(traffic), ['new_model']);
+    assert.equal(await page.evaluate(() => model().elements.length), 0);
+    await context.close();
+  });
+
   test('a list near the right edge aligns to its button\'s right edge, and a tall list scrolls', async () => {
     const { page, context } = await samplePage({ viewport: { width: 1000, height: 400 } });
     const placed = await page.evaluate(() => {
