@@ -141,6 +141,9 @@ describe('menus', () => {
     await page.click('#help-menu-btn');
     await page.mouse.click(700, 500);
     assert.deepEqual(await open(), []);
+    await page.click('#help-menu-btn');
+    await page.keyboard.press('Escape');
+    assert.deepEqual(await open(), []);
     await page.click('#file-btn');
     await page.click('[data-cmd="sample"]');
     await settle(page);

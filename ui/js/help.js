@@ -15,14 +15,14 @@ function popover(anchor, build, cls = '') {
   refresh();
   document.body.append(box);
   if (anchor) placeFloating(box, { anchor: anchor.getBoundingClientRect(), align: 'end' });
-  setTimeout(() => {
-    const outside = (event) => {
-      if (box.contains(event.target) || anchor?.contains(event.target)) return;
-      box.remove();
-      document.removeEventListener('pointerdown', outside, true);
-    };
-    document.addEventListener('pointerdown', outside, true);
-  }, 0);
+  // Listening from now on is safe: the press that opened the box has already gone by (a click
+  // comes after its pointer-down). Waiting a turn would let a quick press outside slip past.
+  const outside = (event) => {
+    if (box.contains(event.target) || anchor?.contains(event.target)) return;
+    box.remove();
+    document.removeEventListener('pointerdown', outside, true);
+  };
+  document.addEventListener('pointerdown', outside, true);
   return box;
 }
 
