@@ -10,12 +10,14 @@ import { before, after } from 'node:test';
 
 export const artifacts = process.env.PAGES_ARTIFACTS || join(tmpdir(), 'ruvek-pages-artifacts');
 
-export async function startProgram() {
+// `env(work)` adds variables for the program, given its own temporary folder (a dialog script
+// and log kept there, say).
+export async function startProgram({ env = null } = {}) {
   const program = process.env.RUVEK_PROGRAM;
   if (!program) throw new Error('RUVEK_PROGRAM is not set');
   const work = mkdtempSync(join(tmpdir(), 'ruvek-pages-'));
   const child = spawn(program, ['--serve', '--port', '0'], {
-    env: { ...process.env, XDG_CONFIG_HOME: join(work, 'config'), XDG_DATA_HOME: join(work, 'data') },
+    env: { ...process.env, XDG_CONFIG_HOME: join(work, 'config'), XDG_DATA_HOME: join(work, 'data'), ...(env ? env(work) : {}) },
     stdio: ['ignore', 'pipe', 'inherit'],
   });
   const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
@@ -34,6 +36,7 @@ export async function startProgram() {
   return {
     address,
     exited,
+    work,
     async stop() {
       if (child.exitCode === null) {
         child.kill();
@@ -104,17 +107,6 @@ export async function openPage(browser, address, { viewport = { width: 1440, hei
   return { context, page, traffic, errors };
 }
 
-// A fresh page on a fresh copy of the built-in sample, so no test sees what another left behind
-// in the one back end; the record of commands starts after the load.
-export async function openSample(browser, address, options = {}) {
-  const opened = await openPage(browser, address, options);
-  const ready = await waitReady(opened.page);
-  if (ready !== 'true') throw new Error(`the page did not start: ${ready}`);
-  await opened.page.evaluate(async () => setSnapshot(await invoke('load_sample', {}), { resetView: true }));
-  opened.traffic.length = 0;
-  return opened;
-}
-
 // The page marks its body once the first picture is drawn ("true") or the start failed ("error").
 export async function waitReady(page) {
   await page.waitForSelector('body[data-ready]', { timeout: 30000 });
@@ -171,6 +163,8 @@ export async function openSamplePage(browser, address, options = {}) {
   opened.traffic.length = 0;
   return opened;
 }
+
+export const openSample = openSamplePage;
 
 // Every page script under a folder, in name order.
 export function scriptsUnder(folder) {

@@ -7,11 +7,11 @@ import {
   startProgram,
   launchBrowser,
   openPage,
+  openSamplePage,
   waitReady,
   commandsOf,
   loadGeneratedModel,
   artifactPath,
-  openSamplePage,
 } from './harness.mjs';
 
 let server;
@@ -27,9 +27,7 @@ after(async () => {
   await server?.stop();
 });
 
-function samplePage(options = {}) {
-  return openSamplePage(browser, server.address, options);
-}
+const samplePage = (options = {}) => openSamplePage(browser, server.address, options);
 
 // The page's timers from here on move only when the test moves them.
 async function stopTheClock(page) {
@@ -380,6 +378,11 @@ describe('patching a delta', () => {
 describe('render cycle', () => {
   test('the title, undo, redo and history buttons follow the snapshot', async () => {
     const { page, context } = await samplePage();
+    // The history list is a later feature; with its function defined the button is its own.
+    await page.evaluate(() => {
+      window.historyPopover = () => {};
+      render();
+    });
     const read = () =>
       page.evaluate(() => ({
         title: document.title,
@@ -708,7 +711,10 @@ describe('feature registry', () => {
         };
       });
     assert.deepEqual(await read(), { hint: 'Double-click or drag onto the canvas', item: 'dblclick', middlePans: true, leftPans: false });
-    await page.evaluate(() => Object.assign(state.input, { palette: 'single', middleDrag: 'select' }));
+    await page.evaluate(() => {
+      setInputPref('palette', 'single');
+      setInputPref('middleDrag', 'select');
+    });
     assert.deepEqual(await read(), { hint: 'Click or drag onto the canvas', item: 'click', middlePans: false, leftPans: false });
     await context.close();
   });
