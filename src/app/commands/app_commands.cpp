@@ -1,5 +1,6 @@
 #include "app/commands/app_commands.hpp"
 
+#include "app/licence_texts.hpp"
 #include "app/recovery_files.hpp"
 #include "base/try.hpp"
 #include "core/vocabulary/catalog.hpp"
@@ -23,6 +24,8 @@ const json::RecordDesc& json_record(const QuitApp*) {
 } // namespace
 
 CommandResult catalog(CommandCall&) { return core::vocabulary::vocabulary_catalog_json(); }
+
+CommandResult open_source_licences(CommandCall&) { return json::to_text(json::Value(open_source_notices())); }
 
 CommandResult quit_app(CommandCall& call) {
     const auto request = TRY(call.request<QuitApp>());
