@@ -161,7 +161,7 @@ describe('command palette', () => {
       await apply({ op: 'update_element', id: element.id, patch: { name } });
     }, markup);
     await page.evaluate(() => commandPalette());
-    const input = page.getByRole('textbox', { name: 'Command palette' });
+    const input = page.getByRole('searchbox', { name: 'Command palette' });
     const rows = () => page.$$eval('.cmdk.palette .cmdk-row .cmdk-name', (nodes) => nodes.map((node) => node.textContent));
 
     await input.fill('exp pdf');
@@ -190,7 +190,7 @@ describe('command palette', () => {
     const { page, context } = await samplePage(server);
     const second = await page.evaluate(() => model().views[1]);
     await page.evaluate(() => commandPalette());
-    const input = page.getByRole('textbox', { name: 'Command palette' });
+    const input = page.getByRole('searchbox', { name: 'Command palette' });
     await input.fill(`${second.name} view`);
     const first = await page.locator('.cmdk-row.active .cmdk-name').textContent();
     assert.equal(first, second.name);
@@ -343,7 +343,7 @@ describe('close question', () => {
     writeFileSync(script, JSON.stringify([target]));
     const server = await program({ env: { RUVEK_DIALOG_SCRIPT: script } });
     const { dialog } = await askedToClose(server);
-    await dialog.getByRole('button', { name: 'Save' }).click();
+    await dialog.getByRole('button', { name: 'Save', exact: true }).click();
     assert.equal(await server.exited, 0);
     const saved = JSON.parse(readFileSync(target, 'utf8'));
     assert.equal(saved.name, 'Retail Platform');

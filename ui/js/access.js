@@ -160,9 +160,15 @@ function anchorPoint(anchor) {
 
 // The search popover the pickers and the palette share: a head, a search field, a list of rows
 // and a foot. `rowsFor(query)` returns [{ build(), pick() }]; the list redraws on each keystroke.
-function searchPopover({ classes, label, labelledBy, head, placeholder, listLabel, foot, rowsFor, anchor }) {
+function searchPopover({ classes, label, labelledBy, head, placeholder, inputLabel, listLabel, foot, rowsFor, anchor }) {
   const list = h('div', { class: 'cmdk-list', role: 'listbox', 'aria-label': listLabel });
-  const input = h('input', { type: 'search', placeholder, autocomplete: 'off', spellcheck: 'false' });
+  const input = h('input', {
+    type: 'search',
+    placeholder,
+    'aria-label': inputLabel || placeholder,
+    autocomplete: 'off',
+    spellcheck: 'false',
+  });
   const box = h(
     'div',
     { class: classes, role: 'dialog', 'aria-label': label, 'aria-labelledby': labelledBy },
@@ -471,6 +477,7 @@ function commandPalette() {
     label: 'Command palette',
     head: null,
     placeholder: 'Type a command, a view or an element…',
+    inputLabel: 'Command palette',
     listLabel: 'Results',
     foot: '↑ ↓ choose · Enter run · Esc close',
     rowsFor: (query) =>
