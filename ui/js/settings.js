@@ -135,7 +135,7 @@ function themeSection() {
   );
 }
 
-function paletteSection() {
+function colourStyleSection() {
   return settingsGroup(
     'Colour style',
     h('p', { class: 'hint' }, 'The colours of elements and lines, with any theme.'),
@@ -291,7 +291,7 @@ function paintSettings() {
       h(
         'div',
         { class: 'set-columns' },
-        h('div', { class: 'set-col' }, themeSection(), paletteSection()),
+        h('div', { class: 'set-col' }, themeSection(), colourStyleSection()),
         h('div', { class: 'set-col' }, renderingSection(), textSizeSection(paintSettings), mouse, privacySection()),
       ),
       h('div', { class: 'dialog-actions' }, h('button', { class: 'btn primary', value: 'close' }, 'Done')),
