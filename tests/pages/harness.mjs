@@ -11,13 +11,19 @@ export const artifacts = process.env.PAGES_ARTIFACTS || join(tmpdir(), 'ruvek-pa
 
 // `work`: the folder holding the program's settings and data folders; a fresh one when not
 // given. A second program on the same folder finds what the first one left (a recovery copy).
-// `env`: more environment variables (a dialog script).
-export async function startProgram({ work = null, env = {} } = {}) {
+// `env` adds variables for the program: an object, or `env(work)` given its folder (a dialog
+// script and log kept there, say).
+export async function startProgram({ work = null, env = null } = {}) {
   const program = process.env.RUVEK_PROGRAM;
   if (!program) throw new Error('RUVEK_PROGRAM is not set');
   const folder = work || mkdtempSync(join(tmpdir(), 'ruvek-pages-'));
   const child = spawn(program, ['--serve', '--port', '0'], {
-    env: { ...process.env, XDG_CONFIG_HOME: join(folder, 'config'), XDG_DATA_HOME: join(folder, 'data'), ...env },
+    env: {
+      ...process.env,
+      XDG_CONFIG_HOME: join(folder, 'config'),
+      XDG_DATA_HOME: join(folder, 'data'),
+      ...(typeof env === 'function' ? env(folder) : env || {}),
+    },
     stdio: ['ignore', 'pipe', 'inherit'],
   });
   const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve(code ?? signal)));
@@ -93,6 +99,16 @@ export async function waitReady(page) {
 // Calls the page's own timers make whatever a test does: the recovery offer 1.2 s after load
 // and the minute's recovery copy.
 const TIMER_CALLS = new Set(['recovery_info', 'autosave']);
+
+// A fresh page on the built-in sample, its traffic cleared, so no test depends on what an
+// earlier one left behind.
+export async function openSamplePage(browser, address, options = {}) {
+  const opened = await openPage(browser, address, options);
+  if ((await waitReady(opened.page)) !== 'true') throw new Error('the page did not start');
+  await opened.page.evaluate(async () => setSnapshot(await invoke('load_sample', {}), { resetView: true }));
+  opened.traffic.length = 0;
+  return opened;
+}
 
 // The commands sent, in the order the page made them, without the timers' calls.
 export function commandsOf(traffic) {

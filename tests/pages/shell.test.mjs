@@ -7,6 +7,7 @@ import {
   startProgram,
   launchBrowser,
   openPage,
+  openSamplePage,
   waitReady,
   commandsOf,
   loadGeneratedModel,
@@ -26,14 +27,7 @@ after(async () => {
   await server?.stop();
 });
 
-// A fresh page on the built-in sample, so no test depends on what an earlier one left behind.
-async function samplePage(options = {}) {
-  const opened = await openPage(browser, server.address, options);
-  assert.equal(await waitReady(opened.page), 'true');
-  await opened.page.evaluate(async () => setSnapshot(await invoke('load_sample', {}), { resetView: true }));
-  opened.traffic.length = 0;
-  return opened;
-}
+const samplePage = (options = {}) => openSamplePage(browser, server.address, options);
 
 // The page's timers from here on move only when the test moves them.
 async function stopTheClock(page) {
@@ -381,6 +375,11 @@ describe('patching a delta', () => {
 describe('render cycle', () => {
   test('the title, undo, redo and history buttons follow the snapshot', async () => {
     const { page, context } = await samplePage();
+    // The history list is a later feature; with its function defined the button is its own.
+    await page.evaluate(() => {
+      window.historyPopover = () => {};
+      render();
+    });
     const read = () =>
       page.evaluate(() => ({
         title: document.title,
@@ -709,7 +708,10 @@ describe('feature registry', () => {
         };
       });
     assert.deepEqual(await read(), { hint: 'Double-click or drag onto the canvas', item: 'dblclick', middlePans: true, leftPans: false });
-    await page.evaluate(() => Object.assign(state.input, { palette: 'single', middleDrag: 'select' }));
+    await page.evaluate(() => {
+      setInputPref('palette', 'single');
+      setInputPref('middleDrag', 'select');
+    });
     assert.deepEqual(await read(), { hint: 'Click or drag onto the canvas', item: 'click', middlePans: false, leftPans: false });
     await context.close();
   });
