@@ -27,7 +27,11 @@ async function program(options = {}) {
 }
 
 // The page's timers from here on move only when the test moves them.
-const withClock = async (page) => page.clock.install({ time: new Date('2026-03-07T14:05:00Z') });
+// Stopped before the page's scripts run, so a slow start cannot let the 1.2 s offer fire early.
+const withClock = async (page) => {
+  await page.clock.install({ time: new Date('2026-03-07T14:05:00Z') });
+  await page.clock.pauseAt(new Date('2026-03-07T14:05:00Z'));
+};
 
 async function samplePage(server, options = {}) {
   const opened = await openPage(browser, server.address, options);
@@ -160,7 +164,7 @@ describe('command palette', () => {
       const element = model().elements[0];
       await apply({ op: 'update_element', id: element.id, patch: { name } });
     }, markup);
-    await page.evaluate(() => commandPalette());
+    await page.keyboard.press('Control+k');
     const input = page.getByRole('searchbox', { name: 'Command palette' });
     const rows = () => page.$$eval('.cmdk.palette .cmdk-row .cmdk-name', (nodes) => nodes.map((node) => node.textContent));
 

@@ -158,6 +158,17 @@ function anchorPoint(anchor) {
   return { x: anchor.x, y: anchor.y };
 }
 
+// Popovers go into one element kept at the end of the page: adding a child to the body itself
+// made the browser recheck the style of the whole page, 5-25 ms on a model of 10,000 boxes.
+function popoverHost() {
+  let host = document.getElementById('cmdk-host');
+  if (!host) {
+    host = h('div', { id: 'cmdk-host' });
+    document.body.append(host);
+  }
+  return host;
+}
+
 // The search popover the pickers and the palette share: a head, a search field, a list of rows
 // and a foot. `rowsFor(query)` returns [{ build(), pick() }]; the list redraws on each keystroke.
 function searchPopover({ classes, label, labelledBy, head, placeholder, inputLabel, listLabel, foot, rowsFor, anchor }) {
@@ -181,11 +192,14 @@ function searchPopover({ classes, label, labelledBy, head, placeholder, inputLab
   let active = 0;
   let closed = false;
 
+  // A fresh list is drawn with its first row active and starts at its top; scrolling, which asks
+  // for a layout at once, is left to the arrow keys.
   const paintActive = () => {
-    list.querySelectorAll('.cmdk-row').forEach((node, index) => {
-      node.classList.toggle('active', index === active);
-      node.setAttribute('aria-selected', String(index === active));
-    });
+    for (const node of list.children) {
+      const on = Number(node.dataset.index) === active;
+      node.classList.toggle('active', on);
+      node.setAttribute('aria-selected', String(on));
+    }
     list.children[active]?.scrollIntoView?.({ block: 'nearest' });
   };
   const fill = () => {
@@ -198,13 +212,14 @@ function searchPopover({ classes, label, labelledBy, head, placeholder, inputLab
     list.replaceChildren(
       ...rows.map((row, index) => {
         const node = row.build();
-        node.classList.add('cmdk-row');
+        node.className = index === 0 ? 'cmdk-row active' : 'cmdk-row';
         node.setAttribute('role', 'option');
-        node.addEventListener('click', () => choose(index));
+        node.setAttribute('aria-selected', String(index === 0));
+        node.dataset.index = index;
         return node;
       }),
     );
-    paintActive();
+    list.scrollTop = 0;
   };
   const close = () => {
     if (closed) return;
@@ -223,6 +238,11 @@ function searchPopover({ classes, label, labelledBy, head, placeholder, inputLab
   };
 
   input.addEventListener('input', fill);
+  // One listener for every row the list will hold.
+  list.addEventListener('click', (event) => {
+    const row = event.target.closest('.cmdk-row');
+    if (row) choose(Number(row.dataset.index));
+  });
   input.addEventListener('keydown', (event) => {
     if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
       event.preventDefault();
@@ -241,7 +261,7 @@ function searchPopover({ classes, label, labelledBy, head, placeholder, inputLab
   });
 
   document.querySelector('.cmdk')?.remove();
-  document.body.append(box);
+  popoverHost().append(box);
   const point = anchorPoint(anchor);
   if (point) placeFloating(box, { x: point.x, y: point.y });
   fill();
@@ -447,20 +467,24 @@ const REGEX_SPECIALS = /[.*+?^${}()|[\]\\]/g;
 
 // Every query word must begin a word of the entry's text: at its start, or after a character
 // that is neither a letter a to z nor a digit.
+// The plain substring test comes first: it turns most texts away at a fraction of the
+// pattern's cost, which matters when a query matches few of 10,000 entries.
 function paletteMatcher(query) {
-  const patterns = query
-    .toLowerCase()
-    .split(/\s+/)
-    .filter(Boolean)
-    .map((word) => new RegExp(`(^|[^a-z0-9])${word.replace(REGEX_SPECIALS, '\\$&')}`));
-  return (text) => patterns.every((pattern) => pattern.test(text));
+  const words = query.toLowerCase().split(/\s+/).filter(Boolean);
+  const patterns = words.map((word) => new RegExp(`(^|[^a-z0-9])${word.replace(REGEX_SPECIALS, '\\$&')}`));
+  return (text) => words.every((word, i) => text.includes(word) && patterns[i].test(text));
+}
+
+function paletteHaystack(entry) {
+  entry.haystack ??= `${entry.label} ${entry.group} ${entry.hint || ''}`.toLowerCase();
+  return entry.haystack;
 }
 
 function paletteRows(entries, query) {
   const matches = paletteMatcher(query);
   const rows = [];
   for (const entry of entries) {
-    if (!matches(entry.haystack)) continue;
+    if (!matches(paletteHaystack(entry))) continue;
     rows.push(entry);
     if (rows.length === PALETTE_ROWS) break;
   }
@@ -469,9 +493,9 @@ function paletteRows(entries, query) {
 
 function commandPalette() {
   if (document.querySelector('.cmdk.palette')) return null;
+  // Collected once; each entry's text is lower-cased at its first test and kept, so a keystroke
+  // only tests.
   const entries = paletteEntries();
-  // Lower-cased once at opening, so a keystroke only tests.
-  for (const entry of entries) entry.haystack = `${entry.label} ${entry.group} ${entry.hint || ''}`.toLowerCase();
   return searchPopover({
     classes: 'cmdk palette',
     label: 'Command palette',
@@ -507,6 +531,7 @@ async function setTextSize(size) {
     return state.textSize;
   }
   state.textSize = stored;
+  textSizeSettings += 1;
   announce(`Text size ${stored} points`);
   toast(sizeText(stored));
   requestAnimationFrame(() => {
@@ -578,13 +603,18 @@ function textSizeSection(repaint = () => {}) {
   );
 }
 
+let textSizeSettings = 0;
+
+// A size set while the stored one was on its way is newer than the stored one.
 async function readTextSize() {
+  const before = textSizeSettings;
+  let size = DEFAULT_TEXT_SIZE;
   try {
-    const settings = await call('get_settings', {});
-    state.textSize = settings.text_size ?? DEFAULT_TEXT_SIZE;
+    size = (await call('get_settings', {})).text_size ?? DEFAULT_TEXT_SIZE;
   } catch {
-    state.textSize = DEFAULT_TEXT_SIZE;
+    // The size stays at the default.
   }
+  if (before === textSizeSettings) state.textSize = size;
 }
 
 function closeQuestion() {
