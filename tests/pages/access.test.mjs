@@ -236,6 +236,47 @@ describe('canvas keyboard', () => {
   });
 });
 
+describe('pickers', () => {
+  test('connecting to an element off the view places it 280 to the right in one undoable step', async () => {
+    const server = await program();
+    const { page, context } = await samplePage(server);
+    const setUp = await page.evaluate(async () => {
+      const view = currentView();
+      const onView = new Set(view.nodes.map((node) => node.element));
+      const source = view.nodes[0];
+      const target = model().elements.find((element) => !onView.has(element.id) && element.kind !== 'person');
+      if (!target) {
+        await apply({ op: 'add_element', kind: 'service', name: 'Off the view' });
+      }
+      const chosen = target || model().elements.find((element) => element.name === 'Off the view');
+      return { source, target: chosen, steps: state.snap.history.undo.length };
+    });
+    await page.evaluate((id) => connectPicker(id), setUp.source.element);
+    const picker = page.getByRole('dialog', { name: `Connect ${await page.evaluate((id) => elementById(id).name, setUp.source.element)}` });
+    await picker.getByRole('searchbox').fill(setUp.target.name);
+    const row = picker.locator('.cmdk-row.active');
+    assert.match(await row.textContent(), /· not on this view$/);
+    await picker.getByRole('searchbox').press('Enter');
+    await page.waitForFunction(() => state.selection?.type === 'relationship');
+    const after = await page.evaluate(({ source, target }) => {
+      const node = currentView().nodes.find((candidate) => candidate.element === target.id);
+      const rel = relById(state.selection.id);
+      const undo = state.snap.history.undo;
+      return { x: node?.x, y: node?.y, source: rel.source, target: rel.target, steps: undo.length, label: undo[undo.length - 1] };
+    }, setUp);
+    assert.deepEqual(after, {
+      x: setUp.source.x + 280,
+      y: setUp.source.y,
+      source: setUp.source.element,
+      target: setUp.target.id,
+      steps: setUp.steps + 1,
+      label: `Connect ${await page.evaluate((id) => elementById(id).name, setUp.source.element)} → ${setUp.target.name}`,
+    });
+    assert.match(await page.evaluate(() => document.getElementById('live').textContent), /^Connected /);
+    await context.close();
+  });
+});
+
 describe('recovery copy', () => {
   test('autosaves every minute only while there are unsaved changes', async () => {
     const server = await program();

@@ -201,15 +201,19 @@ function renderingSection() {
   );
 }
 
+// The connection hub's own function when it is in the build; until then the same steps here.
 function forgetConnectionDetails() {
+  if (typeof forgetConnections === 'function') return forgetConnections();
+  if (!window.confirm('Forget saved hosts, profiles, accounts, workspaces and folders for every source on this computer?')) return undefined;
   for (const key of CONNECTION_KEYS) {
     try {
       localStorage.removeItem(`${STORAGE_PREFIX}-${key}`);
     } catch {
-      // Nothing stored, nothing to forget.
+      // A failing removal leaves the others to go.
     }
   }
-  toast('Saved connection details forgotten');
+  toast('Saved connection details cleared');
+  return undefined;
 }
 
 function reviewSyncsOn() {
