@@ -2,6 +2,7 @@
 // door, side by side with npm's fuzzysort on the same texts in the same page:
 // - opening the palette (collecting every command, view and element, and the first rows) to the
 //   end of the next frame;
+// - a frame with nothing changed, the floor under every figure;
 // - each keystroke of a few queries typed letter by letter, to the end of the frame that shows
 //   the rows, against fuzzysort's search of the same entry texts for the same letters (its
 //   prepared targets made once, as the palette makes its texts once at opening) drawn into the
@@ -53,6 +54,16 @@ try {
   await page.evaluate(async (name) => setSnapshot(await invoke('load_sample', { name }), { resetView: true }), MODEL);
   await page.evaluate(() => window.__afterFrame());
   const counts = await page.evaluate(() => ({ elements: model().elements.length, views: model().views.length }));
+
+  // What a frame costs on this model with nothing changed: the floor under both sides.
+  const idle = await page.evaluate(async () => {
+    const samples = [];
+    for (let i = 0; i < 50; i += 1) {
+      const from = performance.now();
+      samples.push((await window.__afterFrame()) - from);
+    }
+    return samples;
+  });
 
   const openings = await page.evaluate(async (times) => {
     const samples = [];
@@ -107,6 +118,7 @@ try {
   );
 
   console.log(`${MODEL}: ${counts.elements} elements, ${counts.views} views, ${typing.entries} palette entries`);
+  console.log(`next frame with nothing changed: ${summary(idle)}`);
   console.log(`palette open to next frame: ${summary(openings)}`);
   console.log(`palette keystroke to rows drawn: ${summary(typing.ours)}`);
   console.log(`fuzzysort keystroke to rows drawn, same texts: ${summary(typing.theirs)}`);
