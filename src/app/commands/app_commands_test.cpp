@@ -112,7 +112,8 @@ TEST(OpenSourceLicences, JoinsTheOwnNoticeTheComponentListAndTheirLicenceTexts) 
         {"nlohmann-json3-dev", "Niels Lohmann"},
     };
     // Debian's files refer to the common licences by path; their full texts follow once.
-    EXPECT_NE(text.find("GNU LESSER GENERAL PUBLIC LICENSE\n                       Version 2.1", texts), std::string::npos);
+    EXPECT_NE(text.find("GNU LESSER GENERAL PUBLIC LICENSE\n                       Version 2.1", texts),
+              std::string::npos);
     for (const auto& c : cases) {
         const auto listed = text.find(fmt::format("| {} |", c.component), list);
         const auto font_or_icon = text.find(fmt::format("- {} ", c.component), list);
