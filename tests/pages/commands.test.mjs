@@ -141,11 +141,34 @@ describe('menus', () => {
     await page.click('#help-menu-btn');
     await page.mouse.click(700, 500);
     assert.deepEqual(await open(), []);
+    await page.click('#help-menu-btn');
+    await page.keyboard.press('Escape');
+    assert.deepEqual(await open(), []);
     await page.click('#file-btn');
     await page.click('[data-cmd="sample"]');
     await settle(page);
     assert.deepEqual(await open(), []);
     assert.deepEqual(commandsOf(traffic), ['load_sample']);
+    await context.close();
+  });
+
+  test('New and Open ask before unsaved changes go, and send nothing when the answer is no', async () => {
+    const { page, context, traffic } = await samplePage();
+    await page.evaluate(() => apply({ op: 'update_model', name: 'Unsaved' }));
+    const asked = [];
+    let answer = false;
+    page.on('dialog', (dialog) => {
+      asked.push(dialog.message());
+      return answer ? dialog.accept() : dialog.dismiss();
+    });
+    traffic.length = 0;
+    for (const name of ['new', 'open']) await page.evaluate((command) => runCommand(command), name);
+    assert.deepEqual(asked, ['Discard unsaved changes?', 'Discard unsaved changes?']);
+    assert.deepEqual(commandsOf(traffic), []);
+    answer = true;
+    await page.evaluate(() => runCommand('new'));
+    assert.deepEqual(commandsOf(traffic), ['new_model']);
+    assert.equal(await page.evaluate(() => model().elements.length), 0);
     await context.close();
   });
 

@@ -82,10 +82,13 @@ function closeTracePanel() {
   return undefined;
 }
 
-// The first that applies: a playing flow stops, the trace panel closes, the highlight clears,
-// the selection empties.
+// Open menus and popovers close, as a click elsewhere would close them; then the first that
+// applies: a playing flow stops, the trace panel closes, the highlight clears, the selection
+// empties.
 function escapeStep() {
   runCommand('hide-context-menu');
+  closeMenus();
+  closePopovers();
   if (state.flowPlay && pageFunction('stopFlow')) return stopFlow();
   if (tracePanelOpen()) return closeTracePanel();
   if (state.highlight) return clearHighlightNow();
