@@ -129,6 +129,25 @@ describe('settings', () => {
   });
 });
 
+describe('graphics adapter names', () => {
+  test('show the vendor and model alone', async () => {
+    const server = await program();
+    const { page, context } = await samplePage(server);
+    const cases = [
+      {
+        renderer: 'ANGLE (NVIDIA, NVIDIA GeForce RTX 3060 (0x00002503) Direct3D11 vs_5_0 ps_5_0, D3D11)',
+        shown: 'NVIDIA GeForce RTX 3060',
+      },
+      { renderer: 'ANGLE (Intel, Intel(R) UHD Graphics 620 (0x00005917) Direct3D11 vs_5_0 ps_5_0, D3D11)', shown: 'Intel(R) UHD Graphics 620' },
+      { renderer: 'AMD Radeon Pro 560, OpenGL 4.1', shown: 'AMD Radeon Pro 560' },
+      { renderer: 'Apple M1', shown: 'Apple M1' },
+    ];
+    const shown = await page.evaluate((table) => table.map((c) => cleanRendererName(c.renderer)), cases);
+    assert.deepEqual(shown, cases.map((c) => c.shown));
+    await context.close();
+  });
+});
+
 describe('text size', () => {
   test('steps through the offered sizes and stops at both ends', async () => {
     const server = await program();
@@ -206,6 +225,20 @@ describe('command palette', () => {
 });
 
 describe('canvas keyboard', () => {
+  test('Tab on a view without boxes says so and keeps the focus', async () => {
+    const server = await program();
+    const { page, context } = await samplePage(server);
+    await page.evaluate(async () => {
+      await apply({ op: 'add_view', name: 'Empty', viewpoint: 'custom' });
+      switchView(model().views[model().views.length - 1].id);
+    });
+    await page.locator('#canvas').focus();
+    await page.keyboard.press('Tab');
+    await page.waitForFunction(() => document.getElementById('live').textContent === 'This view has no boxes yet');
+    assert.equal(await page.evaluate(() => document.activeElement?.id), 'canvas');
+    await context.close();
+  });
+
   test('steps through boxes row by row and says where it landed', async () => {
     const server = await program();
     const { page, context } = await samplePage(server);
@@ -278,6 +311,20 @@ describe('pickers', () => {
 });
 
 describe('recovery copy', () => {
+  test('a copy whose time cannot be read is offered without a date', async () => {
+    const work = await crashedWithCopy();
+    const record = join(work, 'data', 'com.zelquor.quavstudio', 'recovery', 'autosave.meta.json');
+    writeFileSync(record, JSON.stringify({ name: 'Retail Platform', saved_at: 'not a time', path: null }));
+    const server = await program({ work });
+    const { page, context } = await samplePage(server);
+    const card = page.locator('.recovery-card');
+    await card.waitFor();
+    assert.equal(await card.locator('p').textContent(), '“Retail Platform” had changes that were not saved.');
+    await card.getByRole('button', { name: 'Discard' }).click();
+    await page.waitForFunction(async () => (await invoke('recovery_info', {})) === null);
+    await context.close();
+  });
+
   test('autosaves every minute only while there are unsaved changes', async () => {
     const server = await program();
     const { page, traffic, context } = await samplePage(server, { before: withClock });

@@ -50,7 +50,7 @@ function cleanRendererName(name) {
   if (angle) text = angle[1];
   text = text.replace(/\s*\(0x[0-9a-f]+\)/gi, '');
   text = text.replace(/,?\s*(Direct3D|D3D|OpenGL|Vulkan|Metal).*$/i, '');
-  const repeated = text.match(/^(\S+),\s*(\S+)/);
+  const repeated = text.match(/^(\w+),\s*(\w+)/);
   if (repeated && repeated[1] === repeated[2]) text = text.slice(text.indexOf(',') + 1).trim();
   return text.trim();
 }
