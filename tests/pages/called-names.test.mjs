@@ -59,8 +59,13 @@ function namesCalled() {
 
 const loaded = new Set([...readFileSync(join(ui, 'index.html'), 'utf8').matchAll(/<script src="([^"]+)"/g)].map((found) => found[1]));
 
+// The command table answers its own names, available or not.
+const tableNames = new Set(
+  [...readFileSync(join(ui, 'js', 'commands.js'), 'utf8').matchAll(/(?:name: |layoutRow\()'([a-z0-9-]+)'/g)].map((found) => found[1]),
+);
+
 test('every name the pages call by name is listed with the script that answers it', () => {
-  const listed = new Set(CALLED.map(([name]) => name));
+  const listed = new Set([...CALLED.map(([name]) => name), ...tableNames]);
   const missing = [...namesCalled()].filter((name) => !listed.has(name)).sort();
   assert.deepEqual(missing, []);
 });

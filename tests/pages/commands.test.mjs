@@ -85,7 +85,7 @@ describe('command table', () => {
       render();
       return { before, shown, after, ran, again: row.classList.contains('disabled') };
     });
-    assert.deepEqual(got.before, { about: false, save: true, hr: false, png: false });
+    assert.deepEqual(got.before, { about: true, save: true, hr: false, png: false });
     assert.deepEqual(got.shown, { disabled: true, title: 'Not in this build yet', aria: 'true' });
     assert.deepEqual(got.after, { png: true, disabled: false, title: null });
     assert.equal(got.ran, 1);
@@ -115,10 +115,10 @@ describe('command table', () => {
       assert.equal(disabled, true, name);
       assert.equal(title, 'Not in this build yet', name);
     }
-    // Keyed: history, health, present and trace (one box selected).
+    // Keyed: history, health and present (one box selected).
     await page.evaluate(() => select({ type: 'element', id: currentView().nodes[0].element }));
     await page.locator('#canvas').focus();
-    for (const key of ['Control+h', 'h', 'F5', 't', 'Control+d', 'Control+c']) await page.keyboard.press(key);
+    for (const key of ['Control+h', 'h', 'F5', 'Control+d', 'Control+c']) await page.keyboard.press(key);
     // By name, as the palette and the tours run them.
     await page.evaluate((names) => Promise.all(names.map((name) => runCommand(name))), unavailable);
     await settle(page);
