@@ -1,7 +1,7 @@
 #include "core/interchange/zip_reader.hpp"
 
 #include "base/utf8_lossy.hpp"
-#include "core/interchange/raw_deflate.hpp"
+#include "core/interchange/deflate.hpp"
 
 #include <fmt/format.h>
 
@@ -49,6 +49,12 @@ struct Extent {
     std::string name;
 };
 
+std::string inflate_failure_text(const InflateFailure& failure, std::uint32_t stated_size) {
+    if (failure.too_large) return fmt::format("unpacks to more than {} bytes", stated_size);
+    if (failure.status == "NeedsMoreInput") return "unexpected end of deflate stream";
+    return "invalid deflate data";
+}
+
 } // namespace
 
 std::expected<std::string, std::string> ZipArchive::read(std::string_view name) const {
@@ -57,9 +63,9 @@ std::expected<std::string, std::string> ZipArchive::read(std::string_view name) 
     const ZipMember& member = found->second;
     const std::string_view packed = bytes_.substr(member.data_offset, member.packed_size);
     if (member.method == 0) return std::string(packed);
-    auto inflated = raw_inflate(packed, member.size);
-    if (!inflated) return std::unexpected(fmt::format("{}: {}", name, inflated.error()));
-    return std::move(*inflated);
+    auto inflated = inflate_raw(packed, member.size);
+    if (inflated) return std::move(*inflated);
+    return std::unexpected(fmt::format("{}: {}", name, inflate_failure_text(inflated.error(), member.size)));
 }
 
 std::expected<ZipArchive, std::string> read_zip(std::string_view archive) {

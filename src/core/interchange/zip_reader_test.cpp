@@ -1,7 +1,7 @@
 #include "core/interchange/zip_reader.hpp"
 
 #include "core/interchange/outside_tool_test_support.hpp"
-#include "core/interchange/raw_deflate.hpp"
+#include "core/interchange/deflate.hpp"
 #include "core/interchange/zip_writer.hpp"
 
 #include <gtest/gtest.h>
@@ -169,10 +169,10 @@ TEST(ReadZip, ReportsMembersThatDoNotInflateWhenTheyAreRead) {
         std::string message;
     };
     const Case cases[] = {
-        {"bad block type", std::string("\xFF\xFF\xFF", 3), 10, "p.xml: invalid block type"},
-        {"cut short", raw_deflate(std::string(1000, 'a')).substr(0, 3), 1000,
+        {"bad block type", std::string("\xFF\xFF\xFF", 3), 10, "p.xml: invalid deflate data"},
+        {"cut short", deflate_raw(std::string(1000, 'a')).substr(0, 3), 1000,
          "p.xml: unexpected end of deflate stream"},
-        {"more than it states", raw_deflate(std::string(1000, 'a')), 999, "p.xml: unpacks to more than 999 bytes"},
+        {"more than it states", deflate_raw(std::string(1000, 'a')), 999, "p.xml: unpacks to more than 999 bytes"},
     };
     for (const Case& c : cases) {
         std::string a = archive_of({{"p.png", c.packed}, {"other.xml", "fine"}});

@@ -1,6 +1,6 @@
 #include "core/interchange/zip_writer.hpp"
 
-#include "core/interchange/raw_deflate.hpp"
+#include "core/interchange/deflate.hpp"
 
 #include <cstdint>
 #include <string_view>
@@ -51,7 +51,7 @@ std::string write_zip(std::span<const ZipEntry> entries) {
     for (const ZipEntry& entry : entries) {
         const bool store = is_compressed_already(entry.name);
         const std::uint16_t method = store ? kStored : kDeflated;
-        const std::string deflated = store ? std::string() : raw_deflate(entry.data);
+        const std::string deflated = store ? std::string() : deflate_raw(entry.data);
         const std::string_view packed = store ? std::string_view(entry.data) : std::string_view(deflated);
         const std::uint32_t crc = crc32_of(entry.data);
         const auto offset = static_cast<std::uint32_t>(archive.size());

@@ -1,7 +1,7 @@
 #include "core/interchange/zip_writer.hpp"
 
 #include "core/interchange/outside_tool_test_support.hpp"
-#include "core/interchange/raw_deflate.hpp"
+#include "core/interchange/deflate.hpp"
 #include "core/interchange/zip_reader.hpp"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ std::string le32(std::uint32_t value) { return le16(value & 0xFFFF) + le16(value
 
 TEST(WriteZip, WritesEveryHeaderFieldAsFixed) {
     const std::vector<ZipEntry> entries{{"a.png", "hi"}, {"b.xml", "<b/>"}};
-    const std::string deflated = raw_deflate("<b/>");
+    const std::string deflated = deflate_raw("<b/>");
     const std::uint32_t second = 30 + 5 + 2;
     std::string expected;
     // Local header of the stored picture, then its bytes.
