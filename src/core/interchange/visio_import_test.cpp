@@ -1,6 +1,7 @@
 #include "core/interchange/visio.hpp"
 
 #include "core/interchange/visio_package.hpp"
+#include "core/interchange/zip_reader.hpp"
 #include "core/interchange/zip_writer.hpp"
 
 #include <gtest/gtest.h>
@@ -297,6 +298,34 @@ TEST(ImportVisio, ReadsOurOwnRowsAndTableLines) {
     EXPECT_EQ(elements[1].description, "Sells things: online");
     EXPECT_TRUE(elements[1].columns.empty());
     EXPECT_EQ(elements[2].kind, ElementKind::queue);
+}
+
+// Only the parts the reader needs are unpacked: a damaged or oversized member elsewhere in the
+// package costs nothing, while the directory alone refuses a package that states too much.
+TEST(ImportVisio, UnpacksOnlyThePartsItReads) {
+    // A member of 4 MiB of zeros, and one whose deflate data are garbage.
+    std::vector<ZipEntry> unread{{"visio/media/bomb.bin", std::string(4 * 1024 * 1024, '\0')},
+                                 {"visio/media/broken.png", "\xFF\xFF\xFF\xFF"}};
+    std::string package =
+        package_of({{.shapes = page_part("<Shapes>" + shape("1", "A") + "</Shapes>")}}, std::move(unread));
+    const std::size_t broken = package.rfind("PK\x01\x02");
+    package[broken + 10] = 8; // stored becomes deflated in the directory
+    const auto read = import_visio("x", package);
+    ASSERT_TRUE(read.has_value()) << read.error();
+    ASSERT_EQ(read->diagrams[0].elements.size(), 1u);
+    EXPECT_EQ(read_zip(package)->read("visio/media/broken.png"),
+              std::unexpected(std::string("visio/media/broken.png: invalid deflate data")));
+
+    std::vector<ZipEntry> claims;
+    for (int i = 0; i < 1000; ++i) claims.push_back({"visio/media/m" + std::to_string(i) + ".bin", "x"});
+    std::string stated = package_of({{.shapes = page_part("<Shapes>" + shape("1", "A") + "</Shapes>")}}, claims);
+    // Every media member states 200 MiB in its central header.
+    for (std::size_t at = stated.find("PK\x01\x02"); at != std::string::npos; at = stated.find("PK\x01\x02", at + 4)) {
+        if (stated.compare(at + 46, 11, "visio/media") != 0) continue;
+        const std::uint32_t size = 209'715'200;
+        for (int i = 0; i < 4; ++i) stated[at + 24 + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+    }
+    EXPECT_EQ(failure_of(stated), "the zip file is too large (over 512 MiB unpacked)");
 }
 
 } // namespace
