@@ -3,8 +3,10 @@
 // for the names, labels and pages, LibreOffice itself for a PDF, and our own reader for the
 // round trip onto the model the package came from.
 #include "core/interchange/diagram_import_step.hpp"
+#include "core/interchange/export_diagrams.hpp"
 #include "core/interchange/export_nodes.hpp"
 #include "core/interchange/outside_tool_test_support.hpp"
+#include "core/interchange/sniff_diagram_format.hpp"
 #include "core/interchange/visio.hpp"
 #include "core/interchange/zip_reader.hpp"
 #include "core/model/lookup.hpp"
@@ -34,7 +36,10 @@ std::size_t count_of(const std::string& text, std::string_view part) {
 class RetailVisio : public ::testing::Test {
 protected:
     void SetUp() override {
-        package_ = export_visio(model_, all_views(model_));
+        // Through the export dispatcher, as the export command calls it.
+        auto package = export_diagrams(model_, {}, "vsdx");
+        ASSERT_TRUE(package.has_value()) << package.error();
+        package_ = std::move(*package);
         testing::write_file(folder_ / "retail.vsdx", package_);
     }
     model::Model model_ = sample::sample_model();
@@ -91,9 +96,12 @@ TEST_F(RetailVisio, LibreOfficeMakesAPdfPageOfEveryView) {
 }
 
 TEST_F(RetailVisio, ReimportMeetsTheModelsOwnElementsAndAddsNothing) {
-    auto diagram = import_visio("Retail", package_);
+    // Through format recognition, as the import commands call it: the zip signature wins.
+    auto diagram = sniff_diagram_format("Retail.drawio", package_);
     ASSERT_TRUE(diagram.has_value()) << diagram.error();
     ASSERT_EQ(diagram->diagrams.size(), model_.views.size());
+    EXPECT_EQ(diagram->source, "visio");
+    EXPECT_EQ(diagram->name, "Retail");
     edit::DocumentState state;
     state.model = model_;
     const auto outcome = apply_diagram_import(state, std::move(*diagram));
