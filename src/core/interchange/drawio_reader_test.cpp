@@ -172,8 +172,9 @@ TEST(SniffDiagramFormat, PicksTheReaderByNameAndContent) {
     };
     std::string drawio = graph(kOneShape);
     const Case cases[] = {
-        {"x.drawio", std::string("PK\x03\x04rest", 8), "Visio"},
-        {"X.VSDX", drawio, "Visio"},
+        // The Visio reader answers: the zip reader's message.
+        {"x.drawio", std::string("PK\x03\x04rest", 8), "not a zip file (no central directory)"},
+        {"X.VSDX", drawio, "not a zip file (no central directory)"},
         {"old.vsd", drawio, "This is an old binary Visio file (.vsd)."},
         {"a.txt", "<?xml?>" + drawio, "drawio"},
         {"a.xml", drawio, "drawio"},
