@@ -390,8 +390,12 @@ std::optional<ImportedElement> read_shape(const PageCells& page, const DrawioCel
 // Where a connector ends: the table a row belongs to, or a shape; none when it ends nowhere.
 std::optional<std::string> connector_end(const PageCells& page, const std::unordered_set<std::string>& element_ids,
                                          std::string_view end) {
+    // A row's table, when the table became a shape (a table inside another table did not).
     if (const DrawioCell* cell = page.find(end))
-        if (auto table = page.nearest_table(*cell)) return std::string(*table);
+        if (auto table = page.nearest_table(*cell)) {
+            if (!element_ids.contains(std::string(*table))) return std::nullopt;
+            return std::string(*table);
+        }
     if (element_ids.contains(std::string(end))) return std::string(end);
     return std::nullopt;
 }
