@@ -262,6 +262,20 @@ void append_number(std::string& out, double value) {
     out.append(buffer, end);
 }
 
+std::string utf8_lossy(std::string&& bytes) {
+    std::string_view view = bytes;
+    for (std::size_t at = 0; at < view.size();) {
+        if (static_cast<unsigned char>(view[at]) < 0x80) {
+            ++at;
+            continue;
+        }
+        auto decoded = base::decode_char(view, at);
+        if (decoded.code == base::kInvalidByte) return utf8_lossy(view);
+        at += decoded.length;
+    }
+    return std::move(bytes);
+}
+
 std::string utf8_lossy(std::string_view bytes) {
     std::size_t at = 0;
     while (at < bytes.size() && static_cast<unsigned char>(bytes[at]) < 0x80) ++at;

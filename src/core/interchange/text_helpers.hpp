@@ -69,5 +69,7 @@ void append_number(std::string& out, double value);
 // The bytes as UTF-8 text, each invalid sequence replaced by U+FFFD; valid text comes back as
 // it is, without a second pass.
 [[nodiscard]] std::string utf8_lossy(std::string_view bytes);
+// The same, keeping the buffer when it is valid already.
+[[nodiscard]] std::string utf8_lossy(std::string&& bytes);
 
 } // namespace quav::core::interchange
