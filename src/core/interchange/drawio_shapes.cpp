@@ -115,15 +115,6 @@ Markup markup_of(const DrawioCell& cell) {
     return style_value(cell.style, "html") == std::string_view("1") ? Markup::html : Markup::plain;
 }
 
-void append_html_escaped(std::string& out, std::string_view text) {
-    for (char c : text) {
-        if (c == '&') out += "&amp;";
-        else if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else out.push_back(c);
-    }
-}
-
 // draw.io fills "%name%" from the wrapper's attributes when it shows a label with
 // placeholders="1" (the C4 shapes do); a name without an attribute stays as written.
 std::string filled_label(const DrawioCell& cell) {
