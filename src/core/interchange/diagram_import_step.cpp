@@ -36,12 +36,6 @@ ElementKind kind_of(const ImportedElement& shape) {
     return guess;
 }
 
-std::string first_chars(std::string_view text, std::size_t count) {
-    std::size_t at = 0;
-    for (std::size_t taken = 0; at < text.size() && taken < count; ++taken) at += base::decode_char(text, at).length;
-    return std::string(text.substr(0, at));
-}
-
 bool in_range(ElementKind kind, ElementKind first, ElementKind last) {
     return static_cast<int>(kind) >= static_cast<int>(first) && static_cast<int>(kind) <= static_cast<int>(last);
 }
@@ -162,7 +156,8 @@ DiagramImportPlan diagram_to_import(const DiagramImport& diagram) {
             if (shape.parent)
                 if (auto parent = shape_ids.find(*shape.parent); parent != shape_ids.end()) element.parent = parent->second;
             // The hint is the style a shape was drawn with (draw.io adds its C4 type after a blank).
-            element.properties.emplace("source.shape", first_chars(base::trim_white_space(shape.hint), kShapeStyleChars));
+            element.properties.emplace("source.shape",
+                                      std::string(first_chars(base::trim_white_space(shape.hint), kShapeStyleChars)));
             made_kinds.push_back(kind);
             plan.import.elements.push_back(std::move(element));
         }

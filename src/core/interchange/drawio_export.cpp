@@ -130,22 +130,6 @@ bool is_external(const model::Element& element) {
     return std::ranges::find(element.tags, kExternalTag) != element.tags.end();
 }
 
-void append_html_escaped(std::string& out, std::string_view text) {
-    for (char c : text) {
-        if (c == '&') out += "&amp;";
-        else if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else out.push_back(c);
-    }
-}
-
-// The first `count` characters (not bytes) of the text.
-std::string_view first_chars(std::string_view text, std::size_t count) {
-    std::size_t at = 0;
-    for (std::size_t taken = 0; at < text.size() && taken < count; ++taken) at += base::decode_char(text, at).length;
-    return text.substr(0, at);
-}
-
 std::string node_label(const ExportNode& node) {
     const model::Element& element = *node.element;
     std::string label = "<b>";

@@ -24,6 +24,7 @@ constexpr std::size_t kPageLimit = std::size_t{32} << 20;
 // All pages of one file together: 32 MiB a page would let a file of many small pages ask for
 // any amount of memory.
 constexpr std::size_t kPagesLimit = std::size_t{256} << 20;
+constexpr std::string_view kPagesTooLarge = "the compressed pages are too large together (over 256 MB unpacked)";
 
 std::string xml_failure(std::string_view reason) { return fmt::format("not valid draw.io XML ({})", reason); }
 
@@ -76,7 +77,9 @@ struct Page {
     std::string text;
 };
 
-std::expected<std::string, std::string> inflate_page_text(const pugi::xml_node& diagram) {
+// `budget`: what the file's pages may still unpack to; a page that passes it ends the import
+// with the limit of the whole file, before more of it is unpacked.
+std::expected<std::string, std::string> inflate_page_text(const pugi::xml_node& diagram, std::size_t budget) {
     pugi::xml_node first = diagram.first_child();
     std::string_view raw = first && (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata)
                                ? std::string_view(first.value())
@@ -85,13 +88,14 @@ std::expected<std::string, std::string> inflate_page_text(const pugi::xml_node& 
     if (trimmed.empty()) return std::string{};
     auto bytes = base::decode_base64(trimmed);
     if (!bytes) return std::unexpected(fmt::format("a compressed page is not base64 ({})", bytes.error()));
-    auto inflated = inflate_raw(*bytes, kPageLimit);
+    auto inflated = inflate_raw(*bytes, std::min(kPageLimit, budget));
     if (!inflated) {
+        if (inflated.error().too_large && budget < kPageLimit) return std::unexpected(std::string(kPagesTooLarge));
         if (inflated.error().too_large)
             return std::unexpected(std::string("a compressed page is too large (over 32 MB unpacked)"));
         return std::unexpected(fmt::format("a compressed page could not be inflated ({})", inflated.error().status));
     }
-    return utf8_lossy(percent_decode(utf8_lossy(*inflated)));
+    return utf8_lossy(percent_decode(utf8_lossy(std::move(*inflated))));
 }
 
 std::optional<double> read_coordinate(const pugi::xml_node& geometry, const char* name) {
@@ -158,11 +162,11 @@ DrawioCell read_cell(const pugi::xml_node& cell) {
     return out;
 }
 
-std::vector<DrawioCell> read_cells(const pugi::xml_node& root) {
-    std::vector<DrawioCell> cells;
-    if (named(root, "mxCell")) cells.push_back(read_cell(root));
+// The elements below `root` with that local name, in document order (start tags, depth first).
+std::vector<pugi::xml_node> descendants_named(const pugi::xml_node& root, std::string_view name) {
+    std::vector<pugi::xml_node> found;
     for (pugi::xml_node node = root.first_child(); node;) {
-        if (named(node, "mxCell")) cells.push_back(read_cell(node));
+        if (named(node, name)) found.push_back(node);
         if (node.first_child()) {
             node = node.first_child();
             continue;
@@ -171,6 +175,13 @@ std::vector<DrawioCell> read_cells(const pugi::xml_node& root) {
         if (!node || node == root) break;
         node = node.next_sibling();
     }
+    return found;
+}
+
+std::vector<DrawioCell> read_cells(const pugi::xml_node& root) {
+    std::vector<DrawioCell> cells;
+    if (named(root, "mxCell")) cells.push_back(read_cell(root));
+    for (const auto& node : descendants_named(root, "mxCell")) cells.push_back(read_cell(node));
     return cells;
 }
 
@@ -195,25 +206,17 @@ std::expected<DiagramImport, std::string> import_drawio(std::string name, std::s
         pages.push_back(Page{.name = name, .node = root});
     } else {
         std::size_t unpacked = 0;
-        for (pugi::xml_node diagram = first_descendant(root, "diagram"); diagram;) {
+        for (pugi::xml_node diagram : descendants_named(root, "diagram")) {
             Page page;
             pugi::xml_attribute page_name = diagram.attribute("name");
             page.name = page_name ? page_name.value() : "Page";
             page.node = first_descendant(diagram, "mxGraphModel");
             if (!page.node) {
-                page.text = TRY(inflate_page_text(diagram));
+                page.text = TRY(inflate_page_text(diagram, kPagesLimit - unpacked));
+                // Decoding only shortens a page, so the budget holds for the texts as well.
                 unpacked += page.text.size();
-                if (unpacked > kPagesLimit)
-                    return std::unexpected(std::string("the compressed pages are too large together (over 256 MB unpacked)"));
             }
             pages.push_back(std::move(page));
-            // The next "diagram" after this one in document order, not inside it.
-            pugi::xml_node next;
-            for (pugi::xml_node at = diagram; at && at != root && !next; at = at.parent()) {
-                for (pugi::xml_node sibling = at.next_sibling(); sibling && !next; sibling = sibling.next_sibling())
-                    next = named(sibling, "diagram") ? sibling : first_descendant(sibling, "diagram");
-            }
-            diagram = next;
         }
     }
 

@@ -97,18 +97,24 @@ TEST(ImportDrawio, RefusesWhatItCannotReadWithItsOwnWords) {
     }
 }
 
-TEST(ImportDrawio, BombsFailFast) {
-    // A 32 MiB page is refused as soon as the limit is passed; eight of them together pass the
-    // 256 MiB limit of a whole file before the ninth is unpacked.
-    std::string page = encode_base64(deflate_raw(std::string(32u << 20, ' ')));
-    std::string file = "<mxfile>";
-    for (int i = 0; i < 9; ++i) file += "<diagram>" + page + "</diagram>";
-    file += "</mxfile>";
+TEST(ImportDrawio, BombsAreRefusedAtTheirLimits) {
+    // One page unpacks to at most 32 MiB; all pages of a file together to at most 256 MiB, so
+    // nine full pages fail on the ninth without it being unpacked further.
+    std::string full_page = encode_base64(deflate_raw(std::string(32u << 20, ' ')));
+    std::string bomb = encode_base64(deflate_raw(std::string(40u << 20, ' ')));
+    EXPECT_LT(bomb.size(), 100'000u);
     auto started = std::chrono::steady_clock::now();
-    auto result = import_drawio("x", file);
+    auto result = import_drawio("x", "<mxfile><diagram>" + bomb + "</diagram></mxfile>");
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), "a compressed page is too large (over 32 MB unpacked)");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+
+    std::string file = "<mxfile>";
+    for (int i = 0; i < 9; ++i) file += "<diagram>" + full_page + "</diagram>";
+    file += "</mxfile>";
+    result = import_drawio("x", file);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), "the compressed pages are too large together (over 256 MB unpacked)");
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
 
 TEST(ImportDrawio, ReadsPlainAndCompressedPagesInOrder) {

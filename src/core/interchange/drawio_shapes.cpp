@@ -46,18 +46,48 @@ struct PageCells {
         return found == children.end() || found->second.empty() ? nullptr : &found->second;
     }
 
-    // The nearest table above the cell. A page whose parent links loop still ends: a cell met
-    // twice stops the walk.
-    [[nodiscard]] std::optional<std::string_view> nearest_table(const DrawioCell& cell) const {
-        std::unordered_set<std::string_view> seen;
-        std::string_view id = cell.parent;
-        while (seen.insert(id).second) {
-            const DrawioCell* above = find(id);
-            if (!above) return std::nullopt;
-            if (table_ids.contains(id)) return id;
-            id = above->parent;
+    // The nearest table above each cell, worked out once for the page: every cell of a table
+    // asks, and a walk per cell cost a hash set per cell. A page whose parent links loop still
+    // ends: a cell met again on the walk in progress gives no table.
+    std::vector<std::optional<std::string_view>> table_of;
+
+    void find_tables() {
+        enum class Walk : std::uint8_t { fresh, open, done };
+        std::vector<Walk> walk(cells.size(), Walk::fresh);
+        table_of.assign(cells.size(), std::nullopt);
+        std::vector<Index> path;
+        for (Index start = 0; start < cells.size(); ++start) {
+            if (walk[start] == Walk::done) continue;
+            path.assign(1, start);
+            walk[start] = Walk::open;
+            std::optional<std::string_view> answer;
+            std::string_view id = cells[start].parent;
+            while (true) {
+                auto found = by_id.find(id);
+                if (found == by_id.end()) break;
+                if (table_ids.contains(id)) {
+                    answer = id;
+                    break;
+                }
+                Index above = found->second;
+                if (walk[above] == Walk::done) {
+                    answer = table_of[above];
+                    break;
+                }
+                if (walk[above] == Walk::open) break;
+                walk[above] = Walk::open;
+                path.push_back(above);
+                id = cells[above].parent;
+            }
+            for (Index i : path) {
+                table_of[i] = answer;
+                walk[i] = Walk::done;
+            }
         }
-        return std::nullopt;
+    }
+
+    [[nodiscard]] std::optional<std::string_view> nearest_table(const DrawioCell& cell) const {
+        return table_of[static_cast<Index>(&cell - cells.data())];
     }
 };
 
@@ -83,15 +113,6 @@ std::unordered_set<std::string_view> drawio_table_ids(const PageCells& page) {
 
 Markup markup_of(const DrawioCell& cell) {
     return style_value(cell.style, "html") == std::string_view("1") ? Markup::html : Markup::plain;
-}
-
-void append_html_escaped(std::string& out, std::string_view text) {
-    for (char c : text) {
-        if (c == '&') out += "&amp;";
-        else if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else out.push_back(c);
-    }
 }
 
 // draw.io fills "%name%" from the wrapper's attributes when it shows a label with
@@ -390,8 +411,12 @@ std::optional<ImportedElement> read_shape(const PageCells& page, const DrawioCel
 // Where a connector ends: the table a row belongs to, or a shape; none when it ends nowhere.
 std::optional<std::string> connector_end(const PageCells& page, const std::unordered_set<std::string>& element_ids,
                                          std::string_view end) {
+    // A row's table, when the table became a shape (a table inside another table did not).
     if (const DrawioCell* cell = page.find(end))
-        if (auto table = page.nearest_table(*cell)) return std::string(*table);
+        if (auto table = page.nearest_table(*cell)) {
+            if (!element_ids.contains(std::string(*table))) return std::nullopt;
+            return std::string(*table);
+        }
     if (element_ids.contains(std::string(end))) return std::string(end);
     return std::nullopt;
 }
@@ -445,6 +470,7 @@ ImportedDiagram drawio_cells_to_model(std::string page_name, const std::vector<D
                                       std::vector<std::string>& warnings) {
     PageCells page(cells);
     page.table_ids = drawio_table_ids(page);
+    page.find_tables();
 
     ImportedDiagram diagram;
     diagram.name = std::move(page_name);

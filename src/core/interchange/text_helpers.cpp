@@ -161,6 +161,21 @@ void append_xml_escaped(std::string& out, std::string_view text) {
     }
 }
 
+void append_html_escaped(std::string& out, std::string_view text) {
+    for (char c : text) {
+        if (c == '&') out += "&amp;";
+        else if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else out.push_back(c);
+    }
+}
+
+std::string_view first_chars(std::string_view text, std::size_t count) {
+    std::size_t at = 0;
+    for (std::size_t taken = 0; at < text.size() && taken < count; ++taken) at += base::decode_char(text, at).length;
+    return text.substr(0, at);
+}
+
 std::string xml_escape(std::string_view text) {
     std::string out;
     out.reserve(text.size() + text.size() / 8);
@@ -260,6 +275,20 @@ void append_number(std::string& out, double value) {
     char buffer[400];
     auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     out.append(buffer, end);
+}
+
+std::string utf8_lossy(std::string&& bytes) {
+    std::string_view view = bytes;
+    for (std::size_t at = 0; at < view.size();) {
+        if (static_cast<unsigned char>(view[at]) < 0x80) {
+            ++at;
+            continue;
+        }
+        auto decoded = base::decode_char(view, at);
+        if (decoded.code == base::kInvalidByte) return utf8_lossy(view);
+        at += decoded.length;
+    }
+    return std::move(bytes);
 }
 
 std::string utf8_lossy(std::string_view bytes) {

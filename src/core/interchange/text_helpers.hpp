@@ -32,6 +32,12 @@ enum class Markup : std::uint8_t { plain, html };
 [[nodiscard]] std::string xml_escape(std::string_view text);
 void append_xml_escaped(std::string& out, std::string_view text);
 
+// For text a tool shows as HTML: "&", "<" and ">" escaped; quotes stay.
+void append_html_escaped(std::string& out, std::string_view text);
+
+// The first `count` characters (not bytes) of the text.
+[[nodiscard]] std::string_view first_chars(std::string_view text, std::size_t count);
+
 struct C4Words {
     std::string name;
     std::string technology;
@@ -69,5 +75,7 @@ void append_number(std::string& out, double value);
 // The bytes as UTF-8 text, each invalid sequence replaced by U+FFFD; valid text comes back as
 // it is, without a second pass.
 [[nodiscard]] std::string utf8_lossy(std::string_view bytes);
+// The same, keeping the buffer when it is valid already.
+[[nodiscard]] std::string utf8_lossy(std::string&& bytes);
 
 } // namespace quav::core::interchange

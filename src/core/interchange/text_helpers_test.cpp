@@ -88,7 +88,7 @@ TEST(TextHelpers, SmallWordsAndNames) {
     EXPECT_EQ(element_kind_from_text(" data_warehouse "), ElementKind::data_warehouse);
     EXPECT_EQ(element_kind_from_text("Database"), std::nullopt);
     EXPECT_EQ(rel_kind_from_text("data_flow"), RelKind::data_flow);
-    EXPECT_EQ(utf8_lossy("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(utf8_lossy(std::string_view("a\xFF" "b")), "a\xEF\xBF\xBD" "b");
 }
 
 TEST(AppendNumber, WritesTheShortestDecimalWithoutExponent) {
