@@ -4,6 +4,7 @@
 
 #include "base/unicode_text.hpp"
 #include "core/interchange/export_nodes.hpp"
+#include "core/interchange/kind_colours.hpp"
 #include "core/interchange/text_helpers.hpp"
 #include "core/interchange/zip_writer.hpp"
 #include "core/model/view_membership.hpp"
@@ -38,68 +39,13 @@ constexpr std::string_view kVisioNamespaces =
 constexpr std::string_view kRelationshipsOpen =
     "<Relationships xmlns='http://schemas.openxmlformats.org/package/2006/relationships'>";
 
-struct Colours {
-    std::string_view fill;
-    std::string_view line;
-};
-
-Colours colours_of(ElementKind kind) {
-    switch (kind) {
-    case ElementKind::person:
-    case ElementKind::capability:
-    case ElementKind::process:
-    case ElementKind::team:
-    case ElementKind::policy:
-    case ElementKind::control:
-    case ElementKind::decision:
-    case ElementKind::glossary_term: return {"#FFF2CC", "#D6B656"};
-    case ElementKind::group:
-    case ElementKind::software_system:
-    case ElementKind::container:
-    case ElementKind::component: return {"#DAE8FC", "#6C8EBF"};
-    case ElementKind::application:
-    case ElementKind::service:
-    case ElementKind::api:
-    case ElementKind::user_interface:
-    case ElementKind::model_endpoint: return {"#D5E8D4", "#82B366"};
-    case ElementKind::catalog:
-    case ElementKind::schema:
-    case ElementKind::database:
-    case ElementKind::data_warehouse:
-    case ElementKind::data_lake:
-    case ElementKind::dataset:
-    case ElementKind::table:
-    case ElementKind::entity:
-    case ElementKind::pipeline:
-    case ElementKind::report:
-    case ElementKind::data_product:
-    case ElementKind::ml_model:
-    case ElementKind::model_version: return {"#E1D5E7", "#9673A6"};
-    case ElementKind::queue:
-    case ElementKind::event_stream:
-    case ElementKind::api_gateway:
-    case ElementKind::file_transfer: return {"#FFE6CC", "#D79B00"};
-    case ElementKind::cloud_region:
-    case ElementKind::environment:
-    case ElementKind::network:
-    case ElementKind::server:
-    case ElementKind::virtual_machine:
-    case ElementKind::cluster:
-    case ElementKind::load_balancer:
-    case ElementKind::storage: return {"#F5F5F5", "#666666"};
-    case ElementKind::firewall:
-    case ElementKind::identity_provider:
-    case ElementKind::key_vault:
-    case ElementKind::secret: return {"#F8CECC", "#B85450"};
-    case ElementKind::code_package:
-    case ElementKind::code_module:
-    case ElementKind::code_class:
-    case ElementKind::code_function:
-    case ElementKind::code_variable: return {"#EEEEEE", "#888888"};
-    case ElementKind::note:
-    case ElementKind::text_label: return {"#FFF9C4", "#E6C200"};
+// Visio writes colours in upper case.
+std::string upper_hex(std::string_view colour) {
+    std::string out(colour);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
     }
-    return {"#F5F5F5", "#666666"};
+    return out;
 }
 
 bool has_cylinder_top(ElementKind kind) {
@@ -201,15 +147,15 @@ void append_element_shape(std::string& out, int id, const ExportNode& node, cons
     append_cell(out, "Height", box.height);
     append_cell(out, "LocPinX", box.width / 2);
     append_cell(out, "LocPinY", box.height / 2);
-    const Colours colours = colours_of(element.kind);
+    const Colours colours = kind_colours(element.kind);
     if (node.is_container) {
         append_cell(out, "FillPattern", "0");
-        append_cell(out, "LineColor", colours.line);
+        append_cell(out, "LineColor", upper_hex(colours.stroke));
         append_cell(out, "LinePattern", "2");
     } else {
-        append_cell(out, "FillForegnd", colours.fill);
+        append_cell(out, "FillForegnd", upper_hex(colours.fill));
         append_cell(out, "FillPattern", "1");
-        append_cell(out, "LineColor", colours.line);
+        append_cell(out, "LineColor", upper_hex(colours.stroke));
     }
     append_cell(out, "LineWeight", "0.0104");
     const bool plain = !node.is_container && !node.shows_columns;
