@@ -7,6 +7,7 @@
 #include "core/interchange/drawio_cells.hpp"
 #include "core/interchange/text_helpers.hpp"
 #include "core/interchange/xml_reader.hpp"
+#include "core/interchange/xml_walk.hpp"
 
 #include <fmt/format.h>
 
@@ -165,16 +166,7 @@ DrawioCell read_cell(const pugi::xml_node& cell) {
 // The elements below `root` with that local name, in document order (start tags, depth first).
 std::vector<pugi::xml_node> descendants_named(const pugi::xml_node& root, std::string_view name) {
     std::vector<pugi::xml_node> found;
-    for (pugi::xml_node node = root.first_child(); node;) {
-        if (named(node, name)) found.push_back(node);
-        if (node.first_child()) {
-            node = node.first_child();
-            continue;
-        }
-        while (node && node != root && !node.next_sibling()) node = node.parent();
-        if (!node || node == root) break;
-        node = node.next_sibling();
-    }
+    for_each_element(root, name, [&](const pugi::xml_node& node) { found.push_back(node); });
     return found;
 }
 

@@ -14,16 +14,8 @@ namespace {
 // All text inside `element`, nested elements (text fields, character runs) included.
 std::string text_content(const pugi::xml_node& element) {
     std::string out;
-    pugi::xml_node node = element.first_child();
-    while (node) {
+    for (pugi::xml_node node = element.first_child(); node; node = next_in_document_order(node, element)) {
         if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) out += node.value();
-        if (node.first_child()) {
-            node = node.first_child();
-            continue;
-        }
-        while (node && node != element && !node.next_sibling()) node = node.parent();
-        if (!node || node == element) break;
-        node = node.next_sibling();
     }
     return out;
 }

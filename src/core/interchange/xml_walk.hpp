@@ -10,38 +10,30 @@
 
 namespace quav::core::interchange {
 
+// The node after `node` in document order (depth first, start tags in the order they appear)
+// that still lies below `root`; empty at the end.
+inline pugi::xml_node next_in_document_order(pugi::xml_node node, const pugi::xml_node& root) {
+    if (node.first_child()) return node.first_child();
+    while (node && node != root && !node.next_sibling()) node = node.parent();
+    if (!node || node == root) return {};
+    return node.next_sibling();
+}
+
 // Calls `visit` for every element below `root` (not `root` itself) whose local name is `name`,
-// in document order (start tags in the order they appear).
+// in document order.
 template <class Visit>
 void for_each_element(const pugi::xml_node& root, std::string_view name, Visit&& visit) {
-    pugi::xml_node node = root.first_child();
-    while (node) {
+    for (pugi::xml_node node = root.first_child(); node; node = next_in_document_order(node, root)) {
         if (node.type() == pugi::node_element && local_name(node.name()) == name) visit(node);
-        if (node.first_child()) {
-            node = node.first_child();
-            continue;
-        }
-        while (node && node != root && !node.next_sibling()) node = node.parent();
-        if (!node || node == root) return;
-        node = node.next_sibling();
     }
 }
 
 // The first element below `root` whose local name is `name`, in document order; empty when none.
 inline pugi::xml_node first_element(const pugi::xml_node& root, std::string_view name) {
-    pugi::xml_node found;
-    pugi::xml_node node = root.first_child();
-    while (node) {
+    for (pugi::xml_node node = root.first_child(); node; node = next_in_document_order(node, root)) {
         if (node.type() == pugi::node_element && local_name(node.name()) == name) return node;
-        if (node.first_child()) {
-            node = node.first_child();
-            continue;
-        }
-        while (node && node != root && !node.next_sibling()) node = node.parent();
-        if (!node || node == root) break;
-        node = node.next_sibling();
     }
-    return found;
+    return {};
 }
 
 // The first child element of `parent` whose local name is `name`; empty when there is none.
