@@ -300,6 +300,20 @@ TEST(ImportVisio, ReadsOurOwnRowsAndTableLines) {
     EXPECT_EQ(elements[2].kind, ElementKind::queue);
 }
 
+// The central header of the member `name` in a package that write_zip made.
+std::size_t central_header_of(const std::string& package, std::string_view name) {
+    for (std::size_t at = package.find("PK\x01\x02"); at != std::string::npos;
+         at = package.find("PK\x01\x02", at + 4)) {
+        if (package.compare(at + 46, name.size(), name) == 0) return at;
+    }
+    return std::string::npos;
+}
+
+// Writes the uncompressed size the central header at `header` states.
+void state_size(std::string& package, std::size_t header, std::uint32_t size) {
+    for (int i = 0; i < 4; ++i) package[header + 24 + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+}
+
 // Only the parts the reader needs are unpacked: a damaged or oversized member elsewhere in the
 // package costs nothing, while the directory alone refuses a package that states too much.
 TEST(ImportVisio, UnpacksOnlyThePartsItReads) {
@@ -320,12 +334,16 @@ TEST(ImportVisio, UnpacksOnlyThePartsItReads) {
     for (int i = 0; i < 1000; ++i) claims.push_back({"visio/media/m" + std::to_string(i) + ".bin", "x"});
     std::string stated = package_of({{.shapes = page_part("<Shapes>" + shape("1", "A") + "</Shapes>")}}, claims);
     // Every media member states 200 MiB in its central header.
-    for (std::size_t at = stated.find("PK\x01\x02"); at != std::string::npos; at = stated.find("PK\x01\x02", at + 4)) {
-        if (stated.compare(at + 46, 11, "visio/media") != 0) continue;
-        const std::uint32_t size = 209'715'200;
-        for (int i = 0; i < 4; ++i) stated[at + 24 + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 1000; ++i) {
+        state_size(stated, central_header_of(stated, "visio/media/m" + std::to_string(i) + ".bin"), 209'715'200);
     }
     EXPECT_EQ(failure_of(stated), "the zip file is too large (over 512 MiB unpacked)");
+
+    // A page that states 1 KiB and unpacks to 32 MiB stops one byte past what it states.
+    std::string bomb = package_of(
+        {{.shapes = page_part("<Shapes>" + shape("1", "A") + "</Shapes>") + std::string(32 * 1024 * 1024, ' ')}});
+    state_size(bomb, central_header_of(bomb, "visio/pages/page1.xml"), 1024);
+    EXPECT_EQ(failure_of(bomb), "visio/pages/page1.xml: unpacks to more than 1024 bytes");
 }
 
 } // namespace
