@@ -391,7 +391,8 @@ std::optional<ImportedElement> read_shape(const PageCells& page, const DrawioCel
 
     const auto* children = page.children_of(cell.id);
     if (page.table_ids.contains(cell.id)) {
-        std::vector<Index> rows = *children;
+        // A shape=table cell is a table before any row is drawn into it.
+        std::vector<Index> rows = children ? *children : std::vector<Index>{};
         std::ranges::stable_sort(rows, {}, [&](Index i) {
             const auto& bounds = page.cells[i].bounds;
             return bounds ? bounds->y : 0.0;

@@ -103,6 +103,11 @@ TEST(DrawioShapes, StackLayoutTablesReadTheirRowsAsColumns) {
         EXPECT_EQ(orders->columns[i].nullable, want[i].nullable);
     }
     ASSERT_EQ(result.diagrams[0].elements.size(), 2u); // rows are no elements
+
+    // A table shape before any row is drawn into it: a table without columns.
+    DiagramImport empty = read(vertex("et", "Empty", "shape=table;", 0, 0, 100, 50));
+    EXPECT_EQ(element(empty, "et")->kind, ElementKind::table);
+    EXPECT_TRUE(element(empty, "et")->columns.empty());
     ASSERT_EQ(result.diagrams[0].relationships.size(), 1u);
     EXPECT_EQ(result.diagrams[0].relationships[0].target, "tb");
 }
