@@ -39,7 +39,8 @@ TEST(DiagramToImport, GivesIdsViewsAndSharesShapesAcrossPages) {
         element.columns = {model::Column{.name = "id"}};
         return element;
     };
-    sales.diagrams.push_back(ImportedDiagram{.name = "One", .elements = {table("4", "  orders "), table("5", "Orders")}});
+    sales.diagrams.push_back(
+        ImportedDiagram{.name = "One", .elements = {table("4", "  orders "), table("5", "Orders")}});
     sales.diagrams.push_back(ImportedDiagram{.name = "Two", .elements = {table("9", "ORDERS"), shape("x", "")}});
     ImportedElement pinned = shape("p", "Pinned");
     pinned.model_id = " app-3 ";
@@ -62,13 +63,13 @@ TEST(ApplyDiagramImport, ScalesGeometryAndIsOneUndoStep) {
     DiagramImport diagram;
     diagram.name = "Order flow";
     diagram.source = "drawio";
-    diagram.diagrams.push_back(ImportedDiagram{
-        .name = "Page-1",
-        .elements = {shape("1", "A", Bounds{0, 0, 80, 40}), shape("2", "B", Bounds{100, 50, 120, 60}),
-                     shape("3", "C", Bounds{0, 0, 120, 60})},
-        .relationships = {ImportedRelationship{.source = "1", .target = "2", .label = "calls"},
-                          ImportedRelationship{.source = "1", .target = "1"},
-                          ImportedRelationship{.source = "1", .target = "elsewhere"}}});
+    diagram.diagrams.push_back(
+        ImportedDiagram{.name = "Page-1",
+                        .elements = {shape("1", "A", Bounds{0, 0, 80, 40}), shape("2", "B", Bounds{100, 50, 120, 60}),
+                                     shape("3", "C", Bounds{0, 0, 120, 60})},
+                        .relationships = {ImportedRelationship{.source = "1", .target = "2", .label = "calls"},
+                                          ImportedRelationship{.source = "1", .target = "1"},
+                                          ImportedRelationship{.source = "1", .target = "elsewhere"}}});
     diagram.warnings = {"page: a warning"};
     auto outcome = apply_diagram_import(state, diagram);
     ASSERT_TRUE(outcome.has_value()) << model::fmt_core_error(outcome.error());

@@ -43,7 +43,10 @@ model::Model small_model() {
         model.elements.push_back(model::share(std::move(element)));
     };
     add("sys", ElementKind::software_system, "R&D");
-    add("api", ElementKind::api, "A\x01" "B", "sys");
+    add("api", ElementKind::api,
+        "A\x01"
+        "B",
+        "sys");
     add("db", ElementKind::database, "Store", "sys");
     model::Element orders = model::new_element("orders", ElementKind::table, "orders");
     orders.columns = {{.name = "id", .data_type = "bigint", .nullable = false, .key = "pk"},
@@ -68,9 +71,8 @@ model::Model small_model() {
     relate("r2", "api", "orders", RelKind::references, "a < b", "");
     relate("r3", "orders", "ext", RelKind::data_flow, "", "");
     model::View view = *model.views[0];
-    view.nodes = {model::place_node("sys", 0, 0), model::place_node("api", 100, 80),
-                  model::place_node("db", 140, 130), model::place_node("orders", 600, 0),
-                  model::place_node("ext", 900, 0)};
+    view.nodes = {model::place_node("sys", 0, 0), model::place_node("api", 100, 80), model::place_node("db", 140, 130),
+                  model::place_node("orders", 600, 0), model::place_node("ext", 900, 0)};
     model.views[0] = model::share(std::move(view));
     return model;
 }
@@ -79,7 +81,8 @@ TEST(ExportDrawio, WritesTheDocumentLineByLine) {
     model::Model model = small_model();
     std::string text = export_drawio(model, all_views(model));
     EXPECT_TRUE(xmllint_accepts(text));
-    EXPECT_TRUE(text.starts_with("<mxfile host=\"Ruvek\" type=\"device\">\n  <diagram id=\"view-0\" name=\"Overview\">\n"));
+    EXPECT_TRUE(
+        text.starts_with("<mxfile host=\"Ruvek\" type=\"device\">\n  <diagram id=\"view-0\" name=\"Overview\">\n"));
     EXPECT_NE(text.find("label=\"&lt;b&gt;R&amp;amp;D&lt;/b&gt;"), std::string::npos);
     EXPECT_NE(text.find("quav_name=\"R&amp;D\""), std::string::npos);
     EXPECT_NE(text.find("quav_name=\"AB\""), std::string::npos); // the control character is dropped
