@@ -49,9 +49,17 @@ model::Model small_model() {
         "sys");
     add("db", ElementKind::database, "Store", "sys");
     model::Element orders = model::new_element("orders", ElementKind::table, "orders");
-    orders.columns = {{.name = "id", .data_type = "bigint", .nullable = false, .key = "pk"},
-                      {.name = "customer_id", .data_type = "bigint", .nullable = false, .key = "fk"},
-                      {.name = "note", .data_type = "text", .nullable = true}};
+    auto column = [&](std::string name, std::string type, bool nullable, std::string key) {
+        model::Column added;
+        added.name = std::move(name);
+        added.data_type = std::move(type);
+        added.nullable = nullable;
+        added.key = std::move(key);
+        orders.columns.push_back(std::move(added));
+    };
+    column("id", "bigint", false, "pk");
+    column("customer_id", "bigint", false, "fk");
+    column("note", "text", true, "");
     model.elements.push_back(model::share(std::move(orders)));
     model::Element ext = model::new_element("ext", ElementKind::database, "Partner DB");
     ext.tags = {"external"};
@@ -118,7 +126,10 @@ TEST(LayoutExportNodes, FitsInnerContainersFirst) {
     auto add = [&](std::string id, std::optional<std::string> parent, std::size_t columns = 0) {
         model::Element element = model::new_element(id, ElementKind::group, id);
         element.parent = std::move(parent);
-        element.columns.resize(columns, model::Column{.name = "c", .data_type = "int"});
+        model::Column column;
+        column.name = "c";
+        column.data_type = "int";
+        element.columns.resize(columns, column);
         model.elements.push_back(model::share(std::move(element)));
     };
     add("a", {});
@@ -160,7 +171,8 @@ TEST(ExportDrawio, RetailSampleRoundTrips) {
         for (auto cell : diagram.select_nodes(".//mxCell")) {
             for (const char* reference : {"parent", "source", "target"}) {
                 auto attribute = cell.node().attribute(reference);
-                if (attribute) EXPECT_TRUE(ids.contains(attribute.value())) << reference << " " << attribute.value();
+                if (!attribute) continue;
+                EXPECT_TRUE(ids.contains(attribute.value())) << reference << " " << attribute.value();
             }
         }
     }
