@@ -64,10 +64,22 @@ std::string base64(std::string_view bytes) {
     return out;
 }
 
-// The page as draw.io stores a compressed one: encodeURIComponent, raw deflate, Base64.
+// The same view with its boxes showing no columns (10,999 shapes without rows; with them the
+// page unpacks past the 32 MB a compressed page may hold), stored as draw.io stores a compressed
+// page: encodeURIComponent, raw deflate, Base64.
+const std::string& compressed_plain_text() {
+    static const std::string text = [] {
+        model::View view = largest_view();
+        view.properties["style.fields"] = "none";
+        const model::View* views[] = {&view};
+        return interchange::export_drawio(stress(), views);
+    }();
+    return text;
+}
+
 const std::string& compressed_text() {
     static const std::string text = [] {
-        const std::string& plain = stress_text();
+        const std::string& plain = compressed_plain_text();
         auto start = plain.find("<mxGraphModel");
         auto end = plain.find("</mxGraphModel>") + std::string_view("</mxGraphModel>").size();
         std::string encoded;
@@ -103,6 +115,10 @@ void BM_DrawioRead(benchmark::State& state) {
     std::size_t shapes = 0;
     for (auto _ : state) {
         auto read = interchange::import_drawio("Stress", text);
+        if (!read) {
+            state.SkipWithError(read.error().c_str());
+            return;
+        }
         shapes = read->diagrams[0].elements.size();
         benchmark::DoNotOptimize(read);
     }
@@ -115,12 +131,17 @@ void BM_DrawioReadCompressed(benchmark::State& state) {
     std::size_t shapes = 0;
     for (auto _ : state) {
         auto read = interchange::import_drawio("Stress", text);
+        if (!read) {
+            state.SkipWithError(read.error().c_str());
+            return;
+        }
         shapes = read->diagrams[0].elements.size();
         benchmark::DoNotOptimize(read);
     }
-    // Counted in bytes of the page once unpacked, to compare with the plain read.
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stress_text().size()));
+    // Counted in bytes of the page once unpacked.
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * compressed_plain_text().size()));
     state.counters["file_MB"] = static_cast<double>(text.size()) / 1e6;
+    state.counters["page_MB"] = static_cast<double>(compressed_plain_text().size()) / 1e6;
     state.counters["shapes"] = static_cast<double>(shapes);
 }
 
