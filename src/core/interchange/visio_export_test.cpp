@@ -21,7 +21,7 @@ struct Fixture {
 
     Element& add(std::string id, ElementKind kind, std::string name, double x, double y) {
         model.elements.push_back(model::share(model::new_element(id, kind, std::move(name))));
-        view().nodes.push_back(Node{.element = std::move(id), .x = x, .y = y});
+        view().nodes.push_back(Node{.element = std::move(id), .x = x, .y = y, .w = std::nullopt, .h = std::nullopt});
         return const_cast<Element&>(*model.elements.back());
     }
     void relate(std::string source, std::string target, RelKind kind, std::string label = "") {
@@ -69,7 +69,8 @@ TEST(WriteVsdxShapes, ConnectorsTakeIdsByTheirPlaceAmongTheViewsLines) {
     Fixture f;
     f.add("a", ElementKind::service, "A", 0, 0);
     f.add("b", ElementKind::service, "B", 300, 0);
-    f.view().nodes.push_back(Node{.element = "ghost"}); // placed, but no element: no shape
+    f.view().nodes.push_back(Node{
+        .element = "ghost", .x = 0, .y = 0, .w = std::nullopt, .h = std::nullopt}); // placed, but no element: no shape
     f.relate("a", "b", RelKind::references);
     f.relate("a", "ghost", RelKind::uses);
     f.relate("b", "a", RelKind::depends_on, "needs <this>");
@@ -106,7 +107,10 @@ TEST(WriteVsdxShapes, WritesTextsTablesAndContainersAsTheirKindsAsk) {
     f.add("q", ElementKind::queue, "A<B", 0, 0).technology = "Kafka";
     Element& table = f.add("t", ElementKind::table, "orders", 400, 0);
     for (int i = 0; i < 40; ++i) {
-        table.columns.push_back(model::Column{.name = "c" + std::to_string(i), .data_type = "int"});
+        model::Column column;
+        column.name = "c" + std::to_string(i);
+        column.data_type = "int";
+        table.columns.push_back(std::move(column));
     }
     table.columns[0].key = "pk";
     table.columns[1].key = "fk";

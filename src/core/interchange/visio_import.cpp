@@ -243,8 +243,8 @@ std::vector<ImportedRelationship> page_relationships(const std::vector<FlatShape
                                                      const std::vector<ImportedElement>& elements) {
     struct Ends {
         std::string_view connector;
-        std::optional<std::string_view> begin;
-        std::optional<std::string_view> end;
+        std::optional<std::string_view> begin{};
+        std::optional<std::string_view> end{};
     };
     std::vector<Ends> ends;
     std::unordered_map<std::string_view, std::size_t> index;
@@ -338,7 +338,8 @@ std::expected<DiagramImport, std::string> import_visio(std::string name, std::st
         std::unordered_set<std::string_view> connector_ids;
         for (const VsdxConnect& connect : connects) connector_ids.insert(connect.from_sheet);
 
-        ImportedDiagram diagram{.name = std::move(page_name)};
+        ImportedDiagram diagram;
+        diagram.name = std::move(page_name);
         diagram.elements = page_elements(flat, masters, connector_ids, page_height);
         diagram.relationships = page_relationships(flat, connects, diagram.elements);
         result.diagrams.push_back(std::move(diagram));

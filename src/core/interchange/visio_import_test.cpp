@@ -27,8 +27,8 @@ std::string rels(std::string_view body) {
 // A package of the given pages: each entry is a page's attributes and its part (none: no part).
 struct PageSpec {
     std::string attributes = "Name='Page-1'";
-    std::optional<std::string> shapes; // the inside of <PageContents>
-    std::string page_sheet;
+    std::optional<std::string> shapes{}; // the inside of <PageContents>
+    std::string page_sheet{};
 };
 
 std::string page_part(std::string_view inside) {
@@ -73,6 +73,14 @@ std::string cells(double pin_x, double pin_y, double width, double height) {
     return fmt::format(
         "<Cell N='PinX' V='{}'/><Cell N='PinY' V='{}'/><Cell N='Width' V='{}'/><Cell N='Height' V='{}'/>", pin_x, pin_y,
         width, height);
+}
+
+model::Column column(std::string name, std::string data_type, std::string key) {
+    model::Column out;
+    out.name = std::move(name);
+    out.data_type = std::move(data_type);
+    out.key = std::move(key);
+    return out;
 }
 
 std::string failure_of(const std::string& package) {
@@ -290,8 +298,8 @@ TEST(ImportVisio, ReadsOurOwnRowsAndTableLines) {
     EXPECT_EQ(elements[0].bounds->h, 96); // one inch high
     EXPECT_EQ(elements[0].description, "");
     ASSERT_EQ(elements[0].columns.size(), 3u);
-    EXPECT_EQ(elements[0].columns[0], (model::Column{.name = "id", .data_type = "int", .key = "pk"}));
-    EXPECT_EQ(elements[0].columns[1], (model::Column{.name = "customer_id", .data_type = "bigint", .key = "fk"}));
+    EXPECT_EQ(elements[0].columns[0], column("id", "int", "pk"));
+    EXPECT_EQ(elements[0].columns[1], column("customer_id", "bigint", "fk"));
     EXPECT_EQ(elements[0].columns[2].name, "note");
     // A centred shape's lines are a description, whatever they look like.
     EXPECT_EQ(elements[1].kind, ElementKind::software_system);

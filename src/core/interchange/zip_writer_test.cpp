@@ -69,11 +69,13 @@ TEST(WriteZip, StoresOnlyPicturesByTheirExactEnding) {
 }
 
 TEST(WriteZip, TheSameEntriesGiveTheSameBytesAndReadBack) {
-    std::vector<ZipEntry> entries{{"visio/document.xml", std::string(5000, 'x') + "end"},
-                                  {"[Content_Types].xml", "<Types/>"},
+    std::vector<ZipEntry> entries{{"[Content_Types].xml", "<Types/>"},
                                   {"empty.txt", ""},
                                   {"media/picture.png", std::string("\x89PNG\r\n\x1a\n", 8)},
                                   {"caf\xC3\xA9/na\xC3\xAFve.xml", "unicode names"}};
+    ZipEntry document{"visio/document.xml", std::string(5000, 'x')};
+    document.data += "end";
+    entries.push_back(std::move(document));
     const std::string first = write_zip(entries);
     EXPECT_EQ(write_zip(entries), first);
     const auto read = read_zip(first);
