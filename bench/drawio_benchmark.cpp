@@ -110,8 +110,8 @@ void BM_DrawioWrite(benchmark::State& state) {
     state.counters["doc_MB"] = static_cast<double>(bytes) / 1e6;
 }
 
-void BM_DrawioRead(benchmark::State& state) {
-    const std::string& text = stress_text();
+// Reads `text` over and over; throughput counted in `page_bytes`, the page once unpacked.
+void time_read(benchmark::State& state, const std::string& text, std::size_t page_bytes) {
     std::size_t shapes = 0;
     for (auto _ : state) {
         auto read = interchange::import_drawio("Stress", text);
@@ -122,27 +122,16 @@ void BM_DrawioRead(benchmark::State& state) {
         shapes = read->diagrams[0].elements.size();
         benchmark::DoNotOptimize(read);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page_bytes));
     state.counters["shapes"] = static_cast<double>(shapes);
 }
 
+void BM_DrawioRead(benchmark::State& state) { time_read(state, stress_text(), stress_text().size()); }
+
 void BM_DrawioReadCompressed(benchmark::State& state) {
-    const std::string& text = compressed_text();
-    std::size_t shapes = 0;
-    for (auto _ : state) {
-        auto read = interchange::import_drawio("Stress", text);
-        if (!read) {
-            state.SkipWithError(read.error().c_str());
-            return;
-        }
-        shapes = read->diagrams[0].elements.size();
-        benchmark::DoNotOptimize(read);
-    }
-    // Counted in bytes of the page once unpacked.
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * compressed_plain_text().size()));
-    state.counters["file_MB"] = static_cast<double>(text.size()) / 1e6;
+    time_read(state, compressed_text(), compressed_plain_text().size());
+    state.counters["file_MB"] = static_cast<double>(compressed_text().size()) / 1e6;
     state.counters["page_MB"] = static_cast<double>(compressed_plain_text().size()) / 1e6;
-    state.counters["shapes"] = static_cast<double>(shapes);
 }
 
 // The re-import of an export onto the model it came from: every shape meets its element.
