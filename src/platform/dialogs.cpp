@@ -14,42 +14,6 @@ namespace quav::platform {
 namespace {
 
 constexpr std::array<std::string_view, 4> kKindNames{"open_file", "open_files", "choose_folder", "save_file"};
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
-bool is_continuation(unsigned char byte) { return (byte & 0xC0U) == 0x80U; }
-
-// The length of the valid character at `at`, or 0 with `invalid` set to the length of the
-// maximal invalid subpart to replace with one mark.
-std::size_t valid_length(std::string_view bytes, std::size_t at, std::size_t& invalid) {
-    const auto lead = static_cast<unsigned char>(bytes[at]);
-    invalid = 1;
-    if (lead < 0x80) return 1;
-    std::size_t need = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        need = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        need = 2;
-        if (lead == 0xE0) low = 0xA0;  // overlong
-        if (lead == 0xED) high = 0x9F; // surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        need = 3;
-        if (lead == 0xF0) low = 0x90;  // overlong
-        if (lead == 0xF4) high = 0x8F; // beyond U+10FFFF
-    } else {
-        return 0;
-    }
-    for (std::size_t i = 1; i <= need; ++i) {
-        if (at + i >= bytes.size()) return 0;
-        const auto byte = static_cast<unsigned char>(bytes[at + i]);
-        const bool fits = i == 1 ? (byte >= low && byte <= high) : is_continuation(byte);
-        if (!fits) return 0;
-        invalid = i + 1;
-    }
-    return need + 1;
-}
-
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -112,24 +76,6 @@ std::shared_ptr<DialogService>& environment_slot() {
 std::string_view dialog_kind_name(DialogKind kind) { return kKindNames.at(static_cast<std::size_t>(kind)); }
 
 std::span<const std::string_view> json_variant_names(const DialogKind*) { return kKindNames; }
-
-std::string utf8_lossy(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        std::size_t invalid = 1;
-        const std::size_t length = valid_length(bytes, at, invalid);
-        if (length == 0) {
-            out.append(kReplacement);
-            at += invalid;
-            continue;
-        }
-        out.append(bytes.substr(at, length));
-        at += length;
-    }
-    return out;
-}
 
 std::optional<std::filesystem::path> local_path_of(std::string_view entry) {
     const std::string_view scheme = scheme_of(entry);

@@ -8,6 +8,8 @@
 // environment (RUVEK_DIALOG_SCRIPT, RUVEK_DIALOG_LOG).
 #pragma once
 
+#include "base/utf8_lossy.hpp"
+
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -61,10 +63,7 @@ public:
 // "file://localhost/x") decoded; none for a URL of any other scheme or naming a remote host.
 [[nodiscard]] std::optional<std::filesystem::path> local_path_of(std::string_view entry);
 
-// `bytes` as UTF-8 text, each maximal invalid sequence replaced by one U+FFFD (the replacement
-// practice of the Unicode standard, so a truncated four-byte character becomes one mark, not
-// three). A leading byte-order mark is kept.
-[[nodiscard]] std::string utf8_lossy(std::string_view bytes);
+using base::utf8_lossy;
 
 // A path's text for replies: its native form, bytes that are not valid UTF-8 replaced by U+FFFD.
 [[nodiscard]] std::string path_text(const std::filesystem::path& path);

@@ -1,0 +1,354 @@
+#include "core/interchange/visio.hpp"
+
+#include "base/try.hpp"
+#include "base/unicode_text.hpp"
+#include "core/interchange/text_helpers.hpp"
+#include "core/interchange/visio_package.hpp"
+#include "core/interchange/visio_shapes.hpp"
+#include "core/interchange/xml_walk.hpp"
+#include "core/vocabulary/rel_kind.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+namespace quav::core::interchange {
+namespace {
+
+constexpr double kPixelsPerInch = 96;
+constexpr double kDefaultPageHeight = 8.5;
+constexpr std::string_view kMastersPath = "visio/masters/masters.xml";
+
+bool is_blank(std::string_view text) { return base::trim_white_space(text).empty(); }
+
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+const std::string* property_of(const VsdxShape& shape, const std::string& name) {
+    const auto found = shape.properties.find(name);
+    return found == shape.properties.end() ? nullptr : &found->second;
+}
+
+// The "id" attribute of a "Rel" element, whatever its prefix ("r:id").
+const char* rel_id(const pugi::xml_node& rel) {
+    for (const pugi::xml_attribute& attribute : rel.attributes()) {
+        if (local_name(attribute.name()) == "id") return attribute.value();
+    }
+    return nullptr;
+}
+
+// The part a "Page" or "Master" element points to through its first "Rel" child.
+std::optional<std::string> rel_target(const pugi::xml_node& owner, const PartRelationships& relationships) {
+    const pugi::xml_node rel = first_child_element(owner, "Rel");
+    if (!rel) return std::nullopt;
+    const char* id = rel_id(rel);
+    if (id == nullptr) return std::nullopt;
+    const auto found = relationships.by_id.find(id);
+    if (found == relationships.by_id.end()) return std::nullopt;
+    return found->second;
+}
+
+// Masters are optional: a missing or damaged part leaves the shapes that use it without the
+// master's cells and text, and no message.
+VsdxMasters read_masters(const ZipArchive& package) {
+    VsdxMasters masters;
+    const auto text = package.read(kMastersPath);
+    if (!text) return masters;
+    const auto document = parse_xml(utf8_lossy(*text));
+    if (!document) return masters;
+    const PartRelationships relationships = read_part_relationships(package, kMastersPath);
+    for_each_element(**document, "Master", [&](const pugi::xml_node& node) {
+        VsdxMaster master;
+        const char* name_u = plain_attribute(node, "NameU");
+        const char* name = name_u != nullptr ? name_u : plain_attribute(node, "Name");
+        master.name = name != nullptr ? name : "";
+        if (const auto path = rel_target(node, relationships)) {
+            if (const auto part = package.read(*path)) {
+                if (const auto parsed = parse_xml(utf8_lossy(*part))) {
+                    if (const pugi::xml_node shape = first_element(**parsed, "Shape")) {
+                        master.shape = read_vsdx_shape_cells(shape);
+                    }
+                }
+            }
+        }
+        const char* id = plain_attribute(node, "ID");
+        masters.insert_or_assign(id != nullptr ? id : "", std::move(master));
+    });
+    return masters;
+}
+
+double page_height_of(const pugi::xml_node& page) {
+    std::optional<double> height;
+    bool found = false;
+    for_each_element(page, "Cell", [&](const pugi::xml_node& cell) {
+        if (found) return;
+        const char* name = plain_attribute(cell, "N");
+        if (name == nullptr || std::string_view(name) != "PageHeight") return;
+        found = true;
+        if (const char* value = plain_attribute(cell, "V")) height = parse_cell_number(value);
+    });
+    return height.value_or(kDefaultPageHeight);
+}
+
+std::string page_name_of(const pugi::xml_node& page) {
+    if (const char* name = plain_attribute(page, "Name")) return name;
+    if (const char* name = plain_attribute(page, "NameU")) return name;
+    return "Page";
+}
+
+// The lines of a table shape as this program writes them: "name: type", with "PK " or "FK "
+// before a key's name.
+std::optional<model::Column> column_of_line(std::string_view line) {
+    model::Column column;
+    if (line.starts_with("PK ")) {
+        column.key = "pk";
+        line.remove_prefix(3);
+    } else if (line.starts_with("FK ")) {
+        column.key = "fk";
+        line.remove_prefix(3);
+    }
+    const auto separator = line.find(": ");
+    if (separator != std::string_view::npos) {
+        column.name = std::string(line.substr(0, separator));
+        column.data_type = std::string(base::trim_white_space(line.substr(separator + 2)));
+    } else if (line.ends_with(':')) {
+        column.name = std::string(line.substr(0, line.size() - 1)); // a column without a type
+    } else {
+        return std::nullopt;
+    }
+    if (is_blank(column.name)) return std::nullopt;
+    return column;
+}
+
+// A top-aligned shape (tables are written so) whose lines after its kind line all read as
+// columns gets them back as columns instead of a description, so that an exported table
+// re-imports with its columns.
+std::vector<model::Column> table_columns(std::string_view text) {
+    std::vector<model::Column> columns;
+    bool after_kind_line = false;
+    for (const std::string_view line : c4_label_lines(text)) {
+        if (!after_kind_line) {
+            after_kind_line = line.starts_with('[') && line.ends_with(']');
+            continue;
+        }
+        auto column = column_of_line(line);
+        if (!column) return {};
+        columns.push_back(std::move(*column));
+    }
+    return columns;
+}
+
+struct PageShapes {
+    std::vector<VsdxShape> shapes;
+    std::vector<VsdxConnect> connects;
+};
+
+void place_in_containers(std::vector<ImportedElement>& elements) {
+    struct ContainerBox {
+        std::string source_id;
+        Bounds bounds;
+    };
+    std::unordered_set<std::string> ids;
+    std::vector<ContainerBox> boxes;
+    for (const ImportedElement& element : elements) {
+        ids.insert(element.source_id);
+        if (element.container && element.bounds) boxes.push_back({element.source_id, *element.bounds});
+    }
+    for (ImportedElement& element : elements) {
+        if (element.parent && ids.contains(*element.parent)) continue;
+        element.parent.reset();
+        if (!element.bounds) continue;
+        const Bounds& own = *element.bounds;
+        const double cx = own.x + own.w * 0.5;
+        const double cy = own.y + own.h * 0.5;
+        const double area = own.w * own.h;
+        const ContainerBox* best = nullptr;
+        for (const ContainerBox& box : boxes) {
+            const Bounds& b = box.bounds;
+            if (box.source_id == element.source_id) continue;
+            if (!(b.x < cx && cx < b.x + b.w && b.y < cy && cy < b.y + b.h && b.w * b.h > area)) continue;
+            if (best == nullptr || b.w * b.h < best->bounds.w * best->bounds.h) best = &box;
+        }
+        if (best != nullptr) element.parent = best->source_id;
+    }
+}
+
+std::optional<Bounds> bounds_of(const FlatShape& flat, double page_height) {
+    const Bounds bounds{.x = kPixelsPerInch * flat.left,
+                        .y = kPixelsPerInch * (page_height - (flat.bottom + flat.height)),
+                        .w = kPixelsPerInch * flat.width,
+                        .h = kPixelsPerInch * flat.height};
+    // A shape placed at a number too large to draw has no place at all.
+    if (!std::isfinite(bounds.x) || !std::isfinite(bounds.y) || !std::isfinite(bounds.w) || !std::isfinite(bounds.h))
+        return std::nullopt;
+    return bounds;
+}
+
+std::vector<ImportedElement> page_elements(const std::vector<FlatShape>& flat, const VsdxMasters& masters,
+                                           const std::unordered_set<std::string_view>& connector_ids,
+                                           double page_height) {
+    std::vector<ImportedElement> elements;
+    const std::string kStructureType = "msvStructureType";
+    for (const FlatShape& placed : flat) {
+        const VsdxShape& shape = *placed.shape;
+        const auto master = masters.find(placed.master_id);
+        const VsdxMaster* own_master = master == masters.end() ? nullptr : &master->second;
+        const std::string master_name = own_master != nullptr ? own_master->name : "";
+        const std::string master_lower = base::to_lower(master_name);
+        if (shape.is_one_dimensional || connector_ids.contains(shape.id) || contains(master_lower, "connector"))
+            continue;
+
+        const std::string& text = !is_blank(shape.text)   ? shape.text
+                                  : own_master != nullptr ? own_master->shape.text
+                                                          : shape.text;
+        const bool blank = is_blank(text);
+        const bool is_group = !shape.shapes.empty();
+        const std::string* structure = property_of(shape, kStructureType);
+        const bool container = (is_group && !blank) ||
+                               (structure != nullptr && base::to_lower(*structure) == "container") ||
+                               contains(master_lower, "container") || contains(master_lower, "swimlane");
+        if (blank && !container && (placed.parent || is_group)) continue;
+        if (blank && master_name.empty() && !is_group) continue;
+
+        C4Words words = c4_kind_words(text, Markup::plain);
+        ImportedElement element;
+        element.bounds = bounds_of(placed, page_height);
+        element.source_id = shape.id;
+        element.name = words.name.empty() ? master_name : std::move(words.name);
+        element.technology = std::move(words.technology);
+        element.description = std::move(words.description);
+        element.hint = master_name + " " + shape.name;
+        element.parent = placed.parent;
+        element.container = container;
+        element.kind = words.kind;
+        if (const std::string* kind = property_of(shape, "quavKind")) {
+            if (const auto recognised = element_kind_from_text(*kind)) element.kind = recognised;
+        }
+        if (const std::string* id = property_of(shape, "quavId")) element.model_id = *id;
+        if (vsdx_cell_value(masters, shape, placed.master_id, "VerticalAlign") == 0.0) {
+            element.columns = table_columns(text);
+            if (!element.columns.empty()) element.description.clear();
+        }
+        elements.push_back(std::move(element));
+    }
+    place_in_containers(elements);
+    return elements;
+}
+
+// Connectors in the order of their first Connect, so that the relationships of a page come out
+// the same on every run.
+std::vector<ImportedRelationship> page_relationships(const std::vector<FlatShape>& flat,
+                                                     const std::vector<VsdxConnect>& connects,
+                                                     const std::vector<ImportedElement>& elements) {
+    struct Ends {
+        std::string_view connector;
+        std::optional<std::string_view> begin{};
+        std::optional<std::string_view> end{};
+    };
+    std::vector<Ends> ends;
+    std::unordered_map<std::string_view, std::size_t> index;
+    for (const VsdxConnect& connect : connects) {
+        auto [at, added] = index.try_emplace(connect.from_sheet, ends.size());
+        if (added) ends.push_back({.connector = connect.from_sheet});
+        Ends& entry = ends[at->second];
+        if (connect.from_cell.starts_with("Begin")) {
+            entry.begin = connect.to_sheet;
+        } else if (connect.from_cell.starts_with("End")) {
+            entry.end = connect.to_sheet;
+        }
+    }
+    std::unordered_map<std::string_view, const VsdxShape*> shapes;
+    for (const FlatShape& placed : flat) shapes.insert_or_assign(placed.shape->id, placed.shape);
+    std::unordered_set<std::string_view> element_ids;
+    for (const ImportedElement& element : elements) element_ids.insert(element.source_id);
+
+    std::vector<ImportedRelationship> relationships;
+    for (const Ends& entry : ends) {
+        if (!entry.begin || !entry.end || !element_ids.contains(*entry.begin) || !element_ids.contains(*entry.end))
+            continue;
+        std::string label;
+        std::optional<vocabulary::RelKind> kind;
+        if (const auto found = shapes.find(entry.connector); found != shapes.end()) {
+            label = std::string(base::trim_white_space(found->second->text));
+            std::ranges::replace(label, '\n', ' ');
+            if (const std::string* written = property_of(*found->second, "quavRel"))
+                kind = rel_kind_from_text(*written);
+        }
+        // Our own connectors carry their kind; the kind's verb stands in for a missing label
+        // and is no label of its own.
+        if (kind && label == vocabulary::rel_kind_verb(*kind)) label.clear();
+        if (!kind) kind = infer_relationship_kind(label, Dashed::no);
+        relationships.push_back({.source = std::string(*entry.begin),
+                                 .target = std::string(*entry.end),
+                                 .label = std::move(label),
+                                 .technology = {},
+                                 .kind = kind});
+    }
+    return relationships;
+}
+
+} // namespace
+
+std::expected<DiagramImport, std::string> import_visio(std::string name, std::string_view bytes) {
+    const ZipArchive package = TRY(read_zip(bytes));
+    const std::string document_path =
+        read_part_relationships(package, "").first_ending_in("document.xml", "visio/document.xml");
+    if (package.empty() || !package.contains(document_path)) {
+        return std::unexpected(std::string("not a Visio .vsdx file (no visio/document.xml)"));
+    }
+    const std::string pages_path =
+        read_part_relationships(package, document_path).first_ending_in("pages.xml", "visio/pages/pages.xml");
+    if (!package.contains(pages_path)) return std::unexpected(std::string("the Visio file has no pages"));
+    const std::string pages_text = TRY(package.read(pages_path));
+    const auto pages = parse_xml(utf8_lossy(pages_text));
+    if (!pages) return std::unexpected(fmt::format("damaged Visio pages list ({})", pages.error()));
+    const PartRelationships page_parts = read_part_relationships(package, pages_path);
+    const VsdxMasters masters = read_masters(package);
+
+    DiagramImport result{.name = std::move(name), .source = "visio", .diagrams = {}, .warnings = {}};
+    std::string failure;
+    for_each_element(**pages, "Page", [&](const pugi::xml_node& page) {
+        if (!failure.empty()) return;
+        const char* background = plain_attribute(page, "Background");
+        if (background != nullptr && std::string_view(background) == "1") return;
+        std::string page_name = page_name_of(page);
+        const double page_height = page_height_of(page);
+        const auto path = rel_target(page, page_parts);
+        if (!path || !package.contains(*path)) return;
+        const auto text = package.read(*path);
+        if (!text) {
+            failure = text.error();
+            return;
+        }
+        const auto part = parse_xml(utf8_lossy(*text));
+        if (!part) {
+            failure = vsdx_page_error(page_name, part.error());
+            return;
+        }
+        const pugi::xml_node root = (*part)->document_element();
+        std::vector<VsdxShape> shapes;
+        if (const pugi::xml_node list = first_child_element(root, "Shapes")) shapes = read_vsdx_child_shapes(list);
+        std::vector<VsdxConnect> connects;
+        for_each_element(**part, "Connect", [&](const pugi::xml_node& node) {
+            if (auto connect = read_vsdx_connect(node)) connects.push_back(std::move(*connect));
+        });
+        std::vector<FlatShape> flat;
+        for (const VsdxShape& shape : shapes) flatten_vsdx_shape(shape, 0, 0, std::nullopt, flat, masters, "");
+        std::unordered_set<std::string_view> connector_ids;
+        for (const VsdxConnect& connect : connects) connector_ids.insert(connect.from_sheet);
+
+        ImportedDiagram diagram;
+        diagram.name = std::move(page_name);
+        diagram.elements = page_elements(flat, masters, connector_ids, page_height);
+        diagram.relationships = page_relationships(flat, connects, diagram.elements);
+        result.diagrams.push_back(std::move(diagram));
+    });
+    if (!failure.empty()) return std::unexpected(std::move(failure));
+    const bool any_element =
+        std::ranges::any_of(result.diagrams, [](const ImportedDiagram& diagram) { return !diagram.elements.empty(); });
+    if (!any_element) return std::unexpected(std::string("the Visio file has no shapes"));
+    return result;
+}
+
+} // namespace quav::core::interchange

@@ -1,0 +1,358 @@
+#include "core/interchange/visio.hpp"
+
+#include "core/interchange/visio_package.hpp"
+#include "core/interchange/zip_reader.hpp"
+#include "core/interchange/zip_writer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+namespace quav::core::interchange {
+namespace {
+
+using vocabulary::ElementKind;
+using vocabulary::RelKind;
+
+constexpr std::string_view kNamespaces =
+    "xmlns='http://schemas.microsoft.com/office/visio/2012/main' "
+    "xmlns:r='http://schemas.openxmlformats.org/officeDocument/2006/relationships'";
+
+std::string rels(std::string_view body) {
+    return "<Relationships xmlns='http://schemas.openxmlformats.org/package/2006/relationships'>" + std::string(body) +
+           "</Relationships>";
+}
+
+// A package of the given pages: each entry is a page's attributes and its part (none: no part).
+struct PageSpec {
+    std::string attributes = "Name='Page-1'";
+    std::optional<std::string> shapes{}; // the inside of <PageContents>
+    std::string page_sheet{};
+};
+
+std::string page_part(std::string_view inside) {
+    return "<?xml version='1.0'?><PageContents " + std::string(kNamespaces) + ">" + std::string(inside) +
+           "</PageContents>";
+}
+
+std::string package_of(const std::vector<PageSpec>& pages, std::vector<ZipEntry> extra = {}) {
+    std::string list = "<Pages " + std::string(kNamespaces) + ">";
+    std::string page_rels;
+    std::vector<ZipEntry> entries{
+        {"_rels/.rels", rels("<Relationship Id='rId1' Target='visio/document.xml'/>")},
+        {"visio/document.xml", "<VisioDocument/>"},
+        {"visio/_rels/document.xml.rels", rels("<Relationship Id='rId1' Target='pages/pages.xml'/>")}};
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        list += "<Page " + pages[i].attributes + ">" + pages[i].page_sheet + "<Rel r:id='rId" + n + "'/></Page>";
+        page_rels += "<Relationship Id='rId" + n + "' Target='page" + n + ".xml'/>";
+        if (pages[i].shapes) entries.push_back({"visio/pages/page" + n + ".xml", *pages[i].shapes});
+    }
+    list += "</Pages>";
+    entries.push_back({"visio/pages/pages.xml", list});
+    entries.push_back({"visio/pages/_rels/pages.xml.rels", rels(page_rels)});
+    for (ZipEntry& entry : extra) entries.push_back(std::move(entry));
+    return write_zip(entries);
+}
+
+std::string one_page(std::string_view shapes, std::string_view connects = "", std::string_view height = "8.5") {
+    return package_of({{.shapes = page_part("<Shapes>" + std::string(shapes) + "</Shapes><Connects>" +
+                                            std::string(connects) + "</Connects>"),
+                        .page_sheet = height.empty() ? std::string()
+                                                     : "<PageSheet><Cell N='PageHeight' V='" + std::string(height) +
+                                                           "'/></PageSheet>"}});
+}
+
+std::string shape(std::string_view id, std::string_view text, std::string_view cells = "", std::string_view more = "") {
+    return "<Shape ID='" + std::string(id) + "'>" + std::string(cells) + std::string(more) + "<Text>" +
+           std::string(text) + "</Text></Shape>";
+}
+
+std::string cells(double pin_x, double pin_y, double width, double height) {
+    return fmt::format(
+        "<Cell N='PinX' V='{}'/><Cell N='PinY' V='{}'/><Cell N='Width' V='{}'/><Cell N='Height' V='{}'/>", pin_x, pin_y,
+        width, height);
+}
+
+model::Column column(std::string name, std::string data_type, std::string key) {
+    model::Column out;
+    out.name = std::move(name);
+    out.data_type = std::move(data_type);
+    out.key = std::move(key);
+    return out;
+}
+
+std::string failure_of(const std::string& package) {
+    const auto read = import_visio("x", package);
+    return read ? std::string("read") : read.error();
+}
+
+TEST(ImportVisio, RefusesWhatItCannotReadWithItsMessages) {
+    struct Case {
+        std::string_view what;
+        std::string package;
+        std::string message; // the whole message, or its start when it ends in "("
+    };
+    const Case cases[] = {
+        {"not a zip", "PK\x03\x04 not really", "not a zip file (no central directory)"},
+        {"no entries", write_zip({}), "not a Visio .vsdx file (no visio/document.xml)"},
+        {"no document", write_zip(std::vector<ZipEntry>{{"word/document.xml", "<w/>"}}),
+         "not a Visio .vsdx file (no visio/document.xml)"},
+        {"no pages list", write_zip(std::vector<ZipEntry>{{"visio/document.xml", "<VisioDocument/>"}}),
+         "the Visio file has no pages"},
+        {"damaged pages list",
+         write_zip(std::vector<ZipEntry>{{"visio/document.xml", "<d/>"}, {"visio/pages/pages.xml", "<Pages>"}}),
+         "damaged Visio pages list ("},
+        {"no pages", package_of({}), "the Visio file has no shapes"},
+        {"damaged page", package_of({{.attributes = "Name='Flow'", .shapes = "<PageContents><Shapes>"}}),
+         "damaged Visio page Flow ("},
+        {"page named by nothing", package_of({{.attributes = "", .shapes = "<<"}}), "damaged Visio page Page ("},
+        {"document type", package_of({{.shapes = "<!DOCTYPE x [<!ENTITY a 'b'>]><PageContents/>"}}),
+         "damaged Visio page Page-1 (document type declarations are not allowed)"},
+        {"groups nested 300 deep",
+         package_of({{.shapes =
+                          [] {
+                              std::string deep;
+                              for (int i = 0; i < 150; ++i) deep += "<Shape ID='" + std::to_string(i) + "'><Shapes>";
+                              for (int i = 0; i < 150; ++i) deep += "</Shapes></Shape>";
+                              return page_part("<Shapes>" + deep + "</Shapes>");
+                          }()}}),
+         "damaged Visio page Page-1 (nested more than 256 levels deep)"},
+        {"only connectors", one_page(shape("1", "line", "<Cell N='BeginX' V='0'/><Cell N='EndX' V='1'/>")),
+         "the Visio file has no shapes"},
+        {"every page a background",
+         package_of(
+             {{.attributes = "Background='1'", .shapes = page_part("<Shapes>" + shape("1", "A") + "</Shapes>")}}),
+         "the Visio file has no shapes"},
+    };
+    for (const Case& c : cases) {
+        const std::string failure = failure_of(c.package);
+        if (c.message.ends_with('(')) {
+            EXPECT_TRUE(failure.starts_with(c.message) && failure.ends_with(')')) << c.what << ": " << failure;
+        } else {
+            EXPECT_EQ(failure, c.message) << c.what;
+        }
+    }
+}
+
+TEST(ImportVisio, FindsPartsThroughRelationshipsAndPassesOverPagesItCannotReach) {
+    std::vector<ZipEntry> entries{
+        {"_rels/.rels", rels("<Relationship Id='a' Target='/drawing/main/document.xml'/>")},
+        {"drawing/main/document.xml", "<VisioDocument/>"},
+        {"drawing/main/_rels/document.xml.rels", rels("<Relationship Id='p' Target='../sheets/./pages.xml'/>")},
+        {"drawing/sheets/pages.xml",
+         "<Pages " + std::string(kNamespaces) +
+             "><Page Name='Gone'><Rel r:id='missing'/></Page><Page NameU='Back' Background='0'><Rel r:id='x'/></Page>"
+             "<Page Name='Sales' NameU='Sales-1'><Rel r:id='x'/></Page><Page Name='NoRel'/></Pages>"},
+        {"drawing/sheets/_rels/pages.xml.rels", rels("<Relationship Id='x' Target='p/one.xml'/>")},
+        {"drawing/sheets/p/one.xml", page_part("<Shapes>" + shape("1", "A") + "</Shapes>")},
+    };
+    const auto read = import_visio("Stem", write_zip(entries));
+    ASSERT_TRUE(read.has_value()) << read.error();
+    EXPECT_EQ(read->name, "Stem");
+    EXPECT_EQ(read->source, "visio");
+    ASSERT_EQ(read->diagrams.size(), 2u);
+    EXPECT_EQ(read->diagrams[0].name, "Back");
+    EXPECT_EQ(read->diagrams[1].name, "Sales");
+    EXPECT_TRUE(read->warnings.empty());
+}
+
+TEST(NormalizePartPath, ResolvesDotsAndEmptySegments) {
+    EXPECT_EQ(normalize_part_path("visio/pages/../masters/master1.xml"), "visio/masters/master1.xml");
+    EXPECT_EQ(normalize_part_path("/visio/document.xml"), "visio/document.xml");
+    EXPECT_EQ(normalize_part_path("../../a//./b"), "a/b");
+}
+
+TEST(ImportVisio, PlacesShapesInPixelsFromTheTopOfThePage) {
+    struct Case {
+        std::string_view what;
+        std::string package;
+        Bounds bounds;
+    };
+    const Case cases[] = {
+        {"own cells", one_page(shape("1", "A", cells(2, 3, 1, 0.5))), {144, 504, 96, 48}},
+        {"no cells, no page height", one_page(shape("1", "A"), "", ""), {-48, 780, 96, 72}},
+        {"own pins",
+         one_page(shape("1", "A", cells(2, 3, 1, 0.5) + "<Cell N='LocPinX' V='0'/><Cell N='LocPinY' V='0'/>")),
+         {192, 480, 96, 48}},
+        {"a value that is not a number counts as absent",
+         one_page(shape("1", "A", "<Cell N='Width' V='inf'/><Cell N='Height' V='NaN'/><Cell N='PinX' V='x'/>")),
+         {-48, 780, 96, 72}},
+    };
+    for (const Case& c : cases) {
+        const auto read = import_visio("x", c.package);
+        ASSERT_TRUE(read.has_value()) << c.what << ": " << read.error();
+        ASSERT_EQ(read->diagrams[0].elements.size(), 1u) << c.what;
+        EXPECT_EQ(read->diagrams[0].elements[0].bounds, c.bounds) << c.what;
+    }
+    // A number too large to place leaves the shape without a place, not at infinity.
+    const auto huge = import_visio("x", one_page(shape("1", "A", cells(1e307, 1, 1, 1))));
+    ASSERT_TRUE(huge.has_value());
+    EXPECT_FALSE(huge->diagrams[0].elements[0].bounds.has_value());
+}
+
+TEST(ImportVisio, GroupsAndMastersGiveParentsCellsAndNames) {
+    const std::string masters = "<Masters " + std::string(kNamespaces) +
+                                "><Master ID='5' NameU='Rounded Box'><Rel r:id='m1'/></Master>"
+                                "<Master ID='6' Name='Swimlane'><Rel r:id='m2'/></Master>"
+                                "<Master ID='7' NameU='Dynamic connector'/></Masters>";
+    std::vector<ZipEntry> extra{
+        {"visio/masters/masters.xml", masters},
+        {"visio/masters/_rels/masters.xml.rels",
+         rels("<Relationship Id='m1' Target='master1.xml'/><Relationship Id='m2' Target='master2.xml'/>")},
+        {"visio/masters/master1.xml",
+         "<MasterContents><Shapes><Shape ID='1'><Cell N='Width' V='3'/><Text>Box text</Text></Shape></Shapes>"
+         "</MasterContents>"},
+        {"visio/masters/master2.xml", "<MasterContents><Shapes><Shape ID='1'/></Shapes></MasterContents>"},
+    };
+    const std::string group = "<Shape ID='10'>" + cells(4, 4, 2, 2) + "<Text>Shop</Text><Shapes>" +
+                              shape("11", "Inner", cells(1, 1, 1, 1)) + "<Shape ID='12' Master='5'/>" +
+                              shape("13", " ", cells(0.5, 0.5, 0.2, 0.2)) + "</Shapes></Shape>";
+    const std::string page = "<Shapes>" + group + "<Shape ID='20' Master='5'>" + cells(7, 7, 1, 1) +
+                             "<Text> </Text></Shape>" + "<Shape ID='21' Master='6'>" + cells(7, 2, 3, 3) + "</Shape>" +
+                             "<Shape ID='22' Master='7'>" + cells(1, 1, 1, 1) + "<Text>x</Text></Shape>" +
+                             "<Shape ID='23'><Text>  </Text></Shape></Shapes>";
+    const auto read = import_visio(
+        "x", package_of({{.shapes = page_part(page), .page_sheet = "<Cell N='PageHeight' V='8.5'/>"}}, extra));
+    ASSERT_TRUE(read.has_value()) << read.error();
+    const auto& elements = read->diagrams[0].elements;
+    std::map<std::string, const ImportedElement*> by_id;
+    for (const auto& element : elements) by_id[element.source_id] = &element;
+    ASSERT_TRUE(by_id.contains("10"));
+    EXPECT_EQ(by_id["10"]->bounds, (Bounds{288, 336, 192, 192}));
+    EXPECT_TRUE(by_id["10"]->container);
+    EXPECT_EQ(by_id["11"]->bounds, (Bounds{336, 384, 96, 96}));
+    EXPECT_EQ(by_id["11"]->parent, "10");
+    // The group's master gives the sub-shape without a master its cells and its text.
+    EXPECT_EQ(by_id["12"]->bounds->w, 288);
+    EXPECT_EQ(by_id["12"]->name, "Box text");
+    EXPECT_FALSE(by_id.contains("13")) << "blank text inside a group";
+    EXPECT_EQ(by_id["20"]->name, "Box text");
+    EXPECT_EQ(by_id["20"]->hint, "Rounded Box ");
+    EXPECT_EQ(by_id["21"]->name, "Swimlane");
+    EXPECT_TRUE(by_id["21"]->container);
+    EXPECT_FALSE(by_id.contains("22")) << "a connector master";
+    EXPECT_FALSE(by_id.contains("23")) << "blank, no master";
+}
+
+TEST(ImportVisio, ContainmentTakesTheSmallestBoxThatHoldsTheCentre) {
+    const std::string structure =
+        "<Section N='User'><Row N='msvStructureType'><Cell N='Value' V='CONTAINER'/></Row></Section>";
+    const std::string page =
+        shape("1", "Big", cells(4, 4, 8, 8), structure) + shape("2", "Small", cells(3, 4, 4, 4), structure) +
+        shape("3", "Same as small", cells(3, 4, 4, 4), structure) + shape("4", "Inside both", cells(3, 4, 1, 1)) +
+        shape("5", "On the edge", cells(5, 4, 0.5, 0.5)) + // centre on Small's right edge
+        shape("6", "Outside", cells(20, 20, 1, 1));
+    const auto read = import_visio("x", one_page(page));
+    ASSERT_TRUE(read.has_value()) << read.error();
+    const auto& elements = read->diagrams[0].elements;
+    ASSERT_EQ(elements.size(), 6u);
+    EXPECT_EQ(elements[0].parent, std::nullopt);
+    EXPECT_EQ(elements[1].parent, "1");
+    EXPECT_EQ(elements[2].parent, "1"); // equal areas never hold each other
+    EXPECT_EQ(elements[3].parent, "2"); // the first of two equal boxes
+    EXPECT_EQ(elements[4].parent, "1");
+    EXPECT_EQ(elements[5].parent, std::nullopt);
+}
+
+TEST(ImportVisio, ConnectorsGluedAtBothEndsBecomeRelationshipsInDocumentOrder) {
+    const std::string page =
+        shape("3", "Reader", cells(1, 1, 1, 1)) + shape("7", "Store", cells(4, 1, 1, 1)) +
+        shape("9", "Other", cells(8, 1, 1, 1)) +
+        shape("30", " reads\nfrom ", "<Cell N='BeginX' V='0'/><Cell N='EndX' V='1'/>") +
+        shape("20", "is owned by", "",
+              "<Section N='User'><Row N='quavRel'><Cell N='Value' V='owned_by'/></Row></Section>") +
+        shape("40", "half", "") + shape("50", "to a connector", "");
+    const std::string connects =
+        "<Connect FromSheet='30' FromCell='EndX' ToSheet='7'/><Connect FromSheet='20' FromCell='BeginX' ToSheet='9'/>"
+        "<Connect FromSheet='30' FromCell='BeginX' ToSheet='3'/><Connect FromSheet='20' FromCell='EndX' ToSheet='3'/>"
+        "<Connect FromSheet='40' FromCell='BeginX' ToSheet='3'/><Connect FromSheet='50' FromCell='BeginX' ToSheet='3'/>"
+        "<Connect FromSheet='50' FromCell='EndX' ToSheet='30'/><Connect ToSheet='3'/>";
+    const auto read = import_visio("x", one_page(page, connects));
+    ASSERT_TRUE(read.has_value()) << read.error();
+    EXPECT_EQ(read->diagrams[0].elements.size(), 3u);
+    EXPECT_EQ(read->diagrams[0].relationships,
+              (std::vector<ImportedRelationship>{
+                  {.source = "3", .target = "7", .label = "reads from", .technology = "", .kind = RelKind::reads},
+                  // Our own connector keeps its kind; its verb is no label of its own.
+                  {.source = "9", .target = "3", .label = "", .technology = "", .kind = RelKind::owned_by},
+              }));
+}
+
+TEST(ImportVisio, ReadsOurOwnRowsAndTableLines) {
+    const std::string user = "<Section N='User'><Row N='quavKind'><Cell N='Value' V='table'/></Row><Row N='quavId'>"
+                             "<Cell N='Value' V='tbl-orders'/></Row></Section>";
+    const std::string page =
+        shape("1", "orders\n[Table]\nPK id: int\nFK customer_id: bigint\nnote:",
+              cells(1, 1, 2, 1) + "<Cell N='VerticalAlign' V='0'/>", user) +
+        shape("2", "Shop\n[Software System]\nSells things: online", cells(5, 1, 2, 1)) +
+        shape("3", "Plain\n[Queue]", cells(8, 1, 1, 1),
+              "<Section N='Property'><Row N='quavKind'><Cell N='Value' V='not_a_kind'/></Row></Section>");
+    const auto read = import_visio("x", one_page(page));
+    ASSERT_TRUE(read.has_value()) << read.error();
+    const auto& elements = read->diagrams[0].elements;
+    ASSERT_EQ(elements.size(), 3u);
+    EXPECT_EQ(elements[0].kind, ElementKind::table);
+    EXPECT_EQ(elements[0].model_id, "tbl-orders");
+    EXPECT_EQ(elements[0].bounds->h, 96); // one inch high
+    EXPECT_EQ(elements[0].description, "");
+    ASSERT_EQ(elements[0].columns.size(), 3u);
+    EXPECT_EQ(elements[0].columns[0], column("id", "int", "pk"));
+    EXPECT_EQ(elements[0].columns[1], column("customer_id", "bigint", "fk"));
+    EXPECT_EQ(elements[0].columns[2].name, "note");
+    // A centred shape's lines are a description, whatever they look like.
+    EXPECT_EQ(elements[1].kind, ElementKind::software_system);
+    EXPECT_EQ(elements[1].description, "Sells things: online");
+    EXPECT_TRUE(elements[1].columns.empty());
+    EXPECT_EQ(elements[2].kind, ElementKind::queue);
+}
+
+// The central header of the member `name` in a package that write_zip made.
+std::size_t central_header_of(const std::string& package, std::string_view name) {
+    for (std::size_t at = package.find("PK\x01\x02"); at != std::string::npos;
+         at = package.find("PK\x01\x02", at + 4)) {
+        if (package.compare(at + 46, name.size(), name) == 0) return at;
+    }
+    return std::string::npos;
+}
+
+// Writes the uncompressed size the central header at `header` states.
+void state_size(std::string& package, std::size_t header, std::uint32_t size) {
+    for (int i = 0; i < 4; ++i) package[header + 24 + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+}
+
+// Only the parts the reader needs are unpacked: a damaged or oversized member elsewhere in the
+// package costs nothing, while the directory alone refuses a package that states too much.
+TEST(ImportVisio, UnpacksOnlyThePartsItReads) {
+    // A member of 4 MiB of zeros, and one whose deflate data are garbage.
+    std::vector<ZipEntry> unread{{"visio/media/bomb.bin", std::string(4 * 1024 * 1024, '\0')},
+                                 {"visio/media/broken.png", "\xFF\xFF\xFF\xFF"}};
+    std::string package =
+        package_of({{.shapes = page_part("<Shapes>" + shape("1", "A") + "</Shapes>")}}, std::move(unread));
+    const std::size_t broken = package.rfind("PK\x01\x02");
+    package[broken + 10] = 8; // stored becomes deflated in the directory
+    const auto read = import_visio("x", package);
+    ASSERT_TRUE(read.has_value()) << read.error();
+    ASSERT_EQ(read->diagrams[0].elements.size(), 1u);
+    EXPECT_EQ(read_zip(package)->read("visio/media/broken.png"),
+              std::unexpected(std::string("visio/media/broken.png: invalid deflate data")));
+
+    std::vector<ZipEntry> claims;
+    for (int i = 0; i < 1000; ++i) claims.push_back({"visio/media/m" + std::to_string(i) + ".bin", "x"});
+    std::string stated = package_of({{.shapes = page_part("<Shapes>" + shape("1", "A") + "</Shapes>")}}, claims);
+    // Every media member states 200 MiB in its central header.
+    for (int i = 0; i < 1000; ++i) {
+        state_size(stated, central_header_of(stated, "visio/media/m" + std::to_string(i) + ".bin"), 209'715'200);
+    }
+    EXPECT_EQ(failure_of(stated), "the zip file is too large (over 512 MiB unpacked)");
+
+    // A page that states 1 KiB and unpacks to 32 MiB stops one byte past what it states.
+    std::string bomb = package_of(
+        {{.shapes = page_part("<Shapes>" + shape("1", "A") + "</Shapes>") + std::string(32 * 1024 * 1024, ' ')}});
+    state_size(bomb, central_header_of(bomb, "visio/pages/page1.xml"), 1024);
+    EXPECT_EQ(failure_of(bomb), "visio/pages/page1.xml: unpacks to more than 1024 bytes");
+}
+
+} // namespace
+} // namespace quav::core::interchange
