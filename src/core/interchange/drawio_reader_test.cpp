@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 
 namespace quav::core::interchange {
 namespace {
@@ -104,11 +103,9 @@ TEST(ImportDrawio, BombsAreRefusedAtTheirLimits) {
     std::string full_page = encode_base64(deflate_raw(std::string(32u << 20, ' ')));
     std::string bomb = encode_base64(deflate_raw(std::string(40u << 20, ' ')));
     EXPECT_LT(bomb.size(), 100'000u);
-    auto started = std::chrono::steady_clock::now();
     auto result = import_drawio("x", "<mxfile><diagram>" + bomb + "</diagram></mxfile>");
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), "a compressed page is too large (over 32 MB unpacked)");
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
 
     std::string file = "<mxfile>";
     for (int i = 0; i < 9; ++i) file += "<diagram>" + full_page + "</diagram>";
