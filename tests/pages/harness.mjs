@@ -10,12 +10,14 @@ import { before, after } from 'node:test';
 
 export const artifacts = process.env.PAGES_ARTIFACTS || join(tmpdir(), 'ruvek-pages-artifacts');
 
-export async function startProgram() {
+// `env(work)` adds variables for the program, given its own temporary folder (a dialog script
+// and log kept there, say).
+export async function startProgram({ env = null } = {}) {
   const program = process.env.RUVEK_PROGRAM;
   if (!program) throw new Error('RUVEK_PROGRAM is not set');
   const work = mkdtempSync(join(tmpdir(), 'ruvek-pages-'));
   const child = spawn(program, ['--serve', '--port', '0'], {
-    env: { ...process.env, XDG_CONFIG_HOME: join(work, 'config'), XDG_DATA_HOME: join(work, 'data') },
+    env: { ...process.env, XDG_CONFIG_HOME: join(work, 'config'), XDG_DATA_HOME: join(work, 'data'), ...(env ? env(work) : {}) },
     stdio: ['ignore', 'pipe', 'inherit'],
   });
   const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
@@ -34,6 +36,7 @@ export async function startProgram() {
   return {
     address,
     exited,
+    work,
     async stop() {
       if (child.exitCode === null) {
         child.kill();
@@ -119,6 +122,16 @@ export async function openSample(browser, address, options = {}) {
 export async function waitReady(page) {
   await page.waitForSelector('body[data-ready]', { timeout: 30000 });
   return page.getAttribute('body', 'data-ready');
+}
+
+// A fresh page on the built-in sample, its traffic cleared, so no test depends on what an
+// earlier one left behind.
+export async function openSamplePage(browser, address, options = {}) {
+  const opened = await openPage(browser, address, options);
+  if ((await waitReady(opened.page)) !== 'true') throw new Error('the page did not start');
+  await opened.page.evaluate(async () => setSnapshot(await invoke('load_sample', {}), { resetView: true }));
+  opened.traffic.length = 0;
+  return opened;
 }
 
 // The commands sent, in the order the page made them.

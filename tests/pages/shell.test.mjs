@@ -7,6 +7,7 @@ import {
   startProgram,
   launchBrowser,
   openPage,
+  openSamplePage,
   waitReady,
   commandsOf,
   loadGeneratedModel,
@@ -380,6 +381,11 @@ describe('patching a delta', () => {
 describe('render cycle', () => {
   test('the title, undo, redo and history buttons follow the snapshot', async () => {
     const { page, context } = await samplePage();
+    // The history list is a later feature; with its function defined the button is its own.
+    await page.evaluate(() => {
+      window.historyPopover = () => {};
+      render();
+    });
     const read = () =>
       page.evaluate(() => ({
         title: document.title,
@@ -708,7 +714,10 @@ describe('feature registry', () => {
         };
       });
     assert.deepEqual(await read(), { hint: 'Double-click or drag onto the canvas', item: 'dblclick', middlePans: true, leftPans: false });
-    await page.evaluate(() => Object.assign(state.input, { palette: 'single', middleDrag: 'select' }));
+    await page.evaluate(() => {
+      setInputPref('palette', 'single');
+      setInputPref('middleDrag', 'select');
+    });
     assert.deepEqual(await read(), { hint: 'Click or drag onto the canvas', item: 'click', middlePans: false, leftPans: false });
     await context.close();
   });

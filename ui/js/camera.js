@@ -254,12 +254,3 @@ function viewCenter() {
     y: snap((rect.height / 2 - viewCamera.y) / viewCamera.k - sizes.node_height / 2 + jitter),
   };
 }
-
-defineFeature('camera', {
-  commands: {
-    'zoom-in': () => zoomBy(1.2),
-    'zoom-out': () => zoomBy(1 / 1.2),
-    fit: () => fitView({ animate: true }),
-    recenter: () => fitView({ animate: true }),
-  },
-});

@@ -80,19 +80,7 @@ const state = {
   palette: 'theme',
   lockLayout: readStoredLock(),
   spacePan: false,
-  // What each mouse button, the wheel and the modifier keys do, and how the Components list
-  // adds a box. The canvas, the sidebar lists and the empty hint read it when they act, so a
-  // preference set later takes effect at once; until one is set these defaults hold.
-  input: {
-    leftDrag: 'pan',
-    middleDrag: 'pan',
-    rightDrag: 'menu',
-    addSelect: 'shift-ctrl',
-    wheel: 'zoom',
-    zoomSpeed: 1,
-    palette: 'double',
-    hoverTrace: 'on',
-  },
+  // `input`: the mouse and keyboard preferences, read through their cache (input.js).
 };
 
 const info = { kinds: new Map(), domains: new Map(), rels: new Map(), viewpoints: new Map() };
@@ -160,12 +148,6 @@ function runCommand(name, ...args) {
   if (!run) return Promise.resolve();
   return Promise.resolve(run(...args)).catch(() => {});
 }
-
-// Every button and menu row names its command in `data-cmd`, also those added later.
-document.addEventListener('click', (event) => {
-  const source = event.target.closest?.('[data-cmd]');
-  if (source) runCommand(source.dataset.cmd);
-});
 
 function $(selector) {
   return document.querySelector(selector);

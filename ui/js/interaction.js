@@ -7,15 +7,6 @@
 const DRAG_THRESHOLD = 3;
 let lastPointer = { x: 0, y: 0 };
 
-// Whether a click adds to (or takes from) the selection instead of replacing it, by the
-// modifier keys the preference names.
-function pressAdds(event) {
-  const choice = state.input.addSelect;
-  if (choice === 'shift') return event.shiftKey;
-  if (choice === 'ctrl') return event.ctrlKey || event.metaKey;
-  return event.shiftKey || event.ctrlKey || event.metaKey;
-}
-
 function gridRound(v) {
   const step = gridStep();
   return Math.round(v / step) * step;
@@ -158,12 +149,12 @@ function onPointerDown(event) {
     return;
   }
   if (event.button === 1 && preferences.middleDrag === 'select') {
-    state.drag = { mode: 'rubber', moved: false, start, add: pressAdds(event), end: null };
+    state.drag = { mode: 'rubber', moved: false, start, add: addsToSelection(event), end: null };
     capture(event);
     return;
   }
   if (panOnly(event) || (event.button === 1 && preferences.middleDrag === 'pan')) {
-    const click = event.button === 0 ? { id: box?.dataset.id, column: target.closest('[data-col]')?.dataset.col, rel: line?.dataset.rel, add: pressAdds(event) } : undefined;
+    const click = event.button === 0 ? { id: box?.dataset.id, column: target.closest('[data-col]')?.dataset.col, rel: line?.dataset.rel, add: addsToSelection(event) } : undefined;
     state.drag = { mode: 'pan', moved: false, sx: event.clientX, sy: event.clientY, cx: viewCamera.x, cy: viewCamera.y, click };
     svg.classList.add('panning');
     capture(event);
@@ -201,7 +192,7 @@ function onPointerDown(event) {
     state.drag = { mode: 'connect', from: box.dataset.id };
   } else if (box) {
     const id = box.dataset.id;
-    if (pressAdds(event)) {
+    if (addsToSelection(event)) {
       toggleInSelection(id);
       return;
     }

@@ -557,12 +557,4 @@ defineFeature('chrome', {
   modelChanged: ({ viewOpened }) => {
     if (viewOpened) syncRelKind();
   },
-  commands: {
-    undo: () => historyStep('undo'),
-    redo: () => historyStep('redo'),
-    snap: () => {
-      state.snapToGrid = !state.snapToGrid;
-      renderToolbar();
-    },
-  },
 });

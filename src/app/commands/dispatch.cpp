@@ -52,10 +52,17 @@ void Dispatcher::invoke(std::string command, std::string args_json, platform::Re
 bool Dispatcher::dispatch_command(std::string command, std::string args_json, platform::ReplyFn& reply) {
     const CommandEntry* entry = find_command(table_, command);
     if (entry == nullptr) return false;
-    TaskQueue& queue = entry->runs == Runs::sync ? executor_ : workers_;
-    queue.post([this, entry, command = std::move(command), args_json = std::move(args_json), reply = std::move(reply)] {
-        run(*entry, command, args_json, reply);
-    });
+    TaskQueue::Task task = [this, entry, command = std::move(command), args_json = std::move(args_json),
+                            reply = std::move(reply)] { run(*entry, command, args_json, reply); };
+    if (entry->runs == Runs::sync) {
+        executor_.post(std::move(task));
+        return true;
+    }
+    // An asynchronous command is handed to the workers by the executor, so it starts only after
+    // every synchronous command sent before it has run: a save sent right behind an edit (the
+    // page commits the field being typed in, then saves) would otherwise write the model
+    // without the edit. The executor only passes it on; the command itself never holds it.
+    executor_.post([this, task = std::move(task)]() mutable { workers_.post(std::move(task)); });
     return true;
 }
 

@@ -3,7 +3,8 @@
 // A call names its command exactly; the dispatcher finds it in the fixed table, reads the call's
 // JSON arguments and runs the command: a synchronous one on the one executor, so synchronous
 // commands never overlap and run in the order the doors handed them over; an asynchronous one
-// as a task on the worker pool. Either way the call gets exactly one reply, later, from the
+// as a task on the worker pool, started once the synchronous commands handed over before it
+// have run. Either way the call gets exactly one reply, later, from the
 // thread that ran it: the command's JSON or its message text. A name that is not in the table
 // is answered "Command {name} not found".
 //

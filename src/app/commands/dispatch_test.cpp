@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <future>
 #include <mutex>
 #include <stdexcept>
@@ -153,11 +155,23 @@ CommandResult later_throwing_body(CommandCall& call) {
     throw std::runtime_error("after taking the reply");
 }
 
+// A slow edit and a reader of what it did, as an edit and a save behind it are.
+std::atomic<bool> g_marked = false;
+CommandResult slow_mark_body(CommandCall&) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    g_marked = true;
+    return std::string("null");
+}
+CommandResult read_mark_body(CommandCall&) { return std::string(g_marked ? "true" : "false"); }
+
+// In lookup order (shorter names first, then by name), as the dispatcher searches the table.
 constexpr std::array kTestTable{
     CommandEntry{"boom", Runs::sync, throwing_body},
     CommandEntry{"ping", Runs::sync, ping_body},
     CommandEntry{"wait", Runs::async, waiting_body},
     CommandEntry{"later", Runs::sync, later_body},
+    CommandEntry{"read_mark", Runs::async, read_mark_body},
+    CommandEntry{"slow_mark", Runs::sync, slow_mark_body},
     CommandEntry{"later_boom", Runs::sync, later_throwing_body},
 };
 
@@ -218,6 +232,21 @@ TEST(DispatchFrame, AsynchronousCommandsLeaveTheExecutorFreeAndReadTheirArgument
     EXPECT_TRUE(reply.ok);
     EXPECT_EQ(reply.body, R"("w")");
     g_release = nullptr;
+}
+
+// A save sent right behind an edit writes the edit: the page commits a field it is typing in
+// and then saves, and the save (an asynchronous command) must not start before the edit ran.
+TEST(DispatchFrame, AnAsynchronousCommandStartsAfterTheSynchronousOnesSentBeforeIt) {
+    AppStates states(testing::two_table_model());
+    AppHandle handle;
+    Dispatcher dispatcher(states, handle, 2, kTestTable);
+    g_marked = false;
+    std::promise<platform::CommandReply> marked;
+    dispatcher.invoke("slow_mark", "{}", [&](platform::CommandReply r) { marked.set_value(std::move(r)); });
+    auto read = call(dispatcher, "read_mark");
+    EXPECT_TRUE(read.ok);
+    EXPECT_EQ(read.body, "true");
+    EXPECT_TRUE(marked.get_future().get().ok);
 }
 
 TEST(CommandTable, FindsEveryListedNameAndNothingElse) {

@@ -1,0 +1,606 @@
+// The command table, the menus, the keys and the mouse preferences, in headless Chromium through
+// the real program's browser door: what a click, a key or a name runs, and what it sends.
+import { describe, test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { startProgram, launchBrowser, openPage, openSamplePage, waitReady, commandsOf } from './harness.mjs';
+
+let server;
+let browser;
+
+before(async () => {
+  // The save dialog answers with a file in the program's own folder, again and again.
+  server = await startProgram({
+    env: (work) => {
+      const script = join(work, 'dialogs.json');
+      writeFileSync(script, JSON.stringify(Array.from({ length: 20 }, () => join(work, 'saved.quav.json'))));
+      return { RUVEK_DIALOG_SCRIPT: script };
+    },
+  });
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+const samplePage = (options = {}) => openSamplePage(browser, server.address, options);
+
+// Lets the page send whatever the last action set off before the traffic is read.
+async function settle(page) {
+  await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 150)));
+}
+
+async function openView(page, name) {
+  await page.evaluate((viewName) => switchView(model().views.find((view) => view.name === viewName).id), name);
+}
+
+describe('command table', () => {
+  test('every data-cmd on the page names an entry, and the menus show the table\'s labels and keys', async () => {
+    const { page, context, errors } = await samplePage();
+    const got = await page.evaluate(() => ({
+      size: COMMAND_TABLE.length,
+      unique: COMMAND_INDEX.size,
+      missing: [...document.querySelectorAll('[data-cmd]')].map((node) => node.dataset.cmd).filter((name) => !COMMAND_INDEX.has(name)),
+      rows: [...document.querySelectorAll('.fd-item[data-cmd]')].map((row) => ({
+        name: row.dataset.cmd,
+        label: row.querySelector('span:not(.tick):not(.fd-key)').textContent,
+        key: row.querySelector('.fd-key')?.textContent ?? null,
+        layout: row.dataset.layout ?? null,
+      })),
+      table: COMMAND_TABLE.filter((entry) => entry.menu && entry.menu !== 'Toolbar').map((entry) => ({
+        name: entry.name,
+        label: entry.label,
+        key: entry.key ?? null,
+        layout: entry.layout ?? null,
+      })),
+      headings: [...document.querySelectorAll('.file-drop')].map((list) => [...list.querySelectorAll('.fd-head')].map((head) => head.textContent)),
+    }));
+    assert.equal(got.size, 106);
+    assert.equal(got.unique, 106);
+    assert.deepEqual(got.missing, []);
+    assert.deepEqual(got.rows, got.table);
+    assert.deepEqual(got.headings, [['Model', 'Import', 'Export'], [], [], ['Arrangement', 'Direction', 'Spacing', 'Lines']]);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('availability follows the page functions an entry needs, and a defined function switches it on', async () => {
+    const { page, context } = await samplePage();
+    const got = await page.evaluate(async () => {
+      const before = { about: commandAvailable('about'), save: commandAvailable('save'), hr: commandAvailable('sample-hr'), png: commandAvailable('export-png') };
+      const row = document.querySelector('[data-cmd="export-png"]');
+      const shown = { disabled: row.classList.contains('disabled'), title: row.title, aria: row.getAttribute('aria-disabled') };
+      let ran = 0;
+      // A later feature arrives as a page function of the name the entry calls.
+      window.exportPng = () => {
+        ran += 1;
+      };
+      render();
+      const after = { png: commandAvailable('export-png'), disabled: row.classList.contains('disabled'), title: row.getAttribute('title') };
+      await runCommand('export-png');
+      delete window.exportPng;
+      render();
+      return { before, shown, after, ran, again: row.classList.contains('disabled') };
+    });
+    assert.deepEqual(got.before, { about: false, save: true, hr: false, png: false });
+    assert.deepEqual(got.shown, { disabled: true, title: 'Not in this build yet', aria: 'true' });
+    assert.deepEqual(got.after, { png: true, disabled: false, title: null });
+    assert.equal(got.ran, 1);
+    assert.equal(got.again, true);
+    await context.close();
+  });
+
+  test('an unavailable entry sends nothing when clicked, keyed or run by name', async () => {
+    const { page, context, traffic, errors } = await samplePage();
+    const unavailable = await page.evaluate(() => COMMAND_TABLE.filter((entry) => !commandAvailable(entry.name)).map((entry) => entry.name));
+    assert.ok(unavailable.includes('sample-hr') && unavailable.includes('export-mermaid') && unavailable.includes('history'));
+    // Clicked: every row and button of theirs, menus open.
+    for (const menu of ['#file-btn', '#model-btn', '#help-menu-btn', '.split-menu .caret']) {
+      await page.click(menu);
+      for (const name of unavailable) {
+        const row = page.locator(`.file-drop.show [data-cmd="${name}"]`);
+        if (await row.count()) await row.first().click({ force: true });
+      }
+      await page.keyboard.press('Escape');
+    }
+    const buttons = await page.evaluate((names) => {
+      const found = [...document.querySelectorAll('button[data-cmd]')].filter((button) => names.includes(button.dataset.cmd));
+      for (const button of found) button.dispatchEvent(new MouseEvent('click', { bubbles: true }));
+      return found.map((button) => [button.dataset.cmd, button.disabled, button.title]);
+    }, unavailable);
+    for (const [name, disabled, title] of buttons) {
+      assert.equal(disabled, true, name);
+      assert.equal(title, 'Not in this build yet', name);
+    }
+    // Keyed: history, health, present and trace (one box selected).
+    await page.evaluate(() => select({ type: 'element', id: currentView().nodes[0].element }));
+    await page.locator('#canvas').focus();
+    for (const key of ['Control+h', 'h', 'F5', 't', 'Control+d', 'Control+c']) await page.keyboard.press(key);
+    // By name, as the palette and the tours run them.
+    await page.evaluate((names) => Promise.all(names.map((name) => runCommand(name))), unavailable);
+    await settle(page);
+    assert.deepEqual(commandsOf(traffic), []);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+});
+
+describe('menus', () => {
+  test('one list open at a time; a row runs its command and closes it; a click outside closes it', async () => {
+    const { page, context, traffic } = await samplePage();
+    const open = () => page.evaluate(() => [...document.querySelectorAll('.file-drop.show')].map((list) => list.previousElementSibling.id || 'caret'));
+    await page.click('#file-btn');
+    assert.deepEqual(await open(), ['file-btn']);
+    await page.click('#model-btn');
+    assert.deepEqual(await open(), ['model-btn']);
+    await page.click('#model-btn');
+    assert.deepEqual(await open(), []);
+    await page.click('#help-menu-btn');
+    await page.mouse.click(700, 500);
+    assert.deepEqual(await open(), []);
+    await page.click('#help-menu-btn');
+    await page.keyboard.press('Escape');
+    assert.deepEqual(await open(), []);
+    await page.click('#file-btn');
+    await page.click('[data-cmd="sample"]');
+    await settle(page);
+    assert.deepEqual(await open(), []);
+    assert.deepEqual(commandsOf(traffic), ['load_sample']);
+    await context.close();
+  });
+
+  test('New and Open ask before unsaved changes go, and send nothing when the answer is no', async () => {
+    const { page, context, traffic } = await samplePage();
+    await page.evaluate(() => apply({ op: 'update_model', name: 'Unsaved' }));
+    const asked = [];
+    let answer = false;
+    page.on('dialog', (dialog) => {
+      asked.push(dialog.message());
+      return answer ? dialog.accept() : dialog.dismiss();
+    });
+    traffic.length = 0;
+    for (const name of ['new', 'open']) await page.evaluate((command) => runCommand(command), name);
+    assert.deepEqual(asked, ['Discard unsaved changes?', 'Discard unsaved changes?']);
+    assert.deepEqual(commandsOf(traffic), []);
+    answer = true;
+    await page.evaluate(() => runCommand('new'));
+    assert.deepEqual(commandsOf(traffic), ['new_model']);
+    assert.equal(await page.evaluate(() => model().elements.length), 0);
+    await context.close();
+  });
+
+  test('a list near the right edge aligns to its button\'s right edge, and a tall list scrolls', async () => {
+    const { page, context } = await samplePage({ viewport: { width: 1000, height: 400 } });
+    const placed = await page.evaluate(() => {
+      const block = document.querySelector('.split-menu');
+      block.style.position = 'fixed';
+      block.style.right = '4px';
+      block.style.top = '40px';
+      block.querySelector('.caret').click();
+      const list = block.querySelector('.file-drop');
+      const rect = list.getBoundingClientRect();
+      return { right: list.style.right, within: rect.right <= window.innerWidth, maxHeight: parseFloat(list.style.maxHeight), bottom: block.getBoundingClientRect().bottom, scrolls: list.scrollHeight > list.clientHeight };
+    });
+    assert.equal(placed.right, '0px');
+    assert.ok(placed.within);
+    assert.equal(placed.maxHeight, Math.round(400 - placed.bottom - 16));
+    assert.ok(placed.scrolls);
+    await context.close();
+  });
+
+  test('layout rows tick the view\'s choices, and Standard spacing empties the exact gaps as one step', async () => {
+    const { page, context, traffic } = await samplePage();
+    await page.evaluate(async () => {
+      await apply({ op: 'update_view', id: state.viewId, properties: { 'layout.style': 'grid', 'layout.mode': 'compact', 'layout.rank_gap': '80', 'layout.node_gap': '30' } });
+    });
+    const ticks = () => page.evaluate(() => [...document.querySelectorAll('.fd-item.checked')].map((row) => row.dataset.cmd));
+    assert.deepEqual(await ticks(), ['layout-style-grid', 'layout-dir-auto', 'layout-compact']);
+    traffic.length = 0;
+    await page.click('.split-menu .caret');
+    await page.click('[data-cmd="layout-standard"]');
+    await settle(page);
+    const after = await page.evaluate(() => ({ properties: currentView().properties, last: state.snap.history.undo[0] }));
+    assert.deepEqual(after.properties, { 'layout.style': 'grid' });
+    assert.equal(after.last, 'Layout: standard spacing');
+    assert.deepEqual(commandsOf(traffic), ['apply']);
+    assert.deepEqual(traffic[0].args.op.ops.map((op) => op.op), ['update_view', 'auto_layout']);
+    assert.equal(traffic[0].args.op.ops[1].grid, 20);
+    assert.deepEqual(await ticks(), ['layout-style-grid', 'layout-dir-auto', 'layout-standard']);
+    await context.close();
+  });
+
+  test('folding pipelines counts those with data in and out; a view without any only says so', async () => {
+    const { page, context, traffic } = await samplePage();
+    await page.evaluate(() => runCommand('fold-steps'));
+    assert.equal(await page.textContent('#toast'), 'No pipelines with data flowing in and out on this view');
+    assert.deepEqual(commandsOf(traffic), []);
+    await openView(page, 'Sales Data Lineage');
+    await page.evaluate(() => runCommand('fold-steps'));
+    assert.equal(await page.evaluate(() => state.snap.history.undo[0]), 'Fold 2 pipelines into lines');
+    assert.equal(await page.evaluate(() => currentView().properties['fold.kinds']), 'pipeline');
+    await page.evaluate(() => runCommand('fold-steps'));
+    assert.equal(await page.evaluate(() => state.snap.history.undo[0]), 'Show pipelines');
+    await context.close();
+  });
+
+  test('big picture collapses the innermost groups into zones, and all detail keeps the zones', async () => {
+    const { page, context } = await samplePage();
+    await page.evaluate(() => runCommand('big-picture'));
+    assert.equal(await page.textContent('#toast'), 'This view has no groups to collapse. Groups come from Part of (a table in a schema, a service in a system).');
+    await openView(page, 'Production Deployment');
+    const groups = await page.evaluate(() => innermostGroups(state.geometry));
+    assert.ok(groups.length > 0);
+    await page.evaluate(() => runCommand('big-picture'));
+    const on = await page.evaluate(() => ({ properties: currentView().properties, label: state.snap.history.undo[0] }));
+    assert.deepEqual(on.properties.collapsed.split(',').sort(), [...groups].sort());
+    assert.equal(on.properties['layout.style'], 'zones');
+    assert.equal(on.properties['fold.kinds'], 'pipeline');
+    assert.equal(on.label, `Big picture: ${groups.length} group${groups.length === 1 ? '' : 's'} as single boxes`);
+    await page.evaluate(() => runCommand('all-detail'));
+    const off = await page.evaluate(() => ({ properties: currentView().properties, label: state.snap.history.undo[0], toast: $('#toast').textContent }));
+    assert.equal(off.properties.collapsed, undefined);
+    assert.equal(off.properties['layout.style'], 'zones');
+    assert.equal(off.label, 'Show all detail');
+    assert.equal(off.toast, 'All groups expanded');
+    await context.close();
+  });
+
+  test('the lock survives a reload, shows its chip and turns every drag into a pan', async () => {
+    const { page, context } = await samplePage();
+    await page.locator('#canvas').focus();
+    await page.keyboard.press('l');
+    const locked = await page.evaluate(() => ({
+      stored: localStorage.getItem('quav-studio-lock'),
+      chip: !$('#lock-chip').hidden,
+      chipText: $('#lock-chip').textContent,
+      canvas: $('#canvas').classList.contains('locked'),
+      toast: $('#toast').textContent,
+      pans: panOnly({ button: 0 }),
+    }));
+    assert.deepEqual(locked, {
+      stored: '1',
+      chip: true,
+      chipText: 'Layout locked · drag to look aroundL',
+      canvas: true,
+      toast: 'Layout locked: drag anywhere to look around. L to unlock.',
+      pans: true,
+    });
+    await page.reload();
+    await waitReady(page);
+    assert.equal(await page.evaluate(() => state.lockLayout && !$('#lock-chip').hidden), true);
+    await page.click('#lock-chip');
+    assert.equal(await page.evaluate(() => [state.lockLayout, $('#lock-chip').hidden, localStorage.getItem('quav-studio-lock')].join()), 'false,true,0');
+    await context.close();
+  });
+
+  test('the help popovers list the rows and the shortcut groups, and a press outside closes them', async () => {
+    const { page, context } = await samplePage();
+    await page.click('#help-btn');
+    assert.deepEqual(await page.$$eval('.help-pop .pop-item', (rows) => rows.map((row) => row.textContent)), [
+      'Tutorials for specific tasks…',
+      'First steps (2 min)',
+      'Keyboard and mouse',
+    ]);
+    await page.click('.help-pop .pop-item:has-text("Keyboard and mouse")');
+    const list = await page.evaluate(() => ({
+      groups: [...document.querySelectorAll('.kb-pop .kb-group > b')].map((group) => group.textContent),
+      rows: document.querySelectorAll('.kb-pop .kb-row').length,
+      popovers: document.querySelectorAll('.popover').length,
+    }));
+    assert.deepEqual(list, { groups: ['Canvas', 'Selecting', 'Keyboard', 'Editing', 'Explore', 'App'], rows: 37, popovers: 1 });
+    await page.mouse.click(700, 500);
+    assert.equal(await page.locator('.popover').count(), 0);
+    await context.close();
+  });
+});
+
+describe('keys', () => {
+  // Which row of the key table a key-down reaches, in the state the case sets up.
+  const rows = [
+    { keys: 'Space', on: '#help-btn', row: 0 },
+    { keys: 'Control+k', row: 1 },
+    { keys: 'Control+Shift+P', row: 1 },
+    { keys: 'Control+=', row: 2 },
+    { keys: 'Control+-', row: 3 },
+    { keys: 'Control+s', typing: true, row: 4 },
+    { keys: 'Control+o', dialog: true, row: 5 },
+    { keys: 'Control+f', dialog: true, row: 6 },
+    { keys: 'Control+[', row: 7 },
+    { keys: 'Control+0', row: 8 },
+    { keys: 'Control+0', typing: true, row: 9 },
+    { keys: 'Control+z', dialog: true, row: 9 },
+    { keys: 'Control+z', row: 10 },
+    { keys: 'Control+Shift+Z', row: 10 },
+    { keys: 'Control+y', row: 11 },
+    { keys: 'Control+h', row: 12 },
+    { keys: 'Control+c', row: 13 },
+    { keys: 'Control+v', row: null },
+    { keys: 'Control+d', row: 15 },
+    { keys: 'h', row: 16 },
+    { keys: 'Control+Shift+A', row: 17 },
+    { keys: 'Control+i', row: 18 },
+    { keys: 'Control+a', row: 19 },
+    { keys: 'Delete', row: 20 },
+    { keys: 'Backspace', row: 20 },
+    { keys: 'Escape', row: 21 },
+    { keys: 'Shift+?', row: 22 },
+    { keys: 'F1', row: 23 },
+    { keys: 'F5', row: 24 },
+    { keys: 't', select: 1, row: 25 },
+    { keys: 't', select: 0, row: null },
+    { keys: 'p', select: 2, row: 26 },
+    { keys: 'p', select: 3, row: null },
+    { keys: 'c', select: 1, row: 27 },
+    { keys: 'ContextMenu', row: 28 },
+    { keys: 'Shift+F10', row: 28 },
+    { keys: 'Enter', select: 1, row: 29 },
+    { keys: 'Control+g', row: 30 },
+    { keys: 'l', row: 31 },
+    { keys: 'Space', row: 32 },
+    { keys: 'g', row: 33 },
+    { keys: 'ArrowLeft', row: 34 },
+    { keys: 'Shift+ArrowDown', row: 34 },
+    { keys: 'f', row: 35 },
+    { keys: 'Home', row: 35 },
+  ];
+
+  test('each key reaches its row of the key table, first match first', async () => {
+    const { page, context } = await samplePage();
+    await page.evaluate(() => {
+      window.__rows = [];
+      window.addEventListener('keydown', (event) => window.__rows.push(keyRowFor(event)?.row ?? null), true);
+      // The key handler itself stays out of it: these cases only read the table.
+      document.removeEventListener('keydown', onKeyDown);
+    });
+    const covered = new Set();
+    for (const c of rows) {
+      await page.evaluate(({ typing, dialog, select: count }) => {
+        const ids = currentView().nodes.slice(0, count || 0).map((node) => node.element);
+        state.selection = selectionOfIds(ids);
+        const field = $('#search');
+        if (typing) field.focus();
+        else field.blur();
+        if (dialog && !$('#dialog').open) $('#dialog').showModal();
+        if (!dialog && $('#dialog').open) $('#dialog').close();
+        window.__rows = [];
+      }, c);
+      if (c.on) await page.focus(c.on);
+      else if (!c.typing && !c.dialog) await page.evaluate(() => document.activeElement?.blur());
+      await page.keyboard.press(c.keys);
+      // A combination presses its modifiers first; the last key-down is the one that counts.
+      const seen = await page.evaluate(() => window.__rows.at(-1));
+      assert.equal(seen, c.row, JSON.stringify(c));
+      if (c.row !== null) covered.add(c.row);
+    }
+    // Row 14 needs a page clipboard, which copying fills once it is in this build.
+    assert.deepEqual([...Array(36).keys()].filter((row) => !covered.has(row)), [14]);
+    await context.close();
+  });
+
+  test('with the shared dialog open Ctrl+Z does nothing, while Ctrl+S, Ctrl+O, Ctrl+F and Ctrl+K still act', async () => {
+    const { page, context, traffic } = await samplePage();
+    // Opening asks before it drops the unsaved rename; the answer here is yes.
+    page.on('dialog', (dialog) => dialog.accept());
+    await page.evaluate(async () => {
+      await apply({ op: 'update_model', name: 'Renamed once' });
+      window.__palette = 0;
+      window.commandPalette = () => (window.__palette += 1);
+      $('#dialog-form').replaceChildren(h('input', { type: 'text', 'aria-label': 'probe' }));
+      $('#dialog').showModal();
+    });
+    traffic.length = 0;
+    for (const key of ['Control+z', 'Control+s', 'Control+o', 'Control+k']) await page.keyboard.press(key);
+    await settle(page);
+    assert.deepEqual(commandsOf(traffic), ['save_model', 'open_model']);
+    assert.equal(await page.evaluate(() => window.__palette), 1);
+    await page.keyboard.press('Control+f');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'search');
+    await context.close();
+  });
+
+  test('Ctrl+S while typing in a field commits the field and then saves it', async () => {
+    const { page, context, traffic } = await samplePage();
+    // A field that commits on change, as the inspector's do.
+    await page.evaluate(() => {
+      const field = h('input', { type: 'text', id: 'probe-name', 'aria-label': 'Model name', onchange: (event) => apply({ op: 'update_model', name: event.target.value }) });
+      $('#inspector').append(field);
+    });
+    await page.click('#probe-name');
+    await page.keyboard.type('Typed but not left');
+    await page.keyboard.press('Control+s');
+    await page.waitForFunction(() => $('#toast').textContent === 'Saved');
+    assert.deepEqual(commandsOf(traffic), ['apply', 'save_model']);
+    const saved = JSON.parse(readFileSync(join(server.work, 'saved.quav.json'), 'utf8'));
+    assert.equal(saved.name, 'Typed but not left');
+    assert.equal(await page.evaluate(() => state.snap.dirty), false);
+    await context.close();
+  });
+
+  test('Delete takes a selected line out of the model, and selected boxes off the view only', async () => {
+    const { page, context, traffic } = await samplePage();
+    const picked = await page.evaluate(() => {
+      const view = currentView();
+      const rel = viewRelationships(state.geometry)[0];
+      select({ type: 'relationship', id: rel.id });
+      return { rel: rel.id, boxes: view.nodes.slice(0, 2).map((node) => node.element) };
+    });
+    await page.locator('#canvas').focus();
+    await page.keyboard.press('Delete');
+    await settle(page);
+    assert.deepEqual(traffic.map((entry) => entry.args.op.op), ['delete_relationship']);
+    assert.equal(await page.evaluate((id) => index.rels.has(id), picked.rel), false);
+    traffic.length = 0;
+    await page.evaluate((ids) => select({ type: 'multi', ids }), picked.boxes);
+    await page.keyboard.press('Backspace');
+    await settle(page);
+    assert.deepEqual(traffic[0].args.op.ops.map((op) => op.op), ['remove_from_view', 'remove_from_view']);
+    const after = await page.evaluate((ids) => ({ inModel: ids.map((id) => index.elements.has(id)), onView: ids.map((id) => currentView().nodes.some((node) => node.element === id)) }), picked.boxes);
+    assert.deepEqual(after, { inModel: [true, true], onView: [false, false] });
+    await context.close();
+  });
+
+  test('Escape stops a playing flow first, then closes the trace panel, clears the highlight, then the selection', async () => {
+    const { page, context } = await samplePage();
+    const id = await page.evaluate(() => {
+      const first = currentView().nodes[0].element;
+      select({ type: 'element', id: first });
+      state.highlight = { viewId: state.viewId, ids: new Set([first]) };
+      $('#trace-panel').hidden = false;
+      // Flow playback is a later feature; it plugs in as its page function and its state.
+      state.flowPlay = { view: state.viewId, i: 0 };
+      window.stopFlow = () => {
+        state.flowPlay = null;
+      };
+      return first;
+    });
+    const look = () =>
+      page.evaluate(() => ({ flow: Boolean(state.flowPlay), trace: !$('#trace-panel').hidden, highlight: Boolean(state.highlight), selected: selectedElementIds() }));
+    await page.locator('#canvas').focus();
+    await page.keyboard.press('Escape');
+    assert.deepEqual(await look(), { flow: false, trace: true, highlight: true, selected: [id] });
+    await page.keyboard.press('Escape');
+    assert.deepEqual(await look(), { flow: false, trace: false, highlight: true, selected: [id] });
+    await page.keyboard.press('Escape');
+    assert.deepEqual(await look(), { flow: false, trace: false, highlight: false, selected: [id] });
+    await page.keyboard.press('Escape');
+    assert.deepEqual(await look(), { flow: false, trace: false, highlight: false, selected: [] });
+    await context.close();
+  });
+
+  test('an arrow with the layout locked moves nothing and the page does not scroll; unlocked it nudges by the grid', async () => {
+    const { page, context } = await samplePage();
+    const id = await page.evaluate(() => {
+      const first = currentView().nodes[0].element;
+      select({ type: 'element', id: first });
+      return first;
+    });
+    const at = () => page.evaluate((element) => currentView().nodes.find((node) => node.element === element).x, id);
+    const x = await at();
+    await page.locator('#canvas').focus();
+    await page.keyboard.press('l');
+    const prevented = await page.evaluate(() => {
+      const event = new KeyboardEvent('keydown', { key: 'ArrowRight', bubbles: true, cancelable: true });
+      document.getElementById('canvas').dispatchEvent(event);
+      return event.defaultPrevented;
+    });
+    assert.equal(prevented, true);
+    assert.equal(await at(), x);
+    await page.keyboard.press('l');
+    await page.keyboard.press('Shift+ArrowRight');
+    assert.equal(await at(), Math.round(x / 20) * 20 + 100);
+    await context.close();
+  });
+
+  test('Space held makes the canvas ready to pan and its release presses nothing', async () => {
+    const { page, context } = await samplePage();
+    await page.locator('#canvas').focus();
+    await page.keyboard.down(' ');
+    assert.deepEqual(await page.evaluate(() => [state.spacePan, $('#canvas').classList.contains('pan-ready'), panOnly({ button: 0 })]), [true, true, true]);
+    await page.keyboard.up(' ');
+    assert.deepEqual(await page.evaluate(() => [state.spacePan, $('#canvas').classList.contains('pan-ready')]), [false, false]);
+    await context.close();
+  });
+
+  test('Enter on a focused list item presses it, a double-click when its kbd says so', async () => {
+    const { page, context, traffic } = await samplePage();
+    await page.focus('.sb-item[data-kind]');
+    await page.keyboard.press('Enter');
+    await settle(page);
+    assert.deepEqual(traffic.map((entry) => entry.args.op.op), ['add_element']);
+    await page.focus('.sb-tab[data-tab="logos"]');
+    await page.keyboard.press(' ');
+    assert.equal(await page.evaluate(() => $('#pane-logos').hidden), false);
+    await context.close();
+  });
+});
+
+describe('mouse and keyboard preferences', () => {
+  test('stored values are read key by key, out-of-range speeds clamped and unknown values dropped', async () => {
+    const cases = [
+      { stored: null, want: {} },
+      { stored: '{"zoomSpeed":5}', want: { zoomSpeed: 2 } },
+      { stored: '{"zoomSpeed":"0.1"}', want: { zoomSpeed: 0.5 } },
+      { stored: '{"zoomSpeed":"fast"}', want: {} },
+      { stored: '{"wheel":"scroll","leftDrag":"select","palette":"single","extra":"x"}', want: { leftDrag: 'select', palette: 'single' } },
+      { stored: 'not json', want: {} },
+      { stored: '[1,2]', want: {} },
+    ];
+    for (const c of cases) {
+      const { page, context } = await openPage(browser, server.address, {
+        before: (p) =>
+          p.addInitScript((stored) => {
+            if (stored === null) localStorage.removeItem('quav-studio-input');
+            else localStorage.setItem('quav-studio-input', stored);
+          }, c.stored),
+      });
+      assert.equal(await waitReady(page), 'true');
+      const got = await page.evaluate(() => inputPrefs());
+      await context.close();
+      const defaults = { leftDrag: 'pan', middleDrag: 'pan', rightDrag: 'menu', addSelect: 'shift-ctrl', wheel: 'zoom', zoomSpeed: 1, palette: 'double', hoverTrace: 'on' };
+      assert.deepEqual(got, { ...defaults, ...c.want }, c.stored);
+    }
+  });
+
+  test('under "ctrl" a Shift click replaces the selection, and under "shift" it adds', async () => {
+    const { page, context } = await samplePage();
+    const click = (addSelect) =>
+      page.evaluate((choice) => {
+        setInputPref('addSelect', choice);
+        return [
+          addsToSelection({ shiftKey: true, ctrlKey: false, metaKey: false }),
+          addsToSelection({ shiftKey: false, ctrlKey: true, metaKey: false }),
+          addsToSelection({ shiftKey: false, ctrlKey: false, metaKey: true }),
+        ];
+      }, addSelect);
+    assert.deepEqual(await click('ctrl'), [false, true, true]);
+    assert.deepEqual(await click('shift'), [true, false, false]);
+    assert.deepEqual(await click('shift-ctrl'), [true, true, true]);
+    const ids = await page.evaluate(() => currentView().nodes.slice(0, 2).map((node) => node.element));
+    await page.evaluate(() => setInputPref('addSelect', 'ctrl'));
+    await page.evaluate((first) => select({ type: 'element', id: first }), ids[0]);
+    const box = page.locator(`#layer-nodes [data-id="${ids[1]}"]`).first();
+    await box.click({ modifiers: ['Shift'] });
+    assert.deepEqual(await page.evaluate(() => selectedElementIds()), [ids[1]]);
+    await context.close();
+  });
+
+  test('the Settings section stores a choice, and Back to defaults removes the key and the single-click hint', async () => {
+    const { page, context } = await samplePage();
+    await page.evaluate(() => {
+      window.__repaints = 0;
+      const host = h('div', { id: 'probe-settings' });
+      const paint = () => host.replaceChildren(inputSettingsSection(() => {
+        window.__repaints += 1;
+        paint();
+      }));
+      paint();
+      document.body.append(host);
+    });
+    const labels = await page.$$eval('#probe-settings label.field > span', (spans) => spans.map((span) => span.textContent));
+    assert.deepEqual(labels, [
+      'Left-drag on empty canvas',
+      'Middle-drag',
+      'Right button',
+      'Add to the selection with',
+      'Mouse wheel',
+      'Zoom speed (1×)',
+      'Components list',
+      'Resting on a box or line',
+    ]);
+    await page.selectOption('#probe-settings select[data-pref="palette"]', 'single');
+    const single = await page.evaluate(() => ({
+      stored: JSON.parse(localStorage.getItem('quav-studio-input')).palette,
+      hint: $('#palette-how').textContent,
+      kbd: document.querySelector('#palette .sb-item').dataset.kbd,
+      repaints: window.__repaints,
+    }));
+    assert.deepEqual(single, { stored: 'single', hint: 'Click or drag onto the canvas', kbd: 'click', repaints: 1 });
+    await page.click('#probe-settings button:has-text("Back to defaults")');
+    const reset = await page.evaluate(() => ({ stored: localStorage.getItem('quav-studio-input'), hint: $('#palette-how').textContent }));
+    assert.deepEqual(reset, { stored: null, hint: 'Double-click or drag onto the canvas' });
+    await context.close();
+  });
+});

@@ -1,0 +1,142 @@
+'use strict';
+
+// The small popovers that open under a button, and the two help lists under the round help
+// button: where to start, and every key and mouse gesture.
+
+// A small box under a button; opening one closes any other, and a press outside both closes it.
+function popover(anchor, build, cls = '') {
+  for (const open of document.querySelectorAll('.popover')) open.remove();
+  const box = h('div', { class: `popover${cls ? ` ${cls}` : ''}` });
+  const refresh = () => {
+    box.replaceChildren(...build(refresh).filter(Boolean));
+    hydrateIcons(box);
+    if (box.isConnected && anchor) placeFloating(box, { anchor: anchor.getBoundingClientRect(), align: 'end' });
+  };
+  refresh();
+  document.body.append(box);
+  if (anchor) placeFloating(box, { anchor: anchor.getBoundingClientRect(), align: 'end' });
+  // Listening from now on is safe: the press that opened the box has already gone by (a click
+  // comes after its pointer-down). Waiting a turn would let a quick press outside slip past.
+  const outside = (event) => {
+    if (box.contains(event.target) || anchor?.contains(event.target)) return;
+    box.remove();
+    document.removeEventListener('pointerdown', outside, true);
+  };
+  document.addEventListener('pointerdown', outside, true);
+  return box;
+}
+
+function closePopovers() {
+  for (const open of document.querySelectorAll('.popover')) open.remove();
+}
+
+function popoverRow(text, onclick) {
+  return h('div', { class: 'pop-item', role: 'button', tabindex: '0', onclick }, text);
+}
+
+function helpPopover() {
+  return popover(
+    document.getElementById('help-btn'),
+    () => [
+      h('div', { class: 'pop-head' }, 'Help'),
+      popoverRow('Tutorials for specific tasks…', () => {
+        closePopovers();
+        runCommand('tutorials');
+      }),
+      popoverRow('First steps (2 min)', () => {
+        closePopovers();
+        runCommand('tutorial-first-steps');
+      }),
+      popoverRow('Keyboard and mouse', () => shortcutsPopover()),
+    ],
+    'help-pop',
+  );
+}
+
+const SHORTCUT_GROUPS = Object.freeze([
+  [
+    'Canvas',
+    [
+      ['Scroll', 'Zoom'],
+      ['Drag empty canvas', 'Pan'],
+      ['Space + drag, middle drag', 'Pan anywhere'],
+      ['L', 'Lock layout: every drag pans'],
+      ['F or Home', 'Fit / back to center'],
+    ],
+  ],
+  [
+    'Selecting',
+    [
+      ['Click', 'Select one (clicking empty canvas clears)'],
+      ['Ctrl or Shift + click', 'Add or remove one'],
+      ['Shift + drag', 'Select with a box'],
+      ['Ctrl + drag', 'Add a box of items'],
+      ['Ctrl + A / Ctrl + Shift + A', 'Select all / none'],
+      ['Ctrl + I', 'Invert the selection'],
+      ['Esc', 'Clear the selection'],
+    ],
+  ],
+  [
+    'Keyboard',
+    [
+      ['Ctrl + K', 'Command palette: any command, view or element'],
+      ['Tab (on the canvas)', 'Next box (Shift: previous)'],
+      ['C', 'Connect the selected box to…'],
+      ['Menu key or Shift + F10', 'Options for the selection'],
+      ['Ctrl + = / Ctrl + -', 'Bigger / smaller text'],
+    ],
+  ],
+  [
+    'Editing',
+    [
+      ['Del', 'Remove from view'],
+      ['Ctrl + Z / Ctrl + Y', 'Undo / redo'],
+      ['Ctrl + H', 'History'],
+      ['Ctrl + C / V / D', 'Copy, paste, duplicate'],
+      ['Arrows (Shift)', 'Nudge 1 (5) grid steps'],
+      ['G', 'Snap while dragging on / off'],
+      ['Ctrl + G', 'Snap selection to grid'],
+      ['Alt + drag', 'Place freely'],
+    ],
+  ],
+  [
+    'Explore',
+    [
+      ['Double-click', 'Open contents or lineage'],
+      ['T', 'Trace lineage and impact'],
+      ['P', 'Path between two boxes'],
+      ['H', 'Health and usage badges'],
+      ['Click a column', 'Column details'],
+      ['Double-click a column', 'Trace the column'],
+      ['Right-click', 'More options'],
+    ],
+  ],
+  [
+    'App',
+    [
+      ['Ctrl + S / Ctrl + O', 'Save / open'],
+      ['F5', 'Present the views full screen'],
+      ['Ctrl + F', 'Find'],
+      ['Ctrl + [ / Ctrl + ]', 'Hide side panels'],
+      ['?', 'This list'],
+    ],
+  ],
+]);
+
+function shortcutsPopover() {
+  return popover(
+    document.getElementById('help-btn'),
+    () => [
+      h('div', { class: 'pop-head' }, 'Keyboard and mouse'),
+      ...SHORTCUT_GROUPS.map(([group, rows]) =>
+        h(
+          'div',
+          { class: 'kb-group' },
+          h('b', {}, group),
+          rows.map(([keys, description]) => h('div', { class: 'kb-row' }, h('kbd', {}, keys), h('span', {}, description))),
+        ),
+      ),
+    ],
+    'kb-pop',
+  );
+}
