@@ -107,31 +107,10 @@ export async function openPage(browser, address, { viewport = { width: 1440, hei
   return { context, page, traffic, errors };
 }
 
-// A fresh page on a fresh copy of the built-in sample, so no test sees what another left behind
-// in the one back end; the record of commands starts after the load.
-export async function openSample(browser, address, options = {}) {
-  const opened = await openPage(browser, address, options);
-  const ready = await waitReady(opened.page);
-  if (ready !== 'true') throw new Error(`the page did not start: ${ready}`);
-  await opened.page.evaluate(async () => setSnapshot(await invoke('load_sample', {}), { resetView: true }));
-  opened.traffic.length = 0;
-  return opened;
-}
-
 // The page marks its body once the first picture is drawn ("true") or the start failed ("error").
 export async function waitReady(page) {
   await page.waitForSelector('body[data-ready]', { timeout: 30000 });
   return page.getAttribute('body', 'data-ready');
-}
-
-// A fresh page on the built-in sample, its traffic cleared, so no test depends on what an
-// earlier one left behind.
-export async function openSamplePage(browser, address, options = {}) {
-  const opened = await openPage(browser, address, options);
-  if ((await waitReady(opened.page)) !== 'true') throw new Error('the page did not start');
-  await opened.page.evaluate(async () => setSnapshot(await invoke('load_sample', {}), { resetView: true }));
-  opened.traffic.length = 0;
-  return opened;
 }
 
 // The commands sent, in the order the page made them.
