@@ -164,6 +164,8 @@ export async function openSamplePage(browser, address, options = {}) {
   return opened;
 }
 
+export const openSample = openSamplePage;
+
 // Every page script under a folder, in name order.
 export function scriptsUnder(folder) {
   const found = [];

@@ -90,7 +90,7 @@ describe('element inspector', () => {
     const { page, context, ids, sent, settle } = await fixturePage({
       elements: [
         { kind: 'service', name: 'Orders', tags: ['external', 'web', 'external'], properties: { 'style.corners': 'square', owner: 'Ops' } },
-        { kind: 'system', name: 'Shop' },
+        { kind: 'software_system', name: 'Shop' },
         { kind: 'container', name: 'Inner', parent: 'Orders' },
         { kind: 'component', name: 'Deep', parent: 'Inner' },
       ],
@@ -121,7 +121,7 @@ describe('element inspector', () => {
       list.dispatchEvent(new Event('mousedown'));
       return [...list.options].map((option) => option.textContent);
     });
-    assert.deepEqual(parents, ['— none —', 'Shop (System)']);
+    assert.deepEqual(parents, ['— none —', 'Shop (Software system)']);
     await context.close();
   });
 
@@ -130,6 +130,8 @@ describe('element inspector', () => {
     await selectElement(page, ids.Orders);
     await page.click('#inspector [data-field="name"]', { clickCount: 3 });
     await page.keyboard.type('Billing');
+    // Kind sits between the two.
+    await page.keyboard.press('Tab');
     await page.keyboard.press('Tab');
     await settle();
     const got = await page.evaluate(() => ({ name: model().elements[0].name, focused: document.activeElement.dataset.field, head: document.querySelector('#inspector .t1').textContent }));
@@ -140,7 +142,7 @@ describe('element inspector', () => {
   test('a parent that would nest the element in itself shows the back end text and the old value', async () => {
     const { page, context, ids, settle } = await fixturePage({
       elements: [
-        { kind: 'system', name: 'Outer' },
+        { kind: 'software_system', name: 'Outer' },
         { kind: 'container', name: 'Inner', parent: 'Outer' },
       ],
     });
