@@ -59,12 +59,27 @@ async function fixturePage(spec) {
     return byName;
   }, spec);
   const sent = [];
+  let pending = 0;
+  const isCommand = (request) => new URL(request.url()).pathname.startsWith('/invoke/');
   opened.page.on('request', (request) => {
+    if (!isCommand(request)) return;
+    pending += 1;
     const found = new URL(request.url()).pathname.match(/^\/invoke\/(apply|apply_delta)$/);
     if (found) sent.push(JSON.parse(request.postData()).op);
   });
-  // Waits until every edit sent so far has been answered and drawn.
-  const settle = () => opened.page.evaluate(() => new Promise((resolve) => setTimeout(() => requestAnimationFrame(() => resolve()), 150)));
+  for (const event of ['requestfinished', 'requestfailed']) {
+    opened.page.on(event, (request) => {
+      if (isCommand(request)) pending -= 1;
+    });
+  }
+  // Waits until every command sent so far has been answered, and the page has drawn the answer
+  // and sent whatever follows from it (a second step, a layout).
+  const settle = async () => {
+    for (let quiet = 0; quiet < 3; ) {
+      await opened.page.evaluate(() => new Promise((resolve) => setTimeout(() => requestAnimationFrame(() => resolve()), 40)));
+      quiet = pending === 0 ? quiet + 1 : 0;
+    }
+  };
   return { ...opened, ids, sent, settle, answer };
 }
 
@@ -99,15 +114,15 @@ describe('element inspector', () => {
     const cases = [
       { field: '[data-field="tags"]', value: ' a, , b,a ,  web ', patch: { tags: ['a', 'b', 'a', 'web'] } },
       { field: '[data-field="external"]', value: false, patch: { tags: ['web'] } },
-      { field: '[data-field="external"]', value: true, patch: { tags: ['web', 'external'] } },
+      { field: '[data-field="external"]', value: true, patch: { tags: ['web', 'external'] }, start: ['web'] },
       { field: '[data-field="technology"]', value: 'Kafka', patch: { technology: 'Kafka' } },
       { field: '[data-field="corners"]', value: '', patch: { properties: { owner: 'Ops' } } },
     ];
     for (const row of cases) {
       // Each row starts from the stored tags of the fixture again, so it shows one change alone.
-      await page.evaluate(async (id) => {
-        await apply({ op: 'update_element', id, patch: { tags: ['external', 'web', 'external'], properties: { 'style.corners': 'square', owner: 'Ops' } } });
-      }, ids.Orders);
+      await page.evaluate(async ({ id, tags }) => {
+        await apply({ op: 'update_element', id, patch: { tags, properties: { 'style.corners': 'square', owner: 'Ops' } } });
+      }, { id: ids.Orders, tags: row.start || ['external', 'web', 'external'] });
       await settle();
       sent.length = 0;
       await commit(page, row.field, row.value);
@@ -321,7 +336,7 @@ describe('column editor', () => {
       rels: [{ kind: 'references', from: 'other', to: 'parent', label: 'belongs to', properties: { columns: 'parent_id>id' } }],
     });
     const got = await page.evaluate(async ({ parent, child, other }) => {
-      const refs = (source) => model().relationships.filter((r) => r.kind === 'references' && r.source === source).map((r) => r.properties.columns ?? '');
+      const refs = (source) => model().relationships.filter((r) => r.kind === 'references' && r.source === source).map((r) => r.properties?.columns ?? '');
       await setKeyTarget(child, 'parent_id', `${parent}|id`);
       await setKeyTarget(child, 'parent_code', `${parent}|code`);
       const shared = refs(child);
@@ -395,7 +410,7 @@ describe('column editor', () => {
   });
 
   test('a three-line paste into a name gives three rows; one line pastes into the field', async () => {
-    const { page, context, ids, settle } = await fixturePage({ elements: [{ kind: 'table', name: 't' }] });
+    const { page, context, ids, settle } = await fixturePage({ elements: [{ kind: 'table', name: 't', columns: [{ name: 'x', data_type: 'INT', key: '', nullable: true, description: '' }] }] });
     await selectElement(page, ids.t);
     const paste = (text) =>
       page.evaluate((pasted) => {
@@ -409,7 +424,7 @@ describe('column editor', () => {
     assert.equal(await paste('just_one'), false);
     assert.equal(await paste('a\tINT\tpk\nb\tTEXT\nc\tDATE\n'), true);
     await settle();
-    assert.deepEqual(await page.evaluate((id) => elementById(id).columns.map((c) => `${c.name} ${c.data_type} ${c.key}`), ids.t), ['a INT pk', 'b TEXT ', 'c DATE ']);
+    assert.deepEqual(await page.evaluate((id) => elementById(id).columns.map((c) => `${c.name} ${c.data_type} ${c.key || ''}`), ids.t), ['a INT pk', 'b TEXT ', 'c DATE ']);
     await context.close();
   });
 });
@@ -478,7 +493,7 @@ describe('view inspector', () => {
     for (const [value, stored] of [['1500', '1000'], ['-5', '0'], ['', undefined]]) {
       await commit(page, '[data-field="layout-rankGap"]', value);
       await settle();
-      assert.equal(await page.evaluate(() => currentView().properties['layout.rank_gap']), stored, value);
+      assert.equal(await page.evaluate(() => currentView().properties?.['layout.rank_gap']), stored, value);
     }
     sent.length = 0;
     await commit(page, '[data-field="view-fields"]', 'none');
@@ -505,7 +520,8 @@ describe('view inspector', () => {
     });
     assert.deepEqual(created.map((c) => [c.name, c.data_type, c.key, c.nullable]), [['id', 'BIGINT', 'pk', false]]);
     await page.evaluate(async () => {
-      await apply({ op: 'delete_view', id: state.viewId });
+      for (const view of [...model().views]) await apply({ op: 'delete_view', id: view.id });
+      select(null);
     });
     await settle();
     const got = await page.evaluate(() => ({

@@ -102,6 +102,21 @@ function keyTargetOps(tableId, column, target) {
   return ops;
 }
 
+// Several columns let go of their targets at once: each relationship is rewritten once, from
+// all the dropped pairs together.
+function clearKeysOps(tableId, columns) {
+  const dropped = new Set(columns.map((name) => String(name).toLowerCase()));
+  const ops = [];
+  for (const rel of referencesFrom(tableId)) {
+    const pairs = keyPairs(rel);
+    const kept = pairs.filter(([child]) => !dropped.has(child.toLowerCase()));
+    if (kept.length === pairs.length) continue;
+    if (kept.length || rel.label) ops.push({ op: 'update_relationship', id: rel.id, patch: { properties: { columns: joinPairs(kept) } } });
+    else ops.push({ op: 'delete_relationship', id: rel.id });
+  }
+  return ops;
+}
+
 function setKeyTarget(tableId, column, target) {
   const ops = keyTargetOps(tableId, column, target);
   if (!ops.length) return Promise.resolve(null);
@@ -310,12 +325,8 @@ function saveColumnText(e, text) {
     return carried;
   });
   const kept = new Map(next.map((c) => [c.name.toLowerCase(), c]));
-  const ops = [{ op: 'update_element', id: e.id, patch: { columns: next } }];
-  for (const old of before) {
-    const now = kept.get(old.name.toLowerCase());
-    if (now && now.key === 'fk') continue;
-    if (keyTarget(e.id, old.name)) ops.push(...keyTargetOps(e.id, old.name, ''));
-  }
+  const released = before.filter((old) => kept.get(old.name.toLowerCase())?.key !== 'fk').map((old) => old.name);
+  const ops = [{ op: 'update_element', id: e.id, patch: { columns: next } }, ...clearKeysOps(e.id, released)];
   return applyBatch(ops, ops.length > 1 ? `Edit columns of ${e.name}` : '');
 }
 
