@@ -96,7 +96,19 @@ async function fromNode() {
     behind.push(ms(from, process.hrtime.bigint()));
     await saved;
   }
+  // An edit sent while the copy is being made and written (the recovery thread turns 10,000
+  // tables into text for well over 100 ms): it must not wait for the copy.
+  const during = [];
+  for (let i = 0; i < 30; i += 1) {
+    const saved = call('autosave');
+    await new Promise((resolve) => setTimeout(resolve, [5, 20, 50][i % 3]));
+    const from = process.hrtime.bigint();
+    await rename(`During ${i}`);
+    during.push(ms(from, process.hrtime.bigint()));
+    await saved;
+  }
   console.log(`apply_delta, stress:10000:20: ${summary(alone)}`);
+  console.log(`apply_delta sent during an autosave, stress:10000:20: ${summary(during)}`);
   console.log(`apply_delta sent right behind an autosave, stress:10000:20: ${summary(behind)}`);
   console.log(`autosave, stress:10000:20, until written: ${summary(autosaves)}`);
   await call('quit_app', { discard: false });

@@ -25,6 +25,11 @@ void AppHandle::exit(int exit_code) {
     if (door_ != nullptr) door_->quit(exit_code);
 }
 
+void AppHandle::zoom_for_text(std::uint32_t text_size) {
+    std::lock_guard lock(mutex_);
+    if (door_ != nullptr) door_->zoom_for_text(text_size);
+}
+
 std::optional<int> AppHandle::exit_requested() const {
     std::lock_guard lock(mutex_);
     return exit_code_;

@@ -28,6 +28,8 @@ public:
     // caller that runs no door (tests, a door that has not started) can still see the request.
     void exit(int exit_code);
     [[nodiscard]] std::optional<int> exit_requested() const;
+    // Zooms the pages for a text size through the door; nothing without one.
+    void zoom_for_text(std::uint32_t text_size);
 
     // Sets the quit flag; true when it was already set.
     bool request_quit() { return quit_requested_.exchange(true); }

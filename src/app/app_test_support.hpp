@@ -22,6 +22,7 @@ class RecordingDoor final : public platform::FrontDoor {
 public:
     void emit(std::string event, std::string payload) override { note(fmt::format("event {} {}", event, payload)); }
     void quit(int exit_code) override { note(fmt::format("quit {}", exit_code)); }
+    void zoom_for_text(std::uint32_t text_size) override { note(fmt::format("zoom {}", text_size)); }
     void note(std::string what) {
         std::lock_guard lock(mutex_);
         log_.push_back(std::move(what));

@@ -2,6 +2,7 @@
 // dispatcher. The doors know nothing of commands; the dispatcher knows nothing of GTK or HTTP.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -36,6 +37,9 @@ public:
     virtual void emit(std::string event, std::string payload_json) = 0;
     // Ends the door's main loop; its run function then returns `exit_code`.
     virtual void quit(int exit_code) = 0;
+    // Zooms the pages for an interface text size (clamped to 9..24 points, zoom = size / 12) at
+    // once. A door without a zoom of its own does nothing: a browser tab is zoomed by its user.
+    virtual void zoom_for_text(std::uint32_t /*text_size*/) {}
 };
 
 } // namespace quav::platform

@@ -1,6 +1,7 @@
 #include "platform/server.hpp"
 
 #include "platform/asset_answer.hpp"
+#include "platform/close_signal.hpp"
 #include "platform/request_guard.hpp"
 #include "platform/request_order.hpp"
 #include "platform/server_events.hpp"
@@ -347,6 +348,15 @@ int run_server(CommandHandler& handler, const ServerOptions& options, std::funct
 
     if (on_ready)
         on_ready(door);
+    // SIGUSR1 asks to close, as the window's close button does; the decision may keep the
+    // program running (unsaved changes) and ask the page instead.
+    CloseSignal close_signal;
+    std::thread close_watcher([&] {
+        while (!door.quitting()) {
+            if (close_signal.wait(std::chrono::milliseconds(200)) && handler.close_requested())
+                door.quit(0);
+        }
+    });
     std::atomic<bool> listener_returned = false;
     std::thread listener([&] {
         server.listen_after_bind();
@@ -372,6 +382,7 @@ int run_server(CommandHandler& handler, const ServerOptions& options, std::funct
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     server.stop();
     listener.join();
+    close_watcher.join();
     return exit_code;
 }
 

@@ -65,6 +65,8 @@ void end_loop(WindowState& state, int exit_code) {
         gtk_main_quit();
 }
 
+void apply_text_size(WindowState& state, std::uint32_t text_size);
+
 class WindowDoor final : public FrontDoor {
 public:
     explicit WindowDoor(std::shared_ptr<WindowState> state) : state_(std::move(state)) {}
@@ -86,6 +88,10 @@ public:
 
     void quit(int exit_code) override {
         run_on_main([state = state_, exit_code] { end_loop(*state, exit_code); });
+    }
+
+    void zoom_for_text(std::uint32_t text_size) override {
+        run_on_main([state = state_, text_size] { apply_text_size(*state, text_size); });
     }
 
 private:
@@ -251,6 +257,25 @@ WindowSize work_area_of(GtkWidget* window) {
     GdkRectangle area{};
     gdk_monitor_get_workarea(monitor, &area);
     return {area.width, area.height};
+}
+
+// The zoom of a new text size, and the window's minimum grown with it; a window smaller than its
+// new minimum grows to it, so a larger text never crops the pages.
+void apply_text_size(WindowState& state, std::uint32_t text_size) {
+    if (state.view == nullptr || state.window == nullptr)
+        return;
+    const double zoom = zoom_for_text_size(text_size);
+    webkit_web_view_set_zoom_level(state.view, zoom);
+    const WindowSize minimum = minimum_window_size(zoom, work_area_of(state.window));
+    GdkGeometry hints{};
+    hints.min_width = minimum.width;
+    hints.min_height = minimum.height;
+    gtk_window_set_geometry_hints(GTK_WINDOW(state.window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(GTK_WINDOW(state.window), &width, &height);
+    if (width < minimum.width || height < minimum.height)
+        gtk_window_resize(GTK_WINDOW(state.window), std::max(width, minimum.width), std::max(height, minimum.height));
 }
 
 } // namespace

@@ -10,17 +10,24 @@ import { before, after } from 'node:test';
 
 export const artifacts = process.env.PAGES_ARTIFACTS || join(tmpdir(), 'ruvek-pages-artifacts');
 
-// `env(work)` adds variables for the program, given its own temporary folder (a dialog script
-// and log kept there, say).
-export async function startProgram({ env = null } = {}) {
+// `work`: the folder holding the program's settings and data folders; a fresh one when not
+// given. A second program on the same folder finds what the first one left (a recovery copy).
+// `env` adds variables for the program: an object, or `env(work)` given its folder (a dialog
+// script and log kept there, say).
+export async function startProgram({ work = null, env = null } = {}) {
   const program = process.env.RUVEK_PROGRAM;
   if (!program) throw new Error('RUVEK_PROGRAM is not set');
-  const work = mkdtempSync(join(tmpdir(), 'ruvek-pages-'));
+  const folder = work || mkdtempSync(join(tmpdir(), 'ruvek-pages-'));
   const child = spawn(program, ['--serve', '--port', '0'], {
-    env: { ...process.env, XDG_CONFIG_HOME: join(work, 'config'), XDG_DATA_HOME: join(work, 'data'), ...(env ? env(work) : {}) },
+    env: {
+      ...process.env,
+      XDG_CONFIG_HOME: join(folder, 'config'),
+      XDG_DATA_HOME: join(folder, 'data'),
+      ...(typeof env === 'function' ? env(folder) : env || {}),
+    },
     stdio: ['ignore', 'pipe', 'inherit'],
   });
-  const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
+  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve(code ?? signal)));
   const address = await new Promise((resolve, reject) => {
     let out = '';
     const timer = setTimeout(() => reject(new Error(`no address printed: ${out}`)), 20000);
@@ -36,13 +43,16 @@ export async function startProgram({ env = null } = {}) {
   return {
     address,
     exited,
-    work,
-    async stop() {
-      if (child.exitCode === null) {
+    work: folder,
+    running: () => child.exitCode === null && child.signalCode === null,
+    signal: (name) => child.kill(name),
+    // `keep`: leave the folder for a program started after this one.
+    async stop({ keep = false } = {}) {
+      if (child.exitCode === null && child.signalCode === null) {
         child.kill();
         await exited;
       }
-      rmSync(work, { recursive: true, force: true });
+      if (!keep) rmSync(folder, { recursive: true, force: true });
     },
   };
 }
@@ -113,9 +123,16 @@ export async function waitReady(page) {
   return page.getAttribute('body', 'data-ready');
 }
 
-// The commands sent, in the order the page made them.
+// Calls the page's own timers make whatever a test does: the recovery offer 1.2 s after load
+// and the minute's recovery copy.
+const TIMER_CALLS = new Set(['recovery_info', 'autosave']);
+
+// The commands sent, in the order the page made them, without the timers' calls.
 export function commandsOf(traffic) {
-  return [...traffic].sort((a, b) => a.seq - b.seq).map((entry) => entry.command);
+  return [...traffic]
+    .sort((a, b) => a.seq - b.seq)
+    .map((entry) => entry.command)
+    .filter((command) => !TIMER_CALLS.has(command));
 }
 
 // A model of `count` elements on its first view, made through the back end and then handed to

@@ -12,7 +12,6 @@ import {
   commandsOf,
   loadGeneratedModel,
   artifactPath,
-  openSamplePage,
 } from './harness.mjs';
 
 let server;
@@ -28,9 +27,7 @@ after(async () => {
   await server?.stop();
 });
 
-function samplePage(options = {}) {
-  return openSamplePage(browser, server.address, options);
-}
+const samplePage = (options = {}) => openSamplePage(browser, server.address, options);
 
 // The page's timers from here on move only when the test moves them.
 async function stopTheClock(page) {

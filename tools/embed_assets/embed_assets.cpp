@@ -17,6 +17,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -135,8 +136,11 @@ void write_slots(std::ostream& out, std::string_view name, const SlotTable& tabl
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: embed_assets <page-folder> <out.cpp> <function-name>\n");
+    // `--files`: a store of plain files that no page request reaches (the legal notices), so it
+    // needs no index page to fall back to.
+    const bool pages = !(argc == 5 && std::string_view(argv[4]) == "--files");
+    if (argc != 4 && pages) {
+        std::fprintf(stderr, "usage: embed_assets <page-folder> <out.cpp> <function-name> [--files]\n");
         return 2;
     }
     const fs::path root = argv[1];
@@ -153,7 +157,7 @@ int main(int argc, char** argv) {
     }
     std::ranges::sort(files, {}, &PageFile::key);
     // Every unknown path falls back to the index page, so a store without one could fail a request.
-    if (std::ranges::find(files, std::string("/index.html"), &PageFile::key) == files.end()) {
+    if (pages && std::ranges::find(files, std::string("/index.html"), &PageFile::key) == files.end()) {
         std::fprintf(stderr, "embed_assets: %s has no index.html\n", root.c_str());
         return 1;
     }

@@ -1,5 +1,6 @@
 #include "app/commands/app_commands.hpp"
 
+#include "app/licence_texts.hpp"
 #include "app/recovery_files.hpp"
 #include "base/try.hpp"
 #include "core/templates/template_catalogue.hpp"
@@ -28,6 +29,7 @@ CommandResult catalog(CommandCall&) { return core::vocabulary::vocabulary_catalo
 CommandResult templates(CommandCall&) {
     return json::to_text(core::templates::template_catalogue(), json::Layout::compact);
 }
+CommandResult open_source_licences(CommandCall&) { return json::to_text(json::Value(open_source_notices())); }
 
 CommandResult quit_app(CommandCall& call) {
     const auto request = TRY(call.request<QuitApp>());

@@ -19,10 +19,14 @@ namespace quav::app::commands {
 // front door to end the program with exit code 0.
 [[nodiscard]] CommandResult quit_app(CommandCall& call);
 
+// The legal notices of this build as one JSON text (licence_texts.hpp). Cannot fail.
+[[nodiscard]] CommandResult open_source_licences(CommandCall& call);
+
 inline constexpr std::array kAppCommands{
     CommandEntry{"catalog", Runs::sync, catalog},
     CommandEntry{"quit_app", Runs::sync, quit_app},
     CommandEntry{"templates", Runs::sync, templates},
+    CommandEntry{"open_source_licences", Runs::sync, open_source_licences},
 };
 
 } // namespace quav::app::commands

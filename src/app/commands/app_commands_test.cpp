@@ -100,5 +100,47 @@ TEST(Templates, ListsTheCatalogueInItsSortedOrderAndIgnoresArguments) {
     EXPECT_LT(etl, enterprise);
 }
 
+// The notices are the packages' own texts: a component listed without its text, or a text cut
+// short, would show here.
+TEST(OpenSourceLicences, JoinsTheOwnNoticeTheComponentListAndTheirLicenceTexts) {
+    App app;
+    auto reply = call(app.dispatcher, "open_source_licences");
+    ASSERT_TRUE(reply.ok) << reply.body;
+    const std::string text = nlohmann::json::parse(reply.body).get<std::string>();
+    ASSERT_TRUE(text.starts_with("Ruvek\n"));
+    const auto list = text.find("\n\n# Third-party notices\n");
+    const auto texts = text.find("\n\nThird-party licences\n");
+    ASSERT_NE(list, std::string::npos);
+    ASSERT_NE(texts, std::string::npos);
+    EXPECT_LT(list, texts);
+    EXPECT_FALSE(text.ends_with("\n"));
+
+    const std::string rule(78, '=');
+    struct Case {
+        std::string_view component; // as listed, and as named above its licence text
+        std::string_view licence;   // a line of the component's own text
+    };
+    const std::vector<Case> cases{
+        {"@fontsource/dm-sans", "SIL OPEN FONT LICENSE"},
+        {"lucide-static", "ISC License"},
+        {"simple-icons", "CC0 1.0 Universal"},
+        {"libfmt9", "Permission is hereby granted"},
+        {"libwebkit2gtk-4.1-0", "GNU Library General Public License"},
+        {"nlohmann-json3-dev", "Niels Lohmann"},
+    };
+    // Debian's files refer to the common licences by path; their full texts follow once.
+    EXPECT_NE(text.find("GNU LESSER GENERAL PUBLIC LICENSE\n                       Version 2.1", texts),
+              std::string::npos);
+    for (const auto& c : cases) {
+        const auto listed = text.find(fmt::format("| {} |", c.component), list);
+        const auto font_or_icon = text.find(fmt::format("- {} ", c.component), list);
+        EXPECT_TRUE((listed != std::string::npos && listed < texts) || font_or_icon < texts) << c.component;
+        const auto heading = text.find(fmt::format("{}\n{}", rule, c.component), texts);
+        const auto heading_shared = text.find(fmt::format(", {} ", c.component), texts);
+        ASSERT_TRUE(heading != std::string::npos || heading_shared != std::string::npos) << c.component;
+        EXPECT_NE(text.find(c.licence, std::min(heading, heading_shared)), std::string::npos) << c.component;
+    }
+}
+
 } // namespace
 } // namespace quav::app::commands

@@ -43,6 +43,18 @@ core::edit::DocumentState models_for_save(const core::edit::DocumentState& docum
     return taken;
 }
 
+// `keep_offer`: a reset of the preferences clears this session's copy but must not answer, on
+// the user's behalf, the offer of a crashed session's work that is still waiting to be seen.
+struct RecoveryClear {
+    bool keep_offer = false;
+};
+
+const base::json::RecordDesc& json_record(const RecoveryClear*) {
+    static const base::json::RecordDesc desc = base::json::make_record(
+        "RecoveryClear", {base::json::field<&RecoveryClear::keep_offer>("keep_offer", base::json::Need::defaulted)});
+    return desc;
+}
+
 // What autosave_in_turn hands on once the recovery thread has written the copy.
 std::expected<bool, std::string> dirty_copy_written(std::expected<void, std::string> written) {
     TRY(std::move(written));
@@ -125,8 +137,13 @@ CommandResult recovery_restore(CommandCall& call) {
     return document_snapshot_json(snapshot);
 }
 
-CommandResult recovery_clear(CommandCall&) {
-    TRY(discard_recovery_copies());
+CommandResult recovery_clear(CommandCall& call) {
+    const auto request = TRY(call.request<RecoveryClear>());
+    if (request.keep_offer) {
+        TRY(clear_recovery_files());
+    } else {
+        TRY(discard_recovery_copies());
+    }
     return std::string(kNullReply);
 }
 

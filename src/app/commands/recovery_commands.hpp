@@ -33,7 +33,8 @@ void autosave_in_turn(AppState& state, AutosaveDone done);
 [[nodiscard]] CommandResult recovery_info(CommandCall& call);
 // Makes the offered copy the open document: dirty, nothing to undo, its recorded path.
 [[nodiscard]] CommandResult recovery_restore(CommandCall& call);
-// The user's "discard": deletes the offered copy and this session's own. Replies null.
+// The user's "discard": deletes the offered copy and this session's own. Replies null. With
+// `keep_offer` true only this session's own copy goes (a reset of the preferences).
 [[nodiscard]] CommandResult recovery_clear(CommandCall& call);
 
 inline constexpr std::array kRecoveryCommands{

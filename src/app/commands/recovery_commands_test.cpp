@@ -320,6 +320,25 @@ TEST(RecoveryOffer, ClearDiscardsTheOfferWithoutRestoring) {
     EXPECT_EQ(app.states.document.lock()->model.name, core::model::empty_model().name);
 }
 
+// A reset of the preferences clears this session's copy; the crashed session's work stays on
+// offer until the user answers the card.
+TEST(RecoveryOffer, ClearKeepingTheOfferDeletesOnlyThisSessionsCopy) {
+    DataHome home;
+    const std::string offer = R"({"name":"Crashed","saved_at":"2026-01-02T03:04:05Z","path":null})";
+    leave_earlier_copy(home, core::model::model_to_json(testing::two_table_model()), offer);
+    App app(core::model::empty_model());
+    make_dirty(app);
+    EXPECT_EQ(call_ok(app.dispatcher, "autosave"), true);
+    ASSERT_TRUE(fs::exists(home.recovery() / "autosave.quav.json"));
+
+    EXPECT_EQ(call(app.dispatcher, "recovery_clear", R"({"keep_offer":true})").body, "null");
+    EXPECT_FALSE(fs::exists(home.recovery() / "autosave.quav.json"));
+    EXPECT_EQ(call(app.dispatcher, "recovery_info").body, offer);
+
+    EXPECT_EQ(call(app.dispatcher, "recovery_clear", R"({"keep_offer":false})").body, "null");
+    EXPECT_EQ(call(app.dispatcher, "recovery_info").body, "null");
+}
+
 // Another running copy holds the first folder: this one must write beside it, not over it.
 TEST(RecoveryFolder, TwoRunningProgramsNeverShareOneFolder) {
     DataHome home;

@@ -46,13 +46,14 @@ CommandResult set_settings(CommandCall& call) {
     return std::string(kNullReply);
 }
 
-// The running window keeps the zoom it started with: the front doors offer no way to change it
-// yet, so the stored size takes effect at the next start.
+// The window zooms at once (the browser mode leaves zooming to the browser), then the size is
+// stored for the next start.
 CommandResult set_text_size(CommandCall& call) {
     const auto request = TRY(call.request<SetTextSize>());
     const auto folder = TRY(roaming_data_dir());
     Settings settings = read_settings(folder);
     settings.text_size = clamp_text_size(request.size);
+    call.app.zoom_for_text(settings.text_size);
     TRY(write_settings(folder, settings));
     return fmt::format("{}", settings.text_size);
 }

@@ -12,7 +12,8 @@ namespace quav::app::commands {
 [[nodiscard]] CommandResult get_settings(CommandCall& call);
 // `settings`: stored as it came, missing members at their defaults, the size unclamped.
 [[nodiscard]] CommandResult set_settings(CommandCall& call);
-// `size`: clamped to 9..24 and stored with the rest left as read; replies the stored size.
+// `size`: clamped to 9..24, zooms the window at once and is stored with the rest left as read;
+// replies the stored size.
 [[nodiscard]] CommandResult set_text_size(CommandCall& call);
 
 inline constexpr std::array kSettingsCommands{

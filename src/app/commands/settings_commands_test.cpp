@@ -1,5 +1,6 @@
 #include "app/commands/settings_commands.hpp"
 
+#include "app/app_test_support.hpp"
 #include "app/commands/dispatch_test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -167,6 +168,18 @@ TEST(SetTextSize, ClampsTheSizeAndKeepsTheRenderingChoice) {
         EXPECT_EQ(reply.body, c.error) << c.args;
         EXPECT_EQ(home.read(), file_form("always", 18)) << c.args;
     }
+}
+
+TEST(SetTextSize, ZoomsTheWindowAtOnceWithTheClampedSize) {
+    ConfigHome home;
+    App app;
+    app::testing::RecordingDoor door;
+    app.app.attach(door);
+    EXPECT_EQ(call(app.dispatcher, "set_text_size", R"({"size":30})").body, "24");
+    EXPECT_EQ(call(app.dispatcher, "set_text_size", R"({"size":12})").body, "12");
+    EXPECT_FALSE(call(app.dispatcher, "set_text_size", R"({"size":-1})").ok);
+    app.app.detach();
+    EXPECT_EQ(door.log(), (std::vector<std::string>{"zoom 24", "zoom 12"}));
 }
 
 TEST(SetTextSize, StartsFromTheDefaultsWhenThereIsNoFile) {

@@ -1,0 +1,453 @@
+// Settings, text size, the command palette, the close question and the recovery copy, in
+// headless Chromium through the real program's browser door. Programs that crash or end are
+// real processes: SIGKILL leaves a recovery copy, SIGUSR1 is the browser mode's close button.
+import { describe, test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdtempSync, readFileSync, writeFileSync, existsSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { startProgram, launchBrowser, openPage, waitReady } from './harness.mjs';
+
+let browser;
+const programs = [];
+
+before(async () => {
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  for (const program of programs) await program.stop();
+});
+
+async function program(options = {}) {
+  const started = await startProgram(options);
+  programs.push(started);
+  return started;
+}
+
+// The page's timers from here on move only when the test moves them.
+// Stopped before the page's scripts run, so a slow start cannot let the 1.2 s offer fire early.
+const withClock = async (page) => {
+  await page.clock.install({ time: new Date('2026-03-07T14:05:00Z') });
+  await page.clock.pauseAt(new Date('2026-03-07T14:05:00Z'));
+};
+
+async function samplePage(server, options = {}) {
+  const opened = await openPage(browser, server.address, options);
+  assert.equal(await waitReady(opened.page), 'true');
+  await opened.page.evaluate(async () => setSnapshot(await invoke('load_sample', {}), { resetView: true }));
+  return opened;
+}
+
+// One undoable edit, so the document has unsaved changes.
+async function makeDirty(page, name = 'Edited') {
+  await page.evaluate(async (newName) => {
+    const element = model().elements[0];
+    await apply({ op: 'update_element', id: element.id, patch: { description: newName } });
+  }, name);
+  assert.equal(await page.evaluate(() => state.snap.dirty), true);
+}
+
+// A program that ended without warning, leaving a recovery copy of an edited sample behind.
+async function crashedWithCopy() {
+  const crashed = await program();
+  const { page, context } = await samplePage(crashed);
+  await page.evaluate(async () => {
+    const element = model().elements[0];
+    await apply({ op: 'update_element', id: element.id, patch: { description: 'Work not saved' } });
+    await invoke('autosave', {});
+  });
+  await context.close();
+  crashed.signal('SIGKILL');
+  await crashed.exited;
+  return crashed.work;
+}
+
+const sent = (traffic, command) => traffic.filter((entry) => entry.command === command);
+
+describe('settings', () => {
+  test('shows software rendering and keeps A+ when the rendering mode changes', async () => {
+    const server = await program();
+    const { page, context } = await samplePage(server);
+    await page.evaluate(() => settingsDialog());
+    const status = page.locator('#dialog .gpu-status');
+    await status.waitFor();
+    assert.equal(await status.textContent(), 'Software rendering (no GPU in use)');
+    assert.ok(await status.evaluate((node) => node.classList.contains('off')));
+
+    for (let i = 0; i < 2; i += 1) {
+      await page.getByRole('button', { name: 'Bigger text' }).click();
+      await page.waitForFunction((size) => state.textSize === size, 13 + i);
+    }
+    // The dialog repaints 150 ms after a step; the radio then belongs to the new content.
+    await page.waitForFunction(() => document.querySelector('#dialog select[aria-label="Text size in points"]')?.value === '14');
+    await page.getByRole('radio', { name: /^Software/ }).check();
+    await page.waitForFunction(() => document.getElementById('toast').textContent.startsWith('Saved. Restart'));
+    assert.deepEqual(await page.evaluate(() => invoke('get_settings', {})), { gpu: 'off', text_size: 14 });
+    const stored = readFileSync(join(server.work, 'config', 'com.zelquor.quavstudio', 'settings.json'), 'utf8');
+    assert.equal(stored, '{\n  "gpu": "off",\n  "text_size": 14\n}');
+    await context.close();
+  });
+
+  test('reset forgets every preference and the text size but keeps an unanswered crash copy', async () => {
+    const work = await crashedWithCopy();
+    const server = await program({ work });
+    const { page, context } = await samplePage(server);
+    await page.locator('.recovery-card').waitFor();
+    await page.evaluate(async () => {
+      localStorage.setItem('quav-studio-theme', 'dark');
+      localStorage.setItem('quav-studio-grid', '40');
+      localStorage.setItem('quav-studio-dbx', '{"host":"x"}');
+      localStorage.setItem('unrelated', 'kept');
+      await invoke('set_text_size', { size: 18 });
+      state.textSize = 18;
+      await settingsDialog();
+    });
+    let question = null;
+    page.once('dialog', (dialog) => {
+      question = dialog.message();
+      dialog.accept();
+    });
+    const reloaded = page.waitForEvent('load');
+    await page.getByRole('button', { name: 'Reset everything to defaults' }).click();
+    await reloaded;
+    assert.match(question, /^Reset Ruvek to its defaults\?/);
+    assert.equal(await waitReady(page), 'true');
+    const after = await page.evaluate(async () => ({
+      keys: Object.keys(localStorage).filter((key) => key.startsWith('quav-studio')),
+      unrelated: localStorage.getItem('unrelated'),
+      settings: await invoke('get_settings', {}),
+      offer: await invoke('recovery_info', {}),
+    }));
+    assert.deepEqual(after.keys, []);
+    assert.equal(after.unrelated, 'kept');
+    assert.deepEqual(after.settings, { gpu: 'auto', text_size: 12 });
+    assert.equal(after.offer?.name, 'Retail Platform', 'the crash copy is still on offer');
+    await page.locator('.recovery-card').waitFor();
+    await context.close();
+  });
+});
+
+describe('graphics adapter names', () => {
+  test('show the vendor and model alone', async () => {
+    const server = await program();
+    const { page, context } = await samplePage(server);
+    const cases = [
+      {
+        renderer: 'ANGLE (NVIDIA, NVIDIA GeForce RTX 3060 (0x00002503) Direct3D11 vs_5_0 ps_5_0, D3D11)',
+        shown: 'NVIDIA GeForce RTX 3060',
+      },
+      { renderer: 'ANGLE (Intel, Intel(R) UHD Graphics 620 (0x00005917) Direct3D11 vs_5_0 ps_5_0, D3D11)', shown: 'Intel(R) UHD Graphics 620' },
+      { renderer: 'AMD Radeon Pro 560, OpenGL 4.1', shown: 'AMD Radeon Pro 560' },
+      { renderer: 'Apple M1', shown: 'Apple M1' },
+    ];
+    const shown = await page.evaluate((table) => table.map((c) => cleanRendererName(c.renderer)), cases);
+    assert.deepEqual(shown, cases.map((c) => c.shown));
+    await context.close();
+  });
+});
+
+describe('text size', () => {
+  test('steps through the offered sizes and stops at both ends', async () => {
+    const server = await program();
+    const { page, context } = await samplePage(server);
+    const cases = [
+      { from: 14, dir: 1, to: 16 },
+      { from: 16, dir: -1, to: 14 },
+      { from: 15, dir: 1, to: 16 },
+      { from: 15, dir: -1, to: 14 },
+      { from: 24, dir: 1, to: 24 },
+      { from: 9, dir: -1, to: 9 },
+      { from: 12, dir: 1, to: 13 },
+    ];
+    const got = await page.evaluate((table) => table.map((c) => nextTextSize(c.from, c.dir)), cases);
+    assert.deepEqual(got, cases.map((c) => c.to));
+    const { stored, toast } = await page.evaluate(async () => {
+      state.textSize = 11;
+      await stepTextSize(1);
+      return { stored: (await invoke('get_settings', {})).text_size, toast: document.getElementById('toast').textContent };
+    });
+    assert.equal(stored, 12);
+    assert.equal(toast, 'Text size 12 pt (default)');
+    await context.close();
+  });
+});
+
+describe('command palette', () => {
+  test('finds commands by the starts of their words and shows model text as text', async () => {
+    const server = await program();
+    const { page, context } = await samplePage(server);
+    const markup = '<img src=x onerror="window.injected=1">Billing';
+    await page.evaluate(async (name) => {
+      const element = model().elements[0];
+      await apply({ op: 'update_element', id: element.id, patch: { name } });
+    }, markup);
+    await page.keyboard.press('Control+k');
+    const input = page.getByRole('searchbox', { name: 'Command palette' });
+    const rows = () => page.$$eval('.cmdk.palette .cmdk-row .cmdk-name', (nodes) => nodes.map((node) => node.textContent));
+
+    await input.fill('exp pdf');
+    assert.ok((await rows()).includes('Export PDF (11×17, A3, Letter, A4)'));
+    await input.fill('port');
+    assert.ok(!(await rows()).includes('Export PDF (11×17, A3, Letter, A4)'), '"port" starts no word of it');
+    await input.fill('img');
+    assert.ok((await rows()).includes(markup), 'the name is shown as it is written');
+    assert.equal(await page.evaluate(() => document.querySelectorAll('.cmdk img').length), 0);
+    assert.equal(await page.evaluate(() => window.injected), undefined);
+    await input.fill('zzzz nothing');
+    assert.equal(await page.locator('.cmdk-empty').textContent(), 'Nothing matches');
+
+    // A second opening while one is open does nothing; Esc closes it and leaves the selection.
+    await page.evaluate(() => select({ type: 'element', id: model().elements[1].id }));
+    await page.evaluate(() => commandPalette());
+    assert.equal(await page.locator('.cmdk').count(), 1);
+    await input.press('Escape');
+    assert.equal(await page.locator('.cmdk').count(), 0);
+    assert.equal(await page.evaluate(() => state.selection?.type), 'element');
+    await context.close();
+  });
+
+  test('runs the chosen view entry with the keyboard', async () => {
+    const server = await program();
+    const { page, context } = await samplePage(server);
+    const second = await page.evaluate(() => model().views[1]);
+    await page.evaluate(() => commandPalette());
+    const input = page.getByRole('searchbox', { name: 'Command palette' });
+    await input.fill(`${second.name} view`);
+    const first = await page.locator('.cmdk-row.active .cmdk-name').textContent();
+    assert.equal(first, second.name);
+    await input.press('Enter');
+    assert.equal(await page.evaluate(() => state.viewId), second.id);
+    assert.equal(await page.locator('.cmdk').count(), 0);
+    await context.close();
+  });
+});
+
+describe('canvas keyboard', () => {
+  test('Tab on a view without boxes says so and keeps the focus', async () => {
+    const server = await program();
+    const { page, context } = await samplePage(server);
+    await page.evaluate(async () => {
+      await apply({ op: 'add_view', name: 'Empty', viewpoint: 'custom' });
+      switchView(model().views[model().views.length - 1].id);
+    });
+    await page.locator('#canvas').focus();
+    await page.keyboard.press('Tab');
+    await page.waitForFunction(() => document.getElementById('live').textContent === 'This view has no boxes yet');
+    assert.equal(await page.evaluate(() => document.activeElement?.id), 'canvas');
+    await context.close();
+  });
+
+  test('steps through boxes row by row and says where it landed', async () => {
+    const server = await program();
+    const { page, context } = await samplePage(server);
+    const order = await page.evaluate(async () => {
+      const view = currentView();
+      const ids = view.nodes.slice(0, 3).map((node) => node.element);
+      // y 0 and 29 share a row (ordered by x); 30 is the next one.
+      const places = [
+        { x: 400, y: 29 },
+        { x: 0, y: 0 },
+        { x: 0, y: 30 },
+      ];
+      await apply({ op: 'move_nodes', view: view.id, moves: ids.map((element, i) => ({ element, ...places[i] })) });
+      return boxesInReadingOrder()
+        .filter((box) => ids.includes(box.id))
+        .map((box) => ids.indexOf(box.id));
+    });
+    assert.deepEqual(order, [1, 0, 2]);
+    await page.locator('#canvas').focus();
+    await page.keyboard.press('Tab');
+    const first = await page.evaluate(() => ({ selected: state.selection?.id, first: boxesInReadingOrder()[0].id }));
+    assert.equal(first.selected, first.first);
+    await page.waitForFunction(() => document.getElementById('live').textContent.length > 0);
+    const said = await page.evaluate(() => document.getElementById('live').textContent);
+    const element = await page.evaluate((id) => elementById(id), first.selected);
+    assert.ok(said.startsWith(`${element.name}, `), said);
+    await context.close();
+  });
+});
+
+describe('pickers', () => {
+  test('connecting to an element off the view places it 280 to the right in one undoable step', async () => {
+    const server = await program();
+    const { page, context } = await samplePage(server);
+    const setUp = await page.evaluate(async () => {
+      const view = currentView();
+      const onView = new Set(view.nodes.map((node) => node.element));
+      const source = view.nodes[0];
+      const target = model().elements.find((element) => !onView.has(element.id) && element.kind !== 'person');
+      if (!target) {
+        await apply({ op: 'add_element', kind: 'service', name: 'Off the view' });
+      }
+      const chosen = target || model().elements.find((element) => element.name === 'Off the view');
+      return { source, target: chosen, steps: state.snap.history.undo.length };
+    });
+    await page.evaluate((id) => connectPicker(id), setUp.source.element);
+    const picker = page.getByRole('dialog', { name: `Connect ${await page.evaluate((id) => elementById(id).name, setUp.source.element)}` });
+    await picker.getByRole('searchbox').fill(setUp.target.name);
+    const row = picker.locator('.cmdk-row.active');
+    assert.match(await row.textContent(), /· not on this view$/);
+    await picker.getByRole('searchbox').press('Enter');
+    await page.waitForFunction(() => state.selection?.type === 'relationship');
+    const after = await page.evaluate(({ source, target }) => {
+      const node = currentView().nodes.find((candidate) => candidate.element === target.id);
+      const rel = relById(state.selection.id);
+      const undo = state.snap.history.undo;
+      return { x: node?.x, y: node?.y, source: rel.source, target: rel.target, steps: undo.length, label: undo[undo.length - 1] };
+    }, setUp);
+    assert.deepEqual(after, {
+      x: setUp.source.x + 280,
+      y: setUp.source.y,
+      source: setUp.source.element,
+      target: setUp.target.id,
+      steps: setUp.steps + 1,
+      label: `Connect ${await page.evaluate((id) => elementById(id).name, setUp.source.element)} → ${setUp.target.name}`,
+    });
+    assert.match(await page.evaluate(() => document.getElementById('live').textContent), /^Connected /);
+    await context.close();
+  });
+});
+
+describe('recovery copy', () => {
+  test('a copy whose time cannot be read is offered without a date', async () => {
+    const work = await crashedWithCopy();
+    const record = join(work, 'data', 'com.zelquor.quavstudio', 'recovery', 'autosave.meta.json');
+    writeFileSync(record, JSON.stringify({ name: 'Retail Platform', saved_at: 'not a time', path: null }));
+    const server = await program({ work });
+    const { page, context } = await samplePage(server);
+    const card = page.locator('.recovery-card');
+    await card.waitFor();
+    assert.equal(await card.locator('p').textContent(), '“Retail Platform” had changes that were not saved.');
+    await card.getByRole('button', { name: 'Discard' }).click();
+    await page.waitForFunction(async () => (await invoke('recovery_info', {})) === null);
+    await context.close();
+  });
+
+  test('autosaves every minute only while there are unsaved changes', async () => {
+    const server = await program();
+    const { page, traffic, context } = await samplePage(server, { before: withClock });
+    await page.clock.runFor(60000);
+    assert.equal(sent(traffic, 'autosave').length, 0, 'a clean document is not copied');
+    await makeDirty(page);
+    await page.clock.runFor(59000);
+    assert.equal(sent(traffic, 'autosave').length, 0);
+    await page.clock.runFor(1000);
+    await page.waitForResponse((response) => response.url().includes('/invoke/autosave'));
+    assert.equal(sent(traffic, 'autosave').length, 1);
+    assert.ok(existsSync(join(server.work, 'data', 'com.zelquor.quavstudio', 'recovery', 'autosave.quav.json')));
+    await context.close();
+  });
+
+  test('offers a crashed session’s work at 1.2 s and restores it unsaved with no history', async () => {
+    const work = await crashedWithCopy();
+    const server = await program({ work });
+    const { page, context } = await openPage(browser, server.address, { before: withClock });
+    assert.equal(await waitReady(page), 'true');
+    await page.clock.runFor(1100);
+    assert.equal(await page.locator('.recovery-card').count(), 0);
+    await page.clock.runFor(100);
+    const card = page.getByRole('alertdialog', { name: 'Unsaved work found' });
+    await card.waitFor();
+    assert.match(await card.locator('p').textContent(), /^“Retail Platform” had changes that were not saved \(.+\)\.$/);
+    await card.getByRole('button', { name: 'Restore' }).click();
+    await page.waitForFunction(() => document.getElementById('toast').textContent === 'Unsaved work restored. Save it to keep it.');
+    const restored = await page.evaluate(() => ({
+      dirty: state.snap.dirty,
+      canUndo: state.snap.can_undo,
+      canRedo: state.snap.can_redo,
+      description: model().elements[0].description,
+    }));
+    assert.deepEqual(restored, { dirty: true, canUndo: false, canRedo: false, description: 'Work not saved' });
+    assert.equal(await page.locator('.recovery-card').count(), 0);
+    await context.close();
+  });
+
+  test('asks before the restored work replaces unsaved changes', async () => {
+    const work = await crashedWithCopy();
+    const server = await program({ work });
+    const { page, context } = await samplePage(server);
+    await makeDirty(page, 'Newer work');
+    const card = page.locator('.recovery-card');
+    await card.waitFor();
+    await card.getByRole('button', { name: 'Restore' }).click();
+    const question = page.locator('#dialog[open]');
+    assert.equal(await question.locator('h3').textContent(), 'Replace your unsaved changes?');
+    await question.getByRole('button', { name: 'Cancel' }).click();
+    assert.equal(await card.count(), 1, 'the offer stays for a later answer');
+    assert.equal(await page.evaluate(async () => (await invoke('snapshot', {})).dirty), true);
+    assert.notEqual(await page.evaluate(() => model().elements[0].description), 'Work not saved');
+
+    await card.getByRole('button', { name: 'Restore' }).click();
+    await question.getByRole('button', { name: 'Restore' }).click();
+    await page.waitForFunction(() => model().elements[0].description === 'Work not saved');
+    await context.close();
+  });
+});
+
+describe('close question', () => {
+  const heading = 'Save changes to “Retail Platform”?';
+
+  async function askedToClose(server) {
+    const { page, context } = await samplePage(server);
+    await page.evaluate(async () => {
+      const element = model().elements[0];
+      await apply({ op: 'update_element', id: element.id, patch: { description: 'Unsaved' } });
+    });
+    // The page listens to events once the stream is open.
+    await page.waitForTimeout(200);
+    server.signal('SIGUSR1');
+    const dialog = page.locator('#dialog[open]');
+    await dialog.locator('h3', { hasText: heading }).waitFor();
+    return { page, context, dialog };
+  }
+
+  test('Cancel keeps the program running and the changes unsaved', async () => {
+    const server = await program();
+    const { page, context, dialog } = await askedToClose(server);
+    assert.equal(await dialog.locator('.hint').first().textContent(), 'Your changes are lost if you close without saving.');
+    const buttons = await dialog.locator('.dialog-actions button').allTextContents();
+    assert.deepEqual(buttons, ['Don’t save', 'Cancel', 'Save']);
+    await dialog.getByRole('button', { name: 'Cancel' }).click();
+    assert.equal(await page.locator('#dialog[open]').count(), 0);
+    await page.waitForTimeout(300);
+    assert.ok(server.running());
+    assert.equal(await page.evaluate(async () => (await invoke('snapshot', {})).dirty), true);
+    await context.close();
+  });
+
+  test('Don’t save ends the program with 0 and leaves no recovery copy', async () => {
+    const server = await program();
+    const { page, dialog } = await askedToClose(server);
+    await page.evaluate(() => invoke('autosave', {}));
+    const recovery = join(server.work, 'data', 'com.zelquor.quavstudio', 'recovery', 'autosave.quav.json');
+    assert.ok(existsSync(recovery));
+    await dialog.getByRole('button', { name: 'Don’t save' }).click();
+    assert.equal(await server.exited, 0);
+    assert.ok(!existsSync(recovery));
+  });
+
+  test('Save writes the model where the file dialog says, then ends with 0', async () => {
+    const scratch = mkdtempSync(join(tmpdir(), 'ruvek-close-'));
+    const target = join(scratch, 'retail.quav.json');
+    const script = join(scratch, 'dialogs.json');
+    writeFileSync(script, JSON.stringify([target]));
+    const server = await program({ env: { RUVEK_DIALOG_SCRIPT: script } });
+    const { dialog } = await askedToClose(server);
+    await dialog.getByRole('button', { name: 'Save', exact: true }).click();
+    assert.equal(await server.exited, 0);
+    const saved = JSON.parse(readFileSync(target, 'utf8'));
+    assert.equal(saved.name, 'Retail Platform');
+    assert.ok(saved.elements.some((element) => element.description === 'Unsaved'));
+    rmSync(scratch, { recursive: true, force: true });
+  });
+
+  test('a clean document closes at once', async () => {
+    const server = await program();
+    const { page } = await samplePage(server);
+    await page.waitForTimeout(100);
+    server.signal('SIGUSR1');
+    assert.equal(await server.exited, 0);
+  });
+});
