@@ -1,28 +1,17 @@
 // The inspector in headless Chromium through the real program's browser door: each field sends
 // the operation it should, the column editor keeps key relationships and column lineage in step,
 // the line-style and view pages send only their own keys, and refused edits show the stored value.
-import { describe, test, before, after } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startProgram, launchBrowser, openPage, waitReady } from './harness.mjs';
+import { useProgram, openPage, waitReady } from './harness.mjs';
 
-let server;
-let browser;
-
-before(async () => {
-  server = await startProgram();
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const running = useProgram();
 
 // A page on a small model made through the back end: `spec.elements` [{kind, name, columns,
 // properties, tags, parent (a name)}] all on one view, `spec.rels` [{kind, from, to, label,
 // properties}] by name. Answers to the page's questions follow `answer.accept`.
 async function fixturePage(spec) {
-  const opened = await openPage(browser, server.address);
+  const opened = await openPage(running.browser, running.server.address);
   assert.equal(await waitReady(opened.page), 'true');
   const answer = { accept: true, questions: [] };
   opened.page.on('dialog', (dialog) => {
