@@ -330,6 +330,15 @@ function saveColumnText(e, text) {
   return applyBatch(ops, ops.length > 1 ? `Edit columns of ${e.name}` : '');
 }
 
+const EAGER_ROWS = 40;
+// The row whose name field a new column will focus once the reply is drawn.
+let columnFocusWanted = null;
+
+function focusedColumnRow() {
+  const found = /^col-(\d+)-/.exec(document.activeElement?.dataset?.field || '');
+  return found ? Number(found[1]) : -1;
+}
+
 function columnsEditor(e, update) {
   const cols = columnsOf(e);
   const save = (list) => update({ columns: list });
@@ -362,9 +371,11 @@ function columnsEditor(e, update) {
       : { name: `column_${n}`, data_type: 'VARCHAR(255)', key: '', nullable: true, description: '' };
     const next = [...list];
     next.splice(at, 0, column);
+    columnFocusWanted = at;
     const sent = save(next);
     Promise.resolve(sent).then(() =>
       requestAnimationFrame(() => {
+        columnFocusWanted = null;
         const input = document.querySelector(`#inspector [data-field="col-${at}-name"]`);
         input?.focus();
         input?.select();
@@ -372,7 +383,7 @@ function columnsEditor(e, update) {
     );
     return sent;
   };
-  cols.forEach((c, i) => {
+  const buildRow = (c, i) => {
     const withPatch = (patch) => cols.map((other, j) => (j === i ? { ...other, ...patch } : other));
     const target = keyTarget(e.id, c.name, refs);
     const name = h('input', { type: 'text', class: 'col-name', title: c.name, spellcheck: 'false', placeholder: 'name', 'data-field': `col-${i}-name` });
@@ -491,17 +502,28 @@ function columnsEditor(e, update) {
       dragFrom = null;
       save(next);
     });
-    if (c.key !== 'fk') {
-      rows.append(row);
-      return;
-    }
+    if (c.key !== 'fk') return row;
     const ref = lazySelect(`col-${i}-ref`, target, refLabel(target, 'references…'), () => [h('option', { value: '' }, 'references…'), keyTargets(e.id)], (value) =>
       setKeyTarget(e.id, c.name, value),
     );
     ref.classList.add('col-ref');
     ref.setAttribute('aria-label', `${c.name} references`);
-    rows.append(h('div', { class: 'col-group' }, row, h('div', { class: 'col-ref-row' }, h('span', { 'aria-hidden': 'true' }, '↳'), ref)));
-  });
+    return h('div', { class: 'col-group' }, row, h('div', { class: 'col-ref-row' }, h('span', { 'aria-hidden': 'true' }, '↳'), ref));
+  };
+  // A wide table's rows beyond the first screenfuls come a frame later, so that selecting it or
+  // a reply to an edit is drawn at once; the row holding the focus, or about to, is built now.
+  const eager = Math.max(EAGER_ROWS, focusedColumnRow() + 1, (columnFocusWanted ?? -1) + 1);
+  for (let i = 0; i < Math.min(eager, cols.length); i += 1) rows.append(buildRow(cols[i], i));
+  let next = eager;
+  const more = () => {
+    if (!rows.isConnected) return;
+    const chunk = h('div', {});
+    for (const end = Math.min(cols.length, next + EAGER_ROWS * 2); next < end; next += 1) chunk.append(buildRow(cols[next], next));
+    hydrateIcons(chunk);
+    rows.append(...chunk.childNodes);
+    if (next < cols.length) requestAnimationFrame(more);
+  };
+  if (next < cols.length) requestAnimationFrame(more);
   const list = h('datalist', { id: 'col-types' }, (e.kind === 'entity' ? LOGICAL_TYPES : COMMON_TYPES).map((t) => h('option', { value: t })));
   const header = cols.length
     ? h('div', { class: 'col-header' }, ['', 'Name', 'Type', 'Key', 'Null', '', ''].map((t) => h('span', {}, t)))
