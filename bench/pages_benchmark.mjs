@@ -281,6 +281,30 @@ async function inspectorBenchmark(address) {
     console.log(`inspector: first opening of a reference list (${figures.options.toLocaleString('en')} options): ${summary(figures.opens)}`);
     console.log(`  beside the same options built in one step: ${summary(figures.floor)}`);
     await context.close();
+    // The model's name goes back as the whole document on the largest model.
+    await openDocument(browser, address, (other) => other.evaluate((name) => invoke('load_sample', { name }), SHELL_STRESS));
+    const named = await openPage(browser, address);
+    if ((await waitReady(named.page)) !== 'true') throw new Error('the page did not start');
+    const edits = await named.page.evaluate(async () => {
+      const samples = [];
+      select(null);
+      for (let i = 0; i < 8; i += 1) {
+        const field = document.querySelector('#inspector [data-field="model-name"]');
+        const name = `Stress ${i}`;
+        field.value = name;
+        const started = performance.now();
+        field.dispatchEvent(new Event('change'));
+        await new Promise((resolve) => {
+          const check = () => (model().name === name ? resolve() : setTimeout(check, 0));
+          check();
+        });
+        await new Promise((resolve) => requestAnimationFrame(() => resolve()));
+        samples.push(performance.now() - started);
+      }
+      return samples;
+    });
+    console.log(`inspector: model name edit, commit to the redrawn window, ${SHELL_STRESS}: ${summary(edits)}`);
+    await named.context.close();
   } finally {
     await browser.close();
   }
