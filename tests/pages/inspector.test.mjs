@@ -243,6 +243,30 @@ describe('element inspector', () => {
     assert.deepEqual(got, [1250, 1245, 1250]);
     await context.close();
   });
+
+  test('markup in names, descriptions, properties, facts and provenance stays text', async () => {
+    const markup = '<img src=x onerror="window.__ran=1">';
+    const { page, context, ids } = await fixturePage({
+      elements: [
+        { kind: 'table', name: markup, columns: [{ name: markup, data_type: markup, key: 'fk', nullable: true, description: markup, details: { [markup]: markup } }], properties: { [markup]: markup, multi: `${markup}\n${markup}` } },
+        { kind: 'table', name: 'other' },
+      ],
+      rels: [{ kind: 'references', from: markup, to: 'other', label: markup, properties: { 'lineage.source': markup, columns: `${markup}>id`, 'style.color': 'red;background:url(x)' } }],
+    });
+    const got = await page.evaluate(async ({ table, rel }) => {
+      const seen = [];
+      const look = () => seen.push(document.querySelectorAll('#inspector img').length, document.getElementById('inspector').textContent.includes('<img'));
+      selectColumn(table, elementById(table).columns[0].name);
+      await new Promise((resolve) => requestAnimationFrame(resolve));
+      look();
+      select({ type: 'relationship', id: rel });
+      look();
+      const styled = [...document.querySelectorAll('#inspector [style]')].map((node) => node.getAttribute('style')).filter((style) => style.includes('url('));
+      return { seen, styled, ran: window.__ran ?? null };
+    }, { table: ids[markup], rel: ids[`${markup}>other`] });
+    assert.deepEqual(got, { seen: [0, true, 0, true], styled: [], ran: null });
+    await context.close();
+  });
 });
 
 describe('column editor', () => {
