@@ -3,8 +3,9 @@
 // model of 2,000 elements and on the generated stress model of 2,500 tables; one edit on the
 // 2,000-element model through the delta path against the whole snapshot; and the frame time of
 // a pan of the stress model at 5 %, 30 % and 100 % zoom; on the stress model of 10,000 tables
-// the validation list's redraw and a find keystroke to its drawn rows.
-// Usage: node bench/pages_benchmark.mjs [path/to/ruvek] [--only shell] (default build-bench).
+// the validation list's redraw and a find keystroke to its drawn rows; the inspector on a table
+// of 200 columns in the stress model.
+// Usage: node bench/pages_benchmark.mjs [path/to/ruvek] [--only shell|inspector] (default build-bench).
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -187,6 +188,128 @@ async function shellBenchmark(address) {
   }
 }
 
+// The inspector on the stress model with one table widened to 200 columns, 20 of them foreign
+// keys into other tables: selecting the table to the inspector drawn, a keystroke in one of its
+// column fields to the next frame, a column rename from commit through the reply to the redrawn
+// page with the focus back in the field, and the first opening of a foreign key's reference list
+// (every column of every other table), beside the same options built in one step, the DOM's floor.
+async function inspectorBenchmark(address) {
+  const browser = await launchBrowser({ args: ['--disable-gpu-vsync', '--disable-frame-rate-limit'] });
+  try {
+    await openDocument(browser, address, (page) => page.evaluate((name) => invoke('load_sample', { name }), STRESS));
+    const { page, context } = await openPage(browser, address);
+    if ((await waitReady(page)) !== 'true') throw new Error('the page did not start');
+    const table = await page.evaluate(async () => {
+      const onView = new Set(currentView().nodes.map((node) => node.element));
+      const tables = model().elements.filter((e) => e.kind === 'table' && onView.has(e.id));
+      const wide = tables[0];
+      const columns = [];
+      for (let i = 0; i < 200; i += 1) columns.push({ name: i === 0 ? 'id' : `col_${i}`, data_type: 'BIGINT', key: i === 0 ? 'pk' : i % 10 === 0 ? 'fk' : '', nullable: i !== 0, description: '' });
+      const ops = [{ op: 'update_element', id: wide.id, patch: { columns } }];
+      columns.filter((c) => c.key === 'fk').forEach((c, i) => {
+        const parent = tables[1 + i];
+        const key = (parent.columns || [])[0]?.name || 'id';
+        ops.push({ op: 'add_relationship', kind: 'references', source: wide.id, target: parent.id, label: '', properties: { columns: `${c.name}>${key}`, cardinality: 'n:1' } });
+      });
+      await applyBatch(ops, 'Widen');
+      return wide.id;
+    });
+    const figures = await page.evaluate(async (id) => {
+      const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+      const select1 = [];
+      for (let i = 0; i < 20; i += 1) {
+        select(null);
+        await nextFrame();
+        const started = performance.now();
+        select({ type: 'element', id });
+        await nextFrame();
+        select1.push(performance.now() - started);
+      }
+      const keys = [];
+      const input = document.querySelector('#inspector [data-field="col-5-name"]');
+      input.focus();
+      for (let i = 0; i < 60; i += 1) {
+        const started = performance.now();
+        input.dispatchEvent(new KeyboardEvent('keydown', { key: 'x', bubbles: true }));
+        input.value += 'x';
+        input.dispatchEvent(new Event('input', { bubbles: true }));
+        input.dispatchEvent(new KeyboardEvent('keyup', { key: 'x', bubbles: true }));
+        await nextFrame();
+        keys.push(performance.now() - started);
+      }
+      const renames = [];
+      let kept = 0;
+      for (let i = 0; i < 15; i += 1) {
+        const field = document.querySelector('#inspector [data-field="col-5-name"]');
+        field.focus();
+        const name = `renamed_${i}`;
+        field.value = name;
+        const started = performance.now();
+        field.dispatchEvent(new Event('change'));
+        await new Promise((resolve) => {
+          const check = () => (elementById(id).columns[5].name === name ? resolve() : setTimeout(check, 0));
+          check();
+        });
+        await nextFrame();
+        renames.push(performance.now() - started);
+        if (document.activeElement?.dataset.field === 'col-5-name') kept += 1;
+      }
+      const opens = [];
+      const floor = [];
+      let options = 0;
+      for (let i = 0; i < 10; i += 1) {
+        renderInspector();
+        const list = document.querySelector('#inspector .col-ref');
+        let started = performance.now();
+        list.dispatchEvent(new Event('mousedown'));
+        await nextFrame();
+        opens.push(performance.now() - started);
+        options = list.options.length;
+        started = performance.now();
+        const alone = document.createElement('select');
+        alone.replaceChildren(h('option', { value: '' }, 'references…'), ...keyTargets(id));
+        document.body.append(alone);
+        await nextFrame();
+        floor.push(performance.now() - started);
+        alone.remove();
+      }
+      return { select1, keys, renames, kept, opens, floor, options };
+    }, table);
+    console.log(`inspector: click on a 200-column table to the drawn page, ${STRESS}: ${summary(figures.select1)}`);
+    console.log(`inspector: keystroke in a column field to the next frame: ${summary(figures.keys)}`);
+    console.log(`inspector: column rename, commit to reply to the redrawn page (focus kept ${figures.kept} of ${figures.renames.length}): ${summary(figures.renames)}`);
+    console.log(`inspector: first opening of a reference list (${figures.options.toLocaleString('en')} options): ${summary(figures.opens)}`);
+    console.log(`  beside the same options built in one step: ${summary(figures.floor)}`);
+    await context.close();
+    // The model's name goes back as the whole document on the largest model.
+    await openDocument(browser, address, (other) => other.evaluate((name) => invoke('load_sample', { name }), SHELL_STRESS));
+    const named = await openPage(browser, address);
+    if ((await waitReady(named.page)) !== 'true') throw new Error('the page did not start');
+    const edits = await named.page.evaluate(async () => {
+      const samples = [];
+      select(null);
+      for (let i = 0; i < 8; i += 1) {
+        const field = document.querySelector('#inspector [data-field="model-name"]');
+        const name = `Stress ${i}`;
+        field.value = name;
+        const started = performance.now();
+        field.dispatchEvent(new Event('change'));
+        await new Promise((resolve) => {
+          const check = () => (model().name === name ? resolve() : setTimeout(check, 0));
+          check();
+        });
+        await new Promise((resolve) => requestAnimationFrame(() => resolve()));
+        samples.push(performance.now() - started);
+      }
+      return samples;
+    });
+    console.log(`inspector: model name edit, commit to the redrawn window, ${SHELL_STRESS}: ${summary(edits)}`);
+    await named.context.close();
+  } finally {
+    await browser.close();
+  }
+}
+
 async function everything(server, browser) {
   const sample = await firstPictures(browser, server.address, 10);
   console.log(`first drawn view, sample model: ${summary(sample.drawn)} (start finished: ${summary(sample.ready)})`);
@@ -223,12 +346,14 @@ async function everything(server, browser) {
   console.log(`  of which its reply to the drawn box: ${summary(stress.afterReply)}`);
   await panBenchmark(server.address);
   await shellBenchmark(server.address);
+  await inspectorBenchmark(server.address);
 }
 
 const server = await startProgram();
 const browser = await launchBrowser();
 try {
   if (only === 'shell') await shellBenchmark(server.address);
+  else if (only === 'inspector') await inspectorBenchmark(server.address);
   else await everything(server, browser);
 } finally {
   await browser.close();

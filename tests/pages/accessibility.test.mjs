@@ -99,6 +99,32 @@ const OPENED = [
       await page.waitForSelector('#dialog[open] .breaking select');
     },
   },
+  {
+    name: 'a table in the inspector with its column card open',
+    within: '#inspector',
+    // Small controls are the risk here: the column rows pack seven into one line.
+    rules: ['label', 'select-name', 'button-name', 'target-size'],
+    open: async (page) => {
+      await page.evaluate(async () => {
+        const view = state.viewId;
+        const column = (name, key, extra = {}) => ({ name, data_type: 'BIGINT', key, nullable: key !== 'pk', description: '', ...extra });
+        const parent = await apply({ op: 'add_element', kind: 'table', name: 'customer', view, x: 0, y: 0, parent: null, patch: { columns: [column('id', 'pk')] } });
+        const child = await apply({
+          op: 'add_element',
+          kind: 'table',
+          name: 'order',
+          view,
+          x: 400,
+          y: 0,
+          parent: null,
+          patch: { columns: [column('id', 'pk'), column('customer_id', 'fk', { details: { 'tag.pii': '', mask: 'hash' } })] },
+        });
+        await setKeyTarget(child, 'customer_id', `${parent}|id`);
+        selectColumn(child, 'customer_id');
+      });
+      await page.waitForSelector('#inspector .col-card');
+    },
+  },
 ];
 
 let server;
@@ -130,6 +156,16 @@ for (const row of OPENED) {
       }));
     }, row.within);
     assert.deepEqual(violations, []);
+    if (row.rules) {
+      const named = await page.evaluate(
+        async ({ within, rules }) => {
+          const result = await axe.run({ include: within.split(',').map((part) => [part.trim()]) }, { runOnly: { type: 'rule', values: rules } });
+          return result.violations.map((violation) => ({ rule: violation.id, nodes: violation.nodes.slice(0, 5).map((node) => node.target.join(' ')) }));
+        },
+        { within: row.within, rules: row.rules },
+      );
+      assert.deepEqual(named, []);
+    }
     await context.close();
   });
 }

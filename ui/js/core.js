@@ -74,6 +74,8 @@ const state = {
   trail: [],
   edgeRoutes: new Map(),
   selectedColumn: null,
+  // Element ids whose columns the inspector shows as text.
+  columnText: new Set(),
   background: 'dots',
   minimap: true,
   gridSize: 20,

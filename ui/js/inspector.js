@@ -128,3 +128,431 @@ async function deleteElements(ids) {
   await applyBatch(ids.map((id) => ({ op: 'delete_element', id })));
   toast(ids.length === 1 ? `Deleted ${name}` : `Deleted ${ids.length} elements`, '', { action: undoToastAction });
 }
+
+// A section or field that another feature supplies: drawn when that feature's page function
+// is in this build, and simply absent until then.
+function featurePart(name, ...args) {
+  const make = pageFunction(name);
+  return make ? make(...args) : null;
+}
+
+// A button whose work a later feature does: greyed with the reason until its function arrives.
+function laterButton(needs, attrs, icon, label, title = '') {
+  const ready = [needs].flat().every((name) => pageFunction(name));
+  return h(
+    'button',
+    {
+      type: 'button',
+      class: 'btn',
+      ...attrs,
+      title: ready ? title || null : UNAVAILABLE_TITLE,
+      disabled: !ready,
+      'aria-disabled': ready ? null : 'true',
+      onclick: ready ? attrs.onclick : null,
+    },
+    icon ? h('i', { 'data-icon': icon, 'aria-hidden': 'true' }) : null,
+    label,
+  );
+}
+
+// Every edit of the inspector goes through here: a refused edit has shown the back end's text,
+// and the page is drawn again so the field shows the stored value rather than the refused one.
+function sendEdit(op) {
+  return apply(op).catch(() => {
+    renderInspector();
+    return null;
+  });
+}
+
+function renderInspector() {
+  const host = document.getElementById('inspector');
+  const title = document.getElementById('inspector-title');
+  if (!host || !state.snap) return;
+  const focused = document.activeElement && host.contains(document.activeElement) ? document.activeElement.dataset?.field || null : null;
+  const selection = state.selection;
+  let heading;
+  let parts;
+  const element = selection?.type === 'element' ? elementById(selection.id) : null;
+  const rel = selection?.type === 'relationship' ? relById(selection.id) : null;
+  if (element) {
+    heading = 'Element';
+    parts = inspectElement(element);
+  } else if (rel) {
+    heading = 'Relationship';
+    parts = inspectRelationship(rel);
+  } else if (selection?.type === 'multi') {
+    heading = 'Selection';
+    parts = inspectMulti(selection.ids);
+  } else {
+    const view = currentView();
+    heading = view ? 'View' : 'Model';
+    parts = inspectView(view);
+  }
+  if (title) title.textContent = heading;
+  host.replaceChildren(...[parts].flat(2).filter(Boolean));
+  hydrateIcons(host);
+  if (focused) host.querySelector(`[data-field="${CSS.escape(focused)}"]`)?.focus();
+}
+
+function button(label, onclick, { icon = null, cls = 'btn', title = null } = {}) {
+  return h('button', { type: 'button', class: cls, title, onclick }, icon ? h('i', { 'data-icon': icon, 'aria-hidden': 'true' }) : null, label);
+}
+
+function elementHead(e) {
+  const kind = kindOf(e.kind);
+  return h(
+    'div',
+    { class: 'el-head', title: kind?.description || '' },
+    htmlTile(iconFor(e), tokenOf(e.kind)),
+    h('div', {}, h('div', { class: 't1' }, e.name), h('div', { class: 't2' }, `${kind?.label || e.kind}${e.technology ? ` · ${e.technology}` : ''}`)),
+  );
+}
+
+// Until the data-asset and API features bring their own kind lists, these stand in.
+function isDataAssetKind(kind) {
+  return typeof DATA_ASSET_KINDS !== 'undefined' ? [...DATA_ASSET_KINDS].includes(kind) : ['table', 'dataset', 'data_product', 'entity'].includes(kind);
+}
+
+function isApiKind(kind) {
+  return typeof API_KINDS !== 'undefined' ? [...API_KINDS].includes(kind) : kind === 'api';
+}
+
+function quickActions(e) {
+  const id = e.id;
+  return h(
+    'div',
+    { class: 'button-row quick-actions' },
+    laterButton('openTrace', { onclick: () => openTrace(id) }, 'ui-alert', 'Trace', 'Lineage and impact: what feeds this and what would be affected (T)'),
+    laterButton('openElement', { onclick: () => pageFunction('openElement')(id) }, 'ui-zoom-in', 'Open', 'Open its contents or lineage (double-click)'),
+    laterButton('connectPicker', { onclick: (event) => pageFunction('connectPicker')(id, event.currentTarget.getBoundingClientRect()) }, 'ui-link', 'Connect', 'Connect it to another element without dragging (C)'),
+    state.flowIds.has(id) ? laterButton('openLineage', { onclick: () => pageFunction('openLineage')(id, 10, 10) }, 'ui-lineage', 'Lineage', 'A data lineage view centred here') : null,
+    (e.columns || []).length || isDataAssetKind(e.kind)
+      ? laterButton('aiSuggestDialog', { onclick: () => pageFunction('aiSuggestDialog')([id]) }, 'ui-sparkles', 'Describe', 'Draft descriptions and flag personal data with AI')
+      : null,
+    isApiKind(e.kind)
+      ? laterButton('apiDialog', { onclick: () => pageFunction('apiDialog')({ attachTo: id }) }, 'ui-plug', 'API', 'Read this system’s OpenAPI / GraphQL description')
+      : null,
+  );
+}
+
+// Keys of this kind are shown elsewhere or cannot be written one per line, so the Properties
+// text leaves them out and every save carries them along unchanged.
+function propertyHeldAside(key, value) {
+  return key.startsWith('adr.') || String(value).includes('\n');
+}
+
+function propertiesText(properties) {
+  return Object.entries(properties || {})
+    .filter(([key, value]) => !propertyHeldAside(key, value))
+    .map(([key, value]) => `${key}: ${value}`)
+    .join('\n');
+}
+
+// Keys may hold colons themselves (column lineage keys name a catalogue path such as
+// "uc:hr_prod.silver.emp"), so a line is split at its first ": " when it has one, and only
+// otherwise at its first ":" or "=".
+function parseProperties(text) {
+  const map = {};
+  for (const line of String(text).split(/\r?\n/)) {
+    let at = line.indexOf(': ');
+    let width = 2;
+    if (at < 0) {
+      const colon = line.indexOf(':');
+      const equals = line.indexOf('=');
+      at = colon < 0 ? equals : equals < 0 ? colon : Math.min(colon, equals);
+      width = 1;
+    }
+    if (at <= 0) continue;
+    const key = line.slice(0, at).trim();
+    if (!key) continue;
+    map[key] = line.slice(at + width).trim();
+  }
+  return map;
+}
+
+function savedProperties(e, text) {
+  const kept = {};
+  for (const [key, value] of Object.entries(e.properties || {})) if (propertyHeldAside(key, value)) kept[key] = value;
+  return { ...kept, ...parseProperties(text) };
+}
+
+function heldAsideFacts(e) {
+  const rows = Object.entries(e.properties || {}).filter(([key, value]) => !key.startsWith('adr.') && String(value).includes('\n'));
+  if (!rows.length) return null;
+  return h(
+    'div',
+    { class: 'facts' },
+    rows.map(([key, value]) => h('div', {}, h('span', {}, key), h('code', { class: 'multi-line' }, value))),
+  );
+}
+
+function autoIconLabel(e) {
+  const logo = matchLogo(e.technology || e.name);
+  return `Auto: ${logo ? logo.title : `${kindOf(e.kind)?.label || e.kind} glyph`}`;
+}
+
+function iconLabel(e) {
+  const icon = e.icon || '';
+  if (!icon) return autoIconLabel(e);
+  if (icon.startsWith('glyph:')) return `${kindOf(icon.slice(6))?.label || icon.slice(6)} glyph`;
+  return LOGO_BY_ID.get(icon)?.title || icon;
+}
+
+function parentLabel(id) {
+  if (!id) return '— none —';
+  const parent = elementById(id);
+  return parent ? `${parent.name} (${kindOf(parent.kind)?.label || parent.kind})` : `${id} ()`;
+}
+
+function parentOptions(e) {
+  const choices = (model()?.elements || [])
+    .filter((x) => x.id !== e.id && !isAncestorOf(e.id, x.id))
+    .sort((a, b) => a.name.localeCompare(b.name));
+  return [h('option', { value: '' }, '— none —'), choices.map((x) => h('option', { value: x.id }, `${x.name} (${kindOf(x.kind)?.label || x.kind})`))];
+}
+
+function tagsFromText(text) {
+  return String(text)
+    .split(',')
+    .map((tag) => tag.trim())
+    .filter(Boolean);
+}
+
+function relationshipVerb(rel) {
+  return rel.label || info.rels.get(rel.kind)?.verb || rel.kind;
+}
+
+function relationshipList(e, rels) {
+  return h(
+    'ul',
+    { class: 'list' },
+    rels.map((rel) => {
+      const out = rel.source === e.id;
+      const other = elementById(out ? rel.target : rel.source);
+      const verb = relationshipVerb(rel);
+      const text = out ? `${verb} ${other?.name ?? ''}` : `${other?.name ?? ''} ${verb}`;
+      return h('li', { onclick: () => select({ type: 'relationship', id: rel.id }) }, h('span', { class: 'arrow' }, out ? '→' : '←'), text);
+    }),
+  );
+}
+
+function viewList(e, views) {
+  return h(
+    'ul',
+    { class: 'list' },
+    views.map((view) =>
+      h('li', { class: view.id === state.viewId ? 'active' : null, onclick: () => switchView(view.id, { type: 'element', id: e.id }) }, view.name),
+    ),
+  );
+}
+
+function inspectElement(e) {
+  const update = (patch) => sendEdit({ op: 'update_element', id: e.id, patch });
+  const tags = e.tags || [];
+  const props = (patch) => {
+    const map = { ...(e.properties || {}) };
+    for (const [key, value] of Object.entries(patch)) {
+      if (value === '') delete map[key];
+      else map[key] = value;
+    }
+    return update({ properties: map });
+  };
+  const card = state.selectedColumn?.element === e.id ? (e.columns || []).find((c) => c.name === state.selectedColumn.column) : null;
+  const kindSelect = selectInput('kind', e.kind, kindOptions(), (value) => update({ kind: value }));
+  const general = section('general', 'General', [
+    field('Name', textInput('name', e.name, (value) => update({ name: value }))),
+    h(
+      'div',
+      { class: 'field-row' },
+      field('Kind', kindSelect),
+      field('Technology', textInput('technology', e.technology, (value) => update({ technology: value }), { placeholder: 'e.g. Snowflake' })),
+    ),
+    field('Description', textArea('description', e.description, (value) => update({ description: value }))),
+    featurePart('trustFields', e, update),
+    e.kind === 'pipeline' ? featurePart('scheduleFields', e, 'element') : null,
+    e.kind !== 'note' && e.kind !== 'text_label' ? featurePart('referenceLaneField', e) : null,
+  ]);
+  const hasColumns = (e.columns || []).length > 0 || COLUMN_KINDS.has(e.kind);
+  const rels = (model()?.relationships || []).filter((rel) => rel.source === e.id || rel.target === e.id);
+  const views = (model()?.views || []).filter((view) => view.nodes.some((node) => node.element === e.id));
+  const external = h('input', { type: 'checkbox', 'data-field': 'external' });
+  external.checked = tags.includes('external');
+  external.addEventListener('change', () => update({ tags: external.checked ? [...tags, 'external'] : tags.filter((tag) => tag !== 'external') }));
+  const cornerValue = e.properties?.[PROPERTY_KEYS.styleCorners] || '';
+  const details = section(
+    'details',
+    'More details',
+    [
+      field('Part of', lazySelect('parent', e.parent || '', parentLabel(e.parent), () => parentOptions(e), (value) => update({ parent: value }))),
+      field(
+        'Icon',
+        h(
+          'div',
+          { class: 'icon-choice' },
+          htmlTile(iconFor(e), tokenOf(e.kind)),
+          lazySelect(
+            'icon',
+            e.icon || '',
+            iconLabel(e),
+            () => [
+              h('option', { value: '' }, autoIconLabel(e)),
+              h('option', { value: `glyph:${e.kind}` }, `${kindOf(e.kind)?.label || e.kind} glyph`),
+              h('optgroup', { label: 'Technology logos' }, LOGOS.map((logo) => h('option', { value: logo.id }, logo.title))),
+            ],
+            (value) => update({ icon: value }),
+          ),
+        ),
+      ),
+      field(
+        'Box corners',
+        selectInput(
+          'corners',
+          cornerValue,
+          [h('option', { value: '' }, 'View default'), h('option', { value: 'rounded' }, 'Rounded'), h('option', { value: 'square' }, 'Square')],
+          (value) => setCorners([e.id], value),
+        ),
+      ),
+      h('label', { class: 'check' }, external, 'External (outside your organisation or scope)'),
+      field('Tags', textInput('tags', tags.join(', '), (value) => update({ tags: tagsFromText(value) }), { placeholder: 'comma, separated' })),
+      field(
+        'Properties',
+        textArea('properties', propertiesText(e.properties), (value) => update({ properties: savedProperties(e, value) }), {
+          placeholder: 'owner: Data team\nsla: 99.9%\nclassification: confidential',
+        }),
+      ),
+      heldAsideFacts(e),
+    ],
+    { open: false },
+  );
+  const view = currentView();
+  const onView = Boolean(view?.nodes.some((node) => node.element === e.id));
+  const columnsTitle = e.kind === 'entity' ? 'Attributes' : e.kind === 'pipeline' ? 'Output columns' : 'Columns';
+  return [
+    elementHead(e),
+    issuesFor((issue) => issue.element === e.id),
+    quickActions(e),
+    card ? columnCard(e, card, update) : null,
+    general,
+    featurePart('styleFields', e, update) ? section('look', 'Style', featurePart('styleFields', e, update), { open: false }) : null,
+    featurePart('codeSection', e),
+    featurePart('dataModelSection', e),
+    featurePart('healthSection', e),
+    featurePart('portfolioSection', e, props),
+    e.kind === 'decision' && pageFunction('adrEditor') ? section('adr', 'Decision record', adrEditor(e, update)) : null,
+    hasColumns
+      ? section('columns', columnsTitle, columnsEditor(e, update), { count: (e.columns || []).length, action: columnModeLink(e) })
+      : null,
+    state.flowIds.has(e.id) ? section('lineage', 'Lineage', lineageSummary(e), { open: false }) : null,
+    details,
+    rels.length ? section('relationships', 'Relationships', relationshipList(e, rels), { open: false, count: rels.length }) : null,
+    section('views', 'Appears in views', viewList(e, views), { open: false, count: views.length }),
+    h(
+      'div',
+      { class: 'button-row footer-actions' },
+      view && !onView ? button('Add to view', () => addExistingAtCenter(e.id)) : null,
+      onView ? button('Remove from view', () => removeFromView([e.id])) : null,
+      button('Delete', () => deleteElements([e.id]), { icon: 'ui-trash', cls: 'btn danger' }),
+    ),
+  ];
+}
+
+function flowReach(start, forward) {
+  const next = new Map();
+  for (const rel of model()?.relationships || []) {
+    let from;
+    let to;
+    if (FLOW_FORWARD.has(rel.kind)) [from, to] = [rel.source, rel.target];
+    else if (FLOW_BACKWARD.has(rel.kind)) [from, to] = [rel.target, rel.source];
+    else continue;
+    if (!forward) [from, to] = [to, from];
+    if (!next.has(from)) next.set(from, []);
+    next.get(from).push(to);
+  }
+  const seen = new Set([start]);
+  const queue = [start];
+  while (queue.length) {
+    for (const to of next.get(queue.pop()) || []) {
+      if (seen.has(to)) continue;
+      seen.add(to);
+      queue.push(to);
+    }
+  }
+  return seen.size - 1;
+}
+
+function lineageSummary(e) {
+  if (!state.flowIds.has(e.id)) return null;
+  const stat = (n, label) => h('div', { class: 'stat' }, h('b', {}, String(n)), label);
+  return h('div', { class: 'stats' }, stat(flowReach(e.id, false), 'upstream'), stat(flowReach(e.id, true), 'downstream'), stat((e.columns || []).length, 'fields'));
+}
+
+const ALIGN_GLYPHS = Object.freeze({ left: '⫷', center: '⫼', right: '⫸', top: '⊤', middle: '⊝', bottom: '⊥' });
+const ALIGN_LABELS = Object.freeze({ left: 'Align left', center: 'Align centre', right: 'Align right', top: 'Align top', middle: 'Align middle', bottom: 'Align bottom' });
+const LIST_LIMIT = 200;
+
+function inspectMulti(ids) {
+  const listed = ids.slice(0, LIST_LIMIT).map((id) => {
+    const e = elementById(id);
+    if (!e) return null;
+    return h('li', { onclick: () => select({ type: 'element', id }) }, htmlTile(iconFor(e), tokenOf(e.kind), 'sm'), e.name);
+  });
+  const more = ids.length > LIST_LIMIT ? h('li', { class: 'd' }, `…and ${(ids.length - LIST_LIMIT).toLocaleString()} more`) : null;
+  const corners = selectInput(
+    'multi-corners',
+    '',
+    [h('option', { value: '' }, 'Choose…'), h('option', { value: 'rounded' }, 'Rounded'), h('option', { value: 'square' }, 'Square'), h('option', { value: 'default' }, 'View default')],
+    (value) => {
+      if (value) setCorners(ids, value === 'default' ? '' : value);
+    },
+  );
+  const iconOnly = (title, glyph, needs, run) => {
+    const made = laterButton(needs, { class: 'btn icon-only', onclick: run, 'aria-label': title }, null, glyph, title);
+    return made;
+  };
+  const anyColumns = ids.some((id) => (elementById(id)?.columns || []).length);
+  return [
+    h('p', { class: 'hint' }, `${ids.length} elements selected. Drag any of them to move them together. Shift+click adds or removes one.`),
+    h('ul', { class: 'list' }, listed, more),
+    field('Box corners', corners),
+    h(
+      'div',
+      { class: 'button-row arrange' },
+      Object.keys(ALIGN_GLYPHS).map((how) => iconOnly(ALIGN_LABELS[how], ALIGN_GLYPHS[how], 'alignSelection', () => pageFunction('alignSelection')(how))),
+      iconOnly('Distribute horizontally', '⇹', 'distributeSelection', () => pageFunction('distributeSelection')('x')),
+      iconOnly('Distribute vertically', '⇳', 'distributeSelection', () => pageFunction('distributeSelection')('y')),
+    ),
+    ids.length === 2
+      ? h('div', { class: 'button-row' }, laterButton('showPath', { onclick: () => pageFunction('showPath')(ids[0], ids[1]) }, 'ui-map', 'Show the path between them', 'Light up every shortest route between the two (P)'))
+      : null,
+    h(
+      'div',
+      { class: 'button-row' },
+      laterButton('duplicateSelection', { onclick: () => pageFunction('duplicateSelection')() }, 'ui-copy', 'Duplicate'),
+      anyColumns ? laterButton('aiSuggestDialog', { onclick: () => pageFunction('aiSuggestDialog')(ids) }, 'ui-sparkles', 'Describe with AI') : null,
+    ),
+    h(
+      'div',
+      { class: 'button-row' },
+      button('Remove from view', () => removeFromView(ids)),
+      button('Delete all', () => deleteElements(ids), { icon: 'ui-trash', cls: 'btn danger' }),
+    ),
+  ];
+}
+
+function setCorners(ids, value) {
+  const ops = [];
+  for (const id of ids) {
+    const e = elementById(id);
+    if (!e) continue;
+    const properties = { ...(e.properties || {}) };
+    if (value) properties[PROPERTY_KEYS.styleCorners] = value;
+    else delete properties[PROPERTY_KEYS.styleCorners];
+    ops.push({ op: 'update_element', id, patch: { properties } });
+  }
+  if (!ops.length) return Promise.resolve(null);
+  return applyBatch(ops, 'Change box corners').catch(() => renderInspector());
+}
+
+defineFeature('inspector', {
+  renderers: [{ order: 720, on: ['all', 'selection'], render: () => renderInspector() }],
+});

@@ -549,7 +549,9 @@ async function addElement({ kind, name = '', technology, icon, columns, parent =
   const patch = {};
   if (technology !== undefined) patch.technology = technology;
   if (icon !== undefined) patch.icon = icon;
-  if (columns !== undefined) patch.columns = columns;
+  // A new table starts with the key column everyone adds first.
+  const starter = columns === undefined ? STARTER_COLUMNS[kind] : columns;
+  if (starter !== undefined) patch.columns = starter;
   const created = await apply({
     op: 'add_element',
     kind,
@@ -594,6 +596,15 @@ function focusName() {
     if (!input) return;
     input.focus();
     input.select?.();
+  });
+}
+
+function focusField(name) {
+  requestAnimationFrame(() => {
+    const input = document.querySelector(`#inspector [data-field="${CSS.escape(name)}"]`);
+    if (!input) return;
+    input.scrollIntoView({ block: 'center' });
+    input.focus();
   });
 }
 

@@ -294,10 +294,6 @@ function boundGrips(id, rect) {
 // while everything it shows is unchanged.
 const fieldCards = new Map();
 
-function columnFacts(column) {
-  return Object.entries(column.details || {}).filter(([key]) => key !== 'transform' && key !== 'mask');
-}
-
 function fieldCardKey(element, width, height) {
   const view = currentView();
   const picked = state.selectedColumn?.element === element.id ? state.selectedColumn.column : '';
@@ -325,7 +321,8 @@ function clearFieldCards() {
 function columnTip(column) {
   const parts = [`${column.name}  ${column.data_type || ''}`.trimEnd()];
   if (column.description) parts.push(column.description);
-  for (const [key, value] of columnFacts(column)) parts.push(`${key}: ${value}`);
+  // The facts read as the column card shows them (columns.js).
+  for (const [, text] of columnFacts(column)) parts.push(text);
   return `${parts.join('\n')}\n\nClick for details · double-click to trace`;
 }
 

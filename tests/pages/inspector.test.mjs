@@ -1,0 +1,548 @@
+// The inspector in headless Chromium through the real program's browser door: each field sends
+// the operation it should, the column editor keeps key relationships and column lineage in step,
+// the line-style and view pages send only their own keys, and refused edits show the stored value.
+import { describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { useProgram, openPage, waitReady } from './harness.mjs';
+
+const running = useProgram();
+
+// A page on a small model made through the back end: `spec.elements` [{kind, name, columns,
+// properties, tags, parent (a name)}] all on one view, `spec.rels` [{kind, from, to, label,
+// properties}] by name. Answers to the page's questions follow `answer.accept`.
+async function fixturePage(spec) {
+  const opened = await openPage(running.browser, running.server.address);
+  assert.equal(await waitReady(opened.page), 'true');
+  const answer = { accept: true, questions: [] };
+  opened.page.on('dialog', (dialog) => {
+    answer.questions.push(dialog.message());
+    if (answer.accept) dialog.accept();
+    else dialog.dismiss();
+  });
+  const ids = await opened.page.evaluate(async ({ elements, rels = [], viewpoint = 'custom' }) => {
+    await invoke('new_model', {});
+    await invoke('apply', { op: { op: 'add_view', name: 'Fixture', viewpoint } });
+    let snap = await invoke('snapshot', {});
+    const view = snap.model.views[0].id;
+    const byName = {};
+    let i = 0;
+    for (const e of elements) {
+      const reply = await invoke('apply', { op: { op: 'add_element', kind: e.kind, name: e.name, view, x: (i % 5) * 300, y: Math.floor(i / 5) * 300, parent: null, patch: null } });
+      i += 1;
+      byName[e.name] = reply.created;
+      const patch = {};
+      for (const key of ['columns', 'properties', 'tags']) if (e[key]) patch[key] = e[key];
+      if (Object.keys(patch).length) await invoke('apply', { op: { op: 'update_element', id: reply.created, patch } });
+    }
+    for (const e of elements) {
+      if (e.parent) await invoke('apply', { op: { op: 'update_element', id: byName[e.name], patch: { parent: byName[e.parent] } } });
+    }
+    for (const r of rels) {
+      const reply = await invoke('apply', {
+        op: { op: 'add_relationship', kind: r.kind, source: byName[r.from], target: byName[r.to], label: r.label || '', properties: r.properties || {} },
+      });
+      byName[`${r.from}>${r.to}`] = reply.created;
+    }
+    snap = await invoke('snapshot', {});
+    setSnapshot(snap, { resetView: true });
+    return byName;
+  }, spec);
+  const sent = [];
+  let pending = 0;
+  const isCommand = (request) => new URL(request.url()).pathname.startsWith('/invoke/');
+  opened.page.on('request', (request) => {
+    if (!isCommand(request)) return;
+    pending += 1;
+    const found = new URL(request.url()).pathname.match(/^\/invoke\/(apply|apply_delta)$/);
+    if (found) sent.push(JSON.parse(request.postData()).op);
+  });
+  for (const event of ['requestfinished', 'requestfailed']) {
+    opened.page.on(event, (request) => {
+      if (isCommand(request)) pending -= 1;
+    });
+  }
+  // Waits until every command sent so far has been answered, and the page has drawn the answer
+  // and sent whatever follows from it (a second step, a layout).
+  const settle = async () => {
+    for (let quiet = 0; quiet < 3; ) {
+      await opened.page.evaluate(() => new Promise((resolve) => setTimeout(() => requestAnimationFrame(() => resolve()), 40)));
+      quiet = pending === 0 ? quiet + 1 : 0;
+    }
+  };
+  return { ...opened, ids, sent, settle, answer };
+}
+
+async function commit(page, selector, value) {
+  await page.evaluate(
+    ({ selector, value }) => {
+      const control = document.querySelector(`#inspector ${selector}`);
+      if (control.type === 'checkbox') control.checked = value;
+      else {
+        control.dispatchEvent(new Event('focus'));
+        control.value = value;
+      }
+      control.dispatchEvent(new Event('change'));
+    },
+    { selector, value },
+  );
+}
+
+const selectElement = (page, id) => page.evaluate((picked) => select({ type: 'element', id: picked }), id);
+
+describe('element inspector', () => {
+  test('each field sends the patch it stands for', async () => {
+    const { page, context, ids, sent, settle } = await fixturePage({
+      elements: [
+        { kind: 'service', name: 'Orders', tags: ['external', 'web', 'external'], properties: { 'style.corners': 'square', owner: 'Ops' } },
+        { kind: 'software_system', name: 'Shop' },
+        { kind: 'container', name: 'Inner', parent: 'Orders' },
+        { kind: 'component', name: 'Deep', parent: 'Inner' },
+      ],
+    });
+    await selectElement(page, ids.Orders);
+    const cases = [
+      { field: '[data-field="tags"]', value: ' a, , b,a ,  web ', patch: { tags: ['a', 'b', 'a', 'web'] } },
+      { field: '[data-field="external"]', value: false, patch: { tags: ['web'] } },
+      { field: '[data-field="external"]', value: true, patch: { tags: ['web', 'external'] }, start: ['web'] },
+      { field: '[data-field="technology"]', value: 'Kafka', patch: { technology: 'Kafka' } },
+      { field: '[data-field="corners"]', value: '', patch: { properties: { owner: 'Ops' } } },
+    ];
+    for (const row of cases) {
+      // Each row starts from the stored tags of the fixture again, so it shows one change alone.
+      await page.evaluate(async ({ id, tags }) => {
+        await apply({ op: 'update_element', id, patch: { tags, properties: { 'style.corners': 'square', owner: 'Ops' } } });
+      }, { id: ids.Orders, tags: row.start || ['external', 'web', 'external'] });
+      await settle();
+      sent.length = 0;
+      await commit(page, row.field, row.value);
+      await settle();
+      const op = sent[0];
+      const patch = op.op === 'batch' ? op.ops[0].patch : op.patch;
+      assert.deepEqual(patch, row.patch, row.field);
+    }
+    const parents = await page.evaluate(() => {
+      const list = document.querySelector('#inspector [data-field="parent"]');
+      list.dispatchEvent(new Event('mousedown'));
+      return [...list.options].map((option) => option.textContent);
+    });
+    assert.deepEqual(parents, ['— none —', 'Shop (Software system)']);
+    await context.close();
+  });
+
+  test('Tab from Name to Technology commits the name and keeps the focus in Technology', async () => {
+    const { page, context, ids, settle } = await fixturePage({ elements: [{ kind: 'service', name: 'Orders' }] });
+    await selectElement(page, ids.Orders);
+    await page.click('#inspector [data-field="name"]', { clickCount: 3 });
+    await page.keyboard.type('Billing');
+    // Kind sits between the two.
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Tab');
+    await settle();
+    const got = await page.evaluate(() => ({ name: model().elements[0].name, focused: document.activeElement.dataset.field, head: document.querySelector('#inspector .t1').textContent }));
+    assert.deepEqual(got, { name: 'Billing', focused: 'technology', head: 'Billing' });
+    await context.close();
+  });
+
+  test('a parent that would nest the element in itself shows the back end text and the old value', async () => {
+    const { page, context, ids, settle } = await fixturePage({
+      elements: [
+        { kind: 'software_system', name: 'Outer' },
+        { kind: 'container', name: 'Inner', parent: 'Outer' },
+      ],
+    });
+    await selectElement(page, ids.Outer);
+    const refused = await page.evaluate(async (inner) => {
+      let text = null;
+      try {
+        await invoke('apply', { op: { op: 'update_element', id: model().elements[0].id, patch: { parent: inner } } });
+      } catch (error) {
+        text = errorText(error);
+      }
+      return text;
+    }, ids.Inner);
+    assert.ok(refused, 'the back end refuses a cycle');
+    // The list is forced to the refused value, as a user's pick would leave it.
+    await page.evaluate((inner) => {
+      const list = document.querySelector('#inspector [data-field="parent"]');
+      list.dispatchEvent(new Event('mousedown'));
+      list.append(Object.assign(document.createElement('option'), { value: inner, textContent: 'Inner' }));
+      list.value = inner;
+      list.dispatchEvent(new Event('change'));
+    }, ids.Inner);
+    await settle();
+    const got = await page.evaluate(() => ({
+      toast: document.getElementById('toast').firstChild?.textContent,
+      shown: document.querySelector('#inspector [data-field="parent"]').value,
+      stored: model().elements[0].parent ?? '',
+    }));
+    assert.deepEqual(got, { toast: refused, shown: '', stored: '' });
+    await context.close();
+  });
+
+  test('editing the Properties text keeps colon keys, multi-line values and decision keys byte for byte', async () => {
+    const properties = {
+      'lineage.columns.uc:hr_prod.silver.emp': 'emp_id>employee_id,dept:code>dept_code',
+      'health.error': 'Job failed: timeout\n  at step 3: load = slow',
+      'adr.status': 'Accepted',
+      ratio: 'a=b: c',
+    };
+    const { page, context, ids, sent, settle } = await fixturePage({ elements: [{ kind: 'table', name: 'emp', properties }] });
+    await selectElement(page, ids.emp);
+    const shown = await page.evaluate(() => ({
+      text: document.querySelector('#inspector [data-field="properties"]').value,
+      aside: [...document.querySelectorAll('#inspector .facts code')].map((code) => code.textContent),
+    }));
+    assert.equal(shown.text, 'lineage.columns.uc:hr_prod.silver.emp: emp_id>employee_id,dept:code>dept_code\nratio: a=b: c');
+    assert.deepEqual(shown.aside, [properties['health.error']]);
+    await commit(page, '[data-field="properties"]', `${shown.text}\nowner: Data team`);
+    await settle();
+    assert.deepEqual(sent[0].patch.properties, { ...properties, owner: 'Data team' });
+    const stored = await page.evaluate((id) => elementById(id).properties, ids.emp);
+    assert.deepEqual(stored, { ...properties, owner: 'Data team' });
+    const parsed = await page.evaluate(() =>
+      [
+        'a: b',
+        'k=v: w',
+        'url: http://x:80/a=b',
+        ':lead',
+        '=lead',
+        'plain',
+        'x:y',
+        'x = y',
+        'dup: 1',
+        'dup: 2',
+      ].map((line) => parseProperties(line)),
+    );
+    assert.deepEqual(parsed, [{ a: 'b' }, { 'k=v': 'w' }, { url: 'http://x:80/a=b' }, {}, {}, {}, { x: 'y' }, { x: 'y' }, { dup: '1' }, { dup: '2' }]);
+    await context.close();
+  });
+
+  test('selecting 1,250 lists 200 and the rest as a count; deleting five is one undo step', async () => {
+    const { page, context } = await fixturePage({ elements: [{ kind: 'service', name: 'seed' }] });
+    await page.evaluate(async () => {
+      const view = state.viewId;
+      const ops = [];
+      for (let i = 0; i < 1249; i += 1) ops.push({ op: 'add_element', kind: 'service', name: `S${i}`, view, x: (i % 50) * 200, y: Math.floor(i / 50) * 120, parent: null, patch: null });
+      await applyBatch(ops, 'Generate');
+    });
+    const listed = await page.evaluate(() => {
+      select({ type: 'multi', ids: model().elements.map((e) => e.id) });
+      const items = [...document.querySelectorAll('#inspector ul.list > li')];
+      return { title: document.getElementById('inspector-title').textContent, count: items.length, last: items.at(-1).textContent, lastClass: items.at(-1).className };
+    });
+    assert.deepEqual(listed, { title: 'Selection', count: 201, last: `…and ${(1050).toLocaleString()} more`, lastClass: 'd' });
+    const got = await page.evaluate(async () => {
+      const five = model().elements.slice(0, 5).map((e) => e.id);
+      const before = model().elements.length;
+      select({ type: 'multi', ids: five });
+      await deleteElements(five);
+      const after = model().elements.length;
+      await historyStep('undo');
+      return [before, after, model().elements.length];
+    });
+    assert.deepEqual(got, [1250, 1245, 1250]);
+    await context.close();
+  });
+
+  test('markup in names, descriptions, properties, facts and provenance stays text', async () => {
+    const markup = '<img src=x onerror="window.__ran=1">';
+    const { page, context, ids } = await fixturePage({
+      elements: [
+        { kind: 'table', name: markup, columns: [{ name: markup, data_type: markup, key: 'fk', nullable: true, description: markup, details: { [markup]: markup } }], properties: { [markup]: markup, multi: `${markup}\n${markup}` } },
+        { kind: 'table', name: 'other' },
+      ],
+      rels: [{ kind: 'references', from: markup, to: 'other', label: markup, properties: { 'lineage.source': markup, columns: `${markup}>id`, 'style.color': 'red;background:url(x)' } }],
+    });
+    const got = await page.evaluate(async ({ table, rel }) => {
+      const seen = [];
+      const look = () => seen.push(document.querySelectorAll('#inspector img').length, document.getElementById('inspector').textContent.includes('<img'));
+      selectColumn(table, elementById(table).columns[0].name);
+      await new Promise((resolve) => requestAnimationFrame(resolve));
+      look();
+      select({ type: 'relationship', id: rel });
+      look();
+      const styled = [...document.querySelectorAll('#inspector [style]')].map((node) => node.getAttribute('style')).filter((style) => style.includes('url('));
+      return { seen, styled, ran: window.__ran ?? null };
+    }, { table: ids[markup], rel: ids[`${markup}>other`] });
+    assert.deepEqual(got, { seen: [0, true, 0, true], styled: [], ran: null });
+    await context.close();
+  });
+});
+
+describe('column editor', () => {
+  test('names for added columns and child tables', async () => {
+    const cols = (...names) => names.map((name) => ({ name, data_type: 'INT', key: '', nullable: true, description: '' }));
+    const { page, context, ids, settle } = await fixturePage({
+      elements: [
+        { kind: 'table', name: 't', columns: cols('column_1', 'column_3') },
+        { kind: 'entity', name: 'e', columns: cols('Attribute 1', 'Attribute 3') },
+        { kind: 'table', name: 'categories', columns: [{ name: 'id', data_type: 'INT', key: 'pk', nullable: false, description: '' }] },
+      ],
+    });
+    for (const [name, added] of [['t', 'column_4'], ['e', 'Attribute 4']]) {
+      await selectElement(page, ids[name]);
+      await page.click('#inspector .col-add');
+      await settle();
+      assert.equal(await page.evaluate((id) => elementById(id).columns.at(-1).name, ids[name]), added);
+    }
+    const made = [];
+    for (let i = 0; i < 2; i += 1) {
+      made.push(
+        await page.evaluate(async (id) => {
+          const child = elementById(await addChildTable(elementById(id)));
+          return [child.name, child.columns.map((c) => `${c.name}:${c.key}:${c.data_type}`), keyTarget(child.id, child.columns[1].name) === `${id}|id`];
+        }, ids.categories),
+      );
+    }
+    assert.deepEqual(made, [
+      ['category_child', ['id:pk:BIGINT', 'category_id:fk:INT'], true],
+      ['category_child_2', ['id:pk:BIGINT', 'category_id:fk:INT'], true],
+    ]);
+    await context.close();
+  });
+
+  test('renaming a key column is one batch that rewrites its key pairs and column lineage', async () => {
+    const { page, context, ids, sent, settle } = await fixturePage({
+      elements: [
+        { kind: 'table', name: 'customer', columns: [{ name: 'customer_id', data_type: 'INT', key: 'pk', nullable: false, description: '' }], properties: { 'lineage.columns.SRC': 'cid>customer_id' } },
+        { kind: 'table', name: 'order', columns: [{ name: 'customer_id', data_type: 'INT', key: 'fk', nullable: true, description: '' }] },
+        { kind: 'table', name: 'mart', columns: [{ name: 'cust', data_type: 'INT', key: '', nullable: true, description: '' }] },
+      ],
+      rels: [{ kind: 'references', from: 'order', to: 'customer', properties: { columns: 'customer_id>customer_id', cardinality: 'n:1' } }],
+    });
+    // Column lineage names the upstream element by id, known only now.
+    await page.evaluate(async ({ customer, mart }) => {
+      await apply({ op: 'update_element', id: mart, patch: { properties: { [`lineage.columns.${customer}`]: 'customer_id>cust,other>x' } } });
+    }, ids);
+    await selectElement(page, ids.customer);
+    sent.length = 0;
+    await commit(page, '[data-field="col-0-name"]', 'cust_id');
+    await settle();
+    assert.equal(sent.length, 1);
+    assert.equal(sent[0].op, 'batch');
+    assert.equal(sent[0].label, 'Rename column customer_id to cust_id');
+    const got = await page.evaluate(({ customer, mart }) => ({
+      column: elementById(customer).columns[0].name,
+      own: elementById(customer).properties['lineage.columns.SRC'],
+      pairs: model().relationships[0].properties.columns,
+      downstream: elementById(mart).properties[`lineage.columns.${customer}`],
+      history: state.snap.history?.length ?? null,
+    }), ids);
+    assert.deepEqual({ ...got, history: undefined }, {
+      column: 'cust_id',
+      own: 'cid>cust_id',
+      pairs: 'customer_id>cust_id',
+      downstream: 'cust_id>cust,other>x',
+      history: undefined,
+    });
+    await context.close();
+  });
+
+  test('two foreign keys to one table share a relationship; clearing the last pair deletes it unless labelled', async () => {
+    const fk = (name) => ({ name, data_type: 'INT', key: 'fk', nullable: true, description: '' });
+    const { page, context, ids } = await fixturePage({
+      elements: [
+        { kind: 'table', name: 'parent', columns: [{ name: 'id', data_type: 'INT', key: 'pk', nullable: false, description: '' }, { name: 'code', data_type: 'INT', key: '', nullable: true, description: '' }] },
+        { kind: 'table', name: 'child', columns: [fk('parent_id'), fk('parent_code')] },
+        { kind: 'table', name: 'other', columns: [fk('parent_id')] },
+      ],
+      rels: [{ kind: 'references', from: 'other', to: 'parent', label: 'belongs to', properties: { columns: 'parent_id>id' } }],
+    });
+    const got = await page.evaluate(async ({ parent, child, other }) => {
+      const refs = (source) => model().relationships.filter((r) => r.kind === 'references' && r.source === source).map((r) => r.properties?.columns ?? '');
+      await setKeyTarget(child, 'parent_id', `${parent}|id`);
+      await setKeyTarget(child, 'parent_code', `${parent}|code`);
+      const shared = refs(child);
+      await setKeyTarget(child, 'parent_id', '');
+      await setKeyTarget(child, 'PARENT_CODE', '');
+      const cleared = refs(child);
+      await setKeyTarget(other, 'parent_id', '');
+      return { shared, cleared, labelled: refs(other) };
+    }, ids);
+    assert.deepEqual(got, { shared: ['parent_id>id,parent_code>code'], cleared: [], labelled: [''] });
+    await context.close();
+  });
+
+  test('text lines and DDL lines read as columns', async () => {
+    const { page, context } = await fixturePage({ elements: [{ kind: 'table', name: 't' }] });
+    const cases = [
+      ['order_id  BIGINT  pk', { name: 'order_id', data_type: 'BIGINT', key: 'pk', nullable: false }],
+      ['customer_key  INT  fk  not null', { name: 'customer_key', data_type: 'INT', key: 'fk', nullable: false }],
+      ['pk INT', { name: 'pk', data_type: 'INT', key: '', nullable: true }],
+      ['amount DECIMAL(18, 2) nn', { name: 'amount', data_type: 'DECIMAL(18, 2)', key: '', nullable: false }],
+      ['  id INT NOT NULL PRIMARY KEY,', { name: 'id', data_type: 'INT', key: 'pk', nullable: false }],
+      ['"Order Date" DATE', { name: '"Order', data_type: 'Date" DATE', key: '', nullable: true }],
+      ['`email` VARCHAR(255) NOT NULL,', { name: 'email', data_type: 'VARCHAR(255)', key: '', nullable: false }],
+      ['[code] CHAR(2) NULL,', { name: 'code', data_type: 'CHAR(2)', key: '', nullable: true }],
+      ['key INT', { name: 'key', data_type: 'INT', key: '', nullable: true }],
+      ['CONSTRAINT pk_orders PRIMARY KEY (id),', null],
+      ['PRIMARY KEY (id)', null],
+      ['KEY idx_customer (customer_id)', null],
+      ['FOREIGN KEY (customer_id) REFERENCES customer(id)', null],
+      ['CREATE TABLE orders (', null],
+      [');', null],
+    ];
+    const got = await page.evaluate((lines) => lines.map((line) => parseColumns(line)), cases.map(([line]) => line));
+    cases.forEach(([line, want], i) => assert.deepEqual(got[i], want ? [{ ...want, description: '' }] : [], line));
+    await context.close();
+  });
+
+  test('text mode keeps descriptions and details by name and lets go of keys the text dropped', async () => {
+    const { page, context, ids, settle } = await fixturePage({
+      elements: [
+        { kind: 'table', name: 'parent', columns: [{ name: 'id', data_type: 'INT', key: 'pk', nullable: false, description: '' }] },
+        {
+          kind: 'table',
+          name: 'child',
+          columns: [
+            { name: 'id', data_type: 'INT', key: 'pk', nullable: false, description: 'the key', details: { 'tag.pii': '' } },
+            { name: 'parent_id', data_type: 'INT', key: 'fk', nullable: true, description: '' },
+            { name: 'gone_id', data_type: 'INT', key: 'fk', nullable: true, description: '' },
+          ],
+        },
+      ],
+      rels: [{ kind: 'references', from: 'child', to: 'parent', properties: { columns: 'parent_id>id,gone_id>id' } }],
+    });
+    await selectElement(page, ids.child);
+    await page.click('#inspector [data-section="columns"] .link-btn');
+    await commit(page, '[data-field="columns"]', 'id  INT  pk\nparent_id  INT\nnew_col  TEXT');
+    await settle();
+    const got = await page.evaluate((id) => ({
+      columns: elementById(id).columns.map((c) => [c.name, c.key || '', c.description || '', Object.keys(c.details || {}).join()]),
+      refs: model().relationships.filter((r) => r.kind === 'references').length,
+    }), ids.child);
+    assert.deepEqual(got, {
+      columns: [
+        ['id', 'pk', 'the key', 'tag.pii'],
+        ['parent_id', '', '', ''],
+        ['new_col', '', '', ''],
+      ],
+      refs: 0,
+    });
+    await context.close();
+  });
+
+  test('a three-line paste into a name gives three rows; one line pastes into the field', async () => {
+    const { page, context, ids, settle } = await fixturePage({ elements: [{ kind: 'table', name: 't', columns: [{ name: 'x', data_type: 'INT', key: '', nullable: true, description: '' }] }] });
+    await selectElement(page, ids.t);
+    const paste = (text) =>
+      page.evaluate((pasted) => {
+        const input = document.querySelector('#inspector [data-field="col-0-name"]');
+        const data = new DataTransfer();
+        data.setData('text', pasted);
+        const event = new ClipboardEvent('paste', { clipboardData: data, cancelable: true });
+        input.dispatchEvent(event);
+        return event.defaultPrevented;
+      }, text);
+    assert.equal(await paste('just_one'), false);
+    assert.equal(await paste('a\tINT\tpk\nb\tTEXT\nc\tDATE\n'), true);
+    await settle();
+    assert.deepEqual(await page.evaluate((id) => elementById(id).columns.map((c) => `${c.name} ${c.data_type} ${c.key || ''}`), ids.t), ['a INT pk', 'b TEXT ', 'c DATE ']);
+    await context.close();
+  });
+});
+
+describe('relationship inspector', () => {
+  test('style controls send only their keys', async () => {
+    const { page, context, ids, sent, settle } = await fixturePage({
+      elements: [
+        { kind: 'service', name: 'A' },
+        { kind: 'service', name: 'B' },
+      ],
+      rels: [{ kind: 'uses', from: 'A', to: 'B', properties: { 'style.color': '#123456', 'style.label': 'hidden', 'style.to': 'left', 'style.to_at': '0.3', note: 'kept' } }],
+    });
+    const rel = ids['A>B'];
+    await page.evaluate((id) => select({ type: 'relationship', id }), rel);
+    const cases = [
+      ['[data-field="style.from"]', 'top', { 'style.from': 'top', 'style.from_at': '' }],
+      ['[data-field="style.label_t"]', '37', { 'style.label_t': '0.37' }],
+      ['[data-field="style.width"]', '2.5', { 'style.width': '2.5' }],
+    ];
+    for (const [selector, value, properties] of cases) {
+      sent.length = 0;
+      await commit(page, selector, value);
+      await settle();
+      assert.deepEqual(sent[0], { op: 'update_relationship', id: rel, patch: { properties } }, selector);
+    }
+    await page.evaluate(() => [...document.querySelectorAll('#inspector .line-style button')].find((b) => b.textContent === 'Reset style').click());
+    await settle();
+    const left = await page.evaluate((id) => relById(id).properties, rel);
+    assert.deepEqual(left, { note: 'kept' });
+    const range = await page.evaluate(() => {
+      const slider = document.querySelector('#inspector [data-field="style.label_t"]');
+      return [slider.min, slider.max];
+    });
+    assert.deepEqual(range, ['5', '95']);
+    await context.close();
+  });
+
+  test('provenance rows and the view page after deletion', async () => {
+    const { page, context, ids, settle } = await fixturePage({
+      elements: [
+        { kind: 'service', name: 'A' },
+        { kind: 'service', name: 'B' },
+      ],
+      rels: [{ kind: 'uses', from: 'A', to: 'B', properties: { 'runtime.calls': '12', source: 'otel' } }],
+    });
+    await page.evaluate((id) => select({ type: 'relationship', id }), ids['A>B']);
+    const facts = await page.evaluate(() => [...document.querySelectorAll('#inspector .facts > div')].map((row) => row.textContent));
+    assert.deepEqual(facts, ['Found byotel', 'Runtime calls12 (0 failed)']);
+    await page.evaluate(() => [...document.querySelectorAll('#inspector .btn.danger')].at(-1).click());
+    await settle();
+    assert.equal(await page.evaluate(() => document.getElementById('inspector-title').textContent), 'View');
+    await context.close();
+  });
+});
+
+describe('view inspector', () => {
+  test('gaps are held to their bounds, Names only lays out again, and Infer keys reports its count', async () => {
+    const { page, context, sent, settle } = await fixturePage({
+      elements: [
+        { kind: 'table', name: 'customer', columns: [{ name: 'id', data_type: 'INT', key: 'pk', nullable: false, description: '' }] },
+        { kind: 'table', name: 'order', columns: [{ name: 'customer_id', data_type: 'INT', key: '', nullable: true, description: '' }] },
+      ],
+    });
+    await page.evaluate(() => select(null));
+    for (const [value, stored] of [['1500', '1000'], ['-5', '0'], ['', undefined]]) {
+      await commit(page, '[data-field="layout-rankGap"]', value);
+      await settle();
+      assert.equal(await page.evaluate(() => currentView().properties?.['layout.rank_gap']), stored, value);
+    }
+    sent.length = 0;
+    await commit(page, '[data-field="view-fields"]', 'none');
+    await settle();
+    assert.deepEqual(sent[0], { op: 'update_view', id: await page.evaluate(() => state.viewId), show_fields: false, properties: { 'style.fields': 'none' } });
+    assert.equal(sent[1].op, 'auto_layout');
+    await commit(page, '[data-field="view-routing"]', 'curved');
+    await settle();
+    assert.deepEqual(sent.at(-1).properties, { 'style.routing': '' });
+    await page.evaluate(() => [...document.querySelectorAll('#inspector [data-section="tools"] button')].find((b) => b.textContent === 'Infer keys').click());
+    await settle();
+    assert.equal(await page.evaluate(() => document.getElementById('toast').firstChild.textContent), 'Linked 1 foreign key by naming convention');
+    await page.evaluate(() => inferKeys());
+    await settle();
+    assert.equal(await page.evaluate(() => document.getElementById('toast').firstChild.textContent), 'No new foreign keys found (looks for <table>_id / <table>_key columns)');
+    await context.close();
+  });
+
+  test('no view open shows the model page, and a new table starts with its key column', async () => {
+    const { page, context, settle } = await fixturePage({ elements: [] });
+    const created = await page.evaluate(async () => {
+      const id = await addElementAtCenter('table');
+      return elementById(id).columns;
+    });
+    assert.deepEqual(created.map((c) => [c.name, c.data_type, c.key, c.nullable]), [['id', 'BIGINT', 'pk', false]]);
+    await page.evaluate(async () => {
+      for (const view of [...model().views]) await apply({ op: 'delete_view', id: view.id });
+      select(null);
+    });
+    await settle();
+    const got = await page.evaluate(() => ({
+      title: document.getElementById('inspector-title').textContent,
+      hint: document.querySelector('#inspector .hint').textContent,
+      open: !document.querySelector('#inspector [data-section="model"]').classList.contains('folded'),
+    }));
+    assert.deepEqual(got, { title: 'Model', hint: 'No view selected.', open: true });
+    await context.close();
+  });
+});

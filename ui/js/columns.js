@@ -1,0 +1,707 @@
+'use strict';
+
+// The column editor of the element inspector and the card of one column. Foreign keys live on
+// two things at once: the column's key marker and a "references" relationship between the two
+// tables whose `columns` property lists the key pairs. Every edit here keeps them in step,
+// in the same undo step where the user thinks of it as one change.
+
+const COMMON_TYPES = [
+  'BIGINT', 'INT', 'SMALLINT', 'DECIMAL(18,2)', 'NUMERIC', 'FLOAT', 'BOOLEAN', 'VARCHAR(255)', 'NVARCHAR(255)', 'TEXT', 'STRING',
+  'CHAR(2)', 'DATE', 'TIMESTAMP', 'TIMESTAMP_NTZ', 'DATETIME2', 'TIME', 'UUID', 'JSON', 'VARIANT', 'ARRAY', 'BINARY',
+];
+const LOGICAL_TYPES = ['text', 'integer', 'decimal', 'money', 'date', 'datetime', 'boolean', 'identifier', 'binary', 'json'];
+
+const STARTER_COLUMNS = Object.freeze({
+  table: [{ name: 'id', data_type: 'BIGINT', key: 'pk', nullable: false, description: '' }],
+  dataset: [{ name: 'id', data_type: 'STRING', key: 'pk', nullable: false, description: '' }],
+  entity: [{ name: 'Name', data_type: 'text', key: '', nullable: false, description: '' }],
+  pipeline: [{ name: 'id', data_type: '', key: '', nullable: true, description: '' }],
+});
+
+const COLUMN_KINDS = new Set(['table', 'dataset', 'api', 'data_product', 'entity', 'pipeline']);
+const KEYED_KINDS = new Set(['table', 'dataset', 'entity']);
+
+function fullColumn(c) {
+  const column = { name: c.name ?? '', data_type: c.data_type ?? '', nullable: c.nullable !== false, key: c.key ?? '', description: c.description ?? '' };
+  if (c.details && Object.keys(c.details).length) column.details = { ...c.details };
+  return column;
+}
+
+function columnsOf(e) {
+  return (e.columns || []).map(fullColumn);
+}
+
+function sameName(a, b) {
+  return String(a).toLowerCase() === String(b).toLowerCase();
+}
+
+function keyPairs(rel) {
+  const text = rel?.properties?.columns || '';
+  if (!text) return [];
+  return text
+    .split(',')
+    .map((piece) => piece.split('>'))
+    .filter((parts) => parts.length === 2 && parts[0] !== '');
+}
+
+const joinPairs = (pairs) => pairs.map((pair) => pair.join('>')).join(',');
+
+function referencesFrom(tableId) {
+  return (model()?.relationships || []).filter((rel) => rel.kind === 'references' && rel.source === tableId);
+}
+
+// `refs`, the table's references when the caller already has them: a wide table asks once per
+// row, and the model may hold tens of thousands of relationships.
+function keyTarget(tableId, column, refs = referencesFrom(tableId)) {
+  for (const rel of refs) {
+    const pair = keyPairs(rel).find(([child]) => sameName(child, column));
+    if (pair) return `${rel.target}|${pair[1]}`;
+  }
+  return '';
+}
+
+function keyTargets(selfId) {
+  const tables = (model()?.elements || [])
+    .filter((x) => x.id !== selfId && KEYED_KINDS.has(x.kind) && (x.columns || []).length)
+    .sort((a, b) => a.name.localeCompare(b.name));
+  return tables.map((table) => {
+    const cols = table.columns.filter((c) => c.key === 'pk').concat(table.columns.filter((c) => c.key !== 'pk'));
+    return h(
+      'optgroup',
+      { label: table.name },
+      cols.map((c) => h('option', { value: `${table.id}|${c.name}` }, `${table.name}.${c.name}${c.key === 'pk' ? ' (PK)' : ''}`)),
+    );
+  });
+}
+
+// The operations that point a column at a target, or clear it; shared by the one-step
+// `setKeyTarget` and by edits that clear keys inside a larger batch.
+function keyTargetOps(tableId, column, target) {
+  const bar = target ? target.indexOf('|') : -1;
+  const parent = bar >= 0 ? target.slice(0, bar) : null;
+  const parentColumn = bar >= 0 ? target.slice(bar + 1) : null;
+  const ops = [];
+  let reuse = null;
+  for (const rel of referencesFrom(tableId)) {
+    const pairs = keyPairs(rel);
+    const kept = pairs.filter(([child]) => !sameName(child, column));
+    if (parent && rel.target === parent && !reuse) {
+      reuse = { rel, pairs: kept };
+      continue;
+    }
+    if (kept.length === pairs.length) continue;
+    if (kept.length || rel.label) ops.push({ op: 'update_relationship', id: rel.id, patch: { properties: { columns: joinPairs(kept) } } });
+    else ops.push({ op: 'delete_relationship', id: rel.id });
+  }
+  if (parent) {
+    const pairs = [...(reuse ? reuse.pairs : []), [column, parentColumn]];
+    const properties = { columns: joinPairs(pairs), cardinality: reuse?.rel.properties?.cardinality || 'n:1' };
+    if (reuse) ops.push({ op: 'update_relationship', id: reuse.rel.id, patch: { properties } });
+    else ops.push({ op: 'add_relationship', kind: 'references', source: tableId, target: parent, label: '', properties });
+  }
+  return ops;
+}
+
+// Several columns let go of their targets at once: each relationship is rewritten once, from
+// all the dropped pairs together.
+function clearKeysOps(tableId, columns) {
+  const dropped = new Set(columns.map((name) => String(name).toLowerCase()));
+  const ops = [];
+  for (const rel of referencesFrom(tableId)) {
+    const pairs = keyPairs(rel);
+    const kept = pairs.filter(([child]) => !dropped.has(child.toLowerCase()));
+    if (kept.length === pairs.length) continue;
+    if (kept.length || rel.label) ops.push({ op: 'update_relationship', id: rel.id, patch: { properties: { columns: joinPairs(kept) } } });
+    else ops.push({ op: 'delete_relationship', id: rel.id });
+  }
+  return ops;
+}
+
+function setKeyTarget(tableId, column, target) {
+  const ops = keyTargetOps(tableId, column, target);
+  if (!ops.length) return Promise.resolve(null);
+  return applyBatch(ops, `${target ? 'Set' : 'Clear'} foreign key ${column}`);
+}
+
+function renameInKeys(tableId, from, to) {
+  const ops = [];
+  for (const rel of model()?.relationships || []) {
+    if (rel.kind !== 'references' || (rel.source !== tableId && rel.target !== tableId)) continue;
+    let changed = false;
+    const pairs = keyPairs(rel).map(([child, parent]) => {
+      const next = [child, parent];
+      if (rel.source === tableId && child === from) next[0] = to;
+      if (rel.target === tableId && parent === from) next[1] = to;
+      if (next[0] !== child || next[1] !== parent) changed = true;
+      return next;
+    });
+    if (changed) ops.push({ op: 'update_relationship', id: rel.id, patch: { properties: { columns: joinPairs(pairs) } } });
+  }
+  return ops;
+}
+
+// Column lineage names columns too: the element's own pairs (upstream>this) and every
+// downstream element's pairs (this>downstream) follow a rename, or the lineage points at a
+// column that no longer exists.
+function renameInLineage(e, from, to) {
+  const prefix = PROPERTY_KEYS.lineageColumnsPrefix;
+  const rewrite = (text, side) => {
+    let changed = false;
+    const pieces = String(text)
+      .split(',')
+      .map((piece) => {
+        const parts = piece.split('>');
+        if (parts.length !== 2 || parts[side] !== from) return piece;
+        parts[side] = to;
+        changed = true;
+        return parts.join('>');
+      });
+    return changed ? pieces.join(',') : null;
+  };
+  let own = null;
+  for (const [key, value] of Object.entries(e.properties || {})) {
+    if (!key.startsWith(prefix)) continue;
+    const next = rewrite(value, 1);
+    if (next === null) continue;
+    own = own || { ...e.properties };
+    own[key] = next;
+  }
+  const downstream = [];
+  const ownKey = prefix + e.id;
+  for (const x of model()?.elements || []) {
+    const value = x.properties?.[ownKey];
+    if (value === undefined) continue;
+    const next = x.id === e.id ? rewrite(own ? own[ownKey] : value, 0) : rewrite(value, 0);
+    if (next === null) continue;
+    if (x.id === e.id) {
+      own = own || { ...e.properties };
+      own[ownKey] = next;
+    } else {
+      downstream.push({ op: 'update_element', id: x.id, patch: { properties: { ...x.properties, [ownKey]: next } } });
+    }
+  }
+  return { own, downstream };
+}
+
+function formatColumns(cols) {
+  return cols
+    .map((c) => [c.name, c.data_type, c.key, c.nullable === false && c.key !== 'pk' ? 'not null' : ''].filter(Boolean).join('  '))
+    .join('\n');
+}
+
+// Table-level lines of a CREATE TABLE: a constraint always, the others when they carry their
+// column list in brackets (so a column that happens to be named "key" is still read).
+const DDL_SKIP = /^(primary\s+key|foreign\s+key|unique(\s+(key|index))?|key|index|check)\b/i;
+
+function ddlOnlyLine(line) {
+  return /^constraint\b/i.test(line) || (DDL_SKIP.test(line) && line.includes('(')) || /^(create\s+table\b|\(|\)\s*;?$)/i.test(line);
+}
+
+function unquoteName(name) {
+  const found = /^(["`[])(.*)(["`\]])$/.exec(name);
+  if (found && (found[1] === '[' ? found[3] === ']' : found[1] === found[3])) return found[2];
+  return name;
+}
+
+// Lines typed as "name TYPE [pk|fk] [not null]", and DDL column lines as pasted from a CREATE
+// TABLE: a trailing comma, NOT NULL or PRIMARY KEY at the end, quoted names, and constraint
+// lines that name no column.
+function parseColumns(text) {
+  const columns = [];
+  for (const raw of String(text).split(/\r?\n/)) {
+    let line = raw.trim();
+    if (!line) continue;
+    line = line.replace(/,\s*$/, '').trim();
+    if (!line || ddlOnlyLine(line)) continue;
+    const words = line.split(/\s+/);
+    const name = unquoteName(words.shift());
+    let rest = ` ${words.join(' ')} `;
+    const take = (marker) => {
+      const at = rest.toLowerCase().indexOf(marker);
+      if (at < 0) return false;
+      rest = `${rest.slice(0, at)} ${rest.slice(at + marker.length)}`;
+      return true;
+    };
+    const primary = take(' primary key ');
+    const notNull = take(' not null ') || take(' nn ');
+    const pk = take(' pk ') || primary;
+    const fk = take(' fk ');
+    take(' null ');
+    columns.push({
+      name,
+      data_type: rest.trim().replace(/\s+/g, ' '),
+      key: pk ? 'pk' : fk ? 'fk' : '',
+      nullable: !(notNull || pk),
+      description: '',
+    });
+  }
+  return columns;
+}
+
+function columnFacts(c) {
+  const facts = [];
+  for (const [key, value] of Object.entries(c?.details || {})) {
+    if (key.startsWith('tag.')) facts.push(['tag', `${key.slice(4)}${value ? `: ${value}` : ''}`]);
+    else if (key === 'mask') facts.push(['mask', `masked by ${value}`]);
+    else if (key === 'partition') facts.push(['partition', `partition key #${value}`]);
+    else if (key === 'identity') facts.push(['identity', 'identity']);
+    else if (key === 'generated') facts.push(['generated', `generated: ${value}`]);
+    else if (key === 'default') facts.push(['default', `default ${value}`]);
+    else if (key === 'transform') facts.push(['transform', `= ${value}`]);
+    else facts.push(['other', `${key}: ${value}`]);
+  }
+  return facts;
+}
+
+function lineagePairs(text) {
+  return String(text || '')
+    .split(',')
+    .map((piece) => piece.split('>'))
+    .filter((parts) => parts.length === 2);
+}
+
+function columnLinks(e, name) {
+  const prefix = PROPERTY_KEYS.lineageColumnsPrefix;
+  const from = [];
+  const to = [];
+  const keyedBy = [];
+  for (const [key, value] of Object.entries(e.properties || {})) {
+    if (!key.startsWith(prefix)) continue;
+    const upstream = elementById(key.slice(prefix.length));
+    if (!upstream) continue;
+    for (const [up, down] of lineagePairs(value)) if (sameName(down, name)) from.push([upstream, up]);
+  }
+  for (const x of model()?.elements || []) {
+    const value = x.properties?.[prefix + e.id];
+    if (value === undefined) continue;
+    for (const [up, down] of lineagePairs(value)) if (sameName(up, name)) to.push([x, down]);
+  }
+  for (const rel of model()?.relationships || []) {
+    if (rel.kind !== 'references' || rel.target !== e.id) continue;
+    const source = elementById(rel.source);
+    if (!source) continue;
+    for (const [child, parent] of keyPairs(rel)) if (sameName(parent, name)) keyedBy.push([source, child]);
+  }
+  return { from, to, keyedBy };
+}
+
+function selectColumn(id, column) {
+  state.selectedColumn = column === null || column === undefined ? null : { element: id, column };
+  if (state.selection?.type === 'element' && state.selection.id === id) {
+    render({ kind: 'selection', touched: new Set([id]), narrow: false });
+  } else {
+    select({ type: 'element', id });
+  }
+  requestAnimationFrame(() => document.querySelector('#inspector .el-head')?.scrollIntoView({ block: 'nearest' }));
+}
+
+function columnModeLink(e) {
+  const text = state.columnText.has(e.id);
+  return h(
+    'button',
+    {
+      type: 'button',
+      class: 'link-btn',
+      onclick: () => {
+        if (text) state.columnText.delete(e.id);
+        else state.columnText.add(e.id);
+        renderInspector();
+      },
+    },
+    text ? 'Edit as table' : 'Edit as text',
+  );
+}
+
+// Text mode replaces the list, but what the text cannot say (descriptions, details) stays with
+// the column of the same name, and a key that the text no longer has lets go of its target.
+function saveColumnText(e, text) {
+  const before = columnsOf(e);
+  const byName = new Map(before.map((c) => [c.name.toLowerCase(), c]));
+  const next = parseColumns(text).map((c) => {
+    const old = byName.get(c.name.toLowerCase());
+    if (!old) return c;
+    const carried = { ...c, description: old.description };
+    if (old.details) carried.details = { ...old.details };
+    return carried;
+  });
+  const kept = new Map(next.map((c) => [c.name.toLowerCase(), c]));
+  const released = before.filter((old) => kept.get(old.name.toLowerCase())?.key !== 'fk').map((old) => old.name);
+  const ops = [{ op: 'update_element', id: e.id, patch: { columns: next } }, ...clearKeysOps(e.id, released)];
+  return applyBatch(ops, ops.length > 1 ? `Edit columns of ${e.name}` : '');
+}
+
+const EAGER_ROWS = 40;
+// The row whose name field a new column will focus once the reply is drawn.
+let columnFocusWanted = null;
+
+function focusedColumnRow() {
+  const found = /^col-(\d+)-/.exec(document.activeElement?.dataset?.field || '');
+  return found ? Number(found[1]) : -1;
+}
+
+function columnsEditor(e, update) {
+  const cols = columnsOf(e);
+  const save = (list) => update({ columns: list });
+  if (state.columnText.has(e.id)) {
+    const original = formatColumns(cols);
+    const area = h('textarea', {
+      'data-field': 'columns',
+      class: 'mono-area',
+      spellcheck: 'false',
+      'aria-label': 'Columns as text',
+      placeholder: 'one per line:  name  TYPE  [pk|fk]  [not null]\norder_id  BIGINT  pk\ncustomer_key  INT  fk  not null',
+    });
+    area.value = original;
+    area.addEventListener('change', () => {
+      if (area.value !== original) saveColumnText(e, area.value).catch(() => renderInspector());
+    });
+    return [area, h('p', { class: 'd' }, 'Paste a column list from a spreadsheet or DDL here. Switch back to the table to edit keys and references.')];
+  }
+  const picked = state.selectedColumn?.element === e.id ? state.selectedColumn.column : null;
+  let dragFrom = null;
+  const refs = referencesFrom(e.id);
+  const rows = h('div', { class: 'col-rows' });
+  const addColumn = (at = cols.length, list = cols) => {
+    const entity = e.kind === 'entity';
+    let n = list.length + 1;
+    const taken = new Set(list.map((c) => c.name));
+    while (taken.has(entity ? `Attribute ${n}` : `column_${n}`)) n += 1;
+    const column = entity
+      ? { name: `Attribute ${n}`, data_type: 'text', key: '', nullable: true, description: '' }
+      : { name: `column_${n}`, data_type: 'VARCHAR(255)', key: '', nullable: true, description: '' };
+    const next = [...list];
+    next.splice(at, 0, column);
+    columnFocusWanted = at;
+    const sent = save(next);
+    Promise.resolve(sent).then(() =>
+      requestAnimationFrame(() => {
+        columnFocusWanted = null;
+        const input = document.querySelector(`#inspector [data-field="col-${at}-name"]`);
+        input?.focus();
+        input?.select();
+      }),
+    );
+    return sent;
+  };
+  const buildRow = (c, i) => {
+    const withPatch = (patch) => cols.map((other, j) => (j === i ? { ...other, ...patch } : other));
+    const target = keyTarget(e.id, c.name, refs);
+    const name = h('input', { type: 'text', class: 'col-name', title: c.name, spellcheck: 'false', placeholder: 'name', 'data-field': `col-${i}-name` });
+    name.value = c.name;
+    let renamed = null;
+    const commitName = () => {
+      const next = name.value.trim();
+      if (!next || next === c.name) {
+        name.value = c.name;
+        return null;
+      }
+      renamed = withPatch({ name: next });
+      const lineage = renameInLineage(e, c.name, next);
+      const patch = { columns: renamed };
+      if (lineage.own) patch.properties = lineage.own;
+      return applyBatch(
+        [{ op: 'update_element', id: e.id, patch }, ...renameInKeys(e.id, c.name, next), ...lineage.downstream],
+        `Rename column ${c.name} to ${next}`,
+      ).catch(() => renderInspector());
+    };
+    name.addEventListener('change', commitName);
+    name.addEventListener('keydown', (event) => {
+      if (event.key !== 'Enter' || event.isComposing) return;
+      event.preventDefault();
+      const last = i === cols.length - 1;
+      name.blur();
+      if (last) addColumn(cols.length, renamed || cols);
+    });
+    name.addEventListener('paste', (event) => {
+      const text = (event.clipboardData?.getData('text') || '').trim();
+      if (!text.includes('\n')) return;
+      event.preventDefault();
+      const next = [...cols];
+      next.splice(i, 1, ...parseColumns(text.replace(/\t/g, ' ')));
+      save(next);
+    });
+    const type = h('input', { type: 'text', class: 'col-type', title: c.data_type, list: 'col-types', spellcheck: 'false', placeholder: 'type', 'data-field': `col-${i}-type` });
+    type.value = c.data_type;
+    type.addEventListener('change', () => save(withPatch({ data_type: type.value.trim() })));
+    type.addEventListener('keydown', (event) => {
+      if (event.key === 'Enter' && !event.isComposing) {
+        event.preventDefault();
+        type.blur();
+      }
+    });
+    const key = selectInput(
+      `col-${i}-key`,
+      c.key,
+      [h('option', { value: '' }, '—'), h('option', { value: 'pk' }, 'PK'), h('option', { value: 'fk' }, 'FK')],
+      async (value) => {
+        await save(withPatch(value === 'pk' ? { key: value, nullable: false } : { key: value }));
+        if (value !== 'fk' && keyTarget(e.id, c.name)) await setKeyTarget(e.id, c.name, '');
+      },
+    );
+    key.classList.add('col-key');
+    key.title = 'Key';
+    const nullBox = h('input', { type: 'checkbox', 'data-field': `col-${i}-null`, 'aria-label': `${c.name} allows NULL` });
+    nullBox.checked = c.nullable !== false;
+    nullBox.disabled = c.key === 'pk';
+    nullBox.addEventListener('change', () => save(withPatch({ nullable: nullBox.checked })));
+    const hasDetails = Boolean(c.details && Object.keys(c.details).length);
+    const row = h(
+      'div',
+      {
+        class: `col-row${c.key === 'pk' || c.key === 'fk' ? ` key-${c.key}` : ''}${picked !== null && sameName(picked, c.name) ? ' picked' : ''}`,
+        draggable: 'true',
+        'data-index': String(i),
+      },
+      h('span', { class: 'col-grip', 'aria-hidden': 'true', title: 'Drag to reorder · click for details', onclick: () => selectColumn(e.id, c.name) }, hasDetails ? '●' : '⠿'),
+      name,
+      type,
+      key,
+      h('label', { class: 'col-null', title: 'Allows NULL' }, nullBox),
+      h(
+        'button',
+        { type: 'button', class: 'col-btn', title: `Details of ${c.name}: tags, lineage, keys`, 'aria-label': `Details of ${c.name}`, onclick: () => selectColumn(e.id, c.name) },
+        h('i', { 'data-icon': 'ui-info', 'aria-hidden': 'true' }),
+      ),
+      h(
+        'button',
+        {
+          type: 'button',
+          class: 'col-btn remove',
+          title: `Remove ${c.name}`,
+          'aria-label': `Remove ${c.name}`,
+          onclick: async () => {
+            if (keyTarget(e.id, c.name)) await setKeyTarget(e.id, c.name, '');
+            await save(cols.filter((_, j) => j !== i));
+          },
+        },
+        '−',
+      ),
+    );
+    row.addEventListener('dragstart', (event) => {
+      if (event.target.closest?.('input, select, button') && event.target !== row) {
+        event.preventDefault();
+        return;
+      }
+      dragFrom = i;
+      if (event.dataTransfer) event.dataTransfer.effectAllowed = 'move';
+      row.classList.add('dragging');
+    });
+    row.addEventListener('dragend', () => row.classList.remove('dragging'));
+    row.addEventListener('dragover', (event) => {
+      row.classList.add('drop');
+      if (dragFrom !== null) event.preventDefault();
+    });
+    row.addEventListener('dragleave', () => row.classList.remove('drop'));
+    row.addEventListener('drop', (event) => {
+      event.preventDefault();
+      row.classList.remove('drop');
+      if (dragFrom === null || dragFrom === i) return;
+      const next = [...cols];
+      const [moved] = next.splice(dragFrom, 1);
+      next.splice(i, 0, moved);
+      dragFrom = null;
+      save(next);
+    });
+    if (c.key !== 'fk') return row;
+    const ref = lazySelect(`col-${i}-ref`, target, refLabel(target, 'references…'), () => [h('option', { value: '' }, 'references…'), keyTargets(e.id)], (value) =>
+      setKeyTarget(e.id, c.name, value),
+    );
+    ref.classList.add('col-ref');
+    ref.setAttribute('aria-label', `${c.name} references`);
+    return h('div', { class: 'col-group' }, row, h('div', { class: 'col-ref-row' }, h('span', { 'aria-hidden': 'true' }, '↳'), ref));
+  };
+  // A wide table's rows beyond the first screenfuls come a frame later, so that selecting it or
+  // a reply to an edit is drawn at once; the row holding the focus, or about to, is built now.
+  const eager = Math.max(EAGER_ROWS, focusedColumnRow() + 1, (columnFocusWanted ?? -1) + 1);
+  for (let i = 0; i < Math.min(eager, cols.length); i += 1) rows.append(buildRow(cols[i], i));
+  let next = eager;
+  const more = () => {
+    if (!rows.isConnected) return;
+    const chunk = h('div', {});
+    for (const end = Math.min(cols.length, next + EAGER_ROWS * 2); next < end; next += 1) chunk.append(buildRow(cols[next], next));
+    hydrateIcons(chunk);
+    rows.append(...chunk.childNodes);
+    if (next < cols.length) requestAnimationFrame(more);
+  };
+  if (next < cols.length) requestAnimationFrame(more);
+  const list = h('datalist', { id: 'col-types' }, (e.kind === 'entity' ? LOGICAL_TYPES : COMMON_TYPES).map((t) => h('option', { value: t })));
+  const header = cols.length
+    ? h('div', { class: 'col-header' }, ['', 'Name', 'Type', 'Key', 'Null', '', ''].map((t) => h('span', {}, t)))
+    : null;
+  const buttons = h(
+    'div',
+    { class: 'button-row' },
+    h('button', { type: 'button', class: 'btn col-add', onclick: () => addColumn() }, '+ Add column'),
+    e.kind === 'table' || e.kind === 'dataset'
+      ? h('button', { type: 'button', class: 'btn', title: 'A new table with a foreign key to this one, placed beside it', onclick: () => addChildTable(e) }, '+ Child table')
+      : null,
+  );
+  return [list, header, rows, buttons];
+}
+
+// The one option a lazy key list shows before it is opened: where the column points now.
+function refLabel(target, empty) {
+  if (!target) return empty;
+  const bar = target.indexOf('|');
+  const table = elementById(target.slice(0, bar));
+  return `${table ? table.name : target.slice(0, bar)}.${target.slice(bar + 1)}`;
+}
+
+function freeSpot(x, y, w, hgt) {
+  const geometry = state.geometry;
+  const obstacles = [];
+  if (geometry) {
+    for (const [id, rect] of geometry.rects) if (!geometry.groups?.has?.(id)) obstacles.push(rect);
+  }
+  const free = (top) =>
+    obstacles.every(
+      (o) => x + w + 20 <= o.x || o.x + o.w + 20 <= x || top + hgt + 20 <= o.y || o.y + o.h + 20 <= top,
+    );
+  let top = y;
+  for (let moves = 0; moves < 200 && !free(top); moves += 1) top += 20;
+  return { x: snap(x), y: snap(top) };
+}
+
+function childTableNames(parent) {
+  const singular = parent.name.replace(/ies$/, 'y').replace(/s$/, '');
+  const slug = singular.toLowerCase().replace(/[^a-z0-9]+/g, '_');
+  const taken = new Set((model()?.elements || []).map((x) => x.name));
+  let name = `${slug}_child`;
+  for (let n = 2; taken.has(name); n += 1) name = `${slug}_child_${n}`;
+  return { slug, name };
+}
+
+async function addChildTable(parent) {
+  const view = currentView();
+  if (!view) {
+    toast('Open a view first');
+    return null;
+  }
+  const parentKey = (parent.columns || []).find((c) => c.key === 'pk') || { name: 'id', data_type: 'BIGINT' };
+  const rect = state.geometry?.rects.get(parent.id);
+  const at = rect ? freeSpot(rect.x + rect.w + 120, rect.y, state.catalog?.field_width || 240, 120) : viewCenter();
+  const { slug, name } = childTableNames(parent);
+  const fkName = `${slug}_${parentKey.name}`;
+  const created = await apply({ op: 'add_element', kind: 'table', name, view: view.id, x: at.x, y: at.y, parent: parent.parent ?? null, patch: null });
+  if (!created) return null;
+  await apply({
+    op: 'update_element',
+    id: created,
+    patch: {
+      columns: [
+        { name: 'id', data_type: 'BIGINT', key: 'pk', nullable: false, description: '' },
+        { name: fkName, data_type: parentKey.data_type || 'BIGINT', key: 'fk', nullable: false, description: '' },
+      ],
+    },
+  });
+  await setKeyTarget(created, fkName, `${parent.id}|${parentKey.name}`);
+  select({ type: 'element', id: created });
+  focusName();
+  return created;
+}
+
+function columnCard(e, c, update) {
+  const cols = columnsOf(e);
+  const i = cols.findIndex((other) => other.name === c.name);
+  const column = cols[i];
+  const change = (patch) => update({ columns: cols.map((other, j) => (j === i ? { ...other, ...patch } : other)) });
+  const target = keyTarget(e.id, column.name);
+  const links = columnLinks(e, column.name);
+  const fedByOthers = links.from.length > 0 && links.from.every(([x]) => x.kind !== 'pipeline');
+  const showTransform = e.kind === 'pipeline' || column.details?.transform !== undefined || fedByOthers;
+  const type = textInput('cc-type', column.data_type, (value) => change({ data_type: value.trim() }), { list: 'col-types' });
+  const key = selectInput(
+    'cc-key',
+    column.key,
+    [h('option', { value: '' }, 'None'), h('option', { value: 'pk' }, 'Primary key'), h('option', { value: 'fk' }, 'Foreign key')],
+    (value) => change(value === 'pk' ? { key: value, nullable: false } : { key: value }),
+  );
+  const nullBox = h('input', { type: 'checkbox', 'data-field': 'cc-null' });
+  nullBox.checked = column.nullable !== false;
+  nullBox.disabled = column.key === 'pk';
+  nullBox.addEventListener('change', () => change({ nullable: nullBox.checked }));
+  const otherDetails = Object.keys(column.details || {}).some((k) => k !== 'transform');
+  const linkList = (title, pairs) =>
+    pairs.length
+      ? h(
+          'div',
+          { class: 'cc-links' },
+          h('span', { class: 'd' }, title),
+          pairs.map(([x, name]) => h('button', { type: 'button', class: 'link-btn', onclick: () => selectColumn(x.id, name) }, `${x.name}.${name}`)),
+        )
+      : null;
+  const traceButton = laterButton('openTrace', { class: 'btn primary', onclick: () => openTrace(e.id, column.name) }, 'ui-alert', 'Trace column');
+  return h(
+    'div',
+    { class: `col-card${column.key ? ` key-${column.key}` : ''}` },
+    h(
+      'div',
+      { class: 'cc-head' },
+      h('span', { class: 'd' }, 'Column'),
+      h('b', { class: 'cc-name' }, `${e.name}.${column.name}`),
+      h(
+        'button',
+        { type: 'button', class: 'icon-btn', title: 'Back to the table', 'aria-label': 'Back to the table', onclick: () => selectColumn(e.id, null) },
+        h('i', { 'data-icon': 'ui-close', 'aria-hidden': 'true' }),
+      ),
+    ),
+    h('div', { class: 'field-row' }, field('Type', type), field('Key', key)),
+    column.key === 'fk'
+      ? field(
+          'References',
+          lazySelect('cc-ref', target, refLabel(target, 'choose a column…'), () => [h('option', { value: '' }, 'choose a column…'), keyTargets(e.id)], (value) =>
+            setKeyTarget(e.id, column.name, value),
+          ),
+        )
+      : null,
+    h('label', { class: 'check' }, nullBox, 'Allows NULL'),
+    field('Description', textArea('cc-description', column.description, (value) => change({ description: value }), { placeholder: 'What this column means' })),
+    showTransform
+      ? field(
+          'Transformation',
+          textArea(
+            'cc-transform',
+            column.details?.transform ?? '',
+            (value) => {
+              const details = { ...(column.details || {}) };
+              if (value.trim()) details.transform = value.trim();
+              else delete details.transform;
+              change({ details });
+            },
+            { class: 'code', placeholder: 'How it is made from the columns that feed it, e.g. quantity * unit_price' },
+          ),
+        )
+      : null,
+    typeof columnTermField === 'function' ? columnTermField(column, change) : null,
+    otherDetails
+      ? h(
+          'div',
+          { class: 'chips cc-facts' },
+          columnFacts(column)
+            .filter(([kind]) => kind !== 'transform')
+            .map(([kind, text]) => h('span', { class: `chip fact-${kind}` }, text)),
+        )
+      : null,
+    linkList('Fed by', links.from),
+    linkList('Feeds', links.to),
+    linkList('Referenced by', links.keyedBy),
+    h(
+      'div',
+      { class: 'button-row' },
+      traceButton,
+      h(
+        'button',
+        {
+          type: 'button',
+          class: 'btn danger',
+          onclick: async () => {
+            if (target) await setKeyTarget(e.id, column.name, '');
+            state.selectedColumn = null;
+            await update({ columns: cols.filter((_, j) => j !== i) });
+          },
+        },
+        'Remove column',
+      ),
+    ),
+  );
+}
