@@ -2,7 +2,7 @@
 // the sample, how the pointer moves boxes and the camera, and what a drag records.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startProgram, launchBrowser, openPage, waitReady, loadGeneratedModel, artifactPath } from './harness.mjs';
+import { startProgram, launchBrowser, openPage, waitReady, commandsOf, loadGeneratedModel, artifactPath } from './harness.mjs';
 
 let program;
 let browser;
@@ -213,7 +213,7 @@ test('dragging empty canvas pans and the wheel zooms about the pointer, sending 
   const still = await page.evaluate(([x, y]) => toWorld(x, y), [at.x, at.y]);
   assert.ok(close(still.x, under.x) && close(still.y, under.y), JSON.stringify({ still, under }));
   assert.equal(await page.textContent('#zoom-display'), `${Math.round(zoomed * 100)}%`);
-  assert.deepEqual(opened.traffic.slice(traffic).map((call) => call.command), []);
+  assert.deepEqual(commandsOf(opened.traffic.slice(traffic)), []);
 
   // Panned until only a corner of 20 by 20 pixels is left, the page offers the way back.
   assert.equal(await page.isHidden('#lost-chip'), true);

@@ -705,3 +705,6 @@ function columnCard(e, c, update) {
     ),
   );
 }
+
+// The canvas hands a click on a column row over by name, so it works before this script loads.
+defineFeature('columns', { commands: { 'select-column': selectColumn } });
