@@ -1,0 +1,121 @@
+#include "app/commands/diagram_commands.hpp"
+
+#include "app/commands/document_snapshot.hpp"
+#include "base/base64.hpp"
+#include "base/error_text.hpp"
+#include "base/file_read.hpp"
+#include "base/json/record.hpp"
+#include "base/try.hpp"
+#include "base/unicode_text.hpp"
+#include "core/interchange/diagram_import_step.hpp"
+#include "core/interchange/sniff_diagram_format.hpp"
+#include "core/interchange/text_helpers.hpp"
+#include "core/merge/import_reply.hpp"
+
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <optional>
+
+namespace quav::app::commands {
+
+namespace json = base::json;
+namespace interchange = core::interchange;
+using core::model::fmt_core_error;
+
+namespace {
+
+struct DiagramData {
+    std::string name;
+    std::optional<std::string> text;
+    std::optional<std::string> base64;
+};
+
+struct DiagramFile {
+    std::string path;
+};
+
+const json::RecordDesc& json_record(const DiagramData*) {
+    static const json::RecordDesc desc =
+        json::make_record("DiagramData", {
+                                             json::field<&DiagramData::name>("name", json::Need::required),
+                                             json::field<&DiagramData::text>("text", json::Need::optional),
+                                             json::field<&DiagramData::base64>("base64", json::Need::optional),
+                                         });
+    return desc;
+}
+
+const json::RecordDesc& json_record(const DiagramFile*) {
+    static const json::RecordDesc desc =
+        json::make_record("DiagramFile", {json::field<&DiagramFile::path>("path", json::Need::required)});
+    return desc;
+}
+
+constexpr std::string_view kTooLarge = "that file is over 100 MB";
+
+void write_stats(json::Writer& writer, const std::vector<std::string>& warnings) {
+    writer.begin_object();
+    for (std::string_view count : {"tables", "columns", "lineage_rows", "named_entities", "jobs", "code_files",
+                                   "health_rows"}) {
+        writer.key(count);
+        writer.number(std::uint64_t{0});
+    }
+    writer.key("warnings");
+    json::write(writer, warnings);
+    writer.end_object();
+}
+
+} // namespace
+
+CommandResult import_diagram_bytes(AppStates& states, std::string_view name, std::string_view bytes) {
+    auto diagram = TRY(interchange::sniff_diagram_format(name, bytes));
+    std::string note = fmt::format("Read {} page(s) from {}.", diagram.diagrams.size(),
+                                   interchange::source_tool_label(diagram.source));
+    core::merge::ImportReply reply;
+    std::vector<std::string> warnings;
+    DocumentSnapshot snapshot;
+    {
+        auto document = states.document.lock();
+        auto outcome = TRY_MAP(interchange::apply_diagram_import(*document, std::move(diagram)), fmt_core_error);
+        reply.summary = std::move(outcome.summary);
+        warnings.push_back(std::move(note));
+        for (auto& warning : outcome.notes) warnings.push_back(std::move(warning));
+        snapshot = build_snapshot(*document);
+    }
+    reply.snapshot = [&](json::Writer& writer) { write_document_snapshot(writer, snapshot); };
+    reply.stats = [&](json::Writer& writer) { write_stats(writer, warnings); };
+    json::Writer writer;
+    core::merge::write_import_reply(writer, reply);
+    return writer.take();
+}
+
+CommandResult import_diagram_data(CommandCall& call) {
+    auto request = TRY(call.request<DiagramData>());
+    if (request.text) {
+        // Pasted text is held to the same limit as a file: the reader's structures grow with it.
+        if (request.text->size() > kDiagramByteLimit) return std::unexpected(std::string(kTooLarge));
+        return import_diagram_bytes(call.states, request.name, *request.text);
+    }
+    if (!request.base64) return std::unexpected(std::string("no diagram given"));
+    std::string_view code = *request.base64;
+    if (auto comma = code.find(','); comma != std::string_view::npos) code.remove_prefix(comma + 1);
+    code = base::trim_white_space(code);
+    // Checked on the code, so that what is refused is never decoded: 4 characters make 3 bytes.
+    if (code.size() / 4 * 3 > kDiagramByteLimit + 2) return std::unexpected(std::string(kTooLarge));
+    auto bytes = TRY(base::decode_base64(code));
+    if (bytes.size() > kDiagramByteLimit) return std::unexpected(std::string(kTooLarge));
+    return import_diagram_bytes(call.states, request.name, bytes);
+}
+
+CommandResult import_diagram_file(CommandCall& call) {
+    auto request = TRY(call.request<DiagramFile>());
+    std::filesystem::path path(request.path);
+    auto bytes = base::read_whole_file(path, kDiagramByteLimit);
+    if (!bytes) {
+        if (bytes.error() == std::errc::file_too_large) return std::unexpected(std::string(kTooLarge));
+        return std::unexpected(base::error_text(bytes.error()));
+    }
+    return import_diagram_bytes(call.states, path.filename().string(), *bytes);
+}
+
+} // namespace quav::app::commands

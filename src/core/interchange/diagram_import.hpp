@@ -1,0 +1,87 @@
+// Room core/interchange, diagram files of other tools: recognising an incoming file and reading
+// it into one import result, writing chosen views out in another tool's format, the XML and
+// deflate layers those readers and writers share, and the small text helpers they have in
+// common (label cleaning, entity decoding, XML escaping, kind words).
+//
+// Every reader and writer here is a pure function of its arguments; none keeps state, takes a
+// lock or touches the model. An importer hands its result over in the records below; the edit
+// engine's import step (diagram_import_step.hpp) turns them into elements, relationships and
+// one view per page as a single undoable step.
+#pragma once
+
+#include "core/model/column.hpp"
+#include "core/vocabulary/element_kind.hpp"
+#include "core/vocabulary/rel_kind.hpp"
+#include "core/vocabulary/viewpoint.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quav::core::interchange {
+
+// Pixels, origin top-left, y growing downwards; absolute on the page.
+struct Bounds {
+    double x = 0;
+    double y = 0;
+    double w = 0;
+    double h = 0;
+
+    friend bool operator==(const Bounds&, const Bounds&) = default;
+};
+
+// One shape of a page.
+struct ImportedElement {
+    std::optional<Bounds> bounds;
+    // The shape's identifier in the file; parents, shown lists and connector ends use it.
+    std::string source_id;
+    std::string name;
+    std::string description;
+    std::string technology;
+    // Free text the kind is guessed from when `kind` is none (a style text, a shape name).
+    std::string hint;
+    std::vector<model::Column> columns;
+    std::optional<std::string> parent;
+    // The model element the shape was exported from; when not blank the import reuses the id.
+    std::optional<std::string> model_id;
+    bool external = false;
+    bool container = false;
+    std::optional<vocabulary::ElementKind> kind;
+
+    friend bool operator==(const ImportedElement&, const ImportedElement&) = default;
+};
+
+// One connector; its ends are `source_id`s of the same page.
+struct ImportedRelationship {
+    std::string source;
+    std::string target;
+    std::string label;
+    std::string technology;
+    std::optional<vocabulary::RelKind> kind;
+
+    friend bool operator==(const ImportedRelationship&, const ImportedRelationship&) = default;
+};
+
+// One page or view of the file; it becomes one view of the model.
+struct ImportedDiagram {
+    std::string name;
+    std::vector<ImportedElement> elements;
+    std::vector<ImportedRelationship> relationships;
+    // None: every element of the page is shown.
+    std::optional<std::vector<std::string>> node_ids;
+    std::optional<vocabulary::Viewpoint> viewpoint;
+
+    friend bool operator==(const ImportedDiagram&, const ImportedDiagram&) = default;
+};
+
+struct DiagramImport {
+    std::string name;
+    // "drawio", "visio", "structurizr" or "plantuml".
+    std::string source;
+    std::vector<ImportedDiagram> diagrams;
+    std::vector<std::string> warnings;
+
+    friend bool operator==(const DiagramImport&, const DiagramImport&) = default;
+};
+
+} // namespace quav::core::interchange

@@ -1,0 +1,218 @@
+#include "core/interchange/diagram_import_step.hpp"
+
+#include "base/unicode_text.hpp"
+#include "core/draft/history_step.hpp"
+#include "core/interchange/routines.hpp"
+#include "core/interchange/text_helpers.hpp"
+#include "core/merge/kind_guess.hpp"
+#include "core/model/lookup.hpp"
+#include "core/summary/describe_changes.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace quav::core::interchange {
+
+namespace {
+
+using vocabulary::ElementKind;
+using vocabulary::Viewpoint;
+
+constexpr std::size_t kShapeStyleChars = 120;
+constexpr double kCanvasWidth = 160;
+constexpr double kDefaultBase = 160;
+constexpr double kMinimumWidth = 140;
+constexpr double kMinimumHeight = 60;
+
+ElementKind kind_of(const ImportedElement& shape) {
+    if (shape.kind) return *shape.kind;
+    if (!shape.columns.empty()) return ElementKind::table;
+    ElementKind guess = merge::guess_element_kind(shape.hint, shape.name);
+    if (guess == ElementKind::software_system && shape.container) return ElementKind::group;
+    return guess;
+}
+
+bool in_range(ElementKind kind, ElementKind first, ElementKind last) {
+    return static_cast<int>(kind) >= static_cast<int>(first) && static_cast<int>(kind) <= static_cast<int>(last);
+}
+
+Viewpoint inferred_viewpoint(const std::vector<ElementKind>& kinds) {
+    double n = kinds.empty() ? 1.0 : static_cast<double>(kinds.size());
+    auto share = [&](auto test) { return static_cast<double>(std::ranges::count_if(kinds, test)) / n; };
+    if (share([](ElementKind k) { return k == ElementKind::table; }) > 0.6) return Viewpoint::data_model;
+    if (share([](ElementKind k) { return k == ElementKind::person || k == ElementKind::software_system; }) > 0.8)
+        return Viewpoint::system_context;
+    if (share([](ElementKind k) { return in_range(k, ElementKind::cloud_region, ElementKind::secret); }) > 0.5)
+        return Viewpoint::deployment;
+    if (share([](ElementKind k) { return in_range(k, ElementKind::catalog, ElementKind::model_version); }) > 0.5)
+        return Viewpoint::data_flow;
+    return Viewpoint::custom;
+}
+
+double scale_of(const std::map<std::string, Bounds>& rectangles) {
+    std::vector<double> widths;
+    for (const auto& [id, bounds] : rectangles)
+        if (bounds.w > 0) widths.push_back(bounds.w);
+    double base = kDefaultBase;
+    if (!widths.empty()) {
+        std::ranges::sort(widths);
+        base = std::max(widths[widths.size() / 2], 1.0);
+    }
+    return std::clamp(kCanvasWidth / base, 1.0, 3.0);
+}
+
+void place_geometry(model::Model& model, const PageGeometry& geometry) {
+    if (geometry.rectangles.empty()) return;
+    auto index = model::view_index(model, geometry.view_id);
+    if (!index) return;
+    double scale = scale_of(geometry.rectangles);
+    std::unordered_set<std::string_view> column_holders;
+    for (const auto& element : model.elements)
+        if (!element->columns.empty()) column_holders.insert(element->id);
+    model::edit(model.views[*index], [&](model::View& view) {
+        for (auto& node : view.nodes) {
+            auto found = geometry.rectangles.find(node.element);
+            if (found == geometry.rectangles.end()) continue;
+            const Bounds& box = found->second;
+            double x = std::round(box.x * scale);
+            double y = std::round(box.y * scale);
+            if (column_holders.contains(node.element)) {
+                node = model::place_node(std::move(node.element), x, y);
+                continue;
+            }
+            node = model::place_node(std::move(node.element), x, y, std::round(std::max(box.w * scale, kMinimumWidth)),
+                                     std::round(std::max(box.h * scale, kMinimumHeight)));
+        }
+    });
+}
+
+} // namespace
+
+DiagramImportPlan diagram_to_import(const DiagramImport& diagram) {
+    DiagramImportPlan plan;
+    plan.import.source = diagram.source;
+    const std::string slug = diagram_slug(diagram.name);
+    std::map<std::pair<std::string, ElementKind>, std::string> by_name_and_kind;
+    std::unordered_set<std::string> made;
+    const bool several_pages = diagram.diagrams.size() >= 2;
+
+    for (std::size_t page_index = 0; page_index < diagram.diagrams.size(); ++page_index) {
+        const ImportedDiagram& page = diagram.diagrams[page_index];
+        const bool single = !several_pages || page.node_ids.has_value();
+        std::unordered_map<std::string, std::string> shape_ids;
+        std::unordered_set<std::string> used_on_page;
+        std::vector<ElementKind> made_kinds;
+
+        for (const auto& shape : page.elements) {
+            std::string id;
+            if (shape.model_id && !base::trim_white_space(*shape.model_id).empty()) {
+                id = std::string(base::trim_white_space(*shape.model_id));
+            } else if (single) {
+                id = fmt::format("{}:{}/{}", diagram.source, slug, shape.source_id);
+            } else {
+                std::string name = base::to_lower(base::trim_white_space(shape.name));
+                auto key = std::pair{name, kind_of(shape)};
+                auto known = name.empty() ? by_name_and_kind.end() : by_name_and_kind.find(key);
+                if (known != by_name_and_kind.end() && !used_on_page.contains(known->second)) {
+                    id = known->second;
+                } else {
+                    id = fmt::format("{}:{}/{}/{}", diagram.source, slug, page_index, shape.source_id);
+                    if (!name.empty()) by_name_and_kind.try_emplace(std::move(key), id);
+                }
+            }
+            used_on_page.insert(id);
+            shape_ids.insert_or_assign(shape.source_id, std::move(id));
+        }
+
+        PageGeometry geometry;
+        geometry.view_id = fmt::format("{}-view:{}/{}", diagram.source, slug, page_index);
+        merge::ImportViewSpec view;
+        view.id = geometry.view_id;
+        std::string_view page_name = page.name;
+        bool page_named = !base::trim_white_space(page_name).empty() && (several_pages || !page_name.starts_with("Page-"));
+        view.name = page_named ? page.name : diagram.name;
+        view.description = fmt::format("Imported from {}", source_tool_label(diagram.source));
+
+        std::unordered_set<std::string_view> shown;
+        if (page.node_ids)
+            for (const auto& id : *page.node_ids) shown.insert(id);
+        for (const auto& shape : page.elements) {
+            const std::string& id = shape_ids.at(shape.source_id);
+            if (!page.node_ids || shown.contains(shape.source_id)) {
+                view.element_ids.push_back(id);
+                if (shape.bounds) geometry.rectangles.insert_or_assign(id, *shape.bounds);
+            }
+            if (!made.insert(id).second) continue;
+            ElementKind kind = kind_of(shape);
+            model::Element element = model::new_element(id, kind, shape.name.empty() ? "(unnamed)" : shape.name);
+            element.description = shape.description;
+            element.technology = shape.technology;
+            if (shape.external) element.tags.emplace_back("external");
+            element.columns = shape.columns;
+            if (shape.parent)
+                if (auto parent = shape_ids.find(*shape.parent); parent != shape_ids.end()) element.parent = parent->second;
+            // The hint is the style a shape was drawn with (draw.io adds its C4 type after a blank).
+            element.properties.emplace("source.shape",
+                                      std::string(first_chars(base::trim_white_space(shape.hint), kShapeStyleChars)));
+            made_kinds.push_back(kind);
+            plan.import.elements.push_back(std::move(element));
+        }
+
+        if (!page.elements.empty()) {
+            for (const auto& connection : page.relationships) {
+                auto source = shape_ids.find(connection.source);
+                auto target = shape_ids.find(connection.target);
+                if (source == shape_ids.end() || target == shape_ids.end() || connection.source == connection.target)
+                    continue;
+                merge::ImportRelationship line;
+                line.source = source->second;
+                line.target = target->second;
+                line.label = connection.label;
+                line.technology = connection.technology;
+                line.kind = connection.kind ? *connection.kind : infer_relationship_kind(connection.label, Dashed::no);
+                plan.import.relationships.push_back(std::move(line));
+            }
+        }
+        view.viewpoint = page.viewpoint ? *page.viewpoint : inferred_viewpoint(made_kinds);
+        plan.import.views.push_back(std::move(view));
+        plan.geometries.push_back(std::move(geometry));
+    }
+    return plan;
+}
+
+model::CoreResult<DiagramImportOutcome> apply_diagram_import(edit::DocumentState& state, DiagramImport diagram,
+                                                             const merge::MergeSteps& steps) {
+    DiagramImportPlan plan = diagram_to_import(diagram);
+    std::string label = fmt::format("Import {} ({})", diagram.name, source_tool_label(diagram.source));
+
+    std::size_t matched = 0;
+    {
+        std::unordered_set<std::string_view> existing;
+        for (const auto& element : state.model.elements) existing.insert(element->id);
+        for (const auto& page : diagram.diagrams)
+            for (const auto& shape : page.elements)
+                if (shape.model_id && existing.contains(base::trim_white_space(*shape.model_id))) ++matched;
+    }
+
+    model::Model before = model::clone_model(state.model);
+    auto summary = merge::merge_model(state.model, std::move(plan.import), steps);
+    if (!summary) {
+        state.model = std::move(before);
+        return std::unexpected(std::move(summary).error());
+    }
+    for (const auto& geometry : plan.geometries) place_geometry(state.model, geometry);
+
+    DiagramImportOutcome outcome;
+    outcome.summary = std::move(*summary);
+    outcome.summary.changes = summary::describe_changes(before, state.model);
+    draft::record_change(state, std::move(before), std::move(label));
+    outcome.notes = std::move(diagram.warnings);
+    if (matched > 0) outcome.notes.push_back(fmt::format("{} shape(s) matched existing elements.", matched));
+    return outcome;
+}
+
+} // namespace quav::core::interchange

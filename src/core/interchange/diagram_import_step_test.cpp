@@ -1,0 +1,140 @@
+#include "core/interchange/diagram_import_step.hpp"
+#include "core/model/lookup.hpp"
+#include "core/model/view_membership.hpp"
+
+#include <gtest/gtest.h>
+
+namespace quav::core::interchange {
+namespace {
+
+using vocabulary::ElementKind;
+
+ImportedElement shape(std::string id, std::string name, std::optional<Bounds> bounds = {},
+                      std::optional<ElementKind> kind = ElementKind::service) {
+    ImportedElement element;
+    element.source_id = std::move(id);
+    element.name = std::move(name);
+    element.bounds = bounds;
+    element.kind = kind;
+    return element;
+}
+
+TEST(DiagramToImport, GivesIdsViewsAndSharesShapesAcrossPages) {
+    DiagramImport single;
+    single.name = "Order flow";
+    single.source = "drawio";
+    single.diagrams.push_back(ImportedDiagram{.name = "Page-1", .elements = {shape("7", "Shop")}});
+    auto plan = diagram_to_import(single);
+    ASSERT_EQ(plan.import.views.size(), 1u);
+    EXPECT_EQ(plan.import.views[0].id, "drawio-view:order-flow/0");
+    EXPECT_EQ(plan.import.views[0].name, "Order flow");
+    EXPECT_EQ(plan.import.views[0].description, "Imported from draw.io");
+    EXPECT_EQ(plan.import.elements[0].id, "drawio:order-flow/7");
+
+    DiagramImport sales;
+    sales.name = "Sales";
+    sales.source = "drawio";
+    auto table = [](std::string id, std::string name) {
+        ImportedElement element = shape(std::move(id), std::move(name), {}, std::nullopt);
+        element.columns = {model::Column{.name = "id"}};
+        return element;
+    };
+    sales.diagrams.push_back(ImportedDiagram{.name = "One", .elements = {table("4", "  orders "), table("5", "Orders")}});
+    sales.diagrams.push_back(ImportedDiagram{.name = "Two", .elements = {table("9", "ORDERS"), shape("x", "")}});
+    ImportedElement pinned = shape("p", "Pinned");
+    pinned.model_id = " app-3 ";
+    sales.diagrams[1].elements.push_back(pinned);
+    plan = diagram_to_import(sales);
+    std::vector<std::string> ids;
+    for (const auto& element : plan.import.elements) ids.push_back(element.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"drawio:sales/0/4", "drawio:sales/0/5", "drawio:sales/1/x", "app-3"}));
+    EXPECT_EQ(plan.import.elements[0].name, "  orders ");
+    EXPECT_EQ(plan.import.elements[2].name, "(unnamed)");
+    EXPECT_EQ(plan.import.views[1].element_ids,
+              (std::vector<std::string>{"drawio:sales/0/4", "drawio:sales/1/x", "app-3"}));
+    EXPECT_EQ(plan.import.views[0].viewpoint, vocabulary::Viewpoint::data_model);
+}
+
+TEST(ApplyDiagramImport, ScalesGeometryAndIsOneUndoStep) {
+    edit::DocumentState state;
+    state.model = model::empty_model();
+    const model::Model original = state.model;
+    DiagramImport diagram;
+    diagram.name = "Order flow";
+    diagram.source = "drawio";
+    diagram.diagrams.push_back(ImportedDiagram{
+        .name = "Page-1",
+        .elements = {shape("1", "A", Bounds{0, 0, 80, 40}), shape("2", "B", Bounds{100, 50, 120, 60}),
+                     shape("3", "C", Bounds{0, 0, 120, 60})},
+        .relationships = {ImportedRelationship{.source = "1", .target = "2", .label = "calls"},
+                          ImportedRelationship{.source = "1", .target = "1"},
+                          ImportedRelationship{.source = "1", .target = "elsewhere"}}});
+    diagram.warnings = {"page: a warning"};
+    auto outcome = apply_diagram_import(state, diagram);
+    ASSERT_TRUE(outcome.has_value()) << model::fmt_core_error(outcome.error());
+    EXPECT_EQ(outcome->summary.elements_added, 3u);
+    EXPECT_EQ(outcome->summary.relationships_added, 1u);
+    EXPECT_EQ(outcome->notes, (std::vector<std::string>{"page: a warning"}));
+    ASSERT_EQ(state.undo.size(), 1u);
+    EXPECT_EQ(state.undo.back().label, "Import Order flow (draw.io)");
+    EXPECT_TRUE(state.dirty);
+    const auto* view = model::find_view(state.model, "drawio-view:order-flow/0");
+    ASSERT_TRUE(view);
+    const auto* b = model::node_for_element(view->nodes, "drawio:order-flow/2");
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->x, 133);
+    EXPECT_EQ(b->y, 67);
+    EXPECT_EQ(b->w, 160);
+    EXPECT_EQ(b->h, 80);
+
+    // The same import again changes nothing and records nothing.
+    auto again = apply_diagram_import(state, diagram);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(state.undo.size(), 1u);
+
+    ASSERT_TRUE(edit::undo_edit(state));
+    EXPECT_EQ(state.model, original);
+}
+
+TEST(ApplyDiagramImport, AFailedMergeLeavesTheDocumentAsItWas) {
+    edit::DocumentState state;
+    state.model = model::empty_model();
+    state.dirty = false;
+    const model::Model original = state.model;
+    const auto revision = state.revision;
+    DiagramImport diagram;
+    diagram.name = "x";
+    diagram.source = "drawio";
+    diagram.diagrams.push_back(ImportedDiagram{.name = "p", .elements = {shape("1", "A", Bounds{0, 0, 10, 10})}});
+    merge::MergeSteps failing;
+    failing.layout = [](model::Model&, std::string_view) -> model::CoreResult<void> {
+        return std::unexpected(model::CoreError::invalid("layout failed"));
+    };
+    auto outcome = apply_diagram_import(state, diagram, failing);
+    ASSERT_FALSE(outcome.has_value());
+    EXPECT_EQ(state.model, original);
+    EXPECT_TRUE(state.undo.empty());
+    EXPECT_FALSE(state.dirty);
+    EXPECT_EQ(state.revision, revision);
+}
+
+TEST(ApplyDiagramImport, NotesShapesThatAimAtElementsAlreadyThere) {
+    edit::DocumentState state;
+    state.model = model::empty_model();
+    state.model.elements.push_back(model::share(model::new_element("app-3", ElementKind::service, "Billing")));
+    DiagramImport diagram;
+    diagram.name = "x";
+    diagram.source = "drawio";
+    ImportedElement foreign = shape("1", "Renamed", Bounds{0, 0, 10, 10});
+    foreign.model_id = "app-3";
+    diagram.diagrams.push_back(ImportedDiagram{.name = "p", .elements = {foreign}});
+    auto outcome = apply_diagram_import(state, diagram);
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(outcome->notes, (std::vector<std::string>{"1 shape(s) matched existing elements."}));
+    EXPECT_EQ(model::find_element(state.model, "app-3")->name, "Renamed");
+    ASSERT_TRUE(edit::undo_edit(state));
+    EXPECT_EQ(model::find_element(state.model, "app-3")->name, "Billing");
+}
+
+} // namespace
+} // namespace quav::core::interchange

@@ -1,0 +1,356 @@
+#include "core/interchange/drawio_export.hpp"
+
+#include "base/unicode_text.hpp"
+#include "core/interchange/export_nodes.hpp"
+#include "core/interchange/text_helpers.hpp"
+#include "core/model/view_membership.hpp"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace quav::core::interchange {
+
+namespace {
+
+using vocabulary::ElementKind;
+using vocabulary::RelKind;
+
+struct Colours {
+    std::string_view fill;
+    std::string_view stroke;
+};
+
+Colours kind_colours(ElementKind kind) {
+    switch (kind) {
+    case ElementKind::person:
+    case ElementKind::capability:
+    case ElementKind::process:
+    case ElementKind::team:
+    case ElementKind::policy:
+    case ElementKind::control:
+    case ElementKind::decision:
+    case ElementKind::glossary_term: return {"#fff2cc", "#d6b656"};
+    case ElementKind::group:
+    case ElementKind::software_system:
+    case ElementKind::container:
+    case ElementKind::component: return {"#dae8fc", "#6c8ebf"};
+    case ElementKind::application:
+    case ElementKind::service:
+    case ElementKind::api:
+    case ElementKind::user_interface:
+    case ElementKind::model_endpoint: return {"#d5e8d4", "#82b366"};
+    case ElementKind::catalog:
+    case ElementKind::schema:
+    case ElementKind::database:
+    case ElementKind::data_warehouse:
+    case ElementKind::data_lake:
+    case ElementKind::dataset:
+    case ElementKind::table:
+    case ElementKind::entity:
+    case ElementKind::pipeline:
+    case ElementKind::report:
+    case ElementKind::data_product:
+    case ElementKind::ml_model:
+    case ElementKind::model_version: return {"#e1d5e7", "#9673a6"};
+    case ElementKind::queue:
+    case ElementKind::event_stream:
+    case ElementKind::api_gateway:
+    case ElementKind::file_transfer: return {"#ffe6cc", "#d79b00"};
+    case ElementKind::cloud_region:
+    case ElementKind::environment:
+    case ElementKind::network:
+    case ElementKind::server:
+    case ElementKind::virtual_machine:
+    case ElementKind::cluster:
+    case ElementKind::load_balancer:
+    case ElementKind::storage: return {"#f5f5f5", "#666666"};
+    case ElementKind::firewall:
+    case ElementKind::identity_provider:
+    case ElementKind::key_vault:
+    case ElementKind::secret: return {"#f8cecc", "#b85450"};
+    case ElementKind::code_package:
+    case ElementKind::code_module:
+    case ElementKind::code_class:
+    case ElementKind::code_function:
+    case ElementKind::code_variable: return {"#eeeeee", "#888888"};
+    case ElementKind::note:
+    case ElementKind::text_label: return {"#fff9c4", "#e6c200"};
+    }
+    return {"#f5f5f5", "#666666"};
+}
+
+std::string_view shape_part(ElementKind kind) {
+    switch (kind) {
+    case ElementKind::person: return "rounded=1;arcSize=40;";
+    case ElementKind::process:
+    case ElementKind::pipeline:
+    case ElementKind::model_version:
+    case ElementKind::code_function:
+    case ElementKind::code_variable: return "rounded=1;arcSize=50;";
+    case ElementKind::api:
+    case ElementKind::ml_model:
+    case ElementKind::model_endpoint:
+    case ElementKind::api_gateway:
+    case ElementKind::load_balancer: return "shape=hexagon;perimeter=hexagonPerimeter2;size=0.08;";
+    case ElementKind::database:
+    case ElementKind::data_warehouse:
+    case ElementKind::data_lake:
+    case ElementKind::storage: return "shape=cylinder3;boundedLbl=1;backgroundOutline=1;size=10;";
+    case ElementKind::dataset:
+    case ElementKind::report:
+    case ElementKind::file_transfer:
+    case ElementKind::policy:
+    case ElementKind::decision:
+    case ElementKind::glossary_term:
+    case ElementKind::code_module: return "shape=document;boundedLbl=1;size=0.15;";
+    case ElementKind::queue:
+    case ElementKind::event_stream: return "shape=process;backgroundOutline=1;";
+    case ElementKind::note: return "shape=note;size=14;";
+    case ElementKind::text_label: return "";
+    default: return "rounded=1;arcSize=8;";
+    }
+}
+
+constexpr std::string_view kExternalTag = "external";
+constexpr std::string_view kContainerStyle =
+    "rounded=1;arcSize=2;whiteSpace=wrap;html=1;container=1;collapsible=0;fillColor=none;dashed=1;strokeColor=";
+constexpr std::string_view kContainerStyleTail = ";verticalAlign=top;align=left;spacingLeft=10;";
+constexpr std::string_view kTableStyle =
+    "swimlane;fontStyle=1;childLayout=stackLayout;horizontal=1;startSize=30;horizontalStack=0;resizeParent=1;"
+    "resizeParentMax=0;resizeLast=0;collapsible=1;marginBottom=0;html=1;fillColor=";
+constexpr std::string_view kTextStyle =
+    "text;html=1;align=left;verticalAlign=top;whiteSpace=wrap;strokeColor=none;fillColor=none;";
+constexpr std::string_view kRowStyle =
+    "text;strokeColor=none;fillColor=none;align=left;verticalAlign=middle;spacingLeft=4;spacingRight=4;"
+    "overflow=hidden;rotatable=0;points=[[0,0.5],[1,0.5]];portConstraint=eastwest;html=1;";
+constexpr std::string_view kEdgeStyle =
+    "edgeStyle=orthogonalEdgeStyle;rounded=1;orthogonalLoop=1;jettySize=auto;html=1;";
+
+bool is_external(const model::Element& element) {
+    return std::ranges::find(element.tags, kExternalTag) != element.tags.end();
+}
+
+std::string node_label(const ExportNode& node) {
+    const model::Element& element = *node.element;
+    std::string label = "<b>";
+    append_html_escaped(label, element.name);
+    label += "</b>";
+    if (node.is_container) {
+        if (!element.technology.empty()) {
+            label += " [";
+            append_html_escaped(label, element.technology);
+            label += "]";
+        }
+        return label;
+    }
+    label += "<br><font style=\"font-size:10px\">[";
+    append_html_escaped(label, vocabulary::element_kind_label(element.kind));
+    if (!element.technology.empty()) {
+        label += ": ";
+        append_html_escaped(label, element.technology);
+    }
+    label += "]</font>";
+    if (!element.description.empty()) {
+        label += "<br><font style=\"font-size:10px\">";
+        append_html_escaped(label, first_chars(element.description, 160));
+        label += "</font>";
+    }
+    return label;
+}
+
+std::string node_style(const ExportNode& node) {
+    const model::Element& element = *node.element;
+    Colours colours = kind_colours(element.kind);
+    std::string style;
+    if (node.is_container) {
+        style += kContainerStyle;
+        style += colours.stroke;
+        style += kContainerStyleTail;
+        return style;
+    }
+    if (node.shows_columns) {
+        style += kTableStyle;
+        style += colours.fill;
+        style += ";strokeColor=";
+        style += colours.stroke;
+        style += ";";
+        return style;
+    }
+    if (element.kind == ElementKind::text_label) return std::string(kTextStyle);
+    bool external = is_external(element);
+    if (external) colours = {"#f5f5f5", "#999999"};
+    style += shape_part(element.kind);
+    style += "whiteSpace=wrap;html=1;fillColor=";
+    style += colours.fill;
+    style += ";strokeColor=";
+    style += colours.stroke;
+    style += ";";
+    if (external) style += "dashed=1;";
+    return style;
+}
+
+std::string row_text(const model::Column& column) {
+    std::string text;
+    if (column.key == "pk") text += "PK ";
+    else if (column.key == "fk") text += "FK ";
+    append_html_escaped(text, column.name);
+    text += ": ";
+    append_html_escaped(text, column.data_type);
+    if (!column.nullable && column.key != "pk") text += " NOT NULL";
+    return text;
+}
+
+class DrawioWriter {
+public:
+    explicit DrawioWriter(std::string& out) : out_(out) {}
+
+    void attribute(std::string_view name, std::string_view value) {
+        out_ += ' ';
+        out_ += name;
+        out_ += "=\"";
+        append_xml_escaped(out_, value);
+        out_ += '"';
+    }
+    void number(std::string_view name, double value) {
+        out_ += ' ';
+        out_ += name;
+        out_ += "=\"";
+        append_number(out_, value);
+        out_ += '"';
+    }
+    void text(std::string_view raw) { out_ += raw; }
+
+private:
+    std::string& out_;
+};
+
+void write_view(std::string& out, const model::Model& model, const model::View& view, std::size_t index) {
+    DrawioWriter xml(out);
+    out += "  <diagram id=\"view-";
+    append_number(out, static_cast<double>(index));
+    out += "\"";
+    xml.attribute("name", view.name);
+    out += ">\n    <mxGraphModel grid=\"1\" gridSize=\"10\" guides=\"1\" tooltips=\"1\" connect=\"1\" arrows=\"1\" "
+           "fold=\"1\" page=\"0\" pageScale=\"1\" math=\"0\" shadow=\"0\">\n      <root>\n        <mxCell id=\"0\"/>\n"
+           "        <mxCell id=\"1\" parent=\"0\"/>\n";
+
+    std::vector<ExportNode> nodes = layout_export_nodes(model, view);
+    std::unordered_map<std::string_view, std::string> cell_ids;
+    std::unordered_map<std::string_view, std::pair<double, double>> positions;
+    cell_ids.reserve(nodes.size());
+    positions.reserve(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        std::string id = "n";
+        append_number(id, static_cast<double>(i));
+        cell_ids.insert_or_assign(nodes[i].element->id, std::move(id));
+        positions.insert_or_assign(nodes[i].element->id, std::pair{nodes[i].x, nodes[i].y});
+    }
+
+    for (const auto& node : nodes) {
+        const model::Element& element = *node.element;
+        const std::string& cell_id = cell_ids.at(element.id);
+        std::string_view parent = "1";
+        double x = node.x;
+        double y = node.y;
+        if (node.container) {
+            if (auto found = cell_ids.find(*node.container); found != cell_ids.end()) {
+                parent = found->second;
+                auto [container_x, container_y] = positions.at(*node.container);
+                x -= container_x;
+                y -= container_y;
+            }
+        }
+        double height = node.h;
+        std::string label;
+        if (node.shows_columns && !node.is_container) {
+            height = 30 + 22 * static_cast<double>(element.columns.size());
+            append_html_escaped(label, element.name);
+        } else {
+            label = node_label(node);
+        }
+        out += "        <object";
+        xml.attribute("id", cell_id);
+        xml.attribute("label", label);
+        out += " quav_kind=\"";
+        out += vocabulary::name(element.kind);
+        out += "\"";
+        xml.attribute("quav_id", element.id);
+        xml.attribute("quav_name", element.name);
+        xml.attribute("quav_technology", element.technology);
+        xml.attribute("quav_description", first_chars(element.description, 400));
+        out += ">\n          <mxCell";
+        xml.attribute("style", node_style(node));
+        out += " vertex=\"1\"";
+        xml.attribute("parent", parent);
+        out += ">\n            <mxGeometry";
+        xml.number("x", x);
+        xml.number("y", y);
+        xml.number("width", node.w);
+        xml.number("height", height);
+        out += " as=\"geometry\"/>\n          </mxCell>\n        </object>\n";
+
+        if (!node.shows_columns) continue;
+        for (std::size_t k = 0; k < element.columns.size(); ++k) {
+            const model::Column& column = element.columns[k];
+            std::string row_id = cell_id;
+            row_id += "-c";
+            append_number(row_id, static_cast<double>(k));
+            out += "        <mxCell";
+            xml.attribute("id", row_id);
+            xml.attribute("value", row_text(column));
+            out += " style=\"";
+            out += kRowStyle;
+            if (column.key == "pk") out += "fontStyle=1;";
+            out += "\" vertex=\"1\"";
+            xml.attribute("parent", cell_id);
+            out += ">\n          <mxGeometry";
+            xml.number("y", 30 + 22 * static_cast<double>(k));
+            xml.number("width", node.w);
+            out += " height=\"22\" as=\"geometry\"/>\n        </mxCell>\n";
+        }
+    }
+
+    if (!nodes.empty()) {
+        auto relationships = model::view_relationships(model, view);
+        for (std::size_t k = 0; k < relationships.size(); ++k) {
+            const model::Relationship& relationship = *relationships[k];
+            auto source = cell_ids.find(relationship.source);
+            auto target = cell_ids.find(relationship.target);
+            if (source == cell_ids.end() || target == cell_ids.end()) continue;
+            std::string label =
+                relationship.label.empty() ? std::string(vocabulary::rel_kind_verb(relationship.kind)) : relationship.label;
+            if (!relationship.technology.empty()) {
+                label += " [";
+                label += relationship.technology;
+                label += "]";
+            }
+            out += "        <object id=\"e";
+            append_number(out, static_cast<double>(k));
+            out += "\"";
+            xml.attribute("label", label);
+            out += " quav_rel=\"";
+            out += vocabulary::name(relationship.kind);
+            out += "\">\n          <mxCell style=\"";
+            out += kEdgeStyle;
+            out += relationship.kind == RelKind::references ? "endArrow=ERmandOne;startArrow=ERmany;"
+                                                            : "endArrow=block;endFill=1;";
+            if (vocabulary::is_dashed(relationship.kind)) out += "dashed=1;";
+            out += "fontSize=10;\" edge=\"1\" parent=\"1\"";
+            xml.attribute("source", source->second);
+            xml.attribute("target", target->second);
+            out += ">\n            <mxGeometry relative=\"1\" as=\"geometry\"/>\n          </mxCell>\n        </object>\n";
+        }
+    }
+    out += "      </root>\n    </mxGraphModel>\n  </diagram>\n";
+}
+
+} // namespace
+
+std::string export_drawio(const model::Model& model, std::span<const model::View* const> views) {
+    std::string out = "<mxfile host=\"Ruvek\" type=\"device\">\n";
+    for (std::size_t i = 0; i < views.size(); ++i) write_view(out, model, *views[i], i);
+    out += "</mxfile>\n";
+    return out;
+}
+
+} // namespace quav::core::interchange

@@ -1,0 +1,558 @@
+// The shape step of the draw.io reader: which cells of a page are elements, what each one is
+// called and what kind it is, absolute positions, tables, containers and frames drawn around
+// other shapes, and connectors between the shapes that survive.
+#include "base/unicode_text.hpp"
+#include "core/interchange/drawio_cells.hpp"
+#include "core/interchange/drawio_reader.hpp"
+#include "core/interchange/text_helpers.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace quav::core::interchange {
+
+namespace {
+
+using vocabulary::ElementKind;
+using Index = std::size_t;
+
+constexpr std::string_view kGroupName = "Group";
+
+struct PageCells {
+    const std::vector<DrawioCell>& cells;
+    std::unordered_map<std::string_view, Index> by_id;
+    std::unordered_map<std::string_view, std::vector<Index>> children;
+    std::unordered_set<std::string_view> table_ids;
+
+    explicit PageCells(const std::vector<DrawioCell>& list) : cells(list) {
+        by_id.reserve(list.size());
+        for (Index i = 0; i < list.size(); ++i) {
+            by_id.insert_or_assign(list[i].id, i);
+            children[list[i].parent].push_back(i);
+        }
+    }
+
+    [[nodiscard]] const DrawioCell* find(std::string_view id) const {
+        auto found = by_id.find(id);
+        return found == by_id.end() ? nullptr : &cells[found->second];
+    }
+
+    [[nodiscard]] const std::vector<Index>* children_of(std::string_view id) const {
+        auto found = children.find(id);
+        return found == children.end() || found->second.empty() ? nullptr : &found->second;
+    }
+
+    // The nearest table above each cell, worked out once for the page: every cell of a table
+    // asks, and a walk per cell cost a hash set per cell. A page whose parent links loop still
+    // ends: a cell met again on the walk in progress gives no table.
+    std::vector<std::optional<std::string_view>> table_of;
+
+    void find_tables() {
+        enum class Walk : std::uint8_t { fresh, open, done };
+        std::vector<Walk> walk(cells.size(), Walk::fresh);
+        table_of.assign(cells.size(), std::nullopt);
+        std::vector<Index> path;
+        for (Index start = 0; start < cells.size(); ++start) {
+            if (walk[start] == Walk::done) continue;
+            path.assign(1, start);
+            walk[start] = Walk::open;
+            std::optional<std::string_view> answer;
+            std::string_view id = cells[start].parent;
+            while (true) {
+                auto found = by_id.find(id);
+                if (found == by_id.end()) break;
+                if (table_ids.contains(id)) {
+                    answer = id;
+                    break;
+                }
+                Index above = found->second;
+                if (walk[above] == Walk::done) {
+                    answer = table_of[above];
+                    break;
+                }
+                if (walk[above] == Walk::open) break;
+                walk[above] = Walk::open;
+                path.push_back(above);
+                id = cells[above].parent;
+            }
+            for (Index i : path) {
+                table_of[i] = answer;
+                walk[i] = Walk::done;
+            }
+        }
+    }
+
+    [[nodiscard]] std::optional<std::string_view> nearest_table(const DrawioCell& cell) const {
+        return table_of[static_cast<Index>(&cell - cells.data())];
+    }
+};
+
+std::unordered_set<std::string_view> drawio_table_ids(const PageCells& page) {
+    std::unordered_set<std::string_view> tables;
+    for (const auto& cell : page.cells) {
+        if (!cell.vertex) continue;
+        if (style_value(cell.style, "shape") == std::string_view("table")) {
+            tables.insert(cell.id);
+            continue;
+        }
+        if (!cell.style.starts_with("swimlane") || style_value(cell.style, "childLayout") != std::string_view("stackLayout"))
+            continue;
+        const auto* rows = page.children_of(cell.id);
+        if (!rows) continue;
+        bool leaf_rows = std::ranges::all_of(*rows, [&](Index row) {
+            return page.cells[row].vertex && !page.children_of(page.cells[row].id);
+        });
+        if (leaf_rows) tables.insert(cell.id);
+    }
+    return tables;
+}
+
+Markup markup_of(const DrawioCell& cell) {
+    return style_value(cell.style, "html") == std::string_view("1") ? Markup::html : Markup::plain;
+}
+
+// draw.io fills "%name%" from the wrapper's attributes when it shows a label with
+// placeholders="1" (the C4 shapes do); a name without an attribute stays as written.
+std::string filled_label(const DrawioCell& cell) {
+    if (!cell.placeholders || cell.label.find('%') == std::string_view::npos) return std::string(cell.label);
+    Markup markup = markup_of(cell);
+    std::string out;
+    std::string_view rest = cell.label;
+    while (true) {
+        auto open = rest.find('%');
+        if (open == std::string_view::npos) break;
+        auto close = rest.find('%', open + 1);
+        if (close == std::string_view::npos) break;
+        std::string_view name = rest.substr(open + 1, close - open - 1);
+        auto value = name.empty() ? std::nullopt : cell.property(name);
+        out.append(rest.substr(0, open));
+        if (!value) {
+            out.append(rest.substr(open, close - open));
+            rest.remove_prefix(close);
+            continue;
+        }
+        if (markup == Markup::html) append_html_escaped(out, *value);
+        else out.append(*value);
+        rest.remove_prefix(close + 1);
+    }
+    out.append(rest);
+    return out;
+}
+
+bool is_text_cell(const DrawioCell& cell) {
+    return cell.style.starts_with("text;") || cell.style.find(";text;") != std::string_view::npos ||
+           style_value(cell.style, "shape") == std::string_view("text");
+}
+
+void replace_line_feeds(std::string& text) { std::ranges::replace(text, '\n', ' '); }
+
+std::vector<std::string_view> white_space_tokens(std::string_view text) {
+    std::vector<std::string_view> tokens;
+    std::size_t start = std::string_view::npos;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        auto decoded = base::decode_char(text, at);
+        bool space = decoded.code != base::kInvalidByte && base::is_white_space(decoded.code);
+        if (space && start != std::string_view::npos) {
+            tokens.push_back(text.substr(start, at - start));
+            start = std::string_view::npos;
+        } else if (!space && start == std::string_view::npos) {
+            start = at;
+        }
+        at += decoded.length;
+    }
+    if (start != std::string_view::npos) tokens.push_back(text.substr(start));
+    return tokens;
+}
+
+// Without leading and trailing characters that are not letters or digits.
+std::string_view strip_to_alphanumeric(std::string_view token) {
+    auto alphanumeric_at = [&](std::size_t at) {
+        auto decoded = base::decode_char(token, at);
+        return std::pair{decoded.code != base::kInvalidByte && base::is_alphanumeric(decoded.code), decoded.length};
+    };
+    std::size_t start = 0;
+    while (start < token.size()) {
+        auto [keep, length] = alphanumeric_at(start);
+        if (keep) break;
+        start += length;
+    }
+    std::size_t end = token.size();
+    while (end > start) {
+        std::size_t lead = end - 1;
+        while (lead > start && (static_cast<unsigned char>(token[lead]) & 0xC0) == 0x80) --lead;
+        auto [keep, length] = alphanumeric_at(lead);
+        if (keep && lead + length == end) break;
+        end = lead;
+    }
+    return token.substr(start, end - start);
+}
+
+bool is_key_mark(std::string_view word) { return word == "PK" || word == "FK" || word == "UK" || word == "PK,FK"; }
+
+std::optional<model::Column> read_table_row(const PageCells& page, const DrawioCell& row) {
+    std::string text;
+    if (const auto* parts = page.children_of(row.id)) {
+        std::vector<Index> ordered = *parts;
+        std::ranges::stable_sort(ordered, {}, [&](Index i) {
+            const auto& bounds = page.cells[i].bounds;
+            return bounds ? bounds->x : 0.0;
+        });
+        for (Index i : ordered) {
+            std::string part = clean_label(page.cells[i].label, markup_of(page.cells[i]));
+            if (base::trim_white_space(part).empty()) continue;
+            if (!text.empty()) text.push_back(' ');
+            text += part;
+        }
+    } else {
+        text = std::string(row.label);
+    }
+    text = clean_label(text, markup_of(row));
+    replace_line_feeds(text);
+
+    auto tokens = white_space_tokens(text);
+    std::string key;
+    std::size_t first = 0;
+    for (; first < tokens.size(); ++first) {
+        std::string_view token = tokens[first];
+        std::string word = base::to_upper(strip_to_alphanumeric(token));
+        // draw.io's entity shapes number their keys ("PK1", "FK2"); a numbered mark counts as a
+        // mark only before a column name, so a lone column called pk1 keeps its name.
+        std::string_view unnumbered = word;
+        while (!unnumbered.empty() && unnumbered.back() >= '0' && unnumbered.back() <= '9') unnumbered.remove_suffix(1);
+        bool numbered_mark = unnumbered.size() < word.size() && is_key_mark(unnumbered) && first + 1 < tokens.size();
+        if (is_key_mark(word) || numbered_mark) {
+            if (unnumbered.starts_with("PK")) key = "pk";
+            else if (unnumbered == "FK" && key.empty()) key = "fk";
+            continue;
+        }
+        if (token == "#" || token == "\U0001F511") {
+            key = "pk";
+            continue;
+        }
+        if (token == "*" || token == "+" || token == "-") continue;
+        break;
+    }
+    if (first == tokens.size()) return std::nullopt;
+    std::string rest;
+    for (std::size_t i = first; i < tokens.size(); ++i) {
+        if (!rest.empty()) rest.push_back(' ');
+        rest.append(tokens[i]);
+    }
+    auto split = rest.find(':');
+    if (split == std::string::npos) split = rest.find(' ');
+    std::string_view name = rest;
+    std::string_view type;
+    if (split != std::string::npos) {
+        name = std::string_view(rest).substr(0, split);
+        type = std::string_view(rest).substr(split + 1);
+    }
+    name = base::trim_white_space(name);
+    type = base::trim_white_space(type);
+    if (name.empty()) return std::nullopt;
+    model::Column column;
+    column.name = std::string(name);
+    column.nullable = base::to_upper(type).find("NOT NULL") == std::string::npos && key != "pk";
+    std::string data_type(type);
+    for (auto at = data_type.find("NOT NULL"); at != std::string::npos; at = data_type.find("NOT NULL", at))
+        data_type.erase(at, 8);
+    column.data_type = std::string(base::trim_white_space(data_type));
+    column.key = std::move(key);
+    return column;
+}
+
+std::string decoded_property(const DrawioCell& cell, std::string_view name) {
+    return decode_entities(*cell.property(name));
+}
+
+// The first of the attributes present (even when empty), entity-decoded; else the fallback.
+std::string first_property(const DrawioCell& cell, std::initializer_list<std::string_view> names, std::string fallback) {
+    for (auto name : names)
+        if (cell.property(name)) return decoded_property(cell, name);
+    return fallback;
+}
+
+bool encloses(const Bounds& outer, const Bounds& inner) {
+    return inner.x >= outer.x - 1 && inner.y >= outer.y - 1 && inner.x + inner.w <= outer.x + outer.w + 1 &&
+           inner.y + inner.h <= outer.y + outer.h + 1;
+}
+
+double area(const Bounds& bounds) { return bounds.w * bounds.h; }
+
+struct Frame {
+    Index element;
+    Bounds bounds;
+};
+
+std::vector<Frame> find_frames(const std::vector<ImportedElement>& elements) {
+    std::vector<Frame> frames;
+    for (Index i = 0; i < elements.size(); ++i) {
+        const auto& element = elements[i];
+        if (!element.columns.empty() || element.kind == ElementKind::text_label || !element.bounds) continue;
+        std::string hint = base::ascii_lower(element.hint);
+        auto shape = style_value(hint, "shape");
+        std::string_view name = base::trim_white_space(element.name);
+        bool frame = element.container || shape == std::string_view("group") || shape == std::string_view("zone") ||
+                     shape == std::string_view("region");
+        if (!frame && (!shape || shape == std::string_view("rect") || shape == std::string_view("rectangle"))) {
+            frame = name.empty() || element.name == kGroupName ||
+                    style_value(hint, "fillcolor") == std::string_view("none") ||
+                    style_value(hint, "dashed") == std::string_view("1") ||
+                    style_value(hint, "verticalalign") == std::string_view("top");
+        }
+        if (!frame && name.empty()) {
+            int smaller_inside = 0;
+            for (Index j = 0; j < elements.size() && smaller_inside < 2; ++j) {
+                if (j == i || !elements[j].bounds) continue;
+                if (area(*elements[j].bounds) < area(*element.bounds) && encloses(*element.bounds, *elements[j].bounds))
+                    ++smaller_inside;
+            }
+            frame = smaller_inside >= 2;
+        }
+        if (frame) frames.push_back(Frame{i, *element.bounds});
+    }
+    return frames;
+}
+
+// Frames nobody is nested in that still enclose another shape: drawn across other groups
+// (an availability zone across subnets), they cannot be anyone's parent.
+std::unordered_set<std::string> drawio_unnested_frames(const std::vector<Frame>& frames,
+                                                       const std::vector<ImportedElement>& elements,
+                                                       const std::unordered_set<std::string>& used) {
+    std::unordered_set<std::string> unnested;
+    for (const auto& frame : frames) {
+        const auto& id = elements[frame.element].source_id;
+        if (used.contains(id)) continue;
+        for (Index j = 0; j < elements.size(); ++j) {
+            if (j == frame.element || !elements[j].bounds) continue;
+            if (encloses(frame.bounds, *elements[j].bounds)) {
+                unnested.insert(id);
+                break;
+            }
+        }
+    }
+    return unnested;
+}
+
+std::optional<Bounds> absolute_bounds(const PageCells& page, const DrawioCell& cell) {
+    if (!cell.bounds) return std::nullopt;
+    Bounds bounds = *cell.bounds;
+    std::unordered_set<std::string_view> seen{cell.id};
+    std::string_view id = cell.parent;
+    while (seen.insert(id).second) {
+        const DrawioCell* above = page.find(id);
+        if (!above || !above->vertex) break;
+        if (above->bounds) {
+            bounds.x += above->bounds->x;
+            bounds.y += above->bounds->y;
+        }
+        id = above->parent;
+    }
+    if (!std::isfinite(bounds.x) || !std::isfinite(bounds.y)) return std::nullopt;
+    return bounds;
+}
+
+std::optional<ImportedElement> read_shape(const PageCells& page, const DrawioCell& cell) {
+    bool text = is_text_cell(cell);
+    C4Words words = c4_kind_words(filled_label(cell), markup_of(cell));
+    if (text && words.name.empty()) return std::nullopt;
+
+    ImportedElement element;
+    element.source_id = std::string(cell.id);
+    auto c4_type = cell.property("c4Type");
+    element.hint = fmt::format("{} {}", cell.style, c4_type.value_or(""));
+    if (const DrawioCell* above = page.find(cell.parent); above && above->vertex) element.parent = std::string(cell.parent);
+    element.bounds = absolute_bounds(page, cell);
+    if (auto id = cell.property("quav_id")) element.model_id = std::string(*id);
+    element.name = first_property(cell, {"c4Name", "quav_name"}, words.name);
+    element.technology = first_property(cell, {"c4Technology", "quav_technology"}, words.technology);
+    element.description = first_property(cell, {"c4Description", "quav_description"}, words.description);
+
+    auto stated = cell.property("quav_kind");
+    if (auto kind = stated ? element_kind_from_text(*stated) : std::nullopt) {
+        element.kind = kind;
+    } else {
+        element.kind = words.kind;
+        if (!element.kind && c4_type) element.kind = c4_kind_words(fmt::format("[{}]", *c4_type), Markup::plain).kind;
+        if (text) element.kind = ElementKind::text_label;
+        else if (style_value(cell.style, "shape") == std::string_view("note")) element.kind = ElementKind::note;
+    }
+
+    if (c4_type) {
+        element.external = base::ascii_lower(*c4_type).find("external") != std::string::npos;
+    } else {
+        element.external = style_value(cell.style, "dashed") == std::string_view("1") &&
+                           element.kind == ElementKind::software_system;
+    }
+
+    const auto* children = page.children_of(cell.id);
+    if (page.table_ids.contains(cell.id)) {
+        std::vector<Index> rows = *children;
+        std::ranges::stable_sort(rows, {}, [&](Index i) {
+            const auto& bounds = page.cells[i].bounds;
+            return bounds ? bounds->y : 0.0;
+        });
+        for (Index row : rows)
+            if (auto column = read_table_row(page, page.cells[row])) element.columns.push_back(std::move(*column));
+        if (!element.kind) element.kind = ElementKind::table;
+        return element;
+    }
+    element.container = (children && std::ranges::any_of(*children, [&](Index i) { return page.cells[i].vertex; })) ||
+                        style_value(cell.style, "container") == std::string_view("1") ||
+                        cell.style.starts_with("swimlane") || cell.style.starts_with("group");
+    if (element.container && element.name.empty()) element.name = std::string(kGroupName);
+    return element;
+}
+
+// Where a connector ends: the table a row belongs to, or a shape; none when it ends nowhere.
+std::optional<std::string> connector_end(const PageCells& page, const std::unordered_set<std::string>& element_ids,
+                                         std::string_view end) {
+    // A row's table, when the table became a shape (a table inside another table did not).
+    if (const DrawioCell* cell = page.find(end))
+        if (auto table = page.nearest_table(*cell)) {
+            if (!element_ids.contains(std::string(*table))) return std::nullopt;
+            return std::string(*table);
+        }
+    if (element_ids.contains(std::string(end))) return std::string(end);
+    return std::nullopt;
+}
+
+ImportedRelationship read_connector(const DrawioCell& cell, std::string source, std::string target,
+                                    const std::unordered_map<std::string_view, std::vector<std::string>>& edge_labels) {
+    ImportedRelationship relationship{.source = std::move(source), .target = std::move(target)};
+    std::string label = clean_label(filled_label(cell), markup_of(cell));
+    replace_line_feeds(label);
+    label = std::string(base::trim_white_space(label));
+    if (label.empty()) {
+        if (auto found = edge_labels.find(cell.id); found != edge_labels.end()) {
+            std::string joined;
+            for (const auto& part : found->second) {
+                if (!joined.empty()) joined.push_back(' ');
+                joined += part;
+            }
+            label = std::string(base::trim_white_space(joined));
+        }
+    }
+    if (label.find('[') != std::string::npos && label.ends_with(']')) {
+        auto open = label.rfind('[');
+        std::string_view inside = std::string_view(label).substr(open + 1);
+        while (inside.ends_with(']')) inside.remove_suffix(1);
+        relationship.technology = std::string(base::trim_white_space(inside));
+        label = std::string(base::trim_white_space(std::string_view(label).substr(0, open)));
+    }
+    // A C4 connector says what it is in its own attributes; its label only shows them.
+    if (auto description = cell.property("c4Description"); description && !base::trim_white_space(*description).empty())
+        label = std::string(base::trim_white_space(decode_entities(*description)));
+    if (auto technology = cell.property("c4Technology"); technology && !base::trim_white_space(*technology).empty())
+        relationship.technology = std::string(base::trim_white_space(decode_entities(*technology)));
+
+    auto stated = cell.property("quav_rel");
+    if (!stated) stated = cell.property("quavRel");
+    if (auto kind = stated ? rel_kind_from_text(*stated) : std::nullopt) {
+        relationship.kind = kind;
+        // The export writes the kind's verb where a relationship has no label of its own.
+        if (label == vocabulary::rel_kind_verb(*kind)) label.clear();
+    } else {
+        relationship.kind = infer_relationship_kind(
+            label, style_value(cell.style, "dashed") == std::string_view("1") ? Dashed::yes : Dashed::no);
+    }
+    relationship.label = std::move(label);
+    return relationship;
+}
+
+} // namespace
+
+ImportedDiagram drawio_cells_to_model(std::string page_name, const std::vector<DrawioCell>& cells,
+                                      std::vector<std::string>& warnings) {
+    PageCells page(cells);
+    page.table_ids = drawio_table_ids(page);
+    page.find_tables();
+
+    ImportedDiagram diagram;
+    diagram.name = std::move(page_name);
+    std::unordered_map<std::string_view, std::vector<std::string>> edge_labels;
+    for (const auto& cell : cells) {
+        if (!cell.vertex) continue;
+        if (const DrawioCell* above = page.find(cell.parent); above && above->edge) {
+            edge_labels[cell.parent].push_back(clean_label(filled_label(cell), markup_of(cell)));
+            continue;
+        }
+        if (page.nearest_table(cell)) continue;
+        if (auto element = read_shape(page, cell)) diagram.elements.push_back(std::move(*element));
+    }
+    auto& elements = diagram.elements;
+
+    std::unordered_set<std::string> element_ids;
+    for (const auto& element : elements) element_ids.insert(element.source_id);
+    for (auto& element : elements)
+        if (element.parent && !element_ids.contains(*element.parent)) element.parent.reset();
+
+    std::vector<Frame> frames = find_frames(elements);
+    std::vector<std::pair<Index, Index>> nestings;
+    for (Index i = 0; i < elements.size(); ++i) {
+        const auto& element = elements[i];
+        if (!element.bounds) continue;
+        const Frame* best = nullptr;
+        for (const auto& frame : frames) {
+            if (frame.element == i || !encloses(frame.bounds, *element.bounds)) continue;
+            if (!(area(frame.bounds) > area(*element.bounds))) continue;
+            if (element.parent && elements[frame.element].parent != element.parent) continue;
+            if (!best || area(frame.bounds) < area(best->bounds)) best = &frame;
+        }
+        if (best) nestings.emplace_back(i, best->element);
+    }
+
+    std::unordered_set<std::string> used;
+    for (const auto& element : elements)
+        if (element.parent) used.insert(*element.parent);
+    for (auto [element, frame] : nestings) used.insert(elements[frame].source_id);
+    auto left_out = drawio_unnested_frames(frames, elements, used);
+    std::vector<std::string> left_out_names;
+    for (const auto& element : elements) {
+        if (!left_out.contains(element.source_id)) continue;
+        std::string_view name = base::trim_white_space(element.name);
+        if (!name.empty() && element.name != kGroupName) left_out_names.push_back(element.name);
+    }
+    for (auto [element, frame] : nestings) {
+        elements[element].parent = elements[frame].source_id;
+        elements[frame].container = true;
+        if (elements[frame].name.empty()) elements[frame].name = std::string(kGroupName);
+    }
+    if (!left_out.empty()) {
+        std::erase_if(elements, [&](const ImportedElement& element) { return left_out.contains(element.source_id); });
+        for (const auto& id : left_out) element_ids.erase(id);
+    }
+    if (!left_out_names.empty()) {
+        std::size_t count = left_out_names.size();
+        std::string names;
+        for (const auto& name : left_out_names) {
+            if (!names.empty()) names += ", ";
+            names += name;
+        }
+        warnings.push_back(fmt::format("{}: {} frame{} overlapping other groups (such as availability zones drawn "
+                                       "across subnets) could not be nested and {} left out: {}",
+                                       diagram.name, count, count == 1 ? "" : "s", count == 1 ? "was" : "were", names));
+    }
+
+    std::size_t unattached = 0;
+    for (const auto& cell : cells) {
+        if (!cell.edge) continue;
+        auto source = connector_end(page, element_ids, cell.source);
+        auto target = connector_end(page, element_ids, cell.target);
+        if (!source || !target) {
+            ++unattached;
+            continue;
+        }
+        diagram.relationships.push_back(read_connector(cell, std::move(*source), std::move(*target), edge_labels));
+    }
+    if (unattached > 0)
+        warnings.push_back(fmt::format("{}: {} connector(s) not attached to a shape at both ends were left out.",
+                                       diagram.name, unattached));
+    return diagram;
+}
+
+} // namespace quav::core::interchange

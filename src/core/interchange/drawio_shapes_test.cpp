@@ -1,0 +1,173 @@
+#include "core/interchange/drawio_reader.hpp"
+
+#include <gtest/gtest.h>
+
+namespace quav::core::interchange {
+namespace {
+
+using vocabulary::ElementKind;
+using vocabulary::RelKind;
+
+std::string graph(std::string_view cells) {
+    return "<mxGraphModel><root><mxCell id=\"0\"/><mxCell id=\"1\" parent=\"0\"/>" + std::string(cells) +
+           "</root></mxGraphModel>";
+}
+
+std::string vertex(std::string_view id, std::string_view value, std::string_view style, double x, double y, double w,
+                   double h, std::string_view parent = "1") {
+    return "<mxCell id=\"" + std::string(id) + "\" value=\"" + std::string(value) + "\" style=\"" + std::string(style) +
+           "\" vertex=\"1\" parent=\"" + std::string(parent) + "\"><mxGeometry x=\"" + std::to_string(x) + "\" y=\"" +
+           std::to_string(y) + "\" width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) +
+           "\" as=\"geometry\"/></mxCell>";
+}
+
+std::string edge(std::string_view id, std::string_view value, std::string_view source, std::string_view target,
+                 std::string_view style = "") {
+    return "<mxCell id=\"" + std::string(id) + "\" value=\"" + std::string(value) + "\" style=\"" + std::string(style) +
+           "\" edge=\"1\" parent=\"1\" source=\"" + std::string(source) + "\" target=\"" + std::string(target) +
+           "\"><mxGeometry relative=\"1\" as=\"geometry\"/></mxCell>";
+}
+
+DiagramImport read(std::string_view cells) {
+    auto result = import_drawio("page", graph(cells));
+    EXPECT_TRUE(result.has_value()) << result.error();
+    return result ? std::move(*result) : DiagramImport{};
+}
+
+const ImportedElement* element(const DiagramImport& result, std::string_view id) {
+    for (const auto& e : result.diagrams[0].elements)
+        if (e.source_id == id) return &e;
+    return nullptr;
+}
+
+TEST(DrawioShapes, PositionsNamesAndKinds) {
+    DiagramImport result = read(vertex("g", "", "group", 100, 50, 300, 200) +
+                                vertex("a", "Inner", "rounded=1;", 10, 20, 80, 40, "g") +
+                                vertex("t", "Note: check", "text;html=1;", 0, 300, 80, 20) +
+                                vertex("t2", "", "text;html=1;", 0, 400, 80, 20) +
+                                R"(<object id="d" label="Looks like text" quav_kind="database"><mxCell style="text;" vertex="1" parent="1"/></object>)"
+                                R"(<object id="k" label="Falls back&#xa;[Queue]" quav_kind="databass"><mxCell vertex="1" parent="1"/></object>)"
+                                R"(<object id="c" label="&lt;b&gt;Api&lt;/b&gt;" c4Type="Container" placeholders="1"><mxCell style="html=1;" vertex="1" parent="1"/></object>)"
+                                R"(<object id="x" label="Bank" c4Type="External System"><mxCell vertex="1" parent="1"/></object>)" +
+                                vertex("ds", "Shop", "dashed=1;", 0, 600, 10, 10) +
+                                vertex("dc", "App [Container]", "dashed=1;", 20, 600, 10, 10));
+    const auto* group = element(result, "g");
+    const auto* inner = element(result, "a");
+    ASSERT_TRUE(group && inner);
+    EXPECT_EQ(group->bounds, (Bounds{100, 50, 300, 200}));
+    EXPECT_TRUE(group->container);
+    EXPECT_EQ(group->name, "Group");
+    EXPECT_EQ(inner->bounds, (Bounds{110, 70, 80, 40}));
+    EXPECT_EQ(inner->parent, "g");
+    EXPECT_EQ(element(result, "t")->kind, ElementKind::text_label);
+    EXPECT_EQ(element(result, "t")->name, "Note: check");
+    EXPECT_EQ(element(result, "t2"), nullptr);
+    EXPECT_EQ(element(result, "d")->kind, ElementKind::database);
+    EXPECT_EQ(element(result, "k")->kind, ElementKind::queue);
+    EXPECT_EQ(element(result, "c")->kind, ElementKind::container);
+    EXPECT_EQ(element(result, "c")->name, "Api");
+    EXPECT_TRUE(element(result, "x")->external);
+    EXPECT_TRUE(element(result, "ds")->external == false); // no kind word: not a software system yet
+    EXPECT_FALSE(element(result, "dc")->external);
+    EXPECT_EQ(element(result, "0"), nullptr);
+    EXPECT_EQ(element(result, "1"), nullptr);
+}
+
+TEST(DrawioShapes, StackLayoutTablesReadTheirRowsAsColumns) {
+    std::string table = vertex("tb", "orders", "swimlane;childLayout=stackLayout;html=1;", 0, 0, 200, 100) +
+                        vertex("r2", "fk, customer_id integer", "text;html=1;", 0, 52, 200, 22, "tb") +
+                        vertex("r1", "PK id: bigint NOT NULL", "text;html=1;", 0, 30, 200, 22, "tb") +
+                        vertex("r3", "email text not null", "text;html=1;", 0, 74, 200, 22, "tb") +
+                        vertex("r4", "PK", "text;html=1;", 0, 96, 200, 22, "tb") +
+                        vertex("r5", "# code", "text;html=1;", 0, 118, 200, 22, "tb") +
+                        vertex("r6", "FK1 store_id\xC2\xA0int", "text;html=1;", 0, 140, 200, 22, "tb") +
+                        vertex("r7", "a < b: text", "text;", 0, 160, 200, 22, "tb") +
+                        vertex("s", "Shop", "", 400, 0, 100, 50) + edge("e", "", "s", "r2");
+    DiagramImport result = read(table);
+    const auto* orders = element(result, "tb");
+    ASSERT_TRUE(orders);
+    EXPECT_EQ(orders->kind, ElementKind::table);
+    EXPECT_FALSE(orders->container);
+    struct Want {
+        std::string_view name, type, key;
+        bool nullable;
+    };
+    const Want want[] = {{"id", "bigint", "pk", false},         {"customer_id", "integer", "fk", true},
+                         {"email", "text not null", "", false}, {"code", "", "pk", false},
+                         {"store_id", "int", "fk", true},       {"a < b", "text", "", true}};
+    ASSERT_EQ(orders->columns.size(), std::size(want));
+    for (std::size_t i = 0; i < std::size(want); ++i) {
+        EXPECT_EQ(orders->columns[i].name, want[i].name);
+        EXPECT_EQ(orders->columns[i].data_type, want[i].type);
+        EXPECT_EQ(orders->columns[i].key, want[i].key);
+        EXPECT_EQ(orders->columns[i].nullable, want[i].nullable);
+    }
+    ASSERT_EQ(result.diagrams[0].elements.size(), 2u); // rows are no elements
+    ASSERT_EQ(result.diagrams[0].relationships.size(), 1u);
+    EXPECT_EQ(result.diagrams[0].relationships[0].target, "tb");
+}
+
+TEST(DrawioShapes, FramesNestWhatTheyEncloseOrAreLeftOut) {
+    std::string cells = vertex("f", "", "dashed=1;", 0, 0, 300, 200) + vertex("a", "A", "shape=ellipse;", 10, 50, 50, 50) +
+                        vertex("b", "B", "shape=ellipse;", 100, 50, 50, 50) +
+                        vertex("net", "Network", "group;", 1000, 0, 600, 400) +
+                        vertex("s1", "Subnet 1", "container=1;", 10, 10, 250, 300, "net") +
+                        vertex("s2", "Subnet 2", "container=1;", 300, 10, 250, 300, "net") +
+                        vertex("srv", "Server", "shape=ellipse;", 20, 50, 40, 40, "s1") +
+                        vertex("zone", "Zone A", "shape=zone;", 1010, 40, 400, 200) + edge("e1", "", "a", "zone") +
+                        edge("e2", "", "a", "nothing") + edge("e3", "", "a", "") ;
+    std::vector<std::string> warnings;
+    DiagramImport result = read(cells);
+    const auto* frame = element(result, "f");
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(frame->container);
+    EXPECT_EQ(frame->name, "Group");
+    EXPECT_EQ(element(result, "a")->parent, "f");
+    EXPECT_EQ(element(result, "b")->parent, "f");
+    EXPECT_EQ(element(result, "zone"), nullptr);
+    EXPECT_EQ(element(result, "srv")->parent, "s1");
+    EXPECT_EQ(element(result, "s1")->parent, "net");
+    ASSERT_EQ(result.warnings.size(), 2u);
+    EXPECT_EQ(result.warnings[0], "page: 1 frame overlapping other groups (such as availability zones drawn across "
+                                  "subnets) could not be nested and was left out: Zone A");
+    EXPECT_EQ(result.warnings[1], "page: 3 connector(s) not attached to a shape at both ends were left out.");
+}
+
+TEST(DrawioShapes, ConnectorsTakeLabelsTechnologyAndKinds) {
+    std::string cells = vertex("a", "A", "", 0, 0, 10, 10) + vertex("b", "B", "", 100, 0, 10, 10) +
+                        edge("e1", "publishes events [Kafka]", "a", "b") + edge("e2", "", "a", "b", "dashed=1;") +
+                        edge("e3", "", "a", "b") + edge("e4", "", "a", "b") +
+                        vertex("l1", "Reads", "edgeLabel;", 0, 0, 0, 0, "e4") +
+                        vertex("l2", "[SQL]", "edgeLabel;", 0, 0, 0, 0, "e4") + edge("e5", "[JDBC]", "a", "b") +
+                        R"(<object id="e6" label="reads from" quavRel="reads"><mxCell edge="1" parent="1" source="a" target="b"/></object>)"
+                        R"(<object id="e7" label="%c4Description%" c4Description="Makes API calls" c4Technology="JSON/HTTPS" placeholders="1"><mxCell style="html=1;" edge="1" parent="1" source="a" target="b"/></object>)";
+    DiagramImport result = read(cells);
+    const auto& lines = result.diagrams[0].relationships;
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[0].label, "publishes events");
+    EXPECT_EQ(lines[0].technology, "Kafka");
+    EXPECT_EQ(lines[0].kind, RelKind::publishes);
+    EXPECT_EQ(lines[1].kind, RelKind::depends_on);
+    EXPECT_EQ(lines[2].kind, RelKind::uses);
+    EXPECT_EQ(lines[3].label, "Reads");
+    EXPECT_EQ(lines[3].technology, "SQL");
+    EXPECT_EQ(lines[4].label, "");
+    EXPECT_EQ(lines[4].technology, "JDBC");
+    EXPECT_EQ(lines[5].kind, RelKind::reads);
+    EXPECT_EQ(lines[5].label, ""); // the kind's own verb is no label of its own
+    EXPECT_EQ(lines[6].label, "Makes API calls");
+    EXPECT_EQ(lines[6].technology, "JSON/HTTPS");
+    EXPECT_EQ(lines[6].kind, RelKind::calls);
+    EXPECT_EQ(element(result, "l1"), nullptr);
+}
+
+TEST(DrawioShapes, ParentLoopsEnd) {
+    // Cells that name each other as parents must not hang the position or table walks.
+    std::string cells = vertex("p", "P", "", 1, 1, 10, 10, "q") + vertex("q", "Q", "", 2, 2, 10, 10, "p") +
+                        vertex("s", "S", "", 3, 3, 10, 10, "s");
+    DiagramImport result = read(cells);
+    EXPECT_EQ(result.diagrams[0].elements.size(), 3u);
+}
+
+} // namespace
+} // namespace quav::core::interchange

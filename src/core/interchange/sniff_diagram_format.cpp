@@ -1,0 +1,44 @@
+#include "core/interchange/sniff_diagram_format.hpp"
+
+#include "base/unicode_text.hpp"
+#include "core/interchange/drawio_reader.hpp"
+#include "core/interchange/text_helpers.hpp"
+#include "core/interchange/visio.hpp"
+
+namespace quav::core::interchange {
+
+namespace {
+
+constexpr std::string_view kZipSignature = "PK\x03\x04";
+
+bool ends_with_any(std::string_view text, std::initializer_list<std::string_view> endings) {
+    for (auto ending : endings)
+        if (text.ends_with(ending)) return true;
+    return false;
+}
+
+} // namespace
+
+std::expected<DiagramImport, std::string> sniff_diagram_format(std::string_view file_name, std::string_view bytes) {
+    std::string lower = base::to_lower(file_name);
+    std::string stem = file_stem(file_name);
+    // The signature wins over every name: a zipped file named .drawio is a Visio package.
+    if (ends_with_any(lower, {".vsdx", ".vsdm"}) || bytes.starts_with(kZipSignature))
+        return import_visio(std::move(stem), bytes);
+    if (lower.ends_with(".vsd"))
+        return std::unexpected(
+            std::string("This is an old binary Visio file (.vsd). Open it in Visio and save it as .vsdx first."));
+    std::string text = utf8_lossy(bytes);
+    if (ends_with_any(lower, {".drawio", ".dio"}) || text.find("<mxfile") != std::string::npos ||
+        text.find("<mxGraphModel") != std::string::npos)
+        return import_drawio(std::move(stem), text);
+    std::string_view leading = base::trim_white_space(text);
+    if (lower.ends_with(".dsl") || leading.starts_with("workspace"))
+        return std::unexpected(std::string("Structurizr DSL workspaces cannot be read by this build yet."));
+    if (ends_with_any(lower, {".puml", ".plantuml", ".pu"}) || text.find("@startuml") != std::string::npos)
+        return std::unexpected(std::string("PlantUML text cannot be read by this build yet."));
+    return std::unexpected(std::string("Not a diagram this app reads: draw.io (.drawio, .xml), Visio (.vsdx), "
+                                       "Structurizr DSL (.dsl) or PlantUML (.puml)."));
+}
+
+} // namespace quav::core::interchange

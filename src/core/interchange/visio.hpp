@@ -1,0 +1,20 @@
+// Visio packages (.vsdx): the reader and the writer that the two dispatchers call.
+#pragma once
+
+#include "core/interchange/diagram_import.hpp"
+#include "core/model/model.hpp"
+
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace quav::core::interchange {
+
+// `name` is the file stem; `bytes` the package.
+[[nodiscard]] std::expected<DiagramImport, std::string> import_visio(std::string name, std::string_view bytes);
+
+// The package of one page per view, in the order given (at least one view).
+[[nodiscard]] std::string export_visio(const model::Model& model, std::span<const model::View* const> views);
+
+} // namespace quav::core::interchange
