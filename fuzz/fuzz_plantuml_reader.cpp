@@ -1,0 +1,59 @@
+// Bytes as PlantUML text through recognition and the reader (its patterns with their match
+// limits), then through the import plan; the same bytes through the PlantUML quoting, whose
+// output must stay on one line and call no preprocessor function.
+#include "core/interchange/diagram_import_step.hpp"
+#include "core/interchange/plantuml_export.hpp"
+#include "core/interchange/sniff_diagram_format.hpp"
+#include "fuzz_record.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+using quav::fuzz::require;
+namespace interchange = quav::core::interchange;
+
+namespace {
+
+bool calls_a_function(std::string_view quoted) {
+    for (std::size_t at = quoted.find('%'); at != std::string_view::npos; at = quoted.find('%', at + 1)) {
+        if (quoted.substr(at).starts_with("%chr(37)")) continue;
+        char next = at + 1 < quoted.size() ? quoted[at + 1] : '\0';
+        if ((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z') || next == '_') return true;
+    }
+    return false;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+
+    std::string quoted = interchange::plantuml_quote(bytes);
+    require(quoted.find_first_of("\n\r\x0b\x0c") == std::string::npos, "plantuml_quote left a line break");
+    require(quoted.find("\u2028") == std::string::npos && quoted.find("\u0085") == std::string::npos,
+            "plantuml_quote left a Unicode line break");
+    require(!calls_a_function(quoted), "plantuml_quote left a function call");
+
+    auto result = interchange::sniff_diagram_format("fuzz.puml", bytes);
+    if (!result) {
+        require(result.error() ==
+                    "no PlantUML elements found (C4-PlantUML macros or component/deployment declarations)",
+                "an unexpected refusal");
+        return 0;
+    }
+    for (const auto& diagram : result->diagrams) {
+        std::unordered_set<std::string> ids;
+        for (const auto& element : diagram.elements) ids.insert(element.source_id);
+        require(!ids.empty(), "a diagram without elements");
+        for (const auto& element : diagram.elements)
+            if (element.parent) require(ids.contains(*element.parent), "a parent that is no element");
+        for (const auto& line : diagram.relationships)
+            require(ids.contains(line.source) && ids.contains(line.target), "a relationship end that is no element");
+    }
+    auto plan = interchange::diagram_to_import(*result);
+    require(plan.import.views.size() == result->diagrams.size(), "a view lost on import");
+    return 0;
+}
