@@ -137,6 +137,10 @@ std::vector<std::string> check_dsl(std::string_view text, const ParsedWorkspace&
                           (statement != "component" || block_parent(element) == scope_element);
             }
             if (!allowed) faults.push_back("view " + view.name + " may not include " + token);
+            for (auto parent = element.parent; parent; parent = by_id.at(*parent)->parent)
+                for (const auto& other : view.includes)
+                    if (resolve_dsl_reference(workspace.identifiers, other, {}) == parent)
+                        faults.push_back("view " + view.name + " holds " + token + " beside its parent");
         }
     }
     return faults;

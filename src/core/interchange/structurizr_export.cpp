@@ -345,13 +345,26 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
         std::vector<std::string> ids;
         for (const auto& node : view->nodes) ids.push_back(node.element);
         ViewHead head = view_head(ids, statements, index);
-        std::vector<std::string_view> include;
+        std::vector<const std::string*> permitted;
+        std::unordered_set<std::string_view> permitted_ids;
         for (const auto& id : ids) {
-            auto identifier = identifiers.find(id);
-            if (identifier == identifiers.end() || !statements.contains(id)) continue;
+            if (!identifiers.contains(id) || !statements.contains(id)) continue;
             if (!view_permits(head, statement_of(statements, id), id, index, statements)) continue;
-            include.push_back(identifier->second);
+            permitted.push_back(&id);
+            permitted_ids.insert(id);
         }
+        // Structurizr refuses an element beside its own parent on one view ("a parent of ... is
+        // already in this view"): the enclosing one gives way to what it holds.
+        std::unordered_set<std::string_view> enclosing;
+        for (const auto* id : permitted) {
+            std::unordered_set<std::string_view> seen;
+            for (const auto* at = index.find(*id); at && at->parent && seen.insert(*at->parent).second;
+                 at = index.find(*at->parent))
+                if (permitted_ids.contains(*at->parent)) enclosing.insert(*at->parent);
+        }
+        std::vector<std::string_view> include;
+        for (const auto* id : permitted)
+            if (!enclosing.contains(*id)) include.push_back(identifiers.at(*id));
         out += "        ";
         if (head.type == ViewType::landscape) {
             out += "systemLandscape ";

@@ -242,6 +242,11 @@ TEST(ExportStructurizrDsl, WritesEachViewAsTheKindThatHoldsItsElements) {
     EXPECT_NE(export_structurizr_dsl(containers.model, containers.views())
                   .find("        container s \"v\" \"v\" {\n            include p api t\n"),
               std::string::npos);
+    // A system beside one of its own containers gives way to it.
+    b.view("mixed", {"c", "t", "tc"});
+    EXPECT_NE(export_structurizr_dsl(b.model, b.views())
+                  .find("        component api \"mixed\" \"mixed\" {\n            include c tc\n"),
+              std::string::npos);
 }
 
 TEST(ExportStructurizrDsl, HelpersMapCharactersAndCollectSystems) {
