@@ -1,9 +1,10 @@
-// Bytes as PlantUML text through recognition and the reader (its patterns with their match
+// Bytes as PlantUML text (as recognition decodes them) through the reader (its patterns with their match
 // limits), then through the import plan; the same bytes through the PlantUML quoting, whose
 // output must stay on one line and call no preprocessor function.
 #include "core/interchange/diagram_import_step.hpp"
 #include "core/interchange/plantuml_export.hpp"
-#include "core/interchange/sniff_diagram_format.hpp"
+#include "core/interchange/plantuml_import.hpp"
+#include "core/interchange/text_helpers.hpp"
 #include "fuzz_record.hpp"
 
 #include <cstddef>
@@ -37,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             "plantuml_quote left a Unicode line break");
     require(!calls_a_function(quoted), "plantuml_quote left a function call");
 
-    auto result = interchange::sniff_diagram_format("fuzz.puml", bytes);
+    // Straight to the reader: recognition would hand a text holding "<mxfile" to draw.io.
+    auto result = interchange::import_plantuml("fuzz", interchange::utf8_lossy(bytes));
     if (!result) {
         require(result.error() ==
                     "no PlantUML elements found (C4-PlantUML macros or component/deployment declarations)",

@@ -1,8 +1,9 @@
-// Bytes as a Structurizr DSL workspace through recognition, the reader and the assembly, then
+// Bytes as a Structurizr DSL workspace (as recognition decodes them) through the reader and the assembly, then
 // through the import plan; the same bytes through the DSL quoting, whose output must read back
 // as one string holding the text on one line.
 #include "core/interchange/diagram_import_step.hpp"
-#include "core/interchange/sniff_diagram_format.hpp"
+#include "core/interchange/structurizr_import.hpp"
+#include "core/interchange/text_helpers.hpp"
 #include "core/interchange/structurizr_reader.hpp"
 #include "fuzz_record.hpp"
 
@@ -23,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     interchange::append_single_line(single, bytes);
     require(lines.size() == 1 && lines[0].size() == 2 && lines[0][1] == single, "dsl_quote did not read back");
 
-    auto result = interchange::sniff_diagram_format("fuzz.dsl", bytes);
+    // Straight to the reader: recognition would hand a text holding "<mxfile" to draw.io.
+    auto result = interchange::import_structurizr("fuzz", interchange::utf8_lossy(bytes));
     if (!result) {
         require(result.error() == "no elements found in the Structurizr workspace", "an unexpected refusal");
         return 0;
