@@ -64,10 +64,22 @@ std::string base64(std::string_view bytes) {
     return out;
 }
 
-// The page as draw.io stores a compressed one: encodeURIComponent, raw deflate, Base64.
+// The same view with its boxes showing no columns (10,999 shapes without rows; with them the
+// page unpacks past the 32 MB a compressed page may hold), stored as draw.io stores a compressed
+// page: encodeURIComponent, raw deflate, Base64.
+const std::string& compressed_plain_text() {
+    static const std::string text = [] {
+        model::View view = largest_view();
+        view.properties["style.fields"] = "none";
+        const model::View* views[] = {&view};
+        return interchange::export_drawio(stress(), views);
+    }();
+    return text;
+}
+
 const std::string& compressed_text() {
     static const std::string text = [] {
-        const std::string& plain = stress_text();
+        const std::string& plain = compressed_plain_text();
         auto start = plain.find("<mxGraphModel");
         auto end = plain.find("</mxGraphModel>") + std::string_view("</mxGraphModel>").size();
         std::string encoded;
@@ -98,30 +110,28 @@ void BM_DrawioWrite(benchmark::State& state) {
     state.counters["doc_MB"] = static_cast<double>(bytes) / 1e6;
 }
 
-void BM_DrawioRead(benchmark::State& state) {
-    const std::string& text = stress_text();
+// Reads `text` over and over; throughput counted in `page_bytes`, the page once unpacked.
+void time_read(benchmark::State& state, const std::string& text, std::size_t page_bytes) {
     std::size_t shapes = 0;
     for (auto _ : state) {
         auto read = interchange::import_drawio("Stress", text);
+        if (!read) {
+            state.SkipWithError(read.error().c_str());
+            return;
+        }
         shapes = read->diagrams[0].elements.size();
         benchmark::DoNotOptimize(read);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page_bytes));
     state.counters["shapes"] = static_cast<double>(shapes);
 }
 
+void BM_DrawioRead(benchmark::State& state) { time_read(state, stress_text(), stress_text().size()); }
+
 void BM_DrawioReadCompressed(benchmark::State& state) {
-    const std::string& text = compressed_text();
-    std::size_t shapes = 0;
-    for (auto _ : state) {
-        auto read = interchange::import_drawio("Stress", text);
-        shapes = read->diagrams[0].elements.size();
-        benchmark::DoNotOptimize(read);
-    }
-    // Counted in bytes of the page once unpacked, to compare with the plain read.
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stress_text().size()));
-    state.counters["file_MB"] = static_cast<double>(text.size()) / 1e6;
-    state.counters["shapes"] = static_cast<double>(shapes);
+    time_read(state, compressed_text(), compressed_plain_text().size());
+    state.counters["file_MB"] = static_cast<double>(compressed_text().size()) / 1e6;
+    state.counters["page_MB"] = static_cast<double>(compressed_plain_text().size()) / 1e6;
 }
 
 // The re-import of an export onto the model it came from: every shape meets its element.

@@ -55,8 +55,8 @@ constexpr std::string_view kTooLarge = "that file is over 100 MB";
 
 void write_stats(json::Writer& writer, const std::vector<std::string>& warnings) {
     writer.begin_object();
-    for (std::string_view count : {"tables", "columns", "lineage_rows", "named_entities", "jobs", "code_files",
-                                   "health_rows"}) {
+    for (std::string_view count :
+         {"tables", "columns", "lineage_rows", "named_entities", "jobs", "code_files", "health_rows"}) {
         writer.key(count);
         writer.number(std::uint64_t{0});
     }

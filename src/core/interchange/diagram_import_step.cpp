@@ -133,7 +133,8 @@ DiagramImportPlan diagram_to_import(const DiagramImport& diagram) {
         merge::ImportViewSpec view;
         view.id = geometry.view_id;
         std::string_view page_name = page.name;
-        bool page_named = !base::trim_white_space(page_name).empty() && (several_pages || !page_name.starts_with("Page-"));
+        bool page_named =
+            !base::trim_white_space(page_name).empty() && (several_pages || !page_name.starts_with("Page-"));
         view.name = page_named ? page.name : diagram.name;
         view.description = fmt::format("Imported from {}", source_tool_label(diagram.source));
 
@@ -154,10 +155,11 @@ DiagramImportPlan diagram_to_import(const DiagramImport& diagram) {
             if (shape.external) element.tags.emplace_back("external");
             element.columns = shape.columns;
             if (shape.parent)
-                if (auto parent = shape_ids.find(*shape.parent); parent != shape_ids.end()) element.parent = parent->second;
+                if (auto parent = shape_ids.find(*shape.parent); parent != shape_ids.end())
+                    element.parent = parent->second;
             // The hint is the style a shape was drawn with (draw.io adds its C4 type after a blank).
             element.properties.emplace("source.shape",
-                                      std::string(first_chars(base::trim_white_space(shape.hint), kShapeStyleChars)));
+                                       std::string(first_chars(base::trim_white_space(shape.hint), kShapeStyleChars)));
             made_kinds.push_back(kind);
             plan.import.elements.push_back(std::move(element));
         }

@@ -42,8 +42,7 @@ struct DiagramImportOutcome {
     std::vector<std::string> notes;
 };
 
-[[nodiscard]] model::CoreResult<DiagramImportOutcome> apply_diagram_import(edit::DocumentState& state,
-                                                                           DiagramImport diagram,
-                                                                           const merge::MergeSteps& steps = {});
+[[nodiscard]] model::CoreResult<DiagramImportOutcome>
+apply_diagram_import(edit::DocumentState& state, DiagramImport diagram, const merge::MergeSteps& steps = {});
 
 } // namespace quav::core::interchange

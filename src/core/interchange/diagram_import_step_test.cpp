@@ -19,11 +19,28 @@ ImportedElement shape(std::string id, std::string name, std::optional<Bounds> bo
     return element;
 }
 
+ImportedDiagram page(std::string name, std::vector<ImportedElement> elements,
+                     std::vector<ImportedRelationship> relationships = {}) {
+    ImportedDiagram diagram;
+    diagram.name = std::move(name);
+    diagram.elements = std::move(elements);
+    diagram.relationships = std::move(relationships);
+    return diagram;
+}
+
+ImportedRelationship connection(std::string source, std::string target, std::string label = "") {
+    ImportedRelationship line;
+    line.source = std::move(source);
+    line.target = std::move(target);
+    line.label = std::move(label);
+    return line;
+}
+
 TEST(DiagramToImport, GivesIdsViewsAndSharesShapesAcrossPages) {
     DiagramImport single;
     single.name = "Order flow";
     single.source = "drawio";
-    single.diagrams.push_back(ImportedDiagram{.name = "Page-1", .elements = {shape("7", "Shop")}});
+    single.diagrams.push_back(page("Page-1", {shape("7", "Shop")}));
     auto plan = diagram_to_import(single);
     ASSERT_EQ(plan.import.views.size(), 1u);
     EXPECT_EQ(plan.import.views[0].id, "drawio-view:order-flow/0");
@@ -36,11 +53,11 @@ TEST(DiagramToImport, GivesIdsViewsAndSharesShapesAcrossPages) {
     sales.source = "drawio";
     auto table = [](std::string id, std::string name) {
         ImportedElement element = shape(std::move(id), std::move(name), {}, std::nullopt);
-        element.columns = {model::Column{.name = "id"}};
+        element.columns.emplace_back().name = "id";
         return element;
     };
-    sales.diagrams.push_back(ImportedDiagram{.name = "One", .elements = {table("4", "  orders "), table("5", "Orders")}});
-    sales.diagrams.push_back(ImportedDiagram{.name = "Two", .elements = {table("9", "ORDERS"), shape("x", "")}});
+    sales.diagrams.push_back(page("One", {table("4", "  orders "), table("5", "Orders")}));
+    sales.diagrams.push_back(page("Two", {table("9", "ORDERS"), shape("x", "")}));
     ImportedElement pinned = shape("p", "Pinned");
     pinned.model_id = " app-3 ";
     sales.diagrams[1].elements.push_back(pinned);
@@ -62,13 +79,11 @@ TEST(ApplyDiagramImport, ScalesGeometryAndIsOneUndoStep) {
     DiagramImport diagram;
     diagram.name = "Order flow";
     diagram.source = "drawio";
-    diagram.diagrams.push_back(ImportedDiagram{
-        .name = "Page-1",
-        .elements = {shape("1", "A", Bounds{0, 0, 80, 40}), shape("2", "B", Bounds{100, 50, 120, 60}),
-                     shape("3", "C", Bounds{0, 0, 120, 60})},
-        .relationships = {ImportedRelationship{.source = "1", .target = "2", .label = "calls"},
-                          ImportedRelationship{.source = "1", .target = "1"},
-                          ImportedRelationship{.source = "1", .target = "elsewhere"}}});
+    diagram.diagrams.push_back(
+        page("Page-1",
+             {shape("1", "A", Bounds{0, 0, 80, 40}), shape("2", "B", Bounds{100, 50, 120, 60}),
+              shape("3", "C", Bounds{0, 0, 120, 60})},
+             {connection("1", "2", "calls"), connection("1", "1"), connection("1", "elsewhere")}));
     diagram.warnings = {"page: a warning"};
     auto outcome = apply_diagram_import(state, diagram);
     ASSERT_TRUE(outcome.has_value()) << model::fmt_core_error(outcome.error());
@@ -105,7 +120,7 @@ TEST(ApplyDiagramImport, AFailedMergeLeavesTheDocumentAsItWas) {
     DiagramImport diagram;
     diagram.name = "x";
     diagram.source = "drawio";
-    diagram.diagrams.push_back(ImportedDiagram{.name = "p", .elements = {shape("1", "A", Bounds{0, 0, 10, 10})}});
+    diagram.diagrams.push_back(page("p", {shape("1", "A", Bounds{0, 0, 10, 10})}));
     merge::MergeSteps failing;
     failing.layout = [](model::Model&, std::string_view) -> model::CoreResult<void> {
         return std::unexpected(model::CoreError::invalid("layout failed"));
@@ -127,7 +142,7 @@ TEST(ApplyDiagramImport, NotesShapesThatAimAtElementsAlreadyThere) {
     diagram.source = "drawio";
     ImportedElement foreign = shape("1", "Renamed", Bounds{0, 0, 10, 10});
     foreign.model_id = "app-3";
-    diagram.diagrams.push_back(ImportedDiagram{.name = "p", .elements = {foreign}});
+    diagram.diagrams.push_back(page("p", {foreign}));
     auto outcome = apply_diagram_import(state, diagram);
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(outcome->notes, (std::vector<std::string>{"1 shape(s) matched existing elements."}));

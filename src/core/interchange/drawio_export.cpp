@@ -317,8 +317,8 @@ void write_view(std::string& out, const model::Model& model, const model::View& 
             auto source = cell_ids.find(relationship.source);
             auto target = cell_ids.find(relationship.target);
             if (source == cell_ids.end() || target == cell_ids.end()) continue;
-            std::string label =
-                relationship.label.empty() ? std::string(vocabulary::rel_kind_verb(relationship.kind)) : relationship.label;
+            std::string label = relationship.label.empty() ? std::string(vocabulary::rel_kind_verb(relationship.kind))
+                                                           : relationship.label;
             if (!relationship.technology.empty()) {
                 label += " [";
                 label += relationship.technology;
@@ -338,7 +338,8 @@ void write_view(std::string& out, const model::Model& model, const model::View& 
             out += "fontSize=10;\" edge=\"1\" parent=\"1\"";
             xml.attribute("source", source->second);
             xml.attribute("target", target->second);
-            out += ">\n            <mxGeometry relative=\"1\" as=\"geometry\"/>\n          </mxCell>\n        </object>\n";
+            out +=
+                ">\n            <mxGeometry relative=\"1\" as=\"geometry\"/>\n          </mxCell>\n        </object>\n";
         }
     }
     out += "      </root>\n    </mxGraphModel>\n  </diagram>\n";

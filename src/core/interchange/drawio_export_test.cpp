@@ -43,12 +43,23 @@ model::Model small_model() {
         model.elements.push_back(model::share(std::move(element)));
     };
     add("sys", ElementKind::software_system, "R&D");
-    add("api", ElementKind::api, "A\x01" "B", "sys");
+    add("api", ElementKind::api,
+        "A\x01"
+        "B",
+        "sys");
     add("db", ElementKind::database, "Store", "sys");
     model::Element orders = model::new_element("orders", ElementKind::table, "orders");
-    orders.columns = {{.name = "id", .data_type = "bigint", .nullable = false, .key = "pk"},
-                      {.name = "customer_id", .data_type = "bigint", .nullable = false, .key = "fk"},
-                      {.name = "note", .data_type = "text", .nullable = true}};
+    auto column = [&](std::string name, std::string type, bool nullable, std::string key) {
+        model::Column added;
+        added.name = std::move(name);
+        added.data_type = std::move(type);
+        added.nullable = nullable;
+        added.key = std::move(key);
+        orders.columns.push_back(std::move(added));
+    };
+    column("id", "bigint", false, "pk");
+    column("customer_id", "bigint", false, "fk");
+    column("note", "text", true, "");
     model.elements.push_back(model::share(std::move(orders)));
     model::Element ext = model::new_element("ext", ElementKind::database, "Partner DB");
     ext.tags = {"external"};
@@ -68,9 +79,8 @@ model::Model small_model() {
     relate("r2", "api", "orders", RelKind::references, "a < b", "");
     relate("r3", "orders", "ext", RelKind::data_flow, "", "");
     model::View view = *model.views[0];
-    view.nodes = {model::place_node("sys", 0, 0), model::place_node("api", 100, 80),
-                  model::place_node("db", 140, 130), model::place_node("orders", 600, 0),
-                  model::place_node("ext", 900, 0)};
+    view.nodes = {model::place_node("sys", 0, 0), model::place_node("api", 100, 80), model::place_node("db", 140, 130),
+                  model::place_node("orders", 600, 0), model::place_node("ext", 900, 0)};
     model.views[0] = model::share(std::move(view));
     return model;
 }
@@ -79,7 +89,8 @@ TEST(ExportDrawio, WritesTheDocumentLineByLine) {
     model::Model model = small_model();
     std::string text = export_drawio(model, all_views(model));
     EXPECT_TRUE(xmllint_accepts(text));
-    EXPECT_TRUE(text.starts_with("<mxfile host=\"Ruvek\" type=\"device\">\n  <diagram id=\"view-0\" name=\"Overview\">\n"));
+    EXPECT_TRUE(
+        text.starts_with("<mxfile host=\"Ruvek\" type=\"device\">\n  <diagram id=\"view-0\" name=\"Overview\">\n"));
     EXPECT_NE(text.find("label=\"&lt;b&gt;R&amp;amp;D&lt;/b&gt;"), std::string::npos);
     EXPECT_NE(text.find("quav_name=\"R&amp;D\""), std::string::npos);
     EXPECT_NE(text.find("quav_name=\"AB\""), std::string::npos); // the control character is dropped
@@ -115,7 +126,10 @@ TEST(LayoutExportNodes, FitsInnerContainersFirst) {
     auto add = [&](std::string id, std::optional<std::string> parent, std::size_t columns = 0) {
         model::Element element = model::new_element(id, ElementKind::group, id);
         element.parent = std::move(parent);
-        element.columns.resize(columns, model::Column{.name = "c", .data_type = "int"});
+        model::Column column;
+        column.name = "c";
+        column.data_type = "int";
+        element.columns.resize(columns, column);
         model.elements.push_back(model::share(std::move(element)));
     };
     add("a", {});
@@ -157,7 +171,8 @@ TEST(ExportDrawio, RetailSampleRoundTrips) {
         for (auto cell : diagram.select_nodes(".//mxCell")) {
             for (const char* reference : {"parent", "source", "target"}) {
                 auto attribute = cell.node().attribute(reference);
-                if (attribute) EXPECT_TRUE(ids.contains(attribute.value())) << reference << " " << attribute.value();
+                if (!attribute) continue;
+                EXPECT_TRUE(ids.contains(attribute.value())) << reference << " " << attribute.value();
             }
         }
     }

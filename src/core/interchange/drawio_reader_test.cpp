@@ -77,7 +77,8 @@ TEST(ImportDrawio, RefusesWhatItCannotReadWithItsOwnWords) {
     };
     const Case cases[] = {
         {"<mxfile><diagram>", "not valid draw.io XML (Start-end tags mismatch at offset 16)"},
-        {"<!DOCTYPE x [<!ENTITY a \"aaaa\">]><mxfile/>", "not valid draw.io XML (document type declarations are not allowed)"},
+        {"<!DOCTYPE x [<!ENTITY a \"aaaa\">]><mxfile/>",
+         "not valid draw.io XML (document type declarations are not allowed)"},
         {"<mxfile>" + deep + "</mxfile>", "not valid draw.io XML (nested more than 256 levels deep)"},
         {"<mxfile><diagram>abc\ndef=</diagram></mxfile>", "a compressed page is not base64 ("},
         {"<mxfile><diagram>" + encode_base64("not deflate at all") + "</diagram></mxfile>",
@@ -155,7 +156,7 @@ TEST(ImportDrawio, ReadsWrappersAndGeometryAsDrawioWritesThem) {
     EXPECT_EQ(elements[0].name, "From wrapper");
     EXPECT_EQ(elements[0].bounds, (Bounds{1, 2, 0, 4}));
     EXPECT_EQ(elements[1].bounds, (Bounds{5, 5, 10, 10})); // a vertex keeps relative geometry
-    EXPECT_EQ(elements[2].bounds, std::nullopt);            // NaN, infinity and overflow are no place
+    EXPECT_EQ(elements[2].bounds, std::nullopt);           // NaN, infinity and overflow are no place
     EXPECT_EQ(elements[3].bounds, std::nullopt);
     EXPECT_EQ(elements[4].bounds, std::nullopt);
 }
@@ -187,8 +188,9 @@ TEST(SniffDiagramFormat, PicksTheReaderByNameAndContent) {
         {"a.drawio", "\xFF" + drawio, "drawio"},
         {"a.txt", "  \n workspace {", "Structurizr DSL"},
         {"a.txt", "x @startuml", "PlantUML"},
-        {"a.txt", "hello", "Not a diagram this app reads: draw.io (.drawio, .xml), Visio (.vsdx), Structurizr DSL (.dsl) "
-                           "or PlantUML (.puml)."},
+        {"a.txt", "hello",
+         "Not a diagram this app reads: draw.io (.drawio, .xml), Visio (.vsdx), Structurizr DSL (.dsl) "
+         "or PlantUML (.puml)."},
     };
     for (const auto& c : cases) {
         auto result = sniff_diagram_format(c.name, c.bytes);

@@ -99,13 +99,13 @@ std::unordered_set<std::string_view> drawio_table_ids(const PageCells& page) {
             tables.insert(cell.id);
             continue;
         }
-        if (!cell.style.starts_with("swimlane") || style_value(cell.style, "childLayout") != std::string_view("stackLayout"))
+        if (!cell.style.starts_with("swimlane") ||
+            style_value(cell.style, "childLayout") != std::string_view("stackLayout"))
             continue;
         const auto* rows = page.children_of(cell.id);
         if (!rows) continue;
-        bool leaf_rows = std::ranges::all_of(*rows, [&](Index row) {
-            return page.cells[row].vertex && !page.children_of(page.cells[row].id);
-        });
+        bool leaf_rows = std::ranges::all_of(
+            *rows, [&](Index row) { return page.cells[row].vertex && !page.children_of(page.cells[row].id); });
         if (leaf_rows) tables.insert(cell.id);
     }
     return tables;
@@ -270,7 +270,8 @@ std::string decoded_property(const DrawioCell& cell, std::string_view name) {
 }
 
 // The first of the attributes present (even when empty), entity-decoded; else the fallback.
-std::string first_property(const DrawioCell& cell, std::initializer_list<std::string_view> names, std::string fallback) {
+std::string first_property(const DrawioCell& cell, std::initializer_list<std::string_view> names,
+                           std::string fallback) {
     for (auto name : names)
         if (cell.property(name)) return decoded_property(cell, name);
     return fallback;
@@ -365,7 +366,8 @@ std::optional<ImportedElement> read_shape(const PageCells& page, const DrawioCel
     element.source_id = std::string(cell.id);
     auto c4_type = cell.property("c4Type");
     element.hint = fmt::format("{} {}", cell.style, c4_type.value_or(""));
-    if (const DrawioCell* above = page.find(cell.parent); above && above->vertex) element.parent = std::string(cell.parent);
+    if (const DrawioCell* above = page.find(cell.parent); above && above->vertex)
+        element.parent = std::string(cell.parent);
     element.bounds = absolute_bounds(page, cell);
     if (auto id = cell.property("quav_id")) element.model_id = std::string(*id);
     element.name = first_property(cell, {"c4Name", "quav_name"}, words.name);
@@ -385,13 +387,14 @@ std::optional<ImportedElement> read_shape(const PageCells& page, const DrawioCel
     if (c4_type) {
         element.external = base::ascii_lower(*c4_type).find("external") != std::string::npos;
     } else {
-        element.external = style_value(cell.style, "dashed") == std::string_view("1") &&
-                           element.kind == ElementKind::software_system;
+        element.external =
+            style_value(cell.style, "dashed") == std::string_view("1") && element.kind == ElementKind::software_system;
     }
 
     const auto* children = page.children_of(cell.id);
     if (page.table_ids.contains(cell.id)) {
-        std::vector<Index> rows = *children;
+        // A shape=table cell is a table before any row is drawn into it.
+        std::vector<Index> rows = children ? *children : std::vector<Index>{};
         std::ranges::stable_sort(rows, {}, [&](Index i) {
             const auto& bounds = page.cells[i].bounds;
             return bounds ? bounds->y : 0.0;

@@ -41,16 +41,15 @@ const ImportedElement* element(const DiagramImport& result, std::string_view id)
 }
 
 TEST(DrawioShapes, PositionsNamesAndKinds) {
-    DiagramImport result = read(vertex("g", "", "group", 100, 50, 300, 200) +
-                                vertex("a", "Inner", "rounded=1;", 10, 20, 80, 40, "g") +
-                                vertex("t", "Note: check", "text;html=1;", 0, 300, 80, 20) +
-                                vertex("t2", "", "text;html=1;", 0, 400, 80, 20) +
-                                R"(<object id="d" label="Looks like text" quav_kind="database"><mxCell style="text;" vertex="1" parent="1"/></object>)"
-                                R"(<object id="k" label="Falls back&#xa;[Queue]" quav_kind="databass"><mxCell vertex="1" parent="1"/></object>)"
-                                R"(<object id="c" label="&lt;b&gt;Api&lt;/b&gt;" c4Type="Container" placeholders="1"><mxCell style="html=1;" vertex="1" parent="1"/></object>)"
-                                R"(<object id="x" label="Bank" c4Type="External System"><mxCell vertex="1" parent="1"/></object>)" +
-                                vertex("ds", "Shop", "dashed=1;", 0, 600, 10, 10) +
-                                vertex("dc", "App [Container]", "dashed=1;", 20, 600, 10, 10));
+    DiagramImport result = read(
+        vertex("g", "", "group", 100, 50, 300, 200) + vertex("a", "Inner", "rounded=1;", 10, 20, 80, 40, "g") +
+        vertex("t", "Note: check", "text;html=1;", 0, 300, 80, 20) + vertex("t2", "", "text;html=1;", 0, 400, 80, 20) +
+        R"(<object id="d" label="Looks like text" quav_kind="database"><mxCell style="text;" vertex="1" parent="1"/></object>)"
+        R"(<object id="k" label="Falls back&#xa;[Queue]" quav_kind="databass"><mxCell vertex="1" parent="1"/></object>)"
+        R"(<object id="c" label="&lt;b&gt;Api&lt;/b&gt;" c4Type="Container" placeholders="1"><mxCell style="html=1;" vertex="1" parent="1"/></object>)"
+        R"(<object id="x" label="Bank" c4Type="External System"><mxCell vertex="1" parent="1"/></object>)" +
+        vertex("ds", "Shop", "dashed=1;", 0, 600, 10, 10) +
+        vertex("dc", "App [Container]", "dashed=1;", 20, 600, 10, 10));
     const auto* group = element(result, "g");
     const auto* inner = element(result, "a");
     ASSERT_TRUE(group && inner);
@@ -103,19 +102,24 @@ TEST(DrawioShapes, StackLayoutTablesReadTheirRowsAsColumns) {
         EXPECT_EQ(orders->columns[i].nullable, want[i].nullable);
     }
     ASSERT_EQ(result.diagrams[0].elements.size(), 2u); // rows are no elements
+
+    // A table shape before any row is drawn into it: a table without columns.
+    DiagramImport empty = read(vertex("et", "Empty", "shape=table;", 0, 0, 100, 50));
+    EXPECT_EQ(element(empty, "et")->kind, ElementKind::table);
+    EXPECT_TRUE(element(empty, "et")->columns.empty());
     ASSERT_EQ(result.diagrams[0].relationships.size(), 1u);
     EXPECT_EQ(result.diagrams[0].relationships[0].target, "tb");
 }
 
 TEST(DrawioShapes, FramesNestWhatTheyEncloseOrAreLeftOut) {
-    std::string cells = vertex("f", "", "dashed=1;", 0, 0, 300, 200) + vertex("a", "A", "shape=ellipse;", 10, 50, 50, 50) +
-                        vertex("b", "B", "shape=ellipse;", 100, 50, 50, 50) +
-                        vertex("net", "Network", "group;", 1000, 0, 600, 400) +
-                        vertex("s1", "Subnet 1", "container=1;", 10, 10, 250, 300, "net") +
-                        vertex("s2", "Subnet 2", "container=1;", 300, 10, 250, 300, "net") +
-                        vertex("srv", "Server", "shape=ellipse;", 20, 50, 40, 40, "s1") +
-                        vertex("zone", "Zone A", "shape=zone;", 1010, 40, 400, 200) + edge("e1", "", "a", "zone") +
-                        edge("e2", "", "a", "nothing") + edge("e3", "", "a", "") ;
+    std::string cells =
+        vertex("f", "", "dashed=1;", 0, 0, 300, 200) + vertex("a", "A", "shape=ellipse;", 10, 50, 50, 50) +
+        vertex("b", "B", "shape=ellipse;", 100, 50, 50, 50) + vertex("net", "Network", "group;", 1000, 0, 600, 400) +
+        vertex("s1", "Subnet 1", "container=1;", 10, 10, 250, 300, "net") +
+        vertex("s2", "Subnet 2", "container=1;", 300, 10, 250, 300, "net") +
+        vertex("srv", "Server", "shape=ellipse;", 20, 50, 40, 40, "s1") +
+        vertex("zone", "Zone A", "shape=zone;", 1010, 40, 400, 200) + edge("e1", "", "a", "zone") +
+        edge("e2", "", "a", "nothing") + edge("e3", "", "a", "");
     std::vector<std::string> warnings;
     DiagramImport result = read(cells);
     const auto* frame = element(result, "f");
@@ -134,13 +138,13 @@ TEST(DrawioShapes, FramesNestWhatTheyEncloseOrAreLeftOut) {
 }
 
 TEST(DrawioShapes, ConnectorsTakeLabelsTechnologyAndKinds) {
-    std::string cells = vertex("a", "A", "", 0, 0, 10, 10) + vertex("b", "B", "", 100, 0, 10, 10) +
-                        edge("e1", "publishes events [Kafka]", "a", "b") + edge("e2", "", "a", "b", "dashed=1;") +
-                        edge("e3", "", "a", "b") + edge("e4", "", "a", "b") +
-                        vertex("l1", "Reads", "edgeLabel;", 0, 0, 0, 0, "e4") +
-                        vertex("l2", "[SQL]", "edgeLabel;", 0, 0, 0, 0, "e4") + edge("e5", "[JDBC]", "a", "b") +
-                        R"(<object id="e6" label="reads from" quavRel="reads"><mxCell edge="1" parent="1" source="a" target="b"/></object>)"
-                        R"(<object id="e7" label="%c4Description%" c4Description="Makes API calls" c4Technology="JSON/HTTPS" placeholders="1"><mxCell style="html=1;" edge="1" parent="1" source="a" target="b"/></object>)";
+    std::string cells =
+        vertex("a", "A", "", 0, 0, 10, 10) + vertex("b", "B", "", 100, 0, 10, 10) +
+        edge("e1", "publishes events [Kafka]", "a", "b") + edge("e2", "", "a", "b", "dashed=1;") +
+        edge("e3", "", "a", "b") + edge("e4", "", "a", "b") + vertex("l1", "Reads", "edgeLabel;", 0, 0, 0, 0, "e4") +
+        vertex("l2", "[SQL]", "edgeLabel;", 0, 0, 0, 0, "e4") + edge("e5", "[JDBC]", "a", "b") +
+        R"(<object id="e6" label="reads from" quavRel="reads"><mxCell edge="1" parent="1" source="a" target="b"/></object>)"
+        R"(<object id="e7" label="%c4Description%" c4Description="Makes API calls" c4Technology="JSON/HTTPS" placeholders="1"><mxCell style="html=1;" edge="1" parent="1" source="a" target="b"/></object>)";
     DiagramImport result = read(cells);
     const auto& lines = result.diagrams[0].relationships;
     ASSERT_EQ(lines.size(), 7u);

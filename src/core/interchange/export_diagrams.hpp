@@ -13,8 +13,7 @@ namespace quav::core::interchange {
 // The file's bytes for the views with these ids (in the order given; ids without a view are
 // skipped; none given: every view). Formats "drawio" and "vsdx". Errors: "no views to export"
 // (checked before the format) and "unknown export format {}".
-[[nodiscard]] std::expected<std::string, std::string> export_diagrams(const model::Model& model,
-                                                                     std::span<const std::string> view_ids,
-                                                                     std::string_view format);
+[[nodiscard]] std::expected<std::string, std::string>
+export_diagrams(const model::Model& model, std::span<const std::string> view_ids, std::string_view format);
 
 } // namespace quav::core::interchange

@@ -33,7 +33,7 @@ std::size_t depth_in(const ElementIndex& index, const model::IdSet& on_view, std
 
 // The nearest ancestor on the view; a nesting cycle ends the walk.
 std::optional<std::string> placed_container(const ElementIndex& index, const model::IdSet& on_view,
-                                             const model::Element& element) {
+                                            const model::Element& element) {
     std::unordered_set<const model::Element*> seen{&element};
     const model::Element* current = &element;
     while (current->parent) {
@@ -92,9 +92,8 @@ std::vector<ExportNode> layout_export_nodes(const model::Model& model, const mod
         auto fields = view_fields_setting(view, element->id);
         out.shows_columns = !element->columns.empty() && fields != std::string_view("none");
         out.w = out.shows_columns ? kTableWidth : kPlainWidth;
-        out.h = out.shows_columns
-                    ? 70.0 + 20.0 * static_cast<double>(std::min(element->columns.size(), kListedColumns))
-                    : kPlainHeight;
+        out.h = out.shows_columns ? 70.0 + 20.0 * static_cast<double>(std::min(element->columns.size(), kListedColumns))
+                                  : kPlainHeight;
         if (node.w) out.w = *node.w;
         if (node.h) out.h = *node.h;
         out.x = node.x;

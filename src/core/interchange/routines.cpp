@@ -50,8 +50,8 @@ std::string diagram_slug(std::string_view name) {
     for (std::size_t at = 0; at < text.size();) {
         auto decoded = base::decode_char(text, at);
         char32_t code = decoded.code;
-        bool keep = (code < 0x80 && ((code >= '0' && code <= '9') || (code >= 'a' && code <= 'z') ||
-                                     (code >= 'A' && code <= 'Z'))) ||
+        bool keep = (code < 0x80 &&
+                     ((code >= '0' && code <= '9') || (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z'))) ||
                     (code != base::kInvalidByte && code >= 170 && base::is_alphanumeric(code));
         if (keep) {
             out.append(text.substr(at, decoded.length));

@@ -34,8 +34,12 @@ TEST(CleanLabel, TurnsHtmlIntoTextAndLeavesPlainTextAlone) {
 
 TEST(XmlEscape, EscapesMarkupAndDropsWhatXmlForbids) {
     EXPECT_EQ(xml_escape("R&D <\"'>\n\t\r"), "R&amp;D &lt;&quot;&#39;&gt;&#xa;\t\r");
-    EXPECT_EQ(xml_escape("A\x01" "B\x1f\x0b"), "AB");
-    EXPECT_EQ(xml_escape("\xEF\xBF\xBE" "ok\xEF\xBF\xBF"), "ok");
+    EXPECT_EQ(xml_escape("A\x01"
+                         "B\x1f\x0b"),
+              "AB");
+    EXPECT_EQ(xml_escape("\xEF\xBF\xBE"
+                         "ok\xEF\xBF\xBF"),
+              "ok");
     EXPECT_EQ(xml_escape("bad\xC3"), "bad\xEF\xBF\xBD");
     EXPECT_EQ(xml_escape("Übersicht"), "Übersicht");
 }
@@ -46,7 +50,8 @@ TEST(C4KindWords, ReadsNameKindTechnologyAndDescription) {
         C4Words want;
     };
     const Case cases[] = {
-        {"<b>Shop</b><br>[Software System]<br>Sells things", {"Shop", "", "Sells things", ElementKind::software_system}},
+        {"<b>Shop</b><br>[Software System]<br>Sells things",
+         {"Shop", "", "Sells things", ElementKind::software_system}},
         {"[Queue: Kafka]", {"", "Kafka", "", ElementKind::queue}},
         {"[Thing]", {"", "Thing", "", std::nullopt}},
         {"Orders (PostgreSQL)", {"Orders", "PostgreSQL", "", std::nullopt}},
@@ -54,7 +59,8 @@ TEST(C4KindWords, ReadsNameKindTechnologyAndDescription) {
         {"Orders (0123456789012345678901234567890123456789)",
          {"Orders (0123456789012345678901234567890123456789)", "", "", std::nullopt}},
         {"Web App\r\n[Container: React]\n\n", {"Web App", "React", "", ElementKind::container}},
-        {"[External System]\nPayments\nCards\nand refunds", {"Payments", "", "Cards and refunds", ElementKind::software_system}},
+        {"[External System]\nPayments\nCards\nand refunds",
+         {"Payments", "", "Cards and refunds", ElementKind::software_system}},
     };
     for (const auto& c : cases) EXPECT_EQ(c4_kind_words(c.label), c.want) << c.label;
 }
@@ -66,10 +72,14 @@ TEST(InferRelationshipKind, TakesTheFirstGroupWithAWordInTheLabel) {
         RelKind want;
     };
     const Case cases[] = {
-        {"Threads", Dashed::no, RelKind::reads},   {"", Dashed::yes, RelKind::depends_on},
-        {"", Dashed::no, RelKind::uses},           {"Persists orders", Dashed::no, RelKind::writes},
-        {"emits events", Dashed::no, RelKind::publishes}, {"HTTPS", Dashed::no, RelKind::calls},
-        {"nightly batch", Dashed::yes, RelKind::data_flow}, {"hosted in", Dashed::no, RelKind::deployed_on},
+        {"Threads", Dashed::no, RelKind::reads},
+        {"", Dashed::yes, RelKind::depends_on},
+        {"", Dashed::no, RelKind::uses},
+        {"Persists orders", Dashed::no, RelKind::writes},
+        {"emits events", Dashed::no, RelKind::publishes},
+        {"HTTPS", Dashed::no, RelKind::calls},
+        {"nightly batch", Dashed::yes, RelKind::data_flow},
+        {"hosted in", Dashed::no, RelKind::deployed_on},
         {"listens", Dashed::no, RelKind::subscribes},
     };
     for (const auto& c : cases) EXPECT_EQ(infer_relationship_kind(c.label, c.dashed), c.want) << c.label;
@@ -88,7 +98,10 @@ TEST(TextHelpers, SmallWordsAndNames) {
     EXPECT_EQ(element_kind_from_text(" data_warehouse "), ElementKind::data_warehouse);
     EXPECT_EQ(element_kind_from_text("Database"), std::nullopt);
     EXPECT_EQ(rel_kind_from_text("data_flow"), RelKind::data_flow);
-    EXPECT_EQ(utf8_lossy(std::string_view("a\xFF" "b")), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(utf8_lossy(std::string_view("a\xFF"
+                                          "b")),
+              "a\xEF\xBF\xBD"
+              "b");
 }
 
 TEST(AppendNumber, WritesTheShortestDecimalWithoutExponent) {
@@ -96,9 +109,14 @@ TEST(AppendNumber, WritesTheShortestDecimalWithoutExponent) {
         double value;
         std::string_view want;
     };
-    const Case cases[] = {{120, "120"}, {12.5, "12.5"}, {-40, "-40"}, {-0.0, "0"},
-                          {6.208333333333333, "6.208333333333333"}, {1e21, "1000000000000000000000"},
-                          {2.5e-6, "0.0000025"}, {std::numeric_limits<double>::quiet_NaN(), "0"}};
+    const Case cases[] = {{120, "120"},
+                          {12.5, "12.5"},
+                          {-40, "-40"},
+                          {-0.0, "0"},
+                          {6.208333333333333, "6.208333333333333"},
+                          {1e21, "1000000000000000000000"},
+                          {2.5e-6, "0.0000025"},
+                          {std::numeric_limits<double>::quiet_NaN(), "0"}};
     for (const auto& c : cases) {
         std::string out;
         append_number(out, c.value);

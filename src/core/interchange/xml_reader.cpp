@@ -36,11 +36,12 @@ std::expected<std::unique_ptr<pugi::xml_document>, std::string> parse_xml(std::s
     auto document = std::make_unique<pugi::xml_document>();
     // parse_doctype keeps the declaration as a node, so that it can be seen and refused; pugixml
     // never expands an entity the file declares.
-    auto result = document->load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_doctype,
-                                        pugi::encoding_utf8);
+    auto result =
+        document->load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_doctype, pugi::encoding_utf8);
     if (!result) return std::unexpected(fmt::format("{} at offset {}", result.description(), result.offset));
     for (auto child : document->children())
-        if (child.type() == pugi::node_doctype) return std::unexpected(std::string("document type declarations are not allowed"));
+        if (child.type() == pugi::node_doctype)
+            return std::unexpected(std::string("document type declarations are not allowed"));
     if (deeper_than(*document, kMaxXmlDepth))
         return std::unexpected(fmt::format("nested more than {} levels deep", kMaxXmlDepth));
     return document;

@@ -1,0 +1,63 @@
+#include "app/commands/diagram_commands.hpp"
+
+#include "app/commands/dispatch_test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace quav::app::commands {
+namespace {
+
+using testing::App;
+using testing::call;
+using testing::call_ok;
+using testing::OrderedJson;
+
+constexpr std::string_view kTwoPages =
+    R"(<mxfile><diagram name="A"><mxGraphModel><root><mxCell id="0"/><mxCell id="1" parent="0"/><mxCell id="2" value="Shop" vertex="1" parent="1"><mxGeometry width="120" height="60" as="geometry"/></mxCell></root></mxGraphModel></diagram><diagram name="B"><mxGraphModel><root><mxCell id="0"/><mxCell id="1" parent="0"/><mxCell id="2" value="Shop" vertex="1" parent="1"><mxGeometry width="120" height="60" as="geometry"/></mxCell></root></mxGraphModel></diagram></mxfile>)";
+
+std::string failure(App& app, std::string command, const OrderedJson& args) {
+    const auto reply = call(app.dispatcher, std::move(command), args.dump());
+    EXPECT_FALSE(reply.ok) << reply.body;
+    return reply.body;
+}
+
+TEST(DiagramCommands, ImportsTextOrBase64AndLeadsWithTheNote) {
+    App app;
+    OrderedJson reply =
+        call_ok(app.dispatcher, "import_diagram_data",
+                OrderedJson({{"name", "Sales.drawio"}, {"text", kTwoPages}, {"base64", "eA=="}}).dump());
+    ASSERT_TRUE(reply.contains("stats"));
+    EXPECT_EQ(reply["stats"]["warnings"][0], "Read 2 page(s) from draw.io.");
+    EXPECT_EQ(reply["summary"]["elements_added"], 1); // the same shape name and kind on both pages
+    EXPECT_EQ(reply["snapshot"]["history"]["undo"][0], "Import Sales (draw.io)");
+
+    EXPECT_EQ(failure(app, "import_diagram_data", {{"name", "x.drawio"}, {"text", nullptr}, {"base64", nullptr}}),
+              "no diagram given");
+    EXPECT_EQ(failure(app, "import_diagram_data", {{"name", "x.drawio"}, {"text", ""}}),
+              "not valid draw.io XML (No document element found at offset 0)");
+    EXPECT_EQ(failure(app, "import_diagram_data", {{"name", "x.drawio"}, {"base64", "data:x;base64, a b"}}),
+              failure(app, "import_diagram_data", {{"name", "x.drawio"}, {"base64", "a b"}}));
+    EXPECT_EQ(failure(app, "import_diagram_data", {{"name", "x.drawio"}, {"text", std::string((100u << 20) + 1, ' ')}}),
+              "that file is over 100 MB");
+}
+
+TEST(DiagramCommands, RefusesFilesOverOneHundredMegabytesUnread) {
+    App app;
+    auto folder = std::filesystem::temp_directory_path() / ("ruvek-diagram-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    auto path = folder / "big.drawio";
+    { std::ofstream(path, std::ios::binary); }
+    std::filesystem::resize_file(path, (std::uintmax_t{100} << 20) + 1);
+    EXPECT_EQ(failure(app, "import_diagram_file", {{"path", path.string()}}), "that file is over 100 MB");
+    std::filesystem::resize_file(path, std::uintmax_t{100} << 20);
+    // Exactly 100 MiB is read; its zero bytes are no draw.io XML.
+    EXPECT_TRUE(failure(app, "import_diagram_file", {{"path", path.string()}}).starts_with("not valid draw.io XML"));
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
+} // namespace quav::app::commands
