@@ -3,8 +3,8 @@
 // as one string holding the text on one line.
 #include "core/interchange/diagram_import_step.hpp"
 #include "core/interchange/structurizr_import.hpp"
-#include "core/interchange/text_helpers.hpp"
 #include "core/interchange/structurizr_reader.hpp"
+#include "core/interchange/text_helpers.hpp"
 #include "fuzz_record.hpp"
 
 #include <cstddef>

@@ -130,7 +130,8 @@ std::vector<std::string> check_dsl(std::string_view text, const ParsedWorkspace&
             bool allowed = true;
             if (view.kind == "systemlandscape") allowed = statement == "person" || statement == "softwaresystem";
             if (view.kind == "container")
-                allowed = *id != scope && (statement == "person" || statement == "softwaresystem" || statement == "container");
+                allowed = *id != scope &&
+                          (statement == "person" || statement == "softwaresystem" || statement == "container");
             if (view.kind == "component") {
                 const auto* system = block_parent(*scope_element);
                 allowed = *id != scope && (!system || *id != system->source_id) &&
@@ -158,7 +159,8 @@ TEST(DiagramInterchange, EveryRetailViewToDslReadsBackAndPassesTheChecker) {
     std::set<std::string> included;
     for (const auto* view : views)
         for (const auto& node : view->nodes)
-            for (const model::Element* at = model::find_element(model, node.element); at && included.insert(at->id).second;
+            for (const model::Element* at = model::find_element(model, node.element);
+                 at && included.insert(at->id).second;
                  at = at->parent ? model::find_element(model, *at->parent) : nullptr) {}
     std::size_t written = 0;
     for (const auto& element : model.elements)

@@ -165,7 +165,8 @@ std::string export_plantuml_c4(const model::Model& model, std::span<const model:
                                                                  : std::string_view(relationship->label);
             std::string_view macro = relationship->kind == vocabulary::RelKind::references ? "Rel_Neighbor" : "Rel";
             block.out += fmt::format("{}({}, {}, {}", macro, source->second, target->second, plantuml_quote(label));
-            if (!relationship->technology.empty()) block.out += fmt::format(", {}", plantuml_quote(relationship->technology));
+            if (!relationship->technology.empty())
+                block.out += fmt::format(", {}", plantuml_quote(relationship->technology));
             block.out += ")\n";
         }
 

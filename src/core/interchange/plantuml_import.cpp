@@ -134,7 +134,8 @@ private:
         std::size_t at = 0;
         while (at < name.size()) {
             auto decoded = base::decode_char(name, at);
-            bool word = decoded.code == '_' || (decoded.code != base::kInvalidByte && base::is_alphanumeric(decoded.code));
+            bool word =
+                decoded.code == '_' || (decoded.code != base::kInvalidByte && base::is_alphanumeric(decoded.code));
             if (!word) return std::nullopt;
             at += decoded.length;
         }
@@ -209,7 +210,8 @@ private:
         auto open = statement.find('(');
         auto close = statement.rfind(')');
         bool closed = close != std::string_view::npos && close > open;
-        std::string_view argument_text = closed ? statement.substr(open + 1, close - open - 1) : statement.substr(open + 1);
+        std::string_view argument_text =
+            closed ? statement.substr(open + 1, close - open - 1) : statement.substr(open + 1);
         bool brace = closed && statement.substr(close + 1).find('{') != std::string_view::npos;
         if (name->starts_with("Rel") || *name == "BiRel" || name->starts_with("BiRel_")) {
             auto args = arguments(argument_text);
@@ -357,7 +359,8 @@ std::vector<std::string_view> plantuml_blocks(std::string_view text) {
     for (auto at = first; at != std::string_view::npos;) {
         auto begin = at + kStart.size();
         auto next = text.find(kStart, begin);
-        std::string_view piece = text.substr(begin, next == std::string_view::npos ? std::string_view::npos : next - begin);
+        std::string_view piece =
+            text.substr(begin, next == std::string_view::npos ? std::string_view::npos : next - begin);
         if (auto end = piece.find("@enduml"); end != std::string_view::npos) piece = piece.substr(0, end);
         blocks.push_back(piece);
         at = next;
@@ -367,18 +370,30 @@ std::vector<std::string_view> plantuml_blocks(std::string_view text) {
 
 std::optional<std::pair<ElementKind, bool>> plantuml_keyword_kind(std::string_view keyword) {
     static const std::unordered_map<std::string_view, std::pair<ElementKind, bool>> table{
-        {"actor", {ElementKind::person, false}},        {"person", {ElementKind::person, false}},
-        {"usecase", {ElementKind::process, false}},     {"component", {ElementKind::component, false}},
-        {"interface", {ElementKind::api, false}},       {"boundary", {ElementKind::api, false}},
-        {"database", {ElementKind::database, false}},   {"queue", {ElementKind::queue, false}},
-        {"storage", {ElementKind::storage, false}},     {"file", {ElementKind::dataset, false}},
-        {"artifact", {ElementKind::dataset, false}},    {"collections", {ElementKind::dataset, false}},
-        {"card", {ElementKind::software_system, false}}, {"agent", {ElementKind::software_system, false}},
-        {"label", {ElementKind::software_system, false}}, {"stack", {ElementKind::software_system, false}},
-        {"entity", {ElementKind::software_system, false}}, {"control", {ElementKind::software_system, false}},
-        {"hexagon", {ElementKind::software_system, false}}, {"node", {ElementKind::server, true}},
-        {"cloud", {ElementKind::cloud_region, true}},   {"frame", {ElementKind::group, true}},
-        {"folder", {ElementKind::group, true}},         {"package", {ElementKind::group, true}},
+        {"actor", {ElementKind::person, false}},
+        {"person", {ElementKind::person, false}},
+        {"usecase", {ElementKind::process, false}},
+        {"component", {ElementKind::component, false}},
+        {"interface", {ElementKind::api, false}},
+        {"boundary", {ElementKind::api, false}},
+        {"database", {ElementKind::database, false}},
+        {"queue", {ElementKind::queue, false}},
+        {"storage", {ElementKind::storage, false}},
+        {"file", {ElementKind::dataset, false}},
+        {"artifact", {ElementKind::dataset, false}},
+        {"collections", {ElementKind::dataset, false}},
+        {"card", {ElementKind::software_system, false}},
+        {"agent", {ElementKind::software_system, false}},
+        {"label", {ElementKind::software_system, false}},
+        {"stack", {ElementKind::software_system, false}},
+        {"entity", {ElementKind::software_system, false}},
+        {"control", {ElementKind::software_system, false}},
+        {"hexagon", {ElementKind::software_system, false}},
+        {"node", {ElementKind::server, true}},
+        {"cloud", {ElementKind::cloud_region, true}},
+        {"frame", {ElementKind::group, true}},
+        {"folder", {ElementKind::group, true}},
+        {"package", {ElementKind::group, true}},
         {"rectangle", {ElementKind::group, true}},
     };
     auto found = table.find(keyword);

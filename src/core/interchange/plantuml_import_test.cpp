@@ -82,13 +82,12 @@ TEST(ImportPlantUml, SplitsBlocksAndNamesTheirDiagrams) {
     EXPECT_EQ(three->diagrams[0].name, "name 1");
     EXPECT_EQ(three->diagrams[1].name, "name 3");
     EXPECT_EQ(plantuml_blocks("no marks"), (std::vector<std::string_view>{"no marks"}));
-    EXPECT_EQ(plantuml_blocks("x@startuml a @enduml b@startuml c"),
-              (std::vector<std::string_view>{" a ", " c"}));
+    EXPECT_EQ(plantuml_blocks("x@startuml a @enduml b@startuml c"), (std::vector<std::string_view>{" a ", " c"}));
     auto single = import_plantuml("name", "component c\ntitle First\ntitle  Second \n");
     ASSERT_TRUE(single.has_value());
     EXPECT_EQ(single->diagrams[0].name, "Second");
-    for (std::string_view text : {"", "' only a comment\n", "@startuml\nskinparam a b\nhide x\n@enduml",
-                                  "Rel(a)\n", "a - b\n", "foo(bar)\n"}) {
+    for (std::string_view text :
+         {"", "' only a comment\n", "@startuml\nskinparam a b\nhide x\n@enduml", "Rel(a)\n", "a - b\n", "foo(bar)\n"}) {
         auto none = import_plantuml("x", text);
         ASSERT_FALSE(none.has_value()) << text;
         EXPECT_EQ(none.error(), kNoElements);
@@ -172,11 +171,15 @@ TEST(ImportPlantUml, ReadsDeclarationsAndArrows) {
         {"[Web App] --> [API] : calls",
          {{"Web App", K::component}, {"API", K::component}},
          {{"Web App", "API", "calls", "", RelKind::calls}}},
-        {":Admin: --> (Login)", {{"Admin", K::person}, {"Login", K::software_system}}, {{"Admin", "Login", "", "", RelKind::uses}}},
+        {":Admin: --> (Login)",
+         {{"Admin", K::person}, {"Login", K::software_system}},
+         {{"Admin", "Login", "", "", RelKind::uses}}},
         {"a .. b", {{"a", K::software_system}, {"b", K::software_system}}, {{"a", "b", "", "", RelKind::depends_on}}},
         {"a <.. b", {{"a", K::software_system}, {"b", K::software_system}}, {{"b", "a", "", "", RelKind::depends_on}}},
         {"a <-> b", {{"a", K::software_system}, {"b", K::software_system}}, {{"a", "b", "", "", RelKind::uses}}},
-        {"a -up-> b : sends data", {{"a", K::software_system}, {"b", K::software_system}}, {{"a", "b", "sends data", "", RelKind::data_flow}}},
+        {"a -up-> b : sends data",
+         {{"a", K::software_system}, {"b", K::software_system}},
+         {{"a", "b", "sends data", "", RelKind::data_flow}}},
         {"component api as \"Order API\" {", {{"api", K::component}}, {}},
         {"node \"Web Server\" as web <<server>> {", {{"web", K::server}}, {}},
         {"database orders", {{"orders", K::database}}, {}},
@@ -190,7 +193,8 @@ TEST(ImportPlantUml, ReadsDeclarationsAndArrows) {
         std::vector<std::pair<std::string, ElementKind>> elements;
         std::vector<ImportedRelationship> relationships;
         if (result) {
-            for (const auto& element : result->diagrams[0].elements) elements.emplace_back(element.source_id, *element.kind);
+            for (const auto& element : result->diagrams[0].elements)
+                elements.emplace_back(element.source_id, *element.kind);
             relationships = result->diagrams[0].relationships;
         }
         EXPECT_EQ(elements, c.elements) << c.text;
@@ -241,8 +245,7 @@ TEST(ImportPlantUml, RepeatedAliasesMakeTwoElements) {
 }
 
 TEST(ImportPlantUml, LongStatementsEndQuickly) {
-    for (std::string line : {std::string(1 << 20, 'a'), "a " + std::string(1 << 20, '-') + " b",
-                             [] {
+    for (std::string line : {std::string(1 << 20, 'a'), "a " + std::string(1 << 20, '-') + " b", [] {
                                  std::string many;
                                  for (int i = 0; i < 100000; ++i) many += "a -- ";
                                  return many;

@@ -24,9 +24,9 @@ struct MatchData {
 Regex::Regex(std::string_view pattern) {
     int error = 0;
     PCRE2_SIZE offset = 0;
-    auto* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                               PCRE2_UTF | PCRE2_UCP | PCRE2_DOLLAR_ENDONLY | PCRE2_MATCH_INVALID_UTF, &error,
-                               &offset, nullptr);
+    auto* code =
+        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                      PCRE2_UTF | PCRE2_UCP | PCRE2_DOLLAR_ENDONLY | PCRE2_MATCH_INVALID_UTF, &error, &offset, nullptr);
     assert(code && "the pattern of a reader compiles");
     // JIT is an accelerator only: without it (a platform that forbids executable memory) the
     // interpreter runs the same pattern.

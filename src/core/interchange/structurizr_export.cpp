@@ -41,14 +41,58 @@ constexpr std::array kElementStyles{
 
 // Words of the DSL an identifier must not be: "views = softwareSystem ..." or "group -> x" read
 // back as the keyword, not as the element.
-constexpr std::array<std::string_view, 52> kDslKeywords{
-    "workspace", "model", "views", "person", "softwaresystem", "container", "component", "group", "element",
-    "enterprise", "this", "include", "exclude", "autolayout", "title", "description", "technology", "tag", "tags",
-    "url", "properties", "perspectives", "styles", "theme", "themes", "branding", "terminology", "configuration",
-    "users", "systemlandscape", "systemcontext", "filtered", "dynamic", "deployment", "custom", "image",
-    "animation", "relationship", "relationships", "deploymentenvironment", "deploymentnode", "infrastructurenode",
-    "softwaresysteminstance", "containerinstance", "instances", "healthcheck", "default", "extends", "docs",
-    "adrs", "decisions", "documentation"};
+constexpr std::array<std::string_view, 52> kDslKeywords{"workspace",
+                                                        "model",
+                                                        "views",
+                                                        "person",
+                                                        "softwaresystem",
+                                                        "container",
+                                                        "component",
+                                                        "group",
+                                                        "element",
+                                                        "enterprise",
+                                                        "this",
+                                                        "include",
+                                                        "exclude",
+                                                        "autolayout",
+                                                        "title",
+                                                        "description",
+                                                        "technology",
+                                                        "tag",
+                                                        "tags",
+                                                        "url",
+                                                        "properties",
+                                                        "perspectives",
+                                                        "styles",
+                                                        "theme",
+                                                        "themes",
+                                                        "branding",
+                                                        "terminology",
+                                                        "configuration",
+                                                        "users",
+                                                        "systemlandscape",
+                                                        "systemcontext",
+                                                        "filtered",
+                                                        "dynamic",
+                                                        "deployment",
+                                                        "custom",
+                                                        "image",
+                                                        "animation",
+                                                        "relationship",
+                                                        "relationships",
+                                                        "deploymentenvironment",
+                                                        "deploymentnode",
+                                                        "infrastructurenode",
+                                                        "softwaresysteminstance",
+                                                        "containerinstance",
+                                                        "instances",
+                                                        "healthcheck",
+                                                        "default",
+                                                        "extends",
+                                                        "docs",
+                                                        "adrs",
+                                                        "decisions",
+                                                        "documentation"};
 
 std::string_view statement_keyword(StatementKind kind) {
     switch (kind) {
@@ -167,8 +211,7 @@ std::optional<std::string> statement_parent(const ElementIndex& index, const Sta
     while (parent && seen.insert(*parent).second) {
         auto found = statements.find(*parent);
         if (found == statements.end()) return std::nullopt;
-        if (found->second == StatementKind::software_system || found->second == StatementKind::container)
-            return parent;
+        if (found->second == StatementKind::software_system || found->second == StatementKind::container) return parent;
         parent = parent_of(index, *parent);
     }
     return std::nullopt;
@@ -254,7 +297,8 @@ void slug_into(std::string_view input, std::string& output) {
 std::string dsl_identifier(std::string_view name, std::size_t max_length, std::unordered_set<std::string>& given) {
     std::string mapped = identifier_chars(name);
     auto first = mapped.find_first_not_of('_');
-    std::string base = first == std::string::npos ? std::string() : mapped.substr(first, mapped.find_last_not_of('_') - first + 1);
+    std::string base =
+        first == std::string::npos ? std::string() : mapped.substr(first, mapped.find_last_not_of('_') - first + 1);
     if (base.size() > max_length) base.resize(max_length);
     if (base.empty() || (base[0] >= '0' && base[0] <= '9')) base.insert(0, "e_");
     std::string identifier = base;
@@ -263,8 +307,8 @@ std::string dsl_identifier(std::string_view name, std::size_t max_length, std::u
     return identifier;
 }
 
-void container_view_systems(std::span<const std::string> ids, const StatementMap& statements,
-                            const model::Model& model, std::unordered_set<std::string>& out) {
+void container_view_systems(std::span<const std::string> ids, const StatementMap& statements, const model::Model& model,
+                            std::unordered_set<std::string>& out) {
     ElementIndex index(model);
     for (const auto& id : ids) {
         auto found = statements.find(id);
@@ -292,7 +336,8 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
     std::unordered_set<std::string> given;
     for (auto keyword : kDslKeywords) given.emplace(keyword);
     IdentifierMap identifiers;
-    for (const auto* element : written) identifiers.insert_or_assign(element->id, dsl_identifier(element->name, 30, given));
+    for (const auto* element : written)
+        identifiers.insert_or_assign(element->id, dsl_identifier(element->name, 30, given));
 
     ChildrenMap children;
     std::vector<const model::Element*> top_level;
@@ -304,7 +349,8 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
         }
     }
 
-    std::string out = fmt::format("workspace {} {} {{\n\n    model {{\n", dsl_quote(model.name), dsl_quote("Exported from Ruvek"));
+    std::string out =
+        fmt::format("workspace {} {} {{\n\n    model {{\n", dsl_quote(model.name), dsl_quote("Exported from Ruvek"));
     StatementMap statements;
     DslWriter writer(children, identifiers, statements, out);
     for (const auto* element : top_level) writer.write(*element, std::nullopt, 0);
@@ -323,8 +369,9 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
         if (is_ancestor(index, relationship->source, relationship->target) ||
             is_ancestor(index, relationship->target, relationship->source))
             continue;
-        std::string description = relationship->label.empty() ? std::string(vocabulary::rel_kind_verb(relationship->kind))
-                                                               : relationship->label;
+        std::string description = relationship->label.empty()
+                                      ? std::string(vocabulary::rel_kind_verb(relationship->kind))
+                                      : relationship->label;
         if (!seen.emplace(source->second, target->second, description).second) continue;
         out += fmt::format("        {} -> {} {} {}\n", source->second, target->second, dsl_quote(description),
                            dsl_quote(relationship->technology));
@@ -336,7 +383,8 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
         std::string slug;
         slug_into(view->name, slug);
         auto first = slug.find_first_not_of('-');
-        std::string key = first == std::string::npos ? std::string() : slug.substr(first, slug.find_last_not_of('-') - first + 1);
+        std::string key =
+            first == std::string::npos ? std::string() : slug.substr(first, slug.find_last_not_of('-') - first + 1);
         // An empty key reads back as no key at all, and two of them collide.
         if (key.empty()) key = "view";
         while (keys.contains(key)) key += '-';
@@ -375,7 +423,8 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
             out += ' ';
         }
         out += fmt::format("{} {} {{\n", dsl_quote(key), dsl_quote(view->name));
-        if (!view->description.empty()) out += fmt::format("            description {}\n", dsl_quote(view->description));
+        if (!view->description.empty())
+            out += fmt::format("            description {}\n", dsl_quote(view->description));
         if (!include.empty()) out += fmt::format("            include {}\n", fmt::join(include, " "));
         out += "            autoLayout\n        }\n";
     }

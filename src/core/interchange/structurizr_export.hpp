@@ -38,7 +38,7 @@ void sanitize_identifier_chars(std::string_view input, std::string& output);
 void slug_into(std::string_view input, std::string& output);
 
 // The parents of the listed elements that were written as containers.
-void container_view_systems(std::span<const std::string> ids, const StatementMap& statements,
-                            const model::Model& model, std::unordered_set<std::string>& out);
+void container_view_systems(std::span<const std::string> ids, const StatementMap& statements, const model::Model& model,
+                            std::unordered_set<std::string>& out);
 
 } // namespace quav::core::interchange

@@ -108,7 +108,8 @@ std::expected<DiagramImport, std::string> import_structurizr(std::string name, s
 }
 
 std::expected<DiagramImport, std::string> assemble_structurizr(ParsedWorkspace workspace) {
-    if (workspace.elements.empty()) return std::unexpected(std::string("no elements found in the Structurizr workspace"));
+    if (workspace.elements.empty())
+        return std::unexpected(std::string("no elements found in the Structurizr workspace"));
     DiagramImport result;
     result.name = std::move(workspace.name);
     result.source = "structurizr";
@@ -124,8 +125,9 @@ std::expected<DiagramImport, std::string> assemble_structurizr(ParsedWorkspace w
         if (!source && element_ids.contains(statement.source)) source = statement.source;
         auto target = resolve_dsl_reference(workspace.identifiers, statement.destination, statement.scope);
         if (!source || !target) {
-            result.warnings.push_back(fmt::format("A relationship {} -> {} names an element that is not in the model; left out.",
-                                                  statement.source, statement.destination));
+            result.warnings.push_back(
+                fmt::format("A relationship {} -> {} names an element that is not in the model; left out.",
+                            statement.source, statement.destination));
             continue;
         }
         ImportedRelationship relationship;

@@ -151,7 +151,8 @@ TEST(ImportStructurizr, FailsWithoutElementsAndDropsUnknownParents) {
     auto sniffed = sniff_diagram_format("x.dsl", "");
     ASSERT_FALSE(sniffed.has_value());
     EXPECT_EQ(sniffed.error(), "no elements found in the Structurizr workspace");
-    auto through_sniff = sniff_diagram_format("notes.txt", "\n  \n workspace \"W\" {\n model {\n a = person \"A\"\n}\n}");
+    auto through_sniff =
+        sniff_diagram_format("notes.txt", "\n  \n workspace \"W\" {\n model {\n a = person \"A\"\n}\n}");
     ASSERT_TRUE(through_sniff.has_value());
     EXPECT_EQ(through_sniff->name, "W");
     EXPECT_EQ(through_sniff->source, "structurizr");

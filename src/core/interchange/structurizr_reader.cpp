@@ -160,11 +160,23 @@ constexpr std::array kElementKeywords{
     ElementKeyword{"component", ElementKind::component, true, ElementKeyword::Texts::technology_last},
 };
 
-constexpr std::array<std::string_view, 17> kSkippedKeywords{
-    "users",         "theme",          "themes",         "styles",           "branding",
-    "decisions",     "animation",      "properties",     "terminology",      "perspectives",
-    "configuration", "documentation",  "deploymentnode", "containerinstance", "infrastructurenode",
-    "deploymentenvironment", "softwaresysteminstance"};
+constexpr std::array<std::string_view, 17> kSkippedKeywords{"users",
+                                                            "theme",
+                                                            "themes",
+                                                            "styles",
+                                                            "branding",
+                                                            "decisions",
+                                                            "animation",
+                                                            "properties",
+                                                            "terminology",
+                                                            "perspectives",
+                                                            "configuration",
+                                                            "documentation",
+                                                            "deploymentnode",
+                                                            "containerinstance",
+                                                            "infrastructurenode",
+                                                            "deploymentenvironment",
+                                                            "softwaresysteminstance"};
 
 constexpr std::array<std::string_view, 5> kWarnedDirectives{"!docs", "!adrs", "!script", "!plugin", "!include"};
 

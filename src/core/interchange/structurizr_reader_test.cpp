@@ -282,7 +282,10 @@ TEST(DslQuote, EscapesAndKeepsEveryNameOnOneLine) {
         {"", R"("")"},
         {"\"b\\", R"("\"b\\")"},
         {"a\nb", R"("a b")"},
-        {"a\rb\x0b" "c\x0c" "d", R"("a b c d")"},
+        {"a\rb\x0b"
+         "c\x0c"
+         "d",
+         R"("a b c d")"},
         {"a\u0085b\u2028c\u2029d", R"("a b c d")"},
         {"x\n!include /etc/passwd", R"("x !include /etc/passwd")"},
         {"Ünï", R"("Ünï")"},
