@@ -1,17 +1,16 @@
 // Bytes as PlantUML text (as recognition decodes them) through the reader (its patterns with their match
 // limits), then through the import plan; the same bytes through the PlantUML quoting, whose
 // output must stay on one line and call no preprocessor function.
-#include "core/interchange/diagram_import_step.hpp"
 #include "core/interchange/plantuml_export.hpp"
 #include "core/interchange/plantuml_import.hpp"
 #include "core/interchange/text_helpers.hpp"
+#include "diagram_checks.hpp"
 #include "fuzz_record.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 
 using quav::fuzz::require;
 namespace interchange = quav::core::interchange;
@@ -46,16 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 "an unexpected refusal");
         return 0;
     }
-    for (const auto& diagram : result->diagrams) {
-        std::unordered_set<std::string> ids;
-        for (const auto& element : diagram.elements) ids.insert(element.source_id);
-        require(!ids.empty(), "a diagram without elements");
-        for (const auto& element : diagram.elements)
-            if (element.parent) require(ids.contains(*element.parent), "a parent that is no element");
-        for (const auto& line : diagram.relationships)
-            require(ids.contains(line.source) && ids.contains(line.target), "a relationship end that is no element");
-    }
-    auto plan = interchange::diagram_to_import(*result);
-    require(plan.import.views.size() == result->diagrams.size(), "a view lost on import");
+    quav::fuzz::require_consistent(*result);
     return 0;
 }
