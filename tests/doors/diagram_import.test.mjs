@@ -73,3 +73,56 @@ test('Base64 as a data URL reads the same diagram; nothing given is refused', as
   assert.ok(outcome.elements.includes('drawio:order-flow/8'));
   assert.equal(outcome.refused, 'no diagram given');
 });
+
+const workspace = `workspace "Shop" {
+    model {
+        customer = person "Customer"
+        shop = softwareSystem "Shop" {
+            web = container "Web App" "" "React"
+        }
+        customer -> web "browses"
+    }
+    views {
+        systemContext shop "context" {
+            include *
+        }
+        container shop "Containers"
+    }
+}`;
+
+const plantuml = `@startuml
+title First
+Person(customer, "Customer")
+System(shop, "Shop")
+Rel(customer, shop, "buys")
+@enduml
+@startuml
+title Second
+component api as "Order API"
+@enduml`;
+
+test('pasted Structurizr DSL and PlantUML texts become one view per view or block', async () => {
+  const outcome = await page.evaluate(async ({ workspace, plantuml }) => {
+    const read = async (name, text) => {
+      const before = await bridge.invoke('snapshot', {});
+      const known = new Set(before.model.views.map((view) => view.id));
+      const reply = await bridge.invoke('import_diagram_data', { name, text, base64: null });
+      const views = reply.snapshot.model.views.filter((view) => !known.has(view.id)).map((view) => view.name);
+      return { views, note: reply.stats.warnings[0], history: reply.snapshot.history.undo[0] };
+    };
+    const dsl = await read('shop.dsl', workspace);
+    const puml = await read('pasted', plantuml);
+    const refused = await bridge
+      .invoke('import_diagram_data', { name: 'x.puml', text: "' nothing\n", base64: null })
+      .then(() => 'answered', (error) => error.message);
+    await bridge.invoke('undo', {});
+    await bridge.invoke('undo', {});
+    return { dsl, puml, refused };
+  }, { workspace, plantuml });
+  assert.deepEqual(outcome.dsl.views, ['context', 'Containers']);
+  assert.equal(outcome.dsl.note, 'Read 2 page(s) from Structurizr DSL.');
+  assert.equal(outcome.dsl.history, 'Import Shop (Structurizr DSL)');
+  assert.deepEqual(outcome.puml.views, ['First', 'Second']);
+  assert.equal(outcome.puml.note, 'Read 2 page(s) from PlantUML.');
+  assert.equal(outcome.refused, 'no PlantUML elements found (C4-PlantUML macros or component/deployment declarations)');
+});

@@ -184,8 +184,8 @@ TEST(SniffDiagramFormat, PicksTheReaderByNameAndContent) {
         {"a.xml", drawio, "drawio"},
         {"a.dio", "garbage", "not valid draw.io XML"},
         {"a.drawio", "\xFF" + drawio, "drawio"},
-        {"a.txt", "  \n workspace {", "Structurizr DSL"},
-        {"a.txt", "x @startuml", "PlantUML"},
+        {"a.txt", "  \n workspace {\nmodel {\na = person \"A\"\n}\n}", "structurizr"},
+        {"a.txt", "x @startuml\nPerson(a, \"A\")", "plantuml"},
         {"a.txt", "hello",
          "Not a diagram this app reads: draw.io (.drawio, .xml), Visio (.vsdx), Structurizr DSL (.dsl) "
          "or PlantUML (.puml)."},

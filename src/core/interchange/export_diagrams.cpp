@@ -1,6 +1,8 @@
 #include "core/interchange/export_diagrams.hpp"
 
 #include "core/interchange/drawio_export.hpp"
+#include "core/interchange/plantuml_export.hpp"
+#include "core/interchange/structurizr_export.hpp"
 #include "core/interchange/visio.hpp"
 #include "core/model/lookup.hpp"
 
@@ -20,6 +22,8 @@ export_diagrams(const model::Model& model, std::span<const std::string> view_ids
     if (views.empty()) return std::unexpected(std::string("no views to export"));
     if (format == "drawio") return export_drawio(model, views);
     if (format == "vsdx") return export_visio(model, views);
+    if (format == "structurizr") return export_structurizr_dsl(model, views);
+    if (format == "plantuml") return export_plantuml_c4(model, views);
     return std::unexpected(fmt::format("unknown export format {}", format));
 }
 

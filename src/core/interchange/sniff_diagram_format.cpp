@@ -2,6 +2,8 @@
 
 #include "base/unicode_text.hpp"
 #include "core/interchange/drawio_reader.hpp"
+#include "core/interchange/plantuml_import.hpp"
+#include "core/interchange/structurizr_import.hpp"
 #include "core/interchange/text_helpers.hpp"
 #include "core/interchange/visio.hpp"
 
@@ -34,9 +36,9 @@ std::expected<DiagramImport, std::string> sniff_diagram_format(std::string_view 
         return import_drawio(std::move(stem), text);
     std::string_view leading = base::trim_white_space(text);
     if (lower.ends_with(".dsl") || leading.starts_with("workspace"))
-        return std::unexpected(std::string("Structurizr DSL workspaces cannot be read by this build yet."));
+        return import_structurizr(std::move(stem), text);
     if (ends_with_any(lower, {".puml", ".plantuml", ".pu"}) || text.find("@startuml") != std::string::npos)
-        return std::unexpected(std::string("PlantUML text cannot be read by this build yet."));
+        return import_plantuml(std::move(stem), text);
     return std::unexpected(std::string("Not a diagram this app reads: draw.io (.drawio, .xml), Visio (.vsdx), "
                                        "Structurizr DSL (.dsl) or PlantUML (.puml)."));
 }

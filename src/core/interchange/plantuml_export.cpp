@@ -1,0 +1,187 @@
+#include "core/interchange/plantuml_export.hpp"
+
+#include "core/interchange/export_nodes.hpp"
+#include "core/interchange/structurizr_export.hpp"
+#include "core/interchange/structurizr_reader.hpp"
+#include "core/model/view_membership.hpp"
+
+#include <fmt/format.h>
+
+#include <unordered_map>
+#include <unordered_set>
+
+namespace quav::core::interchange {
+
+namespace {
+
+using vocabulary::ElementKind;
+
+// PlantUML's preprocessor calls "%name(" wherever it stands, also inside quotes; "%chr(37)"
+// renders as the "%" it stands for.
+void append_disarmed(std::string& out, std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        bool calls = text[i] == '%' && ((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z') || next == '_');
+        if (calls) {
+            out += "%chr(37)";
+        } else {
+            out += text[i];
+        }
+    }
+}
+
+void append_plantuml_text(std::string& out, std::string_view text) {
+    std::string line;
+    append_single_line(line, text);
+    append_disarmed(out, line);
+}
+
+bool has_tag(const model::Element& element, std::string_view tag) {
+    for (const auto& candidate : element.tags)
+        if (candidate == tag) return true;
+    return false;
+}
+
+using Q = std::string;
+
+struct Block {
+    const std::vector<ExportNode>& items;
+    std::unordered_map<std::string, std::vector<std::size_t>> children;
+    std::vector<std::size_t> top_level;
+    std::unordered_map<std::string, std::string> aliases;
+    std::unordered_set<std::string> given;
+    bool uses_components = false;
+    bool uses_deployment = false;
+    std::string out;
+
+    std::string alias_of(const model::Element& element) {
+        auto found = aliases.find(element.id);
+        if (found != aliases.end()) return found->second;
+        std::string alias = dsl_identifier(element.name, 28, given);
+        aliases.emplace(element.id, alias);
+        return alias;
+    }
+
+    void write(const ExportNode& item, std::size_t depth) {
+        const model::Element& element = *item.element;
+        std::string indent(2 * depth, ' ');
+        std::string alias = alias_of(element);
+        std::string_view ext = has_tag(element, "external") ? "_Ext" : "";
+        out += indent;
+        if (item.is_container) {
+            switch (element.kind) {
+            case ElementKind::cloud_region:
+            case ElementKind::environment:
+            case ElementKind::network:
+            case ElementKind::server:
+            case ElementKind::virtual_machine:
+            case ElementKind::cluster:
+                uses_deployment = true;
+                out += fmt::format("Deployment_Node({}, {}, {})", alias, plantuml_quote(element.name),
+                                   plantuml_quote(element.technology));
+                break;
+            case ElementKind::software_system:
+                out += fmt::format("System_Boundary({}, {})", alias, plantuml_quote(element.name));
+                break;
+            case ElementKind::container:
+                out += fmt::format("Container_Boundary({}, {})", alias, plantuml_quote(element.name));
+                break;
+            default:
+                out += fmt::format("Boundary({}, {}, {})", alias, plantuml_quote(element.name),
+                                   plantuml_quote(vocabulary::element_kind_label(element.kind)));
+            }
+            out += " {\n";
+            if (auto found = children.find(element.id); found != children.end())
+                for (auto index : found->second) write(items[index], depth + 1);
+            out += indent;
+            out += "}\n";
+            return;
+        }
+        std::string name = plantuml_quote(element.name);
+        std::string description = plantuml_quote(element.description);
+        std::string technology = plantuml_quote(element.technology);
+        switch (element.kind) {
+        case ElementKind::person: out += fmt::format("Person{}({}, {}, {})", ext, alias, name, description); break;
+        case ElementKind::software_system:
+            out += fmt::format("System{}({}, {}, {})", ext, alias, name, description);
+            break;
+        case ElementKind::database:
+        case ElementKind::data_warehouse:
+        case ElementKind::data_lake:
+        case ElementKind::table:
+        case ElementKind::storage:
+            out += fmt::format("ContainerDb{}({}, {}, {}, {})", ext, alias, name, technology, description);
+            break;
+        case ElementKind::queue:
+        case ElementKind::event_stream:
+            out += fmt::format("ContainerQueue{}({}, {}, {}, {})", ext, alias, name, technology, description);
+            break;
+        case ElementKind::component:
+        case ElementKind::code_module:
+        case ElementKind::code_class:
+        case ElementKind::code_function:
+            uses_components = true;
+            out += fmt::format("Component{}({}, {}, {}, {})", ext, alias, name, technology, description);
+            break;
+        default:
+            if (element.technology.empty()) technology = plantuml_quote(vocabulary::element_kind_label(element.kind));
+            out += fmt::format("Container{}({}, {}, {}, {})", ext, alias, name, technology, description);
+        }
+        out += '\n';
+    }
+};
+
+} // namespace
+
+std::string plantuml_quote(std::string_view text) {
+    std::string apostrophes(text);
+    for (char& c : apostrophes)
+        if (c == '"') c = '\'';
+    std::string out(1, '"');
+    append_plantuml_text(out, apostrophes);
+    out += '"';
+    return out;
+}
+
+std::string export_plantuml_c4(const model::Model& model, std::span<const model::View* const> views) {
+    std::string out;
+    for (const auto* view : views) {
+        auto items = layout_export_nodes(model, *view);
+        Block block{items, {}, {}, {}, {}, false, false, {}};
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (items[i].container) {
+                block.children[*items[i].container].push_back(i);
+            } else {
+                block.top_level.push_back(i);
+            }
+        }
+        for (auto index : block.top_level) block.write(items[index], 0);
+        block.out += '\n';
+        for (const auto* relationship : model::view_relationships(model, *view)) {
+            auto source = block.aliases.find(relationship->source);
+            auto target = block.aliases.find(relationship->target);
+            if (source == block.aliases.end() || target == block.aliases.end()) continue;
+            std::string_view label = relationship->label.empty() ? vocabulary::rel_kind_verb(relationship->kind)
+                                                                 : std::string_view(relationship->label);
+            std::string_view macro = relationship->kind == vocabulary::RelKind::references ? "Rel_Neighbor" : "Rel";
+            block.out += fmt::format("{}({}, {}, {}", macro, source->second, target->second, plantuml_quote(label));
+            if (!relationship->technology.empty())
+                block.out += fmt::format(", {}", plantuml_quote(relationship->technology));
+            block.out += ")\n";
+        }
+
+        out += "@startuml\n!include <C4/C4_Container>\n";
+        // C4_Container defines neither Component nor Deployment_Node: without these libraries
+        // PlantUML stops at the first such line with a syntax error.
+        if (block.uses_components) out += "!include <C4/C4_Component>\n";
+        if (block.uses_deployment) out += "!include <C4/C4_Deployment>\n";
+        out += "title ";
+        append_plantuml_text(out, view->name);
+        out += "\n\n";
+        out += block.out;
+        out += "\nSHOW_LEGEND()\n@enduml\n\n";
+    }
+    return out;
+}
+
+} // namespace quav::core::interchange

@@ -1,0 +1,431 @@
+#include "core/interchange/plantuml_import.hpp"
+
+#include "base/unicode_text.hpp"
+#include "core/interchange/regex.hpp"
+#include "core/interchange/text_helpers.hpp"
+
+#include <fmt/format.h>
+
+#include <unordered_map>
+
+namespace quav::core::interchange {
+
+namespace {
+
+using vocabulary::ElementKind;
+
+struct Patterns {
+    Regex aliased{R"(^(\w+)\s+(\w+)\s+as\s+("[^"]*"|\[[^\]]*\])\s*(\{)?\s*$)"};
+    Regex plain{R"(^(\w+)\s+("[^"]*"|\[[^\]]*\]|[\w.]+)(?:\s+as\s+(\w+))?(?:\s*<<[^>]*>>)?\s*(\{)?\s*$)"};
+    Regex bracket{R"(^\[([^\]]+)\](?:\s+as\s+(\w+))?\s*$)"};
+    Regex arrow{R"(^(\S.*?)\s+([<*o]?[-.]+(?:\w+[-.]+)?[>*o]?)\s+(\S.*?)\s*(?::\s*(.*))?$)"};
+};
+
+const Patterns& patterns() {
+    static const Patterns compiled;
+    return compiled;
+}
+
+std::string_view trim(std::string_view text) { return base::trim_white_space(text); }
+
+// Double quotes and square brackets cut from both ends.
+std::string_view strip_label(std::string_view text) {
+    while (!text.empty() && (text.front() == '"' || text.front() == '[' || text.front() == ']')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == '"' || text.back() == '[' || text.back() == ']')) text.remove_suffix(1);
+    return text;
+}
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+class BlockReader {
+public:
+    BlockReader(std::string_view block) : block_(block) {}
+
+    void run() {
+        for (const auto& statement : statements()) read(statement);
+    }
+
+    std::vector<ImportedElement> elements;
+    std::vector<ImportedRelationship> relationships;
+    std::optional<std::string> title;
+
+private:
+    // The block's lines, trimmed, comments and layout lines dropped, joined while a macro
+    // call's parentheses are open.
+    std::vector<std::string> statements() const {
+        std::vector<std::string> result;
+        bool in_comment = false;
+        std::size_t at = 0;
+        while (at <= block_.size()) {
+            auto end = block_.find('\n', at);
+            if (end == std::string_view::npos) end = block_.size();
+            std::string_view line = block_.substr(at, end - at);
+            at = end + 1;
+            if (line.ends_with('\r')) line.remove_suffix(1);
+            line = trim(line);
+            // A block comment /' ... '/ spans lines; what follows its end on the same line counts.
+            if (in_comment) {
+                auto close = line.find("'/");
+                if (close == std::string_view::npos) continue;
+                in_comment = false;
+                line = trim(line.substr(close + 2));
+            }
+            if (line.starts_with("/'")) {
+                auto close = line.find("'/", 2);
+                if (close == std::string_view::npos) {
+                    in_comment = true;
+                    continue;
+                }
+                line = trim(line.substr(close + 2));
+            }
+            if (dropped(line)) continue;
+            if (!result.empty() && open_parentheses(result.back())) {
+                result.back() += ' ';
+                result.back() += line;
+            } else {
+                result.emplace_back(line);
+            }
+            if (at > block_.size()) break;
+        }
+        // The export writes "%chr(37)" for a "%" that would call a function on rendering.
+        for (auto& statement : result) replace_all(statement, "%chr(37)", "%");
+        return result;
+    }
+
+    static bool dropped(std::string_view line) {
+        if (line.empty() || line.front() == '!' || line.front() == '\'') return true;
+        for (std::string_view prefix : {"skinparam", "LAYOUT_", "SHOW_", "hide", "left to right", "top to bottom"})
+            if (line.starts_with(prefix)) return true;
+        return false;
+    }
+
+    static bool open_parentheses(std::string_view statement) {
+        std::size_t open = 0;
+        std::size_t close = 0;
+        for (char c : statement) {
+            if (c == '(') ++open;
+            if (c == ')') ++close;
+        }
+        return close < open;
+    }
+
+    void read(const std::string& statement) {
+        if (statement == "}") {
+            if (!open_.empty()) open_.pop_back();
+            return;
+        }
+        if (statement.size() >= 6 && statement.starts_with("title ")) {
+            title = std::string(trim(std::string_view(statement).substr(6)));
+            return;
+        }
+        if (read_macro(statement)) return;
+        if (read_declaration(statement)) return;
+        read_arrow(statement);
+    }
+
+    // The macro's name when the statement is a call: letters, digits and "_" before its "(".
+    static std::optional<std::string_view> macro_name(std::string_view statement) {
+        auto paren = statement.find('(');
+        if (paren == std::string_view::npos) return std::nullopt;
+        std::string_view name = statement.substr(0, paren);
+        std::size_t at = 0;
+        while (at < name.size()) {
+            auto decoded = base::decode_char(name, at);
+            bool word =
+                decoded.code == '_' || (decoded.code != base::kInvalidByte && base::is_alphanumeric(decoded.code));
+            if (!word) return std::nullopt;
+            at += decoded.length;
+        }
+        return name;
+    }
+
+    static std::vector<std::string> arguments(std::string_view text) {
+        std::vector<std::string> raw;
+        std::string current;
+        bool quoted = false;
+        int depth = 0;
+        for (char c : text) {
+            if (c == '"') {
+                quoted = !quoted;
+                continue;
+            }
+            if (!quoted && c == '(') ++depth;
+            if (!quoted && c == ')') --depth;
+            if (!quoted && depth == 0 && c == ',') {
+                raw.push_back(std::move(current));
+                current.clear();
+                continue;
+            }
+            current += c;
+        }
+        raw.push_back(std::move(current));
+        std::vector<std::string> result;
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            std::string argument(trim(raw[i]));
+            if (i + 1 == raw.size() && argument.empty()) break;
+            if (argument.starts_with('$')) continue;
+            replace_all(argument, "\\n", " ");
+            result.push_back(std::move(argument));
+        }
+        return result;
+    }
+
+    struct MacroKind {
+        ElementKind kind;
+        bool container;
+    };
+
+    static std::optional<MacroKind> element_macro(std::string_view base) {
+        static const std::unordered_map<std::string_view, MacroKind> table{
+            {"Person", {ElementKind::person, false}},
+            {"System", {ElementKind::software_system, false}},
+            {"SystemDb", {ElementKind::database, false}},
+            {"SystemQueue", {ElementKind::queue, false}},
+            {"Container", {ElementKind::container, false}},
+            {"ContainerDb", {ElementKind::database, false}},
+            {"ContainerQueue", {ElementKind::queue, false}},
+            {"Component", {ElementKind::component, false}},
+            {"ComponentDb", {ElementKind::database, false}},
+            {"ComponentQueue", {ElementKind::queue, false}},
+            {"Boundary", {ElementKind::group, true}},
+            {"System_Boundary", {ElementKind::software_system, true}},
+            {"Enterprise_Boundary", {ElementKind::software_system, true}},
+            {"Container_Boundary", {ElementKind::container, true}},
+            {"Node", {ElementKind::server, true}},
+            {"Node_L", {ElementKind::server, true}},
+            {"Node_R", {ElementKind::server, true}},
+        };
+        if (auto found = table.find(base); found != table.end()) return found->second;
+        if (base.starts_with("Deployment_Node")) return MacroKind{ElementKind::server, true};
+        if (base.starts_with("Node")) return MacroKind{ElementKind::server, false};
+        return std::nullopt;
+    }
+
+    bool read_macro(std::string_view statement) {
+        auto name = macro_name(statement);
+        if (!name) return false;
+        auto open = statement.find('(');
+        auto close = statement.rfind(')');
+        bool closed = close != std::string_view::npos && close > open;
+        std::string_view argument_text =
+            closed ? statement.substr(open + 1, close - open - 1) : statement.substr(open + 1);
+        bool brace = closed && statement.substr(close + 1).find('{') != std::string_view::npos;
+        if (name->starts_with("Rel") || *name == "BiRel" || name->starts_with("BiRel_")) {
+            auto args = arguments(argument_text);
+            if (args.size() < 2) return true;
+            std::string source = endpoint(args[0]);
+            std::string target = endpoint(args[1]);
+            if (name->find("Back") != std::string_view::npos) std::swap(source, target);
+            ImportedRelationship relationship;
+            relationship.source = std::move(source);
+            relationship.target = std::move(target);
+            relationship.label = args.size() > 2 ? args[2] : std::string();
+            relationship.technology = args.size() > 3 ? args[3] : std::string();
+            relationship.kind = infer_relationship_kind(relationship.label, Dashed::no);
+            relationships.push_back(std::move(relationship));
+            return true;
+        }
+        bool external = name->find("_Ext") != std::string_view::npos;
+        std::string base(*name);
+        replace_all(base, "_Ext", "");
+        auto kind = element_macro(base);
+        if (!kind) return false;
+        auto args = arguments(argument_text);
+        std::string alias = args.empty() ? std::string() : args[0];
+        std::string label = args.size() > 1 ? args[1] : alias;
+        std::optional<std::string> technology;
+        std::optional<std::string> description;
+        auto arg = [&](std::size_t n) { return n < args.size() ? std::optional(args[n]) : std::nullopt; };
+        if (name->starts_with("Container") || name->starts_with("Component") || name->starts_with("Deployment_Node") ||
+            name->starts_with("Node")) {
+            technology = arg(2);
+            description = arg(3);
+        } else if (kind->container) {
+            technology = arg(2);
+        } else {
+            description = arg(2);
+        }
+        std::string id = add_element(alias, label, kind->kind, external, kind->container);
+        ImportedElement& element = elements[first_index_.at(id)];
+        if (technology) element.technology = std::move(*technology);
+        if (description) element.description = std::move(*description);
+        if (brace) open_.push_back(std::move(id));
+        return true;
+    }
+
+    bool read_declaration(std::string_view statement) {
+        const auto& compiled = patterns();
+        for (const Regex* pattern : {&compiled.aliased, &compiled.plain}) {
+            auto groups = pattern->match(statement);
+            if (!groups) continue;
+            auto keyword = plantuml_keyword_kind(*(*groups)[1]);
+            if (!keyword) continue;
+            bool aliased = pattern == &compiled.aliased;
+            std::string_view label = strip_label(*(*groups)[aliased ? 3 : 2]);
+            std::string_view alias;
+            if (aliased) {
+                alias = *(*groups)[2];
+            } else {
+                alias = (*groups)[3] ? *(*groups)[3] : label;
+            }
+            bool brace = (*groups)[4].has_value();
+            std::string id = add_element(alias, label, keyword->first, false, keyword->second || brace);
+            if (brace) open_.push_back(std::move(id));
+            return true;
+        }
+        if (auto groups = compiled.bracket.match(statement)) {
+            std::string_view label = *(*groups)[1];
+            std::string_view alias = (*groups)[2] ? *(*groups)[2] : label;
+            add_element(alias, label, ElementKind::component, false, false);
+            return true;
+        }
+        return false;
+    }
+
+    void read_arrow(std::string_view statement) {
+        // Every arrow holds "-" or "."; a statement without either cannot match, however long.
+        if (statement.find_first_of("-.") == std::string_view::npos) return;
+        auto groups = patterns().arrow.match(statement);
+        if (!groups) return;
+        std::string_view arrow = *(*groups)[2];
+        if (arrow.size() == 1) return;
+        std::string source = endpoint(*(*groups)[1]);
+        std::string target = endpoint(*(*groups)[3]);
+        if (arrow.front() == '<' && arrow.back() != '>') std::swap(source, target);
+        bool dashed = arrow.find('.') != std::string_view::npos;
+        ImportedRelationship relationship;
+        relationship.source = std::move(source);
+        relationship.target = std::move(target);
+        relationship.label = (*groups)[4] ? std::string(trim(*(*groups)[4])) : std::string();
+        relationship.kind = infer_relationship_kind(relationship.label, dashed ? Dashed::yes : Dashed::no);
+        relationships.push_back(std::move(relationship));
+    }
+
+    std::string add_element(std::string_view alias, std::string_view label, ElementKind kind, bool external,
+                            bool container) {
+        ++counter_;
+        std::string id = alias.empty() ? fmt::format("s{}", counter_) : std::string(alias);
+        C4Words words = c4_kind_words(label, Markup::plain);
+        ImportedElement element;
+        element.source_id = id;
+        element.name = words.name.empty() ? std::string(alias) : std::move(words.name);
+        element.technology = std::move(words.technology);
+        element.description = std::move(words.description);
+        element.hint = vocabulary::element_kind_label(kind);
+        if (!open_.empty()) element.parent = open_.back();
+        element.external = external;
+        element.container = container;
+        element.kind = kind;
+        first_index_.try_emplace(id, elements.size());
+        elements.push_back(std::move(element));
+        if (!alias.empty()) aliases_.insert_or_assign(std::string(alias), id);
+        std::string_view key = strip_label(label);
+        if (!key.empty()) aliases_.insert_or_assign(std::string(key), id);
+        return id;
+    }
+
+    std::string endpoint(std::string_view reference) {
+        std::string_view trimmed = trim(reference);
+        std::string_view key = trimmed;
+        auto cut = [](char c) { return c == '[' || c == ']' || c == '"' || c == '(' || c == ')' || c == ':'; };
+        while (!key.empty() && cut(key.front())) key.remove_prefix(1);
+        while (!key.empty() && cut(key.back())) key.remove_suffix(1);
+        key = trim(key);
+        if (auto found = aliases_.find(std::string(key)); found != aliases_.end()) return found->second;
+        if (auto found = aliases_.find(std::string(trimmed)); found != aliases_.end()) return found->second;
+        ElementKind kind = ElementKind::software_system;
+        if (trimmed.starts_with(':')) kind = ElementKind::person;
+        if (trimmed.starts_with('[')) kind = ElementKind::component;
+        return add_element(key, key, kind, false, false);
+    }
+
+    std::string_view block_;
+    std::uint32_t counter_ = 0;
+    std::vector<std::string> open_;
+    std::unordered_map<std::string, std::string> aliases_;
+    std::unordered_map<std::string, std::size_t> first_index_;
+};
+
+} // namespace
+
+std::vector<std::string_view> plantuml_blocks(std::string_view text) {
+    constexpr std::string_view kStart = "@startuml";
+    auto first = text.find(kStart);
+    if (first == std::string_view::npos) return {text};
+    std::vector<std::string_view> blocks;
+    for (auto at = first; at != std::string_view::npos;) {
+        auto begin = at + kStart.size();
+        auto next = text.find(kStart, begin);
+        std::string_view piece =
+            text.substr(begin, next == std::string_view::npos ? std::string_view::npos : next - begin);
+        if (auto end = piece.find("@enduml"); end != std::string_view::npos) piece = piece.substr(0, end);
+        blocks.push_back(piece);
+        at = next;
+    }
+    return blocks;
+}
+
+std::optional<std::pair<ElementKind, bool>> plantuml_keyword_kind(std::string_view keyword) {
+    static const std::unordered_map<std::string_view, std::pair<ElementKind, bool>> table{
+        {"actor", {ElementKind::person, false}},
+        {"person", {ElementKind::person, false}},
+        {"usecase", {ElementKind::process, false}},
+        {"component", {ElementKind::component, false}},
+        {"interface", {ElementKind::api, false}},
+        {"boundary", {ElementKind::api, false}},
+        {"database", {ElementKind::database, false}},
+        {"queue", {ElementKind::queue, false}},
+        {"storage", {ElementKind::storage, false}},
+        {"file", {ElementKind::dataset, false}},
+        {"artifact", {ElementKind::dataset, false}},
+        {"collections", {ElementKind::dataset, false}},
+        {"card", {ElementKind::software_system, false}},
+        {"agent", {ElementKind::software_system, false}},
+        {"label", {ElementKind::software_system, false}},
+        {"stack", {ElementKind::software_system, false}},
+        {"entity", {ElementKind::software_system, false}},
+        {"control", {ElementKind::software_system, false}},
+        {"hexagon", {ElementKind::software_system, false}},
+        {"node", {ElementKind::server, true}},
+        {"cloud", {ElementKind::cloud_region, true}},
+        {"frame", {ElementKind::group, true}},
+        {"folder", {ElementKind::group, true}},
+        {"package", {ElementKind::group, true}},
+        {"rectangle", {ElementKind::group, true}},
+    };
+    auto found = table.find(keyword);
+    if (found == table.end()) return std::nullopt;
+    return found->second;
+}
+
+std::expected<DiagramImport, std::string> import_plantuml(std::string name, std::string_view text) {
+    DiagramImport result;
+    result.source = "plantuml";
+    auto blocks = plantuml_blocks(text);
+    for (std::size_t number = 1; number <= blocks.size(); ++number) {
+        BlockReader reader(blocks[number - 1]);
+        reader.run();
+        if (reader.elements.empty()) continue;
+        ImportedDiagram diagram;
+        if (reader.title) {
+            diagram.name = std::move(*reader.title);
+        } else if (blocks.size() < 2) {
+            diagram.name = name;
+        } else {
+            diagram.name = fmt::format("{} {}", name, number);
+        }
+        diagram.elements = std::move(reader.elements);
+        diagram.relationships = std::move(reader.relationships);
+        result.diagrams.push_back(std::move(diagram));
+    }
+    if (result.diagrams.empty())
+        return std::unexpected(
+            std::string("no PlantUML elements found (C4-PlantUML macros or component/deployment declarations)"));
+    result.name = std::move(name);
+    return result;
+}
+
+} // namespace quav::core::interchange

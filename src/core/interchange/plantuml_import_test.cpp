@@ -1,0 +1,260 @@
+#include "core/interchange/plantuml_import.hpp"
+#include "core/interchange/sniff_diagram_format.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace quav::core::interchange {
+namespace {
+
+using vocabulary::ElementKind;
+using vocabulary::RelKind;
+
+constexpr std::string_view kNoElements =
+    "no PlantUML elements found (C4-PlantUML macros or component/deployment declarations)";
+
+ImportedDiagram only_diagram(std::string_view text) {
+    auto result = import_plantuml("file", text);
+    EXPECT_TRUE(result.has_value()) << (result ? "" : result.error());
+    if (!result || result->diagrams.size() != 1) {
+        ADD_FAILURE() << "not one diagram";
+        return {};
+    }
+    return result->diagrams[0];
+}
+
+TEST(ImportPlantUml, ReadsTheShopExample) {
+    auto result = import_plantuml("file", R"P(@startuml
+title Shop
+Person(customer, "Customer", "Buys things")
+System_Boundary(shop, "Shop") {
+  Container(web, "Web App", "React", "Storefront")
+  ContainerDb_Ext(db, "Orders DB", "PostgreSQL")
+}
+Rel(customer, web, "browses")
+Rel_Back(db, web, "reads from", "SQL")
+@enduml
+)P");
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->source, "plantuml");
+    EXPECT_TRUE(result->warnings.empty());
+    ASSERT_EQ(result->diagrams.size(), 1u);
+    const auto& diagram = result->diagrams[0];
+    EXPECT_EQ(diagram.name, "Shop");
+    EXPECT_EQ(diagram.node_ids, std::nullopt);
+    struct Expect {
+        std::string id;
+        ElementKind kind;
+        std::optional<std::string> parent;
+        std::string name, technology, description;
+        bool external, container;
+    };
+    const Expect expected[] = {
+        {"customer", ElementKind::person, {}, "Customer", "", "Buys things", false, false},
+        {"shop", ElementKind::software_system, {}, "Shop", "", "", false, true},
+        {"web", ElementKind::container, "shop", "Web App", "React", "Storefront", false, false},
+        {"db", ElementKind::database, "shop", "Orders DB", "PostgreSQL", "", true, false},
+    };
+    ASSERT_EQ(diagram.elements.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const auto& element = diagram.elements[i];
+        EXPECT_EQ(element.source_id, expected[i].id);
+        EXPECT_EQ(element.kind, expected[i].kind) << i;
+        EXPECT_EQ(element.parent, expected[i].parent) << i;
+        EXPECT_EQ(element.name, expected[i].name) << i;
+        EXPECT_EQ(element.technology, expected[i].technology) << i;
+        EXPECT_EQ(element.description, expected[i].description) << i;
+        EXPECT_EQ(element.external, expected[i].external) << i;
+        EXPECT_EQ(element.container, expected[i].container) << i;
+    }
+    EXPECT_EQ(diagram.elements[2].hint, "Container");
+    ASSERT_EQ(diagram.relationships.size(), 2u);
+    EXPECT_EQ(diagram.relationships[0], (ImportedRelationship{"customer", "web", "browses", "", RelKind::uses}));
+    EXPECT_EQ(diagram.relationships[1], (ImportedRelationship{"web", "db", "reads from", "SQL", RelKind::reads}));
+}
+
+TEST(ImportPlantUml, SplitsBlocksAndNamesTheirDiagrams) {
+    auto three = import_plantuml("name", "before\n@startuml a\nPerson(a, \"A\")\n@enduml\nbetween\n@startuml\n"
+                                         "skinparam x y\n@enduml\n@startuml\ncomponent c\n");
+    ASSERT_TRUE(three.has_value());
+    ASSERT_EQ(three->diagrams.size(), 2u);
+    EXPECT_EQ(three->diagrams[0].name, "name 1");
+    EXPECT_EQ(three->diagrams[1].name, "name 3");
+    EXPECT_EQ(plantuml_blocks("no marks"), (std::vector<std::string_view>{"no marks"}));
+    EXPECT_EQ(plantuml_blocks("x@startuml a @enduml b@startuml c"), (std::vector<std::string_view>{" a ", " c"}));
+    auto single = import_plantuml("name", "component c\ntitle First\ntitle  Second \n");
+    ASSERT_TRUE(single.has_value());
+    EXPECT_EQ(single->diagrams[0].name, "Second");
+    for (std::string_view text :
+         {"", "' only a comment\n", "@startuml\nskinparam a b\nhide x\n@enduml", "Rel(a)\n", "a - b\n", "foo(bar)\n"}) {
+        auto none = import_plantuml("x", text);
+        ASSERT_FALSE(none.has_value()) << text;
+        EXPECT_EQ(none.error(), kNoElements);
+    }
+    auto sniffed = sniff_diagram_format("diagram.puml", "");
+    ASSERT_FALSE(sniffed.has_value());
+    EXPECT_EQ(sniffed.error(), kNoElements);
+}
+
+TEST(ImportPlantUml, ReadsMacroArguments) {
+    auto diagram = only_diagram(R"P(Container(api, "API",
+  "Go",
+  "Serves orders")
+Person(p, "Pat\nSmith", $tags="x", "ignored named")
+System_Ext(x, "Partner", "Outside")
+Boundary(team, "Team A", "Team") {
+  Component(c, "Comp")
+}
+Component(after, "After")
+Node(n, "Host", "Linux", "Box")
+Node_Other(o, "Other")
+Deployment_Node_L(d, "Dep")
+Enterprise_Boundary(e, "E", "Tech")
+SystemQueue(q, "Q", "Desc")
+Rel(ghost1, ghost2)
+Rel_Back(api, p, "calls", "HTTP", "ignored")
+BiRel(api, x)
+Rel(x)
+Orders (PostgreSQL)
+Component(db, "Orders (PostgreSQL)")
+Component(db2, "Orders (PostgreSQL)", "MySQL")
+)P");
+    const auto& e = diagram.elements;
+    auto find = [&](std::string_view id) -> const ImportedElement& {
+        for (const auto& element : e)
+            if (element.source_id == id) return element;
+        static const ImportedElement none;
+        ADD_FAILURE() << id;
+        return none;
+    };
+    EXPECT_EQ(find("api").technology, "Go");
+    EXPECT_EQ(find("api").description, "Serves orders");
+    EXPECT_EQ(find("p").name, "Pat Smith");
+    EXPECT_EQ(find("p").description, "ignored named");
+    EXPECT_TRUE(find("x").external);
+    EXPECT_EQ(find("x").kind, ElementKind::software_system);
+    EXPECT_EQ(find("team").kind, ElementKind::group);
+    EXPECT_TRUE(find("team").container);
+    EXPECT_EQ(find("team").technology, "Team");
+    EXPECT_EQ(find("c").parent, "team");
+    EXPECT_EQ(find("after").parent, std::nullopt);
+    EXPECT_EQ(find("n").kind, ElementKind::server);
+    EXPECT_TRUE(find("n").container);
+    EXPECT_EQ(find("n").technology, "Linux");
+    EXPECT_FALSE(find("o").container);
+    EXPECT_TRUE(find("d").container);
+    EXPECT_EQ(find("e").technology, "Tech");
+    EXPECT_EQ(find("q").kind, ElementKind::queue);
+    EXPECT_EQ(find("q").description, "Desc");
+    EXPECT_EQ(find("ghost1").kind, ElementKind::software_system);
+    EXPECT_EQ(find("ghost1").name, "ghost1");
+    EXPECT_EQ(find("db").name, "Orders");
+    EXPECT_EQ(find("db").technology, "PostgreSQL");
+    EXPECT_EQ(find("db2").name, "Orders");
+    EXPECT_EQ(find("db2").technology, "MySQL");
+    ASSERT_EQ(diagram.relationships.size(), 3u);
+    EXPECT_EQ(diagram.relationships[0], (ImportedRelationship{"ghost1", "ghost2", "", "", RelKind::uses}));
+    EXPECT_EQ(diagram.relationships[1], (ImportedRelationship{"p", "api", "calls", "HTTP", RelKind::calls}));
+    EXPECT_EQ(diagram.relationships[2].source, "api");
+    EXPECT_EQ(diagram.relationships[2].target, "x");
+}
+
+TEST(ImportPlantUml, ReadsDeclarationsAndArrows) {
+    struct Case {
+        std::string_view text;
+        std::vector<std::pair<std::string, ElementKind>> elements;
+        std::vector<ImportedRelationship> relationships;
+    };
+    using K = ElementKind;
+    const Case cases[] = {
+        {"[Web App] --> [API] : calls",
+         {{"Web App", K::component}, {"API", K::component}},
+         {{"Web App", "API", "calls", "", RelKind::calls}}},
+        {":Admin: --> (Login)",
+         {{"Admin", K::person}, {"Login", K::software_system}},
+         {{"Admin", "Login", "", "", RelKind::uses}}},
+        {"a .. b", {{"a", K::software_system}, {"b", K::software_system}}, {{"a", "b", "", "", RelKind::depends_on}}},
+        {"a <.. b", {{"a", K::software_system}, {"b", K::software_system}}, {{"b", "a", "", "", RelKind::depends_on}}},
+        {"a <-> b", {{"a", K::software_system}, {"b", K::software_system}}, {{"a", "b", "", "", RelKind::uses}}},
+        {"a -up-> b : sends data",
+         {{"a", K::software_system}, {"b", K::software_system}},
+         {{"a", "b", "sends data", "", RelKind::data_flow}}},
+        {"component api as \"Order API\" {", {{"api", K::component}}, {}},
+        {"node \"Web Server\" as web <<server>> {", {{"web", K::server}}, {}},
+        {"database orders", {{"orders", K::database}}, {}},
+        {"[Web App] as web", {{"web", K::component}}, {}},
+        {"cloud aws", {{"aws", K::cloud_region}}, {}},
+        {"Database orders", {}, {}},
+        {"together {", {}, {}},
+    };
+    for (const auto& c : cases) {
+        auto result = import_plantuml("x", c.text);
+        std::vector<std::pair<std::string, ElementKind>> elements;
+        std::vector<ImportedRelationship> relationships;
+        if (result) {
+            for (const auto& element : result->diagrams[0].elements)
+                elements.emplace_back(element.source_id, *element.kind);
+            relationships = result->diagrams[0].relationships;
+        }
+        EXPECT_EQ(elements, c.elements) << c.text;
+        EXPECT_EQ(relationships, c.relationships) << c.text;
+    }
+    auto named = only_diagram("component api as \"Order API\" {\n[Inner]\n}\n[Outer]\nnode n\n");
+    EXPECT_EQ(named.elements[0].name, "Order API");
+    EXPECT_TRUE(named.elements[0].container);
+    EXPECT_EQ(named.elements[1].parent, "api");
+    EXPECT_EQ(named.elements[2].parent, std::nullopt);
+    EXPECT_TRUE(named.elements[3].container);
+}
+
+TEST(ImportPlantUml, DropsCommentsAndLayoutLinesAndJoinsOpenCalls) {
+    auto diagram = only_diagram(R"P(/' a block comment
+Person(hidden, "Hidden")
+'/
+/' one line '/ Person(shown, "Shown")
+' Person(quoted, "Quoted")
+!include <C4/C4_Container>
+Container(c, "C",
+' a comment inside the call
+!define X
+skinparam x y
+SHOW_LEGEND()
+LAYOUT_WITH_LEGEND()
+left to right direction
+"Tech", "Desc")
+Person(pct, "50%chr(37) %chr(37)date()")
+Container(open, "Open",
+Person(swallowed, "S")
+)P");
+    ASSERT_EQ(diagram.elements.size(), 4u);
+    EXPECT_EQ(diagram.elements[0].source_id, "shown");
+    EXPECT_EQ(diagram.elements[1].technology, "Tech");
+    EXPECT_EQ(diagram.elements[1].description, "Desc");
+    EXPECT_EQ(diagram.elements[2].name, "50% %date()");
+    EXPECT_EQ(diagram.elements[3].source_id, "open");
+}
+
+TEST(ImportPlantUml, RepeatedAliasesMakeTwoElements) {
+    auto diagram = only_diagram("Container(a, \"First\")\nContainer(a, \"Second\", \"Go\", \"D\")\nRel(x, a)\n");
+    ASSERT_EQ(diagram.elements.size(), 3u);
+    EXPECT_EQ(diagram.elements[0].technology, "Go");
+    EXPECT_EQ(diagram.elements[1].technology, "");
+    EXPECT_EQ(diagram.elements[1].name, "Second");
+    EXPECT_EQ(diagram.relationships[0].target, "a");
+}
+
+TEST(ImportPlantUml, LongStatementsEndQuickly) {
+    for (std::string line : {std::string(1 << 20, 'a'), "a " + std::string(1 << 20, '-') + " b", [] {
+                                 std::string many;
+                                 for (int i = 0; i < 100000; ++i) many += "a -- ";
+                                 return many;
+                             }()}) {
+        auto start = std::chrono::steady_clock::now();
+        (void)import_plantuml("x", line);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    }
+}
+
+} // namespace
+} // namespace quav::core::interchange

@@ -1,0 +1,441 @@
+#include "core/interchange/structurizr_export.hpp"
+
+#include "base/unicode_text.hpp"
+#include "core/interchange/element_index.hpp"
+#include "core/interchange/structurizr_reader.hpp"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <array>
+#include <optional>
+#include <set>
+#include <tuple>
+
+namespace quav::core::interchange {
+
+namespace {
+
+using vocabulary::ElementKind;
+
+struct ElementStyle {
+    std::string_view tag;
+    std::string_view shape;
+    std::string_view background;
+};
+
+constexpr std::array kElementStyles{
+    ElementStyle{"Person", "Person", "#08427b"},
+    ElementStyle{"Software system", "RoundedBox", "#1168bd"},
+    ElementStyle{"Container", "RoundedBox", "#438dd5"},
+    ElementStyle{"Component", "Component", "#85bbf0"},
+    ElementStyle{"Database", "Cylinder", "#438dd5"},
+    ElementStyle{"Data warehouse", "Cylinder", "#438dd5"},
+    ElementStyle{"Data lake", "Cylinder", "#438dd5"},
+    ElementStyle{"Queue", "Pipe", "#438dd5"},
+    ElementStyle{"Event stream", "Pipe", "#438dd5"},
+    ElementStyle{"User interface", "WebBrowser", "#438dd5"},
+    ElementStyle{"Table", "Box", "#6b7280"},
+    ElementStyle{"External", "RoundedBox", "#999999"},
+};
+
+// Words of the DSL an identifier must not be: "views = softwareSystem ..." or "group -> x" read
+// back as the keyword, not as the element.
+constexpr std::array<std::string_view, 52> kDslKeywords{"workspace",
+                                                        "model",
+                                                        "views",
+                                                        "person",
+                                                        "softwaresystem",
+                                                        "container",
+                                                        "component",
+                                                        "group",
+                                                        "element",
+                                                        "enterprise",
+                                                        "this",
+                                                        "include",
+                                                        "exclude",
+                                                        "autolayout",
+                                                        "title",
+                                                        "description",
+                                                        "technology",
+                                                        "tag",
+                                                        "tags",
+                                                        "url",
+                                                        "properties",
+                                                        "perspectives",
+                                                        "styles",
+                                                        "theme",
+                                                        "themes",
+                                                        "branding",
+                                                        "terminology",
+                                                        "configuration",
+                                                        "users",
+                                                        "systemlandscape",
+                                                        "systemcontext",
+                                                        "filtered",
+                                                        "dynamic",
+                                                        "deployment",
+                                                        "custom",
+                                                        "image",
+                                                        "animation",
+                                                        "relationship",
+                                                        "relationships",
+                                                        "deploymentenvironment",
+                                                        "deploymentnode",
+                                                        "infrastructurenode",
+                                                        "softwaresysteminstance",
+                                                        "containerinstance",
+                                                        "instances",
+                                                        "healthcheck",
+                                                        "default",
+                                                        "extends",
+                                                        "docs",
+                                                        "adrs",
+                                                        "decisions",
+                                                        "documentation"};
+
+std::string_view statement_keyword(StatementKind kind) {
+    switch (kind) {
+    case StatementKind::person: return "person";
+    case StatementKind::software_system: return "softwareSystem";
+    case StatementKind::container: return "container";
+    case StatementKind::component: return "component";
+    case StatementKind::group: return "group";
+    }
+    return "group";
+}
+
+// None stands for the top level (or a parent that was written as a group at the top level).
+StatementKind statement_kind(ElementKind kind, std::optional<StatementKind> parent) {
+    if (kind == ElementKind::group) return StatementKind::group;
+    if (parent == StatementKind::software_system) return StatementKind::container;
+    if (parent == StatementKind::container) return StatementKind::component;
+    if (kind == ElementKind::cloud_region || kind == ElementKind::environment || kind == ElementKind::network)
+        return StatementKind::group;
+    if (kind == ElementKind::person) return StatementKind::person;
+    return StatementKind::software_system;
+}
+
+bool has_tag(const model::Element& element, std::string_view tag) {
+    for (const auto& candidate : element.tags)
+        if (candidate == tag) return true;
+    return false;
+}
+
+using ChildrenMap = std::unordered_map<std::string, std::vector<const model::Element*>>;
+using IdentifierMap = std::unordered_map<std::string, std::string>;
+
+class DslWriter {
+public:
+    DslWriter(const ChildrenMap& children, const IdentifierMap& identifiers, StatementMap& statements, std::string& out)
+        : children_(children), identifiers_(identifiers), statements_(statements), out_(out) {}
+
+    // `parent` is the statement of the nearest enclosing statement that is no group: a group
+    // passes its own parent's on, so that a system inside a group inside a system is written
+    // as a container, as the DSL demands.
+    void write(const model::Element& element, std::optional<StatementKind> parent, std::size_t depth) {
+        std::string indent(4 * (depth + 2), ' ');
+        StatementKind kind = statement_kind(element.kind, parent);
+        statements_.insert_or_assign(element.id, kind);
+        std::string tags(vocabulary::element_kind_label(element.kind));
+        if (has_tag(element, "external")) tags += ",External";
+        out_ += indent;
+        if (kind == StatementKind::group) {
+            out_ += "group ";
+            out_ += dsl_quote(element.name);
+        } else {
+            auto identifier = identifiers_.find(element.id);
+            out_ += identifier == identifiers_.end() ? std::string_view() : std::string_view(identifier->second);
+            out_ += " = ";
+            out_ += statement_keyword(kind);
+            out_ += ' ';
+            out_ += dsl_quote(element.name);
+            out_ += ' ';
+            out_ += dsl_quote(element.description);
+            if (kind == StatementKind::container || kind == StatementKind::component) {
+                out_ += ' ';
+                out_ += dsl_quote(element.technology);
+            }
+            out_ += ' ';
+            out_ += dsl_quote(tags);
+        }
+        auto found = children_.find(element.id);
+        if (found == children_.end()) {
+            out_ += '\n';
+            return;
+        }
+        if (kind == StatementKind::person || kind == StatementKind::component) {
+            out_ += '\n';
+            for (const auto* child : found->second) write(*child, parent, depth);
+            return;
+        }
+        out_ += " {\n";
+        std::optional<StatementKind> inner = kind == StatementKind::group ? parent : std::optional(kind);
+        for (const auto* child : found->second) write(*child, inner, depth + 1);
+        out_ += indent;
+        out_ += "}\n";
+    }
+
+private:
+    const ChildrenMap& children_;
+    const IdentifierMap& identifiers_;
+    StatementMap& statements_;
+    std::string& out_;
+};
+
+enum class ViewType : std::uint8_t { landscape, container, component };
+
+struct ViewHead {
+    ViewType type = ViewType::landscape;
+    // The system of a container view, the container of a component view.
+    std::string scope;
+};
+
+std::optional<std::string> parent_of(const ElementIndex& index, std::string_view id) {
+    const auto* element = index.find(id);
+    if (!element) return std::nullopt;
+    return element->parent;
+}
+
+StatementKind statement_of(const StatementMap& statements, const std::string& id) {
+    auto found = statements.find(id);
+    return found == statements.end() ? StatementKind::group : found->second;
+}
+
+// The element whose block holds the element's statement in the written text: groups are
+// passed through, and the children of a person or component stand beside it.
+std::optional<std::string> statement_parent(const ElementIndex& index, const StatementMap& statements,
+                                            std::string_view id) {
+    std::unordered_set<std::string> seen;
+    auto parent = parent_of(index, id);
+    while (parent && seen.insert(*parent).second) {
+        auto found = statements.find(*parent);
+        if (found == statements.end()) return std::nullopt;
+        if (found->second == StatementKind::software_system || found->second == StatementKind::container) return parent;
+        parent = parent_of(index, *parent);
+    }
+    return std::nullopt;
+}
+
+// What kind of view holds the view's elements: the components of one container make a
+// component view of it, the containers of one system a container view of that system.
+ViewHead view_head(const std::vector<std::string>& ids, const StatementMap& statements, const ElementIndex& index) {
+    std::set<std::string> component_parents;
+    std::set<std::string> systems;
+    for (const auto& id : ids) {
+        auto statement = statements.find(id);
+        if (statement == statements.end()) continue;
+        if (statement->second == StatementKind::component)
+            if (auto parent = statement_parent(index, statements, id)) component_parents.insert(*parent);
+        if (statement->second == StatementKind::container)
+            if (auto parent = statement_parent(index, statements, id)) systems.insert(*parent);
+    }
+    if (component_parents.size() == 1) return {ViewType::component, *component_parents.begin()};
+    if (systems.size() == 1) return {ViewType::container, *systems.begin()};
+    return {};
+}
+
+// Whether Structurizr accepts the element on a view of that kind.
+bool view_permits(const ViewHead& head, StatementKind kind, const std::string& id, const ElementIndex& index,
+                  const StatementMap& statements) {
+    switch (head.type) {
+    case ViewType::landscape: return kind == StatementKind::person || kind == StatementKind::software_system;
+    case ViewType::container:
+        if (kind == StatementKind::software_system) return id != head.scope;
+        return kind == StatementKind::person || kind == StatementKind::container;
+    case ViewType::component:
+        if (kind == StatementKind::person) return true;
+        if (kind == StatementKind::software_system) return id != statement_parent(index, statements, head.scope);
+        if (kind == StatementKind::container) return id != head.scope;
+        if (kind == StatementKind::component) return statement_parent(index, statements, id) == head.scope;
+        return false;
+    }
+    return false;
+}
+
+bool is_ancestor(const ElementIndex& index, const std::string& ancestor, const std::string& of) {
+    std::unordered_set<std::string_view> seen;
+    auto parent = parent_of(index, of);
+    while (parent && seen.insert(*parent).second) {
+        if (*parent == ancestor) return true;
+        parent = parent_of(index, *parent);
+    }
+    return false;
+}
+
+} // namespace
+
+void sanitize_identifier_chars(std::string_view input, std::string& output) {
+    std::size_t at = 0;
+    while (at < input.size()) {
+        auto decoded = base::decode_char(input, at);
+        char32_t c = decoded.code;
+        if (c >= 'A' && c <= 'Z') {
+            output += static_cast<char>(c + 32);
+        } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+            output += static_cast<char>(c);
+        } else {
+            output += '_';
+        }
+        at += decoded.length;
+    }
+}
+
+std::string identifier_chars(std::string_view text) {
+    std::string out;
+    sanitize_identifier_chars(text, out);
+    return out;
+}
+
+void slug_into(std::string_view input, std::string& output) {
+    for (char c : input) {
+        bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        output += keep ? c : '-';
+    }
+}
+
+std::string dsl_identifier(std::string_view name, std::size_t max_length, std::unordered_set<std::string>& given) {
+    std::string mapped = identifier_chars(name);
+    auto first = mapped.find_first_not_of('_');
+    std::string base =
+        first == std::string::npos ? std::string() : mapped.substr(first, mapped.find_last_not_of('_') - first + 1);
+    if (base.size() > max_length) base.resize(max_length);
+    if (base.empty() || (base[0] >= '0' && base[0] <= '9')) base.insert(0, "e_");
+    std::string identifier = base;
+    for (std::size_t n = 2; given.contains(identifier); ++n) identifier = fmt::format("{}_{}", base, n);
+    given.insert(identifier);
+    return identifier;
+}
+
+void container_view_systems(std::span<const std::string> ids, const StatementMap& statements, const model::Model& model,
+                            std::unordered_set<std::string>& out) {
+    ElementIndex index(model);
+    for (const auto& id : ids) {
+        auto found = statements.find(id);
+        if (found == statements.end() || found->second != StatementKind::container) continue;
+        if (auto parent = parent_of(index, id)) out.insert(*parent);
+    }
+}
+
+std::string export_structurizr_dsl(const model::Model& model, std::span<const model::View* const> views) {
+    ElementIndex index(model);
+    std::unordered_set<std::string> included;
+    for (const auto* view : views)
+        for (const auto& node : view->nodes) {
+            const auto* element = index.find(node.element);
+            while (element && included.insert(element->id).second && element->parent)
+                element = index.find(*element->parent);
+        }
+
+    std::vector<const model::Element*> written;
+    for (const auto& element : model.elements)
+        if (included.contains(element->id) && element->kind != ElementKind::note &&
+            element->kind != ElementKind::text_label)
+            written.push_back(element.get());
+
+    std::unordered_set<std::string> given;
+    for (auto keyword : kDslKeywords) given.emplace(keyword);
+    IdentifierMap identifiers;
+    for (const auto* element : written)
+        identifiers.insert_or_assign(element->id, dsl_identifier(element->name, 30, given));
+
+    ChildrenMap children;
+    std::vector<const model::Element*> top_level;
+    for (const auto* element : written) {
+        if (element->parent && included.contains(*element->parent)) {
+            children[*element->parent].push_back(element);
+        } else {
+            top_level.push_back(element);
+        }
+    }
+
+    std::string out =
+        fmt::format("workspace {} {} {{\n\n    model {{\n", dsl_quote(model.name), dsl_quote("Exported from Ruvek"));
+    StatementMap statements;
+    DslWriter writer(children, identifiers, statements, out);
+    for (const auto* element : top_level) writer.write(*element, std::nullopt, 0);
+    out += '\n';
+
+    // Structurizr refuses a relationship between an element and one it encloses, and a second
+    // one with the same description between the same ends.
+    std::set<std::tuple<std::string_view, std::string_view, std::string>> seen;
+    for (const auto& relationship : model.relationships) {
+        auto source = identifiers.find(relationship->source);
+        auto target = identifiers.find(relationship->target);
+        if (source == identifiers.end() || target == identifiers.end()) continue;
+        if (statement_of(statements, relationship->source) == StatementKind::group ||
+            statement_of(statements, relationship->target) == StatementKind::group)
+            continue;
+        if (is_ancestor(index, relationship->source, relationship->target) ||
+            is_ancestor(index, relationship->target, relationship->source))
+            continue;
+        std::string description = relationship->label.empty()
+                                      ? std::string(vocabulary::rel_kind_verb(relationship->kind))
+                                      : relationship->label;
+        if (!seen.emplace(source->second, target->second, description).second) continue;
+        out += fmt::format("        {} -> {} {} {}\n", source->second, target->second, dsl_quote(description),
+                           dsl_quote(relationship->technology));
+    }
+    out += "    }\n\n    views {\n";
+
+    std::unordered_set<std::string> keys;
+    for (const auto* view : views) {
+        std::string slug;
+        slug_into(view->name, slug);
+        auto first = slug.find_first_not_of('-');
+        std::string key =
+            first == std::string::npos ? std::string() : slug.substr(first, slug.find_last_not_of('-') - first + 1);
+        // An empty key reads back as no key at all, and two of them collide.
+        if (key.empty()) key = "view";
+        while (keys.contains(key)) key += '-';
+        keys.insert(key);
+
+        std::vector<std::string> ids;
+        for (const auto& node : view->nodes) ids.push_back(node.element);
+        ViewHead head = view_head(ids, statements, index);
+        std::vector<const std::string*> permitted;
+        std::unordered_set<std::string_view> permitted_ids;
+        for (const auto& id : ids) {
+            if (!identifiers.contains(id) || !statements.contains(id)) continue;
+            if (!view_permits(head, statement_of(statements, id), id, index, statements)) continue;
+            permitted.push_back(&id);
+            permitted_ids.insert(id);
+        }
+        // Structurizr refuses an element beside its own parent on one view ("a parent of ... is
+        // already in this view"): the enclosing one gives way to what it holds.
+        std::unordered_set<std::string_view> enclosing;
+        for (const auto* id : permitted) {
+            std::unordered_set<std::string_view> seen;
+            for (const auto* at = index.find(*id); at && at->parent && seen.insert(*at->parent).second;
+                 at = index.find(*at->parent))
+                if (permitted_ids.contains(*at->parent)) enclosing.insert(*at->parent);
+        }
+        std::vector<std::string_view> include;
+        for (const auto* id : permitted)
+            if (!enclosing.contains(*id)) include.push_back(identifiers.at(*id));
+        out += "        ";
+        if (head.type == ViewType::landscape) {
+            out += "systemLandscape ";
+        } else {
+            out += head.type == ViewType::container ? "container " : "component ";
+            auto scope = identifiers.find(head.scope);
+            if (scope != identifiers.end()) out += scope->second;
+            out += ' ';
+        }
+        out += fmt::format("{} {} {{\n", dsl_quote(key), dsl_quote(view->name));
+        if (!view->description.empty())
+            out += fmt::format("            description {}\n", dsl_quote(view->description));
+        if (!include.empty()) out += fmt::format("            include {}\n", fmt::join(include, " "));
+        out += "            autoLayout\n        }\n";
+    }
+
+    out += "\n        styles {\n";
+    for (const auto& style : kElementStyles)
+        out += fmt::format("            element {} {{\n                shape {}\n                background {}\n"
+                           "                color #ffffff\n            }}\n",
+                           dsl_quote(style.tag), style.shape, style.background);
+    out += "        }\n    }\n}\n";
+    return out;
+}
+
+} // namespace quav::core::interchange

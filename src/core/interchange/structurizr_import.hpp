@@ -1,0 +1,45 @@
+// The Structurizr DSL import: the reader's workspace (structurizr_reader.hpp) made into one
+// import result, with relationship ends resolved through the identifier table and one diagram
+// per view showing what the DSL's wildcard include rules give for its kind.
+#pragma once
+
+#include "core/interchange/diagram_import.hpp"
+#include "core/interchange/structurizr_reader.hpp"
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace quav::core::interchange {
+
+// Element id to parent id, none for an element at model level.
+using ParentMap = std::unordered_map<std::string, std::optional<std::string>>;
+using IdTextSet = std::unordered_set<std::string>;
+
+// `name` is the file's stem, kept when the workspace names itself not.
+[[nodiscard]] std::expected<DiagramImport, std::string> import_structurizr(std::string name, std::string_view text);
+[[nodiscard]] std::expected<DiagramImport, std::string> assemble_structurizr(ParsedWorkspace workspace);
+
+// The reference itself, else the scope's prefixes from longest to shortest followed by it,
+// joined with "."; none when nothing matches or the table is empty.
+[[nodiscard]] std::optional<std::string>
+resolve_dsl_reference(const std::unordered_map<std::string, std::string>& identifiers, std::string_view reference,
+                      const std::vector<std::string>& scope);
+
+// The outermost ancestor-or-self that lies at model level or directly inside a group.
+[[nodiscard]] std::string lift_to_top_level(const ParentMap& parents, const std::vector<ImportedElement>& elements,
+                                            std::string_view id);
+
+// Adds every element whose lift is the scope.
+void scope_family_ids(IdTextSet& out, const std::vector<ImportedElement>& elements, const ParentMap& parents,
+                      std::string_view scope);
+
+// For each relationship with an end (or its lift) in the family, adds the other end's lift.
+void context_neighbour_ids(IdTextSet& out, const std::vector<ImportedRelationship>& relationships,
+                           const ParentMap& parents, const std::vector<ImportedElement>& elements,
+                           const IdTextSet& family);
+
+} // namespace quav::core::interchange

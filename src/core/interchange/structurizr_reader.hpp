@@ -1,0 +1,67 @@
+// The first stage of the Structurizr DSL import: the tokenizer and the statement reader, which
+// turn the text of one workspace file into its elements (groups included), the relationship and
+// view statements as written, the identifier table and the warnings. The second stage
+// (structurizr_import.hpp) resolves references and works out what each view shows.
+//
+// The reader reads the DSL of the one file only: it follows no include, URL or file, runs no
+// script or plugin, and ignores styles, properties and the deployment model.
+#pragma once
+
+#include "core/interchange/diagram_import.hpp"
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace quav::core::interchange {
+
+// A quoted string of the input is a token of one double quote (the marker) and the content.
+using DslToken = std::string;
+using DslLine = std::vector<DslToken>;
+
+struct DslRelationship {
+    std::string source;
+    std::string destination;
+    std::string description;
+    std::string technology;
+    // The identifiers of the open element blocks, outermost first.
+    std::vector<std::string> scope;
+
+    friend bool operator==(const DslRelationship&, const DslRelationship&) = default;
+};
+
+struct DslView {
+    // "systemlandscape", "systemcontext", "container" or "component".
+    std::string kind;
+    // As written, quote markers included.
+    std::vector<DslToken> includes;
+    std::optional<std::string> scope;
+    std::string name;
+
+    friend bool operator==(const DslView&, const DslView&) = default;
+};
+
+struct ParsedWorkspace {
+    std::string name;
+    std::vector<ImportedElement> elements;
+    std::vector<DslRelationship> relationships;
+    std::vector<DslView> views;
+    std::unordered_map<std::string, std::string> identifiers;
+    std::vector<std::string> warnings;
+};
+
+[[nodiscard]] std::vector<DslLine> tokenize_dsl(std::string_view text);
+
+// `name` is the workspace name used when the file names none. Never fails.
+[[nodiscard]] ParsedWorkspace read_structurizr(std::string name, std::string_view text);
+
+// A DSL string: backslashes doubled, double quotes escaped, every line break (line feed,
+// carriage return, vertical tab, form feed, U+0085, U+2028, U+2029) a blank, so that no name
+// can start a line of its own in the written file.
+[[nodiscard]] std::string dsl_quote(std::string_view text);
+
+// Appends the text with every line break as one blank.
+void append_single_line(std::string& out, std::string_view text);
+
+} // namespace quav::core::interchange
