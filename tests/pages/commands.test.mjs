@@ -4,7 +4,7 @@ import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { startProgram, launchBrowser, openPage, openSamplePage, waitReady, commandsOf } from './harness.mjs';
+import { startProgram, launchBrowser, openPage, openSamplePage, waitReady, commandsOf, opsOf } from './harness.mjs';
 
 let server;
 let browser;
@@ -430,7 +430,7 @@ describe('keys', () => {
     await page.locator('#canvas').focus();
     await page.keyboard.press('Delete');
     await settle(page);
-    assert.deepEqual(traffic.map((entry) => entry.args.op.op), ['delete_relationship']);
+    assert.deepEqual(opsOf(traffic).map((op) => op.op), ['delete_relationship']);
     assert.equal(await page.evaluate((id) => index.rels.has(id), picked.rel), false);
     traffic.length = 0;
     await page.evaluate((ids) => select({ type: 'multi', ids }), picked.boxes);
@@ -509,7 +509,7 @@ describe('keys', () => {
     await page.focus('.sb-item[data-kind]');
     await page.keyboard.press('Enter');
     await settle(page);
-    assert.deepEqual(traffic.map((entry) => entry.args.op.op), ['add_element']);
+    assert.deepEqual(opsOf(traffic).map((op) => op.op), ['add_element']);
     await page.focus('.sb-tab[data-tab="logos"]');
     await page.keyboard.press(' ');
     assert.equal(await page.evaluate(() => $('#pane-logos').hidden), false);
