@@ -95,6 +95,8 @@ function geometryKey(view) {
 }
 
 function computeGeometry(view) {
+  // A sequence diagram places its participants in a row with lifelines, not as the view lays out.
+  if (typeof isSequence === 'function' && isSequence(view)) return sequenceGeometry(view);
   const key = geometryKey(view);
   if (geometryCache.geometry && geometryCache.snap === state.snap && geometryCache.key === key) return geometryCache.geometry;
   const geometry = buildGeometry(view);

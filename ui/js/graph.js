@@ -306,7 +306,5 @@ defineFeature('graph', {
   renderers: [{ order: 90, on: ['all'], render: () => renderCrumbs() }],
   commands: {
     'open-element': (id) => openElement(id),
-    setHighlight: (...args) => setHighlight(...args),
-    clearHighlight: () => clearHighlight(),
   },
 });

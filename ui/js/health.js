@@ -450,9 +450,6 @@ function lineageDisplaySection(view) {
   return section('lineage-display', 'Grouping and time', parts, { open: collapsed.size > 0 || Boolean(state.lineageDays) });
 }
 
-defineFeature('health', {
-  commands: {
-    health: () => toggleHealth(),
-    traceHealthNote: (trace) => traceHealthNote(trace),
-  },
-});
+// The command `health` is the command table's, answered once `toggleHealth` exists; the trace
+// panel finds `traceHealthNote` by its global name.
+defineFeature('health', {});
