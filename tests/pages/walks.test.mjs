@@ -169,6 +169,8 @@ test('a failed job blocks what is downstream, and badges sit at w−30 and w−5
       pillX: Number(box.querySelector('.unused-badge rect').getAttribute('x')) + 22,
       unusedText: box.querySelector('.unused-badge text').textContent,
       blocked: Boolean(box.querySelector('.health-badge.blocked')),
+      note: traceHealthNote({ root: ids.Sales, result: { upstream: [{ element: ids.Load }], downstream: [], impact: [] } })?.textContent,
+      quiet: traceHealthNote({ root: ids.Old, result: { upstream: [{ element: ids.Fresh }], downstream: [], impact: [] } }),
       ago: [730, 729, 59, 1, 0].map((days) => ago(new Date(Date.now() - days * 86400000).toISOString())),
     };
   }, { ids });
@@ -178,6 +180,8 @@ test('a failed job blocks what is downstream, and badges sit at w−30 and w−5
   assert.equal(seen.pillX, seen.width - 54);
   assert.equal(seen.unusedText, 'unused');
   assert.ok(seen.blocked);
+  assert.equal(seen.note, 'A source is failing: Load. Data here may be out of date.');
+  assert.equal(seen.quiet, null);
   assert.deepEqual(seen.ago, ['2 years ago', '24 months ago', '59 days ago', 'yesterday', 'today']);
 
   // The filter "30": the unused table goes even though it was read yesterday, the table read two
@@ -259,4 +263,32 @@ test('drilling in keeps a trail of views; names reach the page as text only', as
   await page.evaluate((id) => highlight(id, 'lineage'), ids[name]);
   assert.equal(await chipText(), `Lineage of ${name}: 0 upstream, 0 downstream`);
   assert.equal(await page.evaluate(() => window.__injected), undefined);
+});
+
+test('collapsing a kind adds groups shown only through their members; cost alone makes no health section', async () => {
+  const { ids, viewId } = await build(
+    [['Raw', 'schema'], ['t1', 'table', 'Raw'], ['t2', 'table', 'Raw'], ['App', 'application', null, { 'cost.annual': '12000' }], ['Used', 'table', null, { 'usage.reads': '1200', 'usage.window_days': '30' }]],
+    [],
+  );
+  await page.evaluate(async ({ ids, viewId }) => {
+    await invoke('apply', { op: { op: 'remove_from_view', view: viewId, element: ids.Raw } });
+    setSnapshot(await invoke('snapshot', {}), {});
+    render();
+    await collapseKind('schema', true);
+  }, { ids, viewId });
+  await page.waitForFunction((raw) => state.geometry?.collapsed?.has(raw) && state.geometry.ids.has(raw), ids.Raw);
+  const view = await page.evaluate((viewId) => {
+    const open = state.snap.model.views.find((one) => one.id === viewId);
+    return { collapsed: open.properties.collapsed, shown: [...state.geometry.ids].sort() };
+  }, viewId);
+  assert.equal(view.collapsed, ids.Raw);
+  assert.deepEqual(view.shown, [ids.Raw, ids.App, ids.Used].sort());
+
+  const sections = await page.evaluate((ids) => {
+    const of = (id) => healthSection(elementById(id));
+    const used = of(ids.Used);
+    return { app: of(ids.App), rows: [...used.querySelectorAll('table.kv tr')].map((row) => row.textContent) };
+  }, ids);
+  assert.equal(sections.app, null);
+  assert.deepEqual(sections.rows, [`Reads${(1200).toLocaleString()} in 30 days`]);
 });

@@ -146,7 +146,9 @@ function setHighlight(root, result, text) {
   state.highlight = { ...record, viewId: record.viewId || state.viewId, ids, rels: new Set(record.rels || []) };
   const chip = document.getElementById('hl-chip');
   const label = document.getElementById('hl-text');
-  const chipText = (record.text || '') + (away > 0 ? ' (some are not on this view)' : '');
+  const note = ' (some are not on this view)';
+  // The trace panel writes its own note; it must not read twice.
+  const chipText = (record.text || '') + (away > 0 && !String(record.text || '').endsWith(note) ? note : '');
   if (label) label.textContent = chipText;
   if (chip) chip.hidden = false;
   render();
