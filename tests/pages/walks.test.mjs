@@ -194,6 +194,19 @@ test('a failed job blocks what is downstream, and badges sit at w−30 and w−5
   }, { ids, viewId: (await page.evaluate(() => state.viewId)) });
   assert.deepEqual(hidden.onCanvas, [ids.Load, ids.Fresh].sort());
   assert.equal(hidden.count, 2);
+
+  // H switches the badges off and back on, remembered across starts.
+  const switched = async () => {
+    await page.evaluate(() => runCommand('health'));
+    return page.evaluate(() => ({
+      badges: document.querySelectorAll('.status-badges').length > 0,
+      active: document.getElementById('health-btn').classList.contains('active'),
+      stored: localStorage.getItem('quav-studio-health-overlay'),
+      toast: document.getElementById('toast').textContent,
+    }));
+  };
+  assert.deepEqual(await switched(), { badges: false, active: false, stored: '0', toast: 'Badges hidden' });
+  assert.deepEqual(await switched(), { badges: true, active: true, stored: '1', toast: 'Showing health, usage and certification badges' });
 });
 
 test('members of a collapsed group roll up onto it, within the lineage time window', async () => {

@@ -312,14 +312,19 @@ async function setCollapsed(ids, collapse) {
 function groupsByKind(view) {
   const out = new Map();
   if (!view) return out;
-  const onView = new Set(view.nodes.map((node) => node.element));
   const hasChildren = (id) => (state.childCount?.get?.(id) || 0) > 0;
+  // One pass over the chains: views hold thousands of boxes, and asking each box whether any
+  // other lies inside it would be quadratic.
+  const chains = new Map();
+  const holding = new Set();
   for (const node of view.nodes) {
-    const own = elementById(node.element);
-    if (!own) continue;
-    const candidates = ancestors(own.id);
-    const contains = [...onView].some((other) => other !== own.id && ancestors(other).includes(own.id));
-    if (contains) candidates.unshift(own.id);
+    if (!elementById(node.element)) continue;
+    const chain = ancestors(node.element);
+    chains.set(node.element, chain);
+    for (const id of chain) holding.add(id);
+  }
+  for (const [own, chain] of chains) {
+    const candidates = holding.has(own) ? [own, ...chain] : chain;
     for (const id of candidates) {
       const element = elementById(id);
       if (!element || !hasChildren(id)) continue;
@@ -452,4 +457,16 @@ function lineageDisplaySection(view) {
 
 // The command `health` is the command table's, answered once `toggleHealth` exists; the trace
 // panel finds `traceHealthNote` by its global name.
-defineFeature('health', {});
+defineFeature('health', {
+  renderers: [
+    {
+      order: 95,
+      on: ['all'],
+      render: () => {
+        const button = document.getElementById('health-btn');
+        button?.classList.toggle('active', state.showHealth);
+        button?.setAttribute('aria-pressed', String(state.showHealth));
+      },
+    },
+  ],
+});
