@@ -305,3 +305,26 @@ test('collapsing a kind adds groups shown only through their members; cost alone
   assert.equal(sections.app, null);
   assert.deepEqual(sections.rows, [`Reads${(1200).toLocaleString()} in 30 days`]);
 });
+
+test('a rolled-up line takes the first kind, turns into a data flow only for lines that carry data, and never doubles a direct line', async () => {
+  const { ids } = await build(
+    [['G', 'software_system'], ['m1', 'container', 'G'], ['m2', 'container', 'G'], ['X', 'data_warehouse'], ['Y', 'software_system'], ['Z', 'software_system']],
+    [
+      ['uses', 'm1', 'X'],
+      ['reads', 'm2', 'X'],
+      ['uses', 'm1', 'Y'],
+      ['calls', 'm2', 'Y'],
+      ['uses', 'G', 'Z'],
+      ['uses', 'm1', 'Z'],
+    ],
+  );
+  await page.evaluate(async (ids) => {
+    await setCollapsed([ids.G], true);
+    render();
+  }, ids);
+  const rolled = await page.evaluate(() => viewRelationships(state.geometry).filter((rel) => rel.id.startsWith('agg:')).map((rel) => [rel.id, rel.kind, rel.label]));
+  assert.deepEqual(rolled, [
+    [`agg:${ids.G}>${ids.X}`, 'data_flow', '2 links'],
+    [`agg:${ids.G}>${ids.Y}`, 'uses', '2 links'],
+  ]);
+});
