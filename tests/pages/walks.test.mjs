@@ -276,6 +276,13 @@ test('drilling in keeps a trail of views; names reach the page as text only', as
   await page.evaluate((id) => highlight(id, 'lineage'), ids[name]);
   assert.equal(await chipText(), `Lineage of ${name}: 0 upstream, 0 downstream`);
   assert.equal(await page.evaluate(() => window.__injected), undefined);
+
+  // A lineage view appends the open view to the trail and keeps it.
+  const { ids: flow, viewId: flowView } = await build([['Orders', 'table'], ['Load', 'pipeline']], [['data_flow', 'Orders', 'Load']]);
+  await page.evaluate((id) => openLineage(id, 10, 0), flow.Load);
+  await page.waitForFunction((first) => state.viewId !== first, flowView);
+  assert.deepEqual(await page.evaluate(() => state.trail), [flowView]);
+  assert.equal(await page.locator('#crumbs .crumb.current').count(), 1);
 });
 
 test('collapsing a kind adds groups shown only through their members; cost alone makes no health section', async () => {
