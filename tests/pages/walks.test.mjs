@@ -133,7 +133,7 @@ test('lineage keeps to the pairs a job recorded, and reads count as upstream', a
   // The recorded list names element ids, known only now.
   await page.evaluate(async ({ ids, rels }) => {
     await invoke('apply', { op: { op: 'update_relationship', id: rels[0], patch: { properties: { 'lineage.outputs': `${ids.Out1}, ` } } } });
-    setSnapshot(await invoke('snapshot', {}), { resetView: true });
+    setSnapshot(await invoke('snapshot', {}), {});
   }, { ids, rels });
   const walks = await page.evaluate(({ ids }) => {
     const names = (set) => [...set].map((id) => Object.keys(ids).find((name) => ids[name] === id)).sort();
@@ -144,6 +144,18 @@ test('lineage keeps to the pairs a job recorded, and reads count as upstream', a
   assert.deepEqual(walks.down, ['Dash', 'In1', 'Job', 'Out1']);
   assert.equal(walks.downRels, 3, 'In1→Job, Job→Out1 and the read of Out1');
   assert.deepEqual(walks.up, ['Dash', 'In1', 'In2', 'Job', 'Out1']);
+
+  // Out2 leaves the view: the chip says some lit elements are elsewhere; Dash stays and nothing
+  // is said while everything lit is on the view.
+  const chips = await page.evaluate(async ({ ids }) => {
+    highlight(ids.Dash, 'lineage');
+    const before = document.getElementById('hl-text').textContent;
+    await invoke('apply', { op: { op: 'remove_from_view', view: state.viewId, element: ids.Out2 } });
+    setSnapshot(await invoke('snapshot', {}), {});
+    highlight(ids.In2, 'lineage');
+    return [before, document.getElementById('hl-text').textContent];
+  }, { ids });
+  assert.deepEqual(chips, ['Lineage of Dash: 4 upstream, 0 downstream', 'Lineage of In2: 0 upstream, 4 downstream (some are not on this view)']);
 });
 
 test('a failed job blocks what is downstream, and badges sit at w−30 and w−54', async () => {
