@@ -177,6 +177,11 @@ function renderCanvas({ only = null, boxesOnly = false } = {}) {
     if (!element) continue;
     const box = withChangeMark(drawNode(element, rect, selectionClassOf(id), detail), id, rect);
     if (geometry.collapsed.has(id)) box.classList.add('collapsed');
+    if (detail !== 'min' && typeof statusBadges === 'function') {
+      const badges = statusBadges(element, rect.w);
+      if (badges && !box.hasAttribute('transform')) badges.setAttribute('transform', `translate(${rect.x},${rect.y})`);
+      if (badges) box.append(badges);
+    }
     if (highlight && inList(highlight.ids, id)) {
       box.classList.add('hl');
       if (highlight.root === id) box.classList.add('hl-root');

@@ -91,10 +91,12 @@ function geometryKey(view) {
     .filter((key) => key.startsWith(PROPERTY_KEYS.fieldsPrefix))
     .map((key) => `${key}=${properties[key]}`)
     .join(',');
-  return [view.id, view.nodes.length, fingerprint, properties[PROPERTY_KEYS.collapsed] || '', properties[PROPERTY_KEYS.styleFields] || '', view.show_fields, fields, properties[PROPERTY_KEYS.layoutFlat] || '', properties[PROPERTY_KEYS.linesKinds] || ''].join('|');
+  return [view.id, view.nodes.length, fingerprint, properties[PROPERTY_KEYS.collapsed] || '', properties[PROPERTY_KEYS.styleFields] || '', view.show_fields, fields, properties[PROPERTY_KEYS.layoutFlat] || '', properties[PROPERTY_KEYS.linesKinds] || '', properties['usage.hide'] || '', state.lineageDays || ''].join('|');
 }
 
 function computeGeometry(view) {
+  // A sequence diagram places its participants in a row with lifelines, not as the view lays out.
+  if (typeof isSequence === 'function' && isSequence(view)) return sequenceGeometry(view);
   const key = geometryKey(view);
   if (geometryCache.geometry && geometryCache.snap === state.snap && geometryCache.key === key) return geometryCache.geometry;
   const geometry = buildGeometry(view);
@@ -104,7 +106,8 @@ function computeGeometry(view) {
 
 function buildGeometry(view) {
   const properties = propertiesOf(view);
-  const nodes = view.nodes.filter((node) => elementById(node.element));
+  const usageFilter = typeof hiddenByUsage === 'function' && properties['usage.hide'];
+  const nodes = view.nodes.filter((node) => elementById(node.element) && !(usageFilter && hiddenByUsage(elementById(node.element), view)));
   const placed = new Set(nodes.map((node) => node.element));
   const collapsed = new Set(idList(properties[PROPERTY_KEYS.collapsed]));
   const hidden = new Map();
@@ -252,7 +255,11 @@ function viewRelationships(geometry) {
     return !candidates.some((b) => b !== a && isWithin(b.source, a.source) && isWithin(b.target, a.target) && (b.source !== a.source || b.target !== a.target));
   });
   const kinds = idList(propertiesOf(currentView())[PROPERTY_KEYS.linesKinds]);
-  geometry.rels = kinds.length ? refined.filter((rel) => kinds.includes(rel.kind)) : refined;
+  let lines = kinds.length ? refined.filter((rel) => kinds.includes(rel.kind)) : refined;
+  // The health page adds the time window and the lines rolled up onto collapsed groups.
+  if (typeof inWindow === 'function') lines = lines.filter(inWindow);
+  if (typeof collapsedRelationships === 'function') lines = lines.concat(collapsedRelationships(currentView(), geometry.ids, geometry.hidden));
+  geometry.rels = lines;
   return geometry.rels;
 }
 

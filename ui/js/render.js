@@ -107,6 +107,7 @@ function renderTabs() {
 
 function switchView(id, selection = null, { keepTrail = false } = {}) {
   if (!keepTrail) state.trail = [];
+  if (state.flowPlay && state.flowPlay.view !== id && typeof stopFlow === 'function') stopFlow();
   if (state.highlight && state.highlight.viewId !== id) {
     state.highlight = null;
     const chip = document.getElementById('hl-chip');
