@@ -230,3 +230,28 @@ test('resting on a box lights its lines and ends, and the trace comes off again'
   );
   assert.deepEqual(found, { none: false, lit: { layer: 'layer-front', hot: 2, traced: true }, cleared: { layer: 'layer-edges', hot: 0 } });
 });
+
+// A plan too long for one slice goes on in later tasks while the canvas draws automatic paths;
+// a move before it ends starts a plan for the new places, and the old one never lands.
+test('a long plan runs in slices, and a newer arrangement replaces it', async () => {
+  const { view, ids, rels } = await routedView('Slices', [
+    { name: 'A', x: 0, y: 0 },
+    { name: 'B', x: 400, y: 100 },
+    { name: 'Far', x: 200000, y: 200000 },
+  ], [[0, 1], [1, 2]], { routed: false });
+  const found = await page.evaluate(
+    async ({ viewId, moved, near }) => {
+      await apply({ op: 'update_view', id: viewId, properties: { 'lines.route': 'around' } });
+      const first = liveRoutes(currentView(), state.geometry);
+      const busy = !!routeJob;
+      const oldJob = routeJob;
+      await apply({ op: 'move_nodes', view: viewId, moves: [{ element: moved, x: 0, y: 300 }] });
+      const replaced = routeJob !== oldJob;
+      const settled = await routesSettled();
+      const key = routeKey(currentView(), state.geometry);
+      return { first, busy, replaced, current: settled.key === key, routed: [...settled.routes.keys()], drawn: !!document.querySelector(`#layer-edges [data-rel="${near}"]`) };
+    },
+    { viewId: view, moved: ids[0], near: rels[0] },
+  );
+  assert.deepEqual(found, { first: null, busy: true, replaced: true, current: true, routed: [rels[0]], drawn: true });
+});

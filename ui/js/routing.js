@@ -39,15 +39,21 @@ class SparseCells {
     this.tilesAcross = Math.ceil(cols / TILE);
     this.Kind = Kind;
     this.tiles = new Map();
+    this.lastKey = -1;
+    this.lastTile = undefined;
   }
 
+  // Neighbouring cells mostly share a tile, so the last tile asked for is kept at hand.
   tileOf(x, y, make) {
     const key = (y >> TILE_SHIFT) * this.tilesAcross + (x >> TILE_SHIFT);
+    if (key === this.lastKey && (this.lastTile || !make)) return this.lastTile;
     let tile = this.tiles.get(key);
     if (!tile && make) {
       tile = new this.Kind(TILE_CELLS);
       this.tiles.set(key, tile);
     }
+    this.lastKey = key;
+    this.lastTile = tile;
     return tile;
   }
 
@@ -77,6 +83,9 @@ class SearchState {
     this.Prev = cols * rows * 4 < 2 ** 31 ? Int32Array : Float64Array;
     this.tilesAcross = Math.ceil(cols / TILE);
     this.tiles = new Map();
+    this.lastKey = -1;
+    this.lastTile = null;
+    this.spare = [];
     this.line = 0;
     this.heapPriority = [];
     this.heapState = [];
@@ -85,17 +94,23 @@ class SearchState {
 
   // Tiles left from earlier lines are dropped once there are many, so a run over a huge grid
   // holds about what one search touches rather than everything every line touched.
+  // Their arrays are kept for reuse, not left to the collector, whose pauses would stall the page.
   begin() {
-    if (this.tiles.size > SEARCH_TILES_KEPT) this.tiles.clear();
+    if (this.tiles.size > SEARCH_TILES_KEPT) {
+      for (const tile of this.tiles.values()) this.spare.push(tile);
+      this.tiles.clear();
+    }
+    this.lastKey = -1;
     this.line += 1;
     this.size = 0;
   }
 
   tile(x, y) {
     const key = (y >> TILE_SHIFT) * this.tilesAcross + (x >> TILE_SHIFT);
+    if (key === this.lastKey) return this.lastTile;
     let tile = this.tiles.get(key);
     if (!tile) {
-      tile = { line: 0, best: new Float64Array(TILE_CELLS * 4), prev: new this.Prev(TILE_CELLS * 4) };
+      tile = this.spare.pop() || { line: 0, best: new Float64Array(TILE_CELLS * 4), prev: new this.Prev(TILE_CELLS * 4) };
       this.tiles.set(key, tile);
     }
     if (tile.line !== this.line) {
@@ -103,6 +118,8 @@ class SearchState {
       tile.best.fill(Infinity);
       tile.prev.fill(-1);
     }
+    this.lastKey = key;
+    this.lastTile = tile;
     return tile;
   }
 
@@ -406,8 +423,16 @@ function* planSteps(view, geometry, keep) {
   );
   if (!lines.length || !boxes.length) return outcome;
   const grid = routeGrid(rects);
-  for (const box of boxes) markRect(grid, box.x, box.y, box.w, box.h, ROUTE_BOX_MARGIN, 1);
-  for (const box of boxes) markRect(grid, box.x + 10, box.y + 10, Math.max(0, box.w - 20), Math.max(0, box.h - 20), 0, 2);
+  for (let i = 0; i < boxes.length; i += 1) {
+    const box = boxes[i];
+    markRect(grid, box.x, box.y, box.w, box.h, ROUTE_BOX_MARGIN, 1);
+    if (i % 256 === 255) yield;
+  }
+  for (let i = 0; i < boxes.length; i += 1) {
+    const box = boxes[i];
+    markRect(grid, box.x + 10, box.y + 10, Math.max(0, box.w - 20), Math.max(0, box.h - 20), 0, 2);
+    if (i % 256 === 255) yield;
+  }
   yield;
 
   const near = boxIndex(boxes);
@@ -426,8 +451,9 @@ function* planSteps(view, geometry, keep) {
     };
     join(rel.source, from, b, 'fromAt');
     join(rel.target, to, a, 'toAt');
-    if (items.length % 256 === 0) yield;
+    if (items.length % 64 === 0) yield;
   }
+  yield;
   for (const group of ends.values()) {
     const across = group[0].side === 'top' || group[0].side === 'bottom';
     const sorted = group.map((end, at) => ({ end, at })).sort((p, q) => {
@@ -444,7 +470,9 @@ function* planSteps(view, geometry, keep) {
       at = Math.min(start + length - 6, Math.max(start + 6, at));
       end.item[end.end] = length > 0 ? (at - start) / length : 0.5;
     });
+    if (sorted.length > 16) yield;
   }
+  yield;
   const span = (item) => Math.hypot(rectCenter(item.a).x - rectCenter(item.b).x, rectCenter(item.a).y - rectCenter(item.b).y);
   const order = items.map((item, at) => ({ item, at, span: span(item) })).sort((p, q) => p.span - q.span || p.at - q.at);
 
@@ -457,6 +485,7 @@ function* planSteps(view, geometry, keep) {
     const start = [grid.cellX(s.x + ROUTE_STEP * DIRS[sdir][0]), grid.cellY(s.y + ROUTE_STEP * DIRS[sdir][1]), sdir];
     const end = [grid.cellX(e.x + ROUTE_STEP * DIRS[tdir][0]), grid.cellY(e.y + ROUTE_STEP * DIRS[tdir][1]), (tdir + 2) % 4];
     const path = yield* searchSteps(start, end, grid, searchState);
+    yield;
     if (!path) {
       outcome.skipped += 1;
       continue;
@@ -495,10 +524,12 @@ function routingPaused(view) {
 // Runs a plan for at most the slice's time; the rest goes on in later tasks, and the canvas is
 // drawn again when it is done. A job whose key is no longer wanted stops at its next pause.
 function advanceJob(job) {
-  const until = performance.now() + ROUTE_SLICE_MS;
+  const began = performance.now();
+  const until = began + ROUTE_SLICE_MS;
   for (;;) {
     if (routeJob !== job) return false;
     const { done, value } = job.steps.next();
+    job.longest = Math.max(job.longest || 0, performance.now() - began);
     if (done) {
       routeCache = { key: job.key, routes: value.routes, skipped: value.skipped };
       routeJob = null;
