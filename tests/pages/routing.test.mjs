@@ -255,3 +255,25 @@ test('a long plan runs in slices, and a newer arrangement replaces it', async ()
   );
   assert.deepEqual(found, { first: null, busy: true, replaced: true, current: true, routed: [rels[0]], drawn: true });
 });
+
+test('the pointer resting on a box lights its lines unless the preference is off, and a press clears it', async () => {
+  const { ids } = await routedView('Rest', [
+    { name: 'A', x: 0, y: 0 },
+    { name: 'B', x: 400, y: 0 },
+  ], [[0, 1]]);
+  const traced = () => page.evaluate(() => document.getElementById('canvas').classList.contains('hover-trace'));
+  const box = await page.locator(`#layer-nodes .node[data-id="${ids[0]}"]`).first().boundingBox();
+  const away = { x: box.x + box.width / 2, y: box.y - 200 };
+  await page.evaluate(() => setInputPref('hoverTrace', 'off'));
+  await page.mouse.move(away.x, away.y);
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.waitForTimeout(400);
+  assert.equal(await traced(), false);
+  await page.evaluate(() => setInputPref('hoverTrace', 'on'));
+  await page.mouse.move(away.x, away.y);
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.waitForFunction(() => document.getElementById('canvas').classList.contains('hover-trace'));
+  await page.mouse.down();
+  assert.equal(await traced(), false);
+  await page.mouse.up();
+});

@@ -508,7 +508,20 @@ function planRoutes(view = currentView(), geometry = state.geometry, keep = (rel
   return { routes: [...outcome.routes.values()], skipped: outcome.skipped };
 }
 
+// The key of a large view is long, and the canvas asks for it on every redraw (a pan, a hover):
+// it is made again only for a new geometry or a new snapshot, which is when it can change.
+let routeKeyMemo = { geometry: null, snap: null, view: null, key: '' };
+
 function routeKey(view, geometry) {
+  const memo = routeKeyMemo;
+  // A drag's geometry is patched in place, so its key is always made afresh.
+  if (memo.geometry === geometry && memo.snap === state.snap && memo.view === view && geometry !== state.dragGeometry) return memo.key;
+  const key = freshRouteKey(view, geometry);
+  routeKeyMemo = { geometry, snap: state.snap, view, key };
+  return key;
+}
+
+function freshRouteKey(view, geometry) {
   const boxes = [];
   for (const [id, r] of geometry.rects) if (!r.boundary) boxes.push(`${id}:${Math.round(r.x)},${Math.round(r.y)},${Math.round(r.w)},${Math.round(r.h)}`);
   const lines = viewRelationships(geometry).map((rel) => (isHandShaped(rel, view) ? `${rel.id}!` : rel.id));
