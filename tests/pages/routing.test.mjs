@@ -277,3 +277,26 @@ test('the pointer resting on a box lights its lines unless the preference is off
   assert.equal(await traced(), false);
   await page.mouse.up();
 });
+
+test('a line to a group leaves from its outline, and a line to the group a box sits in is not routed', async () => {
+  const found = await page.evaluate(async () => {
+    const view = await apply({ op: 'add_view', name: 'Groups', viewpoint: 'custom' });
+    switchView(view);
+    const group = await apply({ op: 'add_element', kind: 'software_system', name: 'G', view, x: 0, y: 0, parent: null, patch: null });
+    const member = await apply({ op: 'add_element', kind: 'service', name: 'M', view, x: 40, y: 60, parent: group, patch: null });
+    const outside = await apply({ op: 'add_element', kind: 'service', name: 'X', view, x: 700, y: 40, parent: null, patch: null });
+    const toGroup = await apply({ op: 'add_relationship', kind: state.relKind, source: outside, target: group, label: '' });
+    const inside = await apply({ op: 'add_relationship', kind: state.relKind, source: member, target: group, label: '' });
+    await apply({ op: 'update_view', id: view, properties: { 'lines.route': 'around' } });
+    renderCanvas();
+    await routesSettled();
+    const geo = state.geometry;
+    const routes = liveRoutes(currentView(), geo);
+    const route = routes.get(toGroup);
+    const outline = geo.rects.get(group);
+    const end = sidePoint(outline, route.to, 0, route.toAt);
+    const onOutline = (end.x === outline.x || end.x === outline.x + outline.w || end.y === outline.y || end.y === outline.y + outline.h);
+    return { boundary: !!outline.boundary, onOutline, inside: routes.has(inside) };
+  });
+  assert.deepEqual(found, { boundary: true, onOutline: true, inside: false });
+});
