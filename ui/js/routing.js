@@ -87,8 +87,8 @@ class SearchState {
     this.lastTile = null;
     this.spare = [];
     this.line = 0;
-    this.heapPriority = [];
-    this.heapState = [];
+    this.heapPriority = new Float64Array(4096);
+    this.heapState = new Float64Array(4096);
     this.size = 0;
   }
 
@@ -128,6 +128,14 @@ class SearchState {
   }
 
   push(priority, key) {
+    if (this.size === this.heapPriority.length) {
+      const priorities = new Float64Array(this.size * 2);
+      const states = new Float64Array(this.size * 2);
+      priorities.set(this.heapPriority);
+      states.set(this.heapState);
+      this.heapPriority = priorities;
+      this.heapState = states;
+    }
     const p = this.heapPriority;
     const k = this.heapState;
     let i = this.size;
