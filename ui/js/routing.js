@@ -225,6 +225,15 @@ function sideBlocked(rect, side, boxes, a, b) {
   return false;
 }
 
+// A side's blocking does not depend on the candidate, so each side is tested once per line.
+function blockedSide(rect, side, a, b, near, seen) {
+  if (!seen.has(side)) {
+    const room = near({ x: rect.x - ROUTE_SIDE_ROOM, y: rect.y - ROUTE_SIDE_ROOM, w: rect.w + 2 * ROUTE_SIDE_ROOM, h: rect.h + 2 * ROUTE_SIDE_ROOM });
+    seen.set(side, sideBlocked(rect, side, room, a, b));
+  }
+  return seen.get(side);
+}
+
 // `boxes` may be a list, or a function giving the boxes near a rectangle (large views).
 function chooseSides(a, b, boxes) {
   const near = typeof boxes === 'function' ? boxes : () => boxes;
@@ -235,6 +244,8 @@ function chooseSides(a, b, boxes) {
   const candidates = [autoSides(a, b), [hx, OPPOSITE_SIDE[hx]], [vy, OPPOSITE_SIDE[vy]], [hx, OPPOSITE_SIDE[vy]], [vy, OPPOSITE_SIDE[hx]]];
   let best = null;
   let bestScore = Infinity;
+  const blockedA = new Map();
+  const blockedB = new Map();
   for (const [from, to] of candidates) {
     const points = orthPoints(sidePoint(a, from), sidePoint(b, to));
     let score = 0;
@@ -252,9 +263,8 @@ function chooseSides(a, b, boxes) {
     score += 40 * Math.max(0, points.length - 2);
     const others = near({ x: minX, y: minY, w: maxX - minX, h: maxY - minY }).filter((box) => box !== a && box !== b);
     score += 400 * crossesBoxes(points, others);
-    const room = (rect) => near({ x: rect.x - ROUTE_SIDE_ROOM, y: rect.y - ROUTE_SIDE_ROOM, w: rect.w + 2 * ROUTE_SIDE_ROOM, h: rect.h + 2 * ROUTE_SIDE_ROOM });
-    if (sideBlocked(a, from, room(a), a, b)) score += 5000;
-    if (sideBlocked(b, to, room(b), a, b)) score += 5000;
+    if (blockedSide(a, from, a, b, near, blockedA)) score += 5000;
+    if (blockedSide(b, to, a, b, near, blockedB)) score += 5000;
     if (!best || score < bestScore - 0.5) {
       best = [from, to];
       bestScore = score;
@@ -265,6 +275,8 @@ function chooseSides(a, b, boxes) {
 
 // Boxes by 400-unit buckets, so the side scores on a view of thousands of boxes look only at
 // the boxes near a path. The answer keeps the boxes' own order, so scores do not change.
+const bucketKey = (bx, by) => (bx + 32768) * 65536 + (by + 32768);
+
 function boxIndex(boxes) {
   if (boxes.length <= 64) return () => boxes;
   const size = 400;
@@ -272,7 +284,7 @@ function boxIndex(boxes) {
   boxes.forEach((box, at) => {
     for (let by = Math.floor(box.y / size); by <= Math.floor((box.y + box.h) / size); by += 1) {
       for (let bx = Math.floor(box.x / size); bx <= Math.floor((box.x + box.w) / size); bx += 1) {
-        const key = `${bx},${by}`;
+        const key = bucketKey(bx, by);
         if (!buckets.has(key)) buckets.set(key, []);
         buckets.get(key).push(at);
       }
@@ -282,7 +294,7 @@ function boxIndex(boxes) {
     const found = new Set();
     for (let by = Math.floor((rect.y - 1) / size); by <= Math.floor((rect.y + rect.h + 1) / size); by += 1) {
       for (let bx = Math.floor((rect.x - 1) / size); bx <= Math.floor((rect.x + rect.w + 1) / size); bx += 1) {
-        for (const at of buckets.get(`${bx},${by}`) || []) found.add(at);
+        for (const at of buckets.get(bucketKey(bx, by)) || []) found.add(at);
       }
     }
     return [...found].sort((p, q) => p - q).map((at) => boxes[at]);
