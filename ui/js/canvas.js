@@ -215,8 +215,13 @@ function drawLines(geometry, view, { partial, touched, detail, large, visible, e
   const merged = detail === 'min';
   let ports = state.ports || new Map();
   let redrawIds = null;
+  const planned = (!merged && pageFunction('liveRoutes') && liveRoutes(view, geometry)) || null;
+  const plannedBefore = state.drawnRoutes || null;
+  state.drawnRoutes = planned;
+  // Routes follow every box, so lines far from the touched boxes may have new ones too.
+  if (partial && planned !== plannedBefore) queueMicrotask(() => renderCanvas());
   if (!merged) {
-    const skip = (rel) => isColumnLine(rel, view);
+    const skip = (rel) => isColumnLine(rel, view) || !!planned?.has(rel.id);
     if (partial) {
       const near = new Set(touched);
       for (const id of touched) for (const rel of geometry.incident.get(id) || []) near.add(rel.source).add(rel.target);
@@ -227,7 +232,7 @@ function drawLines(geometry, view, { partial, touched, detail, large, visible, e
       for (const rel of local) {
         const port = fresh.get(rel.id);
         const endTouched = touched.has(rel.source) || touched.has(rel.target);
-        if (endTouched || !samePort(port, ports.get(rel.id))) {
+        if (endTouched || !samePort(port, ports.get(rel.id)) || planned?.get(rel.id) !== plannedBefore?.get(rel.id)) {
           redrawIds.add(rel.id);
           if (port) ports.set(rel.id, port);
         }
@@ -271,7 +276,7 @@ function drawLines(geometry, view, { partial, touched, detail, large, visible, e
       continue;
     }
     if (partial) removeRel(rel.id, edges, labels, front);
-    const drawn = drawEdge(rel, sourceBox, targetBox, offset, null, large ? (route) => routeCrosses(route, visible) : null, ports.get(rel.id));
+    const drawn = drawEdge(rel, sourceBox, targetBox, offset, planned?.get(rel.id) || null, large ? (route) => routeCrosses(route, visible) : null, ports.get(rel.id));
     if (!drawn) continue;
     const highlight = state.highlight && state.highlight.viewId === view.id ? state.highlight : null;
     if (highlight && inList(highlight.rels, rel.id)) {

@@ -1,0 +1,302 @@
+// Lines routed around boxes, in headless Chromium through the real program: the routes a small
+// view gets, which lines keep their own shape, switching routing on and off as single history
+// steps, a drawing far larger than the page could hold cell by cell, and the hover trace.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startProgram, launchBrowser, openPage, waitReady } from './harness.mjs';
+
+let program;
+let browser;
+let page;
+
+before(async () => {
+  program = await startProgram();
+  browser = await launchBrowser();
+  page = (await openPage(browser, program.address, { viewport: { width: 1400, height: 900 } })).page;
+  assert.equal(await waitReady(page), 'true');
+});
+
+after(async () => {
+  await browser?.close();
+  await program?.stop();
+});
+
+// A new view holding `boxes` ({name, x, y}) and `lines` ([from, to] as indexes into the boxes),
+// opened with routing switched on. Gives the view's id and the ids of the boxes and lines.
+async function routedView(name, boxes, lines, { routed = true } = {}) {
+  return page.evaluate(
+    async ({ viewName, list, joins, on }) => {
+      const view = await apply({ op: 'add_view', name: viewName, viewpoint: 'custom' });
+      switchView(view);
+      const ids = [];
+      for (const box of list) ids.push(await apply({ op: 'add_element', kind: 'service', name: box.name, view, x: box.x, y: box.y, parent: null, patch: null }));
+      const rels = [];
+      for (const [from, to] of joins) rels.push(await apply({ op: 'add_relationship', kind: state.relKind, source: ids[from], target: ids[to], label: '' }));
+      if (on) await apply({ op: 'update_view', id: view, properties: { 'lines.route': 'around' } });
+      fitView();
+      renderCanvas();
+      await routesSettled();
+      return { view, ids, rels };
+    },
+    { viewName: name, list: boxes, joins: lines, on: routed },
+  );
+}
+
+test('a line between two boxes in a row goes round the box between them, turning on cell centres', async () => {
+  const { ids, rels } = await routedView('Row', [
+    { name: 'A', x: 0, y: 0 },
+    { name: 'B', x: 400, y: 0 },
+    { name: 'C', x: 800, y: 0 },
+  ], [[0, 2]]);
+  const found = await page.evaluate(
+    ({ middle, rel }) => {
+      const geo = state.geometry;
+      const route = liveRoutes(currentView(), geo).get(rel);
+      const a = geo.rects.get(route.rel.source);
+      const c = geo.rects.get(route.rel.target);
+      const s = sidePoint(a, route.from, 0, route.fromAt);
+      const e = sidePoint(c, route.to, 0, route.toAt);
+      const rects = [...geo.rects.values()];
+      const x0 = Math.min(...rects.map((r) => r.x)) - 160;
+      const y0 = Math.min(...rects.map((r) => r.y)) - 160;
+      const drawn = document.querySelector(`#layer-edges [data-rel="${rel}"] .edge-line`)?.getAttribute('d') || '';
+      return {
+        crossings: crossesBoxes([s, ...route.points, e], [geo.rects.get(middle)]),
+        offCentre: route.points.filter((p) => ((p.x - x0) / 20 - 0.5) % 1 !== 0 || ((p.y - y0) / 20 - 0.5) % 1 !== 0),
+        corners: route.points.length,
+        drawnThroughCorners: route.points.every((p) => drawn.includes(`${p.x}`)),
+      };
+    },
+    { middle: ids[1], rel: rels[0] },
+  );
+  assert.equal(found.crossings, 0);
+  assert.deepEqual(found.offCentre, []);
+  assert.ok(found.corners >= 2, JSON.stringify(found));
+  assert.ok(found.drawnThroughCorners);
+});
+
+test('two lines leaving one side leave at a third and two thirds, on grid centre lines', async () => {
+  const { ids, rels } = await routedView('Fan', [
+    { name: 'P', x: 0, y: 0 },
+    { name: 'Q', x: 600, y: -300 },
+    { name: 'R', x: 600, y: 300 },
+  ], [[0, 2], [0, 1]]);
+  const found = await page.evaluate(
+    ({ source, lines }) => {
+      const geo = state.geometry;
+      const routes = liveRoutes(currentView(), geo);
+      const p = geo.rects.get(source);
+      const rects = [...geo.rects.values()];
+      const y0 = Math.min(...rects.map((r) => r.y)) - 160;
+      return lines.map((id) => {
+        const route = routes.get(id);
+        const y = sidePoint(p, route.from, 0, route.fromAt).y;
+        return { side: route.from, along: (y - p.y) / p.h, onCentre: ((y - y0) / 20 - 0.5) % 1 === 0, h: p.h };
+      });
+    },
+    { source: ids[0], lines: rels },
+  );
+  // The line to R was added first but R is lower, so it takes the lower port.
+  const [toR, toQ] = found;
+  assert.equal(toQ.side, 'right');
+  assert.equal(toR.side, 'right');
+  assert.ok(toQ.onCentre && toR.onCentre, JSON.stringify(found));
+  assert.ok(Math.abs(toQ.along - 1 / 3) * toQ.h <= 10, JSON.stringify(found));
+  assert.ok(Math.abs(toR.along - 2 / 3) * toR.h <= 10, JSON.stringify(found));
+});
+
+test('lines shaped by hand keep their shape on a routed view; a saved old route does not count', async () => {
+  const { view, rels } = await routedView('Hand', [
+    { name: 'A', x: 0, y: 0 },
+    { name: 'B', x: 400, y: 0 },
+    { name: 'C', x: 800, y: 0 },
+    { name: 'D', x: 0, y: 300 },
+  ], [[0, 2], [0, 3], [1, 3]], { routed: false });
+  const [bent, sided, saved] = rels;
+  const found = await page.evaluate(
+    async ({ viewId, bentId, sidedId, savedId }) => {
+      await applyBatch(
+        [
+          { op: 'update_view', id: viewId, properties: { [`points.${bentId}`]: '500,300', [`points.${savedId}`]: '300,200' } },
+          { op: 'update_relationship', id: sidedId, patch: { properties: { 'style.from': 'top' } } },
+          { op: 'update_relationship', id: savedId, patch: { properties: { 'style.routed': '1', 'style.from': 'top' } } },
+        ],
+        'Shape by hand',
+      );
+      const path = (id) => document.querySelector(`#layer-edges [data-rel="${id}"] .edge-line`).getAttribute('d');
+      const before = { bent: path(bentId), sided: path(sidedId) };
+      await routeAroundBoxes();
+      await routesSettled();
+      const routes = liveRoutes(currentView(), state.geometry);
+      const rel = relById(savedId);
+      return {
+        before,
+        after: { bent: path(bentId), sided: path(sidedId) },
+        routed: [...routes.keys()].sort(),
+        savedProps: ['style.routed', 'style.from'].map((key) => rel.properties?.[key] ?? null),
+        savedPoints: currentView().properties?.[`points.${savedId}`] ?? null,
+        bentPoints: currentView().properties?.[`points.${bentId}`] ?? null,
+      };
+    },
+    { viewId: view, bentId: bent, sidedId: sided, savedId: saved },
+  );
+  assert.deepEqual(found.after, found.before);
+  assert.deepEqual(found.routed, [saved]);
+  assert.deepEqual(found.savedProps, [null, null]);
+  assert.equal(found.savedPoints, null);
+  assert.equal(found.bentPoints, '500,300');
+});
+
+test('switching routing on and off are one history step each, with the hand bends removed by off', async () => {
+  const { view, rels } = await routedView('Steps', [
+    { name: 'A', x: 0, y: 0 },
+    { name: 'B', x: 400, y: 200 },
+  ], [[0, 1]], { routed: false });
+  const found = await page.evaluate(
+    async ({ viewId, rel }) => {
+      await apply({ op: 'update_view', id: viewId, properties: { [`points.${rel}`]: '300,0' } });
+      const read = () => ({ route: currentView().properties?.['lines.route'] ?? null, bend: currentView().properties?.[`points.${rel}`] ?? null, menu: commandAvailable('route-lines') && commandAvailable('clear-routes') });
+      const seen = [read()];
+      await runCommand('route-lines');
+      seen.push(read());
+      await runCommand('route-lines');
+      seen.push(read());
+      await historyStep('undo');
+      seen.push(read());
+      await historyStep('undo');
+      seen.push(read());
+      return seen;
+    },
+    { viewId: view, rel: rels[0] },
+  );
+  assert.deepEqual(found, [
+    { route: null, bend: '300,0', menu: true },
+    { route: 'around', bend: '300,0', menu: true },
+    { route: null, bend: null, menu: true },
+    { route: 'around', bend: '300,0', menu: true },
+    { route: null, bend: '300,0', menu: true },
+  ]);
+});
+
+test('no routing while boxes are dragged', async () => {
+  await routedView('Drag', [
+    { name: 'A', x: 0, y: 0 },
+    { name: 'B', x: 400, y: 200 },
+  ], [[0, 1]]);
+  const found = await page.evaluate(() => {
+    const routed = liveRoutes(currentView(), state.geometry)?.size ?? 0;
+    state.drag = { mode: 'move', moved: true };
+    const dragging = liveRoutes(currentView(), state.geometry);
+    state.drag = null;
+    return { routed, dragging };
+  });
+  assert.deepEqual(found, { routed: 1, dragging: null });
+});
+
+// Boxes a long way apart make a grid of a hundred million cells: routing must hold only what it
+// touches, and answer the same way every time. The far line has a square of equally good paths
+// to look through, so the search gives up at its limit and only that line is left out.
+test('a drawing far larger than the page could hold cell by cell is routed, the same each time', async () => {
+  await routedView('Far', [
+    { name: 'A', x: 0, y: 0 },
+    { name: 'B', x: 400, y: 100 },
+    { name: 'Far', x: 200000, y: 200000 },
+  ], [[0, 1], [1, 2]], { routed: false });
+  const found = await page.evaluate(() => {
+    const first = planRoutes();
+    const again = planRoutes();
+    return { count: first.routes.length, skipped: first.skipped, same: JSON.stringify(first.routes.map((r) => r.points)) === JSON.stringify(again.routes.map((r) => r.points)) };
+  });
+  assert.deepEqual(found, { count: 1, skipped: 1, same: true });
+});
+
+test('resting on a box lights its lines and ends, and the trace comes off again', async () => {
+  const { ids, rels } = await routedView('Hover', [
+    { name: 'A', x: 0, y: 0 },
+    { name: 'B', x: 400, y: 0 },
+    { name: 'Lone', x: 0, y: 400 },
+  ], [[0, 1]]);
+  const found = await page.evaluate(
+    ({ box, lone, rel }) => {
+      const where = () => document.querySelector(`#layer-edges [data-rel="${rel}"], #layer-front [data-rel="${rel}"]`).parentNode.id;
+      hoverTrace(lone);
+      const none = document.getElementById('canvas').classList.contains('hover-trace');
+      hoverTrace(box);
+      const lit = { layer: where(), hot: document.querySelectorAll('#layer-nodes .hot').length, traced: document.getElementById('canvas').classList.contains('hover-trace') };
+      clearHoverTrace();
+      return { none, lit, cleared: { layer: where(), hot: document.querySelectorAll('.hot').length } };
+    },
+    { box: ids[0], lone: ids[2], rel: rels[0] },
+  );
+  assert.deepEqual(found, { none: false, lit: { layer: 'layer-front', hot: 2, traced: true }, cleared: { layer: 'layer-edges', hot: 0 } });
+});
+
+// A plan too long for one slice goes on in later tasks while the canvas draws automatic paths;
+// a move before it ends starts a plan for the new places, and the old one never lands.
+test('a long plan runs in slices, and a newer arrangement replaces it', async () => {
+  const { view, ids, rels } = await routedView('Slices', [
+    { name: 'A', x: 0, y: 0 },
+    { name: 'B', x: 400, y: 100 },
+    { name: 'Far', x: 200000, y: 200000 },
+  ], [[0, 1], [1, 2]], { routed: false });
+  const found = await page.evaluate(
+    async ({ viewId, moved, near }) => {
+      await apply({ op: 'update_view', id: viewId, properties: { 'lines.route': 'around' } });
+      const first = liveRoutes(currentView(), state.geometry);
+      const busy = !!routeJob;
+      const oldJob = routeJob;
+      await apply({ op: 'move_nodes', view: viewId, moves: [{ element: moved, x: 0, y: 300 }] });
+      const replaced = routeJob !== oldJob;
+      const settled = await routesSettled();
+      const key = routeKey(currentView(), state.geometry);
+      return { first, busy, replaced, current: settled.key === key, routed: [...settled.routes.keys()], drawn: !!document.querySelector(`#layer-edges [data-rel="${near}"]`) };
+    },
+    { viewId: view, moved: ids[0], near: rels[0] },
+  );
+  assert.deepEqual(found, { first: null, busy: true, replaced: true, current: true, routed: [rels[0]], drawn: true });
+});
+
+test('the pointer resting on a box lights its lines unless the preference is off, and a press clears it', async () => {
+  const { ids } = await routedView('Rest', [
+    { name: 'A', x: 0, y: 0 },
+    { name: 'B', x: 400, y: 0 },
+  ], [[0, 1]]);
+  const traced = () => page.evaluate(() => document.getElementById('canvas').classList.contains('hover-trace'));
+  const box = await page.locator(`#layer-nodes .node[data-id="${ids[0]}"]`).first().boundingBox();
+  const away = { x: box.x + box.width / 2, y: box.y - 200 };
+  await page.evaluate(() => setInputPref('hoverTrace', 'off'));
+  await page.mouse.move(away.x, away.y);
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.waitForTimeout(400);
+  assert.equal(await traced(), false);
+  await page.evaluate(() => setInputPref('hoverTrace', 'on'));
+  await page.mouse.move(away.x, away.y);
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.waitForFunction(() => document.getElementById('canvas').classList.contains('hover-trace'));
+  await page.mouse.down();
+  assert.equal(await traced(), false);
+  await page.mouse.up();
+});
+
+test('a line to a group leaves from its outline, and a line to the group a box sits in is not routed', async () => {
+  const found = await page.evaluate(async () => {
+    const view = await apply({ op: 'add_view', name: 'Groups', viewpoint: 'custom' });
+    switchView(view);
+    const group = await apply({ op: 'add_element', kind: 'software_system', name: 'G', view, x: 0, y: 0, parent: null, patch: null });
+    const member = await apply({ op: 'add_element', kind: 'service', name: 'M', view, x: 40, y: 60, parent: group, patch: null });
+    const outside = await apply({ op: 'add_element', kind: 'service', name: 'X', view, x: 700, y: 40, parent: null, patch: null });
+    const toGroup = await apply({ op: 'add_relationship', kind: state.relKind, source: outside, target: group, label: '' });
+    const inside = await apply({ op: 'add_relationship', kind: state.relKind, source: member, target: group, label: '' });
+    await apply({ op: 'update_view', id: view, properties: { 'lines.route': 'around' } });
+    renderCanvas();
+    await routesSettled();
+    const geo = state.geometry;
+    const routes = liveRoutes(currentView(), geo);
+    const route = routes.get(toGroup);
+    const outline = geo.rects.get(group);
+    const end = sidePoint(outline, route.to, 0, route.toAt);
+    const onOutline = (end.x === outline.x || end.x === outline.x + outline.w || end.y === outline.y || end.y === outline.y + outline.h);
+    return { boundary: !!outline.boundary, onOutline, inside: routes.has(inside) };
+  });
+  assert.deepEqual(found, { boundary: true, onOutline: true, inside: false });
+});
