@@ -349,7 +349,8 @@ function stressDialog() {
   ]);
 }
 
-for (const [name, label] of PERF_TIMED) if (name !== 'backend') perfWrap(name, label);
+// Samples are kept under the function's name; the overlay shows its label.
+for (const [name] of PERF_TIMED) if (name !== 'backend') perfWrap(name);
 wrapBackend();
 
 document.addEventListener('keydown', (event) => {
