@@ -1,15 +1,12 @@
 // Colour-by, lifecycles, notes and the legend; the design standards with their title block,
 // legend and check; the timing overlay and its benchmark; and the arrow-key nudge that must reach
 // the back end before anything else does. All in headless Chromium on the real program.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFileSync, mkdirSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
-import { join } from 'node:path';
-import { startProgram, launchBrowser, openPage, waitReady, artifactPath, artifacts } from './harness.mjs';
+import { useProgram, openPage, waitReady, artifactPath, artifacts } from './harness.mjs';
 
-let program;
-let browser;
 let opened;
 let page;
 let fixture;
@@ -35,23 +32,25 @@ async function makeFixture() {
   });
 }
 
-before(async () => {
-  program = await startProgram();
-  browser = await launchBrowser();
-  opened = await openPage(browser, program.address, { viewport: { width: 1400, height: 900 } });
-  page = opened.page;
-  assert.equal(await waitReady(page), 'true');
-  fixture = await makeFixture();
-});
+const running = useProgram();
 
-after(async () => {
-  await browser?.close();
-  await program?.stop();
-});
+// The page and its fixture view, made once when the first test needs them (the program and
+// browser are started by the harness's own hook, which has to run first).
+let opening = null;
+function session() {
+  opening ||= (async () => {
+    opened = await openPage(running.browser, running.server.address, { viewport: { width: 1400, height: 900 } });
+    page = opened.page;
+    assert.equal(await waitReady(page), 'true');
+    fixture = await makeFixture();
+  })();
+  return opening;
+}
 
 const setView = (properties) => page.evaluate(([view, p]) => apply({ op: 'update_view', id: view, properties: p }), [fixture.view, properties]);
 
 test('box colours, outlines, lifecycle classes and the state filter follow the element and view properties', async () => {
+  await session();
   const found = await page.evaluate(() => {
     const view = (properties) => ({ id: 'v', nodes: [], properties });
     const e = (properties, kind = 'service', extra = {}) => ({ id: 'x', kind, name: 'x', properties, ...extra });
@@ -103,6 +102,7 @@ test('box colours, outlines, lifecycle classes and the state filter follow the e
 });
 
 test('the state filter takes boxes off the drawing and the legend follows the colour-by choice', async () => {
+  await session();
   const drawn = () => page.evaluate(() => [...document.querySelectorAll('#layer-nodes .node, #layer-bounds .boundary')].map((node) => node.dataset.id).sort());
   const { ids } = fixture;
   const cases = [
@@ -133,6 +133,7 @@ test('the state filter takes boxes off the drawing and the legend follows the co
 });
 
 test('a note without a description shows its name as the body, and the export legend is escaped and sized by its labels', async () => {
+  await session();
   const note = await page.evaluate((id) => {
     const box = document.querySelector(`#layer-nodes .node[data-id="${id}"]`);
     return { classes: box.getAttribute('class'), title: box.querySelector('.note-title'), body: [...box.querySelectorAll('.note-body')].map((t) => t.textContent), folded: !!box.querySelector('.note-fold') };
@@ -157,6 +158,7 @@ test('a note without a description shows its name as the body, and the export le
 });
 
 test('applying a design sets the view properties it names, keeps a stored version and date, and undo takes it back', async () => {
+  await session();
   const sentOps = async (run) => {
     const from = opened.traffic.length;
     await run();
@@ -191,6 +193,7 @@ test('applying a design sets the view properties it names, keeps a stored versio
 });
 
 test('under C4 the C4 kinds keep their shapes, other boxes are filled with a [type: technology] line, groups are dashed and every line is dashed 6 4', async () => {
+  await session();
   await page.evaluate((v) => applyDesign(v, 'c4'), fixture.view);
   const drawn = await page.evaluate(({ ids }) => {
     const box = (id) => document.querySelector(`#layer-nodes .node[data-id="${id}"]`);
@@ -225,6 +228,7 @@ test('under C4 the C4 kinds keep their shapes, other boxes are filled with a [ty
 });
 
 test('drawn text wider than its box drops whole words first and letters only for a single word', async () => {
+  await session();
   const fitted = await page.evaluate(() => {
     const layer = s('g');
     document.getElementById('layer-overlay').append(layer);
@@ -262,6 +266,7 @@ test('drawn text wider than its box drops whole words first and letters only for
 });
 
 test('the standards check names what a view lacks, in the singular for one', async () => {
+  await session();
   const cases = await page.evaluate(({ view, ids }) => {
     const base = model().views.find((v) => v.id === view);
     const check = (props, description = '', nodes = base.nodes) => designChecks({ ...base, description, nodes, properties: { ...base.properties, ...props } });
@@ -292,6 +297,7 @@ test('the standards check names what a view lacks, in the singular for one', asy
 });
 
 test('every design draws the fixture, and the picker lists the eight with the check', async () => {
+  await session();
   mkdirSync(artifacts, { recursive: true });
   const designs = await page.evaluate(() => DESIGNS.map((d) => d.id));
   assert.deepEqual(designs, ['azure', 'aws', 'gcp', 'databricks', 'c4', 'archimate', 'visio', 'executive']);
@@ -327,6 +333,7 @@ test('every design draws the fixture, and the picker lists the eight with the ch
 });
 
 test('arrow-key nudges waiting for the keys to rest reach the back end before a command, an undo or a view switch', async () => {
+  await session();
   const other = await page.evaluate(() => model().views.find((v) => v.id !== state.viewId).id);
   const { ids, view } = fixture;
   const cases = [
@@ -362,6 +369,7 @@ test('arrow-key nudges waiting for the keys to rest reach the back end before a 
 });
 
 test('the timing overlay toggles with Ctrl+Alt+P and the benchmark skips per-box steps on an empty view', async () => {
+  await session();
   const available = await page.evaluate(() => ['design', 'perf-overlay', 'perf-bench', 'perf-stress'].map((name) => commandAvailable(name)));
   assert.deepEqual(available, [true, true, true, true]);
   assert.deepEqual(await page.evaluate(() => [[], [5, 1, 3, 2, 4], [7]].map((list) => [pct(list, 50), pct(list, 95)])), [[0, 0], [3, 5], [7, 7]]);
