@@ -157,6 +157,38 @@ test('a note without a description shows its name as the body, and the export le
   assert.equal(await page.evaluate(() => legendSvg(8, 8)), '');
 });
 
+test('the style rows send the element\'s whole property map and the view\'s changed keys', async () => {
+  await session();
+  const sent = await page.evaluate(({ ids }) => {
+    const calls = [];
+    const record = (fields) => {
+      calls.push(fields);
+      return Promise.resolve(true);
+    };
+    const e = elementById(ids.db);
+    const rows = h('div', {}, ...styleFields(e, record).filter(Boolean));
+    rows.querySelector('button.tok[title="coral"]').click();
+    const border = rows.querySelector('[data-field="style-border"]');
+    border.value = 'dotted';
+    border.dispatchEvent(new Event('change'));
+    const viewRows = h('div', {}, ...viewStyleFields(currentView(), record).filter(Boolean));
+    const by = viewRows.querySelector('[data-field="view-color-by"]');
+    const offered = [...by.querySelectorAll('optgroup option')].map((option) => option.value);
+    by.value = 'prop:team';
+    by.dispatchEvent(new Event('change'));
+    const show = viewRows.querySelector('[data-field="view-state"]');
+    show.value = 'target';
+    show.dispatchEvent(new Event('change'));
+    return { calls, offered, lifecycle: e.properties.lifecycle };
+  }, fixture);
+  assert.deepEqual(sent.offered, ['prop:team']);
+  assert.deepEqual(sent.calls.map((call) => Object.keys(call)), [['properties'], ['properties'], ['properties'], ['properties']]);
+  assert.equal(sent.calls[0].properties['style.color'], 'coral');
+  assert.equal(sent.calls[0].properties.lifecycle, sent.lifecycle);
+  assert.equal(sent.calls[1].properties['style.border'], 'dotted');
+  assert.deepEqual(sent.calls.slice(2), [{ properties: { 'style.colorBy': 'prop:team' } }, { properties: { 'state.show': 'target' } }]);
+});
+
 test('applying a design sets the view properties it names, keeps a stored version and date, and undo takes it back', async () => {
   await session();
   const sentOps = async (run) => {

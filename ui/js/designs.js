@@ -77,7 +77,8 @@ function applyDesignToCanvas(view) {
     });
   }
   // Text is now measured in another font, and colours under it changed.
-  if (typeof textWidths !== 'undefined') textWidths.clear();
+  if (typeof setDesignFont === 'function') setDesignFont(design?.font || '');
+  if (typeof clearTextCaches === 'function') clearTextCaches();
   if (typeof textOnCache !== 'undefined') textOnCache.clear();
 }
 

@@ -283,14 +283,13 @@ function drawAnnotation(e, r, selClass, attrs = {}, handle = null) {
 function styleFields(e, update) {
   const p = propsOf(e);
   const own = safeColor(p[PROPERTY_KEYS.styleColor]);
-  const store = (changes) => update({ id: e.id, patch: { properties: { ...p, ...changes } } });
+  const store = (changes) => update({ properties: { ...p, ...changes } });
   const choose = h('button', { type: 'button', class: 'btn color-choice', title: 'Choose a colour (RGB, hex or theme colour)' },
     h('span', { class: 'sw', style: `background:${swatchColor(nodeToken(e))}` }), own ? 'Custom' : 'Automatic');
   choose.addEventListener('click', () => {
-    if (!pageFunction('openColorPicker')) return;
-    openColorPicker(choose, {
+    if (!pageFunction('colorPicker')) return;
+    colorPicker(choose, own.startsWith('#') ? own : '#2563eb', {
       title: 'Box colour',
-      value: own.startsWith('#') ? own : '#2563eb',
       preview: (colour) => {
         e.properties = { ...p, [PROPERTY_KEYS.styleColor]: safeColor(colour) };
         renderCanvas();
@@ -335,7 +334,7 @@ function viewStyleFields(view, update) {
   if (keys.length) options.push(h('optgroup', { label: 'A property' }, ...keys.map((key) => h('option', { value: `prop:${key}` }, key))));
   const known = COLOR_BY.some(([value]) => value === stored) || keys.some((key) => `prop:${key}` === stored);
   if (stored && !known) options.push(h('option', { value: stored }, stored));
-  const store = (key, value) => update({ id: view.id, properties: { [key]: value } });
+  const store = (key, value) => update({ properties: { [key]: value } });
   return [
     h('div', { class: 'field-row' },
       field('Colour boxes by', selectInput('view-color-by', stored, options, (value) => store(PROPERTY_KEYS.styleColorBy, value))),
@@ -349,7 +348,7 @@ function usageFilterField(view, update) {
   if (!view.nodes.some((node) => hasUsage(elementById(node.element) || {}))) return null;
   const hiddenNow = pageFunction('usageHiddenCount') ? usageHiddenCount(view) : 0;
   const choose = async (value) => {
-    await update({ id: view.id, properties: { 'usage.hide': value } });
+    await update({ properties: { 'usage.hide': value } });
     const n = pageFunction('usageHiddenCount') ? usageHiddenCount() : 0;
     toast(value ? `${n} table${n === 1 ? '' : 's'} hidden by when they were last read` : 'Showing every table');
   };
