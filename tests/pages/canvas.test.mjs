@@ -313,7 +313,14 @@ test('logo matching follows exact names, whole-word aliases and title order', as
     ['Delta Lake', 'brand:deltalake'],
     ['SAP HANA', 'brand:sap'],
     ['sapling', null],
-    ['Azure Cloud', 'brand:googlecloud'],
+    ['Azure Cloud', 'brand:azure'],
+    ['dbt Cloud', 'brand:dbt'],
+    ['Cloud', null],
+    ['Amazon Web Services', 'brand:amazonwebservices'],
+    ['ACME web services', null],
+    ['Google Cloud', 'brand:googlecloud'],
+    ['aws lambda', 'brand:awslambda'],
+    ['lambda', 'brand:awslambda'],
     ['', null],
   ];
   const found = await page.evaluate((texts) => texts.map((text) => matchLogo(text)?.id ?? null), cases.map(([text]) => text));

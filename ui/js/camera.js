@@ -149,6 +149,12 @@ function contentBox() {
     y1 = Math.max(y1, rect.y + rect.h);
   }
   geometry.bbox = { x0, y0: y0 - 16, x1, y1 };
+  // A designed view's title block sits above the drawing and its legend to the right.
+  const view = currentView();
+  if (typeof designOf === 'function' && designOf(view) && view.properties?.['style.frame'] !== 'off') {
+    geometry.bbox.y0 -= 92;
+    geometry.bbox.x1 += 250;
+  }
   return geometry.bbox;
 }
 

@@ -92,7 +92,8 @@ function renderCanvas({ only = null, boxesOnly = false } = {}) {
   const [bounds, edges, nodes, labels, overlay, front] = layers;
   if (!state.edgeRoutes) state.edgeRoutes = new Map();
   const view = currentView();
-  svg.dataset.design = view?.properties?.[PROPERTY_KEYS.styleDesign] || '';
+  if (typeof applyDesignToCanvas === 'function') applyDesignToCanvas(view);
+  else svg.dataset.design = view?.properties?.[PROPERTY_KEYS.styleDesign] || '';
   if (!view) {
     for (const layer of layers) layer.replaceChildren();
     unslideCanvas();
@@ -140,6 +141,9 @@ function renderCanvas({ only = null, boxesOnly = false } = {}) {
     for (const layer of layers) layer.replaceChildren();
     state.edgeRoutes.clear();
   }
+
+  const design = typeof designOf === 'function' ? designOf(view) : null;
+  if (design && !partial && !boxesOnly) drawDesignFrame(view, bounds);
 
   // Group boxes, outer before inner, so nesting reads right.
   const groups = [...geometry.boundaries].filter((id) => geometry.rects.has(id)).sort((a, b) => geometry.depth(a) - geometry.depth(b));
@@ -190,6 +194,7 @@ function renderCanvas({ only = null, boxesOnly = false } = {}) {
     else nodes.append(box);
   }
   if (redrawn.length) insertInDrawingOrder(nodes, redrawn, geometry);
+  if (design) fitDrawnText(nodes, geometry);
   render({ kind: 'drawn' });
 }
 

@@ -148,6 +148,8 @@ function hasCommand(name) {
 function runCommand(name, ...args) {
   const run = features.commands.get(name);
   if (!run) return Promise.resolve();
+  const waiting = typeof flushNudge === 'function' ? flushNudge() : null;
+  if (waiting) return waiting.then(() => run(...args)).catch(() => {});
   return Promise.resolve(run(...args)).catch(() => {});
 }
 
@@ -560,6 +562,7 @@ function selectedElementIds() {
 // Undo or redo from the page: large models take the delta, small ones the whole snapshot.
 // Nothing to undo answers with the unchanged state, so the window stays as it is.
 async function historyStep(direction) {
+  if (typeof flushNudge === 'function') await flushNudge();
   if (useDelta()) {
     applyChanged(await call(`${direction}_delta`, {}));
     return;

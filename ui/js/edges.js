@@ -332,8 +332,10 @@ function drawEdge(rel, sourceBox, targetBox, offset = 0, planned = null, cull = 
   if (style.dash === 'dotted') dash = '1.5 4';
   else if (style.dash === 'solid') dash = null;
   else if (style.dash === 'dashed' || relKindOf(rel.kind)?.dashed) dash = '6 4';
+  const design = typeof designOf === 'function' ? designOf() : null;
+  if (!style.dash && design?.dash && !relKindOf(rel.kind)?.dashed) dash = design.dash;
   const count = Number(rel.count) || 1;
-  let width = isNew ? 3 : style.width || (count > 1 ? Math.min(6, 1.6 + Math.log2(count) * 1.1) : 1.6);
+  let width = isNew ? 3 : style.width || (count > 1 ? Math.min(6, 1.6 + Math.log2(count) * 1.1) : design?.lineWidth || 1.6);
   const selected = isSelectedRel(rel.id);
   if (selected) width += 1.2;
   const classes = `edge${selected ? ' selected' : ''}`;

@@ -91,7 +91,7 @@ function geometryKey(view) {
     .filter((key) => key.startsWith(PROPERTY_KEYS.fieldsPrefix))
     .map((key) => `${key}=${properties[key]}`)
     .join(',');
-  return [view.id, view.nodes.length, fingerprint, properties[PROPERTY_KEYS.collapsed] || '', properties[PROPERTY_KEYS.styleFields] || '', view.show_fields, fields, properties[PROPERTY_KEYS.layoutFlat] || '', properties[PROPERTY_KEYS.linesKinds] || '', properties['usage.hide'] || '', state.lineageDays || ''].join('|');
+  return [view.id, view.nodes.length, fingerprint, properties[PROPERTY_KEYS.collapsed] || '', properties[PROPERTY_KEYS.styleFields] || '', view.show_fields, fields, properties[PROPERTY_KEYS.layoutFlat] || '', properties[PROPERTY_KEYS.linesKinds] || '', properties['usage.hide'] || '', state.lineageDays || '', properties['state.show'] || ''].join('|');
 }
 
 function computeGeometry(view) {
@@ -107,7 +107,12 @@ function computeGeometry(view) {
 function buildGeometry(view) {
   const properties = propertiesOf(view);
   const usageFilter = typeof hiddenByUsage === 'function' && properties['usage.hide'];
-  const nodes = view.nodes.filter((node) => elementById(node.element) && !(usageFilter && hiddenByUsage(elementById(node.element), view)));
+  const nodes = view.nodes.filter((node) => {
+    const element = elementById(node.element);
+    if (!element) return false;
+    if (usageFilter && hiddenByUsage(element, view)) return false;
+    return !(typeof hiddenByState === 'function' && hiddenByState(element, view));
+  });
   const placed = new Set(nodes.map((node) => node.element));
   const collapsed = new Set(idList(properties[PROPERTY_KEYS.collapsed]));
   const hidden = new Map();

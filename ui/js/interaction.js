@@ -678,6 +678,24 @@ if (document.readyState === 'loading') document.addEventListener('DOMContentLoad
 else wireCanvasInteraction();
 
 let nudgeTimer = 0;
+let nudgePending = null;
+
+// Sends the moves of arrow-key nudges still waiting for the keys to rest. A command, an undo or a
+// view switch inside the wait would otherwise go first and the moves be dropped or land on top of
+// the undone state, so each of those flushes the wait before it acts.
+function flushNudge() {
+  clearTimeout(nudgeTimer);
+  nudgeTimer = 0;
+  const pending = nudgePending;
+  nudgePending = null;
+  if (!pending) return null;
+  const view = (state.snap?.model?.views || []).find((candidate) => candidate.id === pending.viewId);
+  if (!view) return null;
+  const at = viewNodeMap(view);
+  const moves = pending.boxes.filter((id) => at.has(id)).map((id) => ({ element: id, x: at.get(id).x, y: at.get(id).y }));
+  if (!moves.length) return null;
+  return apply({ op: 'move_nodes', view: view.id, moves }).catch(() => {});
+}
 
 function nudge(dx, dy) {
   if (state.lockLayout) {
@@ -687,6 +705,8 @@ function nudge(dx, dy) {
   const view = currentView();
   const boxes = boxesOf(selectedElementIds());
   if (!view || !boxes.length) return false;
+  // A nudge of another selection or view is a separate step: the waiting one is sent first.
+  if (nudgePending && (nudgePending.viewId !== view.id || nudgePending.boxes.join() !== boxes.join())) flushNudge();
   const nodes = viewNodeMap(view);
   for (const id of boxes) {
     const node = nodes.get(id);
@@ -697,14 +717,9 @@ function nudge(dx, dy) {
   forgetGeometry();
   renderCanvas();
   // Holding an arrow key repeats it; the history gets one step once the keys rest.
+  nudgePending = { viewId: view.id, boxes };
   clearTimeout(nudgeTimer);
-  nudgeTimer = setTimeout(() => {
-    const current = currentView();
-    if (!current || current.id !== view.id) return;
-    const at = viewNodeMap(current);
-    const moves = boxes.filter((id) => at.has(id)).map((id) => ({ element: id, x: at.get(id).x, y: at.get(id).y }));
-    apply({ op: 'move_nodes', view: view.id, moves }).catch(() => {});
-  }, 350);
+  nudgeTimer = setTimeout(flushNudge, 350);
   return true;
 }
 

@@ -67,6 +67,10 @@ function norm(text) {
 
 const LOGO_PREFIXES = ['apache ', 'amazon ', 'aws ', 'google ', 'microsoft ', 'azure '];
 
+// What is left of a title after its vendor prefix is sometimes a word any product may carry:
+// "Google Cloud" without "Google" would give every "dbt Cloud" or "Azure Cloud" Google's logo.
+const GENERIC_ALIASES = new Set(['cloud', 'web services', 'services', 'service', 'data', 'storage', 'functions', 'platform', 'database', 'analytics', 'compute', 'search', 'lake', 'pipelines', 'engine']);
+
 function buildLogos() {
   const brands = ICONS.brands || {};
   const logos = [];
@@ -76,7 +80,10 @@ function buildLogos() {
     let aliases = [];
     if (!NO_AUTO_MATCH.has(slug)) {
       aliases = [slug, title];
-      for (const prefix of LOGO_PREFIXES) if (title.startsWith(prefix)) aliases.push(title.slice(prefix.length));
+      for (const prefix of LOGO_PREFIXES) {
+        const rest = title.slice(prefix.length).trim();
+        if (title.startsWith(prefix) && !GENERIC_ALIASES.has(rest)) aliases.push(rest);
+      }
     }
     logos.push({ id: `brand:${slug}`, slug, title: brand.title, hex: brand.hex, path: brand.path, aliases });
   }

@@ -18,9 +18,9 @@ function safeColor(value) {
   return /^#[0-9a-f]{6}$/i.test(text) || /^[a-z][a-z0-9-]*$/i.test(text) ? text : '';
 }
 
-// The colour token of a box: the element's own colour, else its domain's.
+// The colour token of a box: its own colour, else the view's colour-by value, else its domain's.
 function nodeColor(element) {
-  return safeColor(element?.properties?.[PROPERTY_KEYS.styleColor]) || tokenOf(element?.kind) || 'blue';
+  return nodeToken(element);
 }
 
 function isStale(element) {
@@ -28,8 +28,7 @@ function isStale(element) {
 }
 
 function lifecycleClasses(element) {
-  const lifecycle = element.properties?.[PROPERTY_KEYS.lifecycle];
-  return lifecycle ? ` lc-${lifecycle}` : '';
+  return lifecycleClass(element);
 }
 
 const textOnCache = new Map();
@@ -140,12 +139,25 @@ function drawNode(element, rect, selectionClass, detail) {
   const lifecycle = lifecycleClasses(element);
   if (detail === 'compact' || detail === 'min') return drawOutline(element, rect, selectionClass, detail, `node ${selectionClass}${stale}${lifecycle}`);
   const view = currentView();
-  if (kindOf(element.kind)?.domain === 'annotation') return drawAnnotation(element, rect, selectionClass, stale + lifecycle);
+  if (kindOf(element.kind)?.domain === 'annotation') {
+    const group = drawAnnotation(element, rect, `${selectionClass}${stale}${lifecycle}`, { dataset: { id: element.id }, transform: `translate(${rect.x},${rect.y})` });
+    commonParts(group, element, width, height, selectionClass, 'full');
+    return group;
+  }
   if (view && showsFields(element, view)) {
     const group = nodeGroup(element, rect, `node ${selectionClass}${stale}${lifecycle}`);
     group.append(drawFieldCard(element, width, height), nodeTooltip(element));
     commonParts(group, element, width, height, selectionClass, detail);
     return group;
+  }
+  const design = typeof designOf === 'function' ? designOf(view) : null;
+  if (design && !(design.id === 'c4' && C4_KINDS.has(element.kind))) {
+    const attrs = { dataset: { id: element.id }, transform: `translate(${rect.x},${rect.y})` };
+    const group = drawDesignedNode(element, rect, design, { tip: nodeTooltip(element), stale: stale + lifecycle, selClass: selectionClass, attrs, handle: null });
+    if (group) {
+      commonParts(group, element, width, height, selectionClass, detail);
+      return group;
+    }
   }
   if (C4_KINDS.has(element.kind)) return drawC4(element, rect, selectionClass, detail);
   return drawCard(element, rect, selectionClass, detail, stale + lifecycle);
@@ -172,7 +184,7 @@ function drawCard(element, rect, selectionClass, detail, extra) {
   const token = nodeColor(element);
   const meta = `${kindOf(element.kind)?.label || element.kind}${element.technology ? ` · ${element.technology}` : ''}`;
   const top = element.description ? 12 : (height - 30) / 2;
-  const style = [isExternal(element) ? 'stroke-dasharray:5 4' : '', outlineStyle(element)].filter(Boolean).join(';');
+  const style = [isExternal(element) ? 'stroke-dasharray:5 4' : '', nodeOutline(element)].filter(Boolean).join(';');
   group.append(s('rect', { class: 'card-bg', width, height, rx: cornerRadius(element, 12), filter: 'url(#shadow)', style: style || null }));
   group.append(svgTile(iconFor(element), token, 12, top, 30));
   group.append(s('text', { class: 'n-title', x: 52, y: top + 13 }, fitTo(element.name, width - 64, 'n-title')));
@@ -230,25 +242,6 @@ function drawC4(element, rect, selectionClass, detail) {
   return group;
 }
 
-// Notes and text labels: a plain sheet with a title and wrapped text.
-function drawAnnotation(element, rect, selectionClass, extra) {
-  const { w: width, h: height } = rect;
-  const label = element.kind === 'text_label';
-  const group = nodeGroup(element, rect, `node annotation ${label ? 'text-label' : 'note'} ${extra} ${selectionClass}`);
-  if (!label) group.append(s('rect', { class: 'card-bg', width, height, rx: cornerRadius(element, 12), style: `fill:var(--amber-bg);stroke:var(--amber-border)` }));
-  const titleCls = label ? 'tl-title' : 'note-title';
-  const bodyCls = label ? 'tl-body' : 'note-body';
-  group.append(s('text', { class: titleCls, x: label ? 4 : 14, y: label ? 22 : 24 }, fitTo(element.name, width - 20, titleCls)));
-  if (element.description) {
-    const pad = label ? 8 : 22;
-    wrapTo(element.description, width - pad, bodyCls, Math.max(1, Math.floor((height - 40) / 14))).forEach((line, i) => {
-      group.append(s('text', { class: bodyCls, x: label ? 4 : 14, y: (label ? 42 : 44) + 14 * i }, line));
-    });
-  }
-  commonParts(group, element, width, height, selectionClass, 'full');
-  return group;
-}
-
 function groupLabel(element) {
   return `${element.name}  [${kindOf(element.kind)?.label || element.kind}${element.technology ? `: ${element.technology}` : ''}]`;
 }
@@ -261,6 +254,9 @@ function boundaryColor(element) {
 
 function drawBoundary(element, rect, selected) {
   const token = boundaryColor(element);
+  const design = typeof designOf === 'function' ? designOf() : null;
+  const designed = design ? drawDesignedBoundary(element, rect, selected, design, token) : null;
+  if (designed) return designed;
   const color = cssVar(token);
   const border = element.properties?.[PROPERTY_KEYS.styleBorder];
   const dash = border === 'solid' ? 'none' : border === 'dotted' ? '2 4' : null;
@@ -339,7 +335,7 @@ function buildFieldCard(element, width, height) {
   const picked = state.selectedColumn?.element === element.id ? String(state.selectedColumn.column).toLowerCase() : null;
   const linked = state.linkedColumns || new Set();
   const group = s('g', { class: 'field-card' });
-  const style = [isExternal(element) ? 'stroke-dasharray:5 4' : '', outlineStyle(element)].filter(Boolean).join(';');
+  const style = [isExternal(element) ? 'stroke-dasharray:5 4' : '', nodeOutline(element)].filter(Boolean).join(';');
   group.append(s('rect', { class: 'card-bg', width, height, rx: cornerRadius(element, 10), filter: 'url(#shadow)', style: style || null }));
   group.append(svgTile(iconFor(element), token, 12, 11, 24));
   let schemaRoom = 0;

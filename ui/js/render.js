@@ -106,6 +106,7 @@ function renderTabs() {
 }
 
 function switchView(id, selection = null, { keepTrail = false } = {}) {
+  if (typeof flushNudge === 'function') flushNudge();
   if (!keepTrail) state.trail = [];
   if (state.flowPlay && state.flowPlay.view !== id && typeof stopFlow === 'function') stopFlow();
   if (state.highlight && state.highlight.viewId !== id) {
