@@ -206,8 +206,8 @@ describe('menus', () => {
     assert.deepEqual(after.properties, { 'layout.style': 'grid' });
     assert.equal(after.last, 'Layout: standard spacing');
     assert.deepEqual(commandsOf(traffic), ['apply']);
-    assert.deepEqual(traffic[0].args.op.ops.map((op) => op.op), ['update_view', 'auto_layout']);
-    assert.equal(traffic[0].args.op.ops[1].grid, 20);
+    assert.deepEqual(opsOf(traffic)[0].ops.map((op) => op.op), ['update_view', 'auto_layout']);
+    assert.equal(opsOf(traffic)[0].ops[1].grid, 20);
     assert.deepEqual(await ticks(), ['layout-style-grid', 'layout-dir-auto', 'layout-standard']);
     await context.close();
   });
@@ -436,7 +436,7 @@ describe('keys', () => {
     await page.evaluate((ids) => select({ type: 'multi', ids }), picked.boxes);
     await page.keyboard.press('Backspace');
     await settle(page);
-    assert.deepEqual(traffic[0].args.op.ops.map((op) => op.op), ['remove_from_view', 'remove_from_view']);
+    assert.deepEqual(opsOf(traffic)[0].ops.map((op) => op.op), ['remove_from_view', 'remove_from_view']);
     const after = await page.evaluate((ids) => ({ inModel: ids.map((id) => index.elements.has(id)), onView: ids.map((id) => currentView().nodes.some((node) => node.element === id)) }), picked.boxes);
     assert.deepEqual(after, { inModel: [true, true], onView: [false, false] });
     await context.close();

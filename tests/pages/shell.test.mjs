@@ -10,6 +10,7 @@ import {
   openSamplePage,
   waitReady,
   commandsOf,
+  opsOf,
   loadGeneratedModel,
   artifactPath,
 } from './harness.mjs';
@@ -265,11 +266,11 @@ describe('round trip', () => {
     assert.equal(await page.evaluate(() => applyBatch([], 'Nothing')), null);
     assert.deepEqual(commandsOf(traffic), []);
     await page.evaluate(() => applyBatch([{ op: 'add_element', kind: 'team', name: 'Alone' }]));
-    assert.equal(traffic[0].args.op.op, 'add_element');
+    assert.equal(opsOf(traffic)[0].op, 'add_element');
     traffic.length = 0;
     await page.evaluate(() => applyBatch([{ op: 'add_element', kind: 'team', name: 'Labelled' }], 'Add a team'));
-    assert.equal(traffic[0].args.op.op, 'batch');
-    assert.equal(traffic[0].args.op.label, 'Add a team');
+    assert.equal(opsOf(traffic)[0].op, 'batch');
+    assert.equal(opsOf(traffic)[0].label, 'Add a team');
     assert.equal(await page.evaluate(() => state.snap.history.undo[0]), 'Add a team');
     await context.close();
   });
