@@ -139,6 +139,9 @@ function renderCanvas({ only = null, boxesOnly = false } = {}) {
   } else {
     for (const layer of layers) layer.replaceChildren();
     state.edgeRoutes.clear();
+    // The drawing traced over lies behind every group box.
+    const reference = typeof drawReference === 'function' ? drawReference(view) : null;
+    if (reference) bounds.append(reference);
   }
 
   // Group boxes, outer before inner, so nesting reads right.

@@ -91,7 +91,7 @@ function geometryKey(view) {
     .filter((key) => key.startsWith(PROPERTY_KEYS.fieldsPrefix))
     .map((key) => `${key}=${properties[key]}`)
     .join(',');
-  return [view.id, view.nodes.length, fingerprint, properties[PROPERTY_KEYS.collapsed] || '', properties[PROPERTY_KEYS.styleFields] || '', view.show_fields, fields, properties[PROPERTY_KEYS.layoutFlat] || '', properties[PROPERTY_KEYS.linesKinds] || ''].join('|');
+  return [view.id, view.nodes.length, fingerprint, properties[PROPERTY_KEYS.collapsed] || '', properties[PROPERTY_KEYS.styleFields] || '', view.show_fields, fields, properties[PROPERTY_KEYS.layoutFlat] || '', properties[PROPERTY_KEYS.linesKinds] || '', typeof layersKey === 'function' ? layersKey() : ''].join('|');
 }
 
 function computeGeometry(view) {
@@ -104,7 +104,9 @@ function computeGeometry(view) {
 
 function buildGeometry(view) {
   const properties = propertiesOf(view);
-  const nodes = view.nodes.filter((node) => elementById(node.element));
+  // The layers filter of the canvas tools, when that script is on the page.
+  const shownByLayers = typeof layerShown === 'function' ? layerShown : () => true;
+  const nodes = view.nodes.filter((node) => elementById(node.element) && shownByLayers(elementById(node.element)));
   const placed = new Set(nodes.map((node) => node.element));
   const collapsed = new Set(idList(properties[PROPERTY_KEYS.collapsed]));
   const hidden = new Map();
