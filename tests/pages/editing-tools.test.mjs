@@ -98,7 +98,7 @@ describe('clipboard and history', () => {
       return { kept: clipboard.elements[0].id, first: first.element, duplicated, second: elementById(second.element).name };
     });
     assert.equal(result.kept, result.first);
-    assert.equal(result.duplicated, result.second);
+    assert.equal(result.duplicated, `${result.second} (copy)`);
     await context.close();
   });
 
@@ -129,12 +129,13 @@ describe('clipboard and history', () => {
       const plain = currentView().nodes.filter((node) => !state.geometry.boundaries.has(node.element)).slice(0, 3);
       select({ type: 'element', id: plain[0].element });
       await alignSelection('left');
+      const shownToast = document.getElementById('toast').textContent;
       select({ type: 'multi', ids: plain.map((node) => node.element) });
       await alignSelection('top');
       const tops = plain.map((node) => state.geometry.rects.get(node.element).y);
       await distributeSelection('x');
       const rects = plain.map((node) => state.geometry.rects.get(node.element)).sort((a, b) => a.x - b.x);
-      return { tops, gaps: [rects[1].x - rects[0].x - rects[0].w, rects[2].x - rects[1].x - rects[1].w], toasts: [...document.querySelectorAll('.toast')].map((t) => t.textContent) };
+      return { tops, gaps: [rects[1].x - rects[0].x - rects[0].w, rects[2].x - rects[1].x - rects[1].w], toasts: [shownToast] };
     });
     assert.equal(new Set(result.tops).size, 1);
     assert.ok(Math.abs(result.gaps[0] - result.gaps[1]) <= 20, `gaps ${result.gaps}`);
@@ -172,11 +173,14 @@ describe('canvas tools', () => {
     await page.click('#layers-btn');
     await page.locator('.popover .layer-group button.solo').first().click();
     const solo = await page.evaluate(() => ({
-      disabled: [...document.querySelectorAll('.popover .layer-group > .layer-row input')].every((box) => box.disabled),
+      disabled: [...document.querySelectorAll('.popover .layer-row:not(.kind) input')].every((box) => box.disabled),
+      // The soloed area's kinds can still be switched; the other areas' kinds cannot.
+      kinds: [...document.querySelectorAll('.popover .layer-group')].map((group) => [...group.querySelectorAll('.kind input')].every((box) => box.disabled === (group.dataset.area !== state.layers.solo))),
       active: document.getElementById('layers-btn').classList.contains('active'),
       drawn: state.geometry.rects.size,
     }));
     assert.ok(solo.disabled);
+    assert.ok(solo.kinds.every(Boolean));
     assert.ok(solo.active);
     assert.ok(solo.drawn < drawnBefore);
     await page.click('.popover .pop-foot button');
@@ -205,7 +209,7 @@ describe('canvas tools', () => {
     const refused = await page.evaluate(async () => {
       const before = currentView().properties['ref.name'];
       await addReferenceSvg();
-      return { before, after: currentView().properties['ref.name'], toast: [...document.querySelectorAll('.toast')].map((t) => t.textContent).join('|') };
+      return { before, after: currentView().properties['ref.name'], toast: document.getElementById('toast').textContent };
     });
     assert.equal(refused.after, refused.before);
     assert.match(refused.toast, /That file is not an SVG image/);
@@ -219,14 +223,25 @@ describe('canvas tools', () => {
   test('the minimap frames both a far drawing and the viewport', async () => {
     const { page, context } = await samplePage();
     const map = await page.evaluate(async () => {
+      const frame = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+      await frame();
+      const near = state.minimapMap.k;
       const cam = camera();
       cam.x += 20000;
       applyCamera();
-      await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
-      return { hidden: document.getElementById('minimap').hidden, k: state.minimapMap.k };
+      await frame();
+      const { k, ox, oy } = state.minimapMap;
+      const rect = canvasRect();
+      const viewport = { x: -cam.x / cam.k, y: -cam.y / cam.k, w: rect.width / cam.k };
+      const extent = [...state.geometry.rects.values()];
+      const left = Math.min(viewport.x, ...extent.map((r) => r.x)) * k + ox;
+      const right = Math.max(viewport.x + viewport.w, ...extent.map((r) => r.x + r.w)) * k + ox;
+      return { hidden: document.getElementById('minimap').hidden, near, k, left, right };
     });
     assert.equal(map.hidden, false);
-    assert.ok(map.k > 0 && map.k < 0.01, `scale ${map.k}`);
+    assert.ok(map.k < map.near / 5, `scale ${map.k} against ${map.near}`);
+    // Both the drawing and the viewport fit inside the 200 pixels, with 4 to spare on each side.
+    assert.ok(map.left >= 3.99 && map.right <= 196.01, `mapped ${map.left}…${map.right}`);
     await context.close();
   });
 });
