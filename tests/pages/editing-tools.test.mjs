@@ -86,6 +86,20 @@ describe('clipboard and history', () => {
     await context.close();
   });
 
+  test('Ctrl+C and Ctrl+V on the canvas copy the selected box and paste it two grid steps on', async () => {
+    const { page, context, traffic } = await samplePage();
+    const [box] = await visibleBoxes(page);
+    await page.mouse.click(box.x, box.y);
+    await page.keyboard.press('Control+c');
+    await page.keyboard.press('Control+v');
+    await page.waitForFunction((id) => state.selection?.type === 'element' && state.selection.id !== id, box.id);
+    const pasted = traffic.find((entry) => entry.args?.op?.op === 'paste').args.op;
+    const source = await page.evaluate((id) => currentView().nodes.find((node) => node.element === id), box.id);
+    assert.deepEqual(pasted.elements.map((element) => element.id), [box.id]);
+    assert.deepEqual([pasted.nodes[0].x - source.x, pasted.nodes[0].y - source.y], [40, 40]);
+    await context.close();
+  });
+
   test('duplicate leaves the earlier copy in the clipboard', async () => {
     const { page, context } = await samplePage();
     const result = await page.evaluate(async () => {
@@ -217,6 +231,25 @@ describe('canvas tools', () => {
       ['https://example.com/x.svg', 'javascript:alert(1)', 'data:text/html;base64,PGI+', 'data:image/svg+xml;base64,PHN2Zy8+'].map((url) => Boolean(drawReference({ properties: { 'ref.svg': url } }))),
     );
     assert.deepEqual(drawn, [false, false, false, true]);
+    const controls = await page.evaluate(async () => {
+      const view = currentView();
+      const update = (fields) => apply({ op: 'update_view', id: view.id, ...fields });
+      const labels = (box) => [...box.querySelectorAll('button')].map((button) => button.textContent);
+      const click = async (box, label) => {
+        [...box.querySelectorAll('button')].find((button) => button.textContent === label).click();
+        await new Promise((resolve) => setTimeout(resolve, 200));
+      };
+      const w = Number(currentView().properties['ref.w']);
+      await click(referenceControls(currentView(), update), 'Larger');
+      const larger = Number(currentView().properties['ref.w']);
+      await click(referenceControls(currentView(), update), 'Remove');
+      const left = Object.entries(currentView().properties || {}).filter(([key, value]) => key.startsWith('ref.') && value);
+      return { grown: [w, larger], left, after: labels(referenceControls(currentView(), update)), drawn: document.querySelectorAll('#canvas image.ref-layer').length };
+    });
+    assert.deepEqual(controls.grown, [800, 1000]);
+    assert.deepEqual(controls.left, []);
+    assert.deepEqual(controls.after, ['Trace over an SVG…']);
+    assert.equal(controls.drawn, 0);
     await context.close();
   });
 
