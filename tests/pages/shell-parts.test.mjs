@@ -170,9 +170,10 @@ describe('panes', () => {
     const { page, context } = await samplePage();
     const folds = () =>
       page.evaluate(() =>
-        [...document.querySelectorAll('#palette > .sb-section')].map((section) => section.classList.contains('folded')),
+        [...document.querySelectorAll('#palette > .sb-section:not(.user-comps)')].map((section) => section.classList.contains('folded')),
       );
-    const headings = page.locator('#palette > .sb-section > .sb-heading');
+    // The user's own components head the list; the kinds' sections follow.
+    const headings = page.locator('#palette > .sb-section:not(.user-comps) > .sb-heading');
     await headings.nth(0).click();
     await headings.nth(1).click();
     const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('quav-studio-layout')).folded);
@@ -333,8 +334,9 @@ describe('dialogs', () => {
     await page.hover('.diagram-tab.active');
     await page.click('.diagram-tab.active .tab-close');
     await page.waitForFunction((id) => !model().views.some((v) => v.id === id), view.id);
+    // The page's own timers (the recovery offer) may call in between; only the edits count.
     assert.deepEqual(
-      traffic.map((entry) => entry.args.op),
+      traffic.filter((entry) => entry.args?.op).map((entry) => entry.args.op),
       [{ op: 'delete_view', id: view.id }],
     );
     await context.close();
