@@ -76,7 +76,7 @@ function backgroundMenu(anchor) {
     h('div', { class: 'pop-head' }, 'Grid size'),
     h(
       'div',
-      { class: 'chip-row' },
+      { class: 'grid-sizes' },
       ...GRID_SIZES.map((size) =>
         h(
           'button',
