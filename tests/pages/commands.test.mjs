@@ -4,7 +4,7 @@ import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { startProgram, launchBrowser, openPage, openSamplePage, waitReady, commandsOf } from './harness.mjs';
+import { startProgram, launchBrowser, openPage, openSamplePage, waitReady, commandsOf, opsOf } from './harness.mjs';
 
 let server;
 let browser;
@@ -214,8 +214,8 @@ describe('menus', () => {
     assert.deepEqual(after.properties, { 'layout.style': 'grid' });
     assert.equal(after.last, 'Layout: standard spacing');
     assert.deepEqual(commandsOf(traffic), ['apply']);
-    assert.deepEqual(traffic[0].args.op.ops.map((op) => op.op), ['update_view', 'auto_layout']);
-    assert.equal(traffic[0].args.op.ops[1].grid, 20);
+    assert.deepEqual(opsOf(traffic)[0].ops.map((op) => op.op), ['update_view', 'auto_layout']);
+    assert.equal(opsOf(traffic)[0].ops[1].grid, 20);
     assert.deepEqual(await ticks(), ['layout-style-grid', 'layout-dir-auto', 'layout-standard']);
     await context.close();
   });
@@ -438,15 +438,13 @@ describe('keys', () => {
     await page.locator('#canvas').focus();
     await page.keyboard.press('Delete');
     await settle(page);
-    // The page's own timers (the recovery offer) may call in between; only the edits count.
-    const edits = () => traffic.filter((entry) => entry.args?.op);
-    assert.deepEqual(edits().map((entry) => entry.args.op.op), ['delete_relationship']);
+    assert.deepEqual(opsOf(traffic).map((op) => op.op), ['delete_relationship']);
     assert.equal(await page.evaluate((id) => index.rels.has(id), picked.rel), false);
     traffic.length = 0;
     await page.evaluate((ids) => select({ type: 'multi', ids }), picked.boxes);
     await page.keyboard.press('Backspace');
     await settle(page);
-    assert.deepEqual(edits()[0].args.op.ops.map((op) => op.op), ['remove_from_view', 'remove_from_view']);
+    assert.deepEqual(opsOf(traffic)[0].ops.map((op) => op.op), ['remove_from_view', 'remove_from_view']);
     const after = await page.evaluate((ids) => ({ inModel: ids.map((id) => index.elements.has(id)), onView: ids.map((id) => currentView().nodes.some((node) => node.element === id)) }), picked.boxes);
     assert.deepEqual(after, { inModel: [true, true], onView: [false, false] });
     await context.close();
@@ -519,7 +517,7 @@ describe('keys', () => {
     await page.focus('.sb-item[data-kind]');
     await page.keyboard.press('Enter');
     await settle(page);
-    assert.deepEqual(traffic.map((entry) => entry.args.op.op), ['add_element']);
+    assert.deepEqual(opsOf(traffic).map((op) => op.op), ['add_element']);
     await page.focus('.sb-tab[data-tab="logos"]');
     await page.keyboard.press(' ');
     assert.equal(await page.evaluate(() => $('#pane-logos').hidden), false);

@@ -135,6 +135,14 @@ export function commandsOf(traffic) {
     .filter((command) => !TIMER_CALLS.has(command));
 }
 
+// The edits sent, in the order the page made them, without the timers' calls.
+export function opsOf(traffic) {
+  return [...traffic]
+    .sort((a, b) => a.seq - b.seq)
+    .filter((entry) => !TIMER_CALLS.has(entry.command))
+    .map((entry) => entry.args?.op);
+}
+
 // A model of `count` elements on its first view, made through the back end and then handed to
 // the page as a new document, the way opening a file would.
 export async function loadGeneratedModel(page, count) {

@@ -3,7 +3,7 @@
 // tasks, the validation list and the find box, and the inspector's shared controls and actions.
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startProgram, launchBrowser, openPage, waitReady, commandsOf, openSamplePage } from './harness.mjs';
+import { startProgram, launchBrowser, openPage, waitReady, commandsOf, opsOf, openSamplePage } from './harness.mjs';
 
 let server;
 let browser;
@@ -334,9 +334,8 @@ describe('dialogs', () => {
     await page.hover('.diagram-tab.active');
     await page.click('.diagram-tab.active .tab-close');
     await page.waitForFunction((id) => !model().views.some((v) => v.id === id), view.id);
-    // The page's own timers (the recovery offer) may call in between; only the edits count.
     assert.deepEqual(
-      traffic.filter((entry) => entry.args?.op).map((entry) => entry.args.op),
+      opsOf(traffic),
       [{ op: 'delete_view', id: view.id }],
     );
     await context.close();
@@ -659,7 +658,7 @@ describe('inspector controls and actions', () => {
     assert.deepEqual(commandsOf(traffic).length, 2, 'a declined delete sends nothing');
     answer.accept = true;
     await page.evaluate((list) => deleteElements(list), ids.slice(3));
-    const ops = traffic.map((entry) => entry.args.op);
+    const ops = opsOf(traffic);
     assert.deepEqual(ops[0], { op: 'remove_from_view', view: await page.evaluate(() => state.viewId), element: ids[0] });
     assert.equal(ops[1].op, 'batch');
     assert.equal(ops[1].ops.length, 2);
