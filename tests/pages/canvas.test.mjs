@@ -275,7 +275,12 @@ test('drawing rules for text, sides, ports, bends, zoom limits and box sizes', a
     const savedGeometry = state.geometry;
     state.geometry = { rects: new Map([['only', { x: 100, y: 50, w: 200, h: 84 }]]) };
     const rect = canvasRect();
+    // The fit keeps clear of a showing minimap; this checks the fit over the whole canvas.
+    const minimap = document.getElementById('minimap');
+    const minimapHidden = minimap.hidden;
+    minimap.hidden = true;
     out.fit = fitTarget();
+    minimap.hidden = minimapHidden;
     out.fitExpected = { k: 1.25, x: (rect.width - 250) / 2 - 125, y: (rect.height - 125) / 2 - 34 * 1.25 };
     state.geometry = savedGeometry;
     const table = (n) => ({ id: 'x', kind: 'table', name: 'T', columns: Array.from({ length: n }, (_, i) => ({ name: `c${i}`, data_type: 'int' })) });

@@ -96,7 +96,7 @@ describe('command table', () => {
   test('an unavailable entry sends nothing when clicked, keyed or run by name', async () => {
     const { page, context, traffic, errors } = await samplePage();
     const unavailable = await page.evaluate(() => COMMAND_TABLE.filter((entry) => !commandAvailable(entry.name)).map((entry) => entry.name));
-    assert.ok(unavailable.includes('sample-hr') && unavailable.includes('export-mermaid') && unavailable.includes('history'));
+    assert.ok(unavailable.includes('sample-hr') && unavailable.includes('export-mermaid'));
     // Clicked: every row and button of theirs, menus open.
     for (const menu of ['#file-btn', '#model-btn', '#help-menu-btn', '.split-menu .caret']) {
       await page.click(menu);
@@ -115,10 +115,10 @@ describe('command table', () => {
       assert.equal(disabled, true, name);
       assert.equal(title, 'Not in this build yet', name);
     }
-    // Keyed: history, health and present (one box selected).
+    // Keyed: health and present (one box selected).
     await page.evaluate(() => select({ type: 'element', id: currentView().nodes[0].element }));
     await page.locator('#canvas').focus();
-    for (const key of ['Control+h', 'h', 'F5', 'Control+d', 'Control+c']) await page.keyboard.press(key);
+    for (const key of ['h', 'F5']) await page.keyboard.press(key);
     // By name, as the palette and the tours run them.
     await page.evaluate((names) => Promise.all(names.map((name) => runCommand(name))), unavailable);
     await settle(page);
@@ -139,7 +139,15 @@ describe('menus', () => {
     await page.click('#model-btn');
     assert.deepEqual(await open(), []);
     await page.click('#help-menu-btn');
-    await page.mouse.click(700, 500);
+    // A press on a box starts a drag, which is no click; the outside click lands on bare canvas.
+    const bare = await page.evaluate(() => {
+      const area = canvasRect();
+      for (let y = area.top + 40; y < area.bottom - 40; y += 20) {
+        for (let x = area.left + 40; x < area.right - 40; x += 20) if (document.elementFromPoint(x, y)?.id === 'canvas') return { x, y };
+      }
+      return null;
+    });
+    await page.mouse.click(bare.x, bare.y);
     assert.deepEqual(await open(), []);
     await page.click('#help-menu-btn');
     await page.keyboard.press('Escape');

@@ -170,9 +170,10 @@ describe('panes', () => {
     const { page, context } = await samplePage();
     const folds = () =>
       page.evaluate(() =>
-        [...document.querySelectorAll('#palette > .sb-section')].map((section) => section.classList.contains('folded')),
+        [...document.querySelectorAll('#palette > .sb-section:not(.user-comps)')].map((section) => section.classList.contains('folded')),
       );
-    const headings = page.locator('#palette > .sb-section > .sb-heading');
+    // The user's own components head the list; the kinds' sections follow.
+    const headings = page.locator('#palette > .sb-section:not(.user-comps) > .sb-heading');
     await headings.nth(0).click();
     await headings.nth(1).click();
     const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('quav-studio-layout')).folded);

@@ -140,6 +140,9 @@ function renderCanvas({ only = null, boxesOnly = false } = {}) {
   } else {
     for (const layer of layers) layer.replaceChildren();
     state.edgeRoutes.clear();
+    // The drawing traced over lies behind every group box.
+    const reference = typeof drawReference === 'function' ? drawReference(view) : null;
+    if (reference) bounds.append(reference);
   }
 
   const design = typeof designOf === 'function' ? designOf(view) : null;

@@ -91,7 +91,7 @@ function geometryKey(view) {
     .filter((key) => key.startsWith(PROPERTY_KEYS.fieldsPrefix))
     .map((key) => `${key}=${properties[key]}`)
     .join(',');
-  return [view.id, view.nodes.length, fingerprint, properties[PROPERTY_KEYS.collapsed] || '', properties[PROPERTY_KEYS.styleFields] || '', view.show_fields, fields, properties[PROPERTY_KEYS.layoutFlat] || '', properties[PROPERTY_KEYS.linesKinds] || '', properties['usage.hide'] || '', state.lineageDays || '', properties['state.show'] || ''].join('|');
+  return [view.id, view.nodes.length, fingerprint, properties[PROPERTY_KEYS.collapsed] || '', properties[PROPERTY_KEYS.styleFields] || '', view.show_fields, fields, properties[PROPERTY_KEYS.layoutFlat] || '', properties[PROPERTY_KEYS.linesKinds] || '', properties['usage.hide'] || '', state.lineageDays || '', properties['state.show'] || '', typeof layersKey === 'function' ? layersKey() : ''].join('|');
 }
 
 function computeGeometry(view) {
@@ -107,9 +107,11 @@ function computeGeometry(view) {
 function buildGeometry(view) {
   const properties = propertiesOf(view);
   const usageFilter = typeof hiddenByUsage === 'function' && properties['usage.hide'];
+  // The layers filter of the canvas tools, when that script is on the page.
+  const shownByLayers = typeof layerShown === 'function' ? layerShown : () => true;
   const nodes = view.nodes.filter((node) => {
     const element = elementById(node.element);
-    if (!element) return false;
+    if (!element || !shownByLayers(element)) return false;
     if (usageFilter && hiddenByUsage(element, view)) return false;
     return !(typeof hiddenByState === 'function' && hiddenByState(element, view));
   });

@@ -202,6 +202,9 @@ function renderPalette() {
   const viewpoint = vpOf(currentView());
   const suitedKinds = new Set(viewpoint?.kinds || []);
   const sections = [];
+  // The user's own components come first, when that script is on the page.
+  const own = typeof userComponentsSection === 'function' ? userComponentsSection(searching ? matches : null) : null;
+  if (own) sections.push(own);
   if (!searching && suitedKinds.size) {
     const kinds = state.catalog.kinds.filter((descriptor) => suitedKinds.has(descriptor.kind));
     sections.push(
