@@ -139,6 +139,8 @@ function renderCanvas({ only = null, boxesOnly = false } = {}) {
   } else {
     for (const layer of layers) layer.replaceChildren();
     state.edgeRoutes.clear();
+    // The planner's lane bands lie behind everything, so they go first into the rearmost layer.
+    pageFunction('drawLanes')?.(view, bounds);
   }
 
   // Group boxes, outer before inner, so nesting reads right.
