@@ -309,7 +309,7 @@ function referenceDialog() {
         h(
           'button',
           { type: 'button', class: 'btn primary', 'data-action': 'create', onclick: () => lay(false) },
-          h('i', { 'data-icon': 'layout', 'aria-hidden': 'true' }),
+          h('i', { 'data-icon': 'ui-layout', 'aria-hidden': 'true' }),
           'Create the view',
         ),
       ),
