@@ -319,7 +319,7 @@ model::CoreResult<std::string> place_boxes(Model& model, const PlanOptions& opti
 
     std::vector<Node> nodes;
     nodes.reserve(placed.nodes.size());
-    std::unordered_set<std::string_view> seen;
+    std::unordered_set<std::string> seen;
     for (auto& node : placed.nodes) {
         if (!seen.insert(node.element).second) continue;
         node.x = std::round(node.x);

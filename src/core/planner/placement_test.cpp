@@ -241,6 +241,12 @@ TEST(ReferenceArchitectureEdit, CreatesThenReLaysTheSameScopeAndUndoIsExact) {
     ASSERT_TRUE(again) << again.error().detail;
     EXPECT_EQ(*again->created, view_id);
     EXPECT_EQ(model::find_view(state.model, view_id)->nodes, first.nodes);
+    EXPECT_EQ(model::model_to_json(state.model), after_create);
+
+    auto plain = edit::apply_with_history(state, reference_op(nlohmann::json{{"replace", view_id}, {"route", false}}.dump()));
+    ASSERT_TRUE(plain) << plain.error().detail;
+    EXPECT_FALSE(model::find_view(state.model, view_id)->properties.contains("lines.route"));
+    EXPECT_EQ(model::find_view(state.model, view_id)->nodes, first.nodes);
     EXPECT_EQ(edit::history_labels(state).undo,
               (std::vector<std::string>{"Lay out on the reference architecture", "Reference architecture view"}));
 
