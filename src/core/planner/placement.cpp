@@ -55,8 +55,8 @@ constexpr std::string_view kDescription =
 constexpr std::string_view kLineKinds = "data_flow,reads,writes,publishes,subscribes,triggers,calls,uses,serves";
 // Where the scope of a planned view is kept, so that laying it out again plans the same elements.
 constexpr std::string_view kScopeKey = "ref.scope";
-constexpr std::array<std::string_view, 8> kPlacementKeys = {
-    "lanes", "collapsed", "lines.route", "style.fields", "ref.planner", "layout.flat", "lines.kinds", kScopeKey};
+constexpr std::array<std::string_view, 8> kPlacementKeys = {"lanes",       "collapsed",   "lines.route", "style.fields",
+                                                            "ref.planner", "layout.flat", "lines.kinds", kScopeKey};
 
 bool expanded(const PlanBox& box) { return !box.members.empty() && !box.collapsed; }
 double box_width(const PlanBox& box) { return expanded(box) ? kWide : kNarrow; }
@@ -202,7 +202,8 @@ model::CoreResult<std::string> place_on_reference_architecture(Model& model, con
     return place_boxes(model, options, plan->boxes);
 }
 
-model::CoreResult<std::string> place_boxes(Model& model, const PlanOptions& options, std::span<const PlanBox> plan_boxes) {
+model::CoreResult<std::string> place_boxes(Model& model, const PlanOptions& options,
+                                           std::span<const PlanBox> plan_boxes) {
     if (plan_boxes.empty()) return std::unexpected(CoreError::invalid(std::string(kNothingToPlace)));
     if (options.replace && model::find_view(model, *options.replace) == nullptr) {
         return std::unexpected(CoreError::not_found(fmt::format("view '{}'", *options.replace)));
@@ -214,8 +215,7 @@ model::CoreResult<std::string> place_boxes(Model& model, const PlanOptions& opti
     const auto boxes_of = [&](Lane lane) -> const std::vector<const PlanBox*>& {
         return by_lane[static_cast<std::size_t>(lane)];
     };
-    const auto make_band = [&](Lane lane, std::string_view group, double x, double y, double w, double h,
-                               bool empty) {
+    const auto make_band = [&](Lane lane, std::string_view group, double x, double y, double w, double h, bool empty) {
         return vocabulary::make_lane_box(cloud, options.placeholders, lane, vocabulary::lane_descriptor(lane).label,
                                          group, x, y, w, h, empty);
     };
@@ -223,8 +223,8 @@ model::CoreResult<std::string> place_boxes(Model& model, const PlanOptions& opti
     const bool integrate_band = options.bands && !boxes_of(Lane::integrate).empty();
     const double main_top = integrate_band ? kBandHeight + kRowGap : 0;
 
-    constexpr std::array kMainLanes = {Lane::source,  Lane::ingest,   Lane::transform,    Lane::process,
-                                       Lane::serve,   Lane::analysis, Lane::collaboration};
+    constexpr std::array kMainLanes = {Lane::source, Lane::ingest,   Lane::transform,    Lane::process,
+                                       Lane::serve,  Lane::analysis, Lane::collaboration};
     std::vector<std::pair<Lane, LaneMeasure>> main_lanes;
     double x = 0;
     double main_height = kLeastMainHeight;
@@ -275,8 +275,8 @@ model::CoreResult<std::string> place_boxes(Model& model, const PlanOptions& opti
     }
     std::vector<LaneBox> storage_bands;
     for (const auto& [lane, measure] : storage_lanes) {
-        storage_bands.push_back(make_band(lane, "storage", measure.x, storage_top, measure.width, storage_height,
-                                          boxes_of(lane).empty()));
+        storage_bands.push_back(
+            make_band(lane, "storage", measure.x, storage_top, measure.width, storage_height, boxes_of(lane).empty()));
     }
     const double bottom = storage_lanes.empty() ? main_top + main_height : storage_top + storage_height;
 
@@ -284,8 +284,8 @@ model::CoreResult<std::string> place_boxes(Model& model, const PlanOptions& opti
     if (integrate_band) {
         const auto& boxes = boxes_of(Lane::integrate);
         for (std::size_t k = 0; k < boxes.size(); ++k) {
-            place_plan_box(placed.collapsed, placed.nodes, *boxes[k], kInnerMargin + kPitchAcross * static_cast<double>(k),
-                           kFirstBoxTop);
+            place_plan_box(placed.collapsed, placed.nodes, *boxes[k],
+                           kInnerMargin + kPitchAcross * static_cast<double>(k), kFirstBoxTop);
         }
         LaneBox band;
         band.lane = Lane::integrate;
@@ -311,7 +311,9 @@ model::CoreResult<std::string> place_boxes(Model& model, const PlanOptions& opti
             }
             const std::size_t n = boxes.size();
             const double w = n == 0 ? kEmptyWidth : kPitchAcross * static_cast<double>(std::min(n, kCommonPerRow)) + 16;
-            const double h = kPitchDown * static_cast<double>(std::max<std::size_t>(1, (n + kCommonPerRow - 1) / kCommonPerRow)) + 50;
+            const double h =
+                kPitchDown * static_cast<double>(std::max<std::size_t>(1, (n + kCommonPerRow - 1) / kCommonPerRow)) +
+                50;
             common_bands.push_back(make_band(lane, "common", group_x, group_y, w, h, n == 0));
             group_x += w + kRowGap;
         }

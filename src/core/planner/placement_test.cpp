@@ -78,7 +78,7 @@ TEST(PlacePlanBox, PlainExpandedAndCollapsedBoxes) {
     EXPECT_EQ(place_plan_box(collapsed, nodes, box("c", Lane::silver, {"m1", "m2"}, true), 5, 6), 84);
     EXPECT_EQ(place_plan_box(collapsed, nodes, box("d", Lane::silver, {}, true), 7, 8), 84);
     const std::vector<model::Node> expected = {
-        node_at("a", 10, 20),   node_at("s", 100, 200), node_at("t1", 100, 240),
+        node_at("a", 10, 20),    node_at("s", 100, 200),  node_at("t1", 100, 240),
         node_at("t2", 320, 240), node_at("t3", 100, 342), node_at("c", 5, 6),
         node_at("m1", 5, 6),     node_at("m2", 5, 6),     node_at("d", 7, 8),
     };
@@ -150,7 +150,8 @@ TEST(PlaceOnReferenceArchitecture, BandsCommonGroupsAndProperties) {
     EXPECT_EQ(common["w"], 236 + 16);
     EXPECT_EQ(common["h"], 118 + 50);
     EXPECT_EQ(band(placed, "orchestration"), nullptr);
-    const double storage_bottom = (*band(placed, "gold"))["y"].get<double>() + (*band(placed, "gold"))["h"].get<double>();
+    const double storage_bottom =
+        (*band(placed, "gold"))["y"].get<double>() + (*band(placed, "gold"))["h"].get<double>();
     EXPECT_EQ(common["y"], storage_bottom + 64);
     // The element placed twice keeps its first node only.
     EXPECT_EQ(std::count_if(placed.view->nodes.begin(), placed.view->nodes.end(),
@@ -170,8 +171,8 @@ TEST(PlaceOnReferenceArchitecture, BandsCommonGroupsAndProperties) {
     // Band order: main lanes, storage, the Integrate band, common groups.
     std::vector<std::string> order;
     for (const auto& b : placed.lanes) order.push_back(b["group"]);
-    EXPECT_EQ(order, (std::vector<std::string>{"main", "main", "main", "main", "main", "main", "storage", "band",
-                                               "common"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"main", "main", "main", "main", "main", "main", "storage", "band", "common"}));
 
     // "Azure" is not folded to a cloud; the band off leaves the integrate and common boxes out.
     Model other = edit::testing::bare_model();
@@ -188,7 +189,7 @@ TEST(PlaceOnReferenceArchitecture, BandsCommonGroupsAndProperties) {
 TEST(PlaceOnReferenceArchitecture, ReLayingReplacesContentAndKeepsTheRest) {
     Model model = edit::testing::bare_model();
     edit::testing::add_view(model, "v1", "Mine", {node_at("old", 1, 1)},
-                   {{"lines.route", "around"}, {"lines.kinds", "x"}, {"own", "kept"}});
+                            {{"lines.route", "around"}, {"lines.kinds", "x"}, {"own", "kept"}});
     PlanOptions options = options_with(false, false);
     options.route = false;
     options.flows_only = false;
@@ -243,7 +244,8 @@ TEST(ReferenceArchitectureEdit, CreatesThenReLaysTheSameScopeAndUndoIsExact) {
     EXPECT_EQ(model::find_view(state.model, view_id)->nodes, first.nodes);
     EXPECT_EQ(model::model_to_json(state.model), after_create);
 
-    auto plain = edit::apply_with_history(state, reference_op(nlohmann::json{{"replace", view_id}, {"route", false}}.dump()));
+    auto plain =
+        edit::apply_with_history(state, reference_op(nlohmann::json{{"replace", view_id}, {"route", false}}.dump()));
     ASSERT_TRUE(plain) << plain.error().detail;
     EXPECT_FALSE(model::find_view(state.model, view_id)->properties.contains("lines.route"));
     EXPECT_EQ(model::find_view(state.model, view_id)->nodes, first.nodes);
