@@ -87,6 +87,9 @@ TEST(ReferencePlan, RulesPutEachKindInItsLane) {
     link(model, "check", "t-uc");
     add(model, "laws", ElementKind::software_system, "Tax laws portal");
     add(model, "note", ElementKind::note, "A note");
+    add(model, "self", ElementKind::table, "loop", "Delta", "self"); // its own parent
+    add(model, "c1", ElementKind::table, "c1", "Delta", "c2");        // a nesting cycle
+    add(model, "c2", ElementKind::schema, "gold", "Delta", "c1");
 
     const ReferencePlan plan = plan_of(model);
     struct Case {
@@ -114,6 +117,8 @@ TEST(ReferencePlan, RulesPutEachKindInItsLane) {
         {"check", "ingest"}, // reads outside the lakehouse; "train" inside "constraint" is no word
         {"laws", "source"},
         {"note", "left out"},
+        {"self", "storage"},
+        {"c1", "gold"},
     };
     for (const Case& c : cases) EXPECT_EQ(lane_of(plan, c.id), c.lane) << c.id;
     const PlanBox* bucket = box_of(plan, "bucket");
