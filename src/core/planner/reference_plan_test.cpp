@@ -222,6 +222,21 @@ TEST(ReferencePlan, MembersSortByExactNameAndBoxesByLaneThenNameThenBarycentre) 
     EXPECT_EQ(ids, (std::vector<std::string>{"y2", "x1", "y1", "q2", "q1", "x2", "uc:s"}));
 }
 
+// Barycentres 2.5, none and 0.0 order as 0.0, 2.5, then the box without positioned neighbours.
+TEST(ReferencePlan, ALaneFollowsTheMeanPositionOfItsNeighboursInTheLaneBefore) {
+    model::Model model = testing::bare_model();
+    for (int i = 0; i < 6; ++i) add(model, fmt::format("s{}", i), ElementKind::file_transfer, fmt::format("s{}", i));
+    add(model, "half", ElementKind::queue, "a");
+    add(model, "none", ElementKind::queue, "b");
+    add(model, "zero", ElementKind::queue, "c");
+    link(model, "s2", "half");
+    link(model, "s3", "half");
+    link(model, "s0", "zero");
+    const ReferencePlan plan = plan_of(model);
+    ASSERT_EQ(plan.lanes.size(), 2U);
+    EXPECT_EQ(plan.lanes[1].names, (std::vector<std::string>{"c", "a", "b"}));
+}
+
 TEST(ReferencePlan, LeftOutNamesAreCountedCutAndJudgedById) {
     model::Model model = testing::bare_model();
     for (int i = 0; i < 30; ++i) add(model, fmt::format("n{}", i), ElementKind::note, fmt::format("Note {}", i));
