@@ -277,12 +277,25 @@ private:
         });
     }
 
-    Lane lakehouse_table_rule(const model::Element& element, std::string_view text) const {
+    // The ancestors' layer depends on the parent alone, and the tables of one schema share it:
+    // judged once per parent, which keeps the preview quick on models of many thousand tables.
+    Lane ancestors_layer(const model::Element& element) const {
+        if (!element.parent) return Lane::storage;
+        auto known = ancestor_layers_.find(*element.parent);
+        if (known != ancestor_layers_.end()) return known->second;
+        const IdList chain = context_.ancestors(element.id);
         std::vector<std::string_view> names;
-        for (std::string_view id : context_.ancestors(element.id)) {
+        for (std::string_view id : chain) {
             if (const model::Element* ancestor = context_.find(id)) names.push_back(ancestor->name);
         }
-        if (Lane lane = medallion_layer(names); lane != Lane::storage) return lane;
+        const Lane lane = medallion_layer(names);
+        // A chain cut short by a nesting cycle depends on where it started: not shared.
+        if (!chain.empty() && !context_.lake.parents.contains(chain.back())) ancestor_layers_.emplace(*element.parent, lane);
+        return lane;
+    }
+
+    Lane lakehouse_table_rule(const model::Element& element, std::string_view text) const {
+        if (Lane lane = ancestors_layer(element); lane != Lane::storage) return lane;
         const std::array<std::string_view, 1> own{element.name};
         if (Lane lane = medallion_layer(own); lane != Lane::storage) return lane;
         if (element.id.starts_with("path:") || mentions(text, kFiles)) return Lane::bronze;
@@ -300,6 +313,7 @@ private:
     }
 
     const PlanContext& context_;
+    mutable std::unordered_map<std::string_view, Lane> ancestor_layers_;
 };
 
 IdList scope_of(const model::Model& model, const PlanContext& context, const PlanOptions& options,

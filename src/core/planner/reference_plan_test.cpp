@@ -87,6 +87,9 @@ TEST(ReferencePlan, RulesPutEachKindInItsLane) {
     link(model, "check", "t-uc");
     add(model, "laws", ElementKind::software_system, "Tax laws portal");
     add(model, "note", ElementKind::note, "A note");
+    add(model, "self", ElementKind::table, "loop", "Delta", "self"); // its own parent
+    add(model, "c1", ElementKind::table, "c1", "Delta", "c2");        // a nesting cycle
+    add(model, "c2", ElementKind::schema, "gold", "Delta", "c1");
 
     const ReferencePlan plan = plan_of(model);
     struct Case {
@@ -114,6 +117,8 @@ TEST(ReferencePlan, RulesPutEachKindInItsLane) {
         {"check", "ingest"}, // reads outside the lakehouse; "train" inside "constraint" is no word
         {"laws", "source"},
         {"note", "left out"},
+        {"self", "storage"},
+        {"c1", "gold"},
     };
     for (const Case& c : cases) EXPECT_EQ(lane_of(plan, c.id), c.lane) << c.id;
     const PlanBox* bucket = box_of(plan, "bucket");
@@ -215,6 +220,21 @@ TEST(ReferencePlan, MembersSortByExactNameAndBoxesByLaneThenNameThenBarycentre) 
     for (const PlanBox& box : plan.boxes) ids.push_back(box.id);
     // Source keeps name order: alpha2, beta, Beta2. Ingest by barycentre: q2 (0), q1 (1), Alpha (none).
     EXPECT_EQ(ids, (std::vector<std::string>{"y2", "x1", "y1", "q2", "q1", "x2", "uc:s"}));
+}
+
+// Barycentres 2.5, none and 0.0 order as 0.0, 2.5, then the box without positioned neighbours.
+TEST(ReferencePlan, ALaneFollowsTheMeanPositionOfItsNeighboursInTheLaneBefore) {
+    model::Model model = testing::bare_model();
+    for (int i = 0; i < 6; ++i) add(model, fmt::format("s{}", i), ElementKind::file_transfer, fmt::format("s{}", i));
+    add(model, "half", ElementKind::queue, "a");
+    add(model, "none", ElementKind::queue, "b");
+    add(model, "zero", ElementKind::queue, "c");
+    link(model, "s2", "half");
+    link(model, "s3", "half");
+    link(model, "s0", "zero");
+    const ReferencePlan plan = plan_of(model);
+    ASSERT_EQ(plan.lanes.size(), 2U);
+    EXPECT_EQ(plan.lanes[1].names, (std::vector<std::string>{"c", "a", "b"}));
 }
 
 TEST(ReferencePlan, LeftOutNamesAreCountedCutAndJudgedById) {
