@@ -79,6 +79,8 @@ test('the dialog offers what the window holds: an open view, a planned view, no 
   assert.equal(radios.model.hint, '4 elements');
   assert.deepEqual(radios.selection, { checked: false, disabled: true, hint: '0 selected' });
   assert.equal(await page.locator('#dialog [data-action="relayout"]').count(), 0);
+  // The back end's preview fills the table, naming the job.
+  assert.match(await page.locator('#dialog .ref-preview table').textContent(), /Load orders/);
   const first = previews()[start].args.options;
   assert.equal(first.from_view, viewId);
   assert.deepEqual(first.ids, []);
