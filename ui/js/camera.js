@@ -169,8 +169,16 @@ function fitInArea(box, area) {
   };
 }
 
+// A planned view's lane bands reach beyond its boxes (empty lanes, the bands' heads).
+function withLanes(box) {
+  const lanes = pageFunction('lanesBox')?.(currentView());
+  if (!lanes) return box;
+  if (!box) return lanes;
+  return { x0: Math.min(box.x0, lanes.x0), y0: Math.min(box.y0, lanes.y0), x1: Math.max(box.x1, lanes.x1), y1: Math.max(box.y1, lanes.y1) };
+}
+
 function fitTarget() {
-  const box = contentBox();
+  const box = withLanes(contentBox());
   const rect = canvasRect();
   if (!box || !rect.width) return { x: 40, y: 40, k: 1 };
   const minimap = document.getElementById('minimap');

@@ -140,6 +140,8 @@ function renderCanvas({ only = null, boxesOnly = false } = {}) {
   } else {
     for (const layer of layers) layer.replaceChildren();
     state.edgeRoutes.clear();
+    // The planner's lane bands lie behind everything, so they go first into the rearmost layer.
+    pageFunction('drawLanes')?.(view, bounds);
     // The drawing traced over lies behind every group box.
     const reference = typeof drawReference === 'function' ? drawReference(view) : null;
     if (reference) bounds.append(reference);

@@ -1,5 +1,5 @@
 // Commands that read the open model for an analysis and change nothing: the lineage trace of
-// one element. Each reads the working model (the open draft's, while a draft is open) under
+// one element and the reference-architecture preview. Each reads the working model (the open draft's, while a draft is open) under
 // the document lock.
 #pragma once
 
@@ -14,8 +14,13 @@ namespace quav::app::commands {
 // at that id; only the arguments can fail.
 [[nodiscard]] CommandResult trace(CommandCall& call);
 
+// `options` (the plan options, an object or an array): per lane what the reference-architecture
+// planner would place there, and what it would leave out; or "view '{id}' not found".
+[[nodiscard]] CommandResult reference_preview(CommandCall& call);
+
 inline constexpr std::array kAnalysisCommands{
     CommandEntry{"trace", Runs::sync, trace},
+    CommandEntry{"reference_preview", Runs::sync, reference_preview},
 };
 
 } // namespace quav::app::commands

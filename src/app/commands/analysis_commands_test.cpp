@@ -91,5 +91,34 @@ TEST(TraceCommand, ItsTraceOpensAsAViewThroughApplyDelta) {
     EXPECT_EQ(again["history"]["undo"].size(), 1U);
 }
 
+// The orders table is no lakehouse data, so it is a source; the report reads it in analysis.
+TEST(ReferencePreviewCommand, AnswersRowsAndLeftOutOrTheMissingView) {
+    App app(orders_model());
+    const auto preview = call_ok(app.dispatcher, "reference_preview", R"({"options":{}})");
+    EXPECT_EQ(keys_of(preview), (std::vector<std::string>{"lanes", "left_out", "left_out_count"}));
+    EXPECT_EQ(preview["lanes"].dump(),
+              R"([{"lane":"source","label":"Source","boxes":1,"elements":1,"names":["Orders"]},)"
+              R"({"lane":"analysis","label":"Analysis","boxes":1,"elements":1,"names":["Sales"]}])");
+    EXPECT_EQ(preview["left_out_count"], 0);
+
+    const auto by_position = call_ok(app.dispatcher, "reference_preview", R"({"options":[null,["o1"]]})");
+    EXPECT_EQ(by_position["lanes"].size(), 1U);
+
+    struct Case {
+        const char* args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"({"options":{"from_view":"nope"}})", "view 'nope' not found"},
+        {R"({"options":{"bands":null}})",
+         "invalid args `options` for command `reference_preview`: invalid type: null, expected a boolean"},
+    };
+    for (const auto& c : cases) {
+        const auto reply = call(app.dispatcher, "reference_preview", c.args);
+        EXPECT_FALSE(reply.ok) << c.args;
+        EXPECT_EQ(reply.body, c.error) << c.args;
+    }
+}
+
 } // namespace
 } // namespace quav::app::commands

@@ -1,6 +1,7 @@
 #include "core/edit/apply_edit.hpp"
 
 #include "core/edit/branches.hpp"
+#include "core/planner/placement.hpp"
 
 #include <fmt/format.h>
 
@@ -61,10 +62,13 @@ public:
     CoreResult<EditOutcome> operator()(Op::OpenElement&& op) const { return open_element(model_, op); }
     CoreResult<EditOutcome> operator()(Op::CallGraph&& op) const { return call_graph(model_, op); }
 
-    // Operations of subsystems this build does not have: refused before anything is changed.
-    CoreResult<EditOutcome> operator()(Op::ReferenceArchitecture&&) const {
-        return refuse(OpKind::reference_architecture);
+    CoreResult<EditOutcome> operator()(Op::ReferenceArchitecture&& op) const {
+        auto id = planner::place_on_reference_architecture(model_, op.options);
+        if (!id) return std::unexpected(std::move(id.error()));
+        return EditOutcome{.created = std::move(*id)};
     }
+
+    // Operations of subsystems this build does not have: refused before anything is changed.
     CoreResult<EditOutcome> operator()(Op::RunAssessment&&) const { return refuse(OpKind::run_assessment); }
     CoreResult<EditOutcome> operator()(Op::DecideAssessment&&) const { return refuse(OpKind::decide_assessment); }
     CoreResult<EditOutcome> operator()(Op::ProfileAssessment&&) const { return refuse(OpKind::profile_assessment); }

@@ -215,7 +215,6 @@ TEST(ElementEdits, RelationshipsAreAddedUpdatedAndDeleted) {
 
 TEST(ElementEdits, OperationsOfSubsystemsNotBuiltAreRefusedUnchanged) {
     const char* ops[] = {
-        R"({"op":"reference_architecture"})",
         R"({"op":"run_assessment"})",
         R"({"op":"decide_assessment","run":"r","suggestion":"s","accept":true,"by":"","at":""})",
         R"({"op":"profile_assessment","run":"r","results":[],"sample_pct":1,"at":""})",

@@ -204,8 +204,8 @@ TEST(BatchEdit, NotFoundMembersAreSkippedWithoutATraceAndOtherErrorsStopTheBatch
          "a relationship needs two different elements", 2},
         {R"([{"op":"batch","ops":[{"op":"delete_element","id":"zz"},{"op":"add_element","kind":"table","name":"Inner"}]}])",
          "tbl-101", 3},
-        {R"([{"op":"reference_architecture"},{"op":"add_element","kind":"table","name":"T"}])",
-         "reference_architecture is not available in this build yet", 2},
+        {R"([{"op":"reference_architecture","options":{"ids":["zz"]}},{"op":"add_element","kind":"table","name":"T"}])",
+         "nothing to place: the scope has no sources, pipelines, tables, reports or systems", 2},
     };
     for (const auto& c : cases) {
         Model model = small_model();

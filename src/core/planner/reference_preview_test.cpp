@@ -47,6 +47,10 @@ TEST(ReferencePreviewOptions, ObjectsAndArraysTakeDefaultsAndOtherValuesAreRefus
         {R"("overview")", R"(error: invalid type: string "overview", expected struct PlanOptions)"},
         {"5", "error: invalid type: integer `5`, expected struct PlanOptions"},
         {"null", "error: invalid type: null, expected struct PlanOptions"},
+        {R"({"ids":"a"})", R"(error: invalid type: string "a", expected a sequence)"},
+        {R"({"name":null})", "error: invalid type: null, expected a string"},
+        {R"({"bands":"true"})", R"(error: invalid type: string "true", expected a boolean)"},
+        {R"({"Name":"Lanes","view":"v"})", std::string(kDefaults)},
     };
     for (const Case& c : cases) EXPECT_EQ(read_options(c.options), c.read) << c.options;
 }
