@@ -46,8 +46,6 @@ function readShowHealth() {
 if (state.showHealth === undefined) state.showHealth = readShowHealth();
 if (state.lineageDays === undefined) state.lineageDays = null;
 
-const propsOf = (record) => record?.properties || {};
-
 // Both "YYYY-MM-DD HH:MM:SS" and the "T" form read; anything else is no time at all.
 function parseTime(text) {
   if (text === undefined || text === null) return null;
@@ -65,7 +63,7 @@ function upstreamFailures() {
   if (failureCache.snap === state.snap) return failureCache.map;
   const map = new Map();
   for (const element of state.snap?.model?.elements || []) {
-    if (!FAILED_STATES.has(propsOf(element)['health.status'])) continue;
+    if (!FAILED_STATES.has(propertiesOf(element)['health.status'])) continue;
     for (const id of lineageWalk(element.id, true).ids) {
       if (id === element.id) continue;
       if (!map.has(id)) map.set(id, []);
@@ -78,7 +76,7 @@ function upstreamFailures() {
 
 function healthOf(element) {
   if (!element) return null;
-  const p = propsOf(element);
+  const p = propertiesOf(element);
   const status = p['health.status'];
   if (FAILED_STATES.has(status)) {
     return { level: 'failed', text: `Last run failed${p['health.last_run'] ? ` (${p['health.last_run']})` : ''}` };
@@ -93,7 +91,7 @@ function healthOf(element) {
 }
 
 function isUnused(element) {
-  return propsOf(element)['usage.reads'] === '0';
+  return propertiesOf(element)['usage.reads'] === '0';
 }
 
 function daysSince(text) {
@@ -113,7 +111,7 @@ function ago(text) {
 }
 
 function lastUsed(element) {
-  const p = propsOf(element);
+  const p = propertiesOf(element);
   if (p['usage.last_used']) return p['usage.last_used'];
   const read = p['usage.last_read'] || '';
   const write = p['usage.last_write'] || '';
@@ -121,17 +119,17 @@ function lastUsed(element) {
 }
 
 function hasUsage(element) {
-  const p = propsOf(element);
+  const p = propertiesOf(element);
   return p['usage.reads'] !== undefined || p['usage.last_read'] !== undefined || p['usage.last_used'] !== undefined;
 }
 
 function daysSinceRead(element) {
   if (isUnused(element)) return Infinity;
-  return daysSince(propsOf(element)['usage.last_read']);
+  return daysSince(propertiesOf(element)['usage.last_read']);
 }
 
 function hiddenByUsage(element, view = currentView()) {
-  const filter = propsOf(view)['usage.hide'];
+  const filter = propertiesOf(view)['usage.hide'];
   if (!filter || !element || !hasUsage(element)) return false;
   const days = daysSinceRead(element);
   if (filter === 'unread') return days === Infinity;
@@ -177,7 +175,7 @@ function statusBadges(element, width) {
     );
   }
   let x = width - 30;
-  const p = propsOf(element);
+  const p = propertiesOf(element);
   const cert = p.certification;
   if (cert) {
     const fill = cert === 'certified' ? 'green' : cert === 'deprecated' ? 'coral' : 'amber';
@@ -224,7 +222,7 @@ function withAgo(text) {
 }
 
 function healthSection(element) {
-  const p = propsOf(element);
+  const p = propertiesOf(element);
   const keyed = Object.keys(p).some((key) => key.startsWith('health.') || key.startsWith('usage.') || (key.startsWith('cost.') && key !== 'cost.annual'));
   const health = healthOf(element);
   if (!keyed && !health) return null;
@@ -264,10 +262,10 @@ function traceHealthNote(trace) {
   const hits = trace?.result?.upstream || trace?.upstream || [];
   const failing = [];
   const root = trace?.root;
-  if (root && FAILED_STATES.has(propsOf(elementById(root))['health.status'])) failing.push(root);
+  if (root && FAILED_STATES.has(propertiesOf(elementById(root))['health.status'])) failing.push(root);
   for (const hit of hits) {
     const id = typeof hit === 'string' ? hit : hit?.id || hit?.element;
-    if (id && id !== root && FAILED_STATES.has(propsOf(elementById(id))['health.status']) && !failing.includes(id)) failing.push(id);
+    if (id && id !== root && FAILED_STATES.has(propertiesOf(elementById(id))['health.status']) && !failing.includes(id)) failing.push(id);
   }
   if (!failing.length) return null;
   const links = [];
@@ -280,7 +278,7 @@ function traceHealthNote(trace) {
 }
 
 function collapsedOf(view) {
-  return new Set(idList(propsOf(view)[PROPERTY_KEYS.collapsed]));
+  return new Set(idList(propertiesOf(view)[PROPERTY_KEYS.collapsed]));
 }
 
 function snapTo(value) {
@@ -374,7 +372,7 @@ function collapsedRelationships(view, shownIds, hiddenMap) {
   const rolled = new Map();
   const boxOf = (id) => hiddenMap.get(id) ?? (shownIds.has(id) ? id : null);
   for (const rel of rels) {
-    if (propsOf(rel)[PROPERTY_KEYS.derived] === 'true') continue;
+    if (propertiesOf(rel)[PROPERTY_KEYS.derived] === 'true') continue;
     const source = boxOf(rel.source);
     const target = boxOf(rel.target);
     if (!source || !target || source === target) continue;
@@ -401,7 +399,7 @@ function latestSeen() {
   if (latestCache.snap === state.snap) return latestCache.ms;
   let newest = null;
   for (const rel of state.snap?.model?.relationships || []) {
-    const ms = parseTime(propsOf(rel)['lineage.last_seen']);
+    const ms = parseTime(propertiesOf(rel)['lineage.last_seen']);
     if (ms !== null && (newest === null || ms > newest)) newest = ms;
   }
   latestCache = { snap: state.snap, ms: newest ?? Date.now() };
@@ -412,13 +410,13 @@ function latestSeen() {
 // last week of lineage.
 function inWindow(rel) {
   if (!state.lineageDays) return true;
-  const ms = parseTime(propsOf(rel)['lineage.last_seen']);
+  const ms = parseTime(propertiesOf(rel)['lineage.last_seen']);
   if (ms === null) return true;
   return ms >= latestSeen() - state.lineageDays * DAY_MS;
 }
 
 function hasLineageTimes() {
-  return (state.snap?.model?.relationships || []).some((rel) => propsOf(rel)['lineage.last_seen'] !== undefined);
+  return (state.snap?.model?.relationships || []).some((rel) => propertiesOf(rel)['lineage.last_seen'] !== undefined);
 }
 
 function setLineageWindow(days) {

@@ -45,11 +45,10 @@ const READ_ORDER = ['Read this week', 'Read this month', 'Read 1–3 months ago'
 const COLOR_BY_SKIP_PREFIXES = ['key.', 'style.', 'code.', 'lineage.', 'points.', 'health.', 'usage.', 'cost.', 'uc.', 'adr.'];
 const COLOR_BY_SKIP_KEYS = new Set(['source', 'lifecycle', 'certification', 'owner']);
 
-const propsOf = (item) => item?.properties || {};
 const viewOrOpen = (view) => (view === undefined ? currentView() : view);
 
 function lifecycleOf(e) {
-  return propsOf(e)[PROPERTY_KEYS.lifecycle] || '';
+  return propertiesOf(e)[PROPERTY_KEYS.lifecycle] || '';
 }
 
 function hashToken(text) {
@@ -76,7 +75,7 @@ function ownerOf(e) {
     const owned = relationships.find((rel) => rel.kind === 'owned_by' && rel.source === id);
     if (owned) return elementById(owned.target)?.name || '';
   }
-  return propsOf(e).owner || '';
+  return propertiesOf(e).owner || '';
 }
 
 function certificationValue(value) {
@@ -86,7 +85,7 @@ function certificationValue(value) {
 }
 
 function colorValue(by, e) {
-  const p = propsOf(e);
+  const p = propertiesOf(e);
   if (by === 'lifecycle') {
     const found = LIFECYCLE.find(([value]) => value === lifecycleOf(e));
     return found ? [found[1], found[2]] : null;
@@ -123,18 +122,18 @@ function colorValue(by, e) {
 }
 
 function nodeToken(e, view = currentView()) {
-  const own = safeColor(propsOf(e)[PROPERTY_KEYS.styleColor]);
+  const own = safeColor(propertiesOf(e)[PROPERTY_KEYS.styleColor]);
   if (own) return own;
-  const by = propsOf(view)[PROPERTY_KEYS.styleColorBy];
+  const by = propertiesOf(view)[PROPERTY_KEYS.styleColorBy];
   if (by) return safeColor(colorValue(by, e)?.[1]) || 'gray';
   return tokenOf(e?.kind) || 'blue';
 }
 
 function nodeOutline(e, view = currentView()) {
   const parts = [];
-  if (safeColor(propsOf(e)[PROPERTY_KEYS.styleColor]) || propsOf(view)[PROPERTY_KEYS.styleColorBy]) parts.push(`stroke:${cssVar(nodeToken(e, view))};stroke-width:2`);
+  if (safeColor(propertiesOf(e)[PROPERTY_KEYS.styleColor]) || propertiesOf(view)[PROPERTY_KEYS.styleColorBy]) parts.push(`stroke:${cssVar(nodeToken(e, view))};stroke-width:2`);
   const lifecycle = lifecycleOf(e);
-  const border = propsOf(e)[PROPERTY_KEYS.styleBorder] || (lifecycle === 'plan' || lifecycle === 'build' ? 'dashed' : '');
+  const border = propertiesOf(e)[PROPERTY_KEYS.styleBorder] || (lifecycle === 'plan' || lifecycle === 'build' ? 'dashed' : '');
   if (border === 'dashed') parts.push('stroke-dasharray:7 4');
   if (border === 'dotted') parts.push('stroke-dasharray:2 3');
   return parts.join(';');
@@ -145,12 +144,12 @@ function nodeOutline(e, view = currentView()) {
 function lifecycleClass(e) {
   const lifecycle = lifecycleOf(e);
   let classes = LIFECYCLE.some(([value]) => value === lifecycle) ? ` lc-${lifecycle}` : '';
-  if (Number(propsOf(e)['secret.copies']) > 1) classes += ' sec-copies';
+  if (Number(propertiesOf(e)['secret.copies']) > 1) classes += ' sec-copies';
   return classes;
 }
 
 function hiddenByState(e, view = currentView()) {
-  const filter = propsOf(view)['state.show'];
+  const filter = propertiesOf(view)['state.show'];
   const lifecycle = lifecycleOf(e);
   if (!filter || !lifecycle) return false;
   return STATE_HIDES[filter]?.has(lifecycle) || false;
@@ -162,7 +161,7 @@ function drawnAsGroup(id, view) {
 }
 
 function legendEntries(view = currentView()) {
-  const by = propsOf(view)[PROPERTY_KEYS.styleColorBy];
+  const by = propertiesOf(view)[PROPERTY_KEYS.styleColorBy];
   if (!view || !by) return [];
   const found = new Map();
   let missing = 0;
@@ -188,7 +187,7 @@ function legendEntries(view = currentView()) {
 }
 
 function legendTitle(view = currentView()) {
-  const by = propsOf(view)[PROPERTY_KEYS.styleColorBy] || '';
+  const by = propertiesOf(view)[PROPERTY_KEYS.styleColorBy] || '';
   if (by.startsWith('prop:')) return by.slice(5);
   return COLOR_BY.find(([value]) => value === by)?.[1] || by;
 }
@@ -264,7 +263,7 @@ function drawAnnotation(e, r, selClass, attrs = {}, handle = null) {
     return group;
   }
   const fold = 14;
-  const color = cssVar(safeColor(propsOf(e)[PROPERTY_KEYS.styleColor]) || 'amber');
+  const color = cssVar(safeColor(propertiesOf(e)[PROPERTY_KEYS.styleColor]) || 'amber');
   const group = s('g', { ...attrs, class: `node annotation note ${selClass || ''}`.trim() });
   group.append(s('title', {}, description ? `${e.name}\n\n${description}` : e.name));
   group.append(s('path', { class: 'note-bg', d: `M0,0L${w - fold},0L${w},${fold}L${w},${height}L0,${height}Z`, style: `fill:${color};fill-opacity:0.18;stroke:${color}` }));
@@ -281,7 +280,7 @@ function drawAnnotation(e, r, selClass, attrs = {}, handle = null) {
 }
 
 function styleFields(e, update) {
-  const p = propsOf(e);
+  const p = propertiesOf(e);
   const own = safeColor(p[PROPERTY_KEYS.styleColor]);
   const store = (changes) => update({ properties: { ...p, ...changes } });
   const choose = h('button', { type: 'button', class: 'btn color-choice', title: 'Choose a colour (RGB, hex or theme colour)' },
@@ -318,7 +317,7 @@ function styleFields(e, update) {
 function colorByKeys(view) {
   const keys = new Set();
   for (const node of view.nodes) {
-    for (const key of Object.keys(propsOf(elementById(node.element)))) {
+    for (const key of Object.keys(propertiesOf(elementById(node.element)))) {
       if (COLOR_BY_SKIP_KEYS.has(key) || COLOR_BY_SKIP_PREFIXES.some((prefix) => key.startsWith(prefix))) continue;
       keys.add(key);
     }
@@ -327,7 +326,7 @@ function colorByKeys(view) {
 }
 
 function viewStyleFields(view, update) {
-  const p = propsOf(view);
+  const p = propertiesOf(view);
   const stored = p[PROPERTY_KEYS.styleColorBy] || '';
   const keys = colorByKeys(view);
   const options = COLOR_BY.map(([value, label]) => h('option', { value }, label));
@@ -353,7 +352,7 @@ function usageFilterField(view, update) {
     toast(value ? `${n} table${n === 1 ? '' : 's'} hidden by when they were last read` : 'Showing every table');
   };
   return h('div', {},
-    field('Unused tables', selectInput('view-usage', propsOf(view)['usage.hide'] || '', [...USAGE_FILTERS].map(([value, label]) => h('option', { value }, label)), choose)),
+    field('Unused tables', selectInput('view-usage', propertiesOf(view)['usage.hide'] || '', [...USAGE_FILTERS].map(([value, label]) => h('option', { value }, label)), choose)),
     hiddenNow ? h('p', { class: 'hint' }, `${hiddenNow} hidden on this view`) : null);
 }
 
