@@ -351,8 +351,11 @@ test('dragging from a box\'s connect handle onto another box adds one relationsh
   await page.mouse.move(target.x, target.y, { steps: 2 });
   assert.equal(await page.locator(`#layer-nodes .node.drop-target[data-id="${b}"]`).count(), 1);
   await page.mouse.up();
-  await page.waitForFunction(() => state.selection?.type === 'relationship');
-  const adds = opened.traffic.slice(sent).filter((call) => call.args?.op?.op === 'add_relationship').map((call) => call.args.op);
+  // An earlier test may have left a line selected, so wait for the new line itself.
+  const added = () => opened.traffic.slice(sent).filter((call) => call.args?.op?.op === 'add_relationship');
+  for (let waited = 0; added().length === 0 && waited < 10000; waited += 50) await new Promise((resolve) => setTimeout(resolve, 50));
+  await page.waitForFunction((source) => state.selection?.type === 'relationship' && relById(state.selection.id)?.source === source, a);
+  const adds = added().map((call) => call.args.op);
   const kind = await page.evaluate(() => state.relKind);
   assert.deepEqual(adds, [{ op: 'add_relationship', kind, source: a, target: b, label: '' }]);
   const rel = await page.evaluate(() => state.selection.id);

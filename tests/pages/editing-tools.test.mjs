@@ -235,9 +235,13 @@ describe('canvas tools', () => {
       const view = currentView();
       const update = (fields) => apply({ op: 'update_view', id: view.id, ...fields });
       const labels = (box) => [...box.querySelectorAll('button')].map((button) => button.textContent);
+      // Each button sends one edit; wait for its reply to change the view rather than for a time.
       const click = async (box, label) => {
+        const before = JSON.stringify(currentView().properties || {});
         [...box.querySelectorAll('button')].find((button) => button.textContent === label).click();
-        await new Promise((resolve) => setTimeout(resolve, 200));
+        for (let waited = 0; JSON.stringify(currentView().properties || {}) === before && waited < 10000; waited += 20) {
+          await new Promise((resolve) => setTimeout(resolve, 20));
+        }
       };
       const w = Number(currentView().properties['ref.w']);
       await click(referenceControls(currentView(), update), 'Larger');

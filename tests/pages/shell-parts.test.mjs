@@ -243,8 +243,11 @@ describe('dialogs', () => {
       const label = second.getAttribute('aria-labelledby');
       const title = document.getElementById(label).textContent;
       const wide = second.classList.contains('wide');
+      // The close event comes as a task of its own, later under load; a stray first handler would
+      // follow it within the grace time.
+      const closed = new Promise((resolve) => second.addEventListener('close', resolve, { once: true }));
       second.close('close');
-      return new Promise((resolve) => setTimeout(() => resolve({ count, label, title, wide, log }), 50));
+      return closed.then(() => new Promise((resolve) => setTimeout(() => resolve({ count, label, title, wide, log }), 50)));
     });
     assert.deepEqual(got, { count: 3, label: 'dialog-title', title: 'Second', wide: true, log: ['second'] });
     await context.close();
