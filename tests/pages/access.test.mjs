@@ -28,9 +28,11 @@ async function program(options = {}) {
 
 // The page's timers from here on move only when the test moves them.
 // Stopped before the page's scripts run, so a slow start cannot let the 1.2 s offer fire early.
+// The installed clock runs until paused, so the pause lies a little ahead of the install: a pause
+// at a time already passed is refused.
 const withClock = async (page) => {
   await page.clock.install({ time: new Date('2026-03-07T14:05:00Z') });
-  await page.clock.pauseAt(new Date('2026-03-07T14:05:00Z'));
+  await page.clock.pauseAt(new Date('2026-03-07T14:05:05Z'));
 };
 
 async function samplePage(server, options = {}) {
