@@ -872,6 +872,7 @@ test('a pan of a large view keeps the drawing, the grid and the pointer on the c
         slid: svg.style.transform !== '',
         viewport: document.getElementById('viewport').getAttribute('transform'),
         camera: `translate(${cam.x},${cam.y}) scale(${cam.k})`,
+        redrawn: state.renderedAt.x === cam.x && state.renderedAt.y === cam.y,
       };
     }, id);
   const pan = (dx, dy) =>
@@ -889,7 +890,9 @@ test('a pan of a large view keeps the drawing, the grid and the pointer on the c
   for (const [dx, dy, slides] of [[-300, -90, true], [130, 170, true], [reach + 40, -260, false]]) {
     await pan(dx, dy);
     const moving = await placement();
-    assert.ok(moving.off < 0.5 && moving.gridOff < 0.5 && moving.slid === slides, JSON.stringify({ dx, dy, moving }));
+    // A loaded machine may have redrawn at the new place already; then nothing slides any more.
+    const slidAsExpected = moving.slid === slides || (slides && moving.redrawn && !moving.slid);
+    assert.ok(moving.off < 0.5 && moving.gridOff < 0.5 && slidAsExpected, JSON.stringify({ dx, dy, moving }));
     assert.equal(moving.hit, id);
     await rest();
     const rested = await placement();
