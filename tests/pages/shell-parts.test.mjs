@@ -432,8 +432,14 @@ describe('background tasks', () => {
     const text = await page.evaluate(async () => {
       runTask({ label: 'Slow import' }, () => new Promise(() => {}));
       openDialog([h('h3', {}, 'Connector')]);
-      document.getElementById('dialog').close();
-      await new Promise((resolve) => setTimeout(resolve, 20));
+      const dialog = document.getElementById('dialog');
+      // The close event is a task of its own; the toast follows it.
+      const closed = new Promise((resolve) => dialog.addEventListener('close', resolve, { once: true }));
+      dialog.close();
+      await closed;
+      for (let waited = 0; !document.getElementById('toast').textContent && waited < 5000; waited += 20) {
+        await new Promise((resolve) => setTimeout(resolve, 20));
+      }
       return document.getElementById('toast').textContent;
     });
     assert.equal(text, 'Still running in the background. Follow it from the activity chip in the toolbar.Show');
