@@ -5,8 +5,7 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { chromium } from 'playwright-core';
-import { startServe } from './serve.mjs';
+import { openServedPage, startServe } from './serve.mjs';
 
 const work = mkdtempSync(join(tmpdir(), 'ruvek-diagram-'));
 let server;
@@ -21,14 +20,7 @@ const drawio = `<mxfile><diagram name="Page-1"><mxGraphModel><root><mxCell id="0
 
 before(async () => {
   server = startServe(process.env.RUVEK_PROGRAM, work);
-  const address = (await server.address).url;
-  browser = await chromium.launch({
-    executablePath: process.env.CHROMIUM_PROGRAM || '/usr/bin/chromium',
-    args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [],
-  });
-  page = await browser.newPage();
-  await page.goto(address);
-  await page.waitForSelector('body[data-ready]', { timeout: 20000 });
+  ({ browser, page } = await openServedPage(server));
 });
 
 after(async () => {

@@ -5,6 +5,7 @@
 //   ... await server.exited  -> the exit code
 import { spawn } from 'node:child_process';
 import { join } from 'node:path';
+import { chromium } from 'playwright-core';
 
 export function startServe(program, work, { timeoutMs = 20000 } = {}) {
   const child = spawn(program, ['--serve', '--port', '0'], {
@@ -28,4 +29,17 @@ export function startServe(program, work, { timeoutMs = 20000 } = {}) {
     });
   });
   return { child, exited, address };
+}
+
+// Headless Chromium on the served pages, handed back once the page has started.
+export async function openServedPage(server) {
+  const browser = await chromium.launch({
+    executablePath: process.env.CHROMIUM_PROGRAM || '/usr/bin/chromium',
+    // Chromium's own sandbox cannot start as root inside a container.
+    args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [],
+  });
+  const page = await browser.newPage();
+  await page.goto((await server.address).url);
+  await page.waitForSelector('body[data-ready]', { timeout: 20000 });
+  return { browser, page };
 }
