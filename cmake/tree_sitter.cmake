@@ -11,6 +11,11 @@ if(NOT EXISTS ${quav_tree_sitter_dir}/runtime/lib/src/lib.c)
 endif()
 
 set(quav_tree_sitter_flags -O2 -w -fPIC)
+# Grammars declare their scanner functions with empty parameter lists, which the runtime calls
+# through typed pointers: clang's function-type check would stop every Swift or Kotlin parse.
+if(CMAKE_C_COMPILER_ID STREQUAL "Clang" AND (QUAV_FUZZ OR QUAV_SANITIZE))
+  list(APPEND quav_tree_sitter_flags -fno-sanitize=function)
+endif()
 
 add_library(quav_tree_sitter_runtime STATIC ${quav_tree_sitter_dir}/runtime/lib/src/lib.c)
 target_include_directories(quav_tree_sitter_runtime
