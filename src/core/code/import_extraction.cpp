@@ -34,7 +34,11 @@ constexpr std::string_view kLuau =
     R"re(require\s*\(\s*(?:['"]([^'"]+)['"]|([A-Za-z_]\w*(?:\s*(?:\.\s*\w+|:\s*(?:WaitForChild|FindFirstChild|GetService)\(\s*['"][\w ]+['"][^)]*\)|\[\s*['"][\w ]+['"]\s*\]))+)))re";
 constexpr std::string_view kInstanceName = R"re(\.\s*(\w+)|\(\s*['"]([\w ]+)['"]|\[\s*['"]([\w ]+)['"])re";
 constexpr std::string_view kInclude = R"re((?m)^\s*#\s*include\s+"([^"]+)")re";
-constexpr std::string_view kPhp = R"re((?m)^\s*use\s+([\w\\]+)|(?:require|include)(?:_once)?\s*\(?[^;'"]*['"]([^'"]+\.php)['"])re";
+// The inclusion rule is written "(?:require|include)(?:_once)?\s*\(?[^;'"]*['"]...", but white space
+// and "(" are also in [^;'"], so the two ways of taking a run of spaces made a 200,000-space line
+// take 20 seconds (JIT does not count those steps against the match limit). Without them, and
+// with the run taken possessively (it cannot pass a quote anyway), the matches are the same.
+constexpr std::string_view kPhp = R"re((?m)^\s*use\s+([\w\\]+)|(?:require|include)(?:_once)?[^;'"]*+['"]([^'"]+\.php)['"])re";
 constexpr std::string_view kRuby = R"re((?m)^\s*(require_relative|require)\s*\(?\s*['"]([^'"]+)['"])re";
 constexpr std::string_view kSwift = R"re((?m)^\s*import\s+(\w+))re";
 constexpr std::string_view kR = R"re(source\(\s*['"]([^'"]+)['"])re";
