@@ -1,6 +1,7 @@
 #include "app/commands/table.hpp"
 
 #include "app/commands/app_commands.hpp"
+#include "app/commands/code_commands.hpp"
 #include "app/commands/dialog_commands.hpp"
 #include "app/commands/document_commands.hpp"
 #include "app/commands/draft_commands.hpp"
@@ -31,7 +32,7 @@ constexpr auto in_lookup_order(const std::array<CommandEntry, Sizes>&... groups)
     return all;
 }
 
-constexpr auto kCommands = in_lookup_order(kAppCommands, kDialogCommands, kDocumentCommands, kDraftCommands,
+constexpr auto kCommands = in_lookup_order(kAppCommands, kCodeCommands, kDialogCommands, kDocumentCommands, kDraftCommands,
                                            kEditCommands, kRecoveryCommands, kSettingsCommands);
 
 // find_command's binary search depends on the order; a name listed twice would hide one body.
