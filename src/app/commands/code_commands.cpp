@@ -4,6 +4,7 @@
 #include "app/scanned_roots.hpp"
 #include "base/file_read.hpp"
 #include "base/json/record.hpp"
+#include "base/unicode_text.hpp"
 #include "core/model/ancestry.hpp"
 #include "core/model/lookup.hpp"
 
@@ -92,15 +93,10 @@ std::expected<std::string, std::string> text_from_folder(const std::string& root
 }
 
 bool valid_utf8(std::string_view text) {
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const auto byte = static_cast<unsigned char>(text[at]);
-        std::size_t length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 0;
-        if (length == 0 || at + length > text.size()) return false;
-        for (std::size_t i = 1; i < length; ++i) {
-            if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return false;
-        }
-        at += length;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto decoded = base::decode_char(text, at);
+        if (decoded.code == base::kInvalidByte) return false;
+        at += decoded.length;
     }
     return true;
 }
