@@ -72,8 +72,6 @@ bool lies_in(const fs::path& path, const fs::path& folder) {
     return true;
 }
 
-bool valid_utf8(std::string_view text);
-
 std::expected<std::string, std::string> text_from_folder(const std::string& root, const std::string& code_path) {
     std::error_code error;
     const fs::path folder = fs::canonical(fs::path(root), error);
@@ -88,17 +86,8 @@ std::expected<std::string, std::string> text_from_folder(const std::string& root
     if (!lies_in(file, folder)) return std::unexpected("that file is outside the scanned folder");
     auto text = base::read_whole_file(file, kLargestShownFile);
     if (!text) return std::unexpected(text.error().message());
-    if (!valid_utf8(*text)) return std::unexpected("stream did not contain valid UTF-8");
+    if (!base::is_valid_utf8(*text)) return std::unexpected("stream did not contain valid UTF-8");
     return std::move(*text);
-}
-
-bool valid_utf8(std::string_view text) {
-    for (std::size_t at = 0; at < text.size();) {
-        const auto decoded = base::decode_char(text, at);
-        if (decoded.code == base::kInvalidByte) return false;
-        at += decoded.length;
-    }
-    return true;
 }
 
 } // namespace
