@@ -134,7 +134,8 @@ CommandResult code_source(CommandCall& call) {
     const auto ancestors = core::model::ancestor_ids(model, element->id);
     const std::string* root = property(*element, "code.root");
     for (std::size_t i = 0; root == nullptr && i < ancestors.size(); ++i) {
-        if (const auto* ancestor = core::model::find_element(model, ancestors[i])) root = property(*ancestor, "code.root");
+        if (const auto* ancestor = core::model::find_element(model, ancestors[i]))
+            root = property(*ancestor, "code.root");
     }
     if (root == nullptr) {
         // The built-in sample repositories exist in no folder; until they are part of this build

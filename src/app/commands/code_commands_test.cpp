@@ -31,7 +31,9 @@ core::model::Model code_model(const std::string& root, const std::string& code_p
           "properties": {{"code.path": {}, "code.line": "{}", "code.end_line": "{}"}}}},
         {{"id": "note", "kind": "service", "name": "Note"}}
       ]
-    }})", nlohmann::json(root).dump(), nlohmann::json(code_path).dump(), nlohmann::json(code_path).dump(), line, end_line));
+    }})",
+                                                          nlohmann::json(root).dump(), nlohmann::json(code_path).dump(),
+                                                          nlohmann::json(code_path).dump(), line, end_line));
     EXPECT_TRUE(model.has_value()) << (model ? "" : core::model::fmt_core_error(model.error()));
     return model ? std::move(*model) : core::model::Model{};
 }

@@ -38,14 +38,15 @@ constexpr std::string_view kInclude = R"re((?m)^\s*#\s*include\s+"([^"]+)")re";
 // and "(" are also in [^;'"], so the two ways of taking a run of spaces made a 200,000-space line
 // take 20 seconds (JIT does not count those steps against the match limit). Without them, and
 // with the run taken possessively (it cannot pass a quote anyway), the matches are the same.
-constexpr std::string_view kPhp = R"re((?m)^\s*use\s+([\w\\]+)|(?:require|include)(?:_once)?[^;'"]*+['"]([^'"]+\.php)['"])re";
+constexpr std::string_view kPhp =
+    R"re((?m)^\s*use\s+([\w\\]+)|(?:require|include)(?:_once)?[^;'"]*+['"]([^'"]+\.php)['"])re";
 constexpr std::string_view kRuby = R"re((?m)^\s*(require_relative|require)\s*\(?\s*['"]([^'"]+)['"])re";
 constexpr std::string_view kSwift = R"re((?m)^\s*import\s+(\w+))re";
 constexpr std::string_view kR = R"re(source\(\s*['"]([^'"]+)['"])re";
 
 constexpr std::array<std::string_view, kLanguageCount> kImportPatterns{
-    kPython, kScript, kScript, kScript, kCSharp, kJvm, kGoPath, kRust, kLua,
-    kLuau,   kInclude, kInclude, kPhp,  kRuby,   kJvm, kJvm,    kSwift, kR,
+    kPython, kScript,  kScript,  kScript, kCSharp, kJvm, kGoPath, kRust,  kLua,
+    kLuau,   kInclude, kInclude, kPhp,    kRuby,   kJvm, kJvm,    kSwift, kR,
 };
 
 constexpr std::string_view kCSharpNamespace = R"re((?m)^\s*namespace\s+([\w.]+))re";
@@ -54,8 +55,8 @@ constexpr std::string_view kPackage = R"re((?m)^\s*package\s+([\w.]+))re";
 
 constexpr std::string_view kNone;
 constexpr std::array<std::string_view, kLanguageCount> kPackagePatterns{
-    kNone, kNone, kNone, kNone, kCSharpNamespace, kPackage, kPackage, kNone, kNone,
-    kNone, kNone, kNone, kPhpNamespace, kNone, kPackage, kPackage, kNone, kNone,
+    kNone, kNone, kNone,         kNone, kCSharpNamespace, kPackage, kPackage, kNone, kNone, kNone,
+    kNone, kNone, kPhpNamespace, kNone, kPackage,         kPackage, kNone,    kNone,
 };
 
 // Compiled once per process; a Regex is safe to share between scanning threads.
@@ -71,7 +72,8 @@ const CompiledPatterns& patterns() {
         CompiledPatterns out;
         for (std::size_t i = 0; i < kLanguageCount; ++i) {
             out.imports[i] = compile_constant(kImportPatterns[i], "import pattern");
-            if (!kPackagePatterns[i].empty()) out.packages[i] = compile_constant(kPackagePatterns[i], "package pattern");
+            if (!kPackagePatterns[i].empty())
+                out.packages[i] = compile_constant(kPackagePatterns[i], "package pattern");
         }
         out.go_block = compile_constant(kGoBlock, "go import");
         out.instance_name = compile_constant(kInstanceName, "instance names");
@@ -108,7 +110,8 @@ void add_python(const RegexMatch& match, std::vector<std::string>& out) {
     std::size_t begin = 0;
     while (true) {
         const auto comma = names.find(',', begin);
-        const auto piece = base::trim_white_space(names.substr(begin, comma == std::string_view::npos ? names.npos : comma - begin));
+        const auto piece =
+            base::trim_white_space(names.substr(begin, comma == std::string_view::npos ? names.npos : comma - begin));
         out.push_back(std::string(*module) + std::string(piece));
         if (comma == std::string_view::npos) break;
         begin = comma + 1;

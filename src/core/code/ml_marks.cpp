@@ -114,7 +114,8 @@ std::vector<std::string> find_ml_models_in_code(std::string_view code,
         if (lowered.starts_with("name")) {
             if (!registry_checked) {
                 const std::string whole = base::to_lower(code);
-                mentions_registry = whole.find("mlflow") != std::string::npos || whole.find("register") != std::string::npos;
+                mentions_registry =
+                    whole.find("mlflow") != std::string::npos || whole.find("register") != std::string::npos;
                 registry_checked = true;
             }
             if (!mentions_registry) return;

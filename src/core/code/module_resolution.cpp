@@ -116,8 +116,7 @@ std::vector<std::uint64_t> ModuleResolver::package_files_defining(Language langu
 std::vector<std::uint64_t> ModuleResolver::go_package_files(std::string_view suffix) const {
     std::vector<std::uint64_t> out;
     for (const auto& [directory, positions] : files_by_directory_) {
-        const bool matches = directory == suffix || (directory.size() > suffix.size() &&
-                                                     directory.ends_with(suffix) &&
+        const bool matches = directory == suffix || (directory.size() > suffix.size() && directory.ends_with(suffix) &&
                                                      directory[directory.size() - suffix.size() - 1] == '/');
         if (!matches) continue;
         for (const auto position : positions) {
@@ -203,7 +202,8 @@ std::vector<std::uint64_t> ModuleResolver::resolve_module_path(std::uint64_t fil
         std::string path;
         if (text.size() >= 9 && starts_with(text, "instance:")) path = text.substr(9);
         else if (starts_with(text, ".")) path = in_dir(text);
-        else if (starts_with(text, "@") && text.find('/') != std::string_view::npos) path = text.substr(text.find('/') + 1);
+        else if (starts_with(text, "@") && text.find('/') != std::string_view::npos)
+            path = text.substr(text.find('/') + 1);
         else path = text;
         return first_matching_file({path + ".luau", path + "/init.luau", path + ".lua", path + "/init.lua"});
     }

@@ -13,10 +13,9 @@ namespace quav::core::code {
 namespace {
 
 constexpr std::array<std::string_view, 24> kSkippedFolders{
-    "bin",         "obj",          "dist",          "target",   "build",  "out",     "node_modules", "vendor",
-    "site-packages", "venv",       ".venv",         "env",      "__pycache__", ".mypy_cache", ".pytest_cache",
-    "coverage",    ".next",        ".gradle",       ".terraform", ".git", ".idea",   ".vs",          ".vscode",
-    "migrations",
+    "bin",           "obj",     "dist",       "target", "build",       "out",         "node_modules",  "vendor",
+    "site-packages", "venv",    ".venv",      "env",    "__pycache__", ".mypy_cache", ".pytest_cache", "coverage",
+    ".next",         ".gradle", ".terraform", ".git",   ".idea",       ".vs",         ".vscode",       "migrations",
 };
 
 // Text of a name with every invalid UTF-8 sequence replaced by U+FFFD.
@@ -41,7 +40,7 @@ enum class EntryKind { folder, file, other };
 
 EntryKind kind_of(int folder_descriptor, const Entry& entry) {
     // lstat, never stat: a link reports itself, not what it points at.
-    struct stat facts {};
+    struct stat facts{};
     if (::fstatat(folder_descriptor, entry.name.c_str(), &facts, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::other;
     if (S_ISDIR(facts.st_mode)) return EntryKind::folder;
     if (S_ISREG(facts.st_mode)) return EntryKind::file;
@@ -57,7 +56,8 @@ bool is_test_path(std::string_view relative_path) {
     while (true) {
         const auto slash = rest.find('/');
         const std::string_view part = rest.substr(0, slash);
-        if (part == "test" || part == "tests" || part == "spec" || part == "testdata" || part == "__tests__") return true;
+        if (part == "test" || part == "tests" || part == "spec" || part == "testdata" || part == "__tests__")
+            return true;
         if (slash == std::string_view::npos) {
             last = part;
             break;
@@ -124,12 +124,13 @@ void collect_source_files(const std::filesystem::path& root, const std::filesyst
         if (options.skip_tests && is_test_path(relative_slash_path(root, path))) continue;
         // The size of the entry itself (lstat): a file replaced by a link since the listing was
         // read reports the link, and is then left out.
-        struct stat facts {};
+        struct stat facts{};
         if (::fstatat(descriptor, entry.name.c_str(), &facts, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(facts.st_mode)) {
             continue;
         }
         if (static_cast<std::uintmax_t>(facts.st_size) > kLargestSourceFile) {
-            skipped.push_back("Skipped " + relative_slash_path(root, path) + " (larger than 512 KB, probably generated).");
+            skipped.push_back("Skipped " + relative_slash_path(root, path) +
+                              " (larger than 512 KB, probably generated).");
             continue;
         }
         files.push_back(path);

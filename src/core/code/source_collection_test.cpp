@@ -67,9 +67,10 @@ TEST_F(SourceCollection, LeavesOutMinifiedAndDeclarationFilesComparedWithCase) {
 }
 
 TEST_F(SourceCollection, LeavesOutTestsOnlyWhenAsked) {
-    const std::vector<std::string> tests{"tests/test_api.py", "pkg/api_test.go", "src/Cart.spec.ts",
-                                         "web/__tests__/cart.js", "ClaimServiceTests.cs",
-                                         "src/test/java/LoanServiceTest.java", "Tests/a.py", "SPEC/b.rb"};
+    const std::vector<std::string> tests{"tests/test_api.py",    "pkg/api_test.go",
+                                         "src/Cart.spec.ts",     "web/__tests__/cart.js",
+                                         "ClaimServiceTests.cs", "src/test/java/LoanServiceTest.java",
+                                         "Tests/a.py",           "SPEC/b.rb"};
     for (const auto& path : tests) write(path);
     write("src/contest.py");
     EXPECT_EQ(collect(true), (std::vector<std::string>{"src/contest.py"}));

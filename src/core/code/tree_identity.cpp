@@ -45,7 +45,8 @@ void move_tree_ids(merge::ImportResult& import, std::string_view from, std::stri
     }
     for (auto& id : import.scope_ids) move_id(id, from_package, to_package);
     for (auto& view : import.views) {
-        if (view.id == std::string(kViewPrefix) + std::string(from)) view.id = std::string(kViewPrefix) + std::string(to);
+        if (view.id == std::string(kViewPrefix) + std::string(from))
+            view.id = std::string(kViewPrefix) + std::string(to);
         for (auto& id : view.element_ids) move_id(id, from_package, to_package);
     }
 }

@@ -1,6 +1,5 @@
 #include "core/code/tree_identity.hpp"
 
-
 #include <gtest/gtest.h>
 
 namespace quav::core::code {
