@@ -66,11 +66,6 @@ quav_grammar(r r/src)
 add_library(quav_tree_sitter INTERFACE)
 target_link_libraries(quav_tree_sitter INTERFACE quav_tree_sitter_runtime ${quav_grammar_libraries})
 
-# Tag predicates (#match?, #strip!) are regular expressions, read with PCRE2.
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(quav_pcre2 REQUIRED IMPORTED_TARGET libpcre2-8)
-target_link_libraries(quav_tree_sitter INTERFACE PkgConfig::quav_pcre2)
-
 # The grammars' own tags and locals queries, compiled into the program as texts so the scan
 # needs no files at run time. Written at configure time, and again whenever setup unpacks a
 # different version.

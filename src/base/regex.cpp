@@ -3,13 +3,15 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <algorithm>
+
 namespace quav::base {
 namespace {
 
 // Generous for the line-oriented patterns we run (a 512 KB one-line file stays far below it),
 // small enough that catastrophic backtracking on a hostile file ends within milliseconds.
 constexpr std::uint32_t kMatchLimit = 2'000'000;
-constexpr std::uint32_t kDepthLimit = 5'000;
+constexpr std::uint32_t kDepthLimit = 10'000;
 constexpr std::size_t kJitStackMax = 1 << 20;
 
 // A match context and JIT stack per thread: the compiled pattern is shared between threads, but
@@ -48,6 +50,15 @@ void fill_match(std::string_view text, pcre2_match_data* data, int count, RegexM
     match.start = ovector[0];
 }
 
+// After an empty match the search steps over one whole UTF-8 character, so no match starts
+// inside it and the loop always moves on.
+std::size_t next_search_start(std::string_view text, std::size_t start, std::size_t end) {
+    if (end > start) return end;
+    std::size_t offset = end + 1;
+    while (offset < text.size() && (static_cast<unsigned char>(text[offset]) & 0xC0) == 0x80) ++offset;
+    return offset;
+}
+
 } // namespace
 
 struct Regex::Compiled {
@@ -55,17 +66,13 @@ struct Regex::Compiled {
     ~Compiled() { pcre2_code_free(code); }
 };
 
-Regex::Regex(std::unique_ptr<Compiled> compiled) : compiled_(std::move(compiled)) {}
-Regex::Regex(Regex&&) noexcept = default;
-Regex& Regex::operator=(Regex&&) noexcept = default;
-Regex::~Regex() = default;
-
-std::expected<Regex, std::string> Regex::compile(std::string_view pattern) {
+std::expected<Regex, std::string> Regex::compile(std::string_view pattern, RegexOptions options) {
     int error_code = 0;
     PCRE2_SIZE error_offset = 0;
-    pcre2_code* code =
-        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                      PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF, &error_code, &error_offset, nullptr);
+    std::uint32_t flags = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF;
+    if (options.dollar_end_only) flags |= PCRE2_DOLLAR_ENDONLY;
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), flags, &error_code,
+                                     &error_offset, nullptr);
     if (code == nullptr) {
         PCRE2_UCHAR buffer[256];
         pcre2_get_error_message(error_code, buffer, sizeof buffer);
@@ -74,7 +81,7 @@ std::expected<Regex, std::string> Regex::compile(std::string_view pattern) {
     }
     // Without JIT (an unsupported processor) the interpreter gives the same answers, only slower.
     pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
-    auto compiled = std::make_unique<Compiled>();
+    auto compiled = std::make_shared<Compiled>();
     compiled->code = code;
     return Regex(std::move(compiled));
 }
@@ -95,15 +102,31 @@ void Regex::for_each_match(std::string_view text, const std::function<void(const
         const std::size_t start = ovector[0];
         const std::size_t end = ovector[1];
         visit(match);
-        if (end > start) {
-            offset = end;
-            continue;
-        }
-        // An empty match: step over one whole UTF-8 character so no match starts inside it.
-        offset = end + 1;
-        while (offset < text.size() && (static_cast<unsigned char>(text[offset]) & 0xC0) == 0x80) ++offset;
+        offset = next_search_start(text, start, end);
     }
     pcre2_match_data_free(data);
+}
+
+bool Regex::matches_somewhere(std::string_view text) const {
+    pcre2_match_data* data = pcre2_match_data_create_from_pattern(compiled_->code, nullptr);
+    if (data == nullptr) return false;
+    const int count = pcre2_match(compiled_->code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, data,
+                                  thread_context());
+    pcre2_match_data_free(data);
+    return count > 0;
+}
+
+std::string Regex::remove_all(std::string_view text) const {
+    std::string out;
+    std::size_t kept_from = 0;
+    for_each_match(text, [&](const RegexMatch& match) {
+        const std::size_t start = match.start;
+        const std::size_t end = start + match.groups[0]->size();
+        out.append(text.substr(kept_from, start - kept_from));
+        kept_from = end;
+    });
+    out.append(text.substr(std::min(kept_from, text.size())));
+    return out;
 }
 
 std::optional<RegexMatch> Regex::first_match(std::string_view text) const {

@@ -1,5 +1,5 @@
-// Regular expressions over UTF-8 text, for patterns that read names, imports and markers out of
-// files the user hands us. PCRE2 in UTF and UCP mode, so "\w", "\s" and "\b" know Unicode as the
+// Regular expressions over UTF-8 text, for patterns that read names, imports, markers, tag
+// predicates and diagram statements out of files the user hands us. PCRE2 in UTF and UCP mode, so "\w", "\s" and "\b" know Unicode as the
 // patterns expect; compiled once and JIT-compiled where the processor allows.
 //
 // The text is outside input: a pattern that backtracks badly on it must not hang a scan or blow
@@ -29,25 +29,29 @@ struct RegexMatch {
     }
 };
 
+struct RegexOptions {
+    // "$" matches only at the very end, never before a final line feed (statement readers).
+    bool dollar_end_only = false;
+};
+
+// Copies share the compiled pattern; matching from several threads at once is safe.
 class Regex {
 public:
     // The compile error as PCRE2 words it, with the offset in the pattern.
-    [[nodiscard]] static std::expected<Regex, std::string> compile(std::string_view pattern);
+    [[nodiscard]] static std::expected<Regex, std::string> compile(std::string_view pattern, RegexOptions options = {});
 
     // Every non-overlapping match, left to right; after an empty match the search moves on by one
     // character. Stops at the first limit hit.
     void for_each_match(std::string_view text, const std::function<void(const RegexMatch&)>& visit) const;
     [[nodiscard]] std::optional<RegexMatch> first_match(std::string_view text) const;
-    [[nodiscard]] bool matches_somewhere(std::string_view text) const { return first_match(text).has_value(); }
-
-    Regex(Regex&&) noexcept;
-    Regex& operator=(Regex&&) noexcept;
-    ~Regex();
+    [[nodiscard]] bool matches_somewhere(std::string_view text) const;
+    // Every match removed, as a global replace with the empty text; what follows a limit hit stays.
+    [[nodiscard]] std::string remove_all(std::string_view text) const;
 
 private:
     struct Compiled;
-    explicit Regex(std::unique_ptr<Compiled> compiled);
-    std::unique_ptr<Compiled> compiled_;
+    explicit Regex(std::shared_ptr<const Compiled> compiled) : compiled_(std::move(compiled)) {}
+    std::shared_ptr<const Compiled> compiled_;
 };
 
 } // namespace quav::base

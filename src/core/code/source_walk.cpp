@@ -1,13 +1,14 @@
 #include "core/code/source_walk.hpp"
 
+#include "base/regex.hpp"
 #include "base/unicode_text.hpp"
 #include "core/code/code_text.hpp"
 #include "core/code/definition_details.hpp"
 #include "core/code/grammar.hpp"
+#include "core/code/import_extraction.hpp"
 #include "core/code/local_names.hpp"
 #include "core/code/parse_state.hpp"
 #include "core/code/receiver_words.hpp"
-#include "core/code/text_pattern.hpp"
 
 #include <algorithm>
 #include <map>
@@ -268,9 +269,11 @@ void make_lua_tables(std::vector<Definition>& definitions, std::string_view text
         if (definition.container) containers.insert(*definition.container);
     std::map<std::string, std::vector<std::string>, std::less<>> bases;
     static const auto pattern =
-        TextPattern::compile(R"((\w+)\s*=\s*setmetatable\(\s*\{\s*\}\s*,\s*\{\s*__index\s*=\s*(\w+))");
+        base::Regex::compile(R"((\w+)\s*=\s*setmetatable\(\s*\{\s*\}\s*,\s*\{\s*__index\s*=\s*(\w+))");
     if (pattern) {
-        for (const auto& groups : pattern->all_matches(text)) bases[std::string(groups[1])].emplace_back(groups[2]);
+        pattern->for_each_match(text, [&](const base::RegexMatch& match) {
+            bases[std::string(*match.group(1))].emplace_back(*match.group(2));
+        });
     }
     for (auto& definition : definitions) {
         if (definition.category != DefinitionCategory::variable_like || definition.kind != "variable") continue;
@@ -447,6 +450,8 @@ std::optional<FileIndex> parse_source_file(ParseContext& context, std::string_vi
     index.path = std::string(path);
     index.language = language;
     index.line_count = count_lines(text);
+    index.imports = extract_imports(language, text);
+    index.package = extract_package(language, text);
     std::vector<PendingReference> references;
     if (prepared.tags) add_tag_definitions(*prepared.tags, state, tree, language, text, index, references);
     add_variable_definitions(prepared, tree, text, index);

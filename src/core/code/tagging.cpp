@@ -53,8 +53,9 @@ std::optional<TextPredicate> text_predicate(const std::vector<PredicateStep>& ca
     if (name == "match?" || name == "not-match?") {
         if (call[2].is_capture) return std::nullopt;
         predicate.op = name == "match?" ? Op::match : Op::not_match;
-        predicate.pattern = TextPattern::compile(call[2].text);
-        if (!predicate.pattern) return std::nullopt;
+        auto pattern = base::Regex::compile(call[2].text);
+        if (!pattern) return std::nullopt;
+        predicate.pattern = std::move(*pattern);
         return predicate;
     }
     if (name == "any-of?" || name == "not-any-of?") {
@@ -83,8 +84,8 @@ bool holds(const TextPredicate& predicate, std::string_view value, const TSQuery
         }
         return predicate.op == Op::eq ? equal : !equal;
     }
-    case Op::match: return predicate.pattern->matches(value);
-    case Op::not_match: return !predicate.pattern->matches(value);
+    case Op::match: return predicate.pattern->matches_somewhere(value);
+    case Op::not_match: return !predicate.pattern->matches_somewhere(value);
     case Op::any_of:
     case Op::not_any_of: {
         const bool found = std::ranges::find(predicate.values, value) != predicate.values.end();
@@ -187,7 +188,7 @@ std::unique_ptr<TagsConfiguration> TagsConfiguration::build(const TSLanguage* gr
             if (call.empty() || call[0].is_capture) continue;
             const std::string& op = call[0].text;
             if (op == "strip!" && call.size() == 3 && !call[2].is_capture) {
-                info.doc_strip = TextPattern::compile(call[2].text);
+                if (auto strip = base::Regex::compile(call[2].text)) info.doc_strip = std::move(*strip);
             } else if ((op == "select-adjacent!" || op == "set-adjacent!") && call.size() == 3 && call[2].is_capture) {
                 info.docs_adjacent_capture = call[2].capture;
             } else if (op == "is-not?" && call.size() == 2 && call[1].text == "local") {

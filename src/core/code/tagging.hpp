@@ -7,7 +7,7 @@
 // the lower pattern winning; tags yielded in name order. Included only by the walk's files.
 #pragma once
 
-#include "core/code/text_pattern.hpp"
+#include "base/regex.hpp"
 
 #include <tree_sitter/api.h>
 
@@ -39,11 +39,11 @@ struct TextPredicate {
     // A second capture to compare with, else the texts below.
     std::optional<std::uint32_t> other_capture;
     std::vector<std::string> values;
-    std::optional<TextPattern> pattern;
+    std::optional<base::Regex> pattern;
 };
 
 struct TagPattern {
-    std::optional<TextPattern> doc_strip;
+    std::optional<base::Regex> doc_strip;
     std::optional<std::uint32_t> docs_adjacent_capture;
     bool name_must_be_non_local = false;
     bool local_scope_inherits = true;
