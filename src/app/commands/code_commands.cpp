@@ -1,10 +1,13 @@
 #include "app/commands/code_commands.hpp"
 
+#include "app/commands/import_tail.hpp"
 #include "app/data_folders.hpp"
 #include "app/scanned_roots.hpp"
 #include "base/file_read.hpp"
 #include "base/json/record.hpp"
 #include "base/unicode_text.hpp"
+#include "core/code/scan_pipeline.hpp"
+#include "core/code/tree_identity.hpp"
 #include "core/model/ancestry.hpp"
 #include "core/model/lookup.hpp"
 
@@ -30,6 +33,10 @@ struct CodeSourceReply {
     std::string text;
 };
 
+struct CodeScanRequest {
+    core::code::ScanOptions options;
+};
+
 struct RepoCacheInfo {
     std::uint64_t repositories = 0;
     std::uint64_t bytes = 0;
@@ -38,6 +45,31 @@ struct RepoCacheInfo {
 const json::RecordDesc& json_record(const CodeSourceRequest*) {
     static const json::RecordDesc desc = json::make_record(
         "CodeSourceRequest", {json::field<&CodeSourceRequest::element>("element", json::Need::required)});
+    return desc;
+}
+
+} // namespace
+} // namespace quav::app::commands
+
+namespace quav::core::code {
+// Read by position in this order when the pages send the array form.
+const base::json::RecordDesc& json_record(const ScanOptions*) {
+    namespace json = base::json;
+    static const json::RecordDesc desc = json::make_record(
+        "ScanOptions", {json::field<&ScanOptions::path>("path", json::Need::required),
+                        json::field<&ScanOptions::name>("name", json::Need::optional),
+                        json::field<&ScanOptions::max_files>("max_files", json::Need::defaulted),
+                        json::field<&ScanOptions::skip_tests>("skip_tests", json::Need::defaulted)});
+    return desc;
+}
+} // namespace quav::core::code
+
+namespace quav::app::commands {
+namespace {
+
+const json::RecordDesc& json_record(const CodeScanRequest*) {
+    static const json::RecordDesc desc = json::make_record(
+        "CodeScanRequest", {json::field<&CodeScanRequest::options>("options", json::Need::required)});
     return desc;
 }
 
@@ -120,6 +152,50 @@ std::string source_lines(std::string_view text, std::uint64_t first, std::option
         ++number;
     }
     return out;
+}
+
+std::expected<core::code::CodeScanResult, std::string> run_code_scan(const core::code::ScanOptions& options,
+                                                                     const core::code::ProgressReport& progress) {
+    auto prepared = TRY(core::code::prepare_code_scan(options, progress));
+    progress("Parsing " + std::to_string(prepared.files.size()) + " files\u2026");
+    auto result = core::code::scan_sources(prepared.name, prepared.files, progress);
+    auto& warnings = result.stats.warnings;
+    warnings.insert(warnings.begin(), std::make_move_iterator(prepared.skipped.begin()),
+                    std::make_move_iterator(prepared.skipped.end()));
+    if (!result.import.elements.empty())
+        result.import.elements.front().properties["code.root"] = prepared.root.string();
+    // The source viewer shows files only under folders this installation scanned; a folder that
+    // cannot be recorded still maps, its source just cannot be shown.
+    std::error_code error;
+    if (const auto canonical = fs::canonical(prepared.root, error); !error) (void)remember_scanned_root(canonical);
+    return result;
+}
+
+CommandResult code_scan(CommandCall& call) {
+    const auto request = TRY(call.request<CodeScanRequest>());
+    AppHandle& app = call.app;
+    const core::code::ProgressReport progress = [&app](const std::string& text) {
+        std::string payload;
+        json::append_string(payload, text);
+        app.emit("connector-progress", std::move(payload));
+    };
+    auto scanned = TRY(run_code_scan(request.options, progress));
+    progress("Adding to the model\u2026");
+    const std::string root = scanned.import.elements.empty() ? std::string()
+                                                              : *property(scanned.import.elements.front(), "code.root");
+    auto merged = TRY(merge_import_locked(
+        call.states, std::move(scanned.import), scanned.stats.warnings,
+        [&root](const core::model::Model& model, core::merge::ImportResult& import) {
+            (void)core::code::separate_same_named_tree(model, import, root);
+        }));
+    json::Writer writer;
+    writer.begin_object();
+    writer.key("imported");
+    write_merged_import(writer, merged);
+    writer.key("stats");
+    json::write(writer, scanned.stats);
+    writer.end_object();
+    return writer.take();
 }
 
 CommandResult code_source(CommandCall& call) {

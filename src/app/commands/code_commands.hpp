@@ -2,6 +2,9 @@
 #pragma once
 
 #include "app/commands/command.hpp"
+#include "core/code/code_index.hpp"
+#include "core/code/scan_options.hpp"
+#include "core/code/scan_preparation.hpp"
 
 #include <array>
 #include <cstdint>
@@ -18,11 +21,21 @@ namespace quav::app::commands {
 // Deletes the cache folder; null.
 [[nodiscard]] CommandResult repo_cache_clear(CommandCall& call);
 
+// `options` (ScanOptions, as an object or as the array [path, name, max_files, skip_tests]): the
+// folder's code mapped into the open model; progress goes out as "connector-progress".
+[[nodiscard]] CommandResult code_scan(CommandCall& call);
+
 inline constexpr std::array kCodeCommands{
+    CommandEntry{"code_scan", Runs::async, code_scan},
     CommandEntry{"code_source", Runs::sync, code_source},
     CommandEntry{"repo_cache_info", Runs::sync, repo_cache_info},
     CommandEntry{"repo_cache_clear", Runs::sync, repo_cache_clear},
 };
+
+// The blocking half of a folder scan: files collected and read, parsed and mapped, the notes of
+// what was left out ahead of the scan's warnings, and code.root on the tree's package.
+[[nodiscard]] std::expected<core::code::CodeScanResult, std::string>
+run_code_scan(const core::code::ScanOptions& options, const core::code::ProgressReport& progress);
 
 [[nodiscard]] std::expected<std::filesystem::path, std::string> repo_cache_dir();
 // Sizes from the listing (lstat): links count their own size and are never followed.

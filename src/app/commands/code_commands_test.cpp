@@ -3,6 +3,8 @@
 #include "app/app_test_support.hpp"
 #include "app/commands/dispatch_test_support.hpp"
 #include "app/scanned_roots.hpp"
+#include "base/json/record.hpp"
+#include "core/model/lookup.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,8 @@ namespace fs = std::filesystem;
 using testing::App;
 using testing::call;
 using testing::call_ok;
+using testing::keys_of;
+namespace json = base::json;
 
 // A code map of one package with one function, scanned from `root`, the function at `code_path`.
 core::model::Model code_model(const std::string& root, const std::string& code_path, const std::string& line = "10",
@@ -92,6 +96,63 @@ TEST_F(CodeSource, RefusesFoldersNotScannedHereAndFilesOutsideTheFolder) {
     for (const auto& c : cases) {
         EXPECT_EQ(source_error(code_model(c.root, c.code_path), c.element), c.message) << c.code_path;
     }
+}
+
+class CodeScan : public CodeSource {};
+
+TEST_F(CodeScan, MapsTheFolderIntoTheModelAndRemembersItsRoot) {
+    std::ofstream(folder_ / "src/orders.py") << "from src.app import run\n\ndef total(items):\n    return len(items)\n\n"
+                                                "def report():\n    return total([])\n";
+    App app(core::model::Model{});
+    // Both forms of the options: an object, and the array [path, name, max_files, skip_tests].
+    const auto reply = call_ok(app.dispatcher, "code_scan",
+                               fmt::format(R"({{"options":[{},"Shop API",5000,false]}})",
+                                           nlohmann::json(folder_.string()).dump()));
+    EXPECT_EQ(keys_of(reply), (std::vector<std::string>{"imported", "stats"}));
+    EXPECT_EQ(keys_of(reply["imported"]), (std::vector<std::string>{"snapshot", "summary", "stats", "files"}));
+    EXPECT_EQ(reply["stats"]["files"], 2);
+    EXPECT_EQ(reply["stats"]["calls"], 1);
+    EXPECT_EQ(reply["stats"]["imports"], 1);
+    EXPECT_EQ(reply["stats"]["languages"].dump(), R"({"Python":2})");
+    {
+        auto document = app.states.document.lock();
+        const auto* package = core::model::find_element(document->model, "src:shop-api");
+        ASSERT_NE(package, nullptr);
+        EXPECT_EQ(package->properties.at("code.root"), folder_.string());
+        EXPECT_NE(core::model::find_element(document->model, "src:shop-api/src/orders.py#report"), nullptr);
+    }
+    // The folder is now one this installation scanned, so its source can be shown.
+    const auto source = call_ok(app.dispatcher, "code_source", R"({"element":"src:shop-api/src/orders.py#total"})");
+    EXPECT_EQ(source["text"], "def total(items):\n    return len(items)");
+
+    const auto again = call_ok(app.dispatcher, "code_scan",
+                               fmt::format(R"({{"options":{{"path":{},"name":"Shop API"}}}})",
+                                           nlohmann::json(folder_.string()).dump()));
+    EXPECT_EQ(again["stats"]["files"], 2);
+
+    EXPECT_EQ(call(app.dispatcher, "code_scan", R"({"options":{"path":"  /no/such/folder "}})").body,
+              "/no/such/folder is not a folder");
+    EXPECT_FALSE(call(app.dispatcher, "code_scan", R"({"options":{}})").ok);
+}
+
+// The installed Python library: every file read except the generated topics table, the two file
+// links left unread, and nothing that fails to parse.
+TEST(CodeScanCorpus, PythonLibrary) {
+    const fs::path library = "/usr/lib/python3.11";
+    if (!fs::is_directory(library)) GTEST_SKIP() << "no " << library;
+    std::vector<std::string> progress;
+    auto result = run_code_scan({.path = library.string(), .name = std::nullopt, .skip_tests = false, .max_files = 5000},
+                                [&](const std::string& text) { progress.push_back(text); });
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(result->stats.files, 664u);
+    EXPECT_EQ(json::to_text(result->stats.languages, json::Layout::compact), R"({"C":1,"Python":663})");
+    ASSERT_FALSE(result->stats.warnings.empty());
+    EXPECT_EQ(result->stats.warnings.front(), "Skipped pydoc_data/topics.py (larger than 512 KB, probably generated).");
+    for (const auto& warning : result->stats.warnings) EXPECT_FALSE(warning.starts_with("Could not parse")) << warning;
+    ASSERT_GE(progress.size(), 3u);
+    EXPECT_EQ(progress.front(), "Finding source files\u2026");
+    EXPECT_EQ(progress[1], "Parsing 664 files\u2026");
+    EXPECT_EQ(progress.back(), "Linking calls, imports and inheritance\u2026");
 }
 
 TEST(SourceLines, TakesAtMost400LinesFromAReadableFirstLine) {
