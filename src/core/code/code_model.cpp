@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <tuple>
@@ -283,6 +284,27 @@ private:
                !definition.signature.starts_with("local ");
     }
 
+    // A name after a qualifier: a receiver word means the user's own class, a class name that class;
+    // anything else is taken for a module alias, and failing that for the one member of that name.
+    std::vector<DefinitionKey> qualified_targets(std::uint64_t f, const std::string& qualifier, const std::string& name,
+                                                 DefinitionCategory category, std::optional<DefinitionKey> own_class,
+                                                 const std::vector<DefinitionKey>& candidates,
+                                                 const std::function<bool(DefinitionKey)>& is_member) const {
+        if (is_receiver(index_.files[f].language, qualifier)) {
+            if (!own_class) return {};
+            return find_members(index_, *own_class, name, category);
+        }
+        if (const auto named = resolve_class(index_, qualifier, f)) return find_members(index_, *named, name, category);
+        const auto modules = modules_named(index_, f, qualifier);
+        auto targets = keys_where(candidates, [&](DefinitionKey key) {
+            return in_files(modules, key.file) && !index_.definition(key).parent && !index_.owners.contains(key);
+        });
+        if (!targets.empty()) return targets;
+        auto members = keys_where(candidates, is_member);
+        if (members.size() == 1) return members;
+        return {};
+    }
+
     void link_call(std::uint64_t f, const CallSite& call) {
         const Language language = index_.files[f].language;
         const std::optional<DefinitionKey> caller =
@@ -300,22 +322,8 @@ private:
         std::vector<DefinitionKey> targets;
         bool final_targets = false;
         if (call.receiver) {
-            if (is_receiver(language, *call.receiver)) {
-                if (own_class) targets = find_members(index_, *own_class, call.name, DefinitionCategory::function_like);
-            } else if (const auto named = resolve_class(index_, *call.receiver, f)) {
-                targets = find_members(index_, *named, call.name, DefinitionCategory::function_like);
-            } else {
-                const auto modules = modules_named(index_, f, *call.receiver);
-                targets = keys_where(functions, [&](DefinitionKey key) {
-                    return in_files(modules, key.file) && !index_.definition(key).parent && !index_.owners.contains(key);
-                });
-                if (targets.empty()) {
-                    auto methods = keys_where(functions, [&](DefinitionKey key) {
-                        return enclosing_class(index_, key).has_value();
-                    });
-                    if (methods.size() == 1) targets = std::move(methods);
-                }
-            }
+            targets = qualified_targets(f, *call.receiver, call.name, DefinitionCategory::function_like, own_class,
+                                        functions, [&](DefinitionKey key) { return enclosing_class(index_, key).has_value(); });
         } else {
             if (has_implicit_receiver(language) && own_class) {
                 targets = find_members(index_, *own_class, call.name, DefinitionCategory::function_like);
@@ -352,22 +360,10 @@ private:
         std::vector<DefinitionKey> targets;
         bool final_targets = false;
         if (use.qualifier) {
-            if (is_receiver(language, *use.qualifier)) {
-                if (own_class) targets = find_members(index_, *own_class, use.name, DefinitionCategory::variable_like);
-            } else if (const auto named = resolve_class(index_, *use.qualifier, f)) {
-                targets = find_members(index_, *named, use.name, DefinitionCategory::variable_like);
-            } else {
-                const auto modules = modules_named(index_, f, *use.qualifier);
-                targets = keys_where(variables, [&](DefinitionKey key) {
-                    return in_files(modules, key.file) && !index_.definition(key).parent && !index_.owners.contains(key);
-                });
-                if (targets.empty()) {
-                    auto members = keys_where(variables, [&](DefinitionKey key) {
-                        return index_.definition(key).parent.has_value() || index_.owners.contains(key);
-                    });
-                    if (members.size() == 1) targets = std::move(members);
-                }
-            }
+            targets = qualified_targets(f, *use.qualifier, use.name, DefinitionCategory::variable_like, own_class,
+                                        variables, [&](DefinitionKey key) {
+                                            return index_.definition(key).parent.has_value() || index_.owners.contains(key);
+                                        });
         } else {
             if (has_implicit_receiver(language) && own_class) {
                 targets = find_members(index_, *own_class, use.name, DefinitionCategory::variable_like);
