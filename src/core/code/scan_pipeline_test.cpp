@@ -182,3 +182,18 @@ TEST(CodeMap, MachineLearningRoleAndModelsOnFunctions) {
 
 } // namespace
 } // namespace quav::core::code
+
+namespace quav::core::code {
+namespace {
+
+// A generated one-line file just under the collection limit, full of model assignments: every
+// pattern over it is bounded, so the scan completes and marks what it can.
+TEST(CodeMap, AHalfMegabyteOneLineModelFileCompletes) {
+    std::string line = "def f(): ";
+    while (line.size() < 500 * 1024) line += "model='m' if model= ";
+    const auto result = scan({{"gen.py", line}});
+    EXPECT_EQ(result.stats.files, 1u);
+}
+
+} // namespace
+} // namespace quav::core::code
