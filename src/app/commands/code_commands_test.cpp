@@ -146,6 +146,10 @@ TEST(CodeScanCorpus, PythonLibrary) {
     ASSERT_TRUE(result.has_value()) << result.error();
     EXPECT_EQ(result->stats.files, 664u);
     EXPECT_EQ(json::to_text(result->stats.languages, json::Layout::compact), R"({"C":1,"Python":663})");
+    // Python's own ast module counts 2,451 class and 14,622 function definitions in the same
+    // library (python3 -c over ast.walk); the tags must stay within half a percent of it.
+    EXPECT_NEAR(static_cast<double>(result->stats.classes), 2451.0, 2451 * 0.005);
+    EXPECT_NEAR(static_cast<double>(result->stats.functions), 14622.0, 14622 * 0.005);
     ASSERT_FALSE(result->stats.warnings.empty());
     EXPECT_EQ(result->stats.warnings.front(), "Skipped pydoc_data/topics.py (larger than 512 KB, probably generated).");
     for (const auto& warning : result->stats.warnings) EXPECT_FALSE(warning.starts_with("Could not parse")) << warning;
