@@ -1,0 +1,218 @@
+#include "core/code/sample_repositories.hpp"
+
+#include "core/code/code_text.hpp"
+#include "core/code/scan_pipeline.hpp"
+
+#include <array>
+
+namespace quav::core::code {
+namespace {
+
+constexpr std::array kOrderService{
+    SampleFile{"orders/api.py", R"py("""HTTP handlers."""
+from .service import OrderService
+
+service = OrderService("sqlite:///orders.db")
+
+
+def post_order(request):
+    body = request.json
+    order = service.place_order(body["customer"], body["lines"], body.get("priority", False))
+    return {"id": order.id, "total": order.total()}
+
+
+def delete_order(request):
+    order_id = request.args["id"]
+    return service.cancel_order(order_id)
+)py"},
+    SampleFile{"orders/config.py", R"py("""Settings shared by the order modules."""
+MAX_RETRIES = 3
+TAX_RATE = 0.2
+DEFAULT_CURRENCY = "USD"
+)py"},
+    SampleFile{"orders/db.py", R"py("""Database access."""
+OPEN_CONNECTIONS = 0
+
+
+class Database:
+    """A connection to the order database."""
+
+    def __init__(self, url):
+        self.url = url
+
+    def connect(self):
+        global OPEN_CONNECTIONS
+        OPEN_CONNECTIONS += 1
+        return self.url
+
+    def execute(self, sql, params=None):
+        connection = self.connect()
+        return run_query(connection, sql, params)
+
+
+def run_query(url, sql, params):
+    return [url, sql, params]
+)py"},
+    SampleFile{"orders/models.py", R"py("""Orders and their line items."""
+from .config import TAX_RATE, DEFAULT_CURRENCY
+
+
+class LineItem:
+    def __init__(self, sku, price, quantity):
+        self.sku = sku
+        self.price = price
+        self.quantity = quantity
+
+    def subtotal(self):
+        return self.price * self.quantity
+
+
+class Order:
+    """An order: new, then placed, then shipped or cancelled."""
+
+    def __init__(self, customer_id):
+        self.customer_id = customer_id
+        self.currency = DEFAULT_CURRENCY
+        self.items = []
+
+    def add_item(self, sku, price, quantity):
+        item = LineItem(sku, price, quantity)
+        self.items.append(item)
+
+    def total(self):
+        net = sum(item.subtotal() for item in self.items)
+        return net * (1 + TAX_RATE)
+
+
+class PriorityOrder(Order):
+    """An order shipped first, for a fixed fee."""
+
+    def total(self):
+        fee = 5
+        return super().total() + fee
+)py"},
+    SampleFile{"orders/notifications.py", R"py("""Messages to customers."""
+SENT_COUNT = 0
+
+
+def notify(order, event):
+    global SENT_COUNT
+    SENT_COUNT += 1
+    send_email(order.customer_id, "Your order is " + event)
+
+
+def send_email(customer_id, text):
+    return (customer_id, text)
+)py"},
+    SampleFile{"orders/repository.py", R"py("""Where orders are kept."""
+from .db import Database
+from .config import MAX_RETRIES
+
+
+class OrderRepository:
+    def __init__(self, url):
+        self.db = Database(url)
+
+    def save(self, order):
+        for attempt in range(MAX_RETRIES):
+            if self.db.execute("insert into orders values (?)", [order]):
+                return attempt
+        return None
+
+    def find(self, order_id):
+        rows = self.db.execute("select * from orders where id = ?", [order_id])
+        return rows[0]
+)py"},
+    SampleFile{"orders/service.py", R"py("""Placing and cancelling orders."""
+from .models import Order, PriorityOrder
+from .repository import OrderRepository
+from .notifications import notify
+
+
+class OrderService:
+    def __init__(self, url):
+        self.repository = OrderRepository(url)
+
+    def place_order(self, customer_id, lines, priority=False):
+        order = PriorityOrder(customer_id) if priority else Order(customer_id)
+        for sku, price, quantity in lines:
+            order.add_item(sku, price, quantity)
+        self.repository.save(order)
+        notify(order, "placed")
+        return order
+
+    def cancel_order(self, order_id):
+        order = self.repository.find(order_id)
+        notify(order, "cancelled")
+        return order
+)py"},
+    SampleFile{"web/src/api.ts", R"ts(export async function placeOrder(customer: string, lines: unknown[]) {
+  const res = await fetch("/api/orders", { method: "POST", body: JSON.stringify({ customer, lines }) });
+  return res.json();
+}
+)ts"},
+    SampleFile{"web/src/cart.ts", R"ts(import { price } from './price';
+import { placeOrder } from './api';
+
+/** The shopper's cart, priced with tax and checked out in one call. */
+export class Cart {
+  items: { sku: string; price: number }[] = [];
+
+  add(sku: string, amount: number) {
+    this.items.push({ sku, price: amount });
+  }
+
+  total(): number {
+    return price(this.items);
+  }
+
+  async checkout(customer: string) {
+    return placeOrder(customer, this.items);
+  }
+}
+)ts"},
+    SampleFile{"web/src/price.ts", R"ts(/** The tax rate added to every cart. */
+export const TAX = 0.2;
+
+export function price(items: { price: number }[]): number {
+  const net = items.reduce((sum, item) => sum + item.price, 0);
+  return net * (1 + TAX);
+}
+)ts"},
+};
+
+// The other samples of the set join this table as they are written; their ids are refused
+// by the sample loader until then.
+constexpr std::array kSamples{
+    SampleRepository{"order-service", "Order service", "Python, TypeScript",
+                     "A Python order back end and a TypeScript shop front end: services, a repository, notifications "
+                     "and shared config.",
+                     kOrderService},
+};
+
+} // namespace
+
+std::span<const SampleRepository> sample_repositories() { return kSamples; }
+
+std::optional<SampleScan> scan_sample_repository(std::string_view id) {
+    for (const SampleRepository& sample : kSamples) {
+        if (sample.id != id) continue;
+        std::vector<SourceFile> files;
+        files.reserve(sample.files.size());
+        for (const SampleFile& file : sample.files) files.push_back({std::string(file.path), std::string(file.text)});
+        return SampleScan{&sample, scan_sources(sample.title, files, [](const std::string&) {})};
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string_view> sample_file_text(std::string_view root_id, std::string_view path) {
+    for (const SampleRepository& sample : kSamples) {
+        if (root_id != "src:" + code_slug(sample.title)) continue;
+        for (const SampleFile& file : sample.files)
+            if (file.path == path) return file.text;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+} // namespace quav::core::code

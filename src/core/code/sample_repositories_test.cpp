@@ -1,0 +1,61 @@
+#include "core/code/sample_repositories.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace quav::core::code {
+namespace {
+
+bool has_link(const CodeScanResult& result, vocabulary::RelKind kind, std::string_view source, std::string_view target) {
+    return std::ranges::any_of(result.import.relationships, [&](const auto& r) {
+        return r.kind == kind && r.source == source && r.target == target;
+    });
+}
+
+TEST(SampleRepositories, OrderServiceScansCleanlyWithTheRelationsItShows) {
+    const auto scan = scan_sample_repository("order-service");
+    ASSERT_TRUE(scan.has_value());
+    const auto& result = scan->result;
+    EXPECT_TRUE(result.stats.warnings.empty());
+    EXPECT_EQ(result.stats.files, 10u);
+    EXPECT_EQ(result.import.elements.front().id, "src:order-service");
+    using vocabulary::RelKind;
+    const std::string p = "src:order-service/orders/";
+    const struct {
+        RelKind kind;
+        std::string source;
+        std::string target;
+    } links[] = {
+        {RelKind::depends_on, p + "api.py", p + "service.py"},
+        {RelKind::depends_on, p + "service.py", p + "models.py"},
+        {RelKind::extends, p + "models.py#PriorityOrder", p + "models.py#Order"},
+        {RelKind::calls, p + "service.py#OrderService.place_order", p + "notifications.py#notify"},
+        {RelKind::calls, p + "notifications.py#notify", p + "notifications.py#send_email"},
+        {RelKind::calls, p + "db.py#Database.execute", p + "db.py#Database.connect"},
+        {RelKind::writes, p + "db.py#Database.connect", p + "db.py#OPEN_CONNECTIONS"},
+        {RelKind::writes, p + "notifications.py#notify", p + "notifications.py#SENT_COUNT"},
+        {RelKind::reads, p + "repository.py#OrderRepository.save", p + "config.py#MAX_RETRIES"},
+        {RelKind::reads, p + "models.py#Order.total", p + "config.py#TAX_RATE"},
+        {RelKind::uses, p + "models.py#Order.add_item", p + "models.py#LineItem"},
+        {RelKind::depends_on, "src:order-service/web/src/cart.ts", "src:order-service/web/src/price.ts"},
+        {RelKind::calls, "src:order-service/web/src/cart.ts#Cart.total", "src:order-service/web/src/price.ts#price"},
+        {RelKind::reads, "src:order-service/web/src/price.ts#price", "src:order-service/web/src/price.ts#TAX"},
+    };
+    for (const auto& link : links)
+        EXPECT_TRUE(has_link(result, link.kind, link.source, link.target)) << link.source << " -> " << link.target;
+    const auto order = std::ranges::find(result.import.elements, p + "models.py#Order", &model::Element::id);
+    ASSERT_NE(order, result.import.elements.end());
+    EXPECT_EQ(order->description, "An order: new, then placed, then shipped or cancelled.");
+}
+
+TEST(SampleRepositories, FilesAreFoundByTheSamplesPackageIdAndExactPath) {
+    EXPECT_TRUE(sample_file_text("src:order-service", "orders/db.py").has_value());
+    EXPECT_FALSE(sample_file_text("src:order-service", "Orders/db.py").has_value());
+    EXPECT_FALSE(sample_file_text("src:order", "orders/db.py").has_value());
+    EXPECT_FALSE(scan_sample_repository("Order-service").has_value());
+    EXPECT_FALSE(scan_sample_repository("").has_value());
+}
+
+} // namespace
+} // namespace quav::core::code
