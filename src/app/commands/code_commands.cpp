@@ -6,6 +6,7 @@
 #include "base/file_read.hpp"
 #include "base/json/record.hpp"
 #include "base/unicode_text.hpp"
+#include "core/code/sample_repositories.hpp"
 #include "core/code/scan_pipeline.hpp"
 #include "core/code/tree_identity.hpp"
 #include "core/model/ancestry.hpp"
@@ -198,6 +199,23 @@ CommandResult code_scan(CommandCall& call) {
     return writer.take();
 }
 
+CommandResult code_examples(CommandCall&) {
+    json::Writer writer;
+    writer.begin_array();
+    for (const auto& sample : core::code::sample_repositories()) {
+        writer.begin_object();
+        writer.member("id", sample.id);
+        writer.member("name", sample.title);
+        writer.member("languages", sample.languages);
+        writer.member("description", sample.description);
+        writer.key("files");
+        writer.number(static_cast<std::uint64_t>(sample.files.size()));
+        writer.end_object();
+    }
+    writer.end_array();
+    return writer.take();
+}
+
 CommandResult code_source(CommandCall& call) {
     const auto request = TRY(call.request<CodeSourceRequest>());
     auto document = call.states.document.lock();
@@ -213,12 +231,19 @@ CommandResult code_source(CommandCall& call) {
         if (const auto* ancestor = core::model::find_element(model, ancestors[i]))
             root = property(*ancestor, "code.root");
     }
+    std::string text;
     if (root == nullptr) {
-        // The built-in sample repositories exist in no folder; until they are part of this build
-        // an element without a recorded folder has no source to show.
-        return std::unexpected("the scanned folder is not recorded: scan the code again to show its source");
+        // The built-in sample repositories exist in no folder: their text comes from the table,
+        // found by the id of the tree's top element.
+        const std::string_view top = ancestors.empty() ? std::string_view(element->id) : ancestors.back();
+        const auto sample_text = core::code::sample_file_text(top, *code_path);
+        if (!sample_text) {
+            return std::unexpected("the scanned folder is not recorded: scan the code again to show its source");
+        }
+        text = std::string(*sample_text);
+    } else {
+        text = TRY(text_from_folder(*root, *code_path));
     }
-    const std::string text = TRY(text_from_folder(*root, *code_path));
 
     const std::string* line = property(*element, "code.line");
     std::uint64_t first = line ? read_line_number(*line).value_or(1) : 1;

@@ -25,7 +25,11 @@ namespace quav::app::commands {
 // folder's code mapped into the open model; progress goes out as "connector-progress".
 [[nodiscard]] CommandResult code_scan(CommandCall& call);
 
+// The built-in sample repositories: id, name, languages, description and number of files each.
+[[nodiscard]] CommandResult code_examples(CommandCall& call);
+
 inline constexpr std::array kCodeCommands{
+    CommandEntry{"code_examples", Runs::sync, code_examples},
     CommandEntry{"code_scan", Runs::async, code_scan},
     CommandEntry{"code_source", Runs::sync, code_source},
     CommandEntry{"repo_cache_info", Runs::sync, repo_cache_info},

@@ -2,6 +2,7 @@
 
 #include "app/app_test_support.hpp"
 #include "app/commands/dispatch_test_support.hpp"
+#include "app/commands/document_commands.hpp"
 #include "app/scanned_roots.hpp"
 #include "base/json/record.hpp"
 #include "core/model/lookup.hpp"
@@ -157,6 +158,21 @@ TEST(CodeScanCorpus, PythonLibrary) {
     EXPECT_EQ(progress.front(), "Finding source files\u2026");
     EXPECT_EQ(progress[1], "Parsing 664 files\u2026");
     EXPECT_EQ(progress.back(), "Linking calls, imports and inheritance\u2026");
+}
+
+// A sample's code map has no folder: its source comes from the sample's own table.
+TEST(CodeSourceOfASample, ReadsTheSamplesFileAndCodeExamplesListsTheSamples) {
+    app::testing::DataHome home;
+    App app(sample_for_name("code").value());
+    const auto reply = call_ok(app.dispatcher, "code_source",
+                               R"({"element":"src:order-service/orders/notifications.py#send_email"})");
+    EXPECT_EQ(reply.dump(), R"j({"path":"orders/notifications.py","start":11,"text":"def send_email(customer_id, text):\n    return (customer_id, text)"})j");
+    const auto examples = call_ok(app.dispatcher, "code_examples");
+    ASSERT_TRUE(examples.is_array());
+    ASSERT_FALSE(examples.empty());
+    EXPECT_EQ(examples[0].dump(), R"({"id":"order-service","name":"Order service","languages":"Python, TypeScript",)"
+                                  R"("description":"A Python order back end and a TypeScript shop front end: services, a )"
+                                  R"(repository, notifications and shared config.","files":10})");
 }
 
 TEST(SourceLines, TakesAtMost400LinesFromAReadableFirstLine) {
