@@ -115,6 +115,9 @@ constexpr std::string_view kVariablesJava[] = {
 };
 constexpr std::string_view kVariablesGo[] = {
     "(source_file (var_declaration (var_spec name: (identifier) @var)))",
+    // A parenthesised var block: tree-sitter-go 0.25 wraps its specs in a list, which the
+    // pattern above never reaches, so a block's package variables went unseen.
+    "(source_file (var_declaration (var_spec_list (var_spec name: (identifier) @var))))",
     "(source_file (const_declaration (const_spec name: (identifier) @var)))",
     "(field_declaration name: (field_identifier) @field)",
 };

@@ -181,6 +181,105 @@ export function price(items: { price: number }[]): number {
 )ts"},
 };
 
+constexpr std::array kShipmentsGo{
+    SampleFile{"cmd/tracker/main.go", R"go(package main
+
+import (
+	"time"
+
+	"acme/tracker/internal/shipment"
+	"acme/tracker/internal/store"
+)
+
+func main() {
+	handleScan("P-1", "scanned")
+}
+
+func handleScan(id, kind string) {
+	s := store.Get(id)
+	if s == nil {
+		s = &shipment.Shipment{ID: id, Status: "created"}
+	}
+	s.Advance(shipment.Event{Kind: kind, At: time.Now()})
+	store.Save(s)
+}
+)go"},
+    SampleFile{"internal/shipment/events.go", R"go(package shipment
+
+import "time"
+
+// Event is one scan of a parcel on its way.
+type Event struct {
+	Kind string
+	At   time.Time
+}
+
+// Next gives the status the event moves a parcel to.
+func (e Event) Next() Status {
+	if e.Kind == "delivered" {
+		return "delivered"
+	}
+	return "in transit"
+}
+)go"},
+    SampleFile{"internal/shipment/shipment.go", R"go(package shipment
+
+import "time"
+
+// Status tells where a parcel is.
+type Status string
+
+// Shipment is one parcel and the scans it has had.
+type Shipment struct {
+	ID      string
+	Status  Status
+	Events  []Event
+	Updated time.Time
+}
+
+// Advance records a scan and moves the status on.
+func (s *Shipment) Advance(e Event) {
+	s.Events = append(s.Events, e)
+	s.Status = e.Next()
+	s.Updated = e.At
+}
+
+// Delivered tells whether the parcel has arrived.
+func (s *Shipment) Delivered() bool {
+	return s.Status == "delivered"
+}
+)go"},
+    SampleFile{"internal/store/store.go", R"go(package store
+
+import (
+	"sync"
+
+	"acme/tracker/internal/shipment"
+)
+
+var (
+	mu        sync.Mutex
+	shipments = map[string]*shipment.Shipment{}
+	writes    int
+)
+
+// Save keeps a shipment under its id.
+func Save(s *shipment.Shipment) {
+	mu.Lock()
+	defer mu.Unlock()
+	shipments[s.ID] = s
+	writes++
+}
+
+// Get finds a shipment by its id.
+func Get(id string) *shipment.Shipment {
+	mu.Lock()
+	defer mu.Unlock()
+	return shipments[id]
+}
+)go"},
+};
+
 // The other samples of the set join this table as they are written; their ids are refused
 // by the sample loader until then.
 constexpr std::array kSamples{
@@ -188,6 +287,8 @@ constexpr std::array kSamples{
                      "A Python order back end and a TypeScript shop front end: services, a repository, notifications "
                      "and shared config.",
                      kOrderService},
+    SampleRepository{"shipments-go", "Shipment tracker", "Go",
+                     "Parcels, scan events and an in-memory store guarded by a mutex.", kShipmentsGo},
 };
 
 } // namespace

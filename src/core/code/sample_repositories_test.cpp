@@ -49,6 +49,37 @@ TEST(SampleRepositories, OrderServiceScansCleanlyWithTheRelationsItShows) {
     EXPECT_EQ(order->description, "An order: new, then placed, then shipped or cancelled.");
 }
 
+TEST(SampleRepositories, ShipmentTrackerLinksPackagesMethodsAndPackageVariables) {
+    const auto scan = scan_sample_repository("shipments-go");
+    ASSERT_TRUE(scan.has_value());
+    const auto& result = scan->result;
+    EXPECT_TRUE(result.stats.warnings.empty());
+    EXPECT_EQ(result.stats.files, 4u);
+    using vocabulary::RelKind;
+    const std::string p = "src:shipment-tracker/";
+    const struct {
+        RelKind kind;
+        std::string source;
+        std::string target;
+    } links[] = {
+        {RelKind::depends_on, p + "cmd/tracker/main.go", p + "internal/store/store.go"},
+        {RelKind::depends_on, p + "internal/store/store.go", p + "internal/shipment/shipment.go"},
+        {RelKind::calls, p + "cmd/tracker/main.go#main", p + "cmd/tracker/main.go#handleScan"},
+        {RelKind::calls, p + "cmd/tracker/main.go#handleScan", p + "internal/store/store.go#Save"},
+        {RelKind::calls, p + "cmd/tracker/main.go#handleScan", p + "internal/store/store.go#Get"},
+        {RelKind::calls, p + "internal/shipment/shipment.go#Shipment.Advance", p + "internal/shipment/events.go#Event.Next"},
+        {RelKind::writes, p + "internal/store/store.go#Save", p + "internal/store/store.go#writes"},
+        {RelKind::reads, p + "internal/store/store.go#Get", p + "internal/store/store.go#shipments"},
+    };
+    for (const auto& link : links)
+        EXPECT_TRUE(has_link(result, link.kind, link.source, link.target)) << link.source << " -> " << link.target;
+    const auto next = std::ranges::find(result.import.elements, p + "internal/shipment/events.go#Event.Next",
+                                        &model::Element::id);
+    ASSERT_NE(next, result.import.elements.end());
+    EXPECT_EQ(next->parent, p + "internal/shipment/events.go#Event");
+    EXPECT_EQ(next->description, "Next gives the status the event moves a parcel to.");
+}
+
 TEST(SampleRepositories, FilesAreFoundByTheSamplesPackageIdAndExactPath) {
     EXPECT_TRUE(sample_file_text("src:order-service", "orders/db.py").has_value());
     EXPECT_FALSE(sample_file_text("src:order-service", "Orders/db.py").has_value());
