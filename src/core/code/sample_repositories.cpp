@@ -280,6 +280,102 @@ func Get(id string) *shipment.Shipment {
 )go"},
 };
 
+constexpr std::array kLibraryJava{
+    SampleFile{"src/main/java/com/library/model/Book.java", R"java(package com.library.model;
+
+public class Book extends Item {
+    private final String isbn;
+    private boolean onLoan;
+
+    public Book(String id, String title, String isbn) {
+        this.id = id;
+        this.title = title;
+        this.isbn = isbn;
+    }
+
+    public boolean isOnLoan() {
+        return onLoan;
+    }
+
+    public void setOnLoan(boolean value) {
+        onLoan = value;
+    }
+}
+)java"},
+    SampleFile{"src/main/java/com/library/model/Item.java", R"java(package com.library.model;
+
+/** Anything the library lends, known by its id and title. */
+public abstract class Item {
+    protected String id;
+    protected String title;
+
+    public String getTitle() {
+        return title;
+    }
+}
+)java"},
+    SampleFile{"src/main/java/com/library/model/Member.java", R"java(package com.library.model;
+
+public class Member {
+    public static final int MAX_LOANS = 5;
+    private final String name;
+    private int activeLoans;
+
+    public Member(String name) {
+        this.name = name;
+    }
+
+    public boolean canBorrow() {
+        return activeLoans < MAX_LOANS;
+    }
+
+    public void borrowed() {
+        activeLoans++;
+    }
+}
+)java"},
+    SampleFile{"src/main/java/com/library/repo/LoanRepository.java", R"java(package com.library.repo;
+
+import com.library.model.Book;
+import com.library.model.Member;
+
+/** Keeps the record of every loan. */
+public class LoanRepository {
+    private int saved;
+
+    public void record(Member member, Book book) {
+        write("insert into loans values (?, ?)");
+        saved++;
+    }
+
+    private void write(String sql) {
+        System.out.println(sql);
+    }
+}
+)java"},
+    SampleFile{"src/main/java/com/library/service/LoanService.java", R"java(package com.library.service;
+
+import com.library.model.Book;
+import com.library.model.Member;
+import com.library.repo.LoanRepository;
+
+/** Lends books to members who may still borrow. */
+public class LoanService {
+    private final LoanRepository repository = new LoanRepository();
+
+    public boolean lend(Member member, Book book) {
+        if (book.isOnLoan() || !member.canBorrow()) {
+            return false;
+        }
+        book.setOnLoan(true);
+        member.borrowed();
+        repository.record(member, book);
+        return true;
+    }
+}
+)java"},
+};
+
 // The other samples of the set join this table as they are written; their ids are refused
 // by the sample loader until then.
 constexpr std::array kSamples{
@@ -287,6 +383,8 @@ constexpr std::array kSamples{
                      "A Python order back end and a TypeScript shop front end: services, a repository, notifications "
                      "and shared config.",
                      kOrderService},
+    SampleRepository{"library-java", "Library loans", "Java",
+                     "Books, members and loans across model, repository and service packages.", kLibraryJava},
     SampleRepository{"shipments-go", "Shipment tracker", "Go",
                      "Parcels, scan events and an in-memory store guarded by a mutex.", kShipmentsGo},
 };

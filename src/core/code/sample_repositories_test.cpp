@@ -80,6 +80,34 @@ TEST(SampleRepositories, ShipmentTrackerLinksPackagesMethodsAndPackageVariables)
     EXPECT_EQ(next->description, "Next gives the status the event moves a parcel to.");
 }
 
+TEST(SampleRepositories, LibraryLoansLinksAcrossPackagesAndWithinOne) {
+    const auto scan = scan_sample_repository("library-java");
+    ASSERT_TRUE(scan.has_value());
+    const auto& result = scan->result;
+    EXPECT_TRUE(result.stats.warnings.empty());
+    EXPECT_EQ(result.stats.files, 5u);
+    using vocabulary::RelKind;
+    const std::string p = "src:library-loans/src/main/java/com/library/";
+    const struct {
+        RelKind kind;
+        std::string source;
+        std::string target;
+    } links[] = {
+        // Same package, no import: the base class is found in the directory.
+        {RelKind::extends, p + "model/Book.java#Book", p + "model/Item.java#Item"},
+        {RelKind::depends_on, p + "service/LoanService.java", p + "repo/LoanRepository.java"},
+        {RelKind::depends_on, p + "repo/LoanRepository.java", p + "model/Member.java"},
+        {RelKind::calls, p + "service/LoanService.java#LoanService.lend", p + "model/Book.java#Book.isOnLoan"},
+        {RelKind::calls, p + "service/LoanService.java#LoanService.lend", p + "model/Member.java#Member.canBorrow"},
+        {RelKind::calls, p + "service/LoanService.java#LoanService.lend", p + "repo/LoanRepository.java#LoanRepository.record"},
+        {RelKind::calls, p + "repo/LoanRepository.java#LoanRepository.record", p + "repo/LoanRepository.java#LoanRepository.write"},
+        {RelKind::reads, p + "model/Member.java#Member.canBorrow", p + "model/Member.java#Member.MAX_LOANS"},
+        {RelKind::writes, p + "model/Member.java#Member.borrowed", p + "model/Member.java#Member.activeLoans"},
+    };
+    for (const auto& link : links)
+        EXPECT_TRUE(has_link(result, link.kind, link.source, link.target)) << link.source << " -> " << link.target;
+}
+
 TEST(SampleRepositories, FilesAreFoundByTheSamplesPackageIdAndExactPath) {
     EXPECT_TRUE(sample_file_text("src:order-service", "orders/db.py").has_value());
     EXPECT_FALSE(sample_file_text("src:order-service", "Orders/db.py").has_value());
