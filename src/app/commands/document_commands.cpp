@@ -30,8 +30,6 @@ namespace {
 // rather than answered with the online-shop sample, which would look like a wrong sample.
 constexpr std::array<std::string_view, 6> kExampleIds{"ex-threat",     "ex-data-flow",  "ex-sequence",
                                                       "ex-data-model", "ex-deployment", "ex-capabilities"};
-constexpr std::array<std::string_view, 4> kCodeSampleIds{"order-service", "library-java", "shipments-go",
-                                                         "thermostat-c"};
 
 struct LoadSample {
     std::optional<std::string> name;
@@ -54,11 +52,8 @@ const json::RecordDesc& json_record(const SaveModel*) {
 }
 
 bool names_unbuilt_sample(std::string_view name) {
-    if (name == "hr-vault" || name == "code") return true;
+    if (name == "hr-vault") return true;
     if (name.starts_with("ex-")) return std::ranges::find(kExampleIds, name) != kExampleIds.end();
-    if (name.starts_with("code:")) {
-        return std::ranges::find(kCodeSampleIds, name.substr(5)) != kCodeSampleIds.end();
-    }
     return false;
 }
 

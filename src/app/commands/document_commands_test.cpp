@@ -110,8 +110,7 @@ TEST(LoadSample, BuildsTheNamedModelAndRefusesSamplesNotInThisBuild) {
         {R"({"name":"ex-threat"})", std::nullopt, "the sample `ex-threat` is not available in this build yet"},
         {R"({"name":"code"})", sample_for_name("code:order-service").value()},
         {R"({"name":"code:shipments-go"})", sample_for_name("code:shipments-go").value()},
-        {R"({"name":"code:thermostat-c"})", std::nullopt,
-         "the sample `code:thermostat-c` is not available in this build yet"},
+        {R"({"name":"code:thermostat-c"})", sample_for_name("code:thermostat-c").value()},
         {R"({"name":5})", std::nullopt,
          "invalid args `name` for command `load_sample`: invalid type: integer `5`, expected a string"},
     };

@@ -376,6 +376,98 @@ public class LoanService {
 )java"},
 };
 
+constexpr std::array kThermostatC{
+    SampleFile{"src/control.c", R"c(#include "control.h"
+#include "relay.h"
+
+#define HYSTERESIS 5
+
+static int target_tenths = 200;
+static int heater_on = 0;
+
+void control_set_target(int tenths) {
+    target_tenths = tenths;
+}
+
+/* Turns the heater on below the target and off above it, with some slack. */
+void control_step(struct reading r) {
+    if (r.tenths < target_tenths - HYSTERESIS) {
+        heater_on = 1;
+    } else if (r.tenths > target_tenths + HYSTERESIS) {
+        heater_on = 0;
+    }
+    relay_switch(heater_on);
+}
+)c"},
+    SampleFile{"src/control.h", R"c(#ifndef CONTROL_H
+#define CONTROL_H
+
+#include "sensor.h"
+
+void control_set_target(int tenths);
+void control_step(struct reading r);
+
+#endif
+)c"},
+    SampleFile{"src/main.c", R"c(#include "control.h"
+#include "sensor.h"
+
+int main(void) {
+    control_set_target(215);
+    for (;;) {
+        struct reading r = sensor_read();
+        control_step(r);
+    }
+    return 0;
+}
+)c"},
+    SampleFile{"src/relay.c", R"c(#include "relay.h"
+
+static int switch_count = 0;
+
+void relay_switch(int on) {
+    switch_count = switch_count + (on ? 1 : 0);
+}
+)c"},
+    SampleFile{"src/relay.h", R"c(#ifndef RELAY_H
+#define RELAY_H
+
+void relay_switch(int on);
+
+#endif
+)c"},
+    SampleFile{"src/sensor.c", R"c(#include "sensor.h"
+
+static int samples_taken = 0;
+
+static int adc_raw(void) {
+    return 512;
+}
+
+/* Reads the sensor once and converts the value to tenths of a degree. */
+struct reading sensor_read(void) {
+    struct reading r;
+    r.tenths = adc_raw() / 2;
+    r.at_ms = 0;
+    samples_taken = samples_taken + 1;
+    return r;
+}
+)c"},
+    SampleFile{"src/sensor.h", R"c(#ifndef SENSOR_H
+#define SENSOR_H
+
+/* One reading: the temperature in tenths of a degree and when it was taken. */
+struct reading {
+    int tenths;
+    long at_ms;
+};
+
+struct reading sensor_read(void);
+
+#endif
+)c"},
+};
+
 // The other samples of the set join this table as they are written; their ids are refused
 // by the sample loader until then.
 constexpr std::array kSamples{
@@ -385,6 +477,8 @@ constexpr std::array kSamples{
                      kOrderService},
     SampleRepository{"library-java", "Library loans", "Java",
                      "Books, members and loans across model, repository and service packages.", kLibraryJava},
+    SampleRepository{"thermostat-c", "Thermostat firmware", "C",
+                     "Embedded C: a sensor driver, a control loop with static state, and a relay.", kThermostatC},
     SampleRepository{"shipments-go", "Shipment tracker", "Go",
                      "Parcels, scan events and an in-memory store guarded by a mutex.", kShipmentsGo},
 };

@@ -108,6 +108,32 @@ TEST(SampleRepositories, LibraryLoansLinksAcrossPackagesAndWithinOne) {
         EXPECT_TRUE(has_link(result, link.kind, link.source, link.target)) << link.source << " -> " << link.target;
 }
 
+TEST(SampleRepositories, ThermostatFirmwareLinksHeadersCallsAndStaticState) {
+    const auto scan = scan_sample_repository("thermostat-c");
+    ASSERT_TRUE(scan.has_value());
+    const auto& result = scan->result;
+    EXPECT_TRUE(result.stats.warnings.empty());
+    EXPECT_EQ(result.stats.files, 7u);
+    using vocabulary::RelKind;
+    const std::string p = "src:thermostat-firmware/src/";
+    const struct {
+        RelKind kind;
+        std::string source;
+        std::string target;
+    } links[] = {
+        {RelKind::depends_on, p + "main.c", p + "control.h"},
+        {RelKind::depends_on, p + "control.h", p + "sensor.h"},
+        {RelKind::calls, p + "control.c#control_step", p + "relay.c#relay_switch"},
+        {RelKind::calls, p + "sensor.c#sensor_read", p + "sensor.c#adc_raw"},
+        {RelKind::writes, p + "control.c#control_set_target", p + "control.c#target_tenths"},
+        {RelKind::writes, p + "control.c#control_step", p + "control.c#heater_on"},
+        {RelKind::writes, p + "relay.c#relay_switch", p + "relay.c#switch_count"},
+        {RelKind::writes, p + "sensor.c#sensor_read", p + "sensor.c#samples_taken"},
+    };
+    for (const auto& link : links)
+        EXPECT_TRUE(has_link(result, link.kind, link.source, link.target)) << link.source << " -> " << link.target;
+}
+
 TEST(SampleRepositories, FilesAreFoundByTheSamplesPackageIdAndExactPath) {
     EXPECT_TRUE(sample_file_text("src:order-service", "orders/db.py").has_value());
     EXPECT_FALSE(sample_file_text("src:order-service", "Orders/db.py").has_value());
