@@ -7,26 +7,38 @@
 namespace quav::core::code {
 namespace {
 
-bool has_link(const CodeScanResult& result, vocabulary::RelKind kind, std::string_view source, std::string_view target) {
-    return std::ranges::any_of(result.import.relationships, [&](const auto& r) {
-        return r.kind == kind && r.source == source && r.target == target;
-    });
+struct Link {
+    vocabulary::RelKind kind;
+    std::string source;
+    std::string target;
+};
+
+// Every promised relation stands among the scan's relationships; a sample's scan also warns of
+// nothing.
+void expect_links(const CodeScanResult& result, std::initializer_list<Link> links) {
+    EXPECT_TRUE(result.stats.warnings.empty());
+    for (const Link& link : links) {
+        EXPECT_TRUE(std::ranges::any_of(result.import.relationships, [&](const auto& r) {
+            return r.kind == link.kind && r.source == link.source && r.target == link.target;
+        })) << link.source << " -> " << link.target;
+    }
+}
+
+// The sample's scan, with its file count checked; an empty result when there is no such sample.
+CodeScanResult scanned(std::string_view id, std::uint64_t files) {
+    auto scan = scan_sample_repository(id);
+    EXPECT_TRUE(scan.has_value()) << id;
+    if (!scan) return {};
+    EXPECT_EQ(scan->result.stats.files, files) << id;
+    return std::move(scan->result);
 }
 
 TEST(SampleRepositories, OrderServiceScansCleanlyWithTheRelationsItShows) {
-    const auto scan = scan_sample_repository("order-service");
-    ASSERT_TRUE(scan.has_value());
-    const auto& result = scan->result;
-    EXPECT_TRUE(result.stats.warnings.empty());
-    EXPECT_EQ(result.stats.files, 10u);
+    const auto result = scanned("order-service", 10);
     EXPECT_EQ(result.import.elements.front().id, "src:order-service");
     using vocabulary::RelKind;
     const std::string p = "src:order-service/orders/";
-    const struct {
-        RelKind kind;
-        std::string source;
-        std::string target;
-    } links[] = {
+    expect_links(result, {
         {RelKind::depends_on, p + "api.py", p + "service.py"},
         {RelKind::depends_on, p + "service.py", p + "models.py"},
         {RelKind::extends, p + "models.py#PriorityOrder", p + "models.py#Order"},
@@ -41,27 +53,17 @@ TEST(SampleRepositories, OrderServiceScansCleanlyWithTheRelationsItShows) {
         {RelKind::depends_on, "src:order-service/web/src/cart.ts", "src:order-service/web/src/price.ts"},
         {RelKind::calls, "src:order-service/web/src/cart.ts#Cart.total", "src:order-service/web/src/price.ts#price"},
         {RelKind::reads, "src:order-service/web/src/price.ts#price", "src:order-service/web/src/price.ts#TAX"},
-    };
-    for (const auto& link : links)
-        EXPECT_TRUE(has_link(result, link.kind, link.source, link.target)) << link.source << " -> " << link.target;
+    });
     const auto order = std::ranges::find(result.import.elements, p + "models.py#Order", &model::Element::id);
     ASSERT_NE(order, result.import.elements.end());
     EXPECT_EQ(order->description, "An order: new, then placed, then shipped or cancelled.");
 }
 
 TEST(SampleRepositories, ShipmentTrackerLinksPackagesMethodsAndPackageVariables) {
-    const auto scan = scan_sample_repository("shipments-go");
-    ASSERT_TRUE(scan.has_value());
-    const auto& result = scan->result;
-    EXPECT_TRUE(result.stats.warnings.empty());
-    EXPECT_EQ(result.stats.files, 4u);
+    const auto result = scanned("shipments-go", 4);
     using vocabulary::RelKind;
     const std::string p = "src:shipment-tracker/";
-    const struct {
-        RelKind kind;
-        std::string source;
-        std::string target;
-    } links[] = {
+    expect_links(result, {
         {RelKind::depends_on, p + "cmd/tracker/main.go", p + "internal/store/store.go"},
         {RelKind::depends_on, p + "internal/store/store.go", p + "internal/shipment/shipment.go"},
         {RelKind::calls, p + "cmd/tracker/main.go#main", p + "cmd/tracker/main.go#handleScan"},
@@ -70,9 +72,7 @@ TEST(SampleRepositories, ShipmentTrackerLinksPackagesMethodsAndPackageVariables)
         {RelKind::calls, p + "internal/shipment/shipment.go#Shipment.Advance", p + "internal/shipment/events.go#Event.Next"},
         {RelKind::writes, p + "internal/store/store.go#Save", p + "internal/store/store.go#writes"},
         {RelKind::reads, p + "internal/store/store.go#Get", p + "internal/store/store.go#shipments"},
-    };
-    for (const auto& link : links)
-        EXPECT_TRUE(has_link(result, link.kind, link.source, link.target)) << link.source << " -> " << link.target;
+    });
     const auto next = std::ranges::find(result.import.elements, p + "internal/shipment/events.go#Event.Next",
                                         &model::Element::id);
     ASSERT_NE(next, result.import.elements.end());
@@ -81,18 +81,10 @@ TEST(SampleRepositories, ShipmentTrackerLinksPackagesMethodsAndPackageVariables)
 }
 
 TEST(SampleRepositories, LibraryLoansLinksAcrossPackagesAndWithinOne) {
-    const auto scan = scan_sample_repository("library-java");
-    ASSERT_TRUE(scan.has_value());
-    const auto& result = scan->result;
-    EXPECT_TRUE(result.stats.warnings.empty());
-    EXPECT_EQ(result.stats.files, 5u);
+    const auto result = scanned("library-java", 5);
     using vocabulary::RelKind;
     const std::string p = "src:library-loans/src/main/java/com/library/";
-    const struct {
-        RelKind kind;
-        std::string source;
-        std::string target;
-    } links[] = {
+    expect_links(result, {
         // Same package, no import: the base class is found in the directory.
         {RelKind::extends, p + "model/Book.java#Book", p + "model/Item.java#Item"},
         {RelKind::depends_on, p + "service/LoanService.java", p + "repo/LoanRepository.java"},
@@ -103,24 +95,14 @@ TEST(SampleRepositories, LibraryLoansLinksAcrossPackagesAndWithinOne) {
         {RelKind::calls, p + "repo/LoanRepository.java#LoanRepository.record", p + "repo/LoanRepository.java#LoanRepository.write"},
         {RelKind::reads, p + "model/Member.java#Member.canBorrow", p + "model/Member.java#Member.MAX_LOANS"},
         {RelKind::writes, p + "model/Member.java#Member.borrowed", p + "model/Member.java#Member.activeLoans"},
-    };
-    for (const auto& link : links)
-        EXPECT_TRUE(has_link(result, link.kind, link.source, link.target)) << link.source << " -> " << link.target;
+    });
 }
 
 TEST(SampleRepositories, ThermostatFirmwareLinksHeadersCallsAndStaticState) {
-    const auto scan = scan_sample_repository("thermostat-c");
-    ASSERT_TRUE(scan.has_value());
-    const auto& result = scan->result;
-    EXPECT_TRUE(result.stats.warnings.empty());
-    EXPECT_EQ(result.stats.files, 7u);
+    const auto result = scanned("thermostat-c", 7);
     using vocabulary::RelKind;
     const std::string p = "src:thermostat-firmware/src/";
-    const struct {
-        RelKind kind;
-        std::string source;
-        std::string target;
-    } links[] = {
+    expect_links(result, {
         {RelKind::depends_on, p + "main.c", p + "control.h"},
         {RelKind::depends_on, p + "control.h", p + "sensor.h"},
         {RelKind::calls, p + "control.c#control_step", p + "relay.c#relay_switch"},
@@ -129,9 +111,7 @@ TEST(SampleRepositories, ThermostatFirmwareLinksHeadersCallsAndStaticState) {
         {RelKind::writes, p + "control.c#control_step", p + "control.c#heater_on"},
         {RelKind::writes, p + "relay.c#relay_switch", p + "relay.c#switch_count"},
         {RelKind::writes, p + "sensor.c#sensor_read", p + "sensor.c#samples_taken"},
-    };
-    for (const auto& link : links)
-        EXPECT_TRUE(has_link(result, link.kind, link.source, link.target)) << link.source << " -> " << link.target;
+    });
 }
 
 TEST(SampleRepositories, FilesAreFoundByTheSamplesPackageIdAndExactPath) {
