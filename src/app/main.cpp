@@ -10,6 +10,7 @@
 #include "app/state.hpp"
 #include "base/try.hpp"
 #include "core/allocation.hpp"
+#include "core/code/grammar.hpp"
 #include "core/sample/sample_model.hpp"
 #include "platform/server.hpp"
 #include "platform/window.hpp"
@@ -57,6 +58,11 @@ int run(int argc, char** argv) {
                    kUsage);
         return kStartFailure;
     }
+
+    // A grammar the runtime refuses would turn every file of its language into "Could not parse"
+    // while the scan itself succeeds; a build like that is caught here, before anyone scans.
+    if (const auto refused = quav::core::code::refused_grammars(); !refused.empty())
+        return start_failure(quav::core::code::refused_grammars_message(refused));
 
     quav::app::AppStates states(quav::core::sample::sample_model());
     quav::app::AppHandle app;

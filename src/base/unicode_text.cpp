@@ -224,4 +224,13 @@ std::size_t char_count(std::string_view text) {
     return count;
 }
 
+bool is_valid_utf8(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const auto decoded = decode_char(text, at);
+        if (decoded.code == kInvalidByte) return false;
+        at += decoded.length;
+    }
+    return true;
+}
+
 } // namespace quav::base

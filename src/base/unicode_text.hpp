@@ -46,6 +46,9 @@ void append_lower_text(std::string& out, std::string_view text);
 // Without the white space (Unicode White_Space) at both ends; a view of `text`.
 [[nodiscard]] std::string_view trim_white_space(std::string_view text);
 
+// Whether every byte belongs to a valid UTF-8 sequence.
+[[nodiscard]] bool is_valid_utf8(std::string_view text);
+
 // The number of characters (Unicode scalar values; an invalid byte counts as one).
 [[nodiscard]] std::size_t char_count(std::string_view text);
 

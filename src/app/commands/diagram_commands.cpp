@@ -1,6 +1,7 @@
 #include "app/commands/diagram_commands.hpp"
 
 #include "app/commands/document_snapshot.hpp"
+#include "app/commands/import_tail.hpp"
 #include "base/base64.hpp"
 #include "base/error_text.hpp"
 #include "base/file_read.hpp"
@@ -53,18 +54,6 @@ const json::RecordDesc& json_record(const DiagramFile*) {
 
 constexpr std::string_view kTooLarge = "that file is over 100 MB";
 
-void write_stats(json::Writer& writer, const std::vector<std::string>& warnings) {
-    writer.begin_object();
-    for (std::string_view count :
-         {"tables", "columns", "lineage_rows", "named_entities", "jobs", "code_files", "health_rows"}) {
-        writer.key(count);
-        writer.number(std::uint64_t{0});
-    }
-    writer.key("warnings");
-    json::write(writer, warnings);
-    writer.end_object();
-}
-
 } // namespace
 
 CommandResult import_diagram_bytes(AppStates& states, std::string_view name, std::string_view bytes) {
@@ -83,7 +72,7 @@ CommandResult import_diagram_bytes(AppStates& states, std::string_view name, std
         snapshot = build_snapshot(*document);
     }
     reply.snapshot = [&](json::Writer& writer) { write_document_snapshot(writer, snapshot); };
-    reply.stats = [&](json::Writer& writer) { write_stats(writer, warnings); };
+    reply.stats = [&](json::Writer& writer) { write_import_stats(writer, warnings); };
     json::Writer writer;
     core::merge::write_import_reply(writer, reply);
     return writer.take();

@@ -5,7 +5,9 @@
 #include "app/commands/document_snapshot.hpp"
 #include "app/recovery_files.hpp"
 #include "base/try.hpp"
+#include "core/code/sample_repositories.hpp"
 #include "core/draft/open_document.hpp"
+#include "core/merge/merge_model.hpp"
 #include "core/model/core_error.hpp"
 #include "core/sample/sample_model.hpp"
 #include "core/sample/stress_model.hpp"
@@ -28,8 +30,6 @@ namespace {
 // rather than answered with the online-shop sample, which would look like a wrong sample.
 constexpr std::array<std::string_view, 6> kExampleIds{"ex-threat",     "ex-data-flow",  "ex-sequence",
                                                       "ex-data-model", "ex-deployment", "ex-capabilities"};
-constexpr std::array<std::string_view, 4> kCodeSampleIds{"order-service", "library-java", "shipments-go",
-                                                         "thermostat-c"};
 
 struct LoadSample {
     std::optional<std::string> name;
@@ -52,18 +52,40 @@ const json::RecordDesc& json_record(const SaveModel*) {
 }
 
 bool names_unbuilt_sample(std::string_view name) {
-    if (name == "hr-vault" || name == "code") return true;
+    if (name == "hr-vault") return true;
     if (name.starts_with("ex-")) return std::ranges::find(kExampleIds, name) != kExampleIds.end();
-    if (name.starts_with("code:")) {
-        return std::ranges::find(kCodeSampleIds, name.substr(5)) != kCodeSampleIds.end();
-    }
     return false;
+}
+
+} // namespace
+
+namespace {
+
+std::optional<std::string_view> code_sample_id(std::string_view name) {
+    if (name == "code") return "order-service";
+    if (name.starts_with("code:")) return name.substr(5);
+    return std::nullopt;
+}
+
+// A new model named for the sample, with its scan merged in as a code scan would merge it.
+std::optional<std::expected<core::model::Model, std::string>> code_sample_model(std::string_view id) {
+    auto scan = core::code::scan_sample_repository(id);
+    if (!scan) return std::nullopt;
+    core::model::Model model = core::model::empty_model();
+    model.name = fmt::format("{} ({} example)", scan->sample->title, scan->sample->languages);
+    model.description = std::string(scan->sample->description);
+    auto merged = core::merge::merge_model(model, std::move(scan->result.import), {});
+    if (!merged) return std::unexpected(core::model::fmt_core_error(merged.error()));
+    return model;
 }
 
 } // namespace
 
 std::expected<core::model::Model, std::string> sample_for_name(std::optional<std::string_view> name) {
     if (!name) return core::sample::sample_model();
+    if (const auto id = code_sample_id(*name)) {
+        if (auto model = code_sample_model(*id)) return std::move(*model);
+    }
     if (auto stress = core::sample::parse_stress_name(*name)) {
         return core::sample::stress_model(stress->tables, stress->columns);
     }

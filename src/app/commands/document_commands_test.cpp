@@ -11,7 +11,11 @@
 #include "core/sample/stress_model.hpp"
 #include "platform/dialogs.hpp"
 
+#include "core/model/lookup.hpp"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <csignal>
 #include <deque>
@@ -104,9 +108,9 @@ TEST(LoadSample, BuildsTheNamedModelAndRefusesSamplesNotInThisBuild) {
         {R"({"name":"stress:18446744073709551616:4"})", core::sample::stress_model(0, 4)},
         {R"({"name":"hr-vault"})", std::nullopt, "the sample `hr-vault` is not available in this build yet"},
         {R"({"name":"ex-threat"})", std::nullopt, "the sample `ex-threat` is not available in this build yet"},
-        {R"({"name":"code"})", std::nullopt, "the sample `code` is not available in this build yet"},
-        {R"({"name":"code:shipments-go"})", std::nullopt,
-         "the sample `code:shipments-go` is not available in this build yet"},
+        {R"({"name":"code"})", sample_for_name("code:order-service").value()},
+        {R"({"name":"code:shipments-go"})", sample_for_name("code:shipments-go").value()},
+        {R"({"name":"code:thermostat-c"})", sample_for_name("code:thermostat-c").value()},
         {R"({"name":5})", std::nullopt,
          "invalid args `name` for command `load_sample`: invalid type: integer `5`, expected a string"},
     };
@@ -124,6 +128,16 @@ TEST(LoadSample, BuildsTheNamedModelAndRefusesSamplesNotInThisBuild) {
         ASSERT_TRUE(reply.ok) << c.args << ": " << reply.body;
         EXPECT_EQ(reply.body, expected_snapshot(core::model::clone_model(*c.model))) << c.args;
     }
+}
+
+// A code sample is scanned in memory and merged into a new model named for it.
+TEST(LoadSample, CodeSamplesBecomeModelsNamedForThem) {
+    const auto model = sample_for_name("code");
+    ASSERT_TRUE(model.has_value()) << model.error();
+    EXPECT_EQ(model->name, "Order service (Python, TypeScript example)");
+    EXPECT_TRUE(model->description.starts_with("A Python order back end"));
+    EXPECT_NE(core::model::find_element(*model, "src:order-service/orders/models.py#PriorityOrder"), nullptr);
+    EXPECT_NE(core::model::find_view(*model, "code-map:order-service"), nullptr);
 }
 
 TEST(NewModel, StartsAnEmptyCleanDocumentWithoutPathOrHistory) {

@@ -2,6 +2,7 @@
 
 #include "app/commands/analysis_commands.hpp"
 #include "app/commands/app_commands.hpp"
+#include "app/commands/code_commands.hpp"
 #include "app/commands/diagram_commands.hpp"
 #include "app/commands/dialog_commands.hpp"
 #include "app/commands/document_commands.hpp"
@@ -33,9 +34,9 @@ constexpr auto in_lookup_order(const std::array<CommandEntry, Sizes>&... groups)
     return all;
 }
 
-constexpr auto kCommands = in_lookup_order(kAnalysisCommands, kAppCommands, kDiagramCommands, kDialogCommands,
-                                           kDocumentCommands, kDraftCommands, kEditCommands, kRecoveryCommands,
-                                           kSettingsCommands);
+constexpr auto kCommands = in_lookup_order(kAnalysisCommands, kAppCommands, kCodeCommands, kDiagramCommands,
+                                           kDialogCommands, kDocumentCommands, kDraftCommands, kEditCommands,
+                                           kRecoveryCommands, kSettingsCommands);
 
 // find_command's binary search depends on the order; a name listed twice would hide one body.
 static_assert(std::ranges::is_sorted(kCommands, shorter_or_before), "the command table is not in lookup order");

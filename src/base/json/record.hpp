@@ -167,6 +167,32 @@ struct Codec<TextMap> {
     static bool empty(const TextMap& v) { return v.empty(); }
 };
 
+// Maps from text to any value with a codec (counts by name), keys in ascending byte order.
+template <class T>
+struct Codec<std::map<std::string, T, std::less<>>> {
+    static Result<std::map<std::string, T, std::less<>>> read(Source& s) {
+        const Kind kind = TRY(s.peek());
+        if (kind != Kind::object) return std::unexpected(s.wrong_type("a map"));
+        TRY(s.enter_object());
+        std::map<std::string, T, std::less<>> out;
+        for (;;) {
+            auto key = TRY(s.next_key());
+            if (!key) return out;
+            T value = TRY(Codec<T>::read(s));
+            out.insert_or_assign(std::move(*key), std::move(value));
+        }
+    }
+    static void write(Writer& w, const std::map<std::string, T, std::less<>>& v) {
+        w.begin_object();
+        for (const auto& [k, value] : v) {
+            w.key(k);
+            Codec<T>::write(w, value);
+        }
+        w.end_object();
+    }
+    static bool empty(const std::map<std::string, T, std::less<>>& v) { return v.empty(); }
+};
+
 template <class T>
 struct Codec<std::optional<T>> {
     static Result<std::optional<T>> read(Source& s) {

@@ -1,7 +1,7 @@
 #include "core/interchange/plantuml_import.hpp"
 
+#include "base/regex.hpp"
 #include "base/unicode_text.hpp"
-#include "core/interchange/regex.hpp"
 #include "core/interchange/text_helpers.hpp"
 
 #include <fmt/format.h>
@@ -12,13 +12,27 @@ namespace quav::core::interchange {
 
 namespace {
 
+using base::Regex;
 using vocabulary::ElementKind;
+using Groups = std::vector<std::optional<std::string_view>>;
+
+// The patterns are the program's own: one that does not compile is a programming error.
+Regex statement_pattern(std::string_view pattern) {
+    return *Regex::compile(pattern, {.dollar_end_only = true});
+}
+
+// The groups of a match at the start of the statement; none also when a limit was reached.
+std::optional<Groups> groups_of(const Regex& pattern, std::string_view statement) {
+    auto match = pattern.first_match(statement);
+    if (!match) return std::nullopt;
+    return std::move(match->groups);
+}
 
 struct Patterns {
-    Regex aliased{R"(^(\w+)\s+(\w+)\s+as\s+("[^"]*"|\[[^\]]*\])\s*(\{)?\s*$)"};
-    Regex plain{R"(^(\w+)\s+("[^"]*"|\[[^\]]*\]|[\w.]+)(?:\s+as\s+(\w+))?(?:\s*<<[^>]*>>)?\s*(\{)?\s*$)"};
-    Regex bracket{R"(^\[([^\]]+)\](?:\s+as\s+(\w+))?\s*$)"};
-    Regex arrow{R"(^(\S.*?)\s+([<*o]?[-.]+(?:\w+[-.]+)?[>*o]?)\s+(\S.*?)\s*(?::\s*(.*))?$)"};
+    Regex aliased = statement_pattern(R"(^(\w+)\s+(\w+)\s+as\s+("[^"]*"|\[[^\]]*\])\s*(\{)?\s*$)");
+    Regex plain = statement_pattern(R"(^(\w+)\s+("[^"]*"|\[[^\]]*\]|[\w.]+)(?:\s+as\s+(\w+))?(?:\s*<<[^>]*>>)?\s*(\{)?\s*$)");
+    Regex bracket = statement_pattern(R"(^\[([^\]]+)\](?:\s+as\s+(\w+))?\s*$)");
+    Regex arrow = statement_pattern(R"(^(\S.*?)\s+([<*o]?[-.]+(?:\w+[-.]+)?[>*o]?)\s+(\S.*?)\s*(?::\s*(.*))?$)");
 };
 
 const Patterns& patterns() {
@@ -259,7 +273,7 @@ private:
     bool read_declaration(std::string_view statement) {
         const auto& compiled = patterns();
         for (const Regex* pattern : {&compiled.aliased, &compiled.plain}) {
-            auto groups = pattern->match(statement);
+            auto groups = groups_of(*pattern, statement);
             if (!groups) continue;
             auto keyword = plantuml_keyword_kind(*(*groups)[1]);
             if (!keyword) continue;
@@ -276,7 +290,7 @@ private:
             if (brace) open_.push_back(std::move(id));
             return true;
         }
-        if (auto groups = compiled.bracket.match(statement)) {
+        if (auto groups = groups_of(compiled.bracket, statement)) {
             std::string_view label = *(*groups)[1];
             std::string_view alias = (*groups)[2] ? *(*groups)[2] : label;
             add_element(alias, label, ElementKind::component, false, false);
@@ -288,7 +302,7 @@ private:
     void read_arrow(std::string_view statement) {
         // Every arrow holds "-" or "."; a statement without either cannot match, however long.
         if (statement.find_first_of("-.") == std::string_view::npos) return;
-        auto groups = patterns().arrow.match(statement);
+        auto groups = groups_of(patterns().arrow, statement);
         if (!groups) return;
         std::string_view arrow = *(*groups)[2];
         if (arrow.size() == 1) return;

@@ -1,0 +1,209 @@
+#include "app/commands/code_commands.hpp"
+
+#include "app/app_test_support.hpp"
+#include "app/commands/dispatch_test_support.hpp"
+#include "app/commands/document_commands.hpp"
+#include "app/scanned_roots.hpp"
+#include "base/json/record.hpp"
+#include "core/model/lookup.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <fstream>
+
+namespace quav::app::commands {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::App;
+using testing::call;
+using testing::call_ok;
+using testing::keys_of;
+namespace json = base::json;
+
+// A code map of one package with one function, scanned from `root`, the function at `code_path`.
+core::model::Model code_model(const std::string& root, const std::string& code_path, const std::string& line = "10",
+                              const std::string& end_line = "12") {
+    auto model = core::model::read_model_json(fmt::format(R"({{
+      "format_version": 1, "name": "Code", "next_id": 10,
+      "elements": [
+        {{"id": "src:shop", "kind": "code_package", "name": "shop", "properties": {{"code.root": {}}}}},
+        {{"id": "src:shop/app", "kind": "code_module", "name": "app", "parent": "src:shop",
+          "properties": {{"code.path": {}}}}},
+        {{"id": "app#run", "kind": "code_function", "name": "run", "parent": "src:shop/app",
+          "properties": {{"code.path": {}, "code.line": "{}", "code.end_line": "{}"}}}},
+        {{"id": "note", "kind": "service", "name": "Note"}}
+      ]
+    }})",
+                                                          nlohmann::json(root).dump(), nlohmann::json(code_path).dump(),
+                                                          nlohmann::json(code_path).dump(), line, end_line));
+    EXPECT_TRUE(model.has_value()) << (model ? "" : core::model::fmt_core_error(model.error()));
+    return model ? std::move(*model) : core::model::Model{};
+}
+
+class CodeSource : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() / fmt::format("code-source-{}", ::getpid());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_ / "src");
+        std::ofstream file(folder_ / "src/app.py");
+        for (int i = 1; i <= 20; ++i) file << "line " << i << "\r\n";
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    std::string source_error(const core::model::Model& model, const std::string& element = "app#run") {
+        App app(model);
+        auto reply = call(app.dispatcher, "code_source", fmt::format(R"({{"element":"{}"}})", element));
+        EXPECT_FALSE(reply.ok) << reply.body;
+        return reply.body;
+    }
+
+    app::testing::DataHome home_;
+    fs::path folder_;
+};
+
+TEST_F(CodeSource, RepliesTheDefinitionsLinesFromTheScannedFolder) {
+    ASSERT_TRUE(remember_scanned_root(folder_).has_value());
+    App app(code_model(folder_.string(), "src/app.py"));
+    const auto reply = call_ok(app.dispatcher, "code_source", R"({"element":"app#run"})");
+    EXPECT_EQ(reply.dump(), R"({"path":"src/app.py","start":10,"text":"line 10\nline 11\nline 12"})");
+}
+
+// The document names its own folder: only folders this installation scanned are read, and the
+// file must stay inside the folder whatever the path says or its links lead to.
+TEST_F(CodeSource, RefusesFoldersNotScannedHereAndFilesOutsideTheFolder) {
+    fs::create_symlink("/etc/passwd", folder_ / "src/link.py");
+    ASSERT_TRUE(remember_scanned_root(folder_).has_value());
+    struct Case {
+        std::string root;
+        std::string code_path;
+        std::string element;
+        std::string message;
+    };
+    const std::string root = folder_.string();
+    const Case cases[] = {
+        {"/", "etc/passwd", "app#run", "the scanned folder is not recorded: scan the code again to show its source"},
+        {root, "../../etc/passwd", "app#run", "that file is outside the scanned folder"},
+        {root, "/etc/passwd", "app#run", "that file is outside the scanned folder"},
+        {root, "src/link.py", "app#run", "that file is outside the scanned folder"},
+        {root, "src/gone.py", "app#run", "src/gone.py no longer exists"},
+        {root + "/missing", "src/app.py", "app#run", "the scanned folder no longer exists"},
+        {root, "src/app.py", "nothing", "element not found"},
+        {root, "src/app.py", "note", "not from a code scan"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(source_error(code_model(c.root, c.code_path), c.element), c.message) << c.code_path;
+    }
+}
+
+class CodeScan : public CodeSource {};
+
+TEST_F(CodeScan, MapsTheFolderIntoTheModelAndRemembersItsRoot) {
+    std::ofstream(folder_ / "src/orders.py") << "from src.app import run\n\ndef total(items):\n    return len(items)\n\n"
+                                                "def report():\n    return total([])\n";
+    App app(core::model::Model{});
+    // Both forms of the options: an object, and the array [path, name, max_files, skip_tests].
+    const auto reply = call_ok(app.dispatcher, "code_scan",
+                               fmt::format(R"({{"options":[{},"Shop API",5000,false]}})",
+                                           nlohmann::json(folder_.string()).dump()));
+    EXPECT_EQ(keys_of(reply), (std::vector<std::string>{"imported", "stats"}));
+    EXPECT_EQ(keys_of(reply["imported"]), (std::vector<std::string>{"snapshot", "summary", "stats", "files"}));
+    EXPECT_EQ(reply["stats"]["files"], 2);
+    EXPECT_EQ(reply["stats"]["calls"], 1);
+    EXPECT_EQ(reply["stats"]["imports"], 1);
+    EXPECT_EQ(reply["stats"]["languages"].dump(), R"({"Python":2})");
+    {
+        auto document = app.states.document.lock();
+        const auto* package = core::model::find_element(document->model, "src:shop-api");
+        ASSERT_NE(package, nullptr);
+        EXPECT_EQ(package->properties.at("code.root"), folder_.string());
+        EXPECT_NE(core::model::find_element(document->model, "src:shop-api/src/orders.py#report"), nullptr);
+    }
+    // The folder is now one this installation scanned, so its source can be shown.
+    const auto source = call_ok(app.dispatcher, "code_source", R"({"element":"src:shop-api/src/orders.py#total"})");
+    EXPECT_EQ(source["text"], "def total(items):\n    return len(items)");
+
+    const auto again = call_ok(app.dispatcher, "code_scan",
+                               fmt::format(R"({{"options":{{"path":{},"name":"Shop API"}}}})",
+                                           nlohmann::json(folder_.string()).dump()));
+    EXPECT_EQ(again["stats"]["files"], 2);
+
+    EXPECT_EQ(call(app.dispatcher, "code_scan", R"({"options":{"path":"  /no/such/folder "}})").body,
+              "/no/such/folder is not a folder");
+    EXPECT_FALSE(call(app.dispatcher, "code_scan", R"({"options":{}})").ok);
+}
+
+// The installed Python library: every file read except the generated topics table, the two file
+// links left unread, and nothing that fails to parse.
+TEST(CodeScanCorpus, PythonLibrary) {
+    const fs::path library = "/usr/lib/python3.11";
+    if (!fs::is_directory(library)) GTEST_SKIP() << "no " << library;
+    std::vector<std::string> progress;
+    auto result = run_code_scan({.path = library.string(), .name = std::nullopt, .skip_tests = false, .max_files = 5000},
+                                [&](const std::string& text) { progress.push_back(text); });
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(result->stats.files, 664u);
+    EXPECT_EQ(json::to_text(result->stats.languages, json::Layout::compact), R"({"C":1,"Python":663})");
+    // Python's own ast module counts 2,451 class and 14,622 function definitions in the same
+    // library (python3 -c over ast.walk); the tags must stay within half a percent of it.
+    EXPECT_NEAR(static_cast<double>(result->stats.classes), 2451.0, 2451 * 0.005);
+    EXPECT_NEAR(static_cast<double>(result->stats.functions), 14622.0, 14622 * 0.005);
+    ASSERT_FALSE(result->stats.warnings.empty());
+    EXPECT_EQ(result->stats.warnings.front(), "Skipped pydoc_data/topics.py (larger than 512 KB, probably generated).");
+    for (const auto& warning : result->stats.warnings) EXPECT_FALSE(warning.starts_with("Could not parse")) << warning;
+    ASSERT_GE(progress.size(), 3u);
+    EXPECT_EQ(progress.front(), "Finding source files\u2026");
+    EXPECT_EQ(progress[1], "Parsing 664 files\u2026");
+    EXPECT_EQ(progress.back(), "Linking calls, imports and inheritance\u2026");
+}
+
+// A sample's code map has no folder: its source comes from the sample's own table.
+TEST(CodeSourceOfASample, ReadsTheSamplesFileAndCodeExamplesListsTheSamples) {
+    app::testing::DataHome home;
+    App app(sample_for_name("code").value());
+    const auto reply = call_ok(app.dispatcher, "code_source",
+                               R"({"element":"src:order-service/orders/notifications.py#send_email"})");
+    EXPECT_EQ(reply.dump(), R"j({"path":"orders/notifications.py","start":11,"text":"def send_email(customer_id, text):\n    return (customer_id, text)"})j");
+    const auto examples = call_ok(app.dispatcher, "code_examples");
+    ASSERT_TRUE(examples.is_array());
+    ASSERT_FALSE(examples.empty());
+    EXPECT_EQ(examples[0].dump(), R"({"id":"order-service","name":"Order service","languages":"Python, TypeScript",)"
+                                  R"("description":"A Python order back end and a TypeScript shop front end: services, a )"
+                                  R"(repository, notifications and shared config.","files":10})");
+}
+
+TEST(SourceLines, TakesAtMost400LinesFromAReadableFirstLine) {
+    EXPECT_EQ(source_lines("a\r\nb\nc\n", 2, 9), "b\nc");
+    EXPECT_EQ(source_lines("a\nb", 5, std::nullopt), "");
+    EXPECT_EQ(source_lines("a\nb\nc", 3, 1), "c");
+    std::string many;
+    for (int i = 1; i <= 1000; ++i) many += std::to_string(i) + "\n";
+    const auto taken = source_lines(many, 1, std::nullopt);
+    EXPECT_EQ(std::count(taken.begin(), taken.end(), '\n'), 399);
+    EXPECT_EQ(read_line_number("+12"), 12u);
+    for (const char* unreadable : {"", "+", "-", "-3", "1x", "99999999999999999999"}) {
+        EXPECT_EQ(read_line_number(unreadable), std::nullopt) << unreadable;
+    }
+}
+
+TEST(RepoCache, CountsRepositoriesAndBytesThenClearsEvenReadOnlyFiles) {
+    app::testing::DataHome home;
+    App app;
+    EXPECT_EQ(call_ok(app.dispatcher, "repo_cache_info").dump(), R"({"repositories":0,"bytes":0})");
+    const auto cache = repo_cache_dir().value();
+    fs::create_directories(cache / "a/objects");
+    fs::create_directories(cache / "b");
+    std::ofstream(cache / "a/objects/pack") << "12345";
+    fs::permissions(cache / "a/objects/pack", fs::perms::owner_read);
+    fs::permissions(cache / "a/objects", fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(call_ok(app.dispatcher, "repo_cache_info").dump(), R"({"repositories":2,"bytes":5})");
+    EXPECT_EQ(call(app.dispatcher, "repo_cache_clear").body, "null");
+    EXPECT_FALSE(fs::exists(cache));
+    EXPECT_EQ(call(app.dispatcher, "repo_cache_clear").body, "null");
+}
+
+} // namespace
+} // namespace quav::app::commands

@@ -1,0 +1,44 @@
+#include "app/commands/import_tail.hpp"
+
+#include "app/review_switch.hpp"
+#include "base/json/record.hpp"
+#include "core/merge/import_reply.hpp"
+#include "core/merge/import_step.hpp"
+
+namespace quav::app::commands {
+
+std::expected<MergedImport, std::string> merge_import_locked(AppStates& states, core::merge::ImportResult import,
+                                                             std::vector<std::string> warnings,
+                                                             const BeforeMerge& before_merge) {
+    MergedImport merged;
+    merged.warnings = std::move(warnings);
+    auto document = states.document.lock();
+    if (before_merge) before_merge(document->model, import);
+    auto summary = core::merge::import_into_document(*document, std::move(import), review_switch());
+    if (!summary) return std::unexpected(core::model::fmt_core_error(summary.error()));
+    merged.summary = std::move(*summary);
+    merged.snapshot = build_snapshot(*document);
+    return merged;
+}
+
+void write_import_stats(base::json::Writer& writer, const std::vector<std::string>& warnings) {
+    writer.begin_object();
+    for (std::string_view count :
+         {"tables", "columns", "lineage_rows", "named_entities", "jobs", "code_files", "health_rows"}) {
+        writer.key(count);
+        writer.number(std::uint64_t{0});
+    }
+    writer.key("warnings");
+    base::json::write(writer, warnings);
+    writer.end_object();
+}
+
+void write_merged_import(base::json::Writer& writer, const MergedImport& merged) {
+    core::merge::ImportReply reply;
+    reply.summary = merged.summary;
+    reply.snapshot = [&](base::json::Writer& out) { write_document_snapshot(out, merged.snapshot); };
+    reply.stats = [&](base::json::Writer& out) { write_import_stats(out, merged.warnings); };
+    core::merge::write_import_reply(writer, reply);
+}
+
+} // namespace quav::app::commands

@@ -1,0 +1,40 @@
+// The tail every import and scan command ends in: the import merged into the open document under
+// its lock (one undoable step, or a review draft for a re-sync while the user reviews re-syncs),
+// a fresh snapshot taken, and the reply the pages read for every import.
+#pragma once
+
+#include "app/commands/document_snapshot.hpp"
+#include "app/state.hpp"
+#include "base/json/writer.hpp"
+#include "core/merge/import_result.hpp"
+#include "core/merge/merge_summary.hpp"
+
+#include <expected>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quav::app::commands {
+
+struct MergedImport {
+    DocumentSnapshot snapshot;
+    core::merge::MergeSummary summary;
+    std::vector<std::string> warnings;
+};
+
+// Runs under the document lock just before the merge, for a step that must see the model the
+// import lands in (a code tree moving off another tree's ids).
+using BeforeMerge = std::function<void(const core::model::Model&, core::merge::ImportResult&)>;
+
+[[nodiscard]] std::expected<MergedImport, std::string> merge_import_locked(AppStates& states,
+                                                                           core::merge::ImportResult import,
+                                                                           std::vector<std::string> warnings,
+                                                                           const BeforeMerge& before_merge = {});
+
+// Seven zero counts and the warnings, the import statistics of a command that counts nothing.
+void write_import_stats(base::json::Writer& writer, const std::vector<std::string>& warnings);
+
+// The ImportReply: snapshot, summary, stats (all counts 0, the warnings) and no files.
+void write_merged_import(base::json::Writer& writer, const MergedImport& merged);
+
+} // namespace quav::app::commands

@@ -1,0 +1,52 @@
+#include "base/regex.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quav::base {
+namespace {
+
+Regex compiled(std::string_view pattern, RegexOptions options = {}) {
+    auto regex = Regex::compile(pattern, options);
+    EXPECT_TRUE(regex.has_value()) << pattern;
+    return std::move(*regex);
+}
+
+std::vector<std::string> all_matches(const Regex& regex, std::string_view text) {
+    std::vector<std::string> out;
+    regex.for_each_match(text, [&](const RegexMatch& match) { out.emplace_back(*match.group(0)); });
+    return out;
+}
+
+TEST(Regex, UnicodeClassesGroupsAndEveryMatch) {
+    EXPECT_EQ(all_matches(compiled(R"(\w+)"), "größe naïve 東京"), (std::vector<std::string>{"größe", "naïve", "東京"}));
+    const auto match = compiled(R"((a)|(b))").first_match("b");
+    ASSERT_TRUE(match);
+    EXPECT_EQ(match->group(1), std::nullopt); // took no part: absent, not empty
+    EXPECT_EQ(match->group(2), "b");
+    // An empty match steps over a whole character, never into it.
+    EXPECT_EQ(all_matches(compiled("x*"), "é"), (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(compiled(R"(\s*#\s*)").remove_all("a # b #c"), "abc");
+    EXPECT_FALSE(Regex::compile("(").has_value());
+}
+
+TEST(Regex, DollarAtTheVeryEndOnlyWhenAsked) {
+    EXPECT_TRUE(compiled("a$").matches_somewhere("a\n"));
+    EXPECT_FALSE(compiled("a$", {.dollar_end_only = true}).matches_somewhere("a\n"));
+}
+
+// A pattern that backtracks without end on a hostile text gives no match, quickly, and copies
+// share the compiled pattern.
+TEST(Regex, ALimitHitIsNoMatch) {
+    const Regex runaway = compiled(R"(^(\w+\s?)*$)");
+    const std::string text = std::string(5000, 'a') + "!";
+    const Regex copy = runaway;
+    EXPECT_FALSE(copy.matches_somewhere(text));
+    EXPECT_TRUE(all_matches(runaway, text).empty());
+    EXPECT_EQ(runaway.remove_all(text), text);
+}
+
+} // namespace
+} // namespace quav::base

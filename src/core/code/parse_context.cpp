@@ -1,0 +1,78 @@
+#include "core/code/parse_context.hpp"
+
+#include "core/code/grammar.hpp"
+#include "core/code/grammar_queries.hpp"
+#include "core/code/parse_state.hpp"
+
+namespace quav::core::code {
+
+ParseState::ParseState() : parser(ts_parser_new()), cursor(ts_query_cursor_new()) {}
+
+ParseState::~ParseState() {
+    for (auto& language : languages) {
+        if (!language) continue;
+        for (auto& variable : language->variables) ts_query_delete(variable.query);
+    }
+    ts_query_cursor_delete(cursor);
+    ts_parser_delete(parser);
+}
+
+namespace {
+
+TSQuery* compile_query(const TSLanguage* grammar, std::string_view text) {
+    std::uint32_t error_offset = 0;
+    TSQueryError error = TSQueryErrorNone;
+    return ts_query_new(grammar, text.data(), static_cast<std::uint32_t>(text.size()), &error_offset, &error);
+}
+
+std::string joined(std::span<const std::string_view> base, const std::vector<std::string_view>& extras) {
+    std::string out;
+    for (const auto text : base) {
+        if (!out.empty()) out += '\n';
+        out += text;
+    }
+    for (const auto text : extras) {
+        if (!out.empty()) out += '\n';
+        out += text;
+    }
+    return out;
+}
+
+} // namespace
+
+const PreparedLanguage& prepare_language(ParseState& state, Language language) {
+    auto& slot = state.languages[language_slot(language)];
+    if (slot) return *slot;
+    slot.emplace();
+    const TSLanguage* grammar = grammar_for(language);
+
+    // An extra pattern the grammar cannot compile removes only itself.
+    std::vector<std::string_view> kept;
+    for (const auto pattern : extra_tag_patterns(language)) {
+        if (TSQuery* query = compile_query(grammar, pattern)) {
+            ts_query_delete(query);
+            kept.push_back(pattern);
+        }
+    }
+    const auto base = tags_query_for(language);
+    const std::string_view locals = locals_query_for(language);
+    slot->tags = TagsConfiguration::build(grammar, joined(base, kept), locals);
+    if (!slot->tags) {
+        // Typescript's two base texts may clash; its own text alone is the fall-back.
+        slot->tags = TagsConfiguration::build(grammar, joined(base.empty() ? base : base.last(1), kept), locals);
+    }
+    for (const auto pattern : variable_patterns(language)) {
+        TSQuery* query = compile_query(grammar, pattern);
+        if (query == nullptr) continue;
+        auto predicates = text_predicates_of(query);
+        slot->variables.push_back({query, predicates.empty() ? std::vector<TextPredicate>{} : std::move(predicates[0])});
+    }
+    return *slot;
+}
+
+ParseContext::ParseContext() : state_(std::make_unique<ParseState>()) {}
+ParseContext::~ParseContext() = default;
+ParseContext::ParseContext(ParseContext&&) noexcept = default;
+ParseContext& ParseContext::operator=(ParseContext&&) noexcept = default;
+
+} // namespace quav::core::code

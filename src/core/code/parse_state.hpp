@@ -1,0 +1,42 @@
+// What a ParseContext holds; included only by the files of the walk.
+#pragma once
+
+#include "core/code/language.hpp"
+#include "core/code/tagging.hpp"
+
+#include <tree_sitter/api.h>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace quav::core::code {
+
+struct VariableQuery {
+    TSQuery* query = nullptr;
+    std::vector<TextPredicate> predicates;
+};
+
+struct PreparedLanguage {
+    // None when neither try of the tags text compiled: the language's files get no tags.
+    std::unique_ptr<TagsConfiguration> tags;
+    std::vector<VariableQuery> variables;
+};
+
+struct ParseState {
+    ParseState();
+    ~ParseState();
+    ParseState(const ParseState&) = delete;
+    ParseState& operator=(const ParseState&) = delete;
+
+    // An entry marks its language as prepared.
+    std::array<std::optional<PreparedLanguage>, kLanguageCount> languages;
+    TSParser* parser = nullptr;
+    TSQueryCursor* cursor = nullptr;
+};
+
+// Compiles the language's queries on first use.
+[[nodiscard]] const PreparedLanguage& prepare_language(ParseState& state, Language language);
+
+} // namespace quav::core::code

@@ -1,0 +1,26 @@
+// One code scan from start to end on the caller's thread: every file parsed with its language's
+// grammar, shared-variable reads and writes found, the files linked and turned into the code map,
+// and functions that look like machine-learning work marked. It never reads the disk, never
+// reorders or limits its input and never fails as a whole: a file that does not parse becomes a
+// warning.
+#pragma once
+
+#include "core/code/code_index.hpp"
+
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace quav::core::code {
+
+using ScanProgress = std::function<void(const std::string&)>;
+
+[[nodiscard]] CodeScanResult scan_sources(std::string_view name, std::span<const SourceFile> files,
+                                          const ScanProgress& progress);
+
+// The ML pass on its own: code.path / code.line / code.end_line of each function cut out of the
+// files' texts, then ml.role and ml.models set where the readers find something.
+void mark_ml_functions(merge::ImportResult& import, std::span<const SourceFile> files);
+
+} // namespace quav::core::code

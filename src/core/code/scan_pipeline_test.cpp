@@ -1,0 +1,199 @@
+#include "core/code/scan_pipeline.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace quav::core::code {
+namespace {
+
+using vocabulary::RelKind;
+
+CodeScanResult scan(std::vector<SourceFile> files, std::string_view name = "Shop API",
+                    std::vector<std::string>* progress = nullptr) {
+    return scan_sources(name, files, [&](const std::string& text) {
+        if (progress) progress->push_back(text);
+    });
+}
+
+std::vector<std::string> element_ids(const CodeScanResult& result) {
+    std::vector<std::string> ids;
+    for (const auto& element : result.import.elements) ids.push_back(element.id);
+    return ids;
+}
+
+const model::Element& element(const CodeScanResult& result, std::string_view id) {
+    const auto found = std::ranges::find(result.import.elements, id, &model::Element::id);
+    EXPECT_NE(found, result.import.elements.end()) << id;
+    static const model::Element none;
+    return found == result.import.elements.end() ? none : *found;
+}
+
+// "kind source -> target [label] {count}" for every relationship, in order.
+std::vector<std::string> relationships(const CodeScanResult& result) {
+    std::vector<std::string> out;
+    for (const auto& relationship : result.import.relationships) {
+        std::string line = std::to_string(static_cast<int>(relationship.kind)) + " " + relationship.source + " -> " +
+                           relationship.target;
+        if (!relationship.label.empty()) line += " [" + relationship.label + "]";
+        if (const auto count = relationship.properties.find("code.count"); count != relationship.properties.end())
+            line += " {" + count->second + "}";
+        if (relationship.properties.contains("derived")) line += " derived";
+        out.push_back(line);
+    }
+    return out;
+}
+
+std::string kind(RelKind kind) { return std::to_string(static_cast<int>(kind)); }
+
+TEST(CodeMap, PackagesModulesAndDefinitionsInOrderWithTheirParents) {
+    const auto result = scan({{"main.py", "def f():\n    pass\n\ndef f():\n    pass\n"},
+                              {"app/models/order.py", "class Order:\n    def total(self):\n        def discount():\n"
+                                                      "            pass\n        return 1\n"},
+                              {"app/views.py", "x = 1\n"},
+                              {"README.md", "# not code\n"}});
+    EXPECT_EQ(element_ids(result),
+              (std::vector<std::string>{"src:shop-api", "src:shop-api/app", "src:shop-api/app/models",
+                                        "src:shop-api/main.py", "src:shop-api/main.py#f", "src:shop-api/main.py#f~2",
+                                        "src:shop-api/app/models/order.py", "src:shop-api/app/models/order.py#Order",
+                                        "src:shop-api/app/models/order.py#Order.total",
+                                        "src:shop-api/app/models/order.py#Order.total.discount",
+                                        "src:shop-api/app/views.py", "src:shop-api/app/views.py#x"}));
+    const auto& package = element(result, "src:shop-api");
+    EXPECT_EQ(package.description, "Source code: 3 files.");
+    EXPECT_EQ(package.technology, "Python");
+    EXPECT_EQ(package.parent, std::nullopt);
+    EXPECT_EQ(element(result, "src:shop-api/app/models").name, "models");
+    EXPECT_EQ(element(result, "src:shop-api/app/models").parent, "src:shop-api/app");
+    EXPECT_EQ(element(result, "src:shop-api/main.py").parent, "src:shop-api");
+    EXPECT_EQ(element(result, "src:shop-api/app/models/order.py").parent, "src:shop-api/app/models");
+    EXPECT_EQ(element(result, "src:shop-api/app/models/order.py#Order.total.discount").parent,
+              "src:shop-api/app/models/order.py#Order.total");
+    const auto& total = element(result, "src:shop-api/app/models/order.py#Order.total");
+    EXPECT_EQ(total.technology, "Python method");
+    EXPECT_EQ(total.properties.at("code.line"), "2");
+    EXPECT_EQ(total.properties.at("code.end_line"), "5");
+    EXPECT_EQ(total.properties.at("code.kind"), "method");
+    EXPECT_EQ(element(result, "src:shop-api/main.py").properties.at("code.lines"), "5");
+    EXPECT_FALSE(element(result, "src:shop-api/main.py").properties.contains("code.namespace"));
+
+    EXPECT_EQ(result.stats.files, 3u);
+    EXPECT_EQ(result.stats.classes, 1u);
+    EXPECT_EQ(result.stats.functions, 4u);
+    EXPECT_EQ(result.stats.variables, 1u);
+    EXPECT_EQ(result.import.source, "code");
+    EXPECT_EQ(result.import.scope_ids, (std::vector<std::string>{"src:shop-api"}));
+
+    ASSERT_EQ(result.import.views.size(), 1u);
+    const auto& view = result.import.views.front();
+    EXPECT_EQ(view.id, "code-map:shop-api");
+    EXPECT_EQ(view.name, "Code map \u00b7 Shop API");
+    EXPECT_EQ(view.viewpoint, vocabulary::Viewpoint::code_structure);
+    EXPECT_EQ(view.element_ids,
+              (std::vector<std::string>{"src:shop-api", "src:shop-api/app", "src:shop-api/app/models",
+                                        "src:shop-api/main.py", "src:shop-api/app/models/order.py",
+                                        "src:shop-api/app/views.py"}));
+}
+
+TEST(CodeMap, AnEmptyScanStillHasItsPackageAndView) {
+    std::vector<std::string> progress;
+    const auto result = scan({}, "Shop API", &progress);
+    EXPECT_EQ(element_ids(result), (std::vector<std::string>{"src:shop-api"}));
+    EXPECT_EQ(result.import.elements.front().description, "Source code: 0 files.");
+    EXPECT_EQ(result.import.views.front().element_ids, (std::vector<std::string>{"src:shop-api"}));
+    EXPECT_EQ(progress, (std::vector<std::string>{"Finding where shared variables are read and written\u2026",
+                                                  "Linking calls, imports and inheritance\u2026"}));
+}
+
+TEST(CodeMap, ProgressEveryTwoHundredInputFilesAndModulesOnlyUpTo400) {
+    struct Case {
+        std::size_t files;
+        std::vector<std::string> parsed;
+    };
+    for (const Case& c : {Case{200, {}}, Case{201, {"Parsed 200 of 201 files\u2026"}},
+                          Case{401, {"Parsed 200 of 401 files\u2026", "Parsed 400 of 401 files\u2026"}}}) {
+        std::vector<SourceFile> files;
+        for (std::size_t i = 0; i < c.files; ++i) files.push_back({"m" + std::to_string(i) + ".py", "a = 1\n"});
+        // An unsupported file at position 200 still counts.
+        if (c.files > 200) files[200].path = "notes.txt";
+        std::vector<std::string> progress;
+        const auto result = scan(files, "Big", &progress);
+        progress.resize(progress.size() - 2);
+        EXPECT_EQ(progress, c.parsed) << c.files;
+        const std::size_t parsed = c.files > 200 ? c.files - 1 : c.files;
+        EXPECT_EQ(result.import.views.front().element_ids.size(), parsed <= 400 ? parsed + 1 : 1) << c.files;
+    }
+}
+
+// Every first call sits below a "pass": a call right after a line ending in ":" reads as a member
+// call of "?" (the receiver rule of the walk).
+TEST(CodeMap, CallsImportsAndInheritanceLinkedByName) {
+    const auto result = scan({
+        {"a.py", "import b\n\ndef run():\n    pass\n    b.total()\n    b.total()\n    b.total()\n    helper()\n"
+                 "    unknown()\n    Order()\n\ndef run2():\n    pass\n    b.total()\n    b.total()\n"},
+        {"b.py", "class Base:\n    pass\n\nclass Order(Base):\n    pass\n\ndef total():\n    pass\n"},
+        {"c.py", "def helper():\n    pass\n\ndef go():\n    pass\n    helper()\n    helper()\n"},
+    });
+    const std::string a = "src:shop-api/a.py", b = "src:shop-api/b.py", c = "src:shop-api/c.py";
+    EXPECT_EQ(relationships(result),
+              (std::vector<std::string>{
+                  kind(RelKind::uses) + " " + a + "#run -> " + b + "#Order",
+                  kind(RelKind::calls) + " " + a + "#run -> " + b + "#total {3}",
+                  kind(RelKind::calls) + " " + a + "#run -> " + c + "#helper",
+                  kind(RelKind::calls) + " " + a + "#run2 -> " + b + "#total {2}",
+                  kind(RelKind::calls) + " " + c + "#go -> " + c + "#helper {2}",
+                  kind(RelKind::depends_on) + " " + a + " -> " + b + " [imports]",
+                  kind(RelKind::extends) + " " + b + "#Order -> " + b + "#Base",
+                  // Calls into b.py stand beside its import; the calls into c.py are summed up.
+                  kind(RelKind::calls) + " " + a + " -> " + c + " [1 call] {1} derived",
+              }));
+    EXPECT_EQ(result.stats.imports, 1u);
+    EXPECT_EQ(result.stats.calls, 8u);
+    EXPECT_EQ(result.stats.unresolved_calls, 1u);
+}
+
+TEST(CodeMap, TooManyCandidatesStayUnresolvedAndTwoEqualNamesBothLink) {
+    const auto result = scan({
+        {"a.py", "def run():\n    pass\ndef run():\n    pass\ndef run():\n    pass\ndef run():\n    pass\n"
+                 "def go():\n    pass\n    run()\n    total()\n"},
+        {"b.py", "def total():\n    pass\n"},
+        {"c.py", "def total():\n    pass\n"},
+        {"d.py", "def twice():\n    pass\ndef twice():\n    pass\ndef go():\n    pass\n    twice()\n"},
+    });
+    EXPECT_EQ(result.stats.calls, 1u);
+    EXPECT_EQ(result.stats.unresolved_calls, 2u);
+    EXPECT_EQ(std::ranges::count_if(result.import.relationships,
+                                    [](const auto& r) { return r.source == "src:shop-api/d.py#go"; }),
+              2);
+}
+
+TEST(CodeMap, MachineLearningRoleAndModelsOnFunctions) {
+    const auto result = scan({{"train.py", "MODEL_NAME = \"churn\"\n\ndef fit_it(model, X, y):\n    model.fit(X, y)\n\n"
+                                           "def register():\n    mlflow.register_model(uri, \"prod.churn\")\n\n"
+                                           "def features_only():\n    feature = 1\n"}});
+    EXPECT_EQ(element(result, "src:shop-api/train.py#fit_it").properties.at("ml.role"), "train");
+    const auto& registered = element(result, "src:shop-api/train.py#register");
+    EXPECT_EQ(registered.properties.at("ml.role"), "train");
+    EXPECT_EQ(registered.properties.at("ml.models"), "prod.churn");
+    const auto& features = element(result, "src:shop-api/train.py#features_only");
+    EXPECT_FALSE(features.properties.contains("ml.role"));
+    EXPECT_FALSE(features.properties.contains("ml.models"));
+}
+
+} // namespace
+} // namespace quav::core::code
+
+namespace quav::core::code {
+namespace {
+
+// A generated one-line file just under the collection limit, full of model assignments: every
+// pattern over it is bounded, so the scan completes and marks what it can.
+TEST(CodeMap, AHalfMegabyteOneLineModelFileCompletes) {
+    std::string line = "def f(): ";
+    while (line.size() < 500 * 1024) line += "model='m' if model= ";
+    const auto result = scan({{"gen.py", line}});
+    EXPECT_EQ(result.stats.files, 1u);
+}
+
+} // namespace
+} // namespace quav::core::code

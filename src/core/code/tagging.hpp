@@ -1,0 +1,95 @@
+// Our tagging layer over tree-sitter queries: a tags query (and a locals query) turned into
+// definition and reference tags, behaving as tree-sitter's own tagging library does: captures
+// "name", "doc", "ignore", "definition.*", "reference.*", "local.scope", "local.definition";
+// text predicates (#eq?, #not-eq?, #match?, #not-match?, #any-of?); "#strip!" on docs;
+// "#select-adjacent!" and "#set-adjacent!" (docs only from comments right above the
+// definition); "#is-not? local"; names inside a syntax error skipped; one tag per name range,
+// the lower pattern winning; tags yielded in name order. Included only by the walk's files.
+#pragma once
+
+#include "base/regex.hpp"
+
+#include <tree_sitter/api.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quav::core::code {
+
+struct Tag {
+    // The definition or reference node's range, widened to hold the name.
+    std::uint32_t start_byte = 0;
+    std::uint32_t end_byte = 0;
+    std::uint32_t name_start = 0;
+    std::uint32_t name_end = 0;
+    bool is_definition = false;
+    // The word after "definition." or "reference." ("function", "call", ...).
+    std::string syntax_type;
+    std::optional<std::string> docs;
+};
+
+struct TextPredicate {
+    enum class Operator : std::uint8_t { eq, not_eq_, match, not_match, any_of, not_any_of };
+    Operator op = Operator::eq;
+    std::uint32_t capture = 0;
+    // A second capture to compare with, else the texts below.
+    std::optional<std::uint32_t> other_capture;
+    std::vector<std::string> values;
+    std::optional<base::Regex> pattern;
+};
+
+struct TagPattern {
+    std::optional<base::Regex> doc_strip;
+    std::optional<std::uint32_t> docs_adjacent_capture;
+    bool name_must_be_non_local = false;
+    bool local_scope_inherits = true;
+    std::vector<TextPredicate> predicates;
+};
+
+class TagsConfiguration {
+public:
+    // None when the joined query does not compile on the grammar.
+    [[nodiscard]] static std::unique_ptr<TagsConfiguration> build(const TSLanguage* grammar, std::string_view tags,
+                                                                  std::string_view locals);
+    ~TagsConfiguration();
+    TagsConfiguration(const TagsConfiguration&) = delete;
+    TagsConfiguration& operator=(const TagsConfiguration&) = delete;
+
+    // Every tag of the tree, in name order; ignored names and error names left out.
+    [[nodiscard]] std::vector<Tag> generate(TSQueryCursor* cursor, TSNode root, std::string_view text) const;
+
+private:
+    TagsConfiguration() = default;
+
+    struct NamedCapture {
+        bool is_definition = false;
+        std::string syntax_type;
+    };
+
+    TSQuery* query_ = nullptr;
+    std::uint32_t tags_pattern_index_ = 0;
+    std::vector<TagPattern> patterns_;
+    // Per capture id: what the capture means to the tagging layer.
+    std::vector<std::optional<NamedCapture>> named_captures_;
+    std::optional<std::uint32_t> name_capture_;
+    std::optional<std::uint32_t> doc_capture_;
+    std::optional<std::uint32_t> ignore_capture_;
+    std::optional<std::uint32_t> local_scope_capture_;
+    std::optional<std::uint32_t> local_definition_capture_;
+};
+
+// Whether every text predicate of the pattern holds for the match.
+[[nodiscard]] bool predicates_hold(const std::vector<TextPredicate>& predicates, const TSQueryMatch& match,
+                                   std::string_view text);
+
+// The text predicates of each pattern of a query (the others, such as #strip!, are left out).
+[[nodiscard]] std::vector<std::vector<TextPredicate>> text_predicates_of(const TSQuery* query);
+
+// The source text of a node; empty when the range falls outside the text.
+[[nodiscard]] std::string_view node_text(TSNode node, std::string_view text);
+
+} // namespace quav::core::code
