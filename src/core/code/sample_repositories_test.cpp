@@ -131,6 +131,9 @@ TEST(SampleRepositories, FilesAreFoundByTheSamplesPackageIdAndExactPath) {
     EXPECT_TRUE(sample_file_text("src:order-service", "orders/db.py").has_value());
     EXPECT_FALSE(sample_file_text("src:order-service", "Orders/db.py").has_value());
     EXPECT_FALSE(sample_file_text("src:order", "orders/db.py").has_value());
+    // The first sample whose package matches decides: another sample's file is not looked for.
+    EXPECT_FALSE(sample_file_text("src:order-service", "src/channels.js").has_value());
+    EXPECT_TRUE(sample_file_text("src:notification-api", "src/channels.js")->starts_with("const { MAX_RETRIES }"));
     EXPECT_FALSE(scan_sample_repository("Order-service").has_value());
     EXPECT_FALSE(scan_sample_repository("").has_value());
 }
