@@ -51,7 +51,7 @@ function deliver(channel, message) {
   return channel.send(message);
 }
 
-module.exports = { Channel, EmailChannel, SmsChannel, deliver };
+module.exports = { Channel, EmailChannel, SmsChannel };
 )js"},
     SampleFile{"src/config.js", R"js(const MAX_RETRIES = 3;
 const RETRY_DELAY_MS = 500;
