@@ -173,6 +173,13 @@ TEST(CodeSourceOfASample, ReadsTheSamplesFileAndCodeExamplesListsTheSamples) {
     EXPECT_EQ(examples[0].dump(), R"({"id":"order-service","name":"Order service","languages":"Python, TypeScript",)"
                                   R"("description":"A Python order back end and a TypeScript shop front end: services, a )"
                                   R"(repository, notifications and shared config.","files":10})");
+    ASSERT_EQ(examples.size(), 16u);
+    EXPECT_EQ(examples[15].dump(), R"({"id":"forecast-r","name":"Sales forecast","languages":"R",)"
+                                   R"("description":"An R analysis that loads, cleans and forecasts monthly sales, )"
+                                   R"(split across scripts.","files":4})");
+    std::uint64_t files = 0;
+    for (const auto& example : examples) files += example["files"].get<std::uint64_t>();
+    EXPECT_EQ(files, 84u);
 }
 
 TEST(SourceLines, TakesAtMost400LinesFromAReadableFirstLine) {

@@ -6,6 +6,8 @@
 #include "app/commands/document_test_support.hpp"
 #include "app/commands/recovery_commands.hpp"
 #include "app/recovery_files.hpp"
+#include "core/code/code_text.hpp"
+#include "core/code/sample_repositories.hpp"
 #include "core/model/document.hpp"
 #include "core/sample/sample_model.hpp"
 #include "core/sample/stress_model.hpp"
@@ -13,6 +15,7 @@
 
 #include "core/model/lookup.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -98,6 +101,10 @@ TEST(LoadSample, BuildsTheNamedModelAndRefusesSamplesNotInThisBuild) {
         {R"({"name":null})", core::sample::sample_model()},
         {R"({"name":"ex-nothing"})", core::sample::sample_model()},
         {R"({"name":"code:nothing"})", core::sample::sample_model()},
+        {R"({"name":"code:Forecast-R"})", core::sample::sample_model()},
+        {R"({"name":"code:"})", core::sample::sample_model()},
+        {R"({"name":"code:cobol"})", core::sample::sample_model()},
+        {R"({"name":"code: forecast-r"})", core::sample::sample_model()},
         {R"({"name":"hr-vault "})", core::sample::sample_model()},
         {R"({"name":"Stress:20"})", core::sample::sample_model()},
         {R"({"name":"stress:20:3"})", core::sample::stress_model(20, 3)},
@@ -138,6 +145,17 @@ TEST(LoadSample, CodeSamplesBecomeModelsNamedForThem) {
     EXPECT_TRUE(model->description.starts_with("A Python order back end"));
     EXPECT_NE(core::model::find_element(*model, "src:order-service/orders/models.py#PriorityOrder"), nullptr);
     EXPECT_NE(core::model::find_view(*model, "code-map:order-service"), nullptr);
+
+    // Every sample loads by its id into a model named for its title and languages.
+    for (const auto& sample : core::code::sample_repositories()) {
+        const auto loaded = sample_for_name("code:" + std::string(sample.id));
+        ASSERT_TRUE(loaded.has_value()) << sample.id << ": " << loaded.error();
+        EXPECT_EQ(loaded->name, fmt::format("{} ({} example)", sample.title, sample.languages));
+        EXPECT_EQ(loaded->description, sample.description);
+        EXPECT_NE(core::model::find_element(*loaded, "src:" + core::code::code_slug(sample.title)), nullptr)
+            << sample.id;
+    }
+    EXPECT_EQ(sample_for_name("code:forecast-r")->name, "Sales forecast (R example)");
 }
 
 TEST(NewModel, StartsAnEmptyCleanDocumentWithoutPathOrHistory) {

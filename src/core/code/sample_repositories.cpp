@@ -1,6 +1,7 @@
 #include "core/code/sample_repositories.hpp"
 
 #include "core/code/code_text.hpp"
+#include "core/code/sample_files.hpp"
 #include "core/code/scan_pipeline.hpp"
 
 #include <array>
@@ -468,27 +469,67 @@ struct reading sensor_read(void);
 )c"},
 };
 
-// The other samples of the set join this table as they are written; their ids are refused
-// by the sample loader until then.
-constexpr std::array kSamples{
-    SampleRepository{"order-service", "Order service", "Python, TypeScript",
-                     "A Python order back end and a TypeScript shop front end: services, a repository, notifications "
-                     "and shared config.",
-                     kOrderService},
-    SampleRepository{"library-java", "Library loans", "Java",
-                     "Books, members and loans across model, repository and service packages.", kLibraryJava},
-    SampleRepository{"thermostat-c", "Thermostat firmware", "C",
-                     "Embedded C: a sensor driver, a control loop with static state, and a relay.", kThermostatC},
-    SampleRepository{"shipments-go", "Shipment tracker", "Go",
-                     "Parcels, scan events and an in-memory store guarded by a mutex.", kShipmentsGo},
-};
+// The fixed order in which the samples are listed. Built on first use: the file tables live in
+// other translation units, so a namespace-scope table could be read before it was filled.
+std::span<const SampleRepository> samples_in_order() {
+    static const std::array kSamples{
+        SampleRepository{
+            "order-service", "Order service", "Python, TypeScript",
+            "A Python order back end and a TypeScript shop front end: services, a repository, notifications "
+            "and shared config.",
+            kOrderService},
+        SampleRepository{"notifications-js", "Notification API", "JavaScript",
+                         "A Node.js API that queues messages and sends them by e-mail or SMS, with retries.",
+                         samples::notification_api()},
+        SampleRepository{"claims-csharp", "Insurance claims", "C#",
+                         "A .NET claims service: models, a SQL repository behind an interface, and fraud rules.",
+                         samples::insurance_claims()},
+        SampleRepository{"library-java", "Library loans", "Java",
+                         "Books, members and loans across model, repository and service packages.", kLibraryJava},
+        SampleRepository{"shipments-go", "Shipment tracker", "Go",
+                         "Parcels, scan events and an in-memory store guarded by a mutex.", kShipmentsGo},
+        SampleRepository{"sensors-rust", "Sensor ingest", "Rust",
+                         "Temperature readings validated, buffered and uploaded in batches.", samples::sensor_ingest()},
+        SampleRepository{"inventory-lua", "Game inventory", "Lua",
+                         "A game bag with items and weapons, using Lua tables and metatables as classes.",
+                         samples::game_inventory()},
+        SampleRepository{
+            "shop-luau", "Roblox shop", "Luau",
+            "A Roblox game shop in Rojo layout: typed Luau modules, server and client scripts, and requires "
+            "by instance path.",
+            samples::roblox_shop()},
+        SampleRepository{"thermostat-c", "Thermostat firmware", "C",
+                         "Embedded C: a sensor driver, a control loop with static state, and a relay.", kThermostatC},
+        SampleRepository{"orderbook-cpp", "Trading order book", "C++",
+                         "Orders, limit orders and a matching order book, with an audit log.",
+                         samples::trading_order_book()},
+        SampleRepository{"checkout-php", "Web shop checkout", "PHP",
+                         "Products, a cart with tax, and a checkout that charges a payment gateway.",
+                         samples::web_shop_checkout()},
+        SampleRepository{"billing-ruby", "Subscription billing", "Ruby",
+                         "Plans, subscriptions and invoices billed every month.", samples::subscription_billing()},
+        SampleRepository{"rides-kotlin", "Ride booking", "Kotlin",
+                         "Rides, surge pricing and a pool of drivers behind a booking service.",
+                         samples::ride_booking()},
+        SampleRepository{"sales-etl-scala", "Sales ETL job", "Scala",
+                         "A nightly Spark-style job: read raw sales, apply cleaning rules, write daily totals.",
+                         samples::sales_etl_job()},
+        SampleRepository{"fitness-swift", "Fitness tracker", "Swift",
+                         "An iOS workout session with a Bluetooth heart-rate monitor and a local store.",
+                         samples::fitness_tracker()},
+        SampleRepository{"forecast-r", "Sales forecast", "R",
+                         "An R analysis that loads, cleans and forecasts monthly sales, split across scripts.",
+                         samples::sales_forecast()},
+    };
+    return kSamples;
+}
 
 } // namespace
 
-std::span<const SampleRepository> sample_repositories() { return kSamples; }
+std::span<const SampleRepository> sample_repositories() { return samples_in_order(); }
 
 std::optional<SampleScan> scan_sample_repository(std::string_view id) {
-    for (const SampleRepository& sample : kSamples) {
+    for (const SampleRepository& sample : samples_in_order()) {
         if (sample.id != id) continue;
         std::vector<SourceFile> files;
         files.reserve(sample.files.size());
@@ -499,7 +540,7 @@ std::optional<SampleScan> scan_sample_repository(std::string_view id) {
 }
 
 std::optional<std::string_view> sample_file_text(std::string_view root_id, std::string_view path) {
-    for (const SampleRepository& sample : kSamples) {
+    for (const SampleRepository& sample : samples_in_order()) {
         if (root_id != "src:" + code_slug(sample.title)) continue;
         for (const SampleFile& file : sample.files)
             if (file.path == path) return file.text;
