@@ -142,6 +142,15 @@ std::string resolve_code_table(const std::string& name, const TableContext& cont
     return id;
 }
 
+std::vector<std::pair<std::string, std::string>> project_folder_ids(const std::vector<model::Element>& elements) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const auto& element : elements) {
+        if (const auto found = element.properties.find("code.folder"); found != element.properties.end())
+            pairs.emplace_back(found->second, element.id);
+    }
+    return pairs;
+}
+
 merge::ImportResult scan_repository(const RepoScan& scan, const ScanRepositoryOptions& options) {
     RepositoryTables tables;
     const std::string repository_id = "code:" + base::to_lower(options.key ? *options.key : scan.name);

@@ -38,6 +38,9 @@ struct RepositoryTables {
                           std::string evidence);
 };
 
+// (code.folder, id) of every element carrying code.folder, in element order.
+[[nodiscard]] std::vector<std::pair<std::string, std::string>> project_folder_ids(const std::vector<model::Element>& elements);
+
 // What one file of one project resolves names against.
 struct TableContext {
     bool spark_style = false;
