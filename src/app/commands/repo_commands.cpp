@@ -49,6 +49,11 @@ struct ListRequest {
     AuthArgument auth;
 };
 
+// The commands' one named argument, `request`.
+template <class R> struct RequestArgument {
+    R request;
+};
+
 const json::RecordDesc& json_record(const AuthArgument*) {
     static const json::RecordDesc desc = json::make_record(
         "Auth", {choice_field<&AuthArgument::method, kAuthMethods>("method", json::Need::required),
@@ -97,6 +102,12 @@ const json::RecordDesc& json_record(const ListRequest*) {
         "ListRequest", {choice_field<&ListRequest::provider, kProviders>("provider", json::Need::required),
                         json::field<&ListRequest::owner>("owner", json::Need::defaulted),
                         json::field<&ListRequest::auth>("auth", json::Need::defaulted)});
+    return desc;
+}
+
+template <class R> const json::RecordDesc& json_record(const RequestArgument<R>*) {
+    static const json::RecordDesc desc =
+        json::make_record("Request", {json::field<&RequestArgument<R>::request>("request", json::Need::required)});
     return desc;
 }
 
@@ -233,7 +244,7 @@ CommandResult repo_scan(CommandCall& call) {
 }
 
 CommandResult repo_remote_scan(CommandCall& call) {
-    const auto request = TRY(call.request<RemoteScanRequest>());
+    const auto request = TRY(call.request<RequestArgument<RemoteScanRequest>>()).request;
     const repo::Auth auth = TRY(read_auth(request.auth));
     if (!request.structure && !request.connections)
         return std::unexpected(std::string("choose what to map: code structure, connections, or both"));
@@ -324,7 +335,7 @@ CommandResult repo_remote_scan(CommandCall& call) {
 }
 
 CommandResult repo_list(CommandCall& call) {
-    const auto request = TRY(call.request<ListRequest>());
+    const auto request = TRY(call.request<RequestArgument<ListRequest>>()).request;
     const repo::Auth auth = TRY(read_auth(request.auth));
     const auto provider = *repo::provider_from_json_name(request.provider);
     if (auth.method == repo::AuthMethod::github_cli && provider == repo::RepoProvider::azure_devops)

@@ -193,7 +193,8 @@ std::expected<RemoteRepo, ConnectorError> resolve_remote_repository(std::string_
         if (colon == std::string_view::npos) return not_an_address();
         return classify_repository_host(rest.substr(0, colon), rest.substr(colon + 1), std::nullopt, trimmed);
     }
-    if (text.starts_with("ssh://")) {
+    // git:// is read like ssh:// (the git daemon protocol, served on this computer in tests).
+    if (text.starts_with("ssh://") || text.starts_with("git://")) {
         std::string_view rest = text.substr(6);
         if (const auto at = rest.find('@'); at != std::string_view::npos) rest.remove_prefix(at + 1);
         const auto slash = rest.find('/');

@@ -56,6 +56,8 @@ TEST(RemoteRepository, ResolvesEveryAddressForm) {
          "ssh://git@git.corp.net:2222/team/tool.git"},
         {"git@github.com:acme/orders.git", RepoProvider::github, "acme", std::nullopt, "orders", std::nullopt,
          "git@github.com:acme/orders.git"},
+        {"git://127.0.0.1:9418/shop.git", RepoProvider::git, "", std::nullopt, "shop", std::nullopt,
+         "git://127.0.0.1:9418/shop.git"},
         {"http://127.0.0.1:8080/shop.git", RepoProvider::git, "", std::nullopt, "shop", std::nullopt,
          "http://127.0.0.1:8080/shop.git"},
     };
