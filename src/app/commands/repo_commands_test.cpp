@@ -331,3 +331,96 @@ TEST(RemoteJoin, CodePackagesMoveUnderTheRepositoryOrItsOnlyRootProject) {
 
 } // namespace
 } // namespace quav::app::commands
+
+namespace quav::app::commands {
+namespace {
+
+// One replaying server for the program: the listing reads its service addresses once.
+class RepoList : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        log_ = new fs::path(fs::temp_directory_path() / fmt::format("quav-rest-{}.log", ::getpid()));
+        server_ = new BackgroundServer(
+            fmt::format("exec node {}/tests/support/rest_replay_server.mjs {}", QUAV_SOURCE_DIR, quoted(*log_)));
+        const std::string base = fmt::format("http://127.0.0.1:{}", server_->port());
+        ::setenv("QUAV_GITHUB_API_URL", base.c_str(), 1);
+        ::setenv("QUAV_AZURE_DEVOPS_URL", base.c_str(), 1);
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        fs::remove(*log_);
+        delete log_;
+    }
+    void SetUp() override { std::ofstream(*log_, std::ios::trunc); }
+
+    static std::vector<std::string> requests() {
+        std::vector<std::string> lines;
+        std::ifstream in(*log_);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+    static BackgroundServer* server_;
+    static fs::path* log_;
+};
+
+BackgroundServer* RepoList::server_ = nullptr;
+fs::path* RepoList::log_ = nullptr;
+
+TEST_F(RepoList, GitHubPagesUntilAShortPageAndPercentEncodesTheOwner) {
+    App app(core::model::Model{});
+    const auto many = call_ok(app.dispatcher, "repo_list", R"({"request":{"provider":"github","owner":"  many "}})");
+    EXPECT_EQ(many.size(), 250u);
+    EXPECT_EQ(requests().size(), 3u);
+    EXPECT_EQ(many[0].dump(),
+              R"({"name":"repo0","owner":"many","url":"https://github.com/many/repo0.git","default_branch":"develop","private":true,"description":"even"})");
+    EXPECT_EQ(many[1]["default_branch"], "main");
+    EXPECT_EQ(many[1]["private"], false);
+    EXPECT_EQ(many[1]["description"], "");
+
+    std::ofstream(*log_, std::ios::trunc);
+    EXPECT_EQ(call_ok(app.dispatcher, "repo_list", R"({"request":{"provider":"github","owner":"hundred"}})").size(), 100u);
+    EXPECT_EQ(requests().size(), 2u);
+
+    // An owner with a slash or "?" stays one path segment.
+    std::ofstream(*log_, std::ios::trunc);
+    (void)call(app.dispatcher, "repo_list", R"({"request":{"provider":"github","owner":"a/../b?x"}})");
+    ASSERT_EQ(requests().size(), 1u);
+    EXPECT_TRUE(requests()[0].starts_with("/users/a%2F..%2Fb%3Fx/repos?per_page=100&sort=pushed&page=1 -")) << requests()[0];
+
+    std::ofstream(*log_, std::ios::trunc);
+    const auto own = call_ok(app.dispatcher, "repo_list",
+                             R"({"request":{"provider":"github","auth":{"method":"token","token":" T1 "}}})");
+    EXPECT_EQ(own.size(), 2u);
+    EXPECT_EQ(requests()[0], "/user/repos?per_page=100&sort=pushed&page=1 Bearer T1");
+}
+
+TEST_F(RepoList, FailuresAndAzureDevOps) {
+    App app(core::model::Model{});
+    EXPECT_EQ(call(app.dispatcher, "repo_list", R"({"request":{"provider":"github","owner":"locked"}})").body,
+              "sign-in failed: GitHub refused access (Bad credentials)");
+    EXPECT_EQ(call(app.dispatcher, "repo_list", R"({"request":{"provider":"github"}})").body,
+              "enter a GitHub user or organisation, or sign in to list your own repositories");
+    EXPECT_EQ(call(app.dispatcher, "repo_list", R"({"request":{"provider":"gitlab"}})").body,
+              "listing is available for GitHub and Azure DevOps; paste the GitLab URL instead");
+    EXPECT_EQ(call(app.dispatcher, "repo_list", R"({"request":{"provider":"azure_devops","owner":"  "}})").body,
+              "enter the Azure DevOps organisation (the name after dev.azure.com/)");
+    EXPECT_EQ(call(app.dispatcher, "repo_list", R"({"request":{"provider":"azure_devops","owner":"org"}})").body,
+              "sign-in failed: Azure DevOps needs a token or the Azure CLI to list repositories");
+    EXPECT_EQ(requests().size(), 1u);
+
+    const auto listed = call_ok(app.dispatcher, "repo_list",
+                                R"({"request":{"provider":"azure_devops","owner":"https://dev.azure.com/org/","auth":{"method":"token","token":"p"}}})");
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].dump(),
+              R"({"name":"api","owner":"org/Shop","url":"https://dev.azure.com/org/Shop/_git/api","default_branch":"develop","private":true,"description":""})");
+    EXPECT_EQ(listed[1]["default_branch"], "main");
+    EXPECT_EQ(requests().back(), "/org/_apis/git/repositories?api-version=7.1 Basic OnA=");
+    // A GitHub CLI token is never sent to Azure DevOps.
+    EXPECT_NE(call(app.dispatcher, "repo_list", R"({"request":{"provider":"azure_devops","owner":"org","auth":{"method":"github_cli"}}})")
+                  .body.find("only to GitHub"),
+              std::string::npos);
+}
+
+} // namespace
+} // namespace quav::app::commands
