@@ -65,7 +65,30 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
     return text;
 }
 
-void classify_azure(RemoteRepo& repo, const std::string& host, const std::vector<std::string>& segments, bool http) {
+// "%20" and the like as the bytes they stand for; a "%" not followed by two hex digits stays.
+std::string percent_decoded(std::string_view text) {
+    auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+            out.push_back(static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2])));
+            i += 2;
+            continue;
+        }
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+void classify_azure(RemoteRepo& repo, const std::string& host, const std::vector<std::string>& encoded, bool http) {
+    // A project name copied from the browser's address bar arrives percent-encoded ("My%20Project").
+    std::vector<std::string> segments;
+    for (const auto& segment : encoded) segments.push_back(percent_decoded(segment));
     repo.provider = RepoProvider::azure_devops;
     const bool old_domain = host_is_or_below(host, kAzureDevOpsOldDomain);
     std::optional<std::size_t> git_at;

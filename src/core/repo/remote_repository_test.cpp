@@ -34,6 +34,9 @@ TEST(RemoteRepository, ResolvesEveryAddressForm) {
          "https://notgithub.com/acme/orders"},
         {"https://dev.azure.com/org/My Project/_git/repo?path=/&version=GBfeature%2Fx", RepoProvider::azure_devops, "org",
          "My Project", "repo", "feature/x", "https://dev.azure.com/org/My%20Project/_git/repo"},
+        // Copied from the browser: the project's blank arrives as "%20".
+        {"https://dev.azure.com/org/My%20Project/_git/repo", RepoProvider::azure_devops, "org", "My Project", "repo",
+         std::nullopt, "https://dev.azure.com/org/My%20Project/_git/repo"},
         {"https://dev.azure.com/org/project", RepoProvider::azure_devops, "org", "project", "project", std::nullopt,
          "https://dev.azure.com/org/project/_git/project"},
         // Azure DevOps' own clone address names the organisation as user: no token.
