@@ -326,7 +326,12 @@ std::optional<CloneOrigin> clone_origin(std::string_view url) {
         const auto colon = url.find(':');
         if (colon == std::string_view::npos) return std::nullopt;
         const std::size_t start = at != std::string_view::npos && at < colon ? at + 1 : 0;
-        return CloneOrigin{"ssh", base::ascii_lower(url.substr(start, colon - start)), ""};
+        const std::string_view host = url.substr(start, colon - start);
+        // "transport::address" runs a remote helper ("ext::" runs a command): no host of that form.
+        const bool plain_host = !host.empty() && host.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-") ==
+                                                     std::string_view::npos;
+        if (!plain_host || url.substr(colon + 1).starts_with(':') || host.starts_with('-')) return std::nullopt;
+        return CloneOrigin{"ssh", base::ascii_lower(host), ""};
     }
     const std::string scheme = base::ascii_lower(url.substr(0, scheme_end));
     std::string_view rest = url.substr(scheme_end + 3);
