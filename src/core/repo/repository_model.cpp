@@ -195,7 +195,8 @@ merge::ImportResult scan_repository(const RepoScan& scan, const ScanRepositoryOp
         result.relationships.push_back(std::move(relationship));
     }
     if (options.create_views) {
-        std::string view_id = "view-code-" + base::to_lower(scan.name);
+        // Keyed like the repository, so two remote repositories of one name keep two views.
+        std::string view_id = "view-code-" + base::to_lower(options.key ? *options.key : scan.name);
         std::ranges::replace(view_id, ' ', '-');
         result.views.push_back({.id = std::move(view_id),
                                 .name = scan.name + " \u00b7 dependencies",

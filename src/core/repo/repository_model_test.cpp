@@ -136,6 +136,8 @@ TEST(RepositoryModel, RemoteKeyKeepsSameNamedRepositoriesApart) {
     const auto other = scan_repository(scan, {.key = "github/other/api"});
     EXPECT_NE(acme.elements[0].id, other.elements[0].id);
     EXPECT_EQ(acme.elements[0].name, "api");
+    EXPECT_EQ(acme.views[0].id, "view-code-github/acme/api");
+    EXPECT_EQ(acme.views[0].name, "api \u00b7 dependencies");
 }
 
 } // namespace
