@@ -121,14 +121,6 @@ std::expected<repo::Auth, std::string> read_auth(const AuthArgument& argument) {
     return auth;
 }
 
-core::code::ProgressReport progress_of(AppHandle& app) {
-    return [&app](const std::string& text) {
-        std::string payload;
-        json::append_string(payload, text);
-        app.emit("connector-progress", std::move(payload));
-    };
-}
-
 void write_repo(json::Writer& writer, const repo::RemoteRepo& record) {
     writer.begin_object();
     writer.member("provider", repo::json_name(record.provider));
@@ -230,7 +222,7 @@ core::merge::ImportResult join_remote_scan(RemoteScanParts parts, const repo::Re
 
 CommandResult repo_scan(CommandCall& call) {
     const auto request = TRY(call.request<RepoScanRequest>());
-    const auto progress = progress_of(call.app);
+    const auto progress = connector_progress(call.app);
     auto scan = repo::walk_repository(request.options, progress);
     if (!scan) return std::unexpected(scan.error().display());
     std::vector<std::string> notes{"Read " + std::to_string(scan->files_read) + " files in " +
@@ -277,7 +269,7 @@ CommandResult repo_remote_scan(CommandCall& call) {
     fs::create_directories(cache, error);
     if (error) return std::unexpected(repo::ConnectorError::io(error.message()).display());
 
-    const auto progress = progress_of(call.app);
+    const auto progress = connector_progress(call.app);
     // One download and scan of a repository and branch at a time: they share the folder.
     auto folder_lock = repo::lock_repository_folder(folder);
     auto checkout = repo::download_repository({.repo = record, .header_line = header, .folder = folder}, progress);
