@@ -15,8 +15,11 @@ namespace repo = quav::core::repo;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     if (const auto resolved = repo::resolve_remote_repository(text)) {
-        if (resolved->credential && !resolved->credential->empty() && resolved->url.starts_with("http"))
-            require(resolved->url.find(*resolved->credential + "@") == std::string::npos, "a token left in the clone address");
+        if (resolved->url.starts_with("http")) {
+            // The user part (and with it any token) never stays in front of the host.
+            const std::string_view rest = std::string_view(resolved->url).substr(resolved->url.find("://") + 3);
+            require(rest.substr(0, rest.find('/')).find('@') == std::string_view::npos, "a token left in the clone address");
+        }
         if (resolved->provider == repo::RepoProvider::github && resolved->url.starts_with("http"))
             require(resolved->url.starts_with("https://github.com/"), "a GitHub clone address to another host");
         if (resolved->branch && repo::is_safe_branch_name(*resolved->branch))

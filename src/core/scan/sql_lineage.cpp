@@ -206,6 +206,7 @@ struct Walk {
         if (may_be_function && is_symbol(tokens, s + 1, "(")) return;
         if (delete_positions.contains(s)) return;
         const std::string table(strip_live_prefix(name));
+        if (!is_table_name(table)) return;
         std::optional<std::string> alias;
         if (is_word(tokens, s + 1, "as")) {
             if (is_name(tokens, s + 2)) alias = tokens[s + 2].text;
@@ -293,7 +294,8 @@ struct Walk {
         for (const auto& name : pending_updates) {
             const auto mapped = aliases.find(name);
             const std::string& table = mapped == aliases.end() ? name : mapped->second;
-            if (is_table_name(table) && !ctes.contains(table)) result.targets.insert(std::string(strip_live_prefix(table)));
+            if (is_table_name(table) && !ctes.contains(table) && is_table_name(strip_live_prefix(table)))
+                result.targets.insert(std::string(strip_live_prefix(table)));
         }
     }
 };
@@ -401,7 +403,10 @@ void add_target_table(const std::vector<SqlToken>& tokens, const std::set<std::s
     if (!is_name(tokens, position)) return;
     const std::string& text = tokens[position].text;
     if (!is_table_name(text) || cte_names.contains(text)) return;
-    result.targets.insert(std::string(strip_live_prefix(text)));
+    // "live.set" must not leave the keyword "set" as a table.
+    const std::string_view table = strip_live_prefix(text);
+    if (!is_table_name(table)) return;
+    result.targets.insert(std::string(table));
 }
 
 std::optional<ColumnRef> resolve_column_ref(const std::map<std::string, std::string>& aliases,

@@ -49,6 +49,8 @@ TEST(SqlLineage, ReadsWritesCallsAndJoinsOfStatements) {
         {"SELECT * FROM (SELECT id FROM inner_t) x", {"inner_t"}, {}},
         {"SELECT * FROM ( VALUES (1) ) v", {}, {}},
         {"SELECT * FROM a WHERE a.x >= b.y AND a.z != c.w", {"a"}, {}},
+        // A "live." prefix before a keyword leaves no keyword as a table.
+        {"UPDATE live.SET t.v = 1; INSERT INTO live.select SELECT 1 FROM live.values", {}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sql);
