@@ -14,9 +14,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -52,9 +52,10 @@ void BM_RepoTextScan(benchmark::State& state) {
         benchmark::DoNotOptimize(scan);
     }
     state.counters["files"] = static_cast<double>(files);
-    state.counters["files_per_s"] = benchmark::Counter(static_cast<double>(files), benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["MB_per_s"] =
-        benchmark::Counter(static_cast<double>(listed_bytes(listing)) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["files_per_s"] =
+        benchmark::Counter(static_cast<double>(files), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MB_per_s"] = benchmark::Counter(static_cast<double>(listed_bytes(listing)) / 1e6,
+                                                    benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_RepoTextScan)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -69,8 +70,8 @@ void BM_RepoReadFiles(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(bytes);
     }
-    state.counters["MB_per_s"] =
-        benchmark::Counter(static_cast<double>(listed_bytes(listing)) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MB_per_s"] = benchmark::Counter(static_cast<double>(listed_bytes(listing)) / 1e6,
+                                                    benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_RepoReadFiles)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -92,7 +93,8 @@ void BM_SqlLineagePostgres(benchmark::State& state) {
         for (const auto& text : texts) benchmark::DoNotOptimize(quav::core::scan::scan_sql(text));
     }
     state.counters["files"] = static_cast<double>(texts.size());
-    state.counters["MB_per_s"] = benchmark::Counter(static_cast<double>(bytes) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MB_per_s"] =
+        benchmark::Counter(static_cast<double>(bytes) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_SqlLineagePostgres)->Unit(benchmark::kMillisecond);
 
@@ -110,8 +112,8 @@ const ServedTree& served_tree() {
         const fs::path work = served.folder / "work";
         fs::create_directories(work);
         auto git = [](std::vector<std::string> arguments) {
-            (void)quav::base::run_child_process({.program = "git", .arguments = std::move(arguments),
-                                                 .deadline = std::chrono::minutes(10)});
+            (void)quav::base::run_child_process(
+                {.program = "git", .arguments = std::move(arguments), .deadline = std::chrono::minutes(10)});
         };
         (void)quav::base::run_child_process({.program = "cp", .arguments = {"-r", go_tree() + "/.", work.string()}});
         git({"-C", work.string(), "init", "-q"});
@@ -120,11 +122,11 @@ const ServedTree& served_tree() {
         git({"clone", "-q", "--bare", work.string(), (served.folder / "go.git").string()});
         fs::remove_all(work);
         const int port = 30000 + ::getpid() % 20000;
-        FILE* pipe = ::popen(("exec timeout 600 git daemon --reuseaddr --export-all --listen=127.0.0.1 --port=" +
-                              std::to_string(port) + " --base-path=" + served.folder.string() + " " +
-                              served.folder.string() + " >/dev/null 2>&1 & echo $!")
-                                 .c_str(),
-                             "r");
+        FILE* pipe = ::popen(
+            ("exec timeout 600 git daemon --reuseaddr --export-all --listen=127.0.0.1 --port=" + std::to_string(port) +
+             " --base-path=" + served.folder.string() + " " + served.folder.string() + " >/dev/null 2>&1 & echo $!")
+                .c_str(),
+            "r");
         if (pipe != nullptr) {
             if (std::fscanf(pipe, "%d", &served.daemon) != 1) served.daemon = 0;
             ::pclose(pipe);

@@ -2,8 +2,8 @@
 // endpoint scanner. The text comes from downloaded repositories: besides crashes this catches
 // patterns that backtrack for seconds (libFuzzer's -timeout) and findings that break the
 // promises the repository scan builds on.
-#include "core/scan/source_scan.hpp"
 #include "base/unicode_text.hpp"
+#include "core/scan/source_scan.hpp"
 #include "fuzz_record.hpp"
 
 #include <cstddef>
@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(!finding.host.starts_with("127."), "a loopback endpoint");
         require(quav::base::char_count(finding.snippet) <= 160, "a snippet over 160 characters");
         require(finding.line >= 1, "an endpoint without a line");
-        if (quav::base::is_valid_utf8(text)) require(quav::base::is_valid_utf8(finding.snippet), "a snippet cut inside a character");
+        if (quav::base::is_valid_utf8(text))
+            require(quav::base::is_valid_utf8(finding.snippet), "a snippet cut inside a character");
     }
     for (const auto& join : result.lineage.joins) {
         require(join.left.table < join.right.table, "a join whose tables are not in order");

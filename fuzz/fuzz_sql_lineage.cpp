@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     for (const auto& call : lineage.calls) require(!call.starts_with('@'), "a variable recorded as a call");
-    for (const auto& join : lineage.joins) require(join.left.table < join.right.table, "a join whose tables are not in order");
+    for (const auto& join : lineage.joins)
+        require(join.left.table < join.right.table, "a join whose tables are not in order");
     const auto joined = scan::join_with_semicolon(lineage.joins);
     require(joined.empty() == lineage.joins.empty(), "join texts that do not match the joins");
     (void)scan::looks_like_sql(text);

@@ -37,7 +37,8 @@ CREATE VIEW nested AS SELECT oc.name FROM order_customers oc JOIN (SELECT * FROM
 std::string dump_schema(const DatabaseServer& server) {
     const auto result = quav::base::run_child_process(
         {.program = "/usr/lib/postgresql/15/bin/pg_dump",
-         .arguments = {"--schema-only", "--no-owner", "-h", (server.folder() / "socket").string(), "-U", "quav", "-d", "quav"}});
+         .arguments = {"--schema-only", "--no-owner", "-h", (server.folder() / "socket").string(), "-U", "quav", "-d",
+                       "quav"}});
     EXPECT_TRUE(result && result->exit_code == 0) << (result ? result->error_output : result.error().message());
     return result ? result->output : std::string();
 }
@@ -65,8 +66,8 @@ TEST(SqlLineageAgainstPostgres, ViewSourcesEqualViewTableUsage) {
     ASSERT_TRUE(made.ok) << made.output;
 
     std::map<std::string, std::set<std::string>> usage;
-    std::istringstream rows(server->query(
-        "SELECT view_schema || '.' || view_name, table_schema || '.' || table_name FROM information_schema.view_table_usage;"));
+    std::istringstream rows(server->query("SELECT view_schema || '.' || view_name, table_schema || '.' || table_name "
+                                          "FROM information_schema.view_table_usage;"));
     for (std::string row; std::getline(rows, row);) {
         const auto tab = row.find('\t');
         usage[row.substr(0, tab)].insert(row.substr(tab + 1));

@@ -87,9 +87,10 @@ std::expected<ChildProcessResult, std::error_code> run_child_process(const Child
     envp.push_back(nullptr);
 
     pid_t pid = 0;
-    const int started = request.program.find('/') == std::string::npos
-                            ? posix_spawnp(&pid, request.program.c_str(), &actions, &attributes, argv.data(), envp.data())
-                            : posix_spawn(&pid, request.program.c_str(), &actions, &attributes, argv.data(), envp.data());
+    const int started =
+        request.program.find('/') == std::string::npos
+            ? posix_spawnp(&pid, request.program.c_str(), &actions, &attributes, argv.data(), envp.data())
+            : posix_spawn(&pid, request.program.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (started != 0) return std::unexpected(std::error_code(started, std::generic_category()));
@@ -104,7 +105,8 @@ std::expected<ChildProcessResult, std::error_code> run_child_process(const Child
     int open_count = 2;
     char buffer[4096];
     while (open_count > 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             result.timed_out = true;
             ::kill(-pid, SIGKILL);
@@ -134,8 +136,7 @@ std::expected<ChildProcessResult, std::error_code> run_child_process(const Child
         }
     }
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }

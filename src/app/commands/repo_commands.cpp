@@ -50,14 +50,15 @@ struct ListRequest {
 };
 
 // The commands' one named argument, `request`.
-template <class R> struct RequestArgument {
+template <class R>
+struct RequestArgument {
     R request;
 };
 
 const json::RecordDesc& json_record(const AuthArgument*) {
-    static const json::RecordDesc desc = json::make_record(
-        "Auth", {choice_field<&AuthArgument::method, kAuthMethods>("method", json::Need::required),
-                 json::field<&AuthArgument::token>("token", json::Need::optional)});
+    static const json::RecordDesc desc =
+        json::make_record("Auth", {choice_field<&AuthArgument::method, kAuthMethods>("method", json::Need::required),
+                                   json::field<&AuthArgument::token>("token", json::Need::optional)});
     return desc;
 }
 
@@ -67,10 +68,10 @@ const json::RecordDesc& json_record(const AuthArgument*) {
 namespace quav::core::repo {
 const base::json::RecordDesc& json_record(const RepoOptions*) {
     namespace json = base::json;
-    static const json::RecordDesc desc =
-        json::make_record("RepoOptions", {json::field<&RepoOptions::path>("path", json::Need::required),
-                                          json::field<&RepoOptions::name>("name", json::Need::optional),
-                                          json::field<&RepoOptions::create_views>("create_views", json::Need::defaulted)});
+    static const json::RecordDesc desc = json::make_record(
+        "RepoOptions", {json::field<&RepoOptions::path>("path", json::Need::required),
+                        json::field<&RepoOptions::name>("name", json::Need::optional),
+                        json::field<&RepoOptions::create_views>("create_views", json::Need::defaulted)});
     return desc;
 }
 } // namespace quav::core::repo
@@ -79,21 +80,20 @@ namespace quav::app::commands {
 namespace {
 
 const json::RecordDesc& json_record(const RepoScanRequest*) {
-    static const json::RecordDesc desc = json::make_record(
-        "RepoScanRequest", {json::field<&RepoScanRequest::options>("options", json::Need::required)});
+    static const json::RecordDesc desc =
+        json::make_record("RepoScanRequest", {json::field<&RepoScanRequest::options>("options", json::Need::required)});
     return desc;
 }
 
 const json::RecordDesc& json_record(const RemoteScanRequest*) {
     static const json::RecordDesc desc = json::make_record(
-        "RemoteScanRequest",
-        {json::field<&RemoteScanRequest::url>("url", json::Need::required),
-         json::field<&RemoteScanRequest::branch>("branch", json::Need::optional),
-         json::field<&RemoteScanRequest::auth>("auth", json::Need::defaulted),
-         json::field<&RemoteScanRequest::structure>("structure", json::Need::defaulted),
-         json::field<&RemoteScanRequest::connections>("connections", json::Need::defaulted),
-         json::field<&RemoteScanRequest::skip_tests>("skip_tests", json::Need::defaulted),
-         index_field<&RemoteScanRequest::max_files>("max_files", json::Need::optional)});
+        "RemoteScanRequest", {json::field<&RemoteScanRequest::url>("url", json::Need::required),
+                              json::field<&RemoteScanRequest::branch>("branch", json::Need::optional),
+                              json::field<&RemoteScanRequest::auth>("auth", json::Need::defaulted),
+                              json::field<&RemoteScanRequest::structure>("structure", json::Need::defaulted),
+                              json::field<&RemoteScanRequest::connections>("connections", json::Need::defaulted),
+                              json::field<&RemoteScanRequest::skip_tests>("skip_tests", json::Need::defaulted),
+                              index_field<&RemoteScanRequest::max_files>("max_files", json::Need::optional)});
     return desc;
 }
 
@@ -105,7 +105,8 @@ const json::RecordDesc& json_record(const ListRequest*) {
     return desc;
 }
 
-template <class R> const json::RecordDesc& json_record(const RequestArgument<R>*) {
+template <class R>
+const json::RecordDesc& json_record(const RequestArgument<R>*) {
     static const json::RecordDesc desc =
         json::make_record("Request", {json::field<&RequestArgument<R>::request>("request", json::Need::required)});
     return desc;
@@ -113,7 +114,8 @@ template <class R> const json::RecordDesc& json_record(const RequestArgument<R>*
 
 std::expected<repo::Auth, std::string> read_auth(const AuthArgument& argument) {
     repo::Auth auth;
-    auth.method = static_cast<repo::AuthMethod>(std::ranges::find(kAuthMethods, argument.method) - kAuthMethods.begin());
+    auth.method =
+        static_cast<repo::AuthMethod>(std::ranges::find(kAuthMethods, argument.method) - kAuthMethods.begin());
     if (auth.method == repo::AuthMethod::token) {
         if (!argument.token) return std::unexpected(std::string("missing field `token`"));
         auth.token = *argument.token;
@@ -144,7 +146,8 @@ const std::string* property(const core::model::Element& element, std::string_vie
 // A CLI's token goes only to the service it was issued for; a typed token is the user's choice.
 std::expected<void, std::string> check_token_destination(const repo::Auth& auth, const repo::RemoteRepo& record) {
     if (auth.method == repo::AuthMethod::github_cli && record.provider != repo::RepoProvider::github)
-        return std::unexpected(std::string("the GitHub CLI's token is sent only to GitHub; choose a token for this host"));
+        return std::unexpected(
+            std::string("the GitHub CLI's token is sent only to GitHub; choose a token for this host"));
     if (auth.method == repo::AuthMethod::azure_cli && record.provider != repo::RepoProvider::azure_devops)
         return std::unexpected(
             std::string("the Azure CLI's token is sent only to Azure DevOps; choose a token for this host"));
@@ -248,7 +251,8 @@ CommandResult repo_remote_scan(CommandCall& call) {
         record.branch = std::string(base::trim_white_space(*request.branch));
     if (record.branch && !repo::is_safe_branch_name(*record.branch))
         return std::unexpected("'" + *record.branch + "' is not a branch name");
-    if (auto allowed = repo::check_clone_address(record.url); !allowed) return std::unexpected(allowed.error().display());
+    if (auto allowed = repo::check_clone_address(record.url); !allowed)
+        return std::unexpected(allowed.error().display());
 
     std::optional<std::string> token = record.credential;
     repo::Auth header_auth = auth;
@@ -280,7 +284,9 @@ CommandResult repo_remote_scan(CommandCall& call) {
     std::size_t project_count = 0;
     const std::string path = folder.string();
     if (request.structure) {
-        auto code = TRY(run_code_scan({.path = path, .name = record.name, .skip_tests = request.skip_tests,
+        auto code = TRY(run_code_scan({.path = path,
+                                       .name = record.name,
+                                       .skip_tests = request.skip_tests,
                                        .max_files = request.max_files.value_or(5000)},
                                       progress));
         parts.code_warnings = code.stats.warnings;
@@ -299,15 +305,18 @@ CommandResult repo_remote_scan(CommandCall& call) {
     folder_lock.unlock();
 
     std::vector<std::string> notes;
-    const std::string code_root = parts.code && !parts.code->elements.empty() && property(parts.code->elements.front(), "code.root")
-                                      ? *property(parts.code->elements.front(), "code.root")
-                                      : std::string();
+    const std::string code_root =
+        parts.code && !parts.code->elements.empty() && property(parts.code->elements.front(), "code.root")
+            ? *property(parts.code->elements.front(), "code.root")
+            : std::string();
     auto joined = join_remote_scan(std::move(parts), checkout->repo, checkout->current_branch, checkout->commit, notes);
     progress("Adding to the model\u2026");
-    auto merged = TRY(merge_import_locked(
-        call.states, std::move(joined), notes, [&code_root](const core::model::Model& model, core::merge::ImportResult& import) {
-            if (!code_root.empty()) (void)core::code::separate_same_named_tree(model, import, code_root);
-        }));
+    auto merged =
+        TRY(merge_import_locked(call.states, std::move(joined), notes,
+                                [&code_root](const core::model::Model& model, core::merge::ImportResult& import) {
+                                    if (!code_root.empty())
+                                        (void)core::code::separate_same_named_tree(model, import, code_root);
+                                }));
 
     json::Writer writer;
     writer.begin_object();
@@ -331,9 +340,11 @@ CommandResult repo_list(CommandCall& call) {
     const repo::Auth auth = TRY(read_auth(request.auth));
     const auto provider = *repo::provider_from_json_name(request.provider);
     if (auth.method == repo::AuthMethod::github_cli && provider == repo::RepoProvider::azure_devops)
-        return std::unexpected(std::string("the GitHub CLI's token is sent only to GitHub; choose a token for this host"));
+        return std::unexpected(
+            std::string("the GitHub CLI's token is sent only to GitHub; choose a token for this host"));
     if (auth.method == repo::AuthMethod::azure_cli && provider == repo::RepoProvider::github)
-        return std::unexpected(std::string("the Azure CLI's token is sent only to Azure DevOps; choose a token for this host"));
+        return std::unexpected(
+            std::string("the Azure CLI's token is sent only to Azure DevOps; choose a token for this host"));
     auto token = connectors::git_token_from_cli(auth);
     if (!token) return std::unexpected(token.error().display());
     auto entries = connectors::list_repositories(provider, request.owner, auth, *token);

@@ -26,8 +26,9 @@ using testing::call;
 using testing::call_ok;
 
 std::string git(const fs::path& folder, std::vector<std::string> arguments) {
-    std::vector<std::string> all{"-C", folder.string(), "-c", "user.name=Test", "-c", "user.email=test@example.com",
-                                 "-c", "init.defaultBranch=main"};
+    std::vector<std::string> all{
+        "-C", folder.string(),          "-c", "user.name=Test", "-c", "user.email=test@example.com",
+        "-c", "init.defaultBranch=main"};
     all.insert(all.end(), arguments.begin(), arguments.end());
     const auto result = base::run_child_process({.program = "git", .arguments = std::move(all)});
     EXPECT_TRUE(result && result->exit_code == 0) << (result ? result->error_output : result.error().message());
@@ -83,7 +84,8 @@ protected:
         write(work_ / "package.json", R"({"name":"shop"})");
         write(work_ / "api/pom.xml", "<project><artifactId>api</artifactId></project>");
         write(work_ / "api/src/Api.java", "class Api { String u = \"https://pay.partner.io/v1\"; }\n");
-        write(work_ / "appsettings.json", R"({"ConnectionStrings": {"Shop": "Server=sql1.corp.net;Database=Shop;Password=x"}})");
+        write(work_ / "appsettings.json",
+              R"({"ConnectionStrings": {"Shop": "Server=sql1.corp.net;Database=Shop;Password=x"}})");
         write(work_ / "notebooks/sales.py",
               "# Databricks notebook source\ndf = spark.read.table('main.sales.orders')\n");
         write(work_ / "src/Orders.cs", "class Orders {\n  string q = \"SELECT * FROM dbo.Orders\";\n"
@@ -107,14 +109,15 @@ protected:
     }
 
     std::unique_ptr<BackgroundServer> serve_http(const std::string& token) {
-        return std::make_unique<BackgroundServer>(
-            fmt::format("exec node {}/tests/support/git_http_server.mjs {} {} {}", QUAV_SOURCE_DIR,
-                        quoted(folder_ / "repos"), quoted(log_), token));
+        return std::make_unique<BackgroundServer>(fmt::format("exec node {}/tests/support/git_http_server.mjs {} {} {}",
+                                                              QUAV_SOURCE_DIR, quoted(folder_ / "repos"), quoted(log_),
+                                                              token));
     }
 
     std::string request(int port, const std::string& extra) const {
-        return fmt::format(R"({{"request":{{"url":"http://127.0.0.1:{}/shop.git","auth":{{"method":"token","token":"TOKEN"}}{}}}}})",
-                           port, extra);
+        return fmt::format(
+            R"({{"request":{{"url":"http://127.0.0.1:{}/shop.git","auth":{{"method":"token","token":"TOKEN"}}{}}}}})",
+            port, extra);
     }
 
     app::testing::DataHome home_;
@@ -150,9 +153,9 @@ TEST_F(RemoteScan, MapsARepositoryServedOverHttpAndUpdatesItAfterAPush) {
     EXPECT_EQ(system->technology, "Git repository");
     EXPECT_FALSE(system->properties.contains("path"));
     EXPECT_EQ(system->properties.at("code.repo"), fmt::format("http://127.0.0.1:{}/shop.git", server->port()));
-    for (const char* id : {"uc:main.sales.orders", "host:sql1.corp.net", "sqldb:sql1.corp.net/shop",
-                           "sqlschema:sql1.corp.net/shop.dbo", "sqlobj:sql1.corp.net/shop.dbo.orders",
-                           "sqlobj:sql1.corp.net/shop.dbo.loadorders", "host:pay.partner.io"})
+    for (const char* id :
+         {"uc:main.sales.orders", "host:sql1.corp.net", "sqldb:sql1.corp.net/shop", "sqlschema:sql1.corp.net/shop.dbo",
+          "sqlobj:sql1.corp.net/shop.dbo.orders", "sqlobj:sql1.corp.net/shop.dbo.loadorders", "host:pay.partner.io"})
         EXPECT_NE(find(app, id), nullptr) << id;
     {
         auto document = app.states.document.lock();
@@ -182,7 +185,8 @@ TEST_F(RemoteScan, MapsARepositoryServedOverHttpAndUpdatesItAfterAPush) {
     const auto& summary = again["imported"]["summary"];
     EXPECT_EQ(summary["stale"], 5);
     bool removed = false;
-    for (const auto& change : summary["changes"]["removed"]) removed = removed || change["id"] == "src:shop/src/Orders.cs";
+    for (const auto& change : summary["changes"]["removed"])
+        removed = removed || change["id"] == "src:shop/src/Orders.cs";
     EXPECT_TRUE(removed) << summary.dump();
 }
 
@@ -190,8 +194,9 @@ TEST_F(RemoteScan, RefusesOptionLikeBranchesForeignCliTokensAndWrongTokens) {
     const auto server = serve_http("TOKEN");
     App app(core::model::Model{});
     const fs::path marker = folder_ / "X";
-    const auto option = call(app.dispatcher, "repo_remote_scan",
-                             request(server->port(), fmt::format(R"(,"branch":"--upload-pack=touch {}")", marker.string())));
+    const auto option =
+        call(app.dispatcher, "repo_remote_scan",
+             request(server->port(), fmt::format(R"(,"branch":"--upload-pack=touch {}")", marker.string())));
     EXPECT_FALSE(option.ok);
     EXPECT_NE(option.body.find("is not a branch name"), std::string::npos) << option.body;
     const auto in_address = call(app.dispatcher, "repo_remote_scan",
@@ -200,26 +205,31 @@ TEST_F(RemoteScan, RefusesOptionLikeBranchesForeignCliTokensAndWrongTokens) {
     EXPECT_FALSE(fs::exists(marker));
     EXPECT_FALSE(fs::exists("X"));
 
-    const auto foreign = call(app.dispatcher, "repo_remote_scan",
-                              fmt::format(R"({{"request":{{"url":"http://127.0.0.1:{}/shop.git","auth":{{"method":"github_cli"}}}}}})",
-                                          server->port()));
+    const auto foreign =
+        call(app.dispatcher, "repo_remote_scan",
+             fmt::format(R"({{"request":{{"url":"http://127.0.0.1:{}/shop.git","auth":{{"method":"github_cli"}}}}}})",
+                         server->port()));
     EXPECT_FALSE(foreign.ok);
     EXPECT_NE(foreign.body.find("only to GitHub"), std::string::npos) << foreign.body;
     EXPECT_FALSE(fs::exists(folder_ / "gh-asked"));
     EXPECT_FALSE(fs::exists(log_)) << read(log_);
 
-    const auto plain_http = call(app.dispatcher, "repo_remote_scan", R"({"request":{"url":"http://git.corp.net/shop.git"}})");
+    const auto plain_http =
+        call(app.dispatcher, "repo_remote_scan", R"({"request":{"url":"http://git.corp.net/shop.git"}})");
     EXPECT_FALSE(plain_http.ok);
 
-    const auto wrong = call(app.dispatcher, "repo_remote_scan",
-                            fmt::format(R"({{"request":{{"url":"http://127.0.0.1:{}/shop.git","auth":{{"method":"token","token":"NOPE"}}}}}})",
-                                        server->port()));
+    const auto wrong =
+        call(app.dispatcher, "repo_remote_scan",
+             fmt::format(
+                 R"({{"request":{{"url":"http://127.0.0.1:{}/shop.git","auth":{{"method":"token","token":"NOPE"}}}}}})",
+                 server->port()));
     EXPECT_FALSE(wrong.ok);
     EXPECT_NE(wrong.body.find("sign-in failed: git could not sign in"), std::string::npos) << wrong.body;
 
-    EXPECT_EQ(call(app.dispatcher, "repo_remote_scan",
-                   R"({"request":{"url":"x","structure":false,"connections":false}})").body,
-              "choose what to map: code structure, connections, or both");
+    EXPECT_EQ(
+        call(app.dispatcher, "repo_remote_scan", R"({"request":{"url":"x","structure":false,"connections":false}})")
+            .body,
+        "choose what to map: code structure, connections, or both");
 }
 
 TEST_F(RemoteScan, InheritedRepositoryVariablesNeverAimGitElsewhere) {
@@ -265,8 +275,9 @@ TEST(RepoScanCommand, MapsALocalFolderWithItsNote) {
     write(folder / "jobs/requirements.txt", "pyspark\n");
     write(folder / "jobs/load.py", "spark.read.table('main.sales.orders')\n");
     App app(core::model::Model{});
-    const auto reply = call_ok(app.dispatcher, "repo_scan",
-                               fmt::format(R"({{"options":{{"path":{},"name":"Shop"}}}})", nlohmann::json(folder.string()).dump()));
+    const auto reply =
+        call_ok(app.dispatcher, "repo_scan",
+                fmt::format(R"({{"options":{{"path":{},"name":"Shop"}}}})", nlohmann::json(folder.string()).dump()));
     EXPECT_EQ(reply["stats"]["warnings"][0], "Read 1 files in 1 project(s).");
     EXPECT_NE(find(app, "uc:main.sales.orders"), nullptr);
     EXPECT_NE(find(app, "code:shop/jobs"), nullptr);
@@ -275,8 +286,8 @@ TEST(RepoScanCommand, MapsALocalFolderWithItsNote) {
 }
 
 TEST(RemoteJoin, CodePackagesMoveUnderTheRepositoryOrItsOnlyRootProject) {
-    core::repo::RemoteRepo record{.provider = core::repo::RepoProvider::github, .url = "https://github.com/a/b.git",
-                                  .owner = "a", .name = "b"};
+    core::repo::RemoteRepo record{
+        .provider = core::repo::RepoProvider::github, .url = "https://github.com/a/b.git", .owner = "a", .name = "b"};
     auto project = [](std::string id, std::string folder) {
         auto element = core::model::new_element(std::move(id), core::model::ElementKind::service, "p");
         element.parent = "code:b";
@@ -372,21 +383,24 @@ TEST_F(RepoList, GitHubPagesUntilAShortPageAndPercentEncodesTheOwner) {
     const auto many = call_ok(app.dispatcher, "repo_list", R"({"request":{"provider":"github","owner":"  many "}})");
     EXPECT_EQ(many.size(), 250u);
     EXPECT_EQ(requests().size(), 3u);
-    EXPECT_EQ(many[0].dump(),
-              R"({"name":"repo0","owner":"many","url":"https://github.com/many/repo0.git","default_branch":"develop","private":true,"description":"even"})");
+    EXPECT_EQ(
+        many[0].dump(),
+        R"({"name":"repo0","owner":"many","url":"https://github.com/many/repo0.git","default_branch":"develop","private":true,"description":"even"})");
     EXPECT_EQ(many[1]["default_branch"], "main");
     EXPECT_EQ(many[1]["private"], false);
     EXPECT_EQ(many[1]["description"], "");
 
     std::ofstream(*log_, std::ios::trunc);
-    EXPECT_EQ(call_ok(app.dispatcher, "repo_list", R"({"request":{"provider":"github","owner":"hundred"}})").size(), 100u);
+    EXPECT_EQ(call_ok(app.dispatcher, "repo_list", R"({"request":{"provider":"github","owner":"hundred"}})").size(),
+              100u);
     EXPECT_EQ(requests().size(), 2u);
 
     // An owner with a slash or "?" stays one path segment.
     std::ofstream(*log_, std::ios::trunc);
     (void)call(app.dispatcher, "repo_list", R"({"request":{"provider":"github","owner":"a/../b?x"}})");
     ASSERT_EQ(requests().size(), 1u);
-    EXPECT_TRUE(requests()[0].starts_with("/users/a%2F..%2Fb%3Fx/repos?per_page=100&sort=pushed&page=1 -")) << requests()[0];
+    EXPECT_TRUE(requests()[0].starts_with("/users/a%2F..%2Fb%3Fx/repos?per_page=100&sort=pushed&page=1 -"))
+        << requests()[0];
 
     std::ofstream(*log_, std::ios::trunc);
     const auto own = call_ok(app.dispatcher, "repo_list",
@@ -409,15 +423,18 @@ TEST_F(RepoList, FailuresAndAzureDevOps) {
               "sign-in failed: Azure DevOps needs a token or the Azure CLI to list repositories");
     EXPECT_EQ(requests().size(), 1u);
 
-    const auto listed = call_ok(app.dispatcher, "repo_list",
-                                R"({"request":{"provider":"azure_devops","owner":"https://dev.azure.com/org/","auth":{"method":"token","token":"p"}}})");
+    const auto listed = call_ok(
+        app.dispatcher, "repo_list",
+        R"({"request":{"provider":"azure_devops","owner":"https://dev.azure.com/org/","auth":{"method":"token","token":"p"}}})");
     ASSERT_EQ(listed.size(), 2u);
-    EXPECT_EQ(listed[0].dump(),
-              R"({"name":"api","owner":"org/Shop","url":"https://dev.azure.com/org/Shop/_git/api","default_branch":"develop","private":true,"description":""})");
+    EXPECT_EQ(
+        listed[0].dump(),
+        R"({"name":"api","owner":"org/Shop","url":"https://dev.azure.com/org/Shop/_git/api","default_branch":"develop","private":true,"description":""})");
     EXPECT_EQ(listed[1]["default_branch"], "main");
     EXPECT_EQ(requests().back(), "/org/_apis/git/repositories?api-version=7.1 Basic OnA=");
     // A GitHub CLI token is never sent to Azure DevOps.
-    EXPECT_NE(call(app.dispatcher, "repo_list", R"({"request":{"provider":"azure_devops","owner":"org","auth":{"method":"github_cli"}}})")
+    EXPECT_NE(call(app.dispatcher, "repo_list",
+                   R"({"request":{"provider":"azure_devops","owner":"org","auth":{"method":"github_cli"}}})")
                   .body.find("only to GitHub"),
               std::string::npos);
 }

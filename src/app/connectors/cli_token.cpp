@@ -33,14 +33,17 @@ std::expected<std::optional<std::string>, ConnectorError> git_token_from_cli(con
         return std::string(token);
     }
     case AuthMethod::azure_cli: {
-        auto token = run_tool("az", {"account", "get-access-token", "--resource", "499b84ac-1321-427f-aa17-267ca6975798",
-                                     "--query", "accessToken", "-o", "tsv"});
-        if (!token) return std::unexpected(ConnectorError::sign_in("Azure CLI: " + token.error() + ". Run `az login` first."));
+        auto token = run_tool("az", {"account", "get-access-token", "--resource",
+                                     "499b84ac-1321-427f-aa17-267ca6975798", "--query", "accessToken", "-o", "tsv"});
+        if (!token)
+            return std::unexpected(ConnectorError::sign_in("Azure CLI: " + token.error() + ". Run `az login` first."));
         return std::move(*token);
     }
     case AuthMethod::github_cli: {
         auto token = run_tool("gh", {"auth", "token"});
-        if (!token) return std::unexpected(ConnectorError::sign_in("GitHub CLI: " + token.error() + ". Run `gh auth login` first."));
+        if (!token)
+            return std::unexpected(
+                ConnectorError::sign_in("GitHub CLI: " + token.error() + ". Run `gh auth login` first."));
         return std::move(*token);
     }
     }

@@ -42,7 +42,8 @@ TEST_F(CliToken, TypedAndCommandLineTokens) {
 
     tool("gh", "[ \"$1 $2\" = 'auth token' ] && echo '  gho_x  ' && exit 0\nexit 9\n");
     EXPECT_EQ(git_token_from_cli({AuthMethod::github_cli, ""}).value(), "gho_x");
-    tool("az", "[ \"$4\" = 499b84ac-1321-427f-aa17-267ca6975798 ] && [ \"$8\" = tsv ] && echo ey.z && exit 0\nexit 9\n");
+    tool("az",
+         "[ \"$4\" = 499b84ac-1321-427f-aa17-267ca6975798 ] && [ \"$8\" = tsv ] && echo ey.z && exit 0\nexit 9\n");
     EXPECT_EQ(git_token_from_cli({AuthMethod::azure_cli, ""}).value(), "ey.z");
 
     tool("gh", "echo 'not logged in' >&2\nexit 1\n");

@@ -24,11 +24,11 @@ std::optional<std::string> error_message(const base::json::Value& body) {
 }
 
 std::expected<std::vector<RepoListEntry>, ConnectorError> list_github(std::string_view typed_owner,
-                                                                     const std::optional<std::string>& token) {
+                                                                      const std::optional<std::string>& token) {
     const std::string owner(base::trim_white_space(typed_owner));
     if (owner.empty() && !token)
-        return std::unexpected(ConnectorError::message(
-            "enter a GitHub user or organisation, or sign in to list your own repositories"));
+        return std::unexpected(
+            ConnectorError::message("enter a GitHub user or organisation, or sign in to list your own repositories"));
     std::vector<RepoListEntry> entries;
     for (int page = 1; page <= 10; ++page) {
         const std::string path = owner.empty() ? "/user/repos" : "/users/" + percent_encode_segment(owner) + "/repos";
@@ -48,9 +48,8 @@ std::expected<std::vector<RepoListEntry>, ConnectorError> list_github(std::strin
     return entries;
 }
 
-std::expected<std::vector<RepoListEntry>, ConnectorError> list_azure(std::string_view typed_owner,
-                                                                    const core::repo::Auth& auth,
-                                                                    const std::optional<std::string>& token) {
+std::expected<std::vector<RepoListEntry>, ConnectorError>
+list_azure(std::string_view typed_owner, const core::repo::Auth& auth, const std::optional<std::string>& token) {
     std::string_view organisation = base::trim_white_space(typed_owner);
     const std::string prefix = "https://" + std::string(core::repo::kAzureDevOpsHost) + "/";
     while (organisation.starts_with(prefix)) organisation.remove_prefix(prefix.size());
@@ -60,8 +59,10 @@ std::expected<std::vector<RepoListEntry>, ConnectorError> list_azure(std::string
         return std::unexpected(ConnectorError::message("enter the Azure DevOps organisation (the name after " +
                                                        std::string(core::repo::kAzureDevOpsHost) + "/)"));
     if (!token)
-        return std::unexpected(ConnectorError::sign_in("Azure DevOps needs a token or the Azure CLI to list repositories"));
-    const auto header = split_header_line(core::repo::git_auth_header(core::repo::RepoProvider::azure_devops, auth, *token));
+        return std::unexpected(
+            ConnectorError::sign_in("Azure DevOps needs a token or the Azure CLI to list repositories"));
+    const auto header =
+        split_header_line(core::repo::git_auth_header(core::repo::RepoProvider::azure_devops, auth, *token));
     HttpGet request{.url = azure_devops_base() + "/" + percent_encode_segment(organisation) +
                            "/_apis/git/repositories?api-version=7.1"};
     if (header) request.headers.push_back(*header);
@@ -108,7 +109,8 @@ RepoListEntry github_repo_entry(const base::json::Value& item) {
     entry.name = text_member(item, "name");
     if (item.is_object()) {
         if (const auto owner = item.find("owner"); owner != item.end()) entry.owner = text_member(*owner, "login");
-        if (const auto flag = item.find("private"); flag != item.end() && flag->is_boolean()) entry.is_private = flag->get<bool>();
+        if (const auto flag = item.find("private"); flag != item.end() && flag->is_boolean())
+            entry.is_private = flag->get<bool>();
     }
     entry.url = text_member(item, "clone_url");
     const bool has_branch = item.is_object() && item.contains("default_branch") && item["default_branch"].is_string();
@@ -144,9 +146,9 @@ std::optional<std::pair<std::string, std::string>> split_header_line(std::string
 }
 
 std::expected<std::vector<RepoListEntry>, ConnectorError> list_repositories(core::repo::RepoProvider provider,
-                                                                           std::string_view owner,
-                                                                           const core::repo::Auth& auth,
-                                                                           const std::optional<std::string>& token) {
+                                                                            std::string_view owner,
+                                                                            const core::repo::Auth& auth,
+                                                                            const std::optional<std::string>& token) {
     switch (provider) {
     case core::repo::RepoProvider::github: return list_github(owner, token);
     case core::repo::RepoProvider::azure_devops: return list_azure(owner, auth, token);

@@ -13,10 +13,16 @@ struct ConnectorError {
     ConnectorErrorKind kind = ConnectorErrorKind::message;
     std::string text;
 
-    [[nodiscard]] static ConnectorError message(std::string text) { return {ConnectorErrorKind::message, std::move(text)}; }
+    [[nodiscard]] static ConnectorError message(std::string text) {
+        return {ConnectorErrorKind::message, std::move(text)};
+    }
     [[nodiscard]] static ConnectorError io(std::string text) { return {ConnectorErrorKind::io, std::move(text)}; }
-    [[nodiscard]] static ConnectorError service(std::string text) { return {ConnectorErrorKind::service, std::move(text)}; }
-    [[nodiscard]] static ConnectorError sign_in(std::string text) { return {ConnectorErrorKind::sign_in, std::move(text)}; }
+    [[nodiscard]] static ConnectorError service(std::string text) {
+        return {ConnectorErrorKind::service, std::move(text)};
+    }
+    [[nodiscard]] static ConnectorError sign_in(std::string text) {
+        return {ConnectorErrorKind::sign_in, std::move(text)};
+    }
 
     // "could not reach the server: …", "sign-in failed: …", or the message alone.
     [[nodiscard]] std::string display() const;

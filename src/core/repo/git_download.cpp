@@ -14,11 +14,22 @@ namespace fs = std::filesystem;
 
 // What `git rev-parse --local-env-vars` lists in the git of Debian 12; asked of git itself when
 // it answers, so that a newer git's additions are dropped too.
-const std::vector<std::string> kKnownLocalVariables{
-    "GIT_ALTERNATE_OBJECT_DIRECTORIES", "GIT_CONFIG", "GIT_CONFIG_PARAMETERS", "GIT_CONFIG_COUNT",
-    "GIT_OBJECT_DIRECTORY", "GIT_DIR", "GIT_WORK_TREE", "GIT_IMPLICIT_WORK_TREE", "GIT_GRAFT_FILE",
-    "GIT_INDEX_FILE", "GIT_NO_REPLACE_OBJECTS", "GIT_REPLACE_REF_BASE", "GIT_PREFIX", "GIT_SHALLOW_FILE",
-    "GIT_COMMON_DIR", "GIT_INTERNAL_SUPER_PREFIX"};
+const std::vector<std::string> kKnownLocalVariables{"GIT_ALTERNATE_OBJECT_DIRECTORIES",
+                                                    "GIT_CONFIG",
+                                                    "GIT_CONFIG_PARAMETERS",
+                                                    "GIT_CONFIG_COUNT",
+                                                    "GIT_OBJECT_DIRECTORY",
+                                                    "GIT_DIR",
+                                                    "GIT_WORK_TREE",
+                                                    "GIT_IMPLICIT_WORK_TREE",
+                                                    "GIT_GRAFT_FILE",
+                                                    "GIT_INDEX_FILE",
+                                                    "GIT_NO_REPLACE_OBJECTS",
+                                                    "GIT_REPLACE_REF_BASE",
+                                                    "GIT_PREFIX",
+                                                    "GIT_SHALLOW_FILE",
+                                                    "GIT_COMMON_DIR",
+                                                    "GIT_INTERNAL_SUPER_PREFIX"};
 
 const std::vector<std::string>& local_variables() {
     static const std::vector<std::string> names = [] {
@@ -92,7 +103,8 @@ ConnectorError git_failure(std::string_view error_text) {
     std::size_t at = 0;
     while (at < error_text.size()) {
         const auto newline = error_text.find('\n', at);
-        lines.push_back(error_text.substr(at, newline == std::string_view::npos ? std::string_view::npos : newline - at));
+        lines.push_back(
+            error_text.substr(at, newline == std::string_view::npos ? std::string_view::npos : newline - at));
         if (newline == std::string_view::npos) break;
         at = newline + 1;
     }
@@ -114,13 +126,14 @@ ConnectorError git_failure(std::string_view error_text) {
 }
 
 std::expected<void, ConnectorError> check_clone_address(std::string_view url) {
-    if (url.starts_with('-')) return std::unexpected(ConnectorError::message("'" + std::string(url) + "' is not a repository URL"));
+    if (url.starts_with('-'))
+        return std::unexpected(ConnectorError::message("'" + std::string(url) + "' is not a repository URL"));
     const auto origin = clone_origin(url);
     if (!origin) return std::unexpected(ConnectorError::message("'" + std::string(url) + "' is not a repository URL"));
     if (origin->scheme == "https" || origin->scheme == "ssh") return {};
     if ((origin->scheme == "http" || origin->scheme == "git") && is_loopback(origin->host)) return {};
-    return std::unexpected(ConnectorError::message("only https and ssh repository addresses are read (" +
-                                                   origin->scheme + " is not)"));
+    return std::unexpected(
+        ConnectorError::message("only https and ssh repository addresses are read (" + origin->scheme + " is not)"));
 }
 
 std::expected<std::string, ConnectorError> run_git(const GitRun& run, const code::ProgressReport& progress) {
@@ -146,9 +159,9 @@ std::expected<std::string, ConnectorError> run_git(const GitRun& run, const code
     request.on_error_output = [&lines](std::string_view piece) { lines.take(piece); };
     const auto result = base::run_child_process(request);
     if (!result) {
-        return std::unexpected(ConnectorError::message("git is needed to download repositories and was not found (" +
-                                                       result.error().message() +
-                                                       "). Install Git for Windows from https://git-scm.com/download/win"));
+        return std::unexpected(ConnectorError::message(
+            "git is needed to download repositories and was not found (" + result.error().message() +
+            "). Install Git for Windows from https://git-scm.com/download/win"));
     }
     if (result->timed_out) {
         const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(run.deadline).count();
@@ -183,7 +196,8 @@ std::expected<RemoteCheckout, ConnectorError> download_repository(const Download
     std::error_code error;
     const code::ProgressReport silent;
     if (fs::is_directory(input.folder / ".git", error)) {
-        if (progress) progress("Updating " + repo.name + " from " + std::string(display_name(repo.provider)) + "\u2026");
+        if (progress)
+            progress("Updating " + repo.name + " from " + std::string(display_name(repo.provider)) + "\u2026");
         auto fetched = run_git({.arguments = {"fetch", "--depth", "1", "--progress", "--end-of-options", "origin",
                                               repo.branch.value_or("HEAD")},
                                 .working_folder = input.folder,
@@ -191,17 +205,19 @@ std::expected<RemoteCheckout, ConnectorError> download_repository(const Download
                                 .remote_url = repo.url},
                                progress);
         if (!fetched) return std::unexpected(fetched.error());
-        auto reset = run_git({.arguments = {"reset", "--hard", "FETCH_HEAD"}, .working_folder = input.folder,
-                              .remote_url = repo.url},
-                             progress);
+        auto reset = run_git(
+            {.arguments = {"reset", "--hard", "FETCH_HEAD"}, .working_folder = input.folder, .remote_url = repo.url},
+            progress);
         if (!reset) return std::unexpected(reset.error());
-        (void)run_git({.arguments = {"clean", "-fdx"}, .working_folder = input.folder, .remote_url = repo.url}, progress);
+        (void)run_git({.arguments = {"clean", "-fdx"}, .working_folder = input.folder, .remote_url = repo.url},
+                      progress);
     } else {
         if (fs::exists(fs::symlink_status(input.folder, error))) {
             fs::remove_all(input.folder, error);
             if (error) return std::unexpected(ConnectorError::io(error.message()));
         }
-        if (progress) progress("Downloading " + repo.name + " from " + std::string(display_name(repo.provider)) + "\u2026");
+        if (progress)
+            progress("Downloading " + repo.name + " from " + std::string(display_name(repo.provider)) + "\u2026");
         std::vector<std::string> arguments{"clone", "--depth", "1", "--single-branch", "--progress"};
         if (repo.branch) {
             arguments.push_back("--branch");
@@ -210,16 +226,17 @@ std::expected<RemoteCheckout, ConnectorError> download_repository(const Download
         arguments.push_back("--end-of-options");
         arguments.push_back(repo.url);
         arguments.push_back(target);
-        auto cloned = run_git({.arguments = std::move(arguments), .header_line = input.header_line, .remote_url = repo.url},
-                              progress);
+        auto cloned = run_git(
+            {.arguments = std::move(arguments), .header_line = input.header_line, .remote_url = repo.url}, progress);
         if (!cloned) return std::unexpected(cloned.error());
     }
     RemoteCheckout checkout{.repo = repo, .folder = input.folder};
-    if (auto commit = run_git({.arguments = {"rev-parse", "--short", "HEAD"}, .working_folder = input.folder,
-                               .remote_url = repo.url},
-                              silent))
+    if (auto commit = run_git(
+            {.arguments = {"rev-parse", "--short", "HEAD"}, .working_folder = input.folder, .remote_url = repo.url},
+            silent))
         checkout.commit = std::string(base::trim_white_space(*commit));
-    if (auto branch = run_git({.arguments = {"rev-parse", "--abbrev-ref", "HEAD"}, .working_folder = input.folder,
+    if (auto branch = run_git({.arguments = {"rev-parse", "--abbrev-ref", "HEAD"},
+                               .working_folder = input.folder,
                                .remote_url = repo.url},
                               silent))
         checkout.current_branch = std::string(base::trim_white_space(*branch));

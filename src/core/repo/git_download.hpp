@@ -30,7 +30,8 @@ struct GitRun {
 
 // git's standard output, or its failure in the user's words. Finished lines of git's error
 // output go to `progress` as they come.
-[[nodiscard]] std::expected<std::string, ConnectorError> run_git(const GitRun& run, const code::ProgressReport& progress);
+[[nodiscard]] std::expected<std::string, ConnectorError> run_git(const GitRun& run,
+                                                                 const code::ProgressReport& progress);
 
 struct DownloadInput {
     RemoteRepo repo; // without credential

@@ -15,7 +15,8 @@ TEST(GitDownload, FailureReasonsPickTheLastFatalOrErrorLine) {
     };
     const std::vector<Case> cases = {
         {"Cloning into 'x'...\nfatal: Authentication failed for 'https://h/x.git/'\n",
-         "sign-in failed: git could not sign in (fatal: Authentication failed for 'https://h/x.git/'). Choose a sign-in "
+         "sign-in failed: git could not sign in (fatal: Authentication failed for 'https://h/x.git/'). Choose a "
+         "sign-in "
          "method or a token with read access to the code"},
         {"remote: Repository not found.\nfatal: repository 'https://h/x.git/' not found\n",
          "repository or branch not found (fatal: repository 'https://h/x.git/' not found)"},
@@ -32,8 +33,8 @@ TEST(GitDownload, CloneAddressesGitMayReach) {
     for (const char* good : {"https://github.com/a/b.git", "git@github.com:a/b.git", "ssh://git@h:22/a/b",
                              "http://127.0.0.1:8080/a.git", "git://127.0.0.1:9418/a.git"})
         EXPECT_TRUE(check_clone_address(good).has_value()) << good;
-    for (const char* bad : {"http://git.corp.net/a.git", "git://git.corp.net/a.git", "file:///etc", "ext::sh -c touch% X",
-                            "-uhttps://h/a", "--upload-pack=touch X"})
+    for (const char* bad : {"http://git.corp.net/a.git", "git://git.corp.net/a.git", "file:///etc",
+                            "ext::sh -c touch% X", "-uhttps://h/a", "--upload-pack=touch X"})
         EXPECT_FALSE(check_clone_address(bad).has_value()) << bad;
 }
 
@@ -65,7 +66,8 @@ TEST(GitDownload, AMissingGitGivesTheInstallMessage) {
     const auto result = run_git({.arguments = {"--version"}, .remote_url = "https://h/a.git"}, {});
     ::setenv("PATH", old.c_str(), 1);
     ASSERT_FALSE(result.has_value());
-    EXPECT_TRUE(result.error().text.starts_with("git is needed to download repositories and was not found (")) << result.error().text;
+    EXPECT_TRUE(result.error().text.starts_with("git is needed to download repositories and was not found ("))
+        << result.error().text;
 }
 
 } // namespace

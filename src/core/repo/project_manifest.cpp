@@ -107,10 +107,13 @@ std::optional<ManifestProject> recognise_manifest(std::string_view path, std::st
         return ManifestProject{or_folder(manifest_name_field(text), path), "Rust"};
     }
     if (file == "package.json") {
-        const char* technology = contains("\"react\"") ? "React" : contains("\"@angular/core\"") ? "Angular" : "Node.js";
+        const char* technology = contains("\"react\"")           ? "React"
+                                 : contains("\"@angular/core\"") ? "Angular"
+                                                                 : "Node.js";
         return ManifestProject{or_folder(package_json_name(text), path), technology};
     }
-    if (file == "build.gradle" || file == "build.gradle.kts") return ManifestProject{manifest_folder_name(path), "JVM (Gradle)"};
+    if (file == "build.gradle" || file == "build.gradle.kts")
+        return ManifestProject{manifest_folder_name(path), "JVM (Gradle)"};
     if (file == "pyproject.toml") return ManifestProject{or_folder(manifest_name_field(text), path), "Python"};
     if (file == "databricks.yml")
         return ManifestProject{or_folder(manifest_name_field(text), path), "Databricks Asset Bundle"};

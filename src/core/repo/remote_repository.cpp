@@ -121,8 +121,8 @@ void classify_azure(RemoteRepo& repo, const std::string& host, const std::vector
         }
     }
     if (http) {
-        repo.url = "https://" + std::string(kAzureDevOpsHost) + "/" + repo.owner + "/" + blanks_as_percent_20(*repo.project) +
-                   "/_git/" + blanks_as_percent_20(repo.name);
+        repo.url = "https://" + std::string(kAzureDevOpsHost) + "/" + repo.owner + "/" +
+                   blanks_as_percent_20(*repo.project) + "/_git/" + blanks_as_percent_20(repo.name);
     }
 }
 
@@ -144,8 +144,8 @@ bool host_is_or_below(std::string_view host, std::string_view domain) {
     return host.size() > domain.size() && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.';
 }
 
-RemoteRepo classify_repository_host(std::string_view host_text, std::string_view path, std::optional<std::string> branch,
-                                    std::string display) {
+RemoteRepo classify_repository_host(std::string_view host_text, std::string_view path,
+                                    std::optional<std::string> branch, std::string display) {
     const std::string host = base::ascii_lower(host_text);
     const auto segments = path_segments(path);
     RemoteRepo repo;
@@ -184,7 +184,8 @@ RemoteRepo classify_repository_host(std::string_view host_text, std::string_view
         }
         repo.owner = join_segments(segments, 0, j - 1);
         repo.name = without_git_suffix(segments[j - 1]);
-        if (j + 2 < segments.size() && segments[j + 1] == "tree") repo.branch = join_segments(segments, j + 2, segments.size());
+        if (j + 2 < segments.size() && segments[j + 1] == "tree")
+            repo.branch = join_segments(segments, j + 2, segments.size());
         if (http) repo.url = "https://" + std::string(kGitLabHost) + "/" + repo.owner + "/" + repo.name + ".git";
         return repo;
     }
@@ -208,7 +209,9 @@ std::expected<RemoteRepo, ConnectorError> resolve_remote_repository(std::string_
     }
     if (text.empty()) return std::unexpected(ConnectorError::message("enter a repository URL"));
     const std::string trimmed(text);
-    auto not_an_address = [&] { return std::unexpected(ConnectorError::message("'" + trimmed + "' is not a repository URL")); };
+    auto not_an_address = [&] {
+        return std::unexpected(ConnectorError::message("'" + trimmed + "' is not a repository URL"));
+    };
 
     if (text.starts_with("git@")) {
         const std::string_view rest = text.substr(4);
@@ -227,7 +230,8 @@ std::expected<RemoteRepo, ConnectorError> resolve_remote_repository(std::string_
         return classify_repository_host(host, rest.substr(slash + 1), std::nullopt, trimmed);
     }
 
-    const std::string address = text.starts_with("http://") || text.starts_with("https://") ? trimmed : "https://" + trimmed;
+    const std::string address =
+        text.starts_with("http://") || text.starts_with("https://") ? trimmed : "https://" + trimmed;
     const auto scheme_end = address.find("://");
     const std::string scheme = address.substr(0, scheme_end);
     const std::string rest = address.substr(scheme_end + 3);
@@ -290,17 +294,20 @@ std::string repo_cache_folder_name(const RemoteRepo& repo, const std::optional<s
     std::string name = std::string(display_name(repo.provider)) + "-" + repo.owner + "-" + repo.name;
     if (branch) name += "-" + *branch;
     for (auto& c : name) {
-        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
+        const bool keep =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
         if (!keep) c = '_';
     }
     return base::ascii_lower(name);
 }
 
-ConnectorError listing_http_error(std::string_view service, std::uint16_t status, const std::optional<std::string>& message) {
+ConnectorError listing_http_error(std::string_view service, std::uint16_t status,
+                                  const std::optional<std::string>& message) {
     const std::string text = message.value_or("request failed");
     if (status == 401 || status == 403)
         return ConnectorError::sign_in(std::string(service) + " refused access (" + text + ")");
-    if (status == 404) return ConnectorError::message(std::string(service) + " could not find that account (" + text + ")");
+    if (status == 404)
+        return ConnectorError::message(std::string(service) + " could not find that account (" + text + ")");
     return ConnectorError::message(std::string(service) + " " + std::to_string(status) + ": " + text);
 }
 
@@ -328,8 +335,10 @@ std::optional<CloneOrigin> clone_origin(std::string_view url) {
         const std::size_t start = at != std::string_view::npos && at < colon ? at + 1 : 0;
         const std::string_view host = url.substr(start, colon - start);
         // "transport::address" runs a remote helper ("ext::" runs a command): no host of that form.
-        const bool plain_host = !host.empty() && host.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-") ==
-                                                     std::string_view::npos;
+        const bool plain_host =
+            !host.empty() &&
+            host.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-") ==
+                std::string_view::npos;
         if (!plain_host || url.substr(colon + 1).starts_with(':') || host.starts_with('-')) return std::nullopt;
         return CloneOrigin{"ssh", base::ascii_lower(host), ""};
     }

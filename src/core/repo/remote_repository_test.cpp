@@ -24,32 +24,33 @@ TEST(RemoteRepository, ResolvesEveryAddressForm) {
          "https://github.com/acme/orders.git"},
         {"https://github.com/acme/orders/tree/release/2.1", RepoProvider::github, "acme", std::nullopt, "orders",
          "release/2.1", "https://github.com/acme/orders.git"},
-        {"https://tok@github.com/acme/orders.git.git", RepoProvider::github, "acme", std::nullopt, "orders", std::nullopt,
-         "https://github.com/acme/orders.git", "tok"},
+        {"https://tok@github.com/acme/orders.git.git", RepoProvider::github, "acme", std::nullopt, "orders",
+         std::nullopt, "https://github.com/acme/orders.git", "tok"},
         {"https://user:pat@github.com/acme/orders", RepoProvider::github, "acme", std::nullopt, "orders", std::nullopt,
          "https://github.com/acme/orders.git", "pat"},
-        {"https://github.com/solo", RepoProvider::git, "", std::nullopt, "solo", std::nullopt, "https://github.com/solo"},
+        {"https://github.com/solo", RepoProvider::git, "", std::nullopt, "solo", std::nullopt,
+         "https://github.com/solo"},
         // A host that merely ends in a provider's name is no provider host.
         {"https://notgithub.com/acme/orders", RepoProvider::git, "", std::nullopt, "orders", std::nullopt,
          "https://notgithub.com/acme/orders"},
-        {"https://dev.azure.com/org/My Project/_git/repo?path=/&version=GBfeature%2Fx", RepoProvider::azure_devops, "org",
-         "My Project", "repo", "feature/x", "https://dev.azure.com/org/My%20Project/_git/repo"},
+        {"https://dev.azure.com/org/My Project/_git/repo?path=/&version=GBfeature%2Fx", RepoProvider::azure_devops,
+         "org", "My Project", "repo", "feature/x", "https://dev.azure.com/org/My%20Project/_git/repo"},
         // Copied from the browser: the project's blank arrives as "%20".
         {"https://dev.azure.com/org/My%20Project/_git/repo", RepoProvider::azure_devops, "org", "My Project", "repo",
          std::nullopt, "https://dev.azure.com/org/My%20Project/_git/repo"},
         {"https://dev.azure.com/org/project", RepoProvider::azure_devops, "org", "project", "project", std::nullopt,
          "https://dev.azure.com/org/project/_git/project"},
         // Azure DevOps' own clone address names the organisation as user: no token.
-        {"https://org@dev.azure.com/org/proj/_git/repo", RepoProvider::azure_devops, "org", "proj", "repo", std::nullopt,
-         "https://dev.azure.com/org/proj/_git/repo"},
+        {"https://org@dev.azure.com/org/proj/_git/repo", RepoProvider::azure_devops, "org", "proj", "repo",
+         std::nullopt, "https://dev.azure.com/org/proj/_git/repo"},
         {"https://org:pat@dev.azure.com/org/proj/_git/repo", RepoProvider::azure_devops, "org", "proj", "repo",
          std::nullopt, "https://dev.azure.com/org/proj/_git/repo", "pat"},
         {"https://contoso.visualstudio.com/Big Proj/_git/api", RepoProvider::azure_devops, "contoso", "Big Proj", "api",
          std::nullopt, "https://dev.azure.com/contoso/Big%20Proj/_git/api"},
-        {"git@ssh.dev.azure.com:v3/org/project/repo", RepoProvider::azure_devops, "org", "project", "repo", std::nullopt,
-         "git@ssh.dev.azure.com:v3/org/project/repo"},
-        {"https://gitlab.com/group/sub/proj/-/tree/main", RepoProvider::gitlab, "group/sub", std::nullopt, "proj", "main",
-         "https://gitlab.com/group/sub/proj.git"},
+        {"git@ssh.dev.azure.com:v3/org/project/repo", RepoProvider::azure_devops, "org", "project", "repo",
+         std::nullopt, "git@ssh.dev.azure.com:v3/org/project/repo"},
+        {"https://gitlab.com/group/sub/proj/-/tree/main", RepoProvider::gitlab, "group/sub", std::nullopt, "proj",
+         "main", "https://gitlab.com/group/sub/proj.git"},
         {"https://gitlab.com/-/x", RepoProvider::git, "", std::nullopt, "x", std::nullopt, "https://gitlab.com/-/x"},
         {"https://bitbucket.org/ws/repo/src/main/docs", RepoProvider::bitbucket, "ws", std::nullopt, "repo", "main",
          "https://bitbucket.org/ws/repo.git"},
@@ -85,8 +86,10 @@ TEST(RemoteRepository, RefusesEmptyAndSeparatorlessAddresses) {
 }
 
 TEST(RemoteRepository, HeadersCacheNamesAndListingErrors) {
-    EXPECT_EQ(git_auth_header(RepoProvider::azure_devops, {AuthMethod::azure_cli, ""}, "ey"), "Authorization: Bearer ey");
-    EXPECT_EQ(git_auth_header(RepoProvider::git, {AuthMethod::token, "T"}, "TOKEN"), "Authorization: Basic Z2l0OlRPS0VO");
+    EXPECT_EQ(git_auth_header(RepoProvider::azure_devops, {AuthMethod::azure_cli, ""}, "ey"),
+              "Authorization: Bearer ey");
+    EXPECT_EQ(git_auth_header(RepoProvider::git, {AuthMethod::token, "T"}, "TOKEN"),
+              "Authorization: Basic Z2l0OlRPS0VO");
     EXPECT_EQ(git_auth_header(RepoProvider::azure_devops, {AuthMethod::token, ""}, "p"), "Authorization: Basic OnA=");
     EXPECT_EQ(git_auth_header(RepoProvider::github, {AuthMethod::github_cli, ""}, "t"),
               "Authorization: Basic eC1hY2Nlc3MtdG9rZW46dA==");
@@ -96,15 +99,37 @@ TEST(RemoteRepository, HeadersCacheNamesAndListingErrors) {
     repo.provider = RepoProvider::azure_devops;
     EXPECT_TRUE(repo_cache_folder_name(repo, std::nullopt).starts_with("azure_devops-"));
 
-    EXPECT_EQ(listing_http_error("GitHub", 401, std::nullopt).display(), "sign-in failed: GitHub refused access (request failed)");
-    EXPECT_EQ(listing_http_error("Azure DevOps", 404, "gone").display(), "Azure DevOps could not find that account (gone)");
+    EXPECT_EQ(listing_http_error("GitHub", 401, std::nullopt).display(),
+              "sign-in failed: GitHub refused access (request failed)");
+    EXPECT_EQ(listing_http_error("Azure DevOps", 404, "gone").display(),
+              "Azure DevOps could not find that account (gone)");
     EXPECT_EQ(listing_http_error("GitHub", 500, "boom").display(), "GitHub 500: boom");
 }
 
 TEST(RemoteRepository, BranchNamesThatGitCouldReadAsOptionsAreRefused) {
-    for (const char* good : {"main", "release/2.1", "feature-x", "v1.0", "a@b"}) EXPECT_TRUE(is_safe_branch_name(good)) << good;
-    for (const char* bad : {"--upload-pack=touch X", "-b", "", "a..b", "a b", "a:b", "x.lock", "x/", "/x", ".x", "a/.b",
-                            "@", "a@{1}", "a\\b", "a~1", "a^", "a?", "a*", "a[", "a//b", "a\x01"})
+    for (const char* good : {"main", "release/2.1", "feature-x", "v1.0", "a@b"})
+        EXPECT_TRUE(is_safe_branch_name(good)) << good;
+    for (const char* bad : {"--upload-pack=touch X",
+                            "-b",
+                            "",
+                            "a..b",
+                            "a b",
+                            "a:b",
+                            "x.lock",
+                            "x/",
+                            "/x",
+                            ".x",
+                            "a/.b",
+                            "@",
+                            "a@{1}",
+                            "a\\b",
+                            "a~1",
+                            "a^",
+                            "a?",
+                            "a*",
+                            "a[",
+                            "a//b",
+                            "a\x01"})
         EXPECT_FALSE(is_safe_branch_name(bad)) << bad;
 }
 

@@ -136,7 +136,8 @@ std::string resolve_code_table(const std::string& name, const TableContext& cont
     if (!tables.elements.contains("sqldb:" + server + "/" + base::to_lower(database)))
         tables.add_element(scan::sql_database_element(server, database, "SQL database"));
     tables.add_element(scan::sql_schema_element(server, database, parts.schema));
-    auto table = scan::sql_object_element(server, database, parts.schema, parts.object, ElementKind::table, "SQL table");
+    auto table =
+        scan::sql_object_element(server, database, parts.schema, parts.object, ElementKind::table, "SQL table");
     const std::string id = table.id;
     tables.add_element(std::move(table));
     return id;

@@ -39,7 +39,8 @@ struct RepositoryTables {
 };
 
 // (code.folder, id) of every element carrying code.folder, in element order.
-[[nodiscard]] std::vector<std::pair<std::string, std::string>> project_folder_ids(const std::vector<model::Element>& elements);
+[[nodiscard]] std::vector<std::pair<std::string, std::string>>
+project_folder_ids(const std::vector<model::Element>& elements);
 
 // What one file of one project resolves names against.
 struct TableContext {

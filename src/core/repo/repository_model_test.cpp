@@ -47,8 +47,9 @@ TEST(RepositoryModel, SqlServerChainProceduresAndEvidence) {
     scan.projects.push_back({"", "shop", "Node.js"});
     scan.files.push_back({
         file("appsettings.json", R"({"Db": "Server=tcp:sql1.corp.net,1433;Database=Sales;Password=x"})"),
-        file("src/Repo.cs", "var q = \"SELECT * FROM dbo.Orders o JOIN [dbo].[orders] p ON o.id = p.id\";\n"
-                            "var p = \"EXEC dbo.LoadOrders @d = 1\";\nvar w = \"INSERT INTO sales.Audit SELECT 1 FROM x\";\n"),
+        file("src/Repo.cs",
+             "var q = \"SELECT * FROM dbo.Orders o JOIN [dbo].[orders] p ON o.id = p.id\";\n"
+             "var p = \"EXEC dbo.LoadOrders @d = 1\";\nvar w = \"INSERT INTO sales.Audit SELECT 1 FROM x\";\n"),
         file("src/Other.cs", "var c = \"Server=sql1.corp.net;Database=Sales\";\n"),
     });
     const auto result = scan_repository(scan, {.path = "/r"});
@@ -68,13 +69,16 @@ TEST(RepositoryModel, SqlServerChainProceduresAndEvidence) {
     ASSERT_NE(uses, nullptr);
     EXPECT_EQ(uses->properties.at("lineage.evidence"), "appsettings.json:1; src/Other.cs:1");
     EXPECT_EQ(uses->properties.at("lineage.source"), "code");
-    const auto* reads = relationship(result, "sqlobj:sql1.corp.net/sales.dbo.orders", "code:shop/.", RelKind::data_flow);
+    const auto* reads =
+        relationship(result, "sqlobj:sql1.corp.net/sales.dbo.orders", "code:shop/.", RelKind::data_flow);
     ASSERT_NE(reads, nullptr);
     EXPECT_EQ(reads->properties.at("lineage.evidence"), "src/Repo.cs:1");
-    const auto* triggers = relationship(result, "code:shop/.", "sqlobj:sql1.corp.net/sales.dbo.loadorders", RelKind::triggers);
+    const auto* triggers =
+        relationship(result, "code:shop/.", "sqlobj:sql1.corp.net/sales.dbo.loadorders", RelKind::triggers);
     ASSERT_NE(triggers, nullptr);
     EXPECT_EQ(triggers->properties.at("lineage.evidence"), "src/Repo.cs:2");
-    EXPECT_NE(relationship(result, "code:shop/.", "sqlobj:sql1.corp.net/sales.sales.audit", RelKind::data_flow), nullptr);
+    EXPECT_NE(relationship(result, "code:shop/.", "sqlobj:sql1.corp.net/sales.sales.audit", RelKind::data_flow),
+              nullptr);
 }
 
 TEST(RepositoryModel, UnityCatalogUnresolvedTablesAndPaths) {

@@ -14,21 +14,40 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::array<std::string_view, 12> kSkippedFolders{"bin",      "obj",      "out",      "dist",
-                                                           "venv",     "build",    "target",   "vendor",
+constexpr std::array<std::string_view, 12> kSkippedFolders{"bin",      "obj",      "out",         "dist",
+                                                           "venv",     "build",    "target",      "vendor",
                                                            "packages", "coverage", "__pycache__", "node_modules"};
 
-constexpr std::array<std::string_view, 7> kIgnoredFolders{"doc",          "docs",         ".github",      ".gitlab",
+constexpr std::array<std::string_view, 7> kIgnoredFolders{"doc",          "docs",          ".github",      ".gitlab",
                                                           ".azuredevops", ".devcontainer", "documentation"};
 
-constexpr std::array<std::string_view, 24> kIgnoredFiles{
-    "go.sum",         "pom.xml",        "tox.ini",           "setup.py",          "setup.cfg",        "yarn.lock",
-    "cargo.toml",     "cargo.lock",     "mkdocs.yml",        "codecov.yml",       "package.json",     "gemfile.lock",
-    "composer.json",  "composer.lock",  "renovate.json",     ".editorconfig",     "pyproject.toml",   "pnpm-lock.yaml",
-    ".gitlab-ci.yml", ".readthedocs.yml", "package-lock.json", ".readthedocs.yaml", "azure-pipelines.yml",
-    ".pre-commit-config.yaml"};
+constexpr std::array<std::string_view, 24> kIgnoredFiles{"go.sum",
+                                                         "pom.xml",
+                                                         "tox.ini",
+                                                         "setup.py",
+                                                         "setup.cfg",
+                                                         "yarn.lock",
+                                                         "cargo.toml",
+                                                         "cargo.lock",
+                                                         "mkdocs.yml",
+                                                         "codecov.yml",
+                                                         "package.json",
+                                                         "gemfile.lock",
+                                                         "composer.json",
+                                                         "composer.lock",
+                                                         "renovate.json",
+                                                         ".editorconfig",
+                                                         "pyproject.toml",
+                                                         "pnpm-lock.yaml",
+                                                         ".gitlab-ci.yml",
+                                                         ".readthedocs.yml",
+                                                         "package-lock.json",
+                                                         ".readthedocs.yaml",
+                                                         "azure-pipelines.yml",
+                                                         ".pre-commit-config.yaml"};
 
-template <std::size_t N> bool listed(std::string_view word, const std::array<std::string_view, N>& words) {
+template <std::size_t N>
+bool listed(std::string_view word, const std::array<std::string_view, N>& words) {
     return std::ranges::find(words, word) != words.end();
 }
 
@@ -81,7 +100,8 @@ bool is_ignored_repository_file(std::string_view relative_path) {
     return listed(rest, kIgnoredFiles) || rest.ends_with(".lock");
 }
 
-std::expected<RepoScan, ConnectorError> walk_repository(const RepoOptions& options, const code::ProgressReport& progress) {
+std::expected<RepoScan, ConnectorError> walk_repository(const RepoOptions& options,
+                                                        const code::ProgressReport& progress) {
     const std::string trimmed(base::trim_white_space(options.path));
     const fs::path root(trimmed);
     std::error_code error;
@@ -91,7 +111,8 @@ std::expected<RepoScan, ConnectorError> walk_repository(const RepoOptions& optio
     if (options.name && !base::trim_white_space(*options.name).empty()) scan.name = *options.name;
     else {
         const fs::path normal = root.lexically_normal();
-        std::string own = base::utf8_lossy((normal.has_filename() ? normal.filename() : normal.parent_path().filename()).native());
+        std::string own =
+            base::utf8_lossy((normal.has_filename() ? normal.filename() : normal.parent_path().filename()).native());
         scan.name = own.empty() ? "repository" : own;
     }
 
@@ -111,7 +132,8 @@ std::expected<RepoScan, ConnectorError> walk_repository(const RepoOptions& optio
         const fs::path parent = file.has_parent_path() ? file.parent_path() : root;
         std::string folder = code::relative_slash_path(root, parent);
         if (folder == ".") folder.clear();
-        if (std::ranges::any_of(scan.projects, [&](const RepoProject& known) { return known.folder == folder; })) continue;
+        if (std::ranges::any_of(scan.projects, [&](const RepoProject& known) { return known.folder == folder; }))
+            continue;
         scan.projects.push_back({std::move(folder), std::move(project->name), std::move(project->technology)});
     }
     std::ranges::stable_sort(scan.projects, std::greater<>{}, [](const RepoProject& p) { return p.folder.size(); });
@@ -123,7 +145,8 @@ std::expected<RepoScan, ConnectorError> walk_repository(const RepoOptions& optio
         const auto language = scan::language_of_path(rel);
         if (!language || is_ignored_repository_file(rel)) continue;
         if (position % 200 == 0 && progress)
-            progress("Reading " + std::to_string(position + 1) + " of " + std::to_string(listing.size()) + " files\u2026");
+            progress("Reading " + std::to_string(position + 1) + " of " + std::to_string(listing.size()) +
+                     " files\u2026");
         const auto text = read_text(listing[position]);
         if (!text) continue;
         ++scan.files_read;

@@ -101,7 +101,8 @@ TEST_F(RepositoryWalk, RefusesAPathThatIsNoFolder) {
 TEST(RepositoryFiles, IgnoredNames) {
     for (const char* path : {"docs/a.py", "a/Documentation/b.py", "go.sum", "x/Cargo.lock", "y/renovate.json"})
         EXPECT_TRUE(is_ignored_repository_file(path)) << path;
-    for (const char* path : {"doc.py", "src/docsx/a.py", "app.json"}) EXPECT_FALSE(is_ignored_repository_file(path)) << path;
+    for (const char* path : {"doc.py", "src/docsx/a.py", "app.json"})
+        EXPECT_FALSE(is_ignored_repository_file(path)) << path;
 }
 
 } // namespace

@@ -27,7 +27,8 @@ struct QualifiedName {
 // Trimmed, "tcp:" prefixes gone, lower-cased, cut at the first ":" or ",", trailing dots gone.
 [[nodiscard]] std::string normalize_server(std::string_view server);
 
-[[nodiscard]] model::Element host_element(std::string_view server, model::ElementKind kind, std::string_view technology);
+[[nodiscard]] model::Element host_element(std::string_view server, model::ElementKind kind,
+                                          std::string_view technology);
 [[nodiscard]] model::Element sql_database_element(std::string_view server, std::string_view database,
                                                   std::string_view technology);
 [[nodiscard]] model::Element sql_schema_element(std::string_view server, std::string_view database,

@@ -64,9 +64,7 @@ bool below_domain(std::string_view host, std::string_view domain) {
 
 std::string_view display_name(EndpointKind kind) { return kKinds[static_cast<std::size_t>(kind)].name; }
 
-vocabulary::ElementKind host_element_kind(EndpointKind kind) {
-    return kKinds[static_cast<std::size_t>(kind)].element;
-}
+vocabulary::ElementKind host_element_kind(EndpointKind kind) { return kKinds[static_cast<std::size_t>(kind)].element; }
 
 bool names_database(EndpointKind kind) { return static_cast<std::uint8_t>(kind) <= 4; }
 

@@ -9,7 +9,6 @@
 namespace quav::core::scan {
 namespace {
 
-
 // A service host may have several labels before its suffix (adb-1.7.azuredatabricks.net), so
 // the host is every label, not just the last one.
 const base::Regex& host_suffix_pattern() {
@@ -120,7 +119,7 @@ constexpr std::array<std::string_view, 40> kIgnoredHosts{
     "visualstudio.com",
 };
 
-constexpr std::array<std::string_view, 12> kFileLabels{"js",  "py",  "cs",  "md",  "xml", "txt",
+constexpr std::array<std::string_view, 12> kFileLabels{"js",  "py",  "cs",  "md",  "xml",  "txt",
                                                        "dll", "exe", "png", "svg", "json", "html"};
 
 std::string lower(std::string_view text) { return base::to_lower(text); }
@@ -315,8 +314,8 @@ EndpointElements endpoint_element(const EndpointFinding& finding) {
     }
     auto host = host_element(finding.host, host_element_kind(finding.kind), display_name(finding.kind));
     if (names_database(finding.kind) && finding.database) {
-        auto database =
-            sql_database_element(finding.host, *finding.database, std::string(display_name(finding.kind)) + " database");
+        auto database = sql_database_element(finding.host, *finding.database,
+                                             std::string(display_name(finding.kind)) + " database");
         std::vector<model::Element> supporting;
         supporting.push_back(std::move(host));
         return {.primary = std::move(database), .supporting = std::move(supporting)};

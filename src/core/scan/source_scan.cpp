@@ -1,7 +1,7 @@
 #include "core/scan/source_scan.hpp"
 
-#include "core/scan/fixed_pattern.hpp"
 #include "base/unicode_text.hpp"
+#include "core/scan/fixed_pattern.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -12,20 +12,21 @@
 namespace quav::core::scan {
 namespace {
 
-
 #define QUAV_PATTERN(function, text)                                                                                   \
     const base::Regex& function() {                                                                                    \
-        static const base::Regex& regex = fixed_pattern(text);                                                              \
+        static const base::Regex& regex = fixed_pattern(text);                                                         \
         return regex;                                                                                                  \
     }
 
-QUAV_PATTERN(spark_io_pattern,
-             R"re(\.(table|toTable|saveAsTable|insertInto|load|save|parquet|csv|json|orc|text|delta|start)\(\s*([fs]?)["']([^"']+)["'])re")
+QUAV_PATTERN(
+    spark_io_pattern,
+    R"re(\.(table|toTable|saveAsTable|insertInto|load|save|parquet|csv|json|orc|text|delta|start)\(\s*([fs]?)["']([^"']+)["'])re")
 QUAV_PATTERN(delta_table_pattern, R"re(DeltaTable\.(forName|forPath)\(\s*\w+\s*,\s*([fs]?)["']([^"']+)["'])re")
 QUAV_PATTERN(notebook_run_pattern, R"re(dbutils\.notebook\.run\(\s*f?["']([^"']+)["'])re")
 QUAV_PATTERN(assignment_pattern,
              R"re((?m)^\s*(?:val\s+|var\s+|const\s+|let\s+)?(\w+)\s*(?::\s*\w+\s*)?=\s*["']([^"'{}]+)["']\s*;?\s*$)re")
-QUAV_PATTERN(option_pattern, R"re(\.option\(\s*["'](dbtable|query|subscribe|topic|path)["']\s*,\s*f?["']([^"']+)["'])re")
+QUAV_PATTERN(option_pattern,
+             R"re(\.option\(\s*["'](dbtable|query|subscribe|topic|path)["']\s*,\s*f?["']([^"']+)["'])re")
 QUAV_PATTERN(string_literal_pattern,
              R"re((?s)([fFrRbB@$]{0,2})(?:"""(.*?)"""|'''(.*?)'''|"((?:[^"\\\n]|\\.)*)"|'((?:[^'\\\n]|\\.)*)'))re")
 QUAV_PATTERN(widget_pattern, R"re(dbutils\.widgets\.\w+\(\s*["'](\w+)["']\s*,\s*["']([^"']*)["'])re")
@@ -42,20 +43,34 @@ struct LanguageRow {
 };
 
 constexpr std::array<LanguageRow, 29> kExtensions{{
-    {"sql", ScanLanguage::sql},           {"py", ScanLanguage::python},
-    {"ipynb", ScanLanguage::python},      {"sc", ScanLanguage::scala},
-    {"scala", ScanLanguage::scala},       {"cs", ScanLanguage::csharp},
-    {"kt", ScanLanguage::java},           {"java", ScanLanguage::java},
-    {"js", ScanLanguage::javascript},     {"ts", ScanLanguage::javascript},
-    {"mjs", ScanLanguage::javascript},    {"cjs", ScanLanguage::javascript},
-    {"jsx", ScanLanguage::javascript},    {"tsx", ScanLanguage::javascript},
-    {"go", ScanLanguage::go},             {"rs", ScanLanguage::rust},
-    {"tf", ScanLanguage::configuration},  {"yml", ScanLanguage::configuration},
-    {"env", ScanLanguage::configuration}, {"xml", ScanLanguage::configuration},
-    {"ini", ScanLanguage::configuration}, {"cfg", ScanLanguage::configuration},
-    {"json", ScanLanguage::configuration}, {"yaml", ScanLanguage::configuration},
-    {"toml", ScanLanguage::configuration}, {"conf", ScanLanguage::configuration},
-    {"bicep", ScanLanguage::configuration}, {"config", ScanLanguage::configuration},
+    {"sql", ScanLanguage::sql},
+    {"py", ScanLanguage::python},
+    {"ipynb", ScanLanguage::python},
+    {"sc", ScanLanguage::scala},
+    {"scala", ScanLanguage::scala},
+    {"cs", ScanLanguage::csharp},
+    {"kt", ScanLanguage::java},
+    {"java", ScanLanguage::java},
+    {"js", ScanLanguage::javascript},
+    {"ts", ScanLanguage::javascript},
+    {"mjs", ScanLanguage::javascript},
+    {"cjs", ScanLanguage::javascript},
+    {"jsx", ScanLanguage::javascript},
+    {"tsx", ScanLanguage::javascript},
+    {"go", ScanLanguage::go},
+    {"rs", ScanLanguage::rust},
+    {"tf", ScanLanguage::configuration},
+    {"yml", ScanLanguage::configuration},
+    {"env", ScanLanguage::configuration},
+    {"xml", ScanLanguage::configuration},
+    {"ini", ScanLanguage::configuration},
+    {"cfg", ScanLanguage::configuration},
+    {"json", ScanLanguage::configuration},
+    {"yaml", ScanLanguage::configuration},
+    {"toml", ScanLanguage::configuration},
+    {"conf", ScanLanguage::configuration},
+    {"bicep", ScanLanguage::configuration},
+    {"config", ScanLanguage::configuration},
     {"properties", ScanLanguage::configuration},
 }};
 
@@ -227,7 +242,8 @@ void scan_sql_cell(const Cell& cell, SourceScan& result) {
         for (const auto& name : *names) {
             if (result.lines.contains(name)) continue;
             const auto dot = name.rfind('.');
-            const std::string_view last = dot == std::string::npos ? std::string_view(name) : std::string_view(name).substr(dot + 1);
+            const std::string_view last =
+                dot == std::string::npos ? std::string_view(name) : std::string_view(name).substr(dot + 1);
             const auto found = lowered.find(last);
             if (found == std::string::npos) continue;
             result.lines.emplace(name, cell.line + count_newlines(std::string_view(lowered).substr(0, found)));
@@ -292,7 +308,8 @@ void scan_code_cell(const Cell& cell, const ScanVariables& variables, SourceScan
             std::size_t at = 0;
             while (true) {
                 const auto comma = value.find(',', at);
-                result.topics.insert(std::string(trim_both(std::string_view(value).substr(at, comma == std::string::npos ? std::string::npos : comma - at))));
+                result.topics.insert(std::string(trim_both(
+                    std::string_view(value).substr(at, comma == std::string::npos ? std::string::npos : comma - at))));
                 if (comma == std::string::npos) break;
                 at = comma + 1;
             }
@@ -301,8 +318,8 @@ void scan_code_cell(const Cell& cell, const ScanVariables& variables, SourceScan
         if (key == "path") return;
         const std::string_view before = text.substr(0, m);
         const auto paragraph = before.rfind("\n\n");
-        const bool writes = before.substr(paragraph == std::string_view::npos ? 0 : paragraph).find(".write") !=
-                            std::string_view::npos;
+        const bool writes =
+            before.substr(paragraph == std::string_view::npos ? 0 : paragraph).find(".write") != std::string_view::npos;
         std::vector<std::string> names;
         if (key == "dbtable") {
             names.push_back(base::to_lower(value));
@@ -334,7 +351,8 @@ void scan_code_cell(const Cell& cell, const ScanVariables& variables, SourceScan
     });
     ef_table_pattern().for_each_match(text, [&](const base::RegexMatch& match) {
         const auto schema = match.group(2);
-        const std::string name = schema ? std::string(*schema) + "." + std::string(*match.group(1)) : std::string(*match.group(1));
+        const std::string name =
+            schema ? std::string(*schema) + "." + std::string(*match.group(1)) : std::string(*match.group(1));
         result.entity_tables.insert(base::to_lower(name));
     });
 }
@@ -391,8 +409,8 @@ bool SourceScan::has_findings() const {
 std::optional<ScanLanguage> language_of_path(std::string_view path) {
     const std::string lowered = base::to_lower(path);
     const auto dot = lowered.rfind('.');
-    const std::string_view extension = dot == std::string::npos ? std::string_view(lowered)
-                                                                : std::string_view(lowered).substr(dot + 1);
+    const std::string_view extension =
+        dot == std::string::npos ? std::string_view(lowered) : std::string_view(lowered).substr(dot + 1);
     if (extension.size() >= 2 && extension.size() <= 10) {
         for (const auto& row : kExtensions) {
             if (row.extension == extension) return row.language;

@@ -11,11 +11,16 @@ SourceScan python(std::string_view text) { return scan_source("x.py", text, Scan
 
 TEST(SourceScan, LanguageOfPath) {
     const std::vector<std::pair<std::string, std::optional<ScanLanguage>>> cases = {
-        {"src/App.PY", ScanLanguage::python},     {"Dockerfile", ScanLanguage::configuration},
-        {"config/.env.local", ScanLanguage::configuration}, {"README.md", std::nullopt},
-        {"Makefile", std::nullopt},               {"go", ScanLanguage::go},
-        {"nb.ipynb", ScanLanguage::python},       {"a/b.properties", ScanLanguage::configuration},
-        {"q.SQL", ScanLanguage::sql},             {"x.c", std::nullopt},
+        {"src/App.PY", ScanLanguage::python},
+        {"Dockerfile", ScanLanguage::configuration},
+        {"config/.env.local", ScanLanguage::configuration},
+        {"README.md", std::nullopt},
+        {"Makefile", std::nullopt},
+        {"go", ScanLanguage::go},
+        {"nb.ipynb", ScanLanguage::python},
+        {"a/b.properties", ScanLanguage::configuration},
+        {"q.SQL", ScanLanguage::sql},
+        {"x.c", std::nullopt},
     };
     for (const auto& [path, language] : cases) EXPECT_EQ(language_of_path(path), language) << path;
 }
@@ -32,23 +37,38 @@ TEST(SourceScan, SparkDeltaAndNotebookCallsLandWhereTheyBelong) {
     };
     const std::vector<Case> cases = {
         {"table read", "df = spark.read.table('Sales.Orders')", {"sales.orders"}},
-        {"parquet write keeps case", "df.write.mode('x').parquet(\"/mnt/raw/Orders\")", {}, {}, {}, {"/mnt/raw/Orders"}},
+        {"parquet write keeps case",
+         "df.write.mode('x').parquet(\"/mnt/raw/Orders\")",
+         {},
+         {},
+         {},
+         {"/mnt/raw/Orders"}},
         {"csv read of a name records nothing", "spark.read.csv('data/x.csv')"},
         {"csv write of a name is a target", "df.write.csv('out.csv')", {}, {"out.csv"}},
         {"stream start of a name", "query.start('orders_stream')"},
         {"stream start of a path", "q.start('/mnt/checkpoints/orders')", {}, {}, {}, {"/mnt/checkpoints/orders"}},
         {"s3 prefix is a path", "spark.table('s3_orders')", {}, {}, {"s3_orders"}},
-        {"assignment fills f-string", "catalog = 'main'\nspark.table(f'{catalog}.sales.orders')", {"main.sales.orders"}},
+        {"assignment fills f-string",
+         "catalog = 'main'\nspark.table(f'{catalog}.sales.orders')",
+         {"main.sales.orders"}},
         {"scala val", "val db = \"sales\"\nspark.table(s\"${db}.orders\")", {"sales.orders"}},
         {"widget default", "dbutils.widgets.text('env', 'dev')\nspark.table(f'{env}_db.t')", {"dev_db.t"}},
-        {"assignment beats widget", "spark.table(f'{env}_db.t')\ndbutils.widgets.text('env', 'dev')\nenv = 'prod'", {"prod_db.t"}},
+        {"assignment beats widget",
+         "spark.table(f'{env}_db.t')\ndbutils.widgets.text('env', 'dev')\nenv = 'prod'",
+         {"prod_db.t"}},
         {"delta forName and forPath",
-         "DeltaTable.forName(spark, 'Gold.T')\nDeltaTable.forPath(spark, '/mnt/Delta/x')", {}, {"gold.t"}, {}, {"/mnt/Delta/x"}},
+         "DeltaTable.forName(spark, 'Gold.T')\nDeltaTable.forPath(spark, '/mnt/Delta/x')",
+         {},
+         {"gold.t"},
+         {},
+         {"/mnt/Delta/x"}},
         {"notebook run", "dbutils.notebook.run('./Child', 60)", {}, {}, {}, {}, {"./Child"}},
         {"sql literal", "q = \"INSERT INTO stage.t SELECT * FROM raw.t\"", {"raw.t"}, {"stage.t"}},
         {"short literal never scanned", "q = 'select a fr'", {}},
         {"option dbtable without endpoint writes",
-         "df.write.format('jdbc').option('dbtable', 'dbo.Out').save()", {}, {"dbo.out"}},
+         "df.write.format('jdbc').option('dbtable', 'dbo.Out').save()",
+         {},
+         {"dbo.out"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -70,12 +90,14 @@ TEST(SourceScan, LinesOfFirstMention) {
     const auto sql = scan_source("q.sql", "-- orders\nSELECT * FROM sales.orders", ScanLanguage::sql);
     EXPECT_EQ(sql.lines.at("sales.orders"), 1u);
 
-    const std::string notebook = "# Databricks notebook source\nspark.table('a')\n\n# COMMAND ----------\n\nspark.table('b')\n";
+    const std::string notebook =
+        "# Databricks notebook source\nspark.table('a')\n\n# COMMAND ----------\n\nspark.table('b')\n";
     const auto cells = python(notebook);
     EXPECT_EQ(cells.lines.at("a"), 1u);
     EXPECT_EQ(cells.lines.at("b"), 6u);
 
-    const std::string magic = "# Databricks notebook source\n# COMMAND ----------\n# MAGIC %sql\n# MAGIC SELECT id\n# MAGIC FROM t\n";
+    const std::string magic =
+        "# Databricks notebook source\n# COMMAND ----------\n# MAGIC %sql\n# MAGIC SELECT id\n# MAGIC FROM t\n";
     const auto sql_cell = python(magic);
     EXPECT_EQ(sql_cell.lineage.sources, Names{"t"});
     // The magic word's line does not count, and "t" is first met inside "select".
@@ -83,8 +105,8 @@ TEST(SourceScan, LinesOfFirstMention) {
 }
 
 TEST(SourceScan, NotebookCellsDropMarkdownAndKeepCounting) {
-    const std::string text =
-        "# Databricks notebook source\n# MAGIC %md\n# MAGIC spark.table('hidden')\n# COMMAND ----------\nspark.table('shown')\n";
+    const std::string text = "# Databricks notebook source\n# MAGIC %md\n# MAGIC spark.table('hidden')\n# COMMAND "
+                             "----------\nspark.table('shown')\n";
     const auto scan = python(text);
     EXPECT_EQ(scan.lineage.sources, Names{"shown"});
     EXPECT_EQ(scan.lines.at("shown"), 5u);
@@ -116,8 +138,9 @@ TEST(SourceScan, DatabaseEndpointTiesOptionsAndJdbcCalls) {
     EXPECT_EQ(tied.endpoint_tables, expected);
     EXPECT_TRUE(tied.lineage.sources.empty());
 
-    const std::string two = "a = 'jdbc:sqlserver://h1.corp.net;databaseName=d'\nb = 'jdbc:sqlserver://h2.corp.net;databaseName=d'\n"
-                            "spark.read.option('dbtable', 'dbo.Orders').load()\nspark.read.jdbc(a, 'Orders')\n";
+    const std::string two =
+        "a = 'jdbc:sqlserver://h1.corp.net;databaseName=d'\nb = 'jdbc:sqlserver://h2.corp.net;databaseName=d'\n"
+        "spark.read.option('dbtable', 'dbo.Orders').load()\nspark.read.jdbc(a, 'Orders')\n";
     const auto loose = python(two);
     EXPECT_TRUE(loose.endpoint_tables.empty());
     EXPECT_EQ(loose.lineage.sources, Names{"dbo.orders"});
@@ -128,9 +151,9 @@ TEST(SourceScan, TopicsAndEntityFramework) {
     EXPECT_EQ(topics.topics, (Names{"", "a", "b"}));
     EXPECT_FALSE(topics.has_findings());
 
-    const auto csharp = scan_source("Db.cs",
-                                    "public DbSet<Customer> Customers { get; set; }\n[Table(\"Orders\", Schema = \"sales\")]\n",
-                                    ScanLanguage::csharp);
+    const auto csharp = scan_source(
+        "Db.cs", "public DbSet<Customer> Customers { get; set; }\n[Table(\"Orders\", Schema = \"sales\")]\n",
+        ScanLanguage::csharp);
     EXPECT_EQ(csharp.entity_tables, (Names{"customers", "sales.orders"}));
     EXPECT_TRUE(csharp.lines.contains("customers"));
     EXPECT_FALSE(csharp.lines.contains("sales.orders"));

@@ -100,8 +100,7 @@ private:
         char32_t previous = 0;
         while (at_ < text_.size()) {
             const auto next = peek(0);
-            const bool take =
-                is_word_char(next.code) || next.code == '}' || (next.code == '-' && previous == '{');
+            const bool take = is_word_char(next.code) || next.code == '}' || (next.code == '-' && previous == '{');
             if (!take) break;
             previous = next.code;
             at_ += next.length;
@@ -148,35 +147,37 @@ bool is_symbol(const Tokens& tokens, std::size_t i, std::string_view symbol) {
     return i < tokens.size() && tokens[i].kind == SqlTokenKind::symbol && tokens[i].text == symbol;
 }
 
-template <std::size_t N> bool one_of(std::string_view text, const std::array<std::string_view, N>& words) {
+template <std::size_t N>
+bool one_of(std::string_view text, const std::array<std::string_view, N>& words) {
     return std::ranges::find(words, text) != words.end();
 }
 
 constexpr std::array<std::string_view, 21> kNotTables{
-    "(",       "on",     "as",     "set",      "dual",     "with",     "table",      "where",       "range",
-    "select",  "values", "unnest", "lateral",  "deleted",  "explode",  "openjson",   "inserted",    "openrowset",
-    "json_table", "string_split", ""};
+    "(",       "on",       "as",       "set",        "dual",       "with",         "table",
+    "where",   "range",    "select",   "values",     "unnest",     "lateral",      "deleted",
+    "explode", "openjson", "inserted", "openrowset", "json_table", "string_split", ""};
 
 constexpr std::array<std::string_view, 32> kAliasStopWords{
-    "on",    "as",    "set",   "for",   "join",   "left",   "full",   "when",    "with",    "into",     "then",
-    "where", "inner", "right", "cross", "outer",  "group",  "order",  "union",   "limit",   "pivot",    "using",
+    "on",     "as",     "set",    "for",    "join",   "left",   "full",    "when",    "with",    "into",     "then",
+    "where",  "inner",  "right",  "cross",  "outer",  "group",  "order",   "union",   "limit",   "pivot",    "using",
     "having", "select", "values", "except", "option", "output", "unpivot", "lateral", "natural", "intersect"};
 
 constexpr std::array<std::string_view, 16> kCreationModifiers{
-    "or",      "if",       "not",      "temp",     "live",     "global",    "exists",    "unique",
-    "replace", "refresh",  "external", "temporary", "streaming", "clustered", "materialized", "nonclustered"};
+    "or",      "if",      "not",      "temp",      "live",      "global",    "exists",       "unique",
+    "replace", "refresh", "external", "temporary", "streaming", "clustered", "materialized", "nonclustered"};
 
 constexpr std::array<std::string_view, 38> kClauseWords{
-    "on",     "where", "join",    "inner",   "left",  "right",  "full",    "cross",      "outer", "group",
-    "order",  "using", "set",     "when",    "union", "limit",  "having",  "natural",    "lateral", "qualify",
-    "window", "select", "from",   "into",    "values", "with",  "and",     "or",         "pivot", "unpivot",
-    "tablesample", "except", "intersect", "minus", "fetch", "offset", "matched", "then"};
+    "on",          "where",  "join",      "inner", "left",   "right",  "full",    "cross",   "outer",   "group",
+    "order",       "using",  "set",       "when",  "union",  "limit",  "having",  "natural", "lateral", "qualify",
+    "window",      "select", "from",      "into",  "values", "with",   "and",     "or",      "pivot",   "unpivot",
+    "tablesample", "except", "intersect", "minus", "fetch",  "offset", "matched", "then"};
 
 std::set<std::string> cte_names_of(const Tokens& tokens) {
     std::set<std::string> names;
     for (std::size_t i = 1; i + 2 < tokens.size(); ++i) {
         if (!is_name(tokens, i) || !is_word(tokens, i + 1, "as") || !is_symbol(tokens, i + 2, "(")) continue;
-        if (is_symbol(tokens, i - 1, ",") || is_word(tokens, i - 1, "with") || (i >= 2 && is_word(tokens, i - 2, "with")))
+        if (is_symbol(tokens, i - 1, ",") || is_word(tokens, i - 1, "with") ||
+            (i >= 2 && is_word(tokens, i - 2, "with")))
             names.insert(tokens[i].text);
     }
     return names;
@@ -398,8 +399,8 @@ std::string_view strip_live_prefix(std::string_view text) {
     return text;
 }
 
-void add_target_table(const std::vector<SqlToken>& tokens, const std::set<std::string>& cte_names,
-                      std::size_t position, SqlLineage& result) {
+void add_target_table(const std::vector<SqlToken>& tokens, const std::set<std::string>& cte_names, std::size_t position,
+                      SqlLineage& result) {
     if (!is_name(tokens, position)) return;
     const std::string& text = tokens[position].text;
     if (!is_table_name(text) || cte_names.contains(text)) return;
@@ -417,8 +418,8 @@ std::optional<ColumnRef> resolve_column_ref(const std::map<std::string, std::str
     std::string column(reference.substr(dot + 1));
     if (const auto found = aliases.find(qualifier); found != aliases.end()) return ColumnRef{found->second, column};
     for (const auto& table : tables) {
-        if (table == qualifier ||
-            (table.size() > qualifier.size() && table.ends_with(qualifier) && table[table.size() - qualifier.size() - 1] == '.'))
+        if (table == qualifier || (table.size() > qualifier.size() && table.ends_with(qualifier) &&
+                                   table[table.size() - qualifier.size() - 1] == '.'))
             return ColumnRef{table, std::move(column)};
     }
     return std::nullopt;
@@ -484,8 +485,8 @@ bool looks_like_sql(std::string_view text) {
         if (!word.empty()) words.push_back(std::move(word));
     }
     if (words.size() < 2) return false;
-    static constexpr std::array<std::string_view, 10> kStarts{"select", "insert", "update", "delete", "merge",
-                                                              "with",   "create", "truncate", "exec", "call"};
+    static constexpr std::array<std::string_view, 10> kStarts{"select", "insert", "update",   "delete", "merge",
+                                                              "with",   "create", "truncate", "exec",   "call"};
     if (!one_of(words[0], kStarts)) return false;
     static constexpr std::array<std::string_view, 5> kClauses{"from", "into", "set", "table", "using"};
     bool clause = words[0] == "exec" || words[0] == "call";

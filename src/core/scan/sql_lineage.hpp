@@ -59,8 +59,8 @@ struct SqlLineage {
 
 // The word at `position`, when it can name a table and names no common table expression, into
 // `targets` (a leading "live." dropped).
-void add_target_table(const std::vector<SqlToken>& tokens, const std::set<std::string>& cte_names,
-                      std::size_t position, SqlLineage& result);
+void add_target_table(const std::vector<SqlToken>& tokens, const std::set<std::string>& cte_names, std::size_t position,
+                      SqlLineage& result);
 // "alias.column" or "table.column" to its table and column.
 [[nodiscard]] std::optional<ColumnRef> resolve_column_ref(const std::map<std::string, std::string>& aliases,
                                                           const std::vector<std::string>& tables,

@@ -12,7 +12,8 @@ namespace {
 
 bool is_identifier_quote(char c) { return c == '"' || c == '\'' || c == '[' || c == ']' || c == '`'; }
 
-template <typename Keep> std::vector<std::string_view> split_with(std::string_view text, char separator, Keep keep) {
+template <typename Keep>
+std::vector<std::string_view> split_with(std::string_view text, char separator, Keep keep) {
     std::vector<std::string_view> pieces;
     std::size_t at = 0;
     while (true) {
@@ -74,7 +75,9 @@ std::string_view trim_identifier_quotes(std::string_view text) {
     return text;
 }
 
-std::string_view clean_identifier(std::string_view text) { return trim_identifier_quotes(base::trim_white_space(text)); }
+std::string_view clean_identifier(std::string_view text) {
+    return trim_identifier_quotes(base::trim_white_space(text));
+}
 
 std::vector<std::string_view> split_trimmed_texts(std::string_view text, char separator) {
     return split_with(text, separator, [](std::string_view piece) { return base::trim_white_space(piece); });

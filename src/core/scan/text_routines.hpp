@@ -50,6 +50,7 @@ private:
 [[nodiscard]] std::string json_value_text_b(const base::json::Value& value);
 
 // "HH:MM" per (hour, minute), each padded to two digits at least.
-[[nodiscard]] std::vector<std::string> clock_time_texts(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& times);
+[[nodiscard]] std::vector<std::string>
+clock_time_texts(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& times);
 
 } // namespace quav::core::scan

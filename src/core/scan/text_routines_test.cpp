@@ -19,13 +19,16 @@ TEST(TextRoutines, IdentifiersAndSplits) {
 TEST(TextRoutines, CsvHeadersAndColumns) {
     EXPECT_EQ(clean_csv_cells({"  \"Table Name\"", "a'b'"}), (std::vector<std::string>{"Table Name", "a'b'"}));
     // A capital sigma ending a word lowers to the final sigma; inside a word to the plain one.
-    EXPECT_EQ(normalize_csv_headers({"Table Name", "Is-Nullable", "\xCE\x9F\xCE\xA3\xCE\xA3\xCE\x9F\xCE\xA3", "\tA"}),
-              (std::vector<std::string>{"table_name", "is_nullable", "\xCE\xBF\xCF\x83\xCF\x83\xCE\xBF\xCF\x82", "\ta"}));
+    EXPECT_EQ(
+        normalize_csv_headers({"Table Name", "Is-Nullable", "\xCE\x9F\xCE\xA3\xCE\xA3\xCE\x9F\xCE\xA3", "\tA"}),
+        (std::vector<std::string>{"table_name", "is_nullable", "\xCE\xBF\xCF\x83\xCF\x83\xCE\xBF\xCF\x82", "\ta"}));
     const std::vector<std::string> headers{"table_schema", "table_name", "column_name", "data_type", "is_nullable"};
     EXPECT_EQ(find_csv_column(headers, {"table_name", "table", "entity", "object_name", "tablename"}), 1u);
     EXPECT_EQ(find_csv_column(headers, {"column_name", "column", "field", "attribute", "columnname", "name"}), 2u);
     EXPECT_EQ(find_csv_column(headers, {"key", "constraint_type", "is_primary_key", "pk"}), std::nullopt);
-    EXPECT_EQ(find_csv_column({"schema_name", "col_name"}, {"column_name", "column", "field", "attribute", "columnname", "name"}), 1u);
+    EXPECT_EQ(find_csv_column({"schema_name", "col_name"},
+                              {"column_name", "column", "field", "attribute", "columnname", "name"}),
+              1u);
     EXPECT_EQ(find_csv_column({"source_table", "id"}, {"table_name", "table"}), 0u);
     EXPECT_EQ(find_csv_column({"tbl", "col"}, {"table_name", "table"}), std::nullopt);
 }
@@ -41,7 +44,9 @@ TEST(TextRoutines, SlugsLinesHeadersAndValues) {
     EXPECT_EQ(cursor.next_nonblank_line(), std::nullopt);
 
     EXPECT_EQ(normalize_row_header(" \"table-name\" "), "TABLE_NAME");
-    EXPECT_EQ(normalize_row_header("stra\xC3\x9F" "e"), "STRASSE");
+    EXPECT_EQ(normalize_row_header("stra\xC3\x9F"
+                                   "e"),
+              "STRASSE");
 
     EXPECT_EQ(json_value_text_b(nullptr), "");
     EXPECT_EQ(json_value_text_b("a\"b"), "a\"b");
