@@ -68,4 +68,30 @@ std::expected<std::string, std::string> decode_base64(std::string_view text) {
     return bytes;
 }
 
+std::string encode_base64(std::string_view bytes) {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t at = 0;
+    for (; at + 3 <= bytes.size(); at += 3) {
+        const auto word = (static_cast<unsigned char>(bytes[at]) << 16) | (static_cast<unsigned char>(bytes[at + 1]) << 8) |
+                          static_cast<unsigned char>(bytes[at + 2]);
+        out.push_back(kAlphabet[(word >> 18) & 63]);
+        out.push_back(kAlphabet[(word >> 12) & 63]);
+        out.push_back(kAlphabet[(word >> 6) & 63]);
+        out.push_back(kAlphabet[word & 63]);
+    }
+    const std::size_t left = bytes.size() - at;
+    if (left > 0) {
+        const auto first = static_cast<unsigned char>(bytes[at]);
+        const auto second = left == 2 ? static_cast<unsigned char>(bytes[at + 1]) : 0u;
+        const auto word = (first << 16) | (second << 8);
+        out.push_back(kAlphabet[(word >> 18) & 63]);
+        out.push_back(kAlphabet[(word >> 12) & 63]);
+        out.push_back(left == 2 ? kAlphabet[(word >> 6) & 63] : '=');
+        out.push_back('=');
+    }
+    return out;
+}
+
 } // namespace quav::base

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace quav::base {
 namespace {
 
@@ -30,6 +33,15 @@ TEST(DecodeBase64, AcceptsOnlyCanonicalStandardBase64) {
         {"TWF=", std::unexpected(std::string("Invalid last symbol 70, offset 2."))},
     };
     for (const Case& c : cases) EXPECT_EQ(decode_base64(c.text), c.result) << c.text;
+}
+
+TEST(Base64, EncodesPaddedAndDecodesBack) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"git:TOKEN", "Z2l0OlRPS0VO"}, {std::string("\xFF\x00", 2), "/wA="}};
+    for (const auto& [bytes, text] : cases) {
+        EXPECT_EQ(encode_base64(bytes), text);
+        EXPECT_EQ(decode_base64(text), bytes);
+    }
 }
 
 } // namespace

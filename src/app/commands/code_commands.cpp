@@ -174,12 +174,7 @@ std::expected<core::code::CodeScanResult, std::string> run_code_scan(const core:
 
 CommandResult code_scan(CommandCall& call) {
     const auto request = TRY(call.request<CodeScanRequest>());
-    AppHandle& app = call.app;
-    const core::code::ProgressReport progress = [&app](const std::string& text) {
-        std::string payload;
-        json::append_string(payload, text);
-        app.emit("connector-progress", std::move(payload));
-    };
+    const core::code::ProgressReport progress = connector_progress(call.app);
     auto scanned = TRY(run_code_scan(request.options, progress));
     progress("Adding to the model\u2026");
     const std::string root = scanned.import.elements.empty() ? std::string()
@@ -252,6 +247,14 @@ CommandResult code_source(CommandCall& call) {
     const auto last = end_line ? read_line_number(*end_line) : std::nullopt;
     return json::to_text(CodeSourceReply{.path = *code_path, .start = first, .text = source_lines(text, first, last)},
                          json::Layout::compact);
+}
+
+core::code::ProgressReport connector_progress(AppHandle& app) {
+    return [&app](const std::string& text) {
+        std::string payload;
+        json::append_string(payload, text);
+        app.emit("connector-progress", std::move(payload));
+    };
 }
 
 std::expected<fs::path, std::string> repo_cache_dir() {

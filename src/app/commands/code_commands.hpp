@@ -42,6 +42,10 @@ inline constexpr std::array kCodeCommands{
 run_code_scan(const core::code::ScanOptions& options, const core::code::ProgressReport& progress);
 
 [[nodiscard]] std::expected<std::filesystem::path, std::string> repo_cache_dir();
+
+// Sends each text to the pages as the event "connector-progress"; a text that cannot be
+// delivered is dropped.
+[[nodiscard]] core::code::ProgressReport connector_progress(AppHandle& app);
 // Sizes from the listing (lstat): links count their own size and are never followed.
 [[nodiscard]] std::uint64_t folder_size(const std::filesystem::path& folder);
 

@@ -1,0 +1,1 @@
+SELECT o.id FROM ((orders o JOIN customers c ON ((o.customer_id = c.id)))); MERGE INTO t USING s ON t.id = s.id WHEN MATCHED THEN UPDATE SET t.v = s.v; EXEC @rc = dbo.p; WITH r AS (SELECT 1 FROM x) INSERT INTO y SELECT * FROM r JOIN z USING (id)

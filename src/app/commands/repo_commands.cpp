@@ -1,0 +1,369 @@
+#include "app/commands/repo_commands.hpp"
+
+#include "app/commands/code_commands.hpp"
+#include "app/commands/import_tail.hpp"
+#include "app/connectors/cli_token.hpp"
+#include "app/connectors/repo_listing.hpp"
+#include "base/json/record.hpp"
+#include "base/unicode_text.hpp"
+#include "core/code/tree_identity.hpp"
+#include "core/repo/git_download.hpp"
+#include "core/repo/repository_model.hpp"
+#include "core/repo/repository_walk.hpp"
+
+#include <algorithm>
+
+namespace quav::app::commands {
+namespace {
+
+namespace fs = std::filesystem;
+namespace json = base::json;
+namespace repo = core::repo;
+
+constexpr std::array<std::string_view, 4> kAuthMethods{"git", "token", "azure_cli", "github_cli"};
+constexpr std::array<std::string_view, 5> kProviders{"github", "azure_devops", "gitlab", "bitbucket", "other"};
+constexpr std::size_t kNotesPerPart = 10;
+
+struct AuthArgument {
+    std::string method = "git";
+    std::optional<std::string> token;
+};
+
+struct RepoScanRequest {
+    repo::RepoOptions options;
+};
+
+struct RemoteScanRequest {
+    std::string url;
+    std::optional<std::string> branch;
+    AuthArgument auth;
+    bool structure = true;
+    bool connections = true;
+    bool skip_tests = false;
+    std::optional<std::uint64_t> max_files;
+};
+
+struct ListRequest {
+    std::string provider;
+    std::string owner;
+    AuthArgument auth;
+};
+
+// The commands' one named argument, `request`.
+template <class R>
+struct RequestArgument {
+    R request;
+};
+
+const json::RecordDesc& json_record(const AuthArgument*) {
+    static const json::RecordDesc desc =
+        json::make_record("Auth", {choice_field<&AuthArgument::method, kAuthMethods>("method", json::Need::required),
+                                   json::field<&AuthArgument::token>("token", json::Need::optional)});
+    return desc;
+}
+
+} // namespace
+} // namespace quav::app::commands
+
+namespace quav::core::repo {
+const base::json::RecordDesc& json_record(const RepoOptions*) {
+    namespace json = base::json;
+    static const json::RecordDesc desc = json::make_record(
+        "RepoOptions", {json::field<&RepoOptions::path>("path", json::Need::required),
+                        json::field<&RepoOptions::name>("name", json::Need::optional),
+                        json::field<&RepoOptions::create_views>("create_views", json::Need::defaulted)});
+    return desc;
+}
+} // namespace quav::core::repo
+
+namespace quav::app::commands {
+namespace {
+
+const json::RecordDesc& json_record(const RepoScanRequest*) {
+    static const json::RecordDesc desc =
+        json::make_record("RepoScanRequest", {json::field<&RepoScanRequest::options>("options", json::Need::required)});
+    return desc;
+}
+
+const json::RecordDesc& json_record(const RemoteScanRequest*) {
+    static const json::RecordDesc desc = json::make_record(
+        "RemoteScanRequest", {json::field<&RemoteScanRequest::url>("url", json::Need::required),
+                              json::field<&RemoteScanRequest::branch>("branch", json::Need::optional),
+                              json::field<&RemoteScanRequest::auth>("auth", json::Need::defaulted),
+                              json::field<&RemoteScanRequest::structure>("structure", json::Need::defaulted),
+                              json::field<&RemoteScanRequest::connections>("connections", json::Need::defaulted),
+                              json::field<&RemoteScanRequest::skip_tests>("skip_tests", json::Need::defaulted),
+                              index_field<&RemoteScanRequest::max_files>("max_files", json::Need::optional)});
+    return desc;
+}
+
+const json::RecordDesc& json_record(const ListRequest*) {
+    static const json::RecordDesc desc = json::make_record(
+        "ListRequest", {choice_field<&ListRequest::provider, kProviders>("provider", json::Need::required),
+                        json::field<&ListRequest::owner>("owner", json::Need::defaulted),
+                        json::field<&ListRequest::auth>("auth", json::Need::defaulted)});
+    return desc;
+}
+
+template <class R>
+const json::RecordDesc& json_record(const RequestArgument<R>*) {
+    static const json::RecordDesc desc =
+        json::make_record("Request", {json::field<&RequestArgument<R>::request>("request", json::Need::required)});
+    return desc;
+}
+
+std::expected<repo::Auth, std::string> read_auth(const AuthArgument& argument) {
+    repo::Auth auth;
+    auth.method =
+        static_cast<repo::AuthMethod>(std::ranges::find(kAuthMethods, argument.method) - kAuthMethods.begin());
+    if (auth.method == repo::AuthMethod::token) {
+        if (!argument.token) return std::unexpected(std::string("missing field `token`"));
+        auth.token = *argument.token;
+    }
+    return auth;
+}
+
+void write_repo(json::Writer& writer, const repo::RemoteRepo& record) {
+    writer.begin_object();
+    writer.member("provider", repo::json_name(record.provider));
+    writer.member("url", record.url);
+    writer.member("owner", record.owner);
+    writer.key("project");
+    if (record.project) writer.string(*record.project);
+    else writer.null();
+    writer.member("name", record.name);
+    writer.key("branch");
+    if (record.branch) writer.string(*record.branch);
+    else writer.null();
+    writer.end_object();
+}
+
+const std::string* property(const core::model::Element& element, std::string_view key) {
+    const auto found = element.properties.find(key);
+    return found == element.properties.end() ? nullptr : &found->second;
+}
+
+// A CLI's token goes only to the service it was issued for; a typed token is the user's choice.
+std::expected<void, std::string> check_token_destination(const repo::Auth& auth, const repo::RemoteRepo& record) {
+    if (auth.method == repo::AuthMethod::github_cli && record.provider != repo::RepoProvider::github)
+        return std::unexpected(
+            std::string("the GitHub CLI's token is sent only to GitHub; choose a token for this host"));
+    if (auth.method == repo::AuthMethod::azure_cli && record.provider != repo::RepoProvider::azure_devops)
+        return std::unexpected(
+            std::string("the Azure CLI's token is sent only to Azure DevOps; choose a token for this host"));
+    return {};
+}
+
+// The key that keeps remote repositories of one name apart: provider, owner (the host for a
+// plain git server) and name.
+std::string remote_key(const repo::RemoteRepo& record) {
+    std::string owner = record.owner;
+    if (owner.empty()) {
+        if (const auto origin = repo::clone_origin(record.url)) owner = origin->host;
+    }
+    return std::string(repo::json_name(record.provider)) + "/" + owner + "/" + record.name;
+}
+
+} // namespace
+
+void stamp_remote_origin(const repo::RemoteRepo& record, const std::string& branch, const std::string& commit,
+                         core::model::Element& element) {
+    element.properties["code.repo"] = record.url;
+    element.properties["code.provider"] = std::string(repo::display_name(record.provider));
+    element.properties["code.branch"] = branch;
+    element.properties["code.commit"] = commit;
+    if (element.kind == core::model::ElementKind::software_system)
+        element.technology = std::string(repo::display_name(record.provider)) + " repository";
+}
+
+core::merge::ImportResult join_remote_scan(RemoteScanParts parts, const repo::RemoteRepo& record,
+                                           const std::string& branch, const std::string& commit,
+                                           std::vector<std::string>& notes) {
+    core::merge::ImportResult joined;
+    joined.source = "code";
+    std::optional<std::string> root_id;
+    auto append = [&joined](core::merge::ImportResult& part) {
+        std::ranges::move(part.scope_ids, std::back_inserter(joined.scope_ids));
+        std::ranges::move(part.elements, std::back_inserter(joined.elements));
+        std::ranges::move(part.relationships, std::back_inserter(joined.relationships));
+        std::ranges::move(part.views, std::back_inserter(joined.views));
+    };
+    if (parts.connections) {
+        for (auto& element : parts.connections->elements) {
+            if (element.kind != core::model::ElementKind::software_system || element.parent) continue;
+            element.properties.erase("path");
+            stamp_remote_origin(record, branch, commit, element);
+            root_id = element.id;
+            break;
+        }
+        for (std::size_t i = 0; i < parts.connection_notes.size() && i < kNotesPerPart; ++i)
+            notes.push_back(parts.connection_notes[i]);
+        append(*parts.connections);
+    }
+    if (parts.code) {
+        const auto folders = repo::project_folder_ids(joined.elements);
+        for (auto& element : parts.code->elements) {
+            if (element.kind != core::model::ElementKind::code_package) continue;
+            const std::string* code_path = property(element, "code.path");
+            const std::string path = code_path ? *code_path : std::string();
+            if (!element.parent) {
+                stamp_remote_origin(record, branch, commit, element);
+                element.parent = root_id;
+                if (folders.size() == 1 && folders[0].first.empty()) element.parent = folders[0].second;
+                continue;
+            }
+            const auto found = std::ranges::find_if(
+                folders, [&path](const auto& pair) { return !pair.first.empty() && pair.first == path; });
+            if (found != folders.end()) element.parent = found->second;
+        }
+        for (std::size_t i = 0; i < parts.code_warnings.size() && i < kNotesPerPart; ++i)
+            notes.push_back(parts.code_warnings[i]);
+        append(*parts.code);
+    }
+    return joined;
+}
+
+CommandResult repo_scan(CommandCall& call) {
+    const auto request = TRY(call.request<RepoScanRequest>());
+    const auto progress = connector_progress(call.app);
+    auto scan = repo::walk_repository(request.options, progress);
+    if (!scan) return std::unexpected(scan.error().display());
+    std::vector<std::string> notes{"Read " + std::to_string(scan->files_read) + " files in " +
+                                   std::to_string(scan->projects.size()) + " project(s)."};
+    auto import = repo::scan_repository(
+        *scan, {.path = request.options.path, .create_views = request.options.create_views, .key = std::nullopt});
+    auto merged = TRY(merge_import_locked(call.states, std::move(import), std::move(notes)));
+    json::Writer writer;
+    write_merged_import(writer, merged);
+    return writer.take();
+}
+
+CommandResult repo_remote_scan(CommandCall& call) {
+    const auto request = TRY(call.request<RequestArgument<RemoteScanRequest>>()).request;
+    const repo::Auth auth = TRY(read_auth(request.auth));
+    if (!request.structure && !request.connections)
+        return std::unexpected(std::string("choose what to map: code structure, connections, or both"));
+    const fs::path cache = TRY(repo_cache_dir());
+    auto resolved = repo::resolve_remote_repository(request.url);
+    if (!resolved) return std::unexpected(resolved.error().display());
+    repo::RemoteRepo record = std::move(*resolved);
+    if (request.branch && !base::trim_white_space(*request.branch).empty())
+        record.branch = std::string(base::trim_white_space(*request.branch));
+    if (record.branch && !repo::is_safe_branch_name(*record.branch))
+        return std::unexpected("'" + *record.branch + "' is not a branch name");
+    if (auto allowed = repo::check_clone_address(record.url); !allowed)
+        return std::unexpected(allowed.error().display());
+
+    std::optional<std::string> token = record.credential;
+    repo::Auth header_auth = auth;
+    if (token) {
+        if (auth.method == repo::AuthMethod::git) header_auth = {repo::AuthMethod::token, ""};
+    } else {
+        if (auto allowed = check_token_destination(auth, record); !allowed) return std::unexpected(allowed.error());
+        auto found = connectors::git_token_from_cli(auth);
+        if (!found) return std::unexpected(found.error().display());
+        token = std::move(*found);
+    }
+    std::optional<std::string> header;
+    if (token) header = repo::git_auth_header(record.provider, header_auth, *token);
+    record.credential.reset();
+
+    const fs::path folder = cache / repo::repo_cache_folder_name(record, record.branch);
+    std::error_code error;
+    fs::create_directories(cache, error);
+    if (error) return std::unexpected(repo::ConnectorError::io(error.message()).display());
+
+    const auto progress = connector_progress(call.app);
+    // One download and scan of a repository and branch at a time: they share the folder.
+    auto folder_lock = repo::lock_repository_folder(folder);
+    auto checkout = repo::download_repository({.repo = record, .header_line = header, .folder = folder}, progress);
+    if (!checkout) return std::unexpected(checkout.error().display());
+
+    RemoteScanParts parts;
+    std::optional<core::code::CodeScanStats> stats;
+    std::size_t project_count = 0;
+    const std::string path = folder.string();
+    if (request.structure) {
+        auto code = TRY(run_code_scan({.path = path,
+                                       .name = record.name,
+                                       .skip_tests = request.skip_tests,
+                                       .max_files = request.max_files.value_or(5000)},
+                                      progress));
+        parts.code_warnings = code.stats.warnings;
+        parts.code = std::move(code.import);
+        stats = std::move(code.stats);
+    }
+    if (request.connections) {
+        progress("Finding projects and what they connect to\u2026");
+        auto scan = repo::walk_repository({.path = path, .name = record.name, .create_views = true}, progress);
+        if (!scan) return std::unexpected(scan.error().display());
+        project_count = scan->projects.size();
+        parts.connection_notes = scan->notes;
+        parts.connections =
+            repo::scan_repository(*scan, {.path = path, .create_views = true, .key = remote_key(checkout->repo)});
+    }
+    folder_lock.unlock();
+
+    std::vector<std::string> notes;
+    const std::string code_root =
+        parts.code && !parts.code->elements.empty() && property(parts.code->elements.front(), "code.root")
+            ? *property(parts.code->elements.front(), "code.root")
+            : std::string();
+    auto joined = join_remote_scan(std::move(parts), checkout->repo, checkout->current_branch, checkout->commit, notes);
+    progress("Adding to the model\u2026");
+    auto merged =
+        TRY(merge_import_locked(call.states, std::move(joined), notes,
+                                [&code_root](const core::model::Model& model, core::merge::ImportResult& import) {
+                                    if (!code_root.empty())
+                                        (void)core::code::separate_same_named_tree(model, import, code_root);
+                                }));
+
+    json::Writer writer;
+    writer.begin_object();
+    writer.key("imported");
+    write_merged_import(writer, merged);
+    writer.key("stats");
+    if (stats) json::write(writer, *stats);
+    else writer.null();
+    writer.key("repo");
+    write_repo(writer, checkout->repo);
+    writer.member("branch", checkout->current_branch);
+    writer.member("commit", checkout->commit);
+    writer.key("projects");
+    writer.number(static_cast<std::uint64_t>(project_count));
+    writer.end_object();
+    return writer.take();
+}
+
+CommandResult repo_list(CommandCall& call) {
+    const auto request = TRY(call.request<RequestArgument<ListRequest>>()).request;
+    const repo::Auth auth = TRY(read_auth(request.auth));
+    const auto provider = *repo::provider_from_json_name(request.provider);
+    if (auth.method == repo::AuthMethod::github_cli && provider == repo::RepoProvider::azure_devops)
+        return std::unexpected(
+            std::string("the GitHub CLI's token is sent only to GitHub; choose a token for this host"));
+    if (auth.method == repo::AuthMethod::azure_cli && provider == repo::RepoProvider::github)
+        return std::unexpected(
+            std::string("the Azure CLI's token is sent only to Azure DevOps; choose a token for this host"));
+    auto token = connectors::git_token_from_cli(auth);
+    if (!token) return std::unexpected(token.error().display());
+    auto entries = connectors::list_repositories(provider, request.owner, auth, *token);
+    if (!entries) return std::unexpected(entries.error().display());
+    json::Writer writer;
+    writer.begin_array();
+    for (const auto& entry : *entries) {
+        writer.begin_object();
+        writer.member("name", entry.name);
+        writer.member("owner", entry.owner);
+        writer.member("url", entry.url);
+        writer.member("default_branch", entry.default_branch);
+        writer.key("private");
+        writer.boolean(entry.is_private);
+        writer.member("description", entry.description);
+        writer.end_object();
+    }
+    writer.end_array();
+    return writer.take();
+}
+
+} // namespace quav::app::commands

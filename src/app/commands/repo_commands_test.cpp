@@ -1,0 +1,443 @@
+#include "app/commands/repo_commands.hpp"
+
+#include "app/app_test_support.hpp"
+#include "app/commands/dispatch_test_support.hpp"
+#include "base/child_process.hpp"
+#include "base/unicode_text.hpp"
+#include "core/model/lookup.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+namespace quav::app::commands {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::App;
+using testing::call;
+using testing::call_ok;
+
+std::string git(const fs::path& folder, std::vector<std::string> arguments) {
+    std::vector<std::string> all{
+        "-C", folder.string(),          "-c", "user.name=Test", "-c", "user.email=test@example.com",
+        "-c", "init.defaultBranch=main"};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    const auto result = base::run_child_process({.program = "git", .arguments = std::move(all)});
+    EXPECT_TRUE(result && result->exit_code == 0) << (result ? result->error_output : result.error().message());
+    return result ? result->output : std::string();
+}
+
+void write(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+std::string read(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A server started in the background, ended by its id when the test ends (and by itself after
+// two minutes whatever happens).
+class BackgroundServer {
+public:
+    explicit BackgroundServer(const std::string& command) {
+        pipe_ = ::popen(command.c_str(), "r");
+        if (pipe_ == nullptr) return;
+        char line[128] = {};
+        if (std::fgets(line, sizeof line, pipe_) != nullptr) std::sscanf(line, "%d %d", &port_, &pid_);
+    }
+    ~BackgroundServer() {
+        if (pid_ > 0) ::kill(pid_, SIGTERM);
+        if (pipe_ != nullptr) ::pclose(pipe_);
+    }
+    BackgroundServer(const BackgroundServer&) = delete;
+    BackgroundServer& operator=(const BackgroundServer&) = delete;
+    [[nodiscard]] int port() const { return port_; }
+
+private:
+    FILE* pipe_ = nullptr;
+    int port_ = 0;
+    int pid_ = 0;
+};
+
+std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+class RemoteScan : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() / fmt::format("quav-remote-{}-{}", ::getpid(), std::random_device{}());
+        fs::create_directories(folder_ / "repos");
+        work_ = folder_ / "work";
+        fs::create_directories(work_);
+        git(work_, {"init", "-q"});
+        write(work_ / "package.json", R"({"name":"shop"})");
+        write(work_ / "api/pom.xml", "<project><artifactId>api</artifactId></project>");
+        write(work_ / "api/src/Api.java", "class Api { String u = \"https://pay.partner.io/v1\"; }\n");
+        write(work_ / "appsettings.json",
+              R"({"ConnectionStrings": {"Shop": "Server=sql1.corp.net;Database=Shop;Password=x"}})");
+        write(work_ / "notebooks/sales.py",
+              "# Databricks notebook source\ndf = spark.read.table('main.sales.orders')\n");
+        write(work_ / "src/Orders.cs", "class Orders {\n  string q = \"SELECT * FROM dbo.Orders\";\n"
+                                       "  string p = \"EXEC dbo.LoadOrders @day = 1\";\n}\n");
+        git(work_, {"add", "-A"});
+        git(work_, {"commit", "-q", "-m", "first"});
+        git(folder_, {"clone", "-q", "--bare", work_.string(), (folder_ / "repos/shop.git").string()});
+        log_ = folder_ / "server.log";
+        fake_bin_ = folder_ / "bin";
+        // A GitHub CLI that records that it was asked.
+        write(fake_bin_ / "gh", "#!/bin/sh\necho asked >> " + quoted(folder_ / "gh-asked") + "\necho ghtoken\n");
+        fs::permissions(fake_bin_ / "gh", fs::perms::owner_all);
+        if (const char* path = std::getenv("PATH")) old_path_ = path;
+        ::setenv("PATH", (fake_bin_.string() + ":" + old_path_).c_str(), 1);
+    }
+    void TearDown() override {
+        ::setenv("PATH", old_path_.c_str(), 1);
+        ::unsetenv("GIT_DIR");
+        ::unsetenv("GIT_WORK_TREE");
+        fs::remove_all(folder_);
+    }
+
+    std::unique_ptr<BackgroundServer> serve_http(const std::string& token) {
+        return std::make_unique<BackgroundServer>(fmt::format("exec node {}/tests/support/git_http_server.mjs {} {} {}",
+                                                              QUAV_SOURCE_DIR, quoted(folder_ / "repos"), quoted(log_),
+                                                              token));
+    }
+
+    std::string request(int port, const std::string& extra) const {
+        return fmt::format(
+            R"({{"request":{{"url":"http://127.0.0.1:{}/shop.git","auth":{{"method":"token","token":"TOKEN"}}{}}}}})",
+            port, extra);
+    }
+
+    app::testing::DataHome home_;
+    fs::path folder_;
+    fs::path work_;
+    fs::path log_;
+    fs::path fake_bin_;
+    std::string old_path_;
+};
+
+const core::model::Element* find(App& app, const std::string& id) {
+    auto document = app.states.document.lock();
+    return core::model::find_element(document->model, id);
+}
+
+TEST_F(RemoteScan, MapsARepositoryServedOverHttpAndUpdatesItAfterAPush) {
+    const auto server = serve_http("TOKEN");
+    ASSERT_GT(server->port(), 0);
+    App app(core::model::Model{});
+    const auto reply = call_ok(app.dispatcher, "repo_remote_scan", request(server->port(), ""));
+    EXPECT_EQ(reply["repo"]["provider"], "other");
+    EXPECT_EQ(reply["repo"]["name"], "shop");
+    EXPECT_TRUE(reply["repo"]["project"].is_null());
+    EXPECT_EQ(reply["projects"], 2);
+    EXPECT_EQ(reply["branch"], "main");
+    const std::string head = git(folder_ / "repos/shop.git", {"rev-parse", "--short", "HEAD"});
+    EXPECT_EQ(reply["commit"], std::string(base::trim_white_space(head)));
+    EXPECT_FALSE(reply["stats"].is_null());
+
+    const std::string repository = "code:other/127.0.0.1/shop";
+    const auto* system = find(app, repository);
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(system->technology, "Git repository");
+    EXPECT_FALSE(system->properties.contains("path"));
+    EXPECT_EQ(system->properties.at("code.repo"), fmt::format("http://127.0.0.1:{}/shop.git", server->port()));
+    for (const char* id :
+         {"uc:main.sales.orders", "host:sql1.corp.net", "sqldb:sql1.corp.net/shop", "sqlschema:sql1.corp.net/shop.dbo",
+          "sqlobj:sql1.corp.net/shop.dbo.orders", "sqlobj:sql1.corp.net/shop.dbo.loadorders", "host:pay.partner.io"})
+        EXPECT_NE(find(app, id), nullptr) << id;
+    {
+        auto document = app.states.document.lock();
+        bool triggers = false;
+        for (const auto& relationship : document->model.relationships) {
+            if (relationship->kind == core::vocabulary::RelKind::triggers &&
+                relationship->target == "sqlobj:sql1.corp.net/shop.dbo.loadorders") {
+                triggers = true;
+                EXPECT_EQ(relationship->properties.at("lineage.evidence"), "src/Orders.cs:3");
+            }
+        }
+        EXPECT_TRUE(triggers);
+    }
+    // The token travelled in the header git was told of through its environment, never in a
+    // command line.
+    const std::string log = read(log_);
+    EXPECT_NE(log.find("Basic Z2l0OlRPS0VO []"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Basic Z2l0OlRPS0VO [1"), std::string::npos) << log;
+
+    // A push deletes the C# file; the re-run fetches it and the file's code element turns stale.
+    fs::remove(work_ / "src/Orders.cs");
+    git(work_, {"commit", "-q", "-a", "-m", "second"});
+    git(work_, {"push", "-q", (folder_ / "repos/shop.git").string(), "main"});
+    const auto again = call_ok(app.dispatcher, "repo_remote_scan", request(server->port(), ""));
+    EXPECT_NE(again["commit"], reply["commit"]);
+    // A re-sync goes to review: the summary shows what turned stale.
+    const auto& summary = again["imported"]["summary"];
+    EXPECT_EQ(summary["stale"], 5);
+    bool removed = false;
+    for (const auto& change : summary["changes"]["removed"])
+        removed = removed || change["id"] == "src:shop/src/Orders.cs";
+    EXPECT_TRUE(removed) << summary.dump();
+}
+
+TEST_F(RemoteScan, RefusesOptionLikeBranchesForeignCliTokensAndWrongTokens) {
+    const auto server = serve_http("TOKEN");
+    App app(core::model::Model{});
+    const fs::path marker = folder_ / "X";
+    const auto option =
+        call(app.dispatcher, "repo_remote_scan",
+             request(server->port(), fmt::format(R"(,"branch":"--upload-pack=touch {}")", marker.string())));
+    EXPECT_FALSE(option.ok);
+    EXPECT_NE(option.body.find("is not a branch name"), std::string::npos) << option.body;
+    const auto in_address = call(app.dispatcher, "repo_remote_scan",
+                                 R"({"request":{"url":"https://github.com/acme/x/tree/--upload-pack=touch X"}})");
+    EXPECT_FALSE(in_address.ok);
+    EXPECT_FALSE(fs::exists(marker));
+    EXPECT_FALSE(fs::exists("X"));
+
+    const auto foreign =
+        call(app.dispatcher, "repo_remote_scan",
+             fmt::format(R"({{"request":{{"url":"http://127.0.0.1:{}/shop.git","auth":{{"method":"github_cli"}}}}}})",
+                         server->port()));
+    EXPECT_FALSE(foreign.ok);
+    EXPECT_NE(foreign.body.find("only to GitHub"), std::string::npos) << foreign.body;
+    EXPECT_FALSE(fs::exists(folder_ / "gh-asked"));
+    EXPECT_FALSE(fs::exists(log_)) << read(log_);
+
+    const auto plain_http =
+        call(app.dispatcher, "repo_remote_scan", R"({"request":{"url":"http://git.corp.net/shop.git"}})");
+    EXPECT_FALSE(plain_http.ok);
+
+    const auto wrong =
+        call(app.dispatcher, "repo_remote_scan",
+             fmt::format(
+                 R"({{"request":{{"url":"http://127.0.0.1:{}/shop.git","auth":{{"method":"token","token":"NOPE"}}}}}})",
+                 server->port()));
+    EXPECT_FALSE(wrong.ok);
+    EXPECT_NE(wrong.body.find("sign-in failed: git could not sign in"), std::string::npos) << wrong.body;
+
+    EXPECT_EQ(
+        call(app.dispatcher, "repo_remote_scan", R"({"request":{"url":"x","structure":false,"connections":false}})")
+            .body,
+        "choose what to map: code structure, connections, or both");
+}
+
+TEST_F(RemoteScan, InheritedRepositoryVariablesNeverAimGitElsewhere) {
+    // A victim repository with work not committed: a reset or clean aimed at it would lose it.
+    const fs::path victim = folder_ / "victim";
+    fs::create_directories(victim);
+    git(victim, {"init", "-q"});
+    write(victim / "tracked.txt", "committed\n");
+    git(victim, {"add", "-A"});
+    git(victim, {"commit", "-q", "-m", "v"});
+    write(victim / "tracked.txt", "changed, not committed\n");
+    write(victim / "untracked.txt", "keep me\n");
+
+    BackgroundServer daemon(fmt::format(
+        "port=$(( 20000 + RANDOM % 20000 )); echo \"$port $$\"; exec timeout 120 git daemon --reuseaddr --export-all "
+        "--listen=127.0.0.1 --port=$port --base-path={} {} 2>/dev/null",
+        quoted(folder_ / "repos"), quoted(folder_ / "repos")));
+    ASSERT_GT(daemon.port(), 0);
+    App app(core::model::Model{});
+    const std::string request =
+        fmt::format(R"({{"request":{{"url":"git://127.0.0.1:{}/shop.git","structure":false}}}})", daemon.port());
+    // git daemon takes a moment to listen.
+    platform::CommandReply first;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        first = call(app.dispatcher, "repo_remote_scan", request);
+        if (first.ok) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(first.ok) << first.body;
+    ::setenv("GIT_DIR", (victim / ".git").c_str(), 1);
+    ::setenv("GIT_WORK_TREE", victim.c_str(), 1);
+    const auto update = call_ok(app.dispatcher, "repo_remote_scan", request);
+    EXPECT_EQ(update["projects"], 2);
+    EXPECT_TRUE(update["stats"].is_null());
+    EXPECT_EQ(read(victim / "tracked.txt"), "changed, not committed\n");
+    EXPECT_EQ(read(victim / "untracked.txt"), "keep me\n");
+}
+
+TEST(RepoScanCommand, MapsALocalFolderWithItsNote) {
+    app::testing::DataHome home;
+    const fs::path folder = fs::temp_directory_path() / fmt::format("quav-repo-scan-{}", ::getpid());
+    fs::remove_all(folder);
+    write(folder / "jobs/requirements.txt", "pyspark\n");
+    write(folder / "jobs/load.py", "spark.read.table('main.sales.orders')\n");
+    App app(core::model::Model{});
+    const auto reply =
+        call_ok(app.dispatcher, "repo_scan",
+                fmt::format(R"({{"options":{{"path":{},"name":"Shop"}}}})", nlohmann::json(folder.string()).dump()));
+    EXPECT_EQ(reply["stats"]["warnings"][0], "Read 1 files in 1 project(s).");
+    EXPECT_NE(find(app, "uc:main.sales.orders"), nullptr);
+    EXPECT_NE(find(app, "code:shop/jobs"), nullptr);
+    EXPECT_EQ(call(app.dispatcher, "repo_scan", R"({"options":{"path":"/no/such"}})").body, "/no/such is not a folder");
+    fs::remove_all(folder);
+}
+
+TEST(RemoteJoin, CodePackagesMoveUnderTheRepositoryOrItsOnlyRootProject) {
+    core::repo::RemoteRepo record{
+        .provider = core::repo::RepoProvider::github, .url = "https://github.com/a/b.git", .owner = "a", .name = "b"};
+    auto project = [](std::string id, std::string folder) {
+        auto element = core::model::new_element(std::move(id), core::model::ElementKind::service, "p");
+        element.parent = "code:b";
+        element.properties["code.folder"] = std::move(folder);
+        return element;
+    };
+    auto package = [](std::string id, std::optional<std::string> parent, std::string path) {
+        auto element = core::model::new_element(std::move(id), core::model::ElementKind::code_package, "k");
+        element.parent = std::move(parent);
+        element.properties["code.path"] = std::move(path);
+        return element;
+    };
+    auto connections = [&](std::vector<core::model::Element> projects) {
+        core::merge::ImportResult result;
+        auto system = core::model::new_element("code:b", core::model::ElementKind::software_system, "b");
+        system.properties["path"] = "/tmp/x";
+        result.elements.push_back(std::move(system));
+        for (auto& element : projects) result.elements.push_back(std::move(element));
+        return result;
+    };
+    auto code = [&] {
+        core::merge::ImportResult result;
+        result.elements.push_back(package("src:b", std::nullopt, ""));
+        result.elements.push_back(package("src:b/api", "src:b", "api"));
+        return result;
+    };
+    std::vector<std::string> notes;
+    RemoteScanParts many{.connections = connections({project("code:b/api", "api"), project("code:b/.", "")}),
+                         .connection_notes = std::vector<std::string>(15, "n"),
+                         .code = code(),
+                         .code_warnings = std::vector<std::string>(12, "w")};
+    const auto joined = join_remote_scan(std::move(many), record, "main", "abc1234", notes);
+    EXPECT_EQ(notes.size(), 20u);
+    EXPECT_EQ(notes.front(), "n");
+    EXPECT_EQ(notes.back(), "w");
+    EXPECT_FALSE(joined.elements[0].properties.contains("path"));
+    EXPECT_EQ(joined.elements[0].technology, "GitHub repository");
+    EXPECT_EQ(joined.elements[0].properties.at("code.commit"), "abc1234");
+    EXPECT_EQ(joined.elements[3].parent, "code:b");
+    EXPECT_EQ(joined.elements[3].properties.at("code.branch"), "main");
+    EXPECT_EQ(joined.elements[4].parent, "code:b/api");
+
+    RemoteScanParts root_only{.connections = connections({project("code:b/.", "")}), .code = code()};
+    const auto under_root = join_remote_scan(std::move(root_only), record, "main", "abc", notes);
+    EXPECT_EQ(under_root.elements[2].parent, "code:b/.");
+
+    RemoteScanParts structure_only{.code = code()};
+    const auto alone = join_remote_scan(std::move(structure_only), record, "main", "abc", notes);
+    EXPECT_EQ(alone.elements[0].parent, std::nullopt);
+    EXPECT_EQ(alone.elements[0].properties.at("code.provider"), "GitHub");
+}
+
+} // namespace
+} // namespace quav::app::commands
+
+namespace quav::app::commands {
+namespace {
+
+// One replaying server for the program: the listing reads its service addresses once.
+class RepoList : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        log_ = new fs::path(fs::temp_directory_path() / fmt::format("quav-rest-{}.log", ::getpid()));
+        server_ = new BackgroundServer(
+            fmt::format("exec node {}/tests/support/rest_replay_server.mjs {}", QUAV_SOURCE_DIR, quoted(*log_)));
+        const std::string base = fmt::format("http://127.0.0.1:{}", server_->port());
+        ::setenv("QUAV_GITHUB_API_URL", base.c_str(), 1);
+        ::setenv("QUAV_AZURE_DEVOPS_URL", base.c_str(), 1);
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        fs::remove(*log_);
+        delete log_;
+    }
+    void SetUp() override { std::ofstream(*log_, std::ios::trunc); }
+
+    static std::vector<std::string> requests() {
+        std::vector<std::string> lines;
+        std::ifstream in(*log_);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+    static BackgroundServer* server_;
+    static fs::path* log_;
+};
+
+BackgroundServer* RepoList::server_ = nullptr;
+fs::path* RepoList::log_ = nullptr;
+
+TEST_F(RepoList, GitHubPagesUntilAShortPageAndPercentEncodesTheOwner) {
+    App app(core::model::Model{});
+    const auto many = call_ok(app.dispatcher, "repo_list", R"({"request":{"provider":"github","owner":"  many "}})");
+    EXPECT_EQ(many.size(), 250u);
+    EXPECT_EQ(requests().size(), 3u);
+    EXPECT_EQ(
+        many[0].dump(),
+        R"({"name":"repo0","owner":"many","url":"https://github.com/many/repo0.git","default_branch":"develop","private":true,"description":"even"})");
+    EXPECT_EQ(many[1]["default_branch"], "main");
+    EXPECT_EQ(many[1]["private"], false);
+    EXPECT_EQ(many[1]["description"], "");
+
+    std::ofstream(*log_, std::ios::trunc);
+    EXPECT_EQ(call_ok(app.dispatcher, "repo_list", R"({"request":{"provider":"github","owner":"hundred"}})").size(),
+              100u);
+    EXPECT_EQ(requests().size(), 2u);
+
+    // An owner with a slash or "?" stays one path segment.
+    std::ofstream(*log_, std::ios::trunc);
+    (void)call(app.dispatcher, "repo_list", R"({"request":{"provider":"github","owner":"a/../b?x"}})");
+    ASSERT_EQ(requests().size(), 1u);
+    EXPECT_TRUE(requests()[0].starts_with("/users/a%2F..%2Fb%3Fx/repos?per_page=100&sort=pushed&page=1 -"))
+        << requests()[0];
+
+    std::ofstream(*log_, std::ios::trunc);
+    const auto own = call_ok(app.dispatcher, "repo_list",
+                             R"({"request":{"provider":"github","auth":{"method":"token","token":" T1 "}}})");
+    EXPECT_EQ(own.size(), 2u);
+    EXPECT_EQ(requests()[0], "/user/repos?per_page=100&sort=pushed&page=1 Bearer T1");
+}
+
+TEST_F(RepoList, FailuresAndAzureDevOps) {
+    App app(core::model::Model{});
+    EXPECT_EQ(call(app.dispatcher, "repo_list", R"({"request":{"provider":"github","owner":"locked"}})").body,
+              "sign-in failed: GitHub refused access (Bad credentials)");
+    EXPECT_EQ(call(app.dispatcher, "repo_list", R"({"request":{"provider":"github"}})").body,
+              "enter a GitHub user or organisation, or sign in to list your own repositories");
+    EXPECT_EQ(call(app.dispatcher, "repo_list", R"({"request":{"provider":"gitlab"}})").body,
+              "listing is available for GitHub and Azure DevOps; paste the GitLab URL instead");
+    EXPECT_EQ(call(app.dispatcher, "repo_list", R"({"request":{"provider":"azure_devops","owner":"  "}})").body,
+              "enter the Azure DevOps organisation (the name after dev.azure.com/)");
+    EXPECT_EQ(call(app.dispatcher, "repo_list", R"({"request":{"provider":"azure_devops","owner":"org"}})").body,
+              "sign-in failed: Azure DevOps needs a token or the Azure CLI to list repositories");
+    EXPECT_EQ(requests().size(), 1u);
+
+    const auto listed = call_ok(
+        app.dispatcher, "repo_list",
+        R"({"request":{"provider":"azure_devops","owner":"https://dev.azure.com/org/","auth":{"method":"token","token":"p"}}})");
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(
+        listed[0].dump(),
+        R"({"name":"api","owner":"org/Shop","url":"https://dev.azure.com/org/Shop/_git/api","default_branch":"develop","private":true,"description":""})");
+    EXPECT_EQ(listed[1]["default_branch"], "main");
+    EXPECT_EQ(requests().back(), "/org/_apis/git/repositories?api-version=7.1 Basic OnA=");
+    // A GitHub CLI token is never sent to Azure DevOps.
+    EXPECT_NE(call(app.dispatcher, "repo_list",
+                   R"({"request":{"provider":"azure_devops","owner":"org","auth":{"method":"github_cli"}}})")
+                  .body.find("only to GitHub"),
+              std::string::npos);
+}
+
+} // namespace
+} // namespace quav::app::commands

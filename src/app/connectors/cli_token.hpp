@@ -1,0 +1,18 @@
+// Tokens of the sign-in choices: a typed token, or the one the Azure or GitHub command-line
+// tool holds for the signed-in user.
+#pragma once
+
+#include "core/repo/connector_error.hpp"
+#include "core/repo/remote_repository.hpp"
+
+#include <expected>
+#include <optional>
+#include <string>
+
+namespace quav::app::connectors {
+
+// None for `git` and for a blank typed token.
+[[nodiscard]] std::expected<std::optional<std::string>, core::repo::ConnectorError>
+git_token_from_cli(const core::repo::Auth& auth);
+
+} // namespace quav::app::connectors

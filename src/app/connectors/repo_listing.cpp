@@ -1,0 +1,161 @@
+#include "app/connectors/repo_listing.hpp"
+
+#include "app/connectors/http_client.hpp"
+#include "base/unicode_text.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace quav::app::connectors {
+namespace {
+
+using core::repo::ConnectorError;
+
+std::string text_member(const base::json::Value& item, const char* key) {
+    if (!item.is_object()) return {};
+    const auto found = item.find(key);
+    return found != item.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+std::optional<std::string> error_message(const base::json::Value& body) {
+    if (!body.is_object()) return std::nullopt;
+    const auto found = body.find("message");
+    if (found == body.end() || !found->is_string()) return std::nullopt;
+    return found->get<std::string>();
+}
+
+std::expected<std::vector<RepoListEntry>, ConnectorError> list_github(std::string_view typed_owner,
+                                                                      const std::optional<std::string>& token) {
+    const std::string owner(base::trim_white_space(typed_owner));
+    if (owner.empty() && !token)
+        return std::unexpected(
+            ConnectorError::message("enter a GitHub user or organisation, or sign in to list your own repositories"));
+    std::vector<RepoListEntry> entries;
+    for (int page = 1; page <= 10; ++page) {
+        const std::string path = owner.empty() ? "/user/repos" : "/users/" + percent_encode_segment(owner) + "/repos";
+        HttpGet request{.url = github_api_base() + path + "?per_page=100&sort=pushed&page=" + std::to_string(page)};
+        request.headers.emplace_back("Accept", "application/vnd.github+json");
+        if (token) request.headers.emplace_back("Authorization", "Bearer " + *token);
+        const auto answer = http_get(request);
+        if (!answer) return std::unexpected(ConnectorError::service(answer.error()));
+        const auto body = nlohmann::json::parse(answer->body, nullptr, false);
+        if (body.is_discarded()) return std::unexpected(ConnectorError::service("the answer is not JSON"));
+        if (answer->status < 200 || answer->status > 299)
+            return std::unexpected(core::repo::listing_http_error("GitHub", answer->status, error_message(body)));
+        if (!body.is_array()) break;
+        for (const auto& item : body) entries.push_back(github_repo_entry(item));
+        if (body.size() < 100) break;
+    }
+    return entries;
+}
+
+std::expected<std::vector<RepoListEntry>, ConnectorError>
+list_azure(std::string_view typed_owner, const core::repo::Auth& auth, const std::optional<std::string>& token) {
+    std::string_view organisation = base::trim_white_space(typed_owner);
+    const std::string prefix = "https://" + std::string(core::repo::kAzureDevOpsHost) + "/";
+    while (organisation.starts_with(prefix)) organisation.remove_prefix(prefix.size());
+    while (organisation.starts_with('/')) organisation.remove_prefix(1);
+    while (organisation.ends_with('/')) organisation.remove_suffix(1);
+    if (organisation.empty())
+        return std::unexpected(ConnectorError::message("enter the Azure DevOps organisation (the name after " +
+                                                       std::string(core::repo::kAzureDevOpsHost) + "/)"));
+    if (!token)
+        return std::unexpected(
+            ConnectorError::sign_in("Azure DevOps needs a token or the Azure CLI to list repositories"));
+    const auto header =
+        split_header_line(core::repo::git_auth_header(core::repo::RepoProvider::azure_devops, auth, *token));
+    HttpGet request{.url = azure_devops_base() + "/" + percent_encode_segment(organisation) +
+                           "/_apis/git/repositories?api-version=7.1"};
+    if (header) request.headers.push_back(*header);
+    const auto answer = http_get(request);
+    if (!answer) return std::unexpected(ConnectorError::service(answer.error()));
+    const auto body = nlohmann::json::parse(answer->body, nullptr, false);
+    if (body.is_discarded())
+        return std::unexpected(ConnectorError::sign_in(
+            "Azure DevOps did not accept the sign-in (check the token's Code (Read) scope and organisation)"));
+    if (answer->status < 200 || answer->status > 299)
+        return std::unexpected(core::repo::listing_http_error("Azure DevOps", answer->status, error_message(body)));
+    std::vector<RepoListEntry> entries;
+    if (body.is_object()) {
+        const auto value = body.find("value");
+        if (value != body.end() && value->is_array()) {
+            for (const auto& item : *value) entries.push_back(azure_repo_entry(item, organisation));
+        }
+    }
+    return entries;
+}
+
+} // namespace
+
+std::string percent_encode_segment(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                           c == '.' || c == '_' || c == '~';
+        if (plain) {
+            out.push_back(c);
+            continue;
+        }
+        out.push_back('%');
+        out.push_back(kHex[byte >> 4]);
+        out.push_back(kHex[byte & 15]);
+    }
+    return out;
+}
+
+RepoListEntry github_repo_entry(const base::json::Value& item) {
+    RepoListEntry entry;
+    entry.name = text_member(item, "name");
+    if (item.is_object()) {
+        if (const auto owner = item.find("owner"); owner != item.end()) entry.owner = text_member(*owner, "login");
+        if (const auto flag = item.find("private"); flag != item.end() && flag->is_boolean())
+            entry.is_private = flag->get<bool>();
+    }
+    entry.url = text_member(item, "clone_url");
+    const bool has_branch = item.is_object() && item.contains("default_branch") && item["default_branch"].is_string();
+    entry.default_branch = has_branch ? item["default_branch"].get<std::string>() : std::string("main");
+    entry.description = text_member(item, "description");
+    return entry;
+}
+
+RepoListEntry azure_repo_entry(const base::json::Value& item, std::string_view organisation) {
+    RepoListEntry entry;
+    entry.name = text_member(item, "name");
+    std::string project;
+    if (item.is_object()) {
+        if (const auto found = item.find("project"); found != item.end()) project = text_member(*found, "name");
+    }
+    entry.owner = std::string(organisation) + "/" + project;
+    const std::string remote = text_member(item, "remoteUrl");
+    const auto at = remote.find('@');
+    entry.url = at == std::string::npos ? remote : "https://" + remote.substr(at + 1);
+    std::string branch = item.is_object() && item.contains("defaultBranch") && item["defaultBranch"].is_string()
+                             ? item["defaultBranch"].get<std::string>()
+                             : std::string("refs/heads/main");
+    while (branch.starts_with("refs/heads/")) branch.erase(0, 11);
+    entry.default_branch = std::move(branch);
+    entry.is_private = true;
+    return entry;
+}
+
+std::optional<std::pair<std::string, std::string>> split_header_line(std::string_view line) {
+    const auto cut = line.find(": ");
+    if (cut == std::string_view::npos) return std::nullopt;
+    return std::pair{std::string(line.substr(0, cut)), std::string(line.substr(cut + 2))};
+}
+
+std::expected<std::vector<RepoListEntry>, ConnectorError> list_repositories(core::repo::RepoProvider provider,
+                                                                            std::string_view owner,
+                                                                            const core::repo::Auth& auth,
+                                                                            const std::optional<std::string>& token) {
+    switch (provider) {
+    case core::repo::RepoProvider::github: return list_github(owner, token);
+    case core::repo::RepoProvider::azure_devops: return list_azure(owner, auth, token);
+    default: break;
+    }
+    return std::unexpected(ConnectorError::message("listing is available for GitHub and Azure DevOps; paste the " +
+                                                   std::string(core::repo::display_name(provider)) + " URL instead"));
+}
+
+} // namespace quav::app::connectors

@@ -1,0 +1,41 @@
+// The repositories of a GitHub user or organisation (or of the signed-in user) and of an Azure
+// DevOps organisation, listed through their REST interfaces so that one can be picked for a scan.
+#pragma once
+
+#include "base/json/value.hpp"
+#include "core/repo/connector_error.hpp"
+#include "core/repo/remote_repository.hpp"
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quav::app::connectors {
+
+struct RepoListEntry {
+    std::string name;
+    std::string owner;
+    std::string url;
+    std::string default_branch;
+    bool is_private = false;
+    std::string description;
+
+    friend bool operator==(const RepoListEntry&, const RepoListEntry&) = default;
+};
+
+[[nodiscard]] RepoListEntry github_repo_entry(const base::json::Value& item);
+[[nodiscard]] RepoListEntry azure_repo_entry(const base::json::Value& item, std::string_view organisation);
+// ("Authorization", "Basic …") from "Authorization: Basic …"; none without ": ".
+[[nodiscard]] std::optional<std::pair<std::string, std::string>> split_header_line(std::string_view line);
+
+// At most ten pages of 100 from GitHub, one answer from Azure DevOps.
+[[nodiscard]] std::expected<std::vector<RepoListEntry>, core::repo::ConnectorError>
+list_repositories(core::repo::RepoProvider provider, std::string_view owner, const core::repo::Auth& auth,
+                  const std::optional<std::string>& token);
+
+// The owner as a path segment: every byte but letters, digits and "-._~" percent-encoded.
+[[nodiscard]] std::string percent_encode_segment(std::string_view text);
+
+} // namespace quav::app::connectors

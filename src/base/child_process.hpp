@@ -1,0 +1,41 @@
+// Child processes started from an argument vector (never through a shell), with standard input
+// from the null device and both output pipes read at once, so that a child writing much to one
+// pipe while we wait on the other cannot stall either side; a deadline ends a child that hangs.
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace quav::base {
+
+struct ChildProcessRequest {
+    std::string program; // looked up on PATH when it holds no "/"
+    std::vector<std::string> arguments;
+    std::optional<std::filesystem::path> working_folder;
+    // Removed from the inherited environment before `set_environment` is added.
+    std::vector<std::string> remove_environment;
+    std::vector<std::pair<std::string, std::string>> set_environment;
+    std::chrono::milliseconds deadline = std::chrono::minutes(10);
+    // Each piece of standard error as it arrives.
+    std::function<void(std::string_view)> on_error_output;
+};
+
+struct ChildProcessResult {
+    int exit_code = -1; // -1 when a signal ended the child
+    bool timed_out = false;
+    std::string output;
+    std::string error_output;
+};
+
+// The error when the child cannot be started (ENOENT for a missing program).
+[[nodiscard]] std::expected<ChildProcessResult, std::error_code> run_child_process(const ChildProcessRequest& request);
+
+} // namespace quav::base

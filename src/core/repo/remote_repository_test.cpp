@@ -1,0 +1,148 @@
+#include "core/repo/remote_repository.hpp"
+
+#include <gtest/gtest.h>
+
+namespace quav::core::repo {
+namespace {
+
+struct AddressCase {
+    const char* typed;
+    RepoProvider provider;
+    const char* owner;
+    std::optional<std::string> project;
+    const char* name;
+    std::optional<std::string> branch;
+    const char* url;
+    std::optional<std::string> credential = std::nullopt;
+};
+
+TEST(RemoteRepository, ResolvesEveryAddressForm) {
+    const std::vector<AddressCase> cases = {
+        {"  https://github.com/acme/orders/  ", RepoProvider::github, "acme", std::nullopt, "orders", std::nullopt,
+         "https://github.com/acme/orders.git"},
+        {"github.com/acme/orders", RepoProvider::github, "acme", std::nullopt, "orders", std::nullopt,
+         "https://github.com/acme/orders.git"},
+        {"https://github.com/acme/orders/tree/release/2.1", RepoProvider::github, "acme", std::nullopt, "orders",
+         "release/2.1", "https://github.com/acme/orders.git"},
+        {"https://tok@github.com/acme/orders.git.git", RepoProvider::github, "acme", std::nullopt, "orders",
+         std::nullopt, "https://github.com/acme/orders.git", "tok"},
+        {"https://user:pat@github.com/acme/orders", RepoProvider::github, "acme", std::nullopt, "orders", std::nullopt,
+         "https://github.com/acme/orders.git", "pat"},
+        {"https://github.com/solo", RepoProvider::git, "", std::nullopt, "solo", std::nullopt,
+         "https://github.com/solo"},
+        // A host that merely ends in a provider's name is no provider host.
+        {"https://notgithub.com/acme/orders", RepoProvider::git, "", std::nullopt, "orders", std::nullopt,
+         "https://notgithub.com/acme/orders"},
+        {"https://dev.azure.com/org/My Project/_git/repo?path=/&version=GBfeature%2Fx", RepoProvider::azure_devops,
+         "org", "My Project", "repo", "feature/x", "https://dev.azure.com/org/My%20Project/_git/repo"},
+        // Copied from the browser: the project's blank arrives as "%20".
+        {"https://dev.azure.com/org/My%20Project/_git/repo", RepoProvider::azure_devops, "org", "My Project", "repo",
+         std::nullopt, "https://dev.azure.com/org/My%20Project/_git/repo"},
+        {"https://dev.azure.com/org/project", RepoProvider::azure_devops, "org", "project", "project", std::nullopt,
+         "https://dev.azure.com/org/project/_git/project"},
+        // Azure DevOps' own clone address names the organisation as user: no token.
+        {"https://org@dev.azure.com/org/proj/_git/repo", RepoProvider::azure_devops, "org", "proj", "repo",
+         std::nullopt, "https://dev.azure.com/org/proj/_git/repo"},
+        {"https://org:pat@dev.azure.com/org/proj/_git/repo", RepoProvider::azure_devops, "org", "proj", "repo",
+         std::nullopt, "https://dev.azure.com/org/proj/_git/repo", "pat"},
+        {"https://contoso.visualstudio.com/Big Proj/_git/api", RepoProvider::azure_devops, "contoso", "Big Proj", "api",
+         std::nullopt, "https://dev.azure.com/contoso/Big%20Proj/_git/api"},
+        {"git@ssh.dev.azure.com:v3/org/project/repo", RepoProvider::azure_devops, "org", "project", "repo",
+         std::nullopt, "git@ssh.dev.azure.com:v3/org/project/repo"},
+        {"https://gitlab.com/group/sub/proj/-/tree/main", RepoProvider::gitlab, "group/sub", std::nullopt, "proj",
+         "main", "https://gitlab.com/group/sub/proj.git"},
+        {"https://gitlab.com/-/x", RepoProvider::git, "", std::nullopt, "x", std::nullopt, "https://gitlab.com/-/x"},
+        {"https://bitbucket.org/ws/repo/src/main/docs", RepoProvider::bitbucket, "ws", std::nullopt, "repo", "main",
+         "https://bitbucket.org/ws/repo.git"},
+        {"https://git.corp.net/team/tool.git?x=1", RepoProvider::git, "", std::nullopt, "tool", std::nullopt,
+         "https://git.corp.net/team/tool.git"},
+        {"ssh://git@git.corp.net:2222/team/tool.git", RepoProvider::git, "", std::nullopt, "tool", std::nullopt,
+         "ssh://git@git.corp.net:2222/team/tool.git"},
+        {"git@github.com:acme/orders.git", RepoProvider::github, "acme", std::nullopt, "orders", std::nullopt,
+         "git@github.com:acme/orders.git"},
+        {"git://127.0.0.1:9418/shop.git", RepoProvider::git, "", std::nullopt, "shop", std::nullopt,
+         "git://127.0.0.1:9418/shop.git"},
+        {"http://127.0.0.1:8080/shop.git", RepoProvider::git, "", std::nullopt, "shop", std::nullopt,
+         "http://127.0.0.1:8080/shop.git"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const auto repo = resolve_remote_repository(c.typed);
+        ASSERT_TRUE(repo.has_value()) << repo.error().text;
+        EXPECT_EQ(repo->provider, c.provider);
+        EXPECT_EQ(repo->owner, c.owner);
+        EXPECT_EQ(repo->project, c.project);
+        EXPECT_EQ(repo->name, c.name);
+        EXPECT_EQ(repo->branch, c.branch);
+        EXPECT_EQ(repo->url, c.url);
+        EXPECT_EQ(repo->credential, c.credential);
+    }
+}
+
+TEST(RemoteRepository, RefusesEmptyAndSeparatorlessAddresses) {
+    EXPECT_EQ(resolve_remote_repository(" // / ").error().text, "enter a repository URL");
+    EXPECT_EQ(resolve_remote_repository("git@example").error().text, "'git@example' is not a repository URL");
+    EXPECT_EQ(resolve_remote_repository("ssh://host").error().text, "'ssh://host' is not a repository URL");
+}
+
+TEST(RemoteRepository, HeadersCacheNamesAndListingErrors) {
+    EXPECT_EQ(git_auth_header(RepoProvider::azure_devops, {AuthMethod::azure_cli, ""}, "ey"),
+              "Authorization: Bearer ey");
+    EXPECT_EQ(git_auth_header(RepoProvider::git, {AuthMethod::token, "T"}, "TOKEN"),
+              "Authorization: Basic Z2l0OlRPS0VO");
+    EXPECT_EQ(git_auth_header(RepoProvider::azure_devops, {AuthMethod::token, ""}, "p"), "Authorization: Basic OnA=");
+    EXPECT_EQ(git_auth_header(RepoProvider::github, {AuthMethod::github_cli, ""}, "t"),
+              "Authorization: Basic eC1hY2Nlc3MtdG9rZW46dA==");
+
+    RemoteRepo repo{.provider = RepoProvider::github, .owner = "Acme", .name = "orders"};
+    EXPECT_EQ(repo_cache_folder_name(repo, "feature/x"), "github-acme-orders-feature_x");
+    repo.provider = RepoProvider::azure_devops;
+    EXPECT_TRUE(repo_cache_folder_name(repo, std::nullopt).starts_with("azure_devops-"));
+
+    EXPECT_EQ(listing_http_error("GitHub", 401, std::nullopt).display(),
+              "sign-in failed: GitHub refused access (request failed)");
+    EXPECT_EQ(listing_http_error("Azure DevOps", 404, "gone").display(),
+              "Azure DevOps could not find that account (gone)");
+    EXPECT_EQ(listing_http_error("GitHub", 500, "boom").display(), "GitHub 500: boom");
+}
+
+TEST(RemoteRepository, BranchNamesThatGitCouldReadAsOptionsAreRefused) {
+    for (const char* good : {"main", "release/2.1", "feature-x", "v1.0", "a@b"})
+        EXPECT_TRUE(is_safe_branch_name(good)) << good;
+    for (const char* bad : {"--upload-pack=touch X",
+                            "-b",
+                            "",
+                            "a..b",
+                            "a b",
+                            "a:b",
+                            "x.lock",
+                            "x/",
+                            "/x",
+                            ".x",
+                            "a/.b",
+                            "@",
+                            "a@{1}",
+                            "a\\b",
+                            "a~1",
+                            "a^",
+                            "a?",
+                            "a*",
+                            "a[",
+                            "a//b",
+                            "a\x01"})
+        EXPECT_FALSE(is_safe_branch_name(bad)) << bad;
+}
+
+TEST(RemoteRepository, CloneOriginsAndHostSuffixes) {
+    const auto https = clone_origin("https://u@GitHub.com:443/acme/x.git");
+    ASSERT_TRUE(https);
+    EXPECT_EQ(https->host, "github.com");
+    EXPECT_EQ(https->origin, "https://GitHub.com:443/");
+    EXPECT_EQ(clone_origin("git@github.com:a/b")->scheme, "ssh");
+    EXPECT_TRUE(host_is_or_below("github.com", "github.com"));
+    EXPECT_TRUE(host_is_or_below("x.github.com", "github.com"));
+    EXPECT_FALSE(host_is_or_below("notgithub.com", "github.com"));
+}
+
+} // namespace
+} // namespace quav::core::repo

@@ -1,0 +1,175 @@
+#include "core/repo/repository_walk.hpp"
+
+#include "base/file_read.hpp"
+#include "base/unicode_text.hpp"
+#include "base/utf8_lossy.hpp"
+#include "core/code/source_collection.hpp"
+#include "core/repo/project_manifest.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace quav::core::repo {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::array<std::string_view, 12> kSkippedFolders{"bin",      "obj",      "out",         "dist",
+                                                           "venv",     "build",    "target",      "vendor",
+                                                           "packages", "coverage", "__pycache__", "node_modules"};
+
+constexpr std::array<std::string_view, 7> kIgnoredFolders{"doc",          "docs",          ".github",      ".gitlab",
+                                                          ".azuredevops", ".devcontainer", "documentation"};
+
+constexpr std::array<std::string_view, 24> kIgnoredFiles{"go.sum",
+                                                         "pom.xml",
+                                                         "tox.ini",
+                                                         "setup.py",
+                                                         "setup.cfg",
+                                                         "yarn.lock",
+                                                         "cargo.toml",
+                                                         "cargo.lock",
+                                                         "mkdocs.yml",
+                                                         "codecov.yml",
+                                                         "package.json",
+                                                         "gemfile.lock",
+                                                         "composer.json",
+                                                         "composer.lock",
+                                                         "renovate.json",
+                                                         ".editorconfig",
+                                                         "pyproject.toml",
+                                                         "pnpm-lock.yaml",
+                                                         ".gitlab-ci.yml",
+                                                         ".readthedocs.yml",
+                                                         "package-lock.json",
+                                                         ".readthedocs.yaml",
+                                                         "azure-pipelines.yml",
+                                                         ".pre-commit-config.yaml"};
+
+template <std::size_t N>
+bool listed(std::string_view word, const std::array<std::string_view, N>& words) {
+    return std::ranges::find(words, word) != words.end();
+}
+
+std::optional<std::string> read_text(const fs::path& file) {
+    auto bytes = base::read_whole_file(file, kLargestScannedFile);
+    if (!bytes || !base::is_valid_utf8(*bytes)) return std::nullopt;
+    return std::move(*bytes);
+}
+
+} // namespace
+
+void list_repository_files(const fs::path& folder, std::vector<fs::path>& listing) {
+    std::error_code error;
+    fs::directory_iterator entries(folder, error);
+    if (error) return;
+    // Sorted by name, so that which of two manifests in one folder wins, and the order of files,
+    // do not depend on the file system's listing order.
+    std::vector<fs::directory_entry> sorted;
+    for (auto it = fs::begin(entries); it != fs::end(entries); it.increment(error)) {
+        if (error) break;
+        sorted.push_back(*it);
+    }
+    std::ranges::sort(sorted, {}, [](const fs::directory_entry& entry) { return entry.path().filename().native(); });
+    for (const auto& entry : sorted) {
+        if (listing.size() >= kMostListedFiles) return;
+        const auto status = entry.symlink_status(error);
+        if (error || fs::is_symlink(status)) continue;
+        const std::string name = base::to_lower(base::utf8_lossy(entry.path().filename().native()));
+        if (fs::is_directory(status)) {
+            if (name.starts_with('.') || listed(name, kSkippedFolders)) continue;
+            list_repository_files(entry.path(), listing);
+            continue;
+        }
+        if (!fs::is_regular_file(status)) continue;
+        const auto size = entry.file_size(error);
+        if (error || size > kLargestScannedFile) continue;
+        listing.push_back(entry.path());
+    }
+}
+
+bool is_ignored_repository_file(std::string_view relative_path) {
+    const std::string lowered = base::to_lower(relative_path);
+    std::string_view rest = lowered;
+    while (true) {
+        const auto slash = rest.find('/');
+        if (slash == std::string_view::npos) break;
+        if (listed(rest.substr(0, slash), kIgnoredFolders)) return true;
+        rest.remove_prefix(slash + 1);
+    }
+    return listed(rest, kIgnoredFiles) || rest.ends_with(".lock");
+}
+
+std::expected<RepoScan, ConnectorError> walk_repository(const RepoOptions& options,
+                                                        const code::ProgressReport& progress) {
+    const std::string trimmed(base::trim_white_space(options.path));
+    const fs::path root(trimmed);
+    std::error_code error;
+    if (!fs::is_directory(root, error)) return std::unexpected(ConnectorError::message(trimmed + " is not a folder"));
+
+    RepoScan scan;
+    if (options.name && !base::trim_white_space(*options.name).empty()) scan.name = *options.name;
+    else {
+        const fs::path normal = root.lexically_normal();
+        std::string own =
+            base::utf8_lossy((normal.has_filename() ? normal.filename() : normal.parent_path().filename()).native());
+        scan.name = own.empty() ? "repository" : own;
+    }
+
+    if (progress) progress("Listing files\u2026");
+    std::vector<fs::path> listing;
+    list_repository_files(root, listing);
+    if (listing.size() >= kMostListedFiles)
+        scan.notes.push_back("Stopped listing at " + std::to_string(kMostListedFiles) + " files.");
+
+    for (const auto& file : listing) {
+        const std::string lower_name = base::to_lower(base::utf8_lossy(file.filename().native()));
+        if (!is_manifest_candidate(lower_name)) continue;
+        const auto text = read_text(file);
+        if (!text) continue;
+        auto project = recognise_manifest(base::utf8_lossy(file.native()), *text);
+        if (!project) continue;
+        const fs::path parent = file.has_parent_path() ? file.parent_path() : root;
+        std::string folder = code::relative_slash_path(root, parent);
+        if (folder == ".") folder.clear();
+        if (std::ranges::any_of(scan.projects, [&](const RepoProject& known) { return known.folder == folder; }))
+            continue;
+        scan.projects.push_back({std::move(folder), std::move(project->name), std::move(project->technology)});
+    }
+    std::ranges::stable_sort(scan.projects, std::greater<>{}, [](const RepoProject& p) { return p.folder.size(); });
+    scan.files.resize(scan.projects.size());
+
+    std::optional<std::size_t> catch_all;
+    for (std::size_t position = 0; position < listing.size(); ++position) {
+        const std::string rel = code::relative_slash_path(root, listing[position]);
+        const auto language = scan::language_of_path(rel);
+        if (!language || is_ignored_repository_file(rel)) continue;
+        if (position % 200 == 0 && progress)
+            progress("Reading " + std::to_string(position + 1) + " of " + std::to_string(listing.size()) +
+                     " files\u2026");
+        const auto text = read_text(listing[position]);
+        if (!text) continue;
+        ++scan.files_read;
+        auto findings = scan::scan_source(rel, *text, *language);
+        if (!findings.has_findings()) continue;
+        std::optional<std::size_t> owner;
+        for (std::size_t i = 0; i < scan.projects.size() && !owner; ++i) {
+            if (catch_all && i == *catch_all) continue;
+            const auto& folder = scan.projects[i].folder;
+            if (folder.empty() || (rel.size() > folder.size() && rel.starts_with(folder) && rel[folder.size()] == '/'))
+                owner = i;
+        }
+        if (!owner) {
+            if (!catch_all) {
+                catch_all = scan.projects.size();
+                scan.projects.push_back({"", scan.name, "Repository files"});
+                scan.files.emplace_back();
+            }
+            owner = catch_all;
+        }
+        scan.files[*owner].push_back({rel, std::move(findings)});
+    }
+    return scan;
+}
+
+} // namespace quav::core::repo

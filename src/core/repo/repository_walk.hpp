@@ -1,0 +1,58 @@
+// The repository walk: the projects a folder holds (by their manifests) and, per project, every
+// file in which the text scanners found something, the deepest enclosing project owning it.
+// Pure data comes out; turning it into elements is scan_repository's job.
+#pragma once
+
+#include "core/code/scan_preparation.hpp"
+#include "core/repo/connector_error.hpp"
+#include "core/scan/source_scan.hpp"
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quav::core::repo {
+
+struct RepoOptions {
+    std::string path;
+    std::optional<std::string> name;
+    bool create_views = true;
+};
+
+struct RepoProject {
+    std::string folder; // relative, "/" separated, empty for the root
+    std::string name;
+    std::string technology;
+
+    friend bool operator==(const RepoProject&, const RepoProject&) = default;
+};
+
+struct RepoFile {
+    std::string path;
+    scan::SourceScan findings;
+};
+
+struct RepoScan {
+    std::string name;
+    std::vector<RepoProject> projects;
+    std::vector<std::vector<RepoFile>> files; // parallel to projects
+    std::vector<std::string> notes;
+    std::uint64_t files_read = 0;
+};
+
+inline constexpr std::size_t kMostListedFiles = 25000;
+inline constexpr std::uintmax_t kLargestScannedFile = 1'000'000;
+
+[[nodiscard]] std::expected<RepoScan, ConnectorError> walk_repository(const RepoOptions& options,
+                                                                      const code::ProgressReport& progress);
+
+// Depth first, entries of each folder in name order, links and hidden, dependency and build
+// folders skipped, files over 1 000 000 bytes left out, at most 25 000 files.
+void list_repository_files(const std::filesystem::path& folder, std::vector<std::filesystem::path>& listing);
+
+[[nodiscard]] bool is_ignored_repository_file(std::string_view relative_path);
+
+} // namespace quav::core::repo

@@ -1,0 +1,109 @@
+#include "core/repo/repository_walk.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+
+namespace quav::core::repo {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RepositoryWalk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("quav-walk-" + std::to_string(std::random_device{}()));
+        fs::create_directories(root_);
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    void write(const std::string& relative, const std::string& text) {
+        const fs::path file = root_ / relative;
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << text;
+    }
+
+    RepoScan walk(std::optional<std::string> name = std::nullopt) {
+        std::vector<std::string> progress;
+        auto scan = walk_repository({.path = " " + root_.string() + " ", .name = std::move(name)},
+                                    [&](const std::string& text) { progress.push_back(text); });
+        EXPECT_TRUE(scan.has_value());
+        EXPECT_FALSE(progress.empty());
+        if (!progress.empty()) {
+            EXPECT_EQ(progress.front(), "Listing files\u2026");
+        }
+        return std::move(*scan);
+    }
+
+    fs::path root_;
+};
+
+constexpr const char* kEndpoint = "url = 'https://api.partner.io/v1'\n";
+
+TEST_F(RepositoryWalk, DeepestProjectOwnsEachFile) {
+    write("package.json", R"({"name":"shop"})");
+    write("api/pom.xml", "<artifactId>api</artifactId>");
+    write("api/src/Main.java", kEndpoint);
+    write("web/app.js", kEndpoint);
+    write("web/plain.js", "let x = 1;\n");
+    const auto scan = walk("Shop");
+    ASSERT_EQ(scan.projects.size(), 2u);
+    EXPECT_EQ(scan.projects[0], (RepoProject{"api", "api", "Java"}));
+    EXPECT_EQ(scan.projects[1], (RepoProject{"", "shop", "Node.js"}));
+    ASSERT_EQ(scan.files[0].size(), 1u);
+    EXPECT_EQ(scan.files[0][0].path, "api/src/Main.java");
+    ASSERT_EQ(scan.files[1].size(), 1u);
+    EXPECT_EQ(scan.files[1][0].path, "web/app.js");
+    EXPECT_EQ(scan.files_read, 3u);
+}
+
+TEST_F(RepositoryWalk, FilesOutsideEveryProjectGoToTheCatchAll) {
+    write("svc/requirements.txt", "x\n");
+    write("svc/setup.py", "");
+    write("svc/job.py", kEndpoint);
+    write("tools/run.py", kEndpoint);
+    const auto scan = walk();
+    ASSERT_EQ(scan.projects.size(), 2u);
+    // Sorted by name, setup.py is met after requirements.txt: the first manifest wins.
+    EXPECT_EQ(scan.projects[0], (RepoProject{"svc", "svc", "Python"}));
+    EXPECT_EQ(scan.projects[1].technology, "Repository files");
+    EXPECT_EQ(scan.projects[1].name, root_.filename().string());
+    ASSERT_EQ(scan.files[1].size(), 1u);
+    EXPECT_EQ(scan.files[1][0].path, "tools/run.py");
+}
+
+TEST_F(RepositoryWalk, SkipsHiddenDependencyDocumentationLockAndLargeFiles) {
+    write("Node_Modules/x.js", kEndpoint);
+    write(".config/x.js", kEndpoint);
+    write("docs/x.js", kEndpoint);
+    write(".github/workflows/ci.yml", kEndpoint);
+    write("package-lock.json", kEndpoint);
+    write("Gemfile.lock", kEndpoint);
+    write("big.sql", std::string(1'000'001, ' ') + "SELECT * FROM t");
+    write("ok.sql", "SELECT * FROM t");
+    fs::create_symlink(root_ / "ok.sql", root_ / "link.sql");
+    const auto scan = walk();
+    ASSERT_EQ(scan.projects.size(), 1u);
+    ASSERT_EQ(scan.files[0].size(), 1u);
+    EXPECT_EQ(scan.files[0][0].path, "ok.sql");
+    EXPECT_EQ(scan.files_read, 1u);
+}
+
+TEST_F(RepositoryWalk, RefusesAPathThatIsNoFolder) {
+    write("file.txt", "x");
+    const auto file = (root_ / "file.txt").string();
+    const auto scan = walk_repository({.path = file}, {});
+    ASSERT_FALSE(scan.has_value());
+    EXPECT_EQ(scan.error().display(), file + " is not a folder");
+}
+
+TEST(RepositoryFiles, IgnoredNames) {
+    for (const char* path : {"docs/a.py", "a/Documentation/b.py", "go.sum", "x/Cargo.lock", "y/renovate.json"})
+        EXPECT_TRUE(is_ignored_repository_file(path)) << path;
+    for (const char* path : {"doc.py", "src/docsx/a.py", "app.json"})
+        EXPECT_FALSE(is_ignored_repository_file(path)) << path;
+}
+
+} // namespace
+} // namespace quav::core::repo

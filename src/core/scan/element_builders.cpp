@@ -1,0 +1,110 @@
+#include "core/scan/element_builders.hpp"
+
+#include "base/unicode_text.hpp"
+
+#include <vector>
+
+namespace quav::core::scan {
+namespace {
+
+std::string_view strip_name_quotes(std::string_view part) {
+    auto quote = [](char c) { return c == '"' || c == '[' || c == ']'; };
+    while (!part.empty() && quote(part.front())) part.remove_prefix(1);
+    while (!part.empty() && quote(part.back())) part.remove_suffix(1);
+    return part;
+}
+
+std::string lower(std::string_view text) { return base::to_lower(text); }
+
+} // namespace
+
+QualifiedName parse_qualified_name(std::string_view name, std::string_view default_schema) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+        const auto dot = name.find('.', start);
+        parts.push_back(lower(strip_name_quotes(name.substr(start, dot == name.npos ? name.npos : dot - start))));
+        if (dot == name.npos) break;
+        start = dot + 1;
+    }
+    QualifiedName out;
+    const std::size_t n = parts.size();
+    if (n >= 3) {
+        out.database = parts[n - 3];
+        out.schema = parts[n - 2];
+        out.object = parts[n - 1];
+    } else if (n == 2) {
+        out.schema = parts[0];
+        out.object = parts[1];
+    } else {
+        out.schema = std::string(default_schema);
+        out.object = parts[0];
+    }
+    return out;
+}
+
+std::string normalize_server(std::string_view server) {
+    std::string_view text = base::trim_white_space(server);
+    while (text.size() >= 4 && base::ascii_lower(text.substr(0, 4)) == "tcp:") text.remove_prefix(4);
+    std::string out = lower(text);
+    if (const auto cut = out.find_first_of(":,"); cut != std::string::npos) out.resize(cut);
+    while (!out.empty() && out.back() == '.') out.pop_back();
+    return out;
+}
+
+std::string host_element_id(std::string_view server) { return "host:" + normalize_server(server); }
+
+std::string sql_database_id(std::string_view server, std::string_view database) {
+    return "sqldb:" + normalize_server(server) + "/" + lower(database);
+}
+
+model::Element host_element(std::string_view server, model::ElementKind kind, std::string_view technology) {
+    const std::string host = normalize_server(server);
+    auto element = model::new_element("host:" + host, kind, host.substr(0, host.find('.')));
+    element.technology = std::string(technology);
+    element.properties["host"] = host;
+    element.properties["key.host"] = host;
+    return element;
+}
+
+model::Element sql_database_element(std::string_view server, std::string_view database, std::string_view technology) {
+    const std::string host = normalize_server(server);
+    const std::string key = host + "/" + lower(database);
+    auto element = model::new_element("sqldb:" + key, model::ElementKind::database, std::string(database));
+    element.technology = std::string(technology);
+    element.parent = "host:" + host;
+    element.properties["key.sqldb"] = key;
+    return element;
+}
+
+model::Element sql_schema_element(std::string_view server, std::string_view database, std::string_view schema) {
+    const std::string host = normalize_server(server);
+    auto element = model::new_element("sqlschema:" + host + "/" + lower(database) + "." + lower(schema),
+                                      model::ElementKind::schema, std::string(schema));
+    element.parent = sql_database_id(server, database);
+    return element;
+}
+
+model::Element sql_object_element(std::string_view server, std::string_view database, std::string_view schema,
+                                  std::string_view object, model::ElementKind kind, std::string_view technology) {
+    const std::string host = normalize_server(server);
+    const std::string key = host + "/" + lower(database) + "." + lower(schema) + "." + lower(object);
+    auto element = model::new_element("sqlobj:" + key, kind, std::string(object));
+    element.technology = std::string(technology);
+    element.parent = "sqlschema:" + host + "/" + lower(database) + "." + lower(schema);
+    element.properties["sql.full_name"] = std::string(database) + "." + std::string(schema) + "." + std::string(object);
+    element.properties["key.sqlobj"] = key;
+    return element;
+}
+
+model::Element path_element(std::string_view path) {
+    std::string_view text = base::trim_white_space(path);
+    while (!text.empty() && text.back() == '/') text.remove_suffix(1);
+    const auto last_slash = text.rfind('/');
+    const std::string name(last_slash == text.npos ? text : text.substr(last_slash + 1));
+    auto element = model::new_element("path:" + std::string(text), model::ElementKind::dataset, name);
+    element.properties["key.path"] = lower(text);
+    return element;
+}
+
+} // namespace quav::core::scan

@@ -1,0 +1,136 @@
+#include "core/scan/sql_lineage.hpp"
+
+#include <gtest/gtest.h>
+
+namespace quav::core::scan {
+namespace {
+
+using Names = std::set<std::string>;
+
+struct Case {
+    const char* sql;
+    Names sources;
+    Names targets;
+    Names calls = {};
+    std::string joins = "";
+};
+
+TEST(SqlLineage, ReadsWritesCallsAndJoinsOfStatements) {
+    const std::vector<Case> cases = {
+        {"", {}, {}},
+        {"SELECT * FROM [dbo].[Orders] o JOIN sales.customers c ON o.cust_id = c.id",
+         {"dbo.orders", "sales.customers"},
+         {},
+         {},
+         "dbo.orders#cust_id=sales.customers#id"},
+        {"WITH recent AS (SELECT * FROM orders) SELECT * FROM recent", {"orders"}, {}},
+        {"WITH RECURSIVE r AS (SELECT 1 FROM t) SELECT * FROM r", {"t"}, {}},
+        {"INSERT INTO #tmp SELECT * FROM t", {"t"}, {}},
+        {"UPDATE o SET o.x = 1 FROM dbo.orders o", {"dbo.orders"}, {"dbo.orders"}},
+        {"DELETE FROM t WHERE id IN (SELECT id FROM s)", {"s"}, {"t"}},
+        {"CREATE TABLE t (id int REFERENCES p(id) ON DELETE CASCADE ON UPDATE NO ACTION)", {}, {"t"}},
+        {"MERGE INTO tgt USING src ON tgt.id = src.id WHEN MATCHED THEN UPDATE SET tgt.v = src.v",
+         {"src"},
+         {"tgt"},
+         {},
+         "src#id=tgt#id"},
+        {"EXEC dbo.load_orders @d = 1; EXEC sp_executesql @sql; EXEC @rc = etl.run_all",
+         {},
+         {},
+         {"dbo.load_orders", "etl.run_all"}},
+        {"CREATE OR REPLACE TEMPORARY VIEW v AS SELECT * FROM a", {"a"}, {}},
+        {"CREATE TABLE IF NOT EXISTS live.gold AS SELECT * FROM STREAM(live.silver)", {"silver"}, {"gold"}},
+        {"CREATE OR REPLACE VIEW v AS SELECT 1 FROM a", {"a"}, {"v"}},
+        {"SELECT * FROM a, b", {"a"}, {}},
+        {"SELECT * FROM fn(1)", {}, {}},
+        {"SELECT * FROM information_schema.tables", {}, {}},
+        {"SELECT * FROM t1 INNER JOIN t2 USING (id, day)", {"t1", "t2"}, {}, {}, "t1#day=t2#day;t1#id=t2#id"},
+        {R"(SELECT * FROM "Sales"."Order Items")", {"sales.order items"}, {}},
+        {"-- FROM a\n/* FROM b */ SELECT 1", {}, {}},
+        {"SELECT * FROM db..tbl", {"db.tbl"}, {}},
+        {"INSERT OVERWRITE TABLE live.x SELECT * FROM y", {"y"}, {"x"}},
+        {"TRUNCATE TABLE stage.t", {}, {"stage.t"}},
+        {"SELECT * FROM t WHERE a.b = 'FROM x'", {"t"}, {}},
+        {"CREATE INDEX ix ON t (a); SELECT 1 FROM u", {"u"}, {}},
+        // pg_dump and pg_get_viewdef put the first table of a join inside parentheses.
+        {"SELECT o.id FROM ((orders o JOIN customers c ON ((o.customer_id = c.id))) JOIN items i ON ((i.order_id = "
+         "o.id)));",
+         {"customers", "items", "orders"},
+         {},
+         {},
+         "customers#id=orders#customer_id;items#order_id=orders#id"},
+        {"SELECT * FROM (SELECT id FROM inner_t) x", {"inner_t"}, {}},
+        {"SELECT * FROM ( VALUES (1) ) v", {}, {}},
+        {"SELECT * FROM a WHERE a.x >= b.y AND a.z != c.w", {"a"}, {}},
+        // A "live." prefix before a keyword leaves no keyword as a table.
+        {"UPDATE live.SET t.v = 1; INSERT INTO live.select SELECT 1 FROM live.values", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const auto lineage = scan_sql(c.sql);
+        EXPECT_EQ(lineage.sources, c.sources);
+        EXPECT_EQ(lineage.targets, c.targets);
+        EXPECT_EQ(lineage.calls, c.calls);
+        EXPECT_EQ(join_with_semicolon(lineage.joins), c.joins);
+    }
+}
+
+TEST(SqlLineage, TokenizerReadsQuotedPartsStringsAndComments) {
+    const auto tokens = tokenize_sql("SELECT N'it''s', \"A\".[B c] FROM `x`.y -- tail\n/*/ still */ z.*");
+    std::vector<std::string> texts;
+    for (const auto& token : tokens) texts.push_back(token.text);
+    const std::vector<std::string> expected{"select", "it's", ",", "a.b c", "from", "x.y", "z", ".", "*"};
+    EXPECT_EQ(texts, expected);
+    EXPECT_EQ(tokens[1].kind, SqlTokenKind::string);
+    EXPECT_EQ(tokenize_sql("'open").front().text, "open");
+    EXPECT_EQ(tokenize_sql("{{-var}}.{schema}.t").front().text, "{{-var}}.{schema}.t");
+}
+
+TEST(SqlLineage, LooksLikeSqlAcceptsStatementsAndRefusesProse) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"select * from t", true},
+        {"  exec dbo.p", true},
+        {"Select the rows from the table", false},
+        // Multi-line SQL: the FROM starts a line.
+        {"SELECT id\r\nFROM t", true},
+        {"SELECT id\n\tFROM t", true},
+        {"selection from t", false},
+        {"update t set a = 1", true},
+        {"insert into the table", false},
+        {"select 1", false},
+    };
+    for (const auto& [text, sql] : cases) EXPECT_EQ(looks_like_sql(text), sql) << text;
+}
+
+TEST(SqlJoinKeys, TargetsColumnRefsAndMerging) {
+    const auto tokens = tokenize_sql("live.orders live x cte 7up");
+    const std::set<std::string> ctes{"cte"};
+    SqlLineage result;
+    for (std::size_t i = 0; i < 6; ++i) add_target_table(tokens, ctes, i, result);
+    EXPECT_EQ(result.targets, (Names{"live", "orders", "x"}));
+
+    const std::map<std::string, std::string> aliases{{"o", "sales.orders"}};
+    const std::vector<std::string> tables{"sales.orders", "x.y"};
+    EXPECT_EQ(resolve_column_ref(aliases, tables, "o.customer_id"), (ColumnRef{"sales.orders", "customer_id"}));
+    EXPECT_EQ(resolve_column_ref({}, tables, "orders.id"), (ColumnRef{"sales.orders", "id"}));
+    EXPECT_EQ(resolve_column_ref({}, tables, "x.y.z"), (ColumnRef{"x.y", "z"}));
+    EXPECT_EQ(resolve_column_ref({}, tables, "customer_id"), std::nullopt);
+    EXPECT_EQ(resolve_column_ref({}, tables, "orders."), (ColumnRef{"sales.orders", ""}));
+
+    std::set<JoinPair> joins;
+    add_join_key(joins, {"b", "y"}, {"a", "x"});
+    add_join_key(joins, {"a", "x"}, {"b", "y"});
+    add_join_key(joins, {"a", "x"}, {"a", "y"});
+    add_join_key(joins, {"a", ""}, {"b", "y"});
+    add_join_key(joins, {"a", "w"}, {"b", "y"});
+    EXPECT_EQ(join_key_texts(joins), (std::vector<std::string>{"a#w=b#y", "a#x=b#y"}));
+
+    SqlLineage into = scan_sql("SELECT * FROM a JOIN b ON a.x = b.y");
+    merge_sql_scan(into, scan_sql("INSERT INTO c SELECT * FROM a JOIN b ON a.x = b.y"));
+    EXPECT_EQ(into.sources, (Names{"a", "b"}));
+    EXPECT_EQ(into.targets, (Names{"c"}));
+    EXPECT_EQ(join_with_semicolon(into.joins), "a#x=b#y");
+}
+
+} // namespace
+} // namespace quav::core::scan
