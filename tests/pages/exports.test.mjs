@@ -79,3 +79,44 @@ test('the published site opens from a file without running or loading anything o
     rmSync(folder, { recursive: true, force: true });
   }
 });
+
+test('a term added in the glossary links to a table, shows in the inspector and in the dictionary', async () => {
+  const { context, page, errors } = await openPage(running.browser, running.server.address);
+  try {
+    assert.equal(await waitReady(page), 'true');
+    const table = await page.evaluate(async () => {
+      setSnapshot(await invoke('load_sample', {}), { resetView: true });
+      return model().elements.find((element) => element.kind === 'table');
+    });
+    await page.evaluate(() => runCommand('glossary'));
+    await page.waitForSelector('#dialog[open] .term-list');
+    assert.match(await page.textContent('.term-list'), /No terms yet/);
+    await page.fill('[aria-label="New term"]', '  Active customer ');
+    await page.fill('.term-new [aria-label="Definition"]', 'Bought in the last year');
+    await page.click('text=Add term');
+    await page.waitForSelector('.term-card');
+    await page.selectOption('.term-card select', table.id);
+    await page.waitForFunction((id) => model().relationships.some((rel) => rel.kind === 'describes' && rel.target === id), table.id);
+    await page.waitForFunction((name) => document.querySelector('.term-card .chip')?.textContent === `${name} ×`, table.name);
+    await page.fill('[aria-label="Search terms"]', 'nothing like it');
+    await page.waitForFunction(() => document.querySelector('.term-list').textContent === 'No terms match.');
+    await page.evaluate(() => sharedDialog().close('close'));
+
+    // The inspector of the table offers its certification and the term's chip.
+    await page.evaluate((id) => { state.selection = { type: 'element', id }; render(); }, table.id);
+    await page.waitForSelector('.trust-fields .term-chip');
+    assert.equal(await page.textContent('.trust-fields .term-chip'), '📖 Active customer');
+    await page.selectOption('[data-field=certification]', 'certified');
+    await page.waitForFunction((id) => elementById(id).properties.certification === 'certified', table.id);
+
+    await page.evaluate(() => runCommand('export-dictionary'));
+    await page.waitForSelector('#dialog[open] textarea');
+    const text = await page.inputValue('#dialog textarea');
+    assert.match(text, /\| \*\*Active customer\*\* \| Bought in the last year \|  \| /);
+    assert.match(text, /\*\*Certification:\*\* certified/);
+    assert.ok(await page.isVisible('text=Save as CSV'));
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});

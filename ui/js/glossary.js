@@ -62,7 +62,7 @@ function termCard(term, repaint) {
         onclick: () => {
           sharedDialog().close('close');
           state.selectedColumn = { element: element.id, column: column.name };
-          state.selection = { kind: 'element', id: element.id };
+          state.selection = { type: 'element', id: element.id };
           render();
         },
       }, `${element.name}.${column.name}`),
@@ -213,4 +213,36 @@ function publishDialog() {
       h('button', { type: 'button', class: 'btn primary', onclick: publish }, 'Publish'),
     ),
   ]);
+}
+
+// The inspector's trust fields of a data asset: certification, and a chip per term describing it.
+function trustFields(element, update) {
+  if (element.kind === 'pipeline') return null;
+  const descriptor = kindOf(element.kind);
+  if (!DATA_ASSET_KINDS.has(element.kind) && descriptor?.domain !== 'data') return null;
+  const certification = selectInput('certification', (element.properties || {}).certification || '', [
+    h('option', { value: '' }, 'Not set'),
+    h('option', { value: 'certified' }, 'Certified'),
+    h('option', { value: 'warning' }, 'Use with care'),
+    h('option', { value: 'deprecated' }, 'Deprecated'),
+  ], (value) => update({ properties: { ...(element.properties || {}), certification: value } }));
+  const chips = termsOf(element.id).map((term) =>
+    h('button', { type: 'button', class: 'chip term-chip', title: term.description || '', onclick: () => glossaryDialog(term.id) }, `📖 ${term.name}`));
+  return h('div', { class: 'trust-fields' }, field('Certification', certification), chips.length ? h('div', { class: 'chips' }, ...chips) : null);
+}
+
+// On a column card: which glossary term the column holds (the column detail "term").
+function columnTermField(column, change) {
+  const terms = glossaryTerms();
+  if (!terms.length) return null;
+  const select = selectInput('term', (column.details || {}).term || '', [
+    h('option', { value: '' }, '— none —'),
+    ...terms.map((term) => h('option', { value: term.id }, term.name)),
+  ], (value) => {
+    const details = { ...(column.details || {}) };
+    if (value) details.term = value;
+    else delete details.term;
+    change({ details });
+  });
+  return field('Glossary term', select);
 }
