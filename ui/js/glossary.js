@@ -28,10 +28,6 @@ function columnsUsing(termId) {
   return pairs;
 }
 
-function kindLabel(kind) {
-  return kindOf(kind)?.label || kind;
-}
-
 function termCard(term, repaint) {
   const field = (label, input) => h('label', { class: 'field' }, h('span', {}, label), input);
   const name = h('input', { type: 'text', value: term.name, 'aria-label': 'Term' });
@@ -74,7 +70,7 @@ function termCard(term, repaint) {
     .sort((a, b) => a.name.localeCompare(b.name));
   const link = h('select', { 'aria-label': 'Link to a table, report…' },
     h('option', { value: '' }, 'Link to a table, report…'),
-    ...choices.map((element) => h('option', { value: element.id }, `${element.name} (${kindLabel(element.kind)})`)));
+    ...choices.map((element) => h('option', { value: element.id }, `${element.name} (${kindLabel(element)})`)));
   link.addEventListener('change', () => {
     if (!link.value) return;
     apply({ op: 'add_relationship', kind: 'describes', source: term.id, target: link.value, label: '' }).then(repaint);
