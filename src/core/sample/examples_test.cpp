@@ -1,6 +1,6 @@
 #include "core/sample/examples.hpp"
 
-#include "core/model/ids.hpp"
+#include "core/edit/apply_edit.hpp"
 #include "core/model/lookup.hpp"
 #include "core/sample/built_in_model_checks.hpp"
 #include "core/sample/example_models.hpp"
@@ -113,7 +113,31 @@ TEST(DiagramExamples, DataModelLogicalPartBeforeDerivation) {
 }
 
 TEST(DiagramExamples, DataModelDerivesItsPhysicalTables) {
-    GTEST_SKIP() << "ex-data-model derives its tables with derive_physical, which this build refuses";
+    Model probe = build_data_model_logical();
+    if (!edit::apply_edit(probe, edit::Op{edit::Op::DerivePhysical{
+                                     .entities = {"e_customer"}, .dialect = "postgres", .view = std::nullopt}})) {
+        GTEST_SKIP() << "ex-data-model derives its tables with derive_physical, which this build refuses";
+    }
+    const Model model = build_data_model();
+    ASSERT_EQ(model.views.size(), 2U);
+    EXPECT_EQ(model.views[0]->id, "dm-logical");
+    const View& physical = *model.views[1];
+    EXPECT_EQ(physical.name, "Physical model: PostgreSQL");
+    ASSERT_GE(physical.nodes.size(), 2U);
+    EXPECT_EQ(physical.nodes[physical.nodes.size() - 2].element, "db_policy");
+    EXPECT_EQ(physical.nodes.back().element, "sch_policy");
+    ASSERT_GE(model.elements.size(), 2U);
+    EXPECT_EQ(model.elements[model.elements.size() - 2]->id, "db_policy");
+    EXPECT_EQ(model.elements.back()->id, "sch_policy");
+    EXPECT_EQ(model.elements.back()->parent, "db_policy");
+    std::size_t tables = 0;
+    for (const auto& e : model.elements) {
+        if (e->kind != ElementKind::table) continue;
+        ++tables;
+        EXPECT_EQ(e->parent, "sch_policy") << e->id;
+    }
+    EXPECT_EQ(tables, 7U);
+    testing::expect_sound_built_in_model(model, build_data_model());
 }
 
 TEST(DiagramExamples, FlowStepsAreWrittenCompactWithKeysInNameOrder) {
