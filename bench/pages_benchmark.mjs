@@ -312,7 +312,7 @@ async function inspectorBenchmark(address) {
 }
 
 // Every keystroke of a few searches, typed one character at a time and cleared again, timed from
-// the input event to the gallery drawn; the catalogues are fetched before the first.
+// the redraw's start to the new list laid out; the catalogues are fetched before the first.
 async function galleryBenchmark(address) {
   const browser = await launchBrowser();
   try {
@@ -329,6 +329,8 @@ async function galleryBenchmark(address) {
             search.value = word.slice(0, end);
             const from = performance.now();
             await renderTemplates();
+            // Style and layout of the new list included, as the next frame would need them.
+            document.getElementById('template-list').getBoundingClientRect();
             samples.push(performance.now() - from);
           }
         }
