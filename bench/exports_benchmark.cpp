@@ -10,6 +10,8 @@
 #include "core/publish/publish_site.hpp"
 #include "core/sample/stress_model.hpp"
 
+#include "core/vocabulary/element_kind.hpp"
+
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -115,6 +117,20 @@ void BM_ExportMarkdownStress(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(exports::export_markdown(stress()));
 }
 BENCHMARK(BM_ExportMarkdownStress)->Unit(benchmark::kMillisecond);
+
+// The report's inventory table alone, on the rows markdown-table is given: export_markdown above
+// also runs the validation rules, which no table writer does.
+void BM_MarkdownRowsStress(benchmark::State& state) {
+    for (auto _ : state) {
+        std::string out = "| Name | Kind | Technology | Part of | Description |\n|---|---|---|---|---|\n";
+        for (const auto& element : stress().elements)
+            fmt::format_to(std::back_inserter(out), "| {} | {} | {} | {} | {} |\n", exports::md_cell(element->name),
+                           quav::core::vocabulary::element_kind_label(element->kind), exports::md_cell(element->technology),
+                           exports::md_cell(element->parent.value_or("")), exports::md_cell(element->description));
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_MarkdownRowsStress)->Unit(benchmark::kMillisecond);
 
 void BM_DictionaryCsvStress(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(exports::mask_secrets(publish::data_dictionary_csv(stress())));

@@ -73,14 +73,12 @@ bool safe_value(std::string_view value) {
     return urls_are_local(value);
 }
 
-// Links may point inside the picture or hold an embedded raster image; nothing else loads.
+// Links may point inside the picture or hold an embedded raster image, written exactly as the
+// pages write them; nothing else loads, and no variant spelling is left to a browser to read.
 bool safe_link(std::string_view value) {
-    std::size_t start = 0;
-    while (start < value.size() && (value[start] == ' ' || value[start] == '\t' || value[start] == '\n')) ++start;
-    const std::string text = lower(value.substr(start));
-    if (text.starts_with("#")) return true;
+    if (value.starts_with("#")) return true;
     for (const std::string_view type : {"data:image/png;", "data:image/jpeg;", "data:image/gif;", "data:image/webp;"})
-        if (text.starts_with(type)) return true;
+        if (value.starts_with(type)) return true;
     return false;
 }
 

@@ -42,6 +42,7 @@ TEST(SanitizeSvg, RemovesWhateverCouldRunOrLoad) {
          picture("<text>t</text>")},
         {"escaped style", picture("<rect style=\"b\\65havior:url(x)\"/>"), picture("<rect/>")},
         {"remote image", picture("<image href=\"https://x.test/a.png\"/>"), picture("<image/>")},
+        {"data link in another spelling", picture("<image href=\"daTa:image/png;base64,AAAA\"/>"), picture("<image/>")},
         {"svg inside a data link", picture("<image href=\"data:image/svg+xml;base64,PHN2Zz4=\"/>"), picture("<image/>")},
         {"remote fill", picture("<rect fill=\"url(https://x.test/#g)\"/>"), picture("<rect/>")},
         {"comment and processing instruction", picture("<!-- </template> --><?x y?><rect/>"), picture("<rect/>")},
