@@ -123,10 +123,17 @@ BENCHMARK(BM_ExportMarkdownStress)->Unit(benchmark::kMillisecond);
 void BM_MarkdownRowsStress(benchmark::State& state) {
     for (auto _ : state) {
         std::string out = "| Name | Kind | Technology | Part of | Description |\n|---|---|---|---|---|\n";
-        for (const auto& element : stress().elements)
-            fmt::format_to(std::back_inserter(out), "| {} | {} | {} | {} | {} |\n", exports::md_cell(element->name),
-                           quav::core::vocabulary::element_kind_label(element->kind), exports::md_cell(element->technology),
-                           exports::md_cell(element->parent.value_or("")), exports::md_cell(element->description));
+        for (const auto& element : stress().elements) {
+            for (const std::string_view cell :
+                 {std::string_view(element->name), quav::core::vocabulary::element_kind_label(element->kind),
+                  std::string_view(element->technology), std::string_view(element->parent ? *element->parent : ""),
+                  std::string_view(element->description)}) {
+                out += "| ";
+                exports::append_md_cell(out, cell);
+                out += ' ';
+            }
+            out += "|\n";
+        }
         benchmark::DoNotOptimize(out.data());
     }
 }

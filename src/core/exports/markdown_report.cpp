@@ -56,19 +56,40 @@ void write_decisions(std::string& out, const Model& model) {
 
 } // namespace
 
+void append_md_cell(std::string& out, std::string_view text) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '|' && c != '\n' && c != '\r') continue;
+        out.append(text.substr(kept, i - kept));
+        out += c == '|' ? "\\|" : " ";
+        kept = i + 1;
+    }
+    out.append(text.substr(kept));
+}
+
 std::string md_cell(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (const char c : text) {
-        if (c == '|') {
-            out += "\\|";
-        } else if (c == '\n' || c == '\r') {
-            out += ' ';
-        } else {
-            out += c;
-        }
-    }
+    append_md_cell(out, text);
     return out;
+}
+
+// One table row: "| a | b | c |" and a line feed, each cell escaped unless it is a fixed label.
+struct Cell {
+    std::string_view text;
+    bool escaped = true;
+};
+
+void append_row(std::string& out, std::initializer_list<Cell> cells) {
+    out += '|';
+    for (const auto& cell : cells) {
+        out += ' ';
+        if (cell.escaped) append_md_cell(out, cell.text);
+        else out.append(cell.text);
+        out += " |";
+    }
+    out += '\n';
 }
 
 std::string export_markdown(const Model& model) {
@@ -97,10 +118,9 @@ std::string export_markdown(const Model& model) {
                        "## {} architecture\n\n| Name | Kind | Technology | Part of | Description |\n|---|---|---|---|---|\n",
                        descriptor.label);
         for (const auto* element : group) {
-            const std::string parent = element->parent ? md_cell(names.name_of(*element->parent)) : std::string();
-            fmt::format_to(std::back_inserter(out), "| {} | {} | {} | {} | {} |\n", md_cell(element->name),
-                           vocabulary::element_kind_label(element->kind), md_cell(element->technology), parent,
-                           md_cell(element->description));
+            const std::string_view parent = element->parent ? names.name_of(*element->parent) : std::string_view();
+            append_row(out, {{element->name}, {vocabulary::element_kind_label(element->kind), false},
+                             {element->technology}, {parent}, {element->description}});
         }
         out += '\n';
     }
@@ -108,10 +128,8 @@ std::string export_markdown(const Model& model) {
     if (!model.relationships.empty()) {
         out += "## Relationships\n\n| Source | Relationship | Target | Description | Technology |\n|---|---|---|---|---|\n";
         for (const auto& relationship : model.relationships)
-            fmt::format_to(std::back_inserter(out), "| {} | {} | {} | {} | {} |\n",
-                           md_cell(names.name_of(relationship->source)), vocabulary::rel_kind_label(relationship->kind),
-                           md_cell(names.name_of(relationship->target)), md_cell(relationship->label),
-                           md_cell(relationship->technology));
+            append_row(out, {{names.name_of(relationship->source)}, {vocabulary::rel_kind_label(relationship->kind), false},
+                             {names.name_of(relationship->target)}, {relationship->label}, {relationship->technology}});
         out += '\n';
     }
 

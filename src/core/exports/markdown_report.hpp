@@ -15,5 +15,7 @@ namespace quav::core::exports {
 // A free text made safe for one table cell: bars escaped, and line feeds and carriage returns
 // turned into spaces, since either ends the row in a Markdown reader.
 [[nodiscard]] std::string md_cell(std::string_view text);
+// The same, appended to `out`: the report writes thousands of cells and makes no string for each.
+void append_md_cell(std::string& out, std::string_view text);
 
 } // namespace quav::core::exports
