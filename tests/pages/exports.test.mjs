@@ -32,7 +32,7 @@ test('the published site opens from a file without running or loading anything o
     assert.equal(await waitReady(page), 'true');
     const hostile = '</script><img src=x onerror="window.pwned=1"> <!-- password: "hunter2"';
     const { html, table } = await page.evaluate(async (text) => {
-      setSnapshot(await invoke('load_sample', {}), { resetView: true });
+      setSnapshot(await invoke('load_sample', { name: 'hr-vault' }), { resetView: true });
       const first = model().elements.find((element) => element.kind === 'table');
       await apply({ op: 'update_element', id: first.id, patch: { description: text } });
       const views = [
