@@ -92,14 +92,12 @@ TEST(DbmlExport, KeepsTheParserHappyWithAwkwardModels) {
 
 TEST(DbmlExport, AViewLimitsTheTablesAndAnUnknownViewFails) {
     model::Model model = testing::awkward_model();
-    model::View view{.id = "only", .name = "Only the mart", .nodes = {{.element = "t-emp2"}}};
-    model.views.push_back(model::share(std::move(view)));
+    model.views.push_back(model::share(testing::view("only", "Only the mart", {"t-emp2"})));
     const auto text = export_dbml(model, "only").value();
     // Alone on the view, the mart's Employee needs no qualifying.
     EXPECT_TRUE(text.starts_with("Table Employee {\n")) << text;
     EXPECT_EQ(text.find("Ref:"), std::string::npos) << text;
-    model::View empty{.id = "empty", .name = "Nothing"};
-    model.views.push_back(model::share(std::move(empty)));
+    model.views.push_back(model::share(testing::view("empty", "Nothing", {})));
     EXPECT_EQ(export_dbml(model, "empty").value(), "");
     const auto missing = export_dbml(model, "nope");
     ASSERT_FALSE(missing.has_value());

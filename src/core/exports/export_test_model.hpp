@@ -22,8 +22,25 @@ inline model::Element& add(model::Model& model, std::string id, vocabulary::Elem
 inline void relate(model::Model& model, std::string id, vocabulary::RelKind kind, std::string source, std::string target,
                    base::json::TextMap properties = {}, std::string label = {}) {
     model::Relationship line{.id = std::move(id), .kind = kind, .source = std::move(source),
-                             .target = std::move(target), .label = std::move(label), .properties = std::move(properties)};
+                             .target = std::move(target), .label = std::move(label), .technology = {},
+                             .properties = std::move(properties)};
     model.relationships.push_back(model::share(std::move(line)));
+}
+
+inline model::Node node(std::string element) {
+    model::Node placed;
+    placed.element = std::move(element);
+    return placed;
+}
+
+inline model::View view(std::string id, std::string name, std::initializer_list<const char*> elements,
+                        vocabulary::Viewpoint viewpoint = vocabulary::Viewpoint::custom) {
+    model::View made;
+    made.id = std::move(id);
+    made.name = std::move(name);
+    made.viewpoint = viewpoint;
+    for (const char* element : elements) made.nodes.push_back(node(element));
+    return made;
 }
 
 inline model::Column column(std::string name, std::string type, std::string key = {}, std::string description = {},
@@ -64,11 +81,9 @@ inline model::Model awkward_model() {
     relate(model, "r6", RelKind::calls, "app-1", "app.1", {}, "posts \"runs\"");
     relate(model, "r7", RelKind::writes, "app.1", "t-emp");
     relate(model, "r8", RelKind::describes, "term", "t-emp");
-    model::View view{.id = "v1", .name = "Payroll: \"overview\" #1"};
-    view.viewpoint = vocabulary::Viewpoint::data_flow;
-    for (const char* id : {"hr", "t-emp", "t-emp2", "t-q", "landing", "app-1", "app.1"})
-        view.nodes.push_back({.element = id});
-    model.views.push_back(model::share(std::move(view)));
+    model.views.push_back(model::share(view("v1", "Payroll: \"overview\" #1",
+                                            {"hr", "t-emp", "t-emp2", "t-q", "landing", "app-1", "app.1"},
+                                            vocabulary::Viewpoint::data_flow)));
     return model;
 }
 

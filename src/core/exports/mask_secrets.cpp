@@ -29,7 +29,7 @@ std::vector<ReplacementPiece> split_replacement(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '$' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9') {
             if (!literal.empty()) pieces.push_back({.literal = std::exchange(literal, {})});
-            pieces.push_back({.group = text[i + 1] - '0'});
+            pieces.push_back({.literal = {}, .group = text[i + 1] - '0'});
             ++i;
             continue;
         }

@@ -113,7 +113,7 @@ std::string yaml_double_quoted(std::string_view text) {
 
 class MermaidWriter {
 public:
-    MermaidWriter(const model::Model& model, const model::View& view) : model_(model), names_(model) {
+    MermaidWriter(const model::Model& model, const model::View& view) : names_(model) {
         std::unordered_set<std::string_view> seen;
         for (const auto& node : view.nodes) {
             const Element* element = names_.element(node.element);
@@ -121,7 +121,7 @@ public:
             placed_.push_back(element);
         }
         for (const auto* element : placed_) {
-            for (const auto ancestor : model::ancestor_ids(model_, element->id)) {
+            for (const auto ancestor : names_.ancestors(element->id)) {
                 if (!seen.contains(ancestor)) continue;
                 nearest_[element->id] = ancestor;
                 containers_.insert(ancestor);
@@ -180,7 +180,6 @@ private:
                        shape.open, escape_label(element.name), escape_label(subtitle), shape.close);
     }
 
-    const model::Model& model_;
     NameLookup names_;
     std::vector<const Element*> placed_;
     std::unordered_map<std::string_view, std::string_view> nearest_;

@@ -16,11 +16,14 @@ TEST(MermaidExport, DrawsNestingEdgesAndClasses) {
     add(model, "sys", ElementKind::software_system, "Shop");
     add(model, "web", ElementKind::container, "Web \"app\"", "sys").technology = "React";
     add(model, "db", ElementKind::database, "Orders DB");
-    testing::relate(model, "r1", vocabulary::RelKind::calls, "web", "db", {}, "");
-    model.relationships.back() = model::share(model::Relationship{
-        .id = "r1", .kind = vocabulary::RelKind::calls, .source = "web", .target = "db", .technology = "REST"});
-    model::View view{.id = "v", .name = "Shop: context", .nodes = {{.element = "sys"}, {.element = "web"}, {.element = "db"}, {.element = "db"}}};
-    model.views.push_back(model::share(std::move(view)));
+    model::Relationship call;
+    call.id = "r1";
+    call.kind = vocabulary::RelKind::calls;
+    call.source = "web";
+    call.target = "db";
+    call.technology = "REST";
+    model.relationships.push_back(model::share(std::move(call)));
+    model.views.push_back(model::share(testing::view("v", "Shop: context", {"sys", "web", "db", "db"})));
     const std::string text = export_mermaid(model, "v").value();
     const std::string head = "---\ntitle: \"Shop: context\"\n---\nflowchart TB\n"
                              "    subgraph n_sys[\"Shop [Software system]\"]\n"

@@ -79,7 +79,7 @@ std::vector<AssetLink> links(const std::map<std::string, IdSet, std::less<>>& se
 }
 
 std::string path_of(const model::Model& model, const Element& element, const exports::NameLookup& names) {
-    const auto chain = model::ancestor_ids(model, element.id);
+    const auto chain = names.ancestors(element.id);
     std::string path;
     for (auto ancestor = chain.rbegin(); ancestor != chain.rend(); ++ancestor) {
         if (!path.empty()) path += '.';
@@ -100,7 +100,9 @@ DictionaryColumn dictionary_column(const model::Column& column, const exports::N
                          .key = column.key,
                          .description = column.description,
                          .sensitive = sensitivity_class(column),
-                         .mask = detail(column, "mask")};
+                         .mask = detail(column, "mask"),
+                         .term = {},
+                         .tags = {}};
     if (const auto term = column.details.find("term"); term != column.details.end())
         out.term = std::string(names.name_of(term->second));
     for (const auto& [key, value] : column.details) {
@@ -120,7 +122,13 @@ DataAsset data_asset(const model::Model& model, const Element& element, const Re
                     .technology = element.technology,
                     .description = element.description,
                     .owner = portfolio::inherited_owner(pass.owners, model, element),
-                    .tags = element.tags};
+                    .certification = {},
+                    .tags = element.tags,
+                    .terms = {},
+                    .facts = {},
+                    .upstream = {},
+                    .downstream = {},
+                    .columns = {}};
     if (const auto certification = element.properties.find("certification"); certification != element.properties.end())
         asset.certification = certification->second;
     if (const auto describers = pass.describers.find(element.id); describers != pass.describers.end())
@@ -137,7 +145,9 @@ GlossaryEntry glossary_entry(const model::Model& model, const Element& term, con
     GlossaryEntry entry{.id = term.id,
                         .name = term.name,
                         .definition = term.description,
-                        .owner = portfolio::inherited_owner(pass.owners, model, term)};
+                        .owner = portfolio::inherited_owner(pass.owners, model, term),
+                        .synonyms = {},
+                        .used_by = {}};
     if (const auto synonyms = term.properties.find("term.synonyms"); synonyms != term.properties.end())
         entry.synonyms = synonyms->second;
     for (const auto& relationship : model.relationships)

@@ -51,7 +51,7 @@ TEST(SensitivityClass, FollowsMaskPiiAndTags) {
         {{{"note", "personal"}}, false},
     };
     for (const auto& entry : cases) {
-        model::Column column{.name = "c", .details = entry.details};
+        const model::Column column = exports::testing::column("c", "", "", "", entry.details);
         EXPECT_EQ(sensitivity_class(column), entry.sensitive) << (entry.details.empty() ? "" : entry.details.begin()->first);
     }
 }

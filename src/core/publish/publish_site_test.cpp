@@ -45,8 +45,8 @@ TEST(PublishSite, DataStaysInsideItsScriptAndReadsBackMasked) {
 
 TEST(PublishSite, PicturesAreMaskedAndCleanedInTemplates) {
     const std::vector<PublishedView> views = {
-        {.name = "A", .svg = "<svg onload=\"x()\"><text>password=abc</text><script>x()</script></svg>"},
-        {.name = "B", .svg = "not a picture"}};
+        {.name = "A", .description = "", .svg = "<svg onload=\"x()\"><text>password=abc</text><script>x()</script></svg>"},
+        {.name = "B", .description = "", .svg = "not a picture"}};
     const std::string page = publish_site(model::empty_model(), views, "now");
     EXPECT_NE(page.find("<template id=\"svg-0\"><svg><text>password=***</text></svg></template><template id=\"svg-1\"></template>"),
               std::string::npos);

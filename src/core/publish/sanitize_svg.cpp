@@ -106,8 +106,10 @@ void clean_children(pugi::xml_node parent, int depth) {
         case pugi::node_pcdata: break;
         case pugi::node_cdata: {
             // In an HTML page a CDATA section is read differently from XML; plain text is not.
+            // An empty one leaves nothing: an empty text node would be written as an end tag
+            // that reads back as no node, and the picture would not clean to itself.
             const std::string text = child.value();
-            parent.insert_child_before(pugi::node_pcdata, child).set_value(text.c_str());
+            if (!text.empty()) parent.insert_child_before(pugi::node_pcdata, child).set_value(text.c_str());
             parent.remove_child(child);
             break;
         }

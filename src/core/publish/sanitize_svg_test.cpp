@@ -48,6 +48,7 @@ TEST(SanitizeSvg, RemovesWhateverCouldRunOrLoad) {
         {"comment and processing instruction", picture("<!-- </template> --><?x y?><rect/>"), picture("<rect/>")},
         {"character data becomes text", picture("<text><![CDATA[</template><img src=x>]]></text>"),
          picture("<text>&lt;/template&gt;&lt;img src=x&gt;</text>")},
+        {"empty character data", picture("<text><![CDATA[]]></text>"), picture("<text/>")},
         {"iframe, object and embed", picture("<iframe/><object/><embed/><rect/>"), picture("<rect/>")},
         {"unknown attribute", picture("<rect formaction=\"x\" data-x=\"1\"/>"), picture("<rect/>")},
     };
