@@ -71,6 +71,12 @@ test('the published site opens from a file without running or loading anything o
     assert.match(await site.evaluate(() => location.hash), /^#tab=glossary$/);
     await site.fill('#q', 'no such thing at all');
     await site.waitForFunction(() => location.hash.includes('&q=no%20such'));
+    // An asset id the catalog does not hold opens the diagrams tab.
+    const fresh = await reader.newPage();
+    fresh.on('pageerror', (error) => problems.push(String(error)));
+    await fresh.goto(`${pathToFileURL(file).href}#table=no-such-asset`);
+    await fresh.waitForSelector('#svg-host svg');
+    assert.equal(await fresh.getAttribute('[data-tab=views]', 'aria-selected'), 'true');
     assert.deepEqual(requests, []);
     assert.deepEqual(problems, []);
     await reader.close();
