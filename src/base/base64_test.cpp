@@ -32,5 +32,19 @@ TEST(DecodeBase64, AcceptsOnlyCanonicalStandardBase64) {
     for (const Case& c : cases) EXPECT_EQ(decode_base64(c.text), c.result) << c.text;
 }
 
+TEST(EncodeBase64, IsTheTextTheStrictDecoderAcceptsForEveryLengthAndByte) {
+    EXPECT_EQ(encode_base64(""), "");
+    EXPECT_EQ(encode_base64("M"), "TQ==");
+    EXPECT_EQ(encode_base64("Ma"), "TWE=");
+    EXPECT_EQ(encode_base64("\xFB\xFF\xBF"), "+/+/");
+    // Every byte value in every position of the last group, which is where padding goes wrong.
+    std::string bytes;
+    for (int value = 0; value < 256; ++value) bytes += static_cast<char>(value);
+    for (std::size_t length = 0; length <= bytes.size(); ++length) {
+        const std::string_view piece = std::string_view(bytes).substr(bytes.size() - length);
+        EXPECT_EQ(decode_base64(encode_base64(piece)), std::string(piece)) << length;
+    }
+}
+
 } // namespace
 } // namespace quav::base
