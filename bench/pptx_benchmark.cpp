@@ -19,18 +19,7 @@ namespace json = quav::base::json;
 
 namespace {
 
-struct Deck {
-    std::string deck;
-    std::vector<interchange::Slide> slides;
-};
-
-const json::RecordDesc& json_record(const Deck*) {
-    static const json::RecordDesc desc = json::make_record("Deck", {
-                                                                       json::field<&Deck::deck>("deck", json::Need::required),
-                                                                       json::field<&Deck::slides>("slides", json::Need::required),
-                                                                   });
-    return desc;
-}
+using Deck = interchange::SlideDeck;
 
 std::vector<std::pair<std::string, Deck>> decks() {
     std::vector<std::pair<std::string, Deck>> out;

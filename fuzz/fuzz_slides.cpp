@@ -19,22 +19,7 @@ using quav::fuzz::require;
 namespace json = quav::base::json;
 namespace interchange = quav::core::interchange;
 
-namespace {
-
-struct Deck {
-    std::string deck;
-    std::vector<interchange::Slide> slides;
-};
-
-const json::RecordDesc& json_record(const Deck*) {
-    static const json::RecordDesc desc = json::make_record("Deck", {
-                                                                       json::field<&Deck::deck>("deck", json::Need::required),
-                                                                       json::field<&Deck::slides>("slides", json::Need::required),
-                                                                   });
-    return desc;
-}
-
-} // namespace
+using Deck = interchange::SlideDeck;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -88,7 +88,7 @@ describe('SVG', () => {
         const svg = buildSvg();
         return {
           before,
-          exported: (svg.match(/class="node /g) || []).length,
+          exported: (svg.match(/class="node[ "]/g) || []).length,
           after: document.querySelectorAll('#layer-nodes .node').length,
           exporting: !!state.exporting,
         };
@@ -175,11 +175,15 @@ describe('PDF', () => {
     const saved = await savedPath(page);
     const sent = traffic.find((entry) => entry.command === 'save_pdf');
     assert.equal(sent.args.fileName, `${viewName}.pdf`);
-    assert.match(sent.args.svg, /^<svg xmlns="http:\/\/www\.w3\.org\/2000\/svg" width="841\.89" height="595\.28" viewBox="0 0 841\.89 595\.28">/);
+    // The page follows the drawing's shape: A4 one way or the other.
+    const sheet = /^<svg xmlns="http:\/\/www\.w3\.org\/2000\/svg" width="([\d.]+)" height="([\d.]+)" viewBox="0 0 \1 \2">/.exec(sent.args.svg);
+    assert.ok(sheet, sent.args.svg.slice(0, 200));
+    const orientation = Number(sheet[1]) > Number(sheet[2]) ? 'landscape' : 'portrait';
+    assert.deepEqual([sheet[1], sheet[2]].sort(), ['595.28', '841.89']);
     execFileSync('qpdf', ['--check', saved]);
     const text = execFileSync('pdftotext', [saved, '-'], { encoding: 'utf8' });
     assert.ok(text.includes(viewName), text);
-    assert.ok(text.includes('A4 · landscape · Ruvek'), text);
+    assert.ok(text.includes(`A4 · ${orientation} · Ruvek`), text);
     const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('quav-studio-pdf')));
     assert.deepEqual(stored, { paper: 'a4', orientation: 'auto', titleBlock: true, light: true });
     await context.close();
@@ -334,8 +338,11 @@ describe('presentation mode', () => {
     });
     assert.match(first, /^1 \/ \d+$/);
     await page.keyboard.press('Escape');
-    await page.evaluate(async () => setSnapshot(await invoke('new_model', {}), { resetView: true }));
-    await page.evaluate(() => presentMode());
+    await page.evaluate(async () => {
+      setSnapshot(await invoke('new_model', {}), { resetView: true });
+      for (const view of [...model().views]) await apply({ op: 'delete_view', id: view.id });
+      presentMode();
+    });
     await page.locator('#toast.show', { hasText: 'No views to present' }).waitFor();
     assert.equal(await page.locator('body.presenting').count(), 0);
     await context.close();

@@ -130,9 +130,9 @@ function styleVariable(name, fallback) {
 // model's name.
 function shareCardLine(view) {
   const highlight = state.highlight && state.highlight.viewId === view.id ? state.highlight : null;
-  if (highlight) return highlight.label || highlight.text || document.getElementById('hl-chip')?.textContent?.trim() || '';
-  if (state.changes?.on || state.changeOverlay) {
-    const text = document.getElementById('changes-chip')?.textContent?.trim() || state.changes?.text || '';
+  if (highlight) return document.getElementById('hl-text')?.textContent || highlight.text || '';
+  if (state.changeOverlay) {
+    const text = typeof changeChip === 'function' ? changeChip().text?.textContent : '';
     if (text) return text;
   }
   return model()?.name || '';
@@ -360,6 +360,23 @@ function exportStatusLine() {
   return line;
 }
 
+// The save step of the export dialogs: busy while `save` runs; a path closes the dialog with
+// "Saved {}", a cancel clears the line, and a failure stays in the line, not in a toast.
+async function saveFromDialog(dialog, status, busyText, save) {
+  status.set(busyText, 'busy');
+  try {
+    const path = await save();
+    if (!path) {
+      status.set('');
+      return;
+    }
+    dialog.close();
+    toast(`Saved ${path}`);
+  } catch (error) {
+    status.set(errorText(error), 'err');
+  }
+}
+
 function selectField(options, value) {
   const select = h('select', {}, options.map(([id, label]) => h('option', { value: id }, label)));
   select.value = value;
@@ -410,18 +427,9 @@ function pdfDialog() {
     } catch {
       // The options are only not remembered.
     }
-    status.set('Making the PDF…', 'busy');
-    try {
+    await saveFromDialog(dialog, status, 'Making the PDF…', () => {
       const page = pdfPageSvg(diagramSvg(options.light), { ...options, title: title.value, subtitle: subtitle.value, note: note.value });
-      const path = await invoke('save_pdf', { svg: page, fileName: `${view.name}.pdf` });
-      if (!path) {
-        status.set('');
-        return;
-      }
-      dialog.close();
-      toast(`Saved ${path}`);
-    } catch (error) {
-      status.set(errorText(error), 'err');
-    }
+      return invoke('save_pdf', { svg: page, fileName: `${view.name}.pdf` });
+    });
   }
 }

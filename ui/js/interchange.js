@@ -19,10 +19,6 @@ const EXPORT_FORMATS = Object.freeze([
 const PRESENT_HINT_MS = 2500;
 const PRESENT_REFIT_MS = 80;
 
-function nextFrame() {
-  return new Promise((resolve) => requestAnimationFrame(() => resolve()));
-}
-
 // One slide picture per view id, in order; ids that name no view are passed over. The view and
 // camera shown before come back afterwards, also when a picture fails.
 async function renderSlides(ids) {
@@ -115,20 +111,13 @@ function exportDiagramDialog(formatKey) {
     }
     const fileName = exportFileName(ids);
     exportButton.disabled = true;
-    status.set(format.key === 'pptx' ? `Drawing ${ids.length} slide${ids.length === 1 ? '' : 's'}…` : 'Exporting…', 'busy');
+    const busy = format.key === 'pptx' ? `Drawing ${ids.length} slide${ids.length === 1 ? '' : 's'}…` : 'Exporting…';
     try {
-      const path =
+      await saveFromDialog(dialog, status, busy, async () =>
         format.key === 'pptx'
-          ? await invoke('export_pptx', { deck: model().name, slides: await renderSlides(ids), fileName })
-          : await invoke('export_diagram', { format: format.key, views: ids, fileName });
-      if (!path) {
-        status.set('');
-        return;
-      }
-      dialog.close();
-      toast(`Saved ${path}`);
-    } catch (error) {
-      status.set(errorText(error), 'err');
+          ? invoke('export_pptx', { deck: model().name, slides: await renderSlides(ids), fileName })
+          : invoke('export_diagram', { format: format.key, views: ids, fileName }),
+      );
     } finally {
       exportButton.disabled = false;
     }
@@ -164,15 +153,19 @@ function presentMode(start = state.viewId) {
   });
   observer.observe(document.getElementById('canvas-wrapper') || document.getElementById('canvas'));
 
+  // The panels have just been hidden and the window may have changed size, so the view is fitted
+  // two frames later, once the canvas has its new size.
+  let fitFrame = 0;
   function show() {
     const view = views[at];
     switchView(view.id);
-    requestAnimationFrame(() =>
-      requestAnimationFrame(() => {
+    cancelAnimationFrame(fitFrame);
+    fitFrame = requestAnimationFrame(() => {
+      fitFrame = requestAnimationFrame(() => {
         canvasBox = null;
         fitView({ animate: true });
-      }),
-    );
+      });
+    });
     caption.replaceChildren(
       h('b', {}, view.name),
       view.description ? h('span', { class: 'desc' }, view.description) : '',
@@ -216,6 +209,9 @@ function presentMode(start = state.viewId) {
   function leave() {
     observer.disconnect();
     clearTimeout(refitTimer);
+    // A fit still on its way would move the restored view's camera.
+    cancelAnimationFrame(fitFrame);
+    cancelAnimationFrame(cameraGlide);
     document.removeEventListener('keydown', onKey, true);
     document.removeEventListener('fullscreenchange', onFullscreenChange);
     document.body.classList.remove('presenting');

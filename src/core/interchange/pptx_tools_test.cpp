@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
-
 namespace quav::core::interchange {
 namespace {
 
@@ -57,16 +55,10 @@ TEST_F(ThreeSlideDeck, EveryPartIsWellFormedXmlAndUnzipListsTwentyEntries) {
 }
 
 TEST_F(ThreeSlideDeck, ImpressPrintsOnePageASlideWithTitlesAndFooters) {
-    const auto converted = testing::run_command(fmt::format(
-        "cd '{0}' && HOME='{0}' soffice -env:UserInstallation=file://{0}/profile --headless --convert-to pdf "
-        "--outdir '{0}' deck.pptx",
-        folder_.path().string()));
+    const auto converted = testing::libreoffice_pdf(folder_.path(), "deck.pptx");
     ASSERT_EQ(converted.status, 0) << converted.output;
-    const auto info = testing::run_command(fmt::format("pdfinfo '{}'", (folder_ / "deck.pdf").string()));
-    ASSERT_EQ(info.status, 0) << converted.output << info.output;
-    std::smatch pages;
-    ASSERT_TRUE(std::regex_search(info.output, pages, std::regex("Pages:\\s+(\\d+)"))) << info.output;
-    EXPECT_EQ(std::stoul(pages[1]), 3u);
+    std::string problem;
+    EXPECT_EQ(testing::pdf_page_count(folder_ / "deck.pdf", problem), 3) << converted.output << problem;
     const auto text = testing::run_command(fmt::format("pdftotext '{}' -", (folder_ / "deck.pdf").string()));
     ASSERT_EQ(text.status, 0) << text.output;
     for (const std::string expected : {"Order flow", "From the shop to the warehouse", "Payments & refunds",

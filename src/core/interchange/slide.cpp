@@ -14,4 +14,14 @@ const base::json::RecordDesc& json_record(const Slide*) {
     return desc;
 }
 
+const base::json::RecordDesc& json_record(const SlideDeck*) {
+    namespace json = base::json;
+    static const json::RecordDesc desc =
+        json::make_record("SlideDeck", {
+                                           json::field<&SlideDeck::deck>("deck", json::Need::required),
+                                           json::field<&SlideDeck::slides>("slides", json::Need::required),
+                                       });
+    return desc;
+}
+
 } // namespace quav::core::interchange

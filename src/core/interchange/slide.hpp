@@ -5,6 +5,7 @@
 #include "base/json/record.hpp"
 
 #include <string>
+#include <vector>
 
 namespace quav::core::interchange {
 
@@ -23,5 +24,13 @@ struct Slide {
 // Object form (keys in any order, others skipped) or the array of the five values in field
 // order; `subtitle` may be left out, the others are required.
 const base::json::RecordDesc& json_record(const Slide*);
+
+// A deck as the export command receives it: the deck's name and its slides in order.
+struct SlideDeck {
+    std::string deck;
+    std::vector<Slide> slides;
+};
+
+const base::json::RecordDesc& json_record(const SlideDeck*);
 
 } // namespace quav::core::interchange
