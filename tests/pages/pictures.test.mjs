@@ -155,8 +155,11 @@ describe('PNG and share card', () => {
       state.viewId = null;
       render();
     });
-    for (const name of ['export-png', 'export-card', 'export-html', 'export-pdf']) {
-      await page.evaluate((command) => runCommand(command), name);
+    for (const name of ['export-svg', 'export-png', 'export-card', 'export-html', 'export-pdf']) {
+      await page.evaluate((command) => {
+        document.getElementById('toast').classList.remove('show');
+        return runCommand(command);
+      }, name);
       await page.locator('#toast.show', { hasText: 'Open a view first' }).waitFor();
     }
     assert.deepEqual(commandsOf(traffic), []);

@@ -2,14 +2,13 @@
 
 // The pictures that leave the program: SVG of the open view, PNG, the share card, a
 // self-contained web page and PDF pages. Every picture starts from `svgOfCanvas`, so each is
-// cleaned of handles and tooltips, coloured like the current theme and masked the same way; the
-// back end only asks where to save and writes the bytes.
+// cleaned of handles and tooltips, coloured like the current theme and masked the same way
+// (`redactSecrets`, the back end's own list); the back end only asks where to save and writes
+// the bytes.
 
 // The computed styles copied onto every exported element, so the picture keeps the theme's
 // look without the page's style sheets.
 const BAKED = Object.freeze(['fill', 'fill-opacity', 'stroke', 'stroke-width', 'stroke-dasharray', 'stroke-opacity', 'opacity', 'font-family', 'font-size', 'font-weight', 'font-style', 'letter-spacing']);
-
-const SECRET_TEXT = /\b(password|passwd|pwd|accountkey|sharedaccesskey|sharedaccesssignature|client_secret|clientsecret|secret|token|apikey|api_key|sig)(\s*[=:]\s*)[^;"'&\s<]+/gi;
 
 // Page sizes in points, portrait, in the order the PDF dialog lists them.
 const PAPER = Object.freeze([
@@ -25,10 +24,6 @@ const PNG_LONGEST_SIDE = 16000;
 const CARD_WIDTH = 1200;
 const CARD_HEIGHT = 630;
 const CARD_FONTS = '"DM Sans", system-ui, sans-serif';
-
-function redactSecrets(text) {
-  return String(text ?? '').replace(SECRET_TEXT, '$1$2***');
-}
 
 function escapeHtml(text) {
   return String(text ?? '').replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;').replace(/'/g, '&#39;');

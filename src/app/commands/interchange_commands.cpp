@@ -3,6 +3,7 @@
 #include "app/commands/dialog_commands.hpp"
 #include "base/json/record.hpp"
 #include "base/try.hpp"
+#include "core/exports/mask_secrets.hpp"
 #include "core/interchange/export_diagrams.hpp"
 #include "core/interchange/masked_model.hpp"
 #include "core/interchange/pptx.hpp"
@@ -15,8 +16,6 @@ namespace quav::app::commands {
 namespace json = base::json;
 
 namespace {
-
-std::string mask_text(std::string_view text) { return std::string(text); }
 
 struct ExportPptx {
     std::string deck;
@@ -69,10 +68,10 @@ CommandResult export_pptx(CommandCall& call) {
     auto request = TRY(call.request<ExportPptx>());
     // The footers carry the deck name and the slides the views' names and descriptions: all
     // leave the program, so all are masked like the pictures themselves.
-    const std::string deck = mask_text(request.deck);
+    const std::string deck = core::exports::mask_secrets(request.deck);
     for (auto& slide : request.slides) {
-        slide.title = mask_text(slide.title);
-        slide.subtitle = mask_text(slide.subtitle);
+        slide.title = core::exports::mask_secrets(slide.title);
+        slide.subtitle = core::exports::mask_secrets(slide.subtitle);
     }
     const std::string bytes = TRY(core::interchange::write_pptx(deck, request.slides));
     return save_through_dialog(request.file_name, "PowerPoint", "pptx", bytes);
@@ -83,7 +82,7 @@ CommandResult export_diagram(CommandCall& call) {
     std::string bytes;
     {
         auto document = call.states.document.lock();
-        const auto masked = core::interchange::masked_model(document->model, mask_text);
+        const auto masked = core::interchange::masked_model(document->model, core::exports::mask_secrets);
         bytes = TRY(core::interchange::export_diagrams(masked, request.views, request.format));
     }
     const SaveAs target = save_as(request.format);

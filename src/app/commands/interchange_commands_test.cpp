@@ -149,5 +149,40 @@ TEST_F(ExportCommands, ExportDiagramPicksTheViewsBeforeTheFormatAndNeverAsksOnFa
     EXPECT_FALSE(fs::exists(path("dialogs.log")));
 }
 
+TEST_F(ExportCommands, SecretsInSlideTextsAndDiagramFilesLeaveMasked) {
+    script({chosen({path("deck.pptx").string()}), chosen({path("views.drawio").string()}),
+            chosen({path("views.vsdx").string()})});
+    auto secret = slide("Load: password=hunter2;");
+    secret["subtitle"] = "Authorization: Bearer abc.def";
+    ASSERT_TRUE(call(app_.dispatcher, "export_pptx",
+                     OrderedJson({{"deck", "token=t0k"}, {"slides", {secret}}, {"fileName", "d"}}).dump())
+                    .ok);
+    const std::string deck = read_file(path("deck.pptx"));
+    const auto archive = core::interchange::read_zip(deck);
+    ASSERT_TRUE(archive.has_value()) << archive.error();
+    const std::string first = *archive->read("ppt/slides/slide1.xml");
+    EXPECT_NE(first.find("<a:t>Load: password=***;</a:t>"), std::string::npos) << first;
+    EXPECT_NE(first.find("<a:t>Authorization: Bearer ***</a:t>"), std::string::npos) << first;
+    EXPECT_NE(first.find("<a:t>token=***   \u00B7   1 / 1</a:t>"), std::string::npos) << first;
+    EXPECT_EQ(archive->read("docProps/core.xml")->find("t0k"), std::string::npos);
+
+    ASSERT_TRUE(call(app_.dispatcher, "apply",
+                     R"({"op":{"op":"update_element","id":"tbl-1","patch":{"name":"Server=db;Password=hunter2;"}}})")
+                    .ok);
+    for (const std::string format : {"drawio", "vsdx"}) {
+        const auto saved = call(app_.dispatcher, "export_diagram", diagram_args(format, OrderedJson::array()));
+        ASSERT_TRUE(saved.ok) << saved.body;
+        std::string text = read_file(path("views." + format));
+        if (format == "vsdx") {
+            const auto package = core::interchange::read_zip(text);
+            ASSERT_TRUE(package.has_value()) << package.error();
+            text.clear();
+            for (const auto& [name, member] : package->members()) text += *package->read(name);
+        }
+        EXPECT_EQ(text.find("hunter2"), std::string::npos) << format;
+        EXPECT_NE(text.find("Password=***"), std::string::npos) << format;
+    }
+}
+
 } // namespace
 } // namespace quav::app::commands
