@@ -153,7 +153,7 @@ TEST_F(ExportCommands, SecretsInSlideTextsAndDiagramFilesLeaveMasked) {
     script({chosen({path("deck.pptx").string()}), chosen({path("views.drawio").string()}),
             chosen({path("views.vsdx").string()})});
     auto secret = slide("Load: password=hunter2;");
-    secret["subtitle"] = "Authorization: Bearer abc.def";
+    secret["subtitle"] = "Authorization: Bearer eyJhbGciOi.abc";
     ASSERT_TRUE(call(app_.dispatcher, "export_pptx",
                      OrderedJson({{"deck", "token=t0k"}, {"slides", {secret}}, {"fileName", "d"}}).dump())
                     .ok);
@@ -172,9 +172,10 @@ TEST_F(ExportCommands, SecretsInSlideTextsAndDiagramFilesLeaveMasked) {
     for (const std::string format : {"drawio", "vsdx"}) {
         const auto saved = call(app_.dispatcher, "export_diagram", diagram_args(format, OrderedJson::array()));
         ASSERT_TRUE(saved.ok) << saved.body;
-        std::string text = read_file(path("views." + format));
+        const std::string file = read_file(path("views." + format));
+        std::string text = file;
         if (format == "vsdx") {
-            const auto package = core::interchange::read_zip(text);
+            const auto package = core::interchange::read_zip(file);
             ASSERT_TRUE(package.has_value()) << package.error();
             text.clear();
             for (const auto& [name, member] : package->members()) text += *package->read(name);

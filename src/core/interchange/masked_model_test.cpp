@@ -18,7 +18,7 @@ model::Model model_with_secrets() {
          "columns": [{"name": "token", "data_type": "text", "description": "apikey: k-123"}]}
       ],
       "relationships": [
-        {"id": "rel-3", "kind": "uses", "source": "svc-1", "target": "db-2", "label": "Authorization: Bearer abc.def"},
+        {"id": "rel-3", "kind": "uses", "source": "svc-1", "target": "db-2", "label": "Authorization: Bearer eyJhbGciOi.abc"},
         {"id": "rel-4", "kind": "uses", "source": "db-2", "target": "svc-1", "label": "reads"}
       ],
       "views": [{"id": "view-5", "name": "Context", "description": "secret=xyz", "viewpoint": "custom",

@@ -73,7 +73,7 @@ TEST(FitPicture, CentresTheDrawingInTheAreaUnderTheTexts) {
         {1600, 0, false, {457200, 1188720 + 4892040 / 2, 11277600, 0}},
         // What a page could send as a size never wraps a position round or stops the writer.
         {nan, 900, false, {457200 + 11277600 / 2, 1188720, 0, 4892040}},
-        {-1e300, 1, false, {4611686018433484904, 1188720, std::numeric_limits<std::int64_t>::min(), 4892040}},
+        {-1e300, 1, false, {4611686018433483904, 1188720, std::numeric_limits<std::int64_t>::min(), 4892040}},
     };
     for (const Case& c : cases) EXPECT_EQ(fit_picture(c.width, c.height, c.subtitle), c.box) << c.width << "x" << c.height;
 }
