@@ -1,6 +1,6 @@
 // Draws the slide pictures of the deck benchmark once, in headless Chromium through the browser
-// door, exactly as the export dialog draws them (renderSlides): every view of stress:2500:8, and
-// the HR sample's views when this build has that sample. Each model's deck goes to <folder> as
+// door, exactly as the export dialog draws them (renderSlides): every view of stress:2500:8, the
+// HR sample's views when this build has that sample, and the retail sample's views. Each model's deck goes to <folder> as
 // one JSON file of {deck, slides}, the arguments export_pptx receives.
 //
 //   node bench/slide_pictures.mjs <folder> [path/to/ruvek] (default build-bench)
@@ -26,11 +26,13 @@ try {
   for (const [file, sample] of [
     ['stress', 'stress:2500:8'],
     ['hr', 'hr-vault'],
+    ['retail', null],
   ]) {
     const deck = await page.evaluate(async (name) => {
-      setSnapshot(await invoke('load_sample', { name }), { resetView: true });
-      // A build without the HR sample answers the retail sample for its name.
-      if (name === 'hr-vault' && !/hr/i.test(model().name)) return null;
+      // A build without the HR sample refuses its name.
+      const snapshot = await invoke('load_sample', name ? { name } : {}).catch(() => null);
+      if (!snapshot) return null;
+      setSnapshot(snapshot, { resetView: true });
       const started = performance.now();
       const slides = await renderSlides(model().views.map((view) => view.id));
       return { deck: model().name, slides, drawMs: performance.now() - started };
