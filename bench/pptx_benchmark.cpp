@@ -56,7 +56,8 @@ void BM_WritePptx(benchmark::State& state, const Deck& deck) {
 const bool registered = [] {
     static const auto loaded = decks();
     for (const auto& [name, deck] : loaded)
-        benchmark::RegisterBenchmark(("BM_WritePptx/" + name).c_str(), BM_WritePptx, deck)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_WritePptx/" + name).c_str(), BM_WritePptx, deck)
+            ->Unit(benchmark::kMillisecond);
     return true;
 }();
 

@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto part = archive->read(name);
         require(part.has_value(), "a part does not inflate");
         pugi::xml_document document;
-        require(document.load_buffer(part->data(), part->size()).status == pugi::status_ok, "a part is not well-formed XML");
+        require(document.load_buffer(part->data(), part->size()).status == pugi::status_ok,
+                "a part is not well-formed XML");
     }
     return 0;
 }

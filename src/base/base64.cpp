@@ -64,7 +64,8 @@ std::expected<std::string, std::string> decode_base64(std::string_view text) {
     const auto value_at = [&text](std::size_t i) { return static_cast<std::uint32_t>(base64_value(text[i])); };
     for (std::size_t group = 0; group < groups; ++group) {
         const std::size_t i = group * 4;
-        const std::uint32_t word = (value_at(i) << 18) | (value_at(i + 1) << 12) | (value_at(i + 2) << 6) | value_at(i + 3);
+        const std::uint32_t word =
+            (value_at(i) << 18) | (value_at(i + 1) << 12) | (value_at(i + 2) << 6) | value_at(i + 3);
         *out++ = static_cast<char>(word >> 16);
         *out++ = static_cast<char>((word >> 8) & 0xFF);
         *out++ = static_cast<char>(word & 0xFF);

@@ -39,7 +39,9 @@ inline DialogAnswer chosen(std::vector<std::string> entries) { return DialogAnsw
 class DialogScriptTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() / fmt::format("ruvek-dialog-commands-{}-{}", ::getpid(), ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder_ =
+            fs::temp_directory_path() / fmt::format("ruvek-dialog-commands-{}-{}", ::getpid(),
+                                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder_);
         fs::create_directories(folder_);
     }

@@ -68,7 +68,8 @@ TEST_F(ExportCommands, ExportPptxRefusesBadSlidesBeforeAnyDialog) {
         {pptx_args(OrderedJson::array()), "no slides"},
         {pptx_args({slide("One"), slide("Two", "data:image/gif;base64,R0lGODlh"), slide("Three", "")}),
          "slide 2: the picture is not a PNG"},
-        {pptx_args({slide("One"), slide("Two", "iVBORw0KGgo")}), "slide 2: the picture is not base64 (Invalid padding)"},
+        {pptx_args({slide("One"), slide("Two", "iVBORw0KGgo")}),
+         "slide 2: the picture is not base64 (Invalid padding)"},
         {pptx_args({{{"title", "One"}, {"width", 1}, {"height", 1}}}),
          "invalid args `slides` for command `export_pptx`: missing field `png`"},
         {pptx_args({{{"title", "One"}, {"png", kPngUrl}, {"width", "1600"}, {"height", 900}}}),
@@ -88,7 +89,8 @@ TEST_F(ExportCommands, ExportPptxRefusesBadSlidesBeforeAnyDialog) {
 TEST_F(ExportCommands, ExportPptxReadsSlidesInTheArrayFormWithOrWithoutSubtitle) {
     script({chosen({path("a.pptx").string()})});
     const auto saved = call(app_.dispatcher, "export_pptx",
-                            pptx_args({{"With", "a subtitle", kPngUrl, 1600, 900}, {{"png", kPngUrl}, {"height", 1}, {"width", 2}, {"title", "Without"}}}));
+                            pptx_args({{"With", "a subtitle", kPngUrl, 1600, 900},
+                                       {{"png", kPngUrl}, {"height", 1}, {"width", 2}, {"title", "Without"}}}));
     ASSERT_TRUE(saved.ok) << saved.body;
     const std::string deck = read_file(path("a.pptx"));
     const auto archive = core::interchange::read_zip(deck);
@@ -113,13 +115,16 @@ TEST_F(ExportCommands, ExportDiagramWritesTheChosenViewsWithEachFormatsFilter) {
         const auto target = path("out." + c.extension);
         script({chosen({target.string()})});
         fs::remove(path("dialogs.log"));
-        const auto saved = call(app_.dispatcher, "export_diagram", diagram_args(c.format, OrderedJson::array(), "Shop: all"));
+        const auto saved =
+            call(app_.dispatcher, "export_diagram", diagram_args(c.format, OrderedJson::array(), "Shop: all"));
         ASSERT_TRUE(saved.ok) << c.format << ": " << saved.body;
         EXPECT_EQ(saved.body, quoted(target.string()));
         EXPECT_FALSE(read_file(target).empty()) << c.format;
-        EXPECT_EQ(log_lines(), std::vector<std::string>{fmt::format(
-                                   R"({{"kind":"save_file","title":null,"default_name":"Shop_ all","filters":[{{"name":"{}","extensions":["{}"]}}]}})",
-                                   c.filter, c.extension)})
+        EXPECT_EQ(
+            log_lines(),
+            std::vector<std::string>{fmt::format(
+                R"({{"kind":"save_file","title":null,"default_name":"Shop_ all","filters":[{{"name":"{}","extensions":["{}"]}}]}})",
+                c.filter, c.extension)})
             << c.format;
     }
     // Every view of the model went into the file: the one view's name is in the draw.io page.

@@ -21,7 +21,8 @@ constexpr std::string_view kRelationshipsNs = "http://schemas.openxmlformats.org
 constexpr std::string_view kPresentationNs = "http://schemas.openxmlformats.org/presentationml/2006/main";
 constexpr std::string_view kContentTypesNs = "http://schemas.openxmlformats.org/package/2006/content-types";
 constexpr std::string_view kPackageRelationshipsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
-constexpr std::string_view kCorePropertiesNs = "http://schemas.openxmlformats.org/package/2006/metadata/core-properties";
+constexpr std::string_view kCorePropertiesNs =
+    "http://schemas.openxmlformats.org/package/2006/metadata/core-properties";
 constexpr std::string_view kDublinCoreNs = "http://purl.org/dc/elements/1.1/";
 constexpr std::string_view kExtendedPropertiesNs =
     "http://schemas.openxmlformats.org/officeDocument/2006/extended-properties";
@@ -66,8 +67,7 @@ std::int64_t centred(std::int64_t start, std::int64_t room, std::int64_t extent)
 }
 
 std::string picture_shape(std::string_view title, const PictureBox& box) {
-    std::string out =
-        R"(<p:pic><p:nvPicPr><p:cNvPr id="4" name="Diagram" descr=")";
+    std::string out = R"(<p:pic><p:nvPicPr><p:cNvPr id="4" name="Diagram" descr=")";
     append_xml_escaped(out, title);
     fmt::format_to(
         std::back_inserter(out),
@@ -82,7 +82,8 @@ std::string slide_part(const Slide& slide, std::size_t number, std::size_t count
     out += kGroupHeader;
     out += pptx_text_box(2, "Title", kTitleTop, kTitleHeight, slide.title, 2800, 1, "1B1B1F");
     const bool has_subtitle = !slide.subtitle.empty();
-    if (has_subtitle) out += pptx_text_box(3, "Subtitle", kSubtitleTop, kSubtitleHeight, slide.subtitle, 1400, 0, "4A4D5A");
+    if (has_subtitle)
+        out += pptx_text_box(3, "Subtitle", kSubtitleTop, kSubtitleHeight, slide.subtitle, 1400, 0, "4A4D5A");
     out += picture_shape(slide.title, fit_picture(slide.width, slide.height, has_subtitle));
     out += pptx_text_box(5, "Footer", kFooterTop, kFooterHeight,
                          fmt::format("{}   \u00B7   {} / {}", deck, number, count), 1000, 0, "8A8D99");
@@ -111,8 +112,8 @@ std::string master_part() {
 }
 
 std::string layout_part() {
-    return presentation_root("p:sldLayout", R"( type="blank" preserve="1")") +
-           R"(<p:cSld name="Blank"><p:spTree>)" + std::string(kGroupHeader) +
+    return presentation_root("p:sldLayout", R"( type="blank" preserve="1")") + R"(<p:cSld name="Blank"><p:spTree>)" +
+           std::string(kGroupHeader) +
            R"(</p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sldLayout>)";
 }
 
@@ -180,11 +181,14 @@ std::expected<std::string, std::string> write_pptx(std::string_view deck, std::s
         // A picture taken from a canvas arrives as a data URL; its header ends at the first comma.
         if (const auto comma = encoded.find(','); comma != std::string_view::npos) encoded.remove_prefix(comma + 1);
         auto picture = base::decode_base64(base::trim_white_space(encoded));
-        if (!picture) return std::unexpected(fmt::format("slide {}: the picture is not base64 ({})", number, picture.error()));
-        if (!picture->starts_with("\x89PNG")) return std::unexpected(fmt::format("slide {}: the picture is not a PNG", number));
+        if (!picture)
+            return std::unexpected(fmt::format("slide {}: the picture is not base64 ({})", number, picture.error()));
+        if (!picture->starts_with("\x89PNG"))
+            return std::unexpected(fmt::format("slide {}: the picture is not a PNG", number));
 
         entries.push_back({fmt::format("ppt/media/image{}.png", number), std::move(*picture)});
-        entries.push_back({fmt::format("ppt/slides/slide{}.xml", number), slide_part(slide, number, slides.size(), deck)});
+        entries.push_back(
+            {fmt::format("ppt/slides/slide{}.xml", number), slide_part(slide, number, slides.size(), deck)});
         std::vector<PptxRelationship> own = slide_relationships_template;
         own[1].target = fmt::format("../media/image{}.png", number);
         entries.push_back({fmt::format("ppt/slides/_rels/slide{}.xml.rels", number), pptx_relationships(own)});
@@ -216,8 +220,9 @@ std::expected<std::string, std::string> write_pptx(std::string_view deck, std::s
     entries.push_back({"_rels/.rels", pptx_relationships(package_relationships)});
     entries.push_back(
         {"docProps/core.xml",
-         fmt::format(R"({}<cp:coreProperties xmlns:cp="{}" xmlns:dc="{}"><dc:title>{}</dc:title><dc:creator>Ruvek</dc:creator></cp:coreProperties>)",
-                     kDeclaration, kCorePropertiesNs, kDublinCoreNs, xml_escape(deck))});
+         fmt::format(
+             R"({}<cp:coreProperties xmlns:cp="{}" xmlns:dc="{}"><dc:title>{}</dc:title><dc:creator>Ruvek</dc:creator></cp:coreProperties>)",
+             kDeclaration, kCorePropertiesNs, kDublinCoreNs, xml_escape(deck))});
     entries.push_back(
         {"docProps/app.xml",
          fmt::format(R"({}<Properties xmlns="{}"><Application>Ruvek</Application><Slides>{}</Slides></Properties>)",
@@ -228,8 +233,8 @@ std::expected<std::string, std::string> write_pptx(std::string_view deck, std::s
     entries.push_back({"ppt/slideMasters/_rels/slideMaster1.xml.rels", pptx_relationships(master_relationships)});
     entries.push_back({"ppt/slideLayouts/slideLayout1.xml", layout_part()});
     entries.push_back({"ppt/slideLayouts/_rels/slideLayout1.xml.rels", pptx_relationships(layout_relationships)});
-    entries.push_back({"ppt/theme/theme1.xml", fmt::format(R"({}<a:theme xmlns:a="{}" name="Ruvek">{})", kDeclaration,
-                                                           kDrawingNs, kTheme)});
+    entries.push_back({"ppt/theme/theme1.xml",
+                       fmt::format(R"({}<a:theme xmlns:a="{}" name="Ruvek">{})", kDeclaration, kDrawingNs, kTheme)});
     return write_zip(entries);
 }
 

@@ -53,9 +53,9 @@ struct PictureBox {
 
 // One text box across the slide's content width: a single run in one paragraph, the text
 // escaped (a line feed stays inside the run as "&#xa;").
-[[nodiscard]] std::string pptx_text_box(std::uint32_t id, std::string_view name, std::int64_t top,
-                                        std::int64_t height, std::string_view text, std::uint32_t size,
-                                        std::uint32_t bold, std::string_view colour);
+[[nodiscard]] std::string pptx_text_box(std::uint32_t id, std::string_view name, std::int64_t top, std::int64_t height,
+                                        std::string_view text, std::uint32_t size, std::uint32_t bold,
+                                        std::string_view colour);
 
 // One relationships part; ids, types and targets are written as they are.
 [[nodiscard]] std::string pptx_relationships(std::span<const PptxRelationship> relationships);

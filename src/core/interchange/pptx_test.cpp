@@ -75,7 +75,8 @@ TEST(FitPicture, CentresTheDrawingInTheAreaUnderTheTexts) {
         {nan, 900, false, {457200 + 11277600 / 2, 1188720, 0, 4892040}},
         {-1e300, 1, false, {4611686018433483904, 1188720, std::numeric_limits<std::int64_t>::min(), 4892040}},
     };
-    for (const Case& c : cases) EXPECT_EQ(fit_picture(c.width, c.height, c.subtitle), c.box) << c.width << "x" << c.height;
+    for (const Case& c : cases)
+        EXPECT_EQ(fit_picture(c.width, c.height, c.subtitle), c.box) << c.width << "x" << c.height;
 }
 
 TEST(PptxTextBox, IsOneRunOfOneParagraphWithTheTextEscaped) {
@@ -126,8 +127,10 @@ TEST(WritePptx, PacksThreeEntriesPerSlideThenTheElevenFixedPartsInOrder) {
         part(*deck, "docProps/app.xml"),
         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?><Properties xmlns="http://schemas.openxmlformats.org/officeDocument/2006/extended-properties"><Application>Ruvek</Application><Slides>3</Slides></Properties>)");
     const std::string presentation = part(*deck, "ppt/presentation.xml");
-    EXPECT_NE(presentation.find(R"(<p:sldIdLst><p:sldId id="256" r:id="rId10"/><p:sldId id="257" r:id="rId11"/><p:sldId id="258" r:id="rId12"/></p:sldIdLst><p:sldSz cx="12192000" cy="6858000"/>)"),
-              std::string::npos)
+    EXPECT_NE(
+        presentation.find(
+            R"(<p:sldIdLst><p:sldId id="256" r:id="rId10"/><p:sldId id="257" r:id="rId11"/><p:sldId id="258" r:id="rId12"/></p:sldIdLst><p:sldSz cx="12192000" cy="6858000"/>)"),
+        std::string::npos)
         << presentation;
     const std::string types = part(*deck, "[Content_Types].xml");
     EXPECT_EQ(count_of(types, "presentationml.slide+xml"), 3u);
@@ -160,9 +163,11 @@ TEST(WritePptx, WritesTitleSubtitleWhenGivenPictureAndFooterOnEachSlide) {
     EXPECT_NE(third.find(R"(<a:off x="2072640" y="1554480"/>)"), std::string::npos);
     EXPECT_NE(third.find("3 / 12</a:t>"), std::string::npos);
     EXPECT_NE(part(*deck, "ppt/presentation.xml").find(R"(<p:sldId id="258" r:id="rId12"/>)"), std::string::npos);
-    EXPECT_NE(part(*deck, "ppt/_rels/presentation.xml.rels")
-                  .find(R"(Id="rId12" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/slide" Target="slides/slide3.xml")"),
-              std::string::npos);
+    EXPECT_NE(
+        part(*deck, "ppt/_rels/presentation.xml.rels")
+            .find(
+                R"(Id="rId12" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/slide" Target="slides/slide3.xml")"),
+        std::string::npos);
     EXPECT_NE(part(*deck, "docProps/core.xml").find("<dc:title></dc:title>"), std::string::npos);
 }
 

@@ -22,13 +22,16 @@ protected:
             const auto svg = folder_ / fmt::format("view{}.svg", number);
             const double width = number == 3 ? 600 : 1600;
             testing::write_file(
-                svg, fmt::format(R"(<svg xmlns="http://www.w3.org/2000/svg" width="{0}" height="900"><rect width="{0}" height="900" fill="#eef"/><rect x="40" y="40" width="300" height="120" fill="#36c"/></svg>)",
-                                 width));
+                svg,
+                fmt::format(
+                    R"(<svg xmlns="http://www.w3.org/2000/svg" width="{0}" height="900"><rect width="{0}" height="900" fill="#eef"/><rect x="40" y="40" width="300" height="120" fill="#36c"/></svg>)",
+                    width));
             const auto png = folder_ / fmt::format("view{}.png", number);
-            const auto drawn = testing::run_command(fmt::format("rsvg-convert -o '{}' '{}'", png.string(), svg.string()));
+            const auto drawn =
+                testing::run_command(fmt::format("rsvg-convert -o '{}' '{}'", png.string(), svg.string()));
             ASSERT_EQ(drawn.status, 0) << drawn.output;
-            slides_.push_back(Slide{title, subtitle, "data:image/png;base64," + base::encode_base64(testing::read_file(png)),
-                                    width, 900});
+            slides_.push_back(Slide{
+                title, subtitle, "data:image/png;base64," + base::encode_base64(testing::read_file(png)), width, 900});
         }
         auto deck = write_pptx("Retail <platform>", slides_);
         ASSERT_TRUE(deck.has_value()) << deck.error();
@@ -47,7 +50,8 @@ TEST_F(ThreeSlideDeck, EveryPartIsWellFormedXmlAndUnzipListsTwentyEntries) {
     for (const auto& [name, member] : archive->members()) {
         if (name.ends_with(".png")) continue;
         testing::write_file(folder_ / "parts" / name, *archive->read(name));
-        const auto checked = testing::run_command(fmt::format("xmllint --noout '{}'", (folder_ / "parts" / name).string()));
+        const auto checked =
+            testing::run_command(fmt::format("xmllint --noout '{}'", (folder_ / "parts" / name).string()));
         EXPECT_EQ(checked.status, 0) << name << ": " << checked.output;
     }
     const auto listed = testing::run_command(fmt::format("unzip -tq '{}'", (folder_ / "deck.pptx").string()));

@@ -4,13 +4,14 @@ namespace quav::core::interchange {
 
 const base::json::RecordDesc& json_record(const Slide*) {
     namespace json = base::json;
-    static const json::RecordDesc desc = json::make_record("Slide", {
-                                                                        json::field<&Slide::title>("title", json::Need::required),
-                                                                        json::field<&Slide::subtitle>("subtitle", json::Need::defaulted),
-                                                                        json::field<&Slide::png>("png", json::Need::required),
-                                                                        json::field<&Slide::width>("width", json::Need::required),
-                                                                        json::field<&Slide::height>("height", json::Need::required),
-                                                                    });
+    static const json::RecordDesc desc =
+        json::make_record("Slide", {
+                                       json::field<&Slide::title>("title", json::Need::required),
+                                       json::field<&Slide::subtitle>("subtitle", json::Need::defaulted),
+                                       json::field<&Slide::png>("png", json::Need::required),
+                                       json::field<&Slide::width>("width", json::Need::required),
+                                       json::field<&Slide::height>("height", json::Need::required),
+                                   });
     return desc;
 }
 
