@@ -217,6 +217,26 @@ describe('PDF', () => {
     assert.ok(got.tabloid);
     await context.close();
   });
+
+  test('light colours for printing draw a dark theme\'s view in light colours and put the theme back', async () => {
+    const { page, context } = await samplePage();
+    const got = await page.evaluate(() => {
+      setTheme('dark');
+      const background = (svg) => /<rect x="[^"]+" y="[^"]+" width="[^"]+" height="[^"]+" fill="([^"]+)"\/>/.exec(svg.slice(svg.indexOf('</defs>')))[1];
+      const dark = getComputedStyle(document.body).getPropertyValue('--canvas-bg').trim();
+      const printed = background(diagramSvg(true));
+      const asShown = background(diagramSvg(false));
+      const after = getComputedStyle(document.body).getPropertyValue('--canvas-bg').trim();
+      setTheme('light');
+      const light = getComputedStyle(document.body).getPropertyValue('--canvas-bg').trim();
+      return { dark, printed, asShown, after, light, theme: state.theme };
+    });
+    assert.notEqual(got.dark, got.light);
+    assert.equal(got.printed, got.light);
+    assert.equal(got.asShown, got.dark);
+    assert.equal(got.after, got.dark);
+    await context.close();
+  });
 });
 
 describe('web page', () => {
@@ -297,6 +317,9 @@ describe('export dialog', () => {
     assert.equal(listing.length, 2 * 3 + 11);
     const after = await page.evaluate(() => ({ view: state.viewId, camera: { x: camera().x, y: camera().y, k: camera().k }, exporting: !!state.exporting }));
     assert.deepEqual(after, { view: before.view, camera: before.camera, exporting: false });
+    // A view deleted while the dialog was open is left out of the deck.
+    const slides = await page.evaluate(async (ids) => (await renderSlides(['view-deleted', ids[1]])).map((slide) => slide.title), before.ids);
+    assert.deepEqual(slides, [await page.evaluate((id) => model().views.find((view) => view.id === id).name, before.ids[1])]);
     await context.close();
   });
 });
