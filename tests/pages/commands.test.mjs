@@ -85,7 +85,7 @@ describe('command table', () => {
       render();
       return { before, shown, after, ran, again: row.classList.contains('disabled') };
     });
-    assert.deepEqual(got.before, { about: true, save: true, hr: false, map: false });
+    assert.deepEqual(got.before, { about: true, save: true, hr: true, map: false });
     assert.deepEqual(got.shown, { disabled: true, title: 'Not in this build yet', aria: 'true' });
     assert.deepEqual(got.after, { map: true, disabled: false, title: null });
     assert.equal(got.ran, 1);
@@ -96,7 +96,7 @@ describe('command table', () => {
   test('an unavailable entry sends nothing when clicked, keyed or run by name', async () => {
     const { page, context, traffic, errors } = await samplePage();
     const unavailable = await page.evaluate(() => COMMAND_TABLE.filter((entry) => !commandAvailable(entry.name)).map((entry) => entry.name));
-    assert.ok(unavailable.includes('sample-hr') && unavailable.includes('capability-map'));
+    assert.ok(unavailable.includes('capability-map') && !unavailable.includes('sample-hr'));
     // Clicked: every row and button of theirs, menus open.
     for (const menu of ['#file-btn', '#model-btn', '#help-menu-btn', '.split-menu .caret']) {
       await page.click(menu);
