@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 namespace quav::base {
@@ -10,15 +11,19 @@ namespace quav::base {
 namespace {
 
 constexpr int kNotBase64 = -1;
+constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-int base64_value(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return kNotBase64;
-}
+// One look-up per symbol: a deck's picture is tens of megabytes of Base64, and a branch per
+// letter range made decoding the slowest step of writing it.
+constexpr std::array<std::int8_t, 256> kSymbolValues = [] {
+    std::array<std::int8_t, 256> values{};
+    values.fill(kNotBase64);
+    for (std::size_t i = 0; i < kAlphabet.size(); ++i)
+        values[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::int8_t>(i);
+    return values;
+}();
+
+int base64_value(char c) { return kSymbolValues[static_cast<unsigned char>(c)]; }
 
 std::string invalid_symbol(char c, std::size_t offset) {
     return fmt::format("Invalid symbol {}, offset {}.", static_cast<unsigned char>(c), offset);
@@ -53,44 +58,49 @@ std::expected<std::string, std::string> decode_base64(std::string_view text) {
                 fmt::format("Invalid last symbol {}, offset {}.", static_cast<unsigned char>(last), symbols - 1));
     }
 
-    std::string bytes;
-    bytes.reserve(symbols / 4 * 3 + 2);
-    std::uint32_t buffer = 0;
-    int bits = 0;
-    for (std::size_t i = 0; i < symbols; ++i) {
-        buffer = (buffer << 6) | static_cast<std::uint32_t>(base64_value(text[i]));
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            bytes.push_back(static_cast<char>((buffer >> bits) & 0xFF));
-        }
+    const std::size_t groups = symbols / 4;
+    std::string bytes(groups * 3 + (tail == 0 ? 0 : tail - 1), '\0');
+    char* out = bytes.data();
+    const auto value_at = [&text](std::size_t i) { return static_cast<std::uint32_t>(base64_value(text[i])); };
+    for (std::size_t group = 0; group < groups; ++group) {
+        const std::size_t i = group * 4;
+        const std::uint32_t word =
+            (value_at(i) << 18) | (value_at(i + 1) << 12) | (value_at(i + 2) << 6) | value_at(i + 3);
+        *out++ = static_cast<char>(word >> 16);
+        *out++ = static_cast<char>((word >> 8) & 0xFF);
+        *out++ = static_cast<char>(word & 0xFF);
+    }
+    if (tail != 0) {
+        const std::size_t i = groups * 4;
+        std::uint32_t word = (value_at(i) << 18) | (value_at(i + 1) << 12);
+        if (tail == 3) word |= value_at(i + 2) << 6;
+        *out++ = static_cast<char>(word >> 16);
+        if (tail == 3) *out = static_cast<char>((word >> 8) & 0xFF);
     }
     return bytes;
 }
 
 std::string encode_base64(std::string_view bytes) {
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t at = 0;
-    for (; at + 3 <= bytes.size(); at += 3) {
-        const auto word = (static_cast<unsigned char>(bytes[at]) << 16) | (static_cast<unsigned char>(bytes[at + 1]) << 8) |
-                          static_cast<unsigned char>(bytes[at + 2]);
-        out.push_back(kAlphabet[(word >> 18) & 63]);
-        out.push_back(kAlphabet[(word >> 12) & 63]);
-        out.push_back(kAlphabet[(word >> 6) & 63]);
-        out.push_back(kAlphabet[word & 63]);
+    std::size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const std::uint32_t group = (std::uint32_t{static_cast<unsigned char>(bytes[i])} << 16) |
+                                    (std::uint32_t{static_cast<unsigned char>(bytes[i + 1])} << 8) |
+                                    std::uint32_t{static_cast<unsigned char>(bytes[i + 2])};
+        out += kAlphabet[(group >> 18) & 63];
+        out += kAlphabet[(group >> 12) & 63];
+        out += kAlphabet[(group >> 6) & 63];
+        out += kAlphabet[group & 63];
     }
-    const std::size_t left = bytes.size() - at;
-    if (left > 0) {
-        const auto first = static_cast<unsigned char>(bytes[at]);
-        const auto second = left == 2 ? static_cast<unsigned char>(bytes[at + 1]) : 0u;
-        const auto word = (first << 16) | (second << 8);
-        out.push_back(kAlphabet[(word >> 18) & 63]);
-        out.push_back(kAlphabet[(word >> 12) & 63]);
-        out.push_back(left == 2 ? kAlphabet[(word >> 6) & 63] : '=');
-        out.push_back('=');
-    }
+    const std::size_t left = bytes.size() - i;
+    if (left == 0) return out;
+    std::uint32_t group = std::uint32_t{static_cast<unsigned char>(bytes[i])} << 16;
+    if (left == 2) group |= std::uint32_t{static_cast<unsigned char>(bytes[i + 1])} << 8;
+    out += kAlphabet[(group >> 18) & 63];
+    out += kAlphabet[(group >> 12) & 63];
+    out += left == 2 ? kAlphabet[(group >> 6) & 63] : '=';
+    out += '=';
     return out;
 }
 

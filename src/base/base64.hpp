@@ -15,7 +15,7 @@ namespace quav::base {
 // padding", "Invalid last symbol 82, offset 1."), which the pages show as it stands.
 [[nodiscard]] std::expected<std::string, std::string> decode_base64(std::string_view text);
 
-// Standard alphabet, padded with "=" (what sign-in headers carry).
+// The one text `decode_base64` accepts for these bytes: standard alphabet, "=" padding.
 [[nodiscard]] std::string encode_base64(std::string_view bytes);
 
 } // namespace quav::base

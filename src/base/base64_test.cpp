@@ -44,5 +44,16 @@ TEST(Base64, EncodesPaddedAndDecodesBack) {
     }
 }
 
+TEST(EncodeBase64, IsTheTextTheStrictDecoderAcceptsForEveryLengthAndByte) {
+    EXPECT_EQ(encode_base64("\xFB\xFF\xBF"), "+/+/");
+    // Every byte value in every position of the last group, which is where padding goes wrong.
+    std::string bytes;
+    for (int value = 0; value < 256; ++value) bytes += static_cast<char>(value);
+    for (std::size_t length = 0; length <= bytes.size(); ++length) {
+        const std::string_view piece = std::string_view(bytes).substr(bytes.size() - length);
+        EXPECT_EQ(decode_base64(encode_base64(piece)), std::string(piece)) << length;
+    }
+}
+
 } // namespace
 } // namespace quav::base

@@ -324,6 +324,9 @@ int run_window(CommandHandler& handler, const WindowOptions& options, std::funct
     state->view = view;
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    // Presentation mode asks the page's root for full screen; said here rather than left to the
+    // library's default, so a distribution that turns it off does not leave the deck in a window.
+    webkit_settings_set_enable_fullscreen(settings, TRUE);
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
     g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
 

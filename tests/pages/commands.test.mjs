@@ -70,24 +70,24 @@ describe('command table', () => {
   test('availability follows the page functions an entry needs, and a defined function switches it on', async () => {
     const { page, context } = await samplePage();
     const got = await page.evaluate(async () => {
-      const before = { about: commandAvailable('about'), save: commandAvailable('save'), mermaid: commandAvailable('export-mermaid'), png: commandAvailable('export-png') };
-      const row = document.querySelector('[data-cmd="export-png"]');
+      const before = { about: commandAvailable('about'), save: commandAvailable('save'), hr: commandAvailable('sample-hr'), map: commandAvailable('capability-map') };
+      const row = document.querySelector('[data-cmd="capability-map"]');
       const shown = { disabled: row.classList.contains('disabled'), title: row.title, aria: row.getAttribute('aria-disabled') };
       let ran = 0;
       // A later feature arrives as a page function of the name the entry calls.
-      window.exportPng = () => {
+      window.capabilityHeatMap = () => {
         ran += 1;
       };
       render();
-      const after = { png: commandAvailable('export-png'), disabled: row.classList.contains('disabled'), title: row.getAttribute('title') };
-      await runCommand('export-png');
-      delete window.exportPng;
+      const after = { map: commandAvailable('capability-map'), disabled: row.classList.contains('disabled'), title: row.getAttribute('title') };
+      await runCommand('capability-map');
+      delete window.capabilityHeatMap;
       render();
       return { before, shown, after, ran, again: row.classList.contains('disabled') };
     });
-    assert.deepEqual(got.before, { about: true, save: true, mermaid: false, png: false });
+    assert.deepEqual(got.before, { about: true, save: true, hr: true, map: false });
     assert.deepEqual(got.shown, { disabled: true, title: 'Not in this build yet', aria: 'true' });
-    assert.deepEqual(got.after, { png: true, disabled: false, title: null });
+    assert.deepEqual(got.after, { map: true, disabled: false, title: null });
     assert.equal(got.ran, 1);
     assert.equal(got.again, true);
     await context.close();
@@ -96,7 +96,7 @@ describe('command table', () => {
   test('an unavailable entry sends nothing when clicked, keyed or run by name', async () => {
     const { page, context, traffic, errors } = await samplePage();
     const unavailable = await page.evaluate(() => COMMAND_TABLE.filter((entry) => !commandAvailable(entry.name)).map((entry) => entry.name));
-    assert.ok(unavailable.includes('export-mermaid') && !unavailable.includes('sample-hr'));
+    assert.ok(unavailable.includes('capability-map') && !unavailable.includes('sample-hr'));
     // Clicked: every row and button of theirs, menus open.
     for (const menu of ['#file-btn', '#model-btn', '#help-menu-btn', '.split-menu .caret']) {
       await page.click(menu);
@@ -115,10 +115,10 @@ describe('command table', () => {
       assert.equal(disabled, true, name);
       assert.equal(title, 'Not in this build yet', name);
     }
-    // Keyed: health and present (one box selected).
+    // Keyed: health (one box selected).
     await page.evaluate(() => select({ type: 'element', id: currentView().nodes[0].element }));
     await page.locator('#canvas').focus();
-    for (const key of ['h', 'F5']) await page.keyboard.press(key);
+    for (const key of ['h']) await page.keyboard.press(key);
     // By name, as the palette and the tours run them.
     await page.evaluate((names) => Promise.all(names.map((name) => runCommand(name))), unavailable);
     await settle(page);

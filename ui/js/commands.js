@@ -79,7 +79,10 @@ async function exportReport() {
 
 function exportSvg() {
   const view = currentView();
-  if (!view) return undefined;
+  if (!view) {
+    toast('Open a view first');
+    return undefined;
+  }
   return saveText(buildSvg(), `${view.name}.svg`, 'SVG image', 'svg');
 }
 

@@ -172,15 +172,14 @@ CommandResult write_chosen(const std::filesystem::path& path, std::string_view b
     return optional_text_reply(platform::path_text(path));
 }
 
-// The save step shared by the three export commands: ask, then write what was prepared.
+} // namespace
+
 CommandResult save_through_dialog(std::string_view file_name, std::string_view filter_name, std::string extension,
                                   std::string_view bytes) {
     const auto chosen = TRY(ask_save_path(file_name, filter_name, {std::move(extension)}));
     if (!chosen) return std::string(kNullReply);
     return write_chosen(*chosen, bytes);
 }
-
-} // namespace
 
 std::string safe_file_name(std::string_view name) {
     constexpr std::string_view kForbidden = "<>:\"/\\|?*";

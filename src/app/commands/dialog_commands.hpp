@@ -61,4 +61,9 @@ inline constexpr std::array kDialogCommands{
 [[nodiscard]] std::expected<std::optional<std::filesystem::path>, std::string>
 ask_save_path(std::string_view file_name, std::string_view filter_name, std::vector<std::string> extensions);
 
+// The save step of every export: ask with `ask_save_path`, then write `bytes` as the whole of
+// the chosen file. The written path as a JSON text, null on cancel, or the failure.
+[[nodiscard]] CommandResult save_through_dialog(std::string_view file_name, std::string_view filter_name,
+                                                std::string extension, std::string_view bytes);
+
 } // namespace quav::app::commands

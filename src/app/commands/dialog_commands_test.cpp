@@ -1,5 +1,6 @@
 #include "app/commands/dialog_commands.hpp"
 
+#include "app/commands/dialog_test_support.hpp"
 #include "app/commands/dispatch_test_support.hpp"
 #include "platform/dialogs.hpp"
 #include "platform/pdf_test_support.hpp"
@@ -26,57 +27,9 @@ using testing::call;
 using testing::call_ok;
 using testing::OrderedJson;
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-DialogAnswer chosen(std::vector<std::string> entries) { return DialogAnswer(std::move(entries)); }
-
-// Each test answers the program's dialogs from a script of its own, in a folder of its own, and
-// reads back what every dialog would have shown.
-class DialogCommands : public ::testing::Test {
-protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() / fmt::format("ruvek-dialog-commands-{}", ::getpid());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override {
-        platform::install_dialog_service(nullptr);
-        fs::remove_all(folder_);
-    }
-
-    void script(std::deque<DialogAnswer> answers) {
-        platform::install_dialog_service(
-            std::make_shared<platform::ScriptedDialogService>(std::move(answers), folder_ / "dialogs.log"));
-    }
-    [[nodiscard]] std::vector<std::string> log_lines() const {
-        std::vector<std::string> lines;
-        std::istringstream in(read_file(folder_ / "dialogs.log"));
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
-    [[nodiscard]] fs::path path(std::string_view name) const { return folder_ / name; }
-    fs::path write(std::string_view name, std::string_view bytes) const {
-        std::ofstream(folder_ / name, std::ios::binary) << bytes;
-        return folder_ / name;
-    }
-    // The folder's file names other than the dialog log, sorted.
-    [[nodiscard]] std::vector<std::string> files() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder_))
-            if (entry.path().filename() != "dialogs.log") names.push_back(entry.path().filename().string());
-        std::ranges::sort(names);
-        return names;
-    }
-    static std::string quoted(std::string_view text) { return OrderedJson(text).dump(); }
-
-    App app_;
-    fs::path folder_;
-};
+using testing::chosen;
+using testing::read_file;
+using DialogCommands = testing::DialogScriptTest;
 
 TEST_F(DialogCommands, PickPathsRepliesTheLocalPathsChosenInOrderAndAnEmptyListOnCancel) {
     struct Case {

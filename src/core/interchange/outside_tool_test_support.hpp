@@ -73,4 +73,23 @@ inline bool have_program(std::string_view program) {
     return run_command(fmt::format("command -v {}", program)).status == 0;
 }
 
+// LibreOffice's PDF of `file` (a name inside `folder`), written beside it with the extension
+// "pdf"; LibreOffice keeps its profile in the folder, so parallel tests do not share one.
+inline CommandResult libreoffice_pdf(const std::filesystem::path& folder, std::string_view file) {
+    return run_command(fmt::format("cd '{0}' && HOME='{0}' soffice -env:UserInstallation=file://{0}/profile --headless "
+                                   "--convert-to pdf --outdir '{0}' '{1}'",
+                                   folder.string(), file));
+}
+
+// The page count pdfinfo reports, or -1 with pdfinfo's output in `problem` when it reports none.
+inline long pdf_page_count(const std::filesystem::path& pdf, std::string& problem) {
+    const auto info = run_command(fmt::format("pdfinfo '{}'", pdf.string()));
+    const auto at = info.output.find("Pages:");
+    if (info.status != 0 || at == std::string::npos) {
+        problem = info.output;
+        return -1;
+    }
+    return std::strtol(info.output.c_str() + at + 6, nullptr, 10);
+}
+
 } // namespace quav::core::interchange::testing

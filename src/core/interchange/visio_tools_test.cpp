@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 
 namespace quav::core::interchange {
 namespace {
@@ -83,16 +82,11 @@ TEST_F(RetailVisio, LibvisioReadsEveryNameLabelAndPage) {
 }
 
 TEST_F(RetailVisio, LibreOfficeMakesAPdfPageOfEveryView) {
-    const auto converted = testing::run_command(fmt::format(
-        "cd '{0}' && HOME='{0}' soffice -env:UserInstallation=file://{0}/profile --headless --convert-to pdf "
-        "--outdir '{0}' retail.vsdx",
-        folder_.path().string()));
+    const auto converted = testing::libreoffice_pdf(folder_.path(), "retail.vsdx");
     ASSERT_EQ(converted.status, 0) << converted.output;
-    const auto info = testing::run_command(fmt::format("pdfinfo '{}'", (folder_ / "retail.pdf").string()));
-    ASSERT_EQ(info.status, 0) << converted.output << info.output;
-    std::smatch pages;
-    ASSERT_TRUE(std::regex_search(info.output, pages, std::regex("Pages:\\s+(\\d+)"))) << info.output;
-    EXPECT_EQ(std::stoul(pages[1]), model_.views.size());
+    std::string problem;
+    EXPECT_EQ(testing::pdf_page_count(folder_ / "retail.pdf", problem), static_cast<long>(model_.views.size()))
+        << converted.output << problem;
 }
 
 TEST_F(RetailVisio, ReimportMeetsTheModelsOwnElementsAndAddsNothing) {

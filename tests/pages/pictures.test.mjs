@@ -1,0 +1,376 @@
+// The picture exports and presentation mode in headless Chromium through the real program's
+// browser door: what each export sends and saves, what the outside tools make of the files
+// (librsvg for the SVG, qpdf and poppler for the PDF, unzip for the deck), and how the page looks
+// again afterwards.
+import { describe, test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { startProgram, launchBrowser, openSamplePage, loadGeneratedModel, commandsOf } from './harness.mjs';
+
+let server;
+let browser;
+
+before(async () => {
+  // Every save dialog answers with a new file of the program's own folder: saved-0, saved-1, ...
+  server = await startProgram({
+    env: (work) => {
+      const script = join(work, 'dialogs.json');
+      writeFileSync(script, JSON.stringify(Array.from({ length: 60 }, (_, i) => join(work, `saved-${i}`))));
+      return { RUVEK_DIALOG_SCRIPT: script };
+    },
+  });
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+const samplePage = () => openSamplePage(browser, server.address);
+
+// The path of the toast "Saved {}", once it shows.
+async function savedPath(page) {
+  const box = page.locator('#toast.show', { hasText: 'Saved ' });
+  await box.waitFor();
+  return (await box.textContent()).replace(/^Saved /, '');
+}
+
+// A text label holding a password on the open view, through the back end like any edit.
+async function addSecretLabel(page) {
+  await page.evaluate(async () => {
+    await apply({ op: 'add_element', kind: 'text_label', name: 'password=hunter2;', view: currentView().id, x: 40, y: -200 });
+  });
+}
+
+describe('SVG', () => {
+  test('is cleaned of handles, rings and tooltips, masks secrets, and renders in librsvg', async () => {
+    const { page, context, traffic, errors } = await samplePage();
+    await addSecretLabel(page);
+    await page.evaluate(() => select({ type: 'element', id: currentView().nodes[0].element }));
+    assert.ok(await page.locator('#viewport .sel-ring').count(), 'a selected box shows its ring on the canvas');
+    const path = await page.evaluate(() => runCommand('export-svg'));
+    const saved = await savedPath(page);
+    const svg = readFileSync(saved, 'utf8');
+    const sent = traffic.find((entry) => entry.command === 'save_text');
+    const viewName = await page.evaluate(() => currentView().name);
+    assert.deepEqual({ ...sent.args, content: undefined }, { content: undefined, fileName: `${viewName}.svg`, filterName: 'SVG image', extension: 'svg' });
+    assert.equal(svg, sent.args.content);
+    assert.match(svg, /^<svg xmlns="http:\/\/www\.w3\.org\/2000\/svg" viewBox="[-\d.]+ [-\d.]+ [\d.]+ [\d.]+" width="\d+" height="\d+">/);
+    for (const left of ['sel-ring', 'class="handle', 'edge-hit', '<title']) assert.ok(!svg.includes(left), left);
+    assert.ok(svg.includes('password=***;'), 'the label is masked');
+    assert.ok(!svg.includes('hunter2'));
+    assert.equal(await page.evaluate(() => model().elements.some((element) => element.name === 'password=hunter2;')), true, 'the model keeps the text');
+    // The page's own styles are baked in: a box's fill is written on it.
+    assert.match(svg, /style="fill:[^"]+;fill-opacity:/);
+    const png = join(server.work, 'svg-check.png');
+    execFileSync('rsvg-convert', ['-o', png, saved]);
+    assert.ok(readFileSync(png).subarray(1, 4).toString() === 'PNG');
+    assert.equal(path, saved);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('draws a view of more than 120 boxes whole for the export and back as it was after', async () => {
+    const { page, context } = await samplePage();
+    for (const [count, whole] of [
+      [121, true],
+      [120, false],
+    ]) {
+      await loadGeneratedModel(page, count);
+      const got = await page.evaluate(() => {
+        // Zoomed in on one corner, a large view draws only what is near the screen.
+        Object.assign(camera(), { x: 0, y: 0, k: 2, fresh: false });
+        renderCanvas();
+        const before = document.querySelectorAll('#layer-nodes .node').length;
+        const svg = buildSvg();
+        return {
+          before,
+          exported: (svg.match(/class="node[ "]/g) || []).length,
+          after: document.querySelectorAll('#layer-nodes .node').length,
+          exporting: !!state.exporting,
+        };
+      });
+      assert.equal(got.exporting, false);
+      assert.equal(got.after, got.before, `${count}: drawn back as before`);
+      if (whole) {
+        assert.ok(got.before < count, `${count}: only part drawn on screen (${got.before})`);
+        assert.equal(got.exported, count);
+      } else {
+        assert.equal(got.exported, got.before, `${count}: exported as drawn`);
+      }
+    }
+    await context.close();
+  });
+});
+
+describe('PNG and share card', () => {
+  test('a drawing too wide for 16000 pixels at scale 2 is drawn at the largest scale that fits', async () => {
+    const { page, context } = await samplePage();
+    await loadGeneratedModel(page, 50);
+    const got = await page.evaluate(async () => {
+      const { width, height } = svgPixelSize(buildSvg());
+      const url = await renderPng(2);
+      const image = new Image();
+      image.src = url;
+      await image.decode();
+      return { width, height, png: [image.naturalWidth, image.naturalHeight], header: url.slice(0, 22) };
+    });
+    assert.ok(got.width > 8000, `the drawing is ${got.width} wide`);
+    const k = 16000 / Math.max(got.width, got.height);
+    assert.deepEqual(got.png, [Math.ceil(got.width * k), Math.ceil(got.height * k)]);
+    assert.equal(got.header, 'data:image/png;base64,');
+    await context.close();
+  });
+
+  test('the share card is 1200 × 630 and saves through save_binary; titles too wide end in …', async () => {
+    const { page, context, traffic } = await samplePage();
+    await page.evaluate(() => runCommand('export-card'));
+    await savedPath(page);
+    const sent = traffic.find((entry) => entry.command === 'save_binary');
+    const viewName = await page.evaluate(() => currentView().name);
+    assert.equal(sent.args.fileName, `${viewName} (card).png`);
+    assert.equal(sent.args.filterName, 'PNG image');
+    const got = await page.evaluate(async (url) => {
+      const image = new Image();
+      image.src = url;
+      await image.decode();
+      const context2d = document.createElement('canvas').getContext('2d');
+      context2d.font = '700 30px "DM Sans", system-ui, sans-serif';
+      const long = fitCanvasText(context2d, 'A very long view name '.repeat(20), 1104);
+      return { size: [image.naturalWidth, image.naturalHeight], long, fits: context2d.measureText(long).width <= 1104, short: fitCanvasText(context2d, 'Short', 1104) };
+    }, sent.args.base64);
+    assert.deepEqual(got.size, [1200, 630]);
+    assert.ok(got.long.endsWith('…') && !got.long.endsWith(' …'), got.long);
+    assert.ok(got.fits);
+    assert.equal(got.short, 'Short');
+    await context.close();
+  });
+
+  test('without a view the picture exports only say so', async () => {
+    const { page, context, traffic } = await samplePage();
+    await page.evaluate(() => {
+      state.viewId = null;
+      render();
+    });
+    for (const name of ['export-svg', 'export-png', 'export-card', 'export-html', 'export-pdf']) {
+      await page.evaluate((command) => {
+        document.getElementById('toast').classList.remove('show');
+        return runCommand(command);
+      }, name);
+      await page.locator('#toast.show', { hasText: 'Open a view first' }).waitFor();
+    }
+    assert.deepEqual(commandsOf(traffic), []);
+    await context.close();
+  });
+});
+
+describe('PDF', () => {
+  test('the dialog remembers its options and saves a page that qpdf and poppler read', async () => {
+    const { page, context, traffic } = await samplePage();
+    const viewName = await page.evaluate(() => currentView().name);
+    await page.evaluate(() => runCommand('export-pdf'));
+    await page.locator('#dialog h3', { hasText: 'Export PDF' }).waitFor();
+    await page.selectOption('#dialog select >> nth=0', 'a4');
+    await page.click('#dialog [data-action="save-pdf"]');
+    const saved = await savedPath(page);
+    const sent = traffic.find((entry) => entry.command === 'save_pdf');
+    assert.equal(sent.args.fileName, `${viewName}.pdf`);
+    // The page follows the drawing's shape: A4 one way or the other.
+    const sheet = /^<svg xmlns="http:\/\/www\.w3\.org\/2000\/svg" width="([\d.]+)" height="([\d.]+)" viewBox="0 0 \1 \2">/.exec(sent.args.svg);
+    assert.ok(sheet, sent.args.svg.slice(0, 200));
+    const orientation = Number(sheet[1]) > Number(sheet[2]) ? 'landscape' : 'portrait';
+    assert.deepEqual([sheet[1], sheet[2]].sort(), ['595.28', '841.89']);
+    execFileSync('qpdf', ['--check', saved]);
+    const text = execFileSync('pdftotext', [saved, '-'], { encoding: 'utf8' });
+    assert.ok(text.includes(viewName), text);
+    assert.ok(text.includes(`A4 · ${orientation} · Ruvek`), text);
+    const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('quav-studio-pdf')));
+    assert.deepEqual(stored, { paper: 'a4', orientation: 'auto', titleBlock: true, light: true });
+    await context.close();
+  });
+
+  test('page geometry: a square drawing prints landscape, and no title block gives 54 points more', async () => {
+    const { page, context } = await samplePage();
+    const got = await page.evaluate(() => {
+      const square = '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 500 500" width="500" height="500"><rect width="10" height="10"/></svg>';
+      const area = (svg) => /<svg xmlns="http:\/\/www\.w3\.org\/2000\/svg" viewBox="0 0 500 500" x="([\d.]+)" y="([\d.]+)" width="([\d.]+)" height="([\d.]+)" preserveAspectRatio="xMidYMid meet">/.exec(svg).slice(1).map(Number);
+      const withBlock = pdfPageSvg(square, { paper: 'letter', orientation: 'auto', title: 'T & <x>', titleBlock: true });
+      const without = pdfPageSvg(square, { paper: 'letter', orientation: 'auto', titleBlock: false });
+      const portrait = pdfPageSvg(square, { paper: 'unknown', orientation: 'portrait', titleBlock: true });
+      return {
+        page: /width="(\d+)" height="(\d+)"/.exec(withBlock).slice(1).map(Number),
+        withBlock: area(withBlock),
+        without: area(without),
+        escaped: withBlock.includes('>T &amp; &lt;x&gt;</text>'),
+        portrait: /width="([\d.]+)" height="([\d.]+)"/.exec(portrait).slice(1).map(Number),
+        tabloid: portrait.includes('11 × 17 in · portrait · Ruvek'),
+      };
+    });
+    assert.deepEqual(got.page, [792, 612]);
+    assert.deepEqual(got.withBlock, [28, 28, 792 - 56, 612 - 56 - 54]);
+    assert.deepEqual(got.without, [28, 28, 792 - 56, 612 - 56]);
+    assert.ok(got.escaped);
+    assert.deepEqual(got.portrait, [792, 1224]);
+    assert.ok(got.tabloid);
+    await context.close();
+  });
+
+  test('light colours for printing draw a dark theme\'s view in light colours and put the theme back', async () => {
+    const { page, context } = await samplePage();
+    const got = await page.evaluate(() => {
+      setTheme('dark');
+      const background = (svg) => /<rect x="[^"]+" y="[^"]+" width="[^"]+" height="[^"]+" fill="([^"]+)"\/>/.exec(svg.slice(svg.indexOf('</defs>')))[1];
+      const dark = getComputedStyle(document.body).getPropertyValue('--canvas-bg').trim();
+      const printed = background(diagramSvg(true));
+      const asShown = background(diagramSvg(false));
+      const after = getComputedStyle(document.body).getPropertyValue('--canvas-bg').trim();
+      setTheme('light');
+      const light = getComputedStyle(document.body).getPropertyValue('--canvas-bg').trim();
+      return { dark, printed, asShown, after, light, theme: state.theme };
+    });
+    assert.notEqual(got.dark, got.light);
+    assert.equal(got.printed, got.light);
+    assert.equal(got.asShown, got.dark);
+    assert.equal(got.after, got.dark);
+    await context.close();
+  });
+});
+
+describe('web page', () => {
+  test('is one file with the picture, the tables and escaped, masked texts that opens without errors', async () => {
+    const { page, context } = await samplePage();
+    await page.evaluate(async () => {
+      const view = currentView();
+      await apply({ op: 'add_element', kind: 'service', name: '</script><img src=x onerror="window.hacked=1">', view: view.id, x: 0, y: -300 });
+      await apply({ op: 'update_element', id: model().elements.at(-1).id, patch: { description: 'apikey: s3cr3t' } });
+    });
+    await page.evaluate(() => runCommand('export-html'));
+    const saved = await savedPath(page);
+    const html = readFileSync(saved, 'utf8');
+    assert.ok(html.startsWith('<!doctype html><html lang="en">'));
+    assert.ok(!html.includes('s3cr3t'));
+    assert.ok(!html.includes('<img src=x'));
+    const file = join(server.work, 'page.html');
+    writeFileSync(file, html);
+    const viewer = await browser.newContext();
+    const shown = await viewer.newPage();
+    const problems = [];
+    shown.on('console', (message) => message.type() === 'error' && problems.push(message.text()));
+    shown.on('pageerror', (error) => problems.push(String(error)));
+    await shown.goto(`file://${file}`);
+    const got = await shown.evaluate(() => ({
+      hacked: !!window.hacked,
+      svgWidth: document.querySelector('#d svg').style.width,
+      headings: [...document.querySelectorAll('h2')].map((heading) => heading.textContent),
+    }));
+    assert.equal(got.hacked, false);
+    assert.match(got.svgWidth, /px$/);
+    assert.match(got.headings[0], /^Elements \(\d+\)$/);
+    assert.match(got.headings[1], /^Relationships \(\d+\)$/);
+    assert.deepEqual(problems, []);
+    await viewer.close();
+    await context.close();
+  });
+});
+
+describe('export dialog', () => {
+  test('choosing no view says so and calls nothing', async () => {
+    const { page, context, traffic } = await samplePage();
+    await page.evaluate(() => runCommand('export-drawio'));
+    await page.locator('#dialog h3', { hasText: 'Export as draw.io (.drawio)' }).waitFor();
+    await page.check('#dialog input[value="choose"]');
+    for (const box of await page.locator('#dialog .export-views input').all()) await box.uncheck();
+    await page.click('#dialog [data-action="export"]');
+    await page.locator('#dialog .status-line', { hasText: 'Choose at least one view' }).waitFor();
+    assert.deepEqual(commandsOf(traffic), []);
+    await context.close();
+  });
+
+  test('a PowerPoint deck of two views: slides drawn, deck saved, the view and camera back as before', async () => {
+    const { page, context, traffic } = await samplePage();
+    const before = await page.evaluate(() => {
+      Object.assign(camera(), { x: 13, y: 17, k: 0.75, fresh: false });
+      applyCamera();
+      return { view: state.viewId, camera: { x: camera().x, y: camera().y, k: camera().k }, ids: model().views.slice(0, 2).map((view) => view.id), name: model().name };
+    });
+    await page.evaluate(() => runCommand('export-pptx'));
+    await page.check('#dialog input[value="choose"]');
+    for (const box of await page.locator('#dialog .export-views input').all()) {
+      const id = await box.getAttribute('value');
+      if (before.ids.includes(id)) await box.check();
+      else await box.uncheck();
+    }
+    await page.click('#dialog [data-action="export"]');
+    const saved = await savedPath(page);
+    const sent = traffic.find((entry) => entry.command === 'export_pptx');
+    assert.equal(sent.args.deck, before.name);
+    assert.equal(sent.args.fileName, before.name);
+    assert.equal(sent.args.slides.length, 2);
+    for (const slide of sent.args.slides) {
+      assert.ok(slide.png.startsWith('data:image/png;base64,'));
+      assert.ok(slide.width > 0 && slide.height > 0);
+    }
+    const listing = execFileSync('unzip', ['-Z1', saved], { encoding: 'utf8' }).trim().split('\n');
+    assert.equal(listing.length, 2 * 3 + 11);
+    const after = await page.evaluate(() => ({ view: state.viewId, camera: { x: camera().x, y: camera().y, k: camera().k }, exporting: !!state.exporting }));
+    assert.deepEqual(after, { view: before.view, camera: before.camera, exporting: false });
+    // A view deleted while the dialog was open is left out of the deck.
+    const slides = await page.evaluate(async (ids) => (await renderSlides(['view-deleted', ids[1]])).map((slide) => slide.title), before.ids);
+    assert.deepEqual(slides, [await page.evaluate((id) => model().views.find((view) => view.id === id).name, before.ids[1])]);
+    await context.close();
+  });
+});
+
+describe('presentation mode', () => {
+  test('steps through the views, stays at the ends, keeps keys from editing, and Escape puts everything back', async () => {
+    const { page, context, traffic } = await samplePage();
+    const start = await page.evaluate(() => {
+      switchView(model().views[1].id);
+      Object.assign(camera(), { x: 5, y: 6, k: 0.5, fresh: false });
+      return { view: state.viewId, count: model().views.length, names: model().views.map((view) => view.name) };
+    });
+    await page.keyboard.press('F5');
+    await page.locator('body.presenting').waitFor();
+    const caption = page.locator('.present-caption');
+    assert.equal(await caption.locator('.place').textContent(), `2 / ${start.count}`);
+    await page.keyboard.press('End');
+    await page.keyboard.press('ArrowRight');
+    assert.equal(await caption.locator('.place').textContent(), `${start.count} / ${start.count}`);
+    assert.equal(await caption.locator('b').textContent(), start.names.at(-1));
+    await page.keyboard.press('Home');
+    assert.equal(await caption.locator('b').textContent(), start.names[0]);
+    await page.evaluate(() => select({ type: 'element', id: currentView().nodes[0].element }));
+    await page.keyboard.press('Delete');
+    await page.keyboard.press('Escape');
+    await page.locator('body:not(.presenting)').waitFor();
+    const after = await page.evaluate(() => ({
+      view: state.viewId,
+      camera: { x: camera().x, y: camera().y, k: camera().k },
+      leftovers: document.querySelectorAll('.present-caption, .present-hint').length,
+    }));
+    assert.deepEqual(after, { view: start.view, camera: { x: 5, y: 6, k: 0.5 }, leftovers: 0 });
+    assert.deepEqual(commandsOf(traffic), []);
+    await context.close();
+  });
+
+  test('a model without views says so and stays in browsing; an unknown start view starts at the first', async () => {
+    const { page, context } = await samplePage();
+    const first = await page.evaluate(() => {
+      presentMode('view-that-is-gone');
+      return document.querySelector('.present-caption .place')?.textContent;
+    });
+    assert.match(first, /^1 \/ \d+$/);
+    await page.keyboard.press('Escape');
+    await page.evaluate(async () => {
+      setSnapshot(await invoke('new_model', {}), { resetView: true });
+      for (const view of [...model().views]) await apply({ op: 'delete_view', id: view.id });
+      presentMode();
+    });
+    await page.locator('#toast.show', { hasText: 'No views to present' }).waitFor();
+    assert.equal(await page.locator('body.presenting').count(), 0);
+    await context.close();
+  });
+});

@@ -1,0 +1,430 @@
+'use strict';
+
+// The pictures that leave the program: SVG of the open view, PNG, the share card, a
+// self-contained web page and PDF pages. Every picture starts from `svgOfCanvas`, so each is
+// cleaned of handles and tooltips, coloured like the current theme and masked the same way
+// (`redactSecrets`, the back end's own list); the back end only asks where to save and writes
+// the bytes.
+
+// The computed styles copied onto every exported element, so the picture keeps the theme's
+// look without the page's style sheets.
+const BAKED = Object.freeze(['fill', 'fill-opacity', 'stroke', 'stroke-width', 'stroke-dasharray', 'stroke-opacity', 'opacity', 'font-family', 'font-size', 'font-weight', 'font-style', 'letter-spacing']);
+
+// Page sizes in points, portrait, in the order the PDF dialog lists them.
+const PAPER = Object.freeze([
+  { id: 'tabloid', label: '11 × 17 in (Tabloid / Ledger)', width: 792, height: 1224 },
+  { id: 'a3', label: 'A3 (297 × 420 mm)', width: 841.89, height: 1190.55 },
+  { id: 'letter', label: 'Letter (8.5 × 11 in)', width: 612, height: 792 },
+  { id: 'a4', label: 'A4 (210 × 297 mm)', width: 595.28, height: 841.89 },
+]);
+
+const PDF_OPTIONS_KEY = 'quav-studio-pdf';
+const EXPORT_MARGIN = 32;
+const PNG_LONGEST_SIDE = 16000;
+const CARD_WIDTH = 1200;
+const CARD_HEIGHT = 630;
+const CARD_FONTS = '"DM Sans", system-ui, sans-serif';
+
+function escapeHtml(text) {
+  return String(text ?? '').replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;').replace(/'/g, '&#39;');
+}
+
+function xmlEscape(text) {
+  return String(text ?? '').replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;').replace(/'/g, '&apos;');
+}
+
+function bake(source, clone) {
+  const sources = [source, ...source.querySelectorAll('*')];
+  const clones = [clone, ...clone.querySelectorAll('*')];
+  sources.forEach((element, i) => {
+    const computed = getComputedStyle(element);
+    clones[i].setAttribute('style', BAKED.map((name) => `${name}:${computed.getPropertyValue(name)}`).join(';'));
+  });
+}
+
+function svgOfCanvas() {
+  const viewport = document.getElementById('viewport');
+  const box = viewport.getBBox();
+  const clone = viewport.cloneNode(true);
+  bake(viewport, clone);
+  clone.removeAttribute('transform');
+  for (const found of clone.querySelectorAll('.handle, .sel-ring, .edge-hit, title')) found.remove();
+  clone.querySelector('#layer-overlay')?.replaceChildren();
+  const walker = document.createTreeWalker(clone, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) node.nodeValue = redactSecrets(node.nodeValue);
+  const background = getComputedStyle(document.body).getPropertyValue('--canvas-bg').trim();
+  const x = box.x - EXPORT_MARGIN;
+  const y = box.y - EXPORT_MARGIN;
+  const w = box.width + 2 * EXPORT_MARGIN;
+  const h = box.height + 2 * EXPORT_MARGIN;
+  const serializer = new XMLSerializer();
+  const defs = document.querySelector('#canvas > defs');
+  return [
+    `<svg xmlns="http://www.w3.org/2000/svg" viewBox="${x} ${y} ${w} ${h}" width="${Math.ceil(w)}" height="${Math.ceil(h)}">`,
+    defs ? serializer.serializeToString(defs) : '',
+    `<rect x="${x}" y="${y}" width="${w}" height="${h}" fill="${xmlEscape(background)}"/>`,
+    serializer.serializeToString(clone),
+    typeof legendSvg === 'function' ? legendSvg(x + 8, y + 8) : '',
+    '</svg>',
+  ].join('');
+}
+
+// A large view draws only what is on screen; an export needs all of it at full detail, so it is
+// drawn whole for the export and drawn back afterwards.
+function buildSvg() {
+  if (state.exporting || !state.geometry || state.geometry.rects.size <= LARGE_VIEW) return svgOfCanvas();
+  state.exporting = true;
+  try {
+    renderCanvas();
+    return svgOfCanvas();
+  } finally {
+    state.exporting = false;
+    renderCanvas();
+  }
+}
+
+// The first width and height attributes standing next to each other: the root's own.
+function svgPixelSize(svg, fallback = { width: 1600, height: 1000 }) {
+  const found = /\swidth="(\d+)"\s+height="(\d+)"/.exec(svg);
+  return found ? { width: parseInt(found[1], 10), height: parseInt(found[2], 10) } : { ...fallback };
+}
+
+function viewImage() {
+  const svg = buildSvg();
+  const { width, height } = svgPixelSize(svg);
+  return new Promise((resolve, reject) => {
+    const image = new Image();
+    image.onload = () => resolve({ image, width, height });
+    image.onerror = () => reject(new Error('could not render the view'));
+    image.src = `data:image/svg+xml;base64,${utf8Base64(svg)}`;
+  });
+}
+
+async function renderPng(scale = 2) {
+  const { image, width, height } = await viewImage();
+  const k = Math.min(scale, PNG_LONGEST_SIDE / Math.max(width, height));
+  const bitmap = document.createElement('canvas');
+  bitmap.width = Math.ceil(width * k);
+  bitmap.height = Math.ceil(height * k);
+  bitmap.getContext('2d').drawImage(image, 0, 0, width * k, height * k);
+  return bitmap.toDataURL('image/png');
+}
+
+function fitCanvasText(context, text, width) {
+  if (context.measureText(text).width <= width) return text;
+  const characters = [...text];
+  while (characters.length > 1 && context.measureText(`${characters.join('')}…`).width > width) characters.pop();
+  return `${characters.join('').trimEnd()}…`;
+}
+
+function styleVariable(name, fallback) {
+  return getComputedStyle(document.body).getPropertyValue(name).trim() || fallback;
+}
+
+// The card's second line: what is highlighted on this view, else the change overlay, else the
+// model's name.
+function shareCardLine(view) {
+  const highlight = state.highlight && state.highlight.viewId === view.id ? state.highlight : null;
+  if (highlight) return document.getElementById('hl-text')?.textContent || highlight.text || '';
+  if (state.changeOverlay) {
+    const text = typeof changeChip === 'function' ? changeChip().text?.textContent : '';
+    if (text) return text;
+  }
+  return model()?.name || '';
+}
+
+async function renderShareCard() {
+  const view = currentView();
+  const { image, width, height } = await viewImage();
+  const card = document.createElement('canvas');
+  card.width = CARD_WIDTH;
+  card.height = CARD_HEIGHT;
+  const context = card.getContext('2d');
+  context.fillStyle = styleVariable('--panel-bg', '#ffffff');
+  context.fillRect(0, 0, CARD_WIDTH, CARD_HEIGHT);
+  context.fillStyle = styleVariable('--blue', '#2563eb');
+  context.fillRect(0, 0, 8, CARD_HEIGHT);
+
+  const textWidth = CARD_WIDTH - 96;
+  context.textAlign = 'left';
+  context.fillStyle = styleVariable('--text', '#111827');
+  context.font = `700 30px ${CARD_FONTS}`;
+  context.fillText(fitCanvasText(context, redactSecrets(view.name), textWidth), 40, 54);
+  context.fillStyle = styleVariable('--text-2', '#4b5563');
+  context.font = `400 17px ${CARD_FONTS}`;
+  context.fillText(fitCanvasText(context, redactSecrets(shareCardLine(view)), textWidth), 40, 84);
+
+  const area = { x: 32, y: 108, w: CARD_WIDTH - 64, h: CARD_HEIGHT - 108 - 52 };
+  context.fillStyle = styleVariable('--canvas-bg', '#f8fafc');
+  context.beginPath();
+  context.roundRect(area.x, area.y, area.w, area.h, 12);
+  context.fill();
+  const k = Math.min(area.w / width, area.h / height, 2);
+  context.drawImage(image, area.x + (area.w - width * k) / 2, area.y + (area.h - height * k) / 2, width * k, height * k);
+
+  context.fillStyle = styleVariable('--text-3', '#6b7280');
+  context.font = `500 13px ${CARD_FONTS}`;
+  const count = view.nodes.length;
+  const today = new Date().toISOString().slice(0, 10);
+  context.fillText(`${count} element${count === 1 ? '' : 's'} · ${today}`, 40, CARD_HEIGHT - 20);
+  context.textAlign = 'right';
+  context.fillText('Made with Ruvek', CARD_WIDTH - 40, CARD_HEIGHT - 20);
+  return card.toDataURL('image/png');
+}
+
+async function saveText(content, fileName, filterName, extension) {
+  const path = await call('save_text', { content, fileName, filterName, extension });
+  if (path) toast(`Saved ${path}`);
+  return path;
+}
+
+async function saveBinary(base64, fileName) {
+  const path = await call('save_binary', { base64, fileName, filterName: 'PNG image', extension: 'png' });
+  if (path) toast(`Saved ${path}`);
+  return path;
+}
+
+// The open view, or null after telling the user to open one.
+function viewToExport() {
+  const view = currentView();
+  if (!view) toast('Open a view first');
+  return view;
+}
+
+async function exportPicture(draw, fileName) {
+  let picture;
+  try {
+    picture = await draw();
+  } catch (error) {
+    toast(errorText(error), 'error');
+    return null;
+  }
+  // A failing save has shown its own toast already.
+  return saveBinary(picture, fileName).catch(() => null);
+}
+
+function exportPng() {
+  const view = viewToExport();
+  if (!view) return undefined;
+  return exportPicture(() => renderPng(2), `${view.name}.png`);
+}
+
+function exportShareCard() {
+  const view = viewToExport();
+  if (!view) return undefined;
+  return exportPicture(renderShareCard, `${view.name} (card).png`);
+}
+
+const HTML_PAGE_STYLE = [
+  'body{font:14px/1.5 system-ui,-apple-system,Segoe UI,sans-serif;color:#1f2433;background:#f4f5f9;margin:0}',
+  'header{padding:20px 28px;background:#fff;border-bottom:1px solid #e3e5ec}',
+  'h1{font-size:20px;margin:0}',
+  'main{padding:20px 28px;display:grid;gap:20px}',
+  '#d{background:#fff;border:1px solid #e3e5ec;border-radius:10px;overflow:auto;max-height:80vh}',
+  '#d svg{display:block;max-width:none}',
+  'table{border-collapse:collapse;width:100%;background:#fff}',
+  'td,th{border-bottom:1px solid #e3e5ec;padding:6px 10px;text-align:left;vertical-align:top}',
+  'th{font-size:12px;color:#5b6275}',
+  '.fields td{border:0;padding:1px 8px;font:12px monospace}',
+  '.zoom{margin:0 0 8px}',
+  'button{padding:4px 10px;border:1px solid #d0d4de;background:#fff;border-radius:6px;cursor:pointer}',
+].join('');
+
+// Sizes the diagram to its box and drives the zoom buttons; it reads nothing from the model.
+const HTML_PAGE_SCRIPT = [
+  "var box=document.getElementById('d'),svg=box.querySelector('svg'),w=parseFloat(svg.getAttribute('width'))||1600,k=1;",
+  'function size(){svg.style.width=w*k+"px";svg.style.height="auto"}',
+  'function fit(){k=Math.min(1,(box.clientWidth-2)/w);size()}',
+  "document.getElementById('zin').onclick=function(){k*=1.25;size()};",
+  "document.getElementById('zout').onclick=function(){k*=0.8;size()};",
+  "document.getElementById('zfit').onclick=fit;fit();",
+].join('');
+
+// Every text of the page leaves the program, so it is masked as the picture is, then escaped.
+function pageText(text) {
+  return escapeHtml(redactSecrets(text ?? ''));
+}
+
+function htmlPage(view, svg) {
+  const onView = new Set(view.nodes.map((node) => node.element));
+  const elements = model().elements.filter((element) => onView.has(element.id));
+  const shown = new Set(elements.map((element) => element.id));
+  const relationships = model().relationships.filter((rel) => shown.has(rel.source) && shown.has(rel.target));
+  const nameOf = (id) => elementById(id)?.name ?? id;
+  const elementRows = elements.map((element) => {
+    const columns = element.columns || [];
+    const fields = columns.length
+      ? `<details><summary>${columns.length} fields</summary><table class="fields">${columns.map((column) => `<tr><td>${pageText(column.name)}</td><td>${pageText(column.data_type)}</td><td>${pageText(column.key)}</td></tr>`).join('')}</table></details>`
+      : '';
+    return `<tr><td><b>${pageText(element.name)}</b></td><td>${pageText(kindOf(element.kind)?.label || element.kind)}</td><td>${pageText(element.technology)}</td><td>${pageText(element.description)}${fields}</td></tr>`;
+  });
+  const relationshipRows = relationships.map((rel) => `<tr><td>${pageText(nameOf(rel.source))}</td><td>${pageText(rel.label || relKindOf(rel.kind)?.verb || '')}</td><td>${pageText(nameOf(rel.target))}</td></tr>`);
+  return [
+    '<!doctype html><html lang="en"><head><meta charset="utf-8">',
+    '<meta name="viewport" content="width=device-width, initial-scale=1">',
+    `<title>${pageText(view.name)}</title><style>${HTML_PAGE_STYLE}</style></head><body>`,
+    `<header><h1>${pageText(view.name)}</h1><div>${pageText(model().name)} · ${pageText(viewpointLabel(view.viewpoint))} · exported ${escapeHtml(new Date().toLocaleString())}</div>`,
+    view.description ? `<p>${pageText(view.description)}</p>` : '',
+    '</header><main>',
+    `<section><div class="zoom"><button id="zin">Zoom in</button> <button id="zout">Zoom out</button> <button id="zfit">Fit</button></div><div id="d">${svg}</div></section>`,
+    `<section><h2>Elements (${elements.length})</h2><table><tr><th>Name</th><th>Kind</th><th>Technology</th><th>Description</th></tr>${elementRows.join('')}</table></section>`,
+    `<section><h2>Relationships (${relationships.length})</h2><table><tr><th>From</th><th></th><th>To</th></tr>${relationshipRows.join('')}</table></section>`,
+    `</main><script>${HTML_PAGE_SCRIPT}</script></body></html>`,
+  ].join('');
+}
+
+function exportHtml() {
+  const view = viewToExport();
+  if (!view) return undefined;
+  return saveText(htmlPage(view, buildSvg()), `${view.name}.html`, 'Web page', 'html');
+}
+
+// The open view in light colours when asked and a dark theme is on; the theme comes back after.
+function diagramSvg(light) {
+  const theme = typeof themeOf === 'function' ? themeOf(state.theme) : null;
+  if (!light || theme?.mode !== 'dark') return buildSvg();
+  const palette = state.palette || 'theme';
+  applyTheme(themeOf('light'), palette);
+  try {
+    renderCanvas();
+    return buildSvg();
+  } finally {
+    applyTheme(theme, palette);
+    renderCanvas();
+  }
+}
+
+function paperOf(id) {
+  return PAPER.find((paper) => paper.id === id) || PAPER[0];
+}
+
+function pdfPageSvg(svg, { paper = 'tabloid', orientation = 'auto', title = '', subtitle = '', note = '', titleBlock = true } = {}) {
+  const sheet = paperOf(paper);
+  const root = /<svg\b[^>]*>/.exec(svg)?.[0] || '<svg>';
+  const size = /viewBox="[^"]*"\s+width="([\d.]+)"\s+height="([\d.]+)"/.exec(root);
+  const diagram = size ? { width: parseFloat(size[1]), height: parseFloat(size[2]) } : { width: 1600, height: 1000 };
+  const landscape = orientation === 'landscape' || (orientation === 'auto' && diagram.width >= diagram.height);
+  const pageWidth = landscape ? sheet.height : sheet.width;
+  const pageHeight = landscape ? sheet.width : sheet.height;
+  const margin = 28;
+  const block = titleBlock ? 44 + 10 : 0;
+  const area = { x: margin, y: margin, w: pageWidth - 2 * margin, h: pageHeight - 2 * margin - block };
+  const viewBox = /\sviewBox="([^"]*)"/.exec(root)?.[1];
+  const placed = `<svg xmlns="http://www.w3.org/2000/svg"${viewBox !== undefined ? ` viewBox="${viewBox}"` : ''} x="${area.x}" y="${area.y}" width="${area.w}" height="${area.h}" preserveAspectRatio="xMidYMid meet">`;
+  const parts = [
+    `<svg xmlns="http://www.w3.org/2000/svg" width="${pageWidth}" height="${pageHeight}" viewBox="0 0 ${pageWidth} ${pageHeight}">`,
+    `<rect x="0" y="0" width="${pageWidth}" height="${pageHeight}" fill="#ffffff"/>`,
+    placed + svg.slice(svg.indexOf(root) + root.length),
+  ];
+  if (titleBlock) {
+    const base = pageHeight - margin - 44;
+    const right = pageWidth - margin;
+    const fonts = 'font-family="DM Sans, sans-serif"';
+    const paperName = sheet.label.split(' (')[0];
+    parts.push(
+      `<line x1="${margin}" y1="${base}" x2="${right}" y2="${base}" stroke="#9aa1ad" stroke-width="0.8"/>`,
+      `<text x="${margin}" y="${base + 19}" ${fonts} font-size="14px" font-weight="700" fill="#111827">${xmlEscape(title)}</text>`,
+      `<text x="${margin}" y="${base + 35}" ${fonts} font-size="10px" font-weight="500" fill="#4b5563">${xmlEscape(subtitle)}</text>`,
+      `<text x="${right}" y="${base + 19}" text-anchor="end" ${fonts} font-size="10px" font-weight="500" fill="#4b5563">${xmlEscape(note)}</text>`,
+      `<text x="${right}" y="${base + 35}" text-anchor="end" ${fonts} font-size="9px" fill="#6b7280">${xmlEscape(`${paperName} · ${landscape ? 'landscape' : 'portrait'} · Ruvek`)}</text>`,
+    );
+  }
+  parts.push('</svg>');
+  return parts.join('');
+}
+
+function rememberedPdfOptions() {
+  const defaults = { paper: 'tabloid', orientation: 'auto', titleBlock: true, light: true };
+  try {
+    const stored = JSON.parse(localStorage.getItem(PDF_OPTIONS_KEY) || 'null');
+    if (stored && typeof stored === 'object') return { ...defaults, ...stored };
+  } catch {
+    // Unreadable options are as good as none.
+  }
+  return defaults;
+}
+
+// A dialog's status line: the shell's own when it has one, else a plain line of the same look.
+function exportStatusLine() {
+  if (typeof statusLine === 'function') return statusLine();
+  const line = h('p', { class: 'status-line', role: 'status' });
+  line.set = (text, kind = '') => {
+    line.className = `status-line${kind ? ` ${kind}` : ''}`;
+    line.replaceChildren(...(kind === 'busy' && text ? [h('span', { class: 'spin', 'aria-hidden': 'true' })] : []), text || '');
+  };
+  return line;
+}
+
+// The save step of the export dialogs: busy while `save` runs; a path closes the dialog with
+// "Saved {}", a cancel clears the line, and a failure stays in the line, not in a toast.
+async function saveFromDialog(dialog, status, busyText, save) {
+  status.set(busyText, 'busy');
+  try {
+    const path = await save();
+    if (!path) {
+      status.set('');
+      return;
+    }
+    dialog.close();
+    toast(`Saved ${path}`);
+  } catch (error) {
+    status.set(errorText(error), 'err');
+  }
+}
+
+function selectField(options, value) {
+  const select = h('select', {}, options.map(([id, label]) => h('option', { value: id }, label)));
+  select.value = value;
+  return select;
+}
+
+function pdfDialog() {
+  const view = viewToExport();
+  if (!view) return;
+  const remembered = rememberedPdfOptions();
+  const paper = selectField(PAPER.map((entry) => [entry.id, entry.label]), paperOf(remembered.paper).id);
+  const orientation = selectField(
+    [
+      ['auto', 'Automatic (follows the diagram)'],
+      ['landscape', 'Landscape'],
+      ['portrait', 'Portrait'],
+    ],
+    remembered.orientation,
+  );
+  const light = h('input', { type: 'checkbox' });
+  light.checked = !!remembered.light;
+  const titleBlock = h('input', { type: 'checkbox' });
+  titleBlock.checked = !!remembered.titleBlock;
+  const title = h('input', { type: 'text', value: view.name });
+  const subtitle = h('input', { type: 'text', value: model()?.name || '' });
+  const note = h('input', { type: 'text', value: new Date().toLocaleDateString(undefined, { year: 'numeric', month: 'short', day: 'numeric' }), placeholder: 'date, revision, author…' });
+  const status = exportStatusLine();
+  const dialog = openDialog([
+    h('h3', {}, 'Export PDF'),
+    h('p', { class: 'hint' }, 'A vector PDF of this view, scaled to fit the page: sharp at any zoom, with real (selectable) text. Large architecture diagrams read best on 11 × 17 or A3.'),
+    field('Paper', paper),
+    field('Orientation', orientation),
+    h('label', { class: 'check' }, light, ' Light colours for printing (when a dark theme is on)'),
+    h('label', { class: 'check' }, titleBlock, ' Title block along the bottom'),
+    field('Title', title),
+    field('Subtitle', subtitle),
+    field('Right-hand note', note),
+    status,
+    dialogActions(
+      h('button', { type: 'button', class: 'btn', onclick: () => sharedDialog().close() }, 'Cancel'),
+      h('button', { type: 'button', class: 'btn primary', 'data-action': 'save-pdf', onclick: () => savePdf() }, 'Save PDF…'),
+    ),
+  ]);
+  async function savePdf() {
+    const options = { paper: paper.value, orientation: orientation.value, titleBlock: titleBlock.checked, light: light.checked };
+    try {
+      localStorage.setItem(PDF_OPTIONS_KEY, JSON.stringify(options));
+    } catch {
+      // The options are only not remembered.
+    }
+    await saveFromDialog(dialog, status, 'Making the PDF…', () => {
+      const page = pdfPageSvg(diagramSvg(options.light), { ...options, title: title.value, subtitle: subtitle.value, note: note.value });
+      return invoke('save_pdf', { svg: page, fileName: `${view.name}.pdf` });
+    });
+  }
+}
