@@ -7,6 +7,7 @@
 #include "core/vocabulary/technology_classifier.hpp"
 
 #include <map>
+#include <set>
 #include <unordered_map>
 
 namespace quav::core::schema {
@@ -204,7 +205,10 @@ std::expected<merge::ImportResult, std::string> read_mermaid_flowchart(std::stri
     };
     merge::ImportResult result;
     result.source = "mermaid";
+    std::set<std::string, std::less<>> groups;
     for (const auto& subgraph : chart.subgraphs) {
+        // A subgraph id given twice is one group, the first, as every id of one import is.
+        if (!groups.insert(subgraph.id).second) continue;
         auto element = model::new_element("mermaid:g:" + subgraph.id, ElementKind::group, subgraph.label);
         if (auto parent = chart.parents.find("g:" + subgraph.id); parent != chart.parents.end()) {
             element.parent = "mermaid:g:" + parent->second;
