@@ -80,18 +80,9 @@ Format detect_schema_format(std::string_view source) {
 }
 
 std::optional<std::string> resolve_table_name(const std::vector<SchemaTable>& tables, std::string_view name) {
-    const std::string wanted = base::to_lower(clean_ident(name));
-    for (const auto& table : tables) {
-        if (table_key(table) == wanted) return table_key(table);
-    }
-    for (const auto& table : tables) {
-        const std::string bare = base::to_lower(table.name);
-        if (bare == wanted || (wanted.size() > bare.size() && wanted.ends_with(bare) &&
-                               wanted[wanted.size() - bare.size() - 1] == '.')) {
-            return table_key(table);
-        }
-    }
-    return std::nullopt;
+    const SchemaTable* table = find_table(tables, clean_ident(name));
+    if (table == nullptr) return std::nullopt;
+    return table_key(*table);
 }
 
 bool tidy_reference(std::vector<SchemaTable>& tables, SchemaRef& ref) {

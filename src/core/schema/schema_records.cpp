@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <set>
+#include <utility>
 
 namespace quav::core::schema {
 
@@ -16,6 +17,10 @@ std::string table_key(const SchemaTable& table) {
 }
 
 SchemaTable* find_table(std::vector<SchemaTable>& tables, std::string_view name) {
+    return const_cast<SchemaTable*>(find_table(std::as_const(tables), name));
+}
+
+const SchemaTable* find_table(const std::vector<SchemaTable>& tables, std::string_view name) {
     const std::string wanted = base::to_lower(name);
     for (auto& table : tables) {
         if (table_key(table) == wanted) return &table;

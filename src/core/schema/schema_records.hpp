@@ -39,6 +39,7 @@ struct SchemaImport {
 [[nodiscard]] std::string table_key(const SchemaTable& table);
 
 // By table key first, then by bare name or a dotted suffix ("sales.dbo.orders" finds "orders").
+[[nodiscard]] const SchemaTable* find_table(const std::vector<SchemaTable>& tables, std::string_view name);
 [[nodiscard]] SchemaTable* find_table(std::vector<SchemaTable>& tables, std::string_view name);
 
 // Source "data-model", an empty scope. A second table of a key already built is dropped: the

@@ -1,0 +1,161 @@
+// Schema import beside npm's readers of the same texts: @dbml/core's parse of a DBML shop (and
+// the PostgreSQL DDL it exports from it, read back as SQL), and js-yaml's reading of the
+// OpenAPI and Swagger petstores (the JSON it makes, and the documents' own JSON copies, must
+// import exactly as the YAML does). The node scripts sit in tests/support/.
+#include "base/json/parse.hpp"
+#include "core/schema/schema_import.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace quav::core::schema {
+namespace {
+
+namespace fs = std::filesystem;
+using Set = std::set<std::string>;
+
+fs::path source_dir() {
+    if (const char* dir = std::getenv("QUAV_SOURCE_DIR")) return dir;
+#ifdef QUAV_FALLBACK_SOURCE_DIR
+    return QUAV_FALLBACK_SOURCE_DIR;
+#else
+    return ".";
+#endif
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The script's one line of JSON, or nothing when node or the package is missing.
+std::optional<base::json::Value> node_json(const std::string& script, const fs::path& input) {
+    const fs::path root = source_dir();
+    const std::string command = "node " + (root / "tests/support" / script).string() + " '" + input.string() + "' 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return std::nullopt;
+    std::string output;
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    if (::pclose(pipe) != 0) return std::nullopt;
+    auto value = base::json::parse(output);
+    if (!value) return std::nullopt;
+    return std::move(*value);
+}
+
+std::string lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+struct Shape {
+    Set columns;  // "schema.table.column"
+    Set keys;     // primary-key columns
+    Set not_null; // columns that refuse nulls
+    Set refs;     // "table.column>table.column"
+
+    friend bool operator==(const Shape&, const Shape&) = default;
+};
+
+Shape shape_of(const SchemaImport& import) {
+    Shape shape;
+    for (const auto& table : import.tables) {
+        const std::string key = table_key(table);
+        for (const auto& column : table.columns) {
+            const std::string id = key + "." + lower(column.name);
+            shape.columns.insert(id);
+            if (column.key == "pk") shape.keys.insert(id);
+            if (!column.nullable) shape.not_null.insert(id);
+        }
+    }
+    for (const auto& ref : import.refs) {
+        for (std::size_t i = 0; i < ref.from_columns.size() && i < ref.to_columns.size(); ++i) {
+            shape.refs.insert(ref.from_table + "." + lower(ref.from_columns[i]) + ">" + ref.to_table + "." + lower(ref.to_columns[i]));
+        }
+    }
+    return shape;
+}
+
+// A one-to-one reference has no many side: its two ends in either order are the same line.
+Set unordered(const Set& refs) {
+    Set out;
+    for (const auto& ref : refs) {
+        const auto arrow = ref.find('>');
+        const std::string a = ref.substr(0, arrow);
+        const std::string b = ref.substr(arrow + 1);
+        out.insert(a < b ? a + "|" + b : b + "|" + a);
+    }
+    return out;
+}
+
+TEST(SchemaImportNpm, DbmlAgreesWithDbmlCoreAndItsPostgresExportReadsBackTheSame) {
+    const fs::path file = source_dir() / "tests/fixtures/schema/shop.dbml";
+    auto oracle = node_json("dbml_oracle.mjs", file);
+    if (!oracle) GTEST_SKIP() << "node or @dbml/core is missing (scripts/setup installs them)";
+    Shape expected;
+    for (const auto& table : (*oracle)["tables"]) {
+        const std::string schema = table["schema"].get<std::string>();
+        const std::string key = lower((schema.empty() ? "" : schema + ".") + table["name"].get<std::string>());
+        for (const auto& column : table["columns"]) {
+            const std::string id = key + "." + lower(column["name"].get<std::string>());
+            expected.columns.insert(id);
+            if (column["pk"].get<bool>()) expected.keys.insert(id);
+            if (column["not_null"].get<bool>()) expected.not_null.insert(id);
+        }
+    }
+    for (const auto& ref : (*oracle)["refs"]) expected.refs.insert(lower(ref.get<std::string>()));
+    ASSERT_GE(expected.refs.size(), 5u);
+
+    auto ours = read_schema(read_file(file), Format::dbml);
+    ASSERT_TRUE(ours) << ours.error();
+    EXPECT_EQ(shape_of(*ours), expected);
+
+    const std::string exported = (*oracle)["postgres"].get<std::string>();
+    ASSERT_EQ(detect_schema_format(exported), Format::sql);
+    auto read_back = read_schema(exported, Format::automatic);
+    ASSERT_TRUE(read_back) << read_back.error();
+    Shape back = shape_of(*read_back);
+    EXPECT_EQ(back.columns, expected.columns);
+    EXPECT_EQ(back.keys, expected.keys);
+    EXPECT_EQ(back.not_null, expected.not_null);
+    EXPECT_EQ(unordered(back.refs), unordered(expected.refs));
+}
+
+TEST(SchemaImportNpm, PetstoreYamlImportsAsItsJsonDoes) {
+    const fs::path examples = source_dir() / "node_modules/@readme/oas-examples";
+    if (!fs::exists(examples)) GTEST_SKIP() << "@readme/oas-examples is missing (scripts/setup installs it)";
+    for (const char* version : {"2.0", "3.0"}) {
+        const fs::path yaml_file = examples / version / "yaml/petstore.yaml";
+        const fs::path json_file = examples / version / "json/petstore.json";
+        auto oracle = node_json("oas_oracle.mjs", yaml_file);
+        ASSERT_TRUE(oracle) << "js-yaml could not read " << yaml_file;
+        const std::string yaml = read_file(yaml_file);
+        ASSERT_EQ(detect_schema_format(yaml), Format::yaml) << version;
+        auto from_yaml = import_schema_text(yaml, Format::automatic, "Petstore");
+        auto from_js_yaml = import_schema_text((*oracle)["json"].get<std::string>(), Format::automatic, "Petstore");
+        auto from_json = import_schema_text(read_file(json_file), Format::automatic, "Petstore");
+        ASSERT_TRUE(from_yaml && from_js_yaml && from_json) << version;
+        EXPECT_EQ(*from_yaml, *from_js_yaml) << version;
+        EXPECT_EQ(*from_yaml, *from_json) << version;
+        std::vector<std::string> names;
+        for (const auto& element : from_yaml->elements) names.push_back(element.name);
+        std::vector<std::string> expected;
+        for (const auto& name : (*oracle)["names"]) expected.push_back(name.get<std::string>());
+        EXPECT_EQ(names, expected) << version;
+        EXPECT_FALSE(from_yaml->relationships.empty()) << version;
+    }
+}
+
+} // namespace
+} // namespace quav::core::schema
