@@ -64,8 +64,6 @@ struct Shape {
     Set keys;     // primary-key columns
     Set not_null; // columns that refuse nulls
     Set refs;     // "table.column>table.column"
-
-    friend bool operator==(const Shape&, const Shape&) = default;
 };
 
 Shape shape_of(const SchemaImport& import) {
@@ -119,7 +117,11 @@ TEST(SchemaImportNpm, DbmlAgreesWithDbmlCoreAndItsPostgresExportReadsBackTheSame
 
     auto ours = read_schema(read_file(file), Format::dbml);
     ASSERT_TRUE(ours) << ours.error();
-    EXPECT_EQ(shape_of(*ours), expected);
+    const Shape read = shape_of(*ours);
+    EXPECT_EQ(read.columns, expected.columns);
+    EXPECT_EQ(read.keys, expected.keys);
+    EXPECT_EQ(read.not_null, expected.not_null);
+    EXPECT_EQ(read.refs, expected.refs);
 
     const std::string exported = (*oracle)["postgres"].get<std::string>();
     ASSERT_EQ(detect_schema_format(exported), Format::sql);

@@ -8,7 +8,8 @@ namespace quav::core::schema {
 namespace {
 
 // A table name: dotted parts, each a word or a quoted name that may hold blanks.
-#define QUAV_DBML_TABLE R"((?:"[^"\n]+"|`[^`\n]+`|\w+)(?:\.(?:"[^"\n]+"|`[^`\n]+`|\w+))*?)"
+// Greedy, so that the table takes every dotted part but the last and the column the last one.
+#define QUAV_DBML_TABLE R"((?:"[^"\n]+"|`[^`\n]+`|\w+)(?:\.(?:"[^"\n]+"|`[^`\n]+`|\w+))*)"
 #define QUAV_DBML_COLUMN R"((?:"[^"\n]+"|`[^`\n]+`|\w+))"
 
 struct DbmlPatterns {

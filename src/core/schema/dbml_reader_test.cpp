@@ -63,6 +63,17 @@ Ref fk_block {
                                            "employees(manager_id,)>employees(id,)n:1", "a(x,)>b(y,)n:1"}));
 }
 
+TEST(DbmlReader, QualifiedTargetsKeepEveryPartButTheColumn) {
+    const auto import = read_dbml(R"(Table sales.lines {
+  order_id int [ref: > sales.orders.id]
+}
+Ref: sales.lines.sku > stock.items.sku
+Ref named: sales.lines.(a, b) > stock."stock items".(x, y)
+)");
+    EXPECT_EQ(describe_refs(import), List({"sales.lines(order_id,)>sales.orders(id,)n:1", "sales.lines(sku,)>stock.items(sku,)n:1",
+                                           "sales.lines(a,b,)>stock.stock items(x,y,)n:1"}));
+}
+
 TEST(DbmlReader, KeywordsInAnyCaseAndQuotedNamesWithBlanks) {
     const auto import = read_dbml(R"(TABLE "order items" {
   "line id" int [PK]
