@@ -85,34 +85,38 @@ std::optional<std::string> resolve_table_name(const std::vector<SchemaTable>& ta
     return table_key(*table);
 }
 
-bool tidy_reference(std::vector<SchemaTable>& tables, SchemaRef& ref) {
-    auto from = resolve_table_name(tables, ref.from_table);
-    auto to = resolve_table_name(tables, ref.to_table);
+namespace {
+
+bool tidy_reference(std::vector<SchemaTable>& tables, const TableIndex& index, SchemaRef& ref) {
+    const auto from = index.find(clean_ident(ref.from_table));
+    const auto to = index.find(clean_ident(ref.to_table));
     if (!from || !to) return false;
-    ref.from_table = std::move(*from);
-    ref.to_table = std::move(*to);
+    ref.from_table = table_key(tables[*from]);
+    ref.to_table = table_key(tables[*to]);
     if (ref.to_columns.empty()) {
-        if (const SchemaTable* target = find_table(tables, ref.to_table)) {
-            for (const auto& column : target->columns) {
-                if (column.key != "pk") continue;
-                ref.to_columns = {column.name};
-                break;
-            }
+        for (const auto& column : tables[*to].columns) {
+            if (column.key != "pk") continue;
+            ref.to_columns = {column.name};
+            break;
         }
     }
-    if (SchemaTable* source = find_table(tables, ref.from_table)) {
-        for (auto& column : source->columns) {
-            if (!column.key.empty()) continue;
-            for (const auto& name : ref.from_columns) {
-                if (same_column_name(column.name, name)) {
-                    column.key = "fk";
-                    break;
-                }
+    for (auto& column : tables[*from].columns) {
+        if (!column.key.empty()) continue;
+        for (const auto& name : ref.from_columns) {
+            if (same_column_name(column.name, name)) {
+                column.key = "fk";
+                break;
             }
         }
     }
     if (ref.cardinality.empty()) ref.cardinality = "n:1";
     return true;
+}
+
+} // namespace
+
+bool tidy_reference(std::vector<SchemaTable>& tables, SchemaRef& ref) {
+    return tidy_reference(tables, TableIndex(tables), ref);
 }
 
 std::expected<SchemaImport, std::string> read_schema(std::string_view source, Format format) {
@@ -150,8 +154,9 @@ std::expected<SchemaImport, std::string> read_schema(std::string_view source, Fo
         break;
     }
     std::vector<SchemaRef> kept;
+    const TableIndex index(result.tables);
     for (auto& ref : result.refs) {
-        if (tidy_reference(result.tables, ref)) kept.push_back(std::move(ref));
+        if (tidy_reference(result.tables, index, ref)) kept.push_back(std::move(ref));
     }
     result.refs = std::move(kept);
     if (result.tables.empty()) return std::unexpected(fmt_no_tables(format));

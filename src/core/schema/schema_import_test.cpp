@@ -114,6 +114,23 @@ TEST(SchemaImport, TidyingResolvesNamesFillsKeysAndDropsStrangers) {
     EXPECT_FALSE(tidy_reference(tables, stranger));
 }
 
+TEST(SchemaImport, TheTableIndexAnswersAsFindTableDoes) {
+    std::vector<SchemaTable> tables(5);
+    tables[0] = {.schema = "dbo", .name = "orders", .description = "", .columns = {}};
+    tables[1] = {.schema = "", .name = "Orders", .description = "", .columns = {}};
+    tables[2] = {.schema = "sales", .name = "Items", .description = "", .columns = {}};
+    tables[3] = {.schema = "", .name = "items", .description = "", .columns = {}};
+    tables[4] = {.schema = "x", .name = "a.b", .description = "", .columns = {}};
+    const TableIndex index(tables);
+    for (const char* name : {"dbo.Orders", "orders", "sales.dbo.orders", "xorders", "ITEMS", "other.items", "sales.items",
+                             "w.a.b", "a.b", "b", "", "."}) {
+        const SchemaTable* found = find_table(tables, name);
+        const auto position = index.find(name);
+        ASSERT_EQ(found != nullptr, position.has_value()) << name;
+        if (found != nullptr) EXPECT_EQ(found, &tables[*position]) << name;
+    }
+}
+
 TEST(SchemaImport, BuildGivesSchemaAndTableElementsReferencesAndOneView) {
     SchemaImport import;
     import.tables.resize(4);

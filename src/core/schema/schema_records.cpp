@@ -35,6 +35,30 @@ const SchemaTable* find_table(const std::vector<SchemaTable>& tables, std::strin
     return nullptr;
 }
 
+TableIndex::TableIndex(const std::vector<SchemaTable>& tables) {
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+        keys_.try_emplace(table_key(tables[i]), i);
+        bare_names_.try_emplace(base::to_lower(tables[i].name), i);
+    }
+}
+
+std::optional<std::size_t> TableIndex::find(std::string_view name) const {
+    const std::string wanted = base::to_lower(name);
+    if (auto found = keys_.find(wanted); found != keys_.end()) return found->second;
+    // The first table in order whose bare name is the whole name or follows one of its dots.
+    std::optional<std::size_t> first;
+    auto consider = [&](const std::string& candidate) {
+        if (auto found = bare_names_.find(candidate); found != bare_names_.end() && (!first || found->second < *first)) {
+            first = found->second;
+        }
+    };
+    consider(wanted);
+    for (std::size_t dot = wanted.find('.'); dot != std::string::npos; dot = wanted.find('.', dot + 1)) {
+        consider(wanted.substr(dot + 1));
+    }
+    return first;
+}
+
 bool same_column_name(std::string_view a, std::string_view b) {
     return a.size() == b.size() && base::ascii_lower(a) == base::ascii_lower(b);
 }

@@ -8,7 +8,9 @@
 #include "core/merge/import_result.hpp"
 #include "core/model/column.hpp"
 
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -41,6 +43,19 @@ struct SchemaImport {
 // By table key first, then by bare name or a dotted suffix ("sales.dbo.orders" finds "orders").
 [[nodiscard]] const SchemaTable* find_table(const std::vector<SchemaTable>& tables, std::string_view name);
 [[nodiscard]] SchemaTable* find_table(std::vector<SchemaTable>& tables, std::string_view name);
+
+// find_table's answer for many names over tables that no longer change: keys and bare names
+// hashed once, so that resolving every reference of 10,000 tables is not 10,000 scans.
+class TableIndex {
+public:
+    explicit TableIndex(const std::vector<SchemaTable>& tables);
+    // The position find_table would answer, or none.
+    [[nodiscard]] std::optional<std::size_t> find(std::string_view name) const;
+
+private:
+    std::unordered_map<std::string, std::size_t> keys_;
+    std::unordered_map<std::string, std::size_t> bare_names_;
+};
 
 // Source "data-model", an empty scope. A second table of a key already built is dropped: the
 // first one read wins, as everywhere within one import.

@@ -350,7 +350,7 @@ void read_create_table(std::string_view text, const base::RegexMatch& match, Sch
 }
 
 // Every constraint that one ALTER TABLE adds, comma after comma.
-void read_alter_table(std::string_view text, const base::RegexMatch& match, SchemaImport& result) {
+void read_alter_table(std::string_view text, const base::RegexMatch& match, const TableIndex& index, SchemaImport& result) {
     const auto& p = patterns();
     const std::size_t from = match.start + match.groups[0]->size();
     std::string_view clauses = text.substr(from, statement_end(text, from) - from);
@@ -369,7 +369,7 @@ void read_alter_table(std::string_view text, const base::RegexMatch& match, Sche
             result.refs.push_back(std::move(*finds.foreign_key));
         }
         if (finds.primary_key) {
-            if (auto* table = find_table(result.tables, table_name)) mark_primary_key(*table, *finds.primary_key, false);
+            if (auto found = index.find(table_name)) mark_primary_key(result.tables[*found], *finds.primary_key, false);
         }
     }
 }
@@ -383,7 +383,9 @@ SchemaImport read_sql_ddl(std::string_view text) {
     blank_routine_bodies(script);
     SchemaImport result;
     p.create_table.for_each_match(script, [&](const base::RegexMatch& match) { read_create_table(script, match, result); });
-    p.alter_head.for_each_match(script, [&](const base::RegexMatch& match) { read_alter_table(script, match, result); });
+    // Every table is read by now, and the ALTER statements only change columns: one index serves.
+    const TableIndex index(result.tables);
+    p.alter_head.for_each_match(script, [&](const base::RegexMatch& match) { read_alter_table(script, match, index, result); });
     return result;
 }
 
