@@ -232,7 +232,9 @@ bool looks_like_column(const Value& value) {
                member(value, "dataType") != nullptr;
     }
     if (!value.is_string()) return false;
-    auto word = patterns().first_word.first_match(value.get<std::string>());
+    // The match points into the text: the text must outlive it.
+    const std::string& text = value.get_ref<const std::string&>();
+    auto word = patterns().first_word.first_match(text);
     return word && type_words().contains(base::ascii_lower(*word->group(1)));
 }
 
