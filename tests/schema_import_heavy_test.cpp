@@ -61,8 +61,10 @@ std::optional<base::json::Value> oracle(const fs::path& example) {
     std::size_t n = 0;
     while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
     ::pclose(pipe);
-    const auto line_end = output.rfind('\n', output.size() - (output.empty() ? 0 : 1));
-    auto value = base::json::parse(line_end == std::string::npos ? output : output.substr(line_end + 1));
+    // The report is the last line; an example may print before it.
+    while (!output.empty() && output.back() == '\n') output.pop_back();
+    const auto line_start = output.rfind('\n');
+    auto value = base::json::parse(line_start == std::string::npos ? output : output.substr(line_start + 1));
     if (!value || !value->is_object() || value->contains("error")) return std::nullopt;
     return std::move(*value);
 }

@@ -42,6 +42,7 @@ for metadata in seen:
         for name, dialect in dialects.items():
             try:
                 ddl[name].append(str(CreateTable(table).compile(dialect=dialect)).strip() + ";")
-            except Exception as error:  # a type a dialect cannot write
-                ddl[name].append(f"-- {error!r}")
-print(json.dumps({"tables": tables, "ddl": {name: "\n".join(texts) for name, texts in ddl.items()}}))
+            except Exception:  # a type the dialect cannot write: no DDL of that dialect
+                ddl[name].append(None)
+print(json.dumps({"tables": tables,
+                  "ddl": {name: "\n".join(texts) for name, texts in ddl.items() if None not in texts}}))
