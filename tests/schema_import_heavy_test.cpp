@@ -9,6 +9,7 @@
 // (QUAV_HEAVY_CHECKS=1), never in the default run.
 #include "base/json/parse.hpp"
 #include "core/schema/schema_import.hpp"
+#include "support/schema_checks.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -26,41 +27,20 @@ namespace {
 
 namespace fs = std::filesystem;
 using Set = std::set<std::string>;
+using checks::lower;
+using checks::read_file;
+using checks::source_dir;
 
 constexpr const char* kExamples = "/usr/share/doc/python-sqlalchemy-doc/examples";
 
-fs::path source_dir() {
-    if (const char* dir = std::getenv("QUAV_SOURCE_DIR")) return dir;
-#ifdef QUAV_FALLBACK_SOURCE_DIR
-    return QUAV_FALLBACK_SOURCE_DIR;
-#else
-    return ".";
-#endif
-}
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
-std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 std::optional<base::json::Value> oracle(const fs::path& example) {
     const std::string command = "cd '" + example.parent_path().string() + "' && timeout 60 /usr/bin/python3 '" +
                                 (source_dir() / "tests/support/sqlalchemy_oracle.py").string() + "' '" +
                                 example.string() + "' 2>/dev/null </dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return std::nullopt;
-    std::string output;
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    ::pclose(pipe);
+    std::string output = checks::run_command(command).second;
     // The report is the last line; an example may print before it.
     while (!output.empty() && output.back() == '\n') output.pop_back();
     const auto line_start = output.rfind('\n');

@@ -4,6 +4,7 @@
 // import exactly as the YAML does). The node scripts sit in tests/support/.
 #include "base/json/parse.hpp"
 #include "core/schema/schema_import.hpp"
+#include "support/schema_checks.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -21,43 +22,23 @@ namespace {
 
 namespace fs = std::filesystem;
 using Set = std::set<std::string>;
+using checks::lower;
+using checks::read_file;
+using checks::source_dir;
 
-fs::path source_dir() {
-    if (const char* dir = std::getenv("QUAV_SOURCE_DIR")) return dir;
-#ifdef QUAV_FALLBACK_SOURCE_DIR
-    return QUAV_FALLBACK_SOURCE_DIR;
-#else
-    return ".";
-#endif
-}
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The script's one line of JSON, or nothing when node or the package is missing.
 std::optional<base::json::Value> node_json(const std::string& script, const fs::path& input) {
     const fs::path root = source_dir();
     const std::string command = "node " + (root / "tests/support" / script).string() + " '" + input.string() + "' 2>/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return std::nullopt;
-    std::string output;
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    if (::pclose(pipe) != 0) return std::nullopt;
+    auto [ok, output] = checks::run_command(command);
+    if (!ok) return std::nullopt;
     auto value = base::json::parse(output);
     if (!value) return std::nullopt;
     return std::move(*value);
 }
 
-std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 struct Shape {
     Set columns;  // "schema.table.column"

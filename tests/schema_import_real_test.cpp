@@ -7,6 +7,7 @@
 // the foreign keys they declare.
 #include "core/schema/schema_import.hpp"
 #include "support/database_server.hpp"
+#include "support/schema_checks.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using Set = std::set<std::string>;
+using checks::lower;
+using checks::read_file;
+
+std::pair<bool, std::string> run(const std::string& command) {
+    return checks::run_command("bash -c '" + command + "' 2>&1 </dev/null");
+}
 
 struct Catalogue {
     Set tables;
@@ -32,28 +39,8 @@ struct Catalogue {
     friend bool operator==(const Catalogue&, const Catalogue&) = default;
 };
 
-std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
-std::pair<bool, std::string> run(const std::string& command) {
-    std::string output;
-    FILE* pipe = ::popen(("bash -c '" + command + "' 2>&1 </dev/null").c_str(), "r");
-    if (pipe == nullptr) return {false, {}};
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    return {WIFEXITED(status) && WEXITSTATUS(status) == 0, output};
-}
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // What an import read, in the catalogue's terms (names lower-cased, schemas dropped).
 Catalogue catalogue_of(const SchemaImport& import) {
