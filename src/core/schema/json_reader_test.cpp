@@ -109,6 +109,11 @@ TEST(YamlValue, ReadsOneDocumentByTheCoreSchema) {
     EXPECT_EQ((*value)["h"][1], "two");
     EXPECT_TRUE(parse_yaml_value("")->is_null());
     EXPECT_FALSE(parse_yaml_value("a: 1\n---\nb: 2\n"));
+    EXPECT_FALSE(parse_yaml_value("a: 1\n...\nb: 2\n"));
+    EXPECT_TRUE(parse_yaml_value("%YAML 1.2\n---\na: 1\n...\n"));
+    EXPECT_TRUE(parse_yaml_value("# notes\n--- \na: '---'\n"));
+    // yaml-cpp's reader of several documents never returned on these (a hang, not a failure).
+    for (const char* text : {",", ", a", "x\n,"}) EXPECT_TRUE(parse_yaml_value(text).has_value()) << text;
     EXPECT_FALSE(parse_yaml_value("a: [1, 2\n"));
 }
 

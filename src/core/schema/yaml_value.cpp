@@ -144,6 +144,39 @@ bool convert(const YAML::Node& node, Value& out, std::size_t depth, Expansion& e
     return true;
 }
 
+bool marker_line(std::string_view line, std::string_view marker) {
+    return line.starts_with(marker) && (line.size() == 3 || line[3] == ' ' || line[3] == '\t' || line[3] == '\r');
+}
+
+// Content after a "---" that follows content, or after a "..." end marker.
+bool has_second_document(std::string_view text) {
+    bool started = false;
+    bool ended = false;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        auto end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        if (marker_line(line, "---")) {
+            if (started) return true;
+            started = true;
+            ended = false;
+            continue;
+        }
+        if (marker_line(line, "...")) {
+            ended = true;
+            continue;
+        }
+        const auto first = line.find_first_not_of(" \t\r");
+        if (first == std::string_view::npos || line[first] == '#') continue;
+        if (line[first] == '%' && !started) continue;
+        if (ended) return true;
+        started = true;
+    }
+    return false;
+}
+
 std::string yaml_fault(const YAML::Exception& fault) {
     std::string text = fault.what();
     if (text.starts_with("yaml-cpp: ")) text.erase(0, 10);
@@ -153,21 +186,23 @@ std::string yaml_fault(const YAML::Exception& fault) {
 } // namespace
 
 std::expected<Value, std::string> parse_yaml_value(std::string_view text) {
-    std::vector<YAML::Node> documents;
+    // yaml-cpp's LoadAll never returns on some texts (a lone ","): its parser hands out empty
+    // documents without moving on. So a second document is found by its markers here, and
+    // yaml-cpp reads the one document.
+    if (has_second_document(text)) return std::unexpected(std::string("more than one document"));
+    YAML::Node document;
     try {
-        documents = YAML::LoadAll(std::string(text));
+        document = YAML::Load(std::string(text));
     } catch (const YAML::Exception& fault) {
         return std::unexpected(yaml_fault(fault));
     } catch (const std::exception& fault) {
         return std::unexpected(std::string(fault.what()));
     }
-    if (documents.size() > 1) return std::unexpected(std::string("more than one document"));
-    if (documents.empty()) return Value(nullptr);
     // Every byte of text can make about one node; what aliases add beyond that is held small.
     Expansion expansion{.budget = std::min<std::size_t>(text.size() + 100'000, 20'000'000), .fault = {}};
     Value value;
     try {
-        if (!convert(documents.front(), value, 0, expansion)) return std::unexpected(expansion.fault);
+        if (!convert(document, value, 0, expansion)) return std::unexpected(expansion.fault);
     } catch (const YAML::Exception& fault) {
         return std::unexpected(yaml_fault(fault));
     }
