@@ -49,35 +49,7 @@ std::optional<base::json::Value> oracle(const fs::path& example) {
     return std::move(*value);
 }
 
-struct Shape {
-    Set tables;
-    Set columns;
-    Set keys;
-    Set not_null;
-    Set foreign;
-};
-
-Shape shape_of(const SchemaImport& import) {
-    Shape shape;
-    for (const auto& table : import.tables) {
-        const std::string name = lower(table.name);
-        shape.tables.insert(name);
-        for (const auto& column : table.columns) {
-            const std::string id = name + "." + lower(column.name);
-            shape.columns.insert(id);
-            if (column.key == "pk") shape.keys.insert(id);
-            if (!column.nullable) shape.not_null.insert(id);
-        }
-    }
-    auto bare = [](const std::string& key) { return key.substr(key.rfind('.') + 1); };
-    for (const auto& ref : import.refs) {
-        for (std::size_t i = 0; i < ref.from_columns.size() && i < ref.to_columns.size(); ++i) {
-            shape.foreign.insert(bare(ref.from_table) + "." + lower(ref.from_columns[i]) + ">" + bare(ref.to_table) + "." +
-                                 lower(ref.to_columns[i]));
-        }
-    }
-    return shape;
-}
+using Shape = checks::SchemaShape;
 
 Shape shape_of(const base::json::Value& oracle) {
     Shape shape;
@@ -118,7 +90,7 @@ TEST(SchemaImportHeavy, SqlAlchemyExamplesInFourDialectsAndAsPython) {
         for (const auto& [dialect, ddl] : (*found)["ddl"].items()) {
             auto read = read_schema(ddl.get<std::string>(), Format::sql);
             ASSERT_TRUE(read) << entry.path() << " " << dialect << ": " << read.error();
-            const Shape got = shape_of(*read);
+            const Shape got = checks::shape_of(*read, checks::TableNames::bare);
             const std::string where = entry.path().string() + " as " + dialect;
             EXPECT_EQ(got.tables, expected.tables) << where;
             EXPECT_EQ(got.columns, expected.columns) << where;
@@ -128,7 +100,7 @@ TEST(SchemaImportHeavy, SqlAlchemyExamplesInFourDialectsAndAsPython) {
         }
         auto python = read_schema(read_file(entry.path()), Format::python);
         if (!python) continue;
-        const Shape got = shape_of(*python);
+        const Shape got = checks::shape_of(*python, checks::TableNames::bare);
         // A class the reader takes for a model but SQLAlchemy maps to no table (a mixin, a plain
         // data class) is a fair difference; a mapped table must agree where the reader read it.
         for (const auto& table : got.tables) {

@@ -40,31 +40,7 @@ std::optional<base::json::Value> node_json(const std::string& script, const fs::
 }
 
 
-struct Shape {
-    Set columns;  // "schema.table.column"
-    Set keys;     // primary-key columns
-    Set not_null; // columns that refuse nulls
-    Set refs;     // "table.column>table.column"
-};
-
-Shape shape_of(const SchemaImport& import) {
-    Shape shape;
-    for (const auto& table : import.tables) {
-        const std::string key = table_key(table);
-        for (const auto& column : table.columns) {
-            const std::string id = key + "." + lower(column.name);
-            shape.columns.insert(id);
-            if (column.key == "pk") shape.keys.insert(id);
-            if (!column.nullable) shape.not_null.insert(id);
-        }
-    }
-    for (const auto& ref : import.refs) {
-        for (std::size_t i = 0; i < ref.from_columns.size() && i < ref.to_columns.size(); ++i) {
-            shape.refs.insert(ref.from_table + "." + lower(ref.from_columns[i]) + ">" + ref.to_table + "." + lower(ref.to_columns[i]));
-        }
-    }
-    return shape;
-}
+using Shape = checks::SchemaShape;
 
 // A one-to-one reference has no many side: its two ends in either order are the same line.
 Set unordered(const Set& refs) {
@@ -93,26 +69,26 @@ TEST(SchemaImportNpm, DbmlAgreesWithDbmlCoreAndItsPostgresExportReadsBackTheSame
             if (column["not_null"].get<bool>()) expected.not_null.insert(id);
         }
     }
-    for (const auto& ref : (*oracle)["refs"]) expected.refs.insert(lower(ref.get<std::string>()));
-    ASSERT_GE(expected.refs.size(), 5u);
+    for (const auto& ref : (*oracle)["refs"]) expected.foreign.insert(lower(ref.get<std::string>()));
+    ASSERT_GE(expected.foreign.size(), 5u);
 
     auto ours = read_schema(read_file(file), Format::dbml);
     ASSERT_TRUE(ours) << ours.error();
-    const Shape read = shape_of(*ours);
+    const Shape read = checks::shape_of(*ours, checks::TableNames::keyed);
     EXPECT_EQ(read.columns, expected.columns);
     EXPECT_EQ(read.keys, expected.keys);
     EXPECT_EQ(read.not_null, expected.not_null);
-    EXPECT_EQ(read.refs, expected.refs);
+    EXPECT_EQ(read.foreign, expected.foreign);
 
     const std::string exported = (*oracle)["postgres"].get<std::string>();
     ASSERT_EQ(detect_schema_format(exported), Format::sql);
     auto read_back = read_schema(exported, Format::automatic);
     ASSERT_TRUE(read_back) << read_back.error();
-    Shape back = shape_of(*read_back);
+    Shape back = checks::shape_of(*read_back, checks::TableNames::keyed);
     EXPECT_EQ(back.columns, expected.columns);
     EXPECT_EQ(back.keys, expected.keys);
     EXPECT_EQ(back.not_null, expected.not_null);
-    EXPECT_EQ(unordered(back.refs), unordered(expected.refs));
+    EXPECT_EQ(unordered(back.foreign), unordered(expected.foreign));
 }
 
 TEST(SchemaImportNpm, PetstoreYamlImportsAsItsJsonDoes) {

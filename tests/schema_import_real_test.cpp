@@ -29,46 +29,12 @@ std::pair<bool, std::string> run(const std::string& command) {
     return checks::run_command("bash -c '" + command + "' 2>&1 </dev/null");
 }
 
-struct Catalogue {
-    Set tables;
-    Set columns;  // "table.column"
-    Set not_null; // "table.column"
-    Set keys;     // "table.column" of primary keys
-    Set foreign;  // "table.column>table.column"
-
-    friend bool operator==(const Catalogue&, const Catalogue&) = default;
-};
-
-
-
-
-// What an import read, in the catalogue's terms (names lower-cased, schemas dropped).
-Catalogue catalogue_of(const SchemaImport& import) {
-    Catalogue out;
-    for (const auto& table : import.tables) {
-        const std::string name = lower(table.name);
-        out.tables.insert(name);
-        for (const auto& column : table.columns) {
-            const std::string id = name + "." + lower(column.name);
-            out.columns.insert(id);
-            if (!column.nullable) out.not_null.insert(id);
-            if (column.key == "pk") out.keys.insert(id);
-        }
-    }
-    auto bare = [](const std::string& key) { return key.substr(key.rfind('.') + 1); };
-    for (const auto& ref : import.refs) {
-        for (std::size_t i = 0; i < ref.from_columns.size() && i < ref.to_columns.size(); ++i) {
-            out.foreign.insert(bare(ref.from_table) + "." + lower(ref.from_columns[i]) + ">" + bare(ref.to_table) + "." +
-                               lower(ref.to_columns[i]));
-        }
-    }
-    return out;
-}
+using Catalogue = checks::SchemaShape;
 
 Catalogue imported(std::string_view text, Format format) {
     auto import = read_schema(text, format);
     EXPECT_TRUE(import) << (import ? "" : import.error());
-    return import ? catalogue_of(*import) : Catalogue{};
+    return import ? checks::shape_of(*import, checks::TableNames::bare) : Catalogue{};
 }
 
 // Tab-separated rows of a query, field by field.

@@ -1,6 +1,9 @@
 // What the schema import's checks against outside tools share: the source tree, whole files,
-// ASCII lower case, and a command's output.
+// ASCII lower case, a command's output, and what an import read as sets to compare with what
+// the outside tool says.
 #pragma once
+
+#include "core/schema/schema_records.hpp"
 
 #include <sys/wait.h>
 
@@ -9,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -46,6 +50,44 @@ inline std::pair<bool, std::string> run_command(const std::string& command) {
     while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
     const int status = ::pclose(pipe);
     return {WIFEXITED(status) && WEXITSTATUS(status) == 0, output};
+}
+
+// Tables, columns ("table.column"), not-null and primary-key columns, and foreign keys
+// ("table.column>table.column"), names lower-cased.
+struct SchemaShape {
+    std::set<std::string> tables;
+    std::set<std::string> columns;
+    std::set<std::string> not_null;
+    std::set<std::string> keys;
+    std::set<std::string> foreign;
+
+    friend bool operator==(const SchemaShape&, const SchemaShape&) = default;
+};
+
+// `bare`: tables by their own names, schemas dropped (as a catalogue of one schema lists them);
+// else by table key.
+enum class TableNames { bare, keyed };
+
+inline SchemaShape shape_of(const core::schema::SchemaImport& import, TableNames names) {
+    auto name_of = [names](const std::string& key) { return names == TableNames::bare ? key.substr(key.rfind('.') + 1) : key; };
+    SchemaShape shape;
+    for (const auto& table : import.tables) {
+        const std::string name = name_of(core::schema::table_key(table));
+        shape.tables.insert(name);
+        for (const auto& column : table.columns) {
+            const std::string id = name + "." + lower(column.name);
+            shape.columns.insert(id);
+            if (!column.nullable) shape.not_null.insert(id);
+            if (column.key == "pk") shape.keys.insert(id);
+        }
+    }
+    for (const auto& ref : import.refs) {
+        for (std::size_t i = 0; i < ref.from_columns.size() && i < ref.to_columns.size(); ++i) {
+            shape.foreign.insert(name_of(ref.from_table) + "." + lower(ref.from_columns[i]) + ">" + name_of(ref.to_table) + "." +
+                                 lower(ref.to_columns[i]));
+        }
+    }
+    return shape;
 }
 
 } // namespace quav::checks
