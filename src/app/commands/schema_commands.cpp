@@ -1,0 +1,58 @@
+#include "app/commands/schema_commands.hpp"
+
+#include "app/commands/diagram_commands.hpp"
+#include "app/commands/import_tail.hpp"
+#include "base/json/record.hpp"
+#include "base/unicode_text.hpp"
+#include "core/schema/schema_import.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace quav::app::commands {
+
+namespace json = base::json;
+using core::schema::Format;
+
+namespace {
+
+struct SchemaText {
+    std::string text;
+    Format format = Format::automatic;
+    std::string name;
+};
+
+const json::RecordDesc& json_record(const SchemaText*) {
+    static const json::RecordDesc desc =
+        json::make_record("SchemaText", {
+                                            json::field<&SchemaText::text>("text", json::Need::required),
+                                            json::field<&SchemaText::format>("format", json::Need::required),
+                                            json::field<&SchemaText::name>("name", json::Need::required),
+                                        });
+    return desc;
+}
+
+} // namespace
+
+CommandResult import_model_text(CommandCall& call) {
+    auto request = TRY(call.request<SchemaText>());
+    // The readers' structures grow with the text, as a diagram reader's do: the same limit.
+    if (request.text.size() > kDiagramByteLimit) return std::unexpected(std::string("that file is over 100 MB"));
+    const std::string name = base::trim_white_space(request.name).empty() ? "Imported data model" : request.name;
+    auto import = TRY(core::schema::import_schema_text(request.text, request.format, name));
+    std::vector<std::string> notes;
+    // A flowchart brings architecture, not tables: a count of tables would only read "0".
+    if (import.source != "mermaid") {
+        const auto tables = std::ranges::count_if(import.elements, [](const core::model::Element& element) {
+            return element.kind == core::vocabulary::ElementKind::table;
+        });
+        notes.push_back(fmt::format("Read {} table(s).", tables));
+    }
+    auto merged = TRY(merge_import_locked(call.states, std::move(import), std::move(notes)));
+    json::Writer writer;
+    write_merged_import(writer, merged);
+    return writer.take();
+}
+
+} // namespace quav::app::commands

@@ -1,0 +1,71 @@
+#include "app/commands/schema_commands.hpp"
+
+#include "app/commands/dispatch_test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace quav::app::commands {
+namespace {
+
+using testing::App;
+using testing::call;
+using testing::call_ok;
+using testing::OrderedJson;
+
+constexpr std::string_view kShop = R"(CREATE TABLE customers (id INT PRIMARY KEY, email VARCHAR(200) NOT NULL);
+CREATE TABLE orders (id BIGINT PRIMARY KEY, customer_id INT REFERENCES customers(id), total DECIMAL(10,2));)";
+
+OrderedJson import(App& app, std::string_view text, std::string_view format, std::string_view name) {
+    return call_ok(app.dispatcher, "import_model_text",
+                   OrderedJson({{"text", text}, {"format", format}, {"name", name}}).dump());
+}
+
+std::string failure(App& app, const OrderedJson& args) {
+    const auto reply = call(app.dispatcher, "import_model_text", args.dump());
+    EXPECT_FALSE(reply.ok) << reply.body;
+    return reply.body;
+}
+
+TEST(SchemaCommands, ImportsTablesAsOneStepAndAgainUpdatesNothing) {
+    App app;
+    const OrderedJson first = import(app, kShop, "auto", "  ");
+    EXPECT_EQ(first["stats"]["warnings"], OrderedJson::array({"Read 2 table(s)."}));
+    EXPECT_EQ(first["summary"]["elements_added"], 2);
+    EXPECT_EQ(first["summary"]["relationships_added"], 1);
+    EXPECT_EQ(first["summary"]["views"], OrderedJson::array({"erd:imported-data-model"}));
+    const auto& model = first["snapshot"]["model"];
+    bool found = false;
+    for (const auto& view : model["views"]) found |= view["id"] == "erd:imported-data-model";
+    EXPECT_TRUE(found);
+
+    const OrderedJson again = import(app, kShop, "sql", "Imported data model");
+    EXPECT_EQ(again["summary"]["elements_added"], 0);
+    EXPECT_EQ(again["summary"]["relationships_added"], 0);
+}
+
+TEST(SchemaCommands, AFlowchartCountsNoTables) {
+    App app;
+    const OrderedJson reply = import(app, "flowchart LR\n  web[Web app] --> api[Orders API]\n", "mermaid", "Map");
+    EXPECT_EQ(reply["stats"]["warnings"], OrderedJson::array());
+    EXPECT_EQ(reply["summary"]["elements_added"], 2);
+}
+
+TEST(SchemaCommands, RefusalsComeBackAsMessagesAndLeaveTheModel) {
+    App app;
+    EXPECT_TRUE(failure(app, {{"text", "{"}, {"format", "json"}, {"name", ""}}).starts_with("not valid JSON: "));
+    EXPECT_EQ(failure(app, {{"text", "id,name"}, {"format", "auto"}, {"name", ""}}), "no tables found (read as Yaml)");
+    // An unknown format is refused by the request reader, before anything is read.
+    const std::string xml = failure(app, {{"text", "<a/>"}, {"format", "xml"}, {"name", ""}});
+    EXPECT_NE(xml.find("unknown variant `xml`"), std::string::npos) << xml;
+    EXPECT_EQ(failure(app, {{"text", std::string((100u << 20) + 1, ' ')}, {"format", "sql"}, {"name", ""}}),
+              "that file is over 100 MB");
+    const std::string deep = failure(app, {{"text", std::string(100'000, '[')}, {"format", "auto"}, {"name", ""}});
+    EXPECT_TRUE(deep.starts_with("not valid JSON: ")) << deep;
+    const OrderedJson snapshot = call_ok(app.dispatcher, "snapshot");
+    EXPECT_FALSE(snapshot["dirty"].get<bool>());
+}
+
+} // namespace
+} // namespace quav::app::commands

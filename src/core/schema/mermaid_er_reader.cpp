@@ -1,0 +1,123 @@
+#include "base/unicode_text.hpp"
+#include "core/schema/fixed_regex.hpp"
+#include "core/schema/mermaid_reader.hpp"
+#include "core/schema/schema_text.hpp"
+
+namespace quav::core::schema {
+namespace {
+
+struct ErPatterns {
+    base::Regex entity = compile_fixed(R"((?m)^\s*([\w-]+|"[^"]+")\s*(?:\["[^"]*"\])?\s*\{)");
+    base::Regex attribute =
+        compile_fixed(R"re(^\s*([\w\[\](),-]+)\s+([\w-]+)\s*((?:PK|FK|UK|,|\s)*)\s*(?:"([^"]*)")?\s*$)re");
+    base::Regex relationship = compile_fixed(
+        R"((?m)^\s*([\w-]+|"[^"]+")\s*([|}o][|o])(--|\.\.)([|o][|{o])\s*([\w-]+|"[^"]+")\s*:\s*(.*)$)");
+};
+
+const ErPatterns& patterns() {
+    static const ErPatterns compiled;
+    return compiled;
+}
+
+SchemaTable* table_named(std::vector<SchemaTable>& tables, std::string_view name) {
+    for (auto& table : tables) {
+        if (table.name == name) return &table;
+    }
+    return nullptr;
+}
+
+// The first bytes of a lower-cased name, cut back to a whole character.
+std::string_view name_prefix(std::string_view lower) {
+    if (lower.size() <= 4) return lower;
+    std::size_t cut = 4;
+    while (cut > 0 && (static_cast<unsigned char>(lower[cut]) & 0xC0) == 0x80) --cut;
+    return lower.substr(0, cut);
+}
+
+} // namespace
+
+SchemaImport read_mermaid_er(std::string_view text) {
+    const auto& p = patterns();
+    SchemaImport result;
+    p.entity.for_each_match(text, [&](const base::RegexMatch& match) {
+        // Mermaid quotes only with double quotes: an apostrophe in a comment is text.
+        auto body = bracket_body(text, match.start + match.groups[0]->size() - 1, '"');
+        if (!body) return;
+        SchemaTable table;
+        table.name = clean_ident(*match.group(1));
+        for (std::string_view line : split_lines(body->body)) {
+            auto attribute = p.attribute.first_match(line);
+            if (!attribute) continue;
+            model::Column column;
+            column.name = clean_ident(*attribute->group(2));
+            column.data_type = std::string(*attribute->group(1));
+            column.description = std::string(attribute->group(4).value_or(""));
+            const std::string_view markers = *attribute->group(3);
+            if (markers.find("PK") != std::string_view::npos) {
+                column.key = "pk";
+                column.nullable = false;
+            } else if (markers.find("FK") != std::string_view::npos) {
+                column.key = "fk";
+            }
+            table.columns.push_back(std::move(column));
+        }
+        result.tables.push_back(std::move(table));
+    });
+    p.relationship.for_each_match(text, [&](const base::RegexMatch& match) {
+        const std::string left = clean_ident(*match.group(1));
+        const std::string right = clean_ident(*match.group(5));
+        for (const auto* name : {&left, &right}) {
+            if (table_named(result.tables, *name) == nullptr) result.tables.push_back(SchemaTable{.schema = {}, .name = *name, .description = {}, .columns = {}});
+        }
+        const std::string_view left_token = *match.group(2);
+        const std::string_view right_token = *match.group(4);
+        const bool left_many = left_token.find('}') != std::string_view::npos;
+        const bool right_many = right_token.find('{') != std::string_view::npos;
+        SchemaRef ref;
+        if (left_many && right_many) {
+            ref.from_table = left;
+            ref.to_table = right;
+            ref.cardinality = "n:n";
+        } else if (left_many) {
+            ref.from_table = left;
+            ref.to_table = right;
+            ref.cardinality = left_token.find('o') != std::string_view::npos ? "0..n:1" : "n:1";
+        } else if (right_many) {
+            ref.from_table = right;
+            ref.to_table = left;
+            ref.cardinality = right_token.find('o') != std::string_view::npos ? "0..n:1" : "n:1";
+        } else {
+            ref.from_table = left;
+            ref.to_table = right;
+            ref.cardinality = "1:1";
+        }
+        std::string_view label = trim(*match.group(6));
+        while (!label.empty() && label.front() == '"') label.remove_prefix(1);
+        while (!label.empty() && label.back() == '"') label.remove_suffix(1);
+        ref.label = std::string(label);
+        if (const SchemaTable* from = table_named(result.tables, ref.from_table)) {
+            const std::string target = base::to_lower(ref.to_table);
+            const std::string_view prefix = name_prefix(target);
+            const model::Column* picked = nullptr;
+            for (const auto& column : from->columns) {
+                if (column.key == "fk" && base::to_lower(column.name).starts_with(prefix)) {
+                    picked = &column;
+                    break;
+                }
+            }
+            if (picked == nullptr) {
+                for (const auto& column : from->columns) {
+                    if (column.key == "fk" && base::to_lower(column.name).find(target) != std::string::npos) {
+                        picked = &column;
+                        break;
+                    }
+                }
+            }
+            if (picked != nullptr) ref.from_columns = {picked->name};
+        }
+        result.refs.push_back(std::move(ref));
+    });
+    return result;
+}
+
+} // namespace quav::core::schema

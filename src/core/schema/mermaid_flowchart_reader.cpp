@@ -1,0 +1,249 @@
+#include "base/unicode_text.hpp"
+#include "core/code/code_text.hpp"
+#include "core/model/element.hpp"
+#include "core/schema/fixed_regex.hpp"
+#include "core/schema/mermaid_reader.hpp"
+#include "core/schema/schema_text.hpp"
+#include "core/vocabulary/technology_classifier.hpp"
+
+#include <map>
+#include <set>
+#include <unordered_map>
+
+namespace quav::core::schema {
+namespace {
+
+using vocabulary::ElementKind;
+
+// A node id stops before a link: "A-->B" is the node A, a link and the node B, while "my-node"
+// keeps its hyphen.
+struct FlowPatterns {
+    base::Regex node = compile_fixed(
+        R"(^([A-Za-z0-9_]+(?:-(?![-.>=])[A-Za-z0-9_]*)*)\s*(\[\(|\(\(|\[\[|\[/|\(\[|\{\{|\[|\(|\{|>)?)");
+    base::Regex edge = compile_fixed(
+        R"(^\s*(?:(--|==|-\.)\s*([^-=.>|][^>|]*?)\s*)?(<-->|<==>|<-\.+->|-{2,}>|={2,}>|-\.+->|-{3,}|={3,}|-\.+-|--o|--x|->)\s*(?:\|([^|]*)\|)?\s*)");
+    base::Regex ampersand = compile_fixed(R"(^\s*&\s*)");
+    base::Regex subgraph = compile_fixed(R"re(^subgraph\s+([\w-]+)?\s*(?:\[([^\]]*)\]|"([^"]*)")?\s*(.*)$)re");
+};
+
+const FlowPatterns& patterns() {
+    static const FlowPatterns compiled;
+    return compiled;
+}
+
+enum class Shape { none, cylinder, circle };
+
+struct Node {
+    std::string label;
+    Shape shape = Shape::none;
+};
+
+struct Subgraph {
+    std::string id;
+    std::string label;
+};
+
+enum class LineStyle { plain, dotted, thick };
+
+struct Edge {
+    std::string from;
+    std::string to;
+    std::string label;
+    LineStyle style = LineStyle::plain;
+};
+
+struct Pending {
+    std::vector<std::string> from;
+    std::string label;
+    LineStyle style = LineStyle::plain;
+};
+
+struct Flowchart {
+    std::map<std::string, Node, std::less<>> nodes;
+    std::vector<Subgraph> subgraphs;
+    std::vector<std::string> stack;
+    std::unordered_map<std::string, std::string> parents;
+    std::vector<Edge> edges;
+};
+
+std::string_view closer_of(std::string_view opener) {
+    if (opener == "[(") return ")]";
+    if (opener == "((") return "))";
+    if (opener == "[[") return "]]";
+    if (opener == "[/") return "/]";
+    if (opener == "([") return "])";
+    if (opener == "{{") return "}}";
+    if (opener == "[") return "]";
+    if (opener == "(") return ")";
+    if (opener == "{") return "}";
+    return "]";
+}
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+}
+
+std::string node_label(std::string_view inner) {
+    std::string_view label = trim(inner);
+    while (!label.empty() && label.front() == '"') label.remove_prefix(1);
+    while (!label.empty() && label.back() == '"') label.remove_suffix(1);
+    std::string text(label);
+    replace_all(text, "<br>", " ");
+    replace_all(text, "<br/>", " ");
+    return text;
+}
+
+// One node at the start of `rest`: its id, with `rest` moved past it; nothing when none starts.
+std::optional<std::string> read_node(Flowchart& chart, std::string_view& rest) {
+    auto match = patterns().node.first_match(rest);
+    if (!match) return std::nullopt;
+    std::string id(*match->group(1));
+    std::size_t position = match->groups[0]->size();
+    if (auto opener = match->group(2)) {
+        const std::string_view closer = closer_of(*opener);
+        const auto found = rest.find(closer, position);
+        if (found != std::string_view::npos) {
+            Shape shape = *opener == "[(" ? Shape::cylinder : *opener == "((" ? Shape::circle : Shape::none;
+            chart.nodes[id] = Node{node_label(rest.substr(position, found - position)), shape};
+            position = found + closer.size();
+        }
+    }
+    if (!chart.nodes.contains(id)) chart.nodes.emplace(id, Node{id, Shape::none});
+    if (!chart.stack.empty() && !chart.parents.contains(id)) chart.parents[id] = chart.stack.back();
+    rest.remove_prefix(position);
+    return id;
+}
+
+void read_chain(Flowchart& chart, std::string_view rest) {
+    const auto& p = patterns();
+    std::optional<Pending> pending;
+    while (true) {
+        std::vector<std::string> group;
+        while (auto id = read_node(chart, rest)) {
+            group.push_back(std::move(*id));
+            auto joint = p.ampersand.first_match(rest);
+            if (!joint) break;
+            rest.remove_prefix(joint->groups[0]->size());
+        }
+        if (group.empty()) return;
+        if (pending) {
+            for (const auto& from : pending->from) {
+                for (const auto& to : group) chart.edges.push_back({from, to, pending->label, pending->style});
+            }
+        }
+        auto link = p.edge.first_match(rest);
+        if (!link) return;
+        std::string_view label = link->group(2) ? *link->group(2) : link->group(4).value_or("");
+        const std::string_view arrow = *link->group(3);
+        LineStyle style = LineStyle::plain;
+        if (arrow.find("-.") != std::string_view::npos || link->group(1) == std::optional<std::string_view>("-.")) {
+            style = LineStyle::dotted;
+        } else if (arrow.find("==") != std::string_view::npos) {
+            style = LineStyle::thick;
+        }
+        pending = Pending{std::move(group), std::string(trim(label)), style};
+        rest.remove_prefix(link->groups[0]->size());
+    }
+}
+
+void read_subgraph(Flowchart& chart, const base::RegexMatch& match) {
+    std::string id = match.group(1) ? std::string(*match.group(1)) : "group" + std::to_string(chart.subgraphs.size() + 1);
+    std::string title;
+    if (auto bracketed = match.group(2)) title = std::string(*bracketed);
+    else if (auto quoted = match.group(3)) title = std::string(*quoted);
+    if (title.empty()) title = std::string(trim(match.group(4).value_or("")));
+    chart.subgraphs.push_back({id, title.empty() ? id : title});
+    if (!chart.stack.empty()) chart.parents["g:" + id] = chart.stack.back();
+    chart.stack.push_back(std::move(id));
+}
+
+bool skipped_line(std::string_view line) {
+    for (std::string_view prefix : {"%%", "flowchart", "graph", "classDef", "class ", "style ", "linkStyle", "click ",
+                                    "direction"}) {
+        if (line.starts_with(prefix)) return true;
+    }
+    return false;
+}
+
+ElementKind node_kind(const Node& node) {
+    const std::string lower = base::to_lower(node.label);
+    if (node.shape == Shape::cylinder) return ElementKind::database;
+    if (node.shape == Shape::circle &&
+        (lower.find("user") != std::string::npos || lower.find("customer") != std::string::npos)) {
+        return ElementKind::person;
+    }
+    return vocabulary::classify_technology(lower);
+}
+
+} // namespace
+
+std::expected<merge::ImportResult, std::string> read_mermaid_flowchart(std::string_view text, std::string_view name) {
+    const auto& p = patterns();
+    Flowchart chart;
+    for (std::string_view line : split_lines(text)) {
+        line = trim(line);
+        while (!line.empty() && line.back() == ';') line.remove_suffix(1);
+        if (line.empty() || skipped_line(line)) continue;
+        if (auto subgraph = p.subgraph.first_match(line)) {
+            read_subgraph(chart, *subgraph);
+            continue;
+        }
+        if (line == "end") {
+            if (!chart.stack.empty()) chart.stack.pop_back();
+            continue;
+        }
+        read_chain(chart, line);
+    }
+    if (chart.nodes.empty()) return std::unexpected(std::string("no Mermaid nodes found"));
+    auto is_subgraph = [&](std::string_view id) {
+        for (const auto& subgraph : chart.subgraphs) {
+            if (subgraph.id == id) return true;
+        }
+        return false;
+    };
+    merge::ImportResult result;
+    result.source = "mermaid";
+    std::set<std::string, std::less<>> groups;
+    for (const auto& subgraph : chart.subgraphs) {
+        // A subgraph id given twice is one group, the first, as every id of one import is.
+        if (!groups.insert(subgraph.id).second) continue;
+        auto element = model::new_element("mermaid:g:" + subgraph.id, ElementKind::group, subgraph.label);
+        if (auto parent = chart.parents.find("g:" + subgraph.id); parent != chart.parents.end()) {
+            element.parent = "mermaid:g:" + parent->second;
+        }
+        result.elements.push_back(std::move(element));
+    }
+    for (const auto& [id, node] : chart.nodes) {
+        if (is_subgraph(id)) continue;
+        auto element = model::new_element("mermaid:" + id, node_kind(node), node.label);
+        if (auto parent = chart.parents.find(id); parent != chart.parents.end()) element.parent = "mermaid:g:" + parent->second;
+        result.elements.push_back(std::move(element));
+    }
+    auto end_id = [&](const std::string& id) { return (is_subgraph(id) ? "mermaid:g:" : "mermaid:") + id; };
+    for (const auto& edge : chart.edges) {
+        merge::ImportRelationship relationship;
+        relationship.source = end_id(edge.from);
+        relationship.target = end_id(edge.to);
+        relationship.label = edge.label;
+        const std::string lower = base::to_lower(edge.label);
+        const bool data = lower.find("data") != std::string::npos || lower.find("load") != std::string::npos ||
+                          lower.find("etl") != std::string::npos;
+        relationship.kind = data ? vocabulary::RelKind::data_flow : vocabulary::RelKind::uses;
+        if (edge.style == LineStyle::dotted) relationship.properties["style.dash"] = "dashed";
+        if (edge.style == LineStyle::thick) relationship.properties["style.width"] = "3";
+        result.relationships.push_back(std::move(relationship));
+    }
+    merge::ImportViewSpec view;
+    view.id = "mermaid:";
+    code::slug_into(base::to_lower(name), view.id);
+    view.name = std::string(name);
+    view.description = "Imported from Mermaid";
+    view.viewpoint = vocabulary::Viewpoint::custom;
+    for (const auto& element : result.elements) view.element_ids.push_back(element.id);
+    result.views.push_back(std::move(view));
+    return result;
+}
+
+} // namespace quav::core::schema

@@ -1,0 +1,22 @@
+// Mermaid text in two readings. An ER diagram ("erDiagram") gives tables from its entity blocks
+// and references from its relationship lines, the many side first. A flowchart gives
+// architecture instead: one element per node (its kind from its shape or from words of its
+// label), one group per subgraph, one relationship per link and one custom view.
+#pragma once
+
+#include "core/merge/import_result.hpp"
+#include "core/schema/schema_records.hpp"
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace quav::core::schema {
+
+[[nodiscard]] SchemaImport read_mermaid_er(std::string_view text);
+
+// The message "no Mermaid nodes found" when no node was read.
+[[nodiscard]] std::expected<merge::ImportResult, std::string> read_mermaid_flowchart(std::string_view text,
+                                                                                     std::string_view name);
+
+} // namespace quav::core::schema

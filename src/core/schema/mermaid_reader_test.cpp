@@ -1,0 +1,163 @@
+#include "core/schema/mermaid_reader.hpp"
+
+#include "core/schema/schema_test_support.hpp"
+
+#include <gtest/gtest.h>
+
+namespace quav::core::schema {
+namespace {
+
+using List = std::vector<std::string>;
+
+TEST(MermaidErReader, EntitiesAttributesAndRelationships) {
+    const auto import = read_mermaid_er(R"(erDiagram
+    CUSTOMER ["Customer account"] {
+        string name PK "Full name"
+        int age
+        string id pk
+        varchar(255) email UK
+        string note "the customer's own words"
+    }
+    "Order Item" {
+        string id PK, FK
+        int ref FK
+    }
+    ORDER {
+        int customer_id FK
+        int buyer_customer_id FK
+    }
+    CUSTOMER ||--o{ ORDER : places
+    A }o--o{ B : "links"
+    A }|--|| B : x
+    A }o..|| B : x
+    A |o..o| B :
+)");
+    ASSERT_GE(import.tables.size(), 5u);
+    EXPECT_EQ(describe_columns(import.tables[0]), "name|string|pk|not null\nage|int||null\n"
+                                                  "email|varchar(255)||null\nnote|string||null\n");
+    EXPECT_EQ(import.tables[0].columns[0].description, "Full name");
+    EXPECT_EQ(import.tables[0].columns[3].description, "the customer's own words");
+    EXPECT_EQ(import.tables[1].name, "Order Item");
+    EXPECT_EQ(describe_columns(import.tables[1]), "id|string|pk|not null\nref|int|fk|null\n");
+    EXPECT_EQ(import.tables[3].name, "A");
+    EXPECT_EQ(import.tables[4].name, "B");
+    EXPECT_EQ(describe_refs(import), List({"ORDER(customer_id,)>CUSTOMER()0..n:1 places", "A()>B()n:n links",
+                                           "A()>B()n:1 x", "A()>B()0..n:1 x", "A()>B()1:1"}));
+}
+
+TEST(MermaidErReader, CrlfTextReadsTheSame) {
+    const std::string text = "erDiagram\n  A {\n    int id PK\n  }\n  A ||--o{ B : has\n";
+    const auto lf = read_mermaid_er(text);
+    const auto crlf = read_mermaid_er(with_crlf(text));
+    ASSERT_EQ(crlf.tables.size(), 2u);
+    EXPECT_EQ(describe_columns(lf.tables[0]), describe_columns(crlf.tables[0]));
+    EXPECT_EQ(describe_refs(lf), describe_refs(crlf));
+}
+
+std::string kind_name(auto kind) {
+    return std::string(vocabulary::json_variant_names(&kind)[static_cast<std::size_t>(kind)]);
+}
+
+std::string describe_relationships(const merge::ImportResult& result) {
+    std::string out;
+    for (const auto& relationship : result.relationships) {
+        out += relationship.source + ">" + relationship.target + " " + kind_name(relationship.kind) + " '" +
+               relationship.label + "'";
+        for (const auto& [key, value] : relationship.properties) out += " " + key + "=" + value;
+        out += "\n";
+    }
+    return out;
+}
+
+std::string describe(const merge::ImportResult& result) {
+    std::string out;
+    for (const auto& element : result.elements) {
+        out += element.id + "=" + element.name + ":" + kind_name(element.kind);
+        if (element.parent) out += "^" + *element.parent;
+        out += "\n";
+    }
+    return out + describe_relationships(result);
+}
+
+TEST(MermaidFlowchartReader, ReadsNodesShapesAndTheView) {
+    auto result = read_mermaid_flowchart("flowchart LR\n  web[Web app] --> api[Orders API]\n  api --> db[(Orders DB)];\n",
+                                         "Imported data model");
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(describe(*result), "mermaid:api=Orders API:api\nmermaid:db=Orders DB:database\nmermaid:web=Web app:user_interface\n"
+                                 "mermaid:web>mermaid:api uses ''\nmermaid:api>mermaid:db uses ''\n");
+    ASSERT_EQ(result->views.size(), 1u);
+    EXPECT_EQ(result->views[0].id, "mermaid:imported-data-model");
+    EXPECT_EQ(result->views[0].description, "Imported from Mermaid");
+    EXPECT_EQ(result->views[0].element_ids, List({"mermaid:api", "mermaid:db", "mermaid:web"}));
+    EXPECT_EQ(result->source, "mermaid");
+}
+
+TEST(MermaidFlowchartReader, Links) {
+    struct Case {
+        const char* line;
+        const char* relationships;
+    };
+    const Case cases[] = {
+        {"A -->|loads data| B", "mermaid:A>mermaid:B data_flow 'loads data'\n"},
+        {"A -- ETL job --> B", "mermaid:A>mermaid:B data_flow 'ETL job'\n"},
+        {"A -.-> B", "mermaid:A>mermaid:B uses '' style.dash=dashed\n"},
+        {"A ==> B", "mermaid:A>mermaid:B uses '' style.width=3\n"},
+        {"A === B", "mermaid:A>mermaid:B uses '' style.width=3\n"},
+        {"A --o B", "mermaid:A>mermaid:B uses ''\n"},
+        {"A <--> B", "mermaid:A>mermaid:B uses ''\n"},
+        {"A -. label .-> B", "mermaid:A>mermaid:B uses 'label .' style.dash=dashed\n"},
+        {"A --> B --> C", "mermaid:A>mermaid:B uses ''\nmermaid:B>mermaid:C uses ''\n"},
+        // Links are found before ids: no hyphen of a link belongs to a node.
+        {"A-->B", "mermaid:A>mermaid:B uses ''\n"},
+        {"A--->B", "mermaid:A>mermaid:B uses ''\n"},
+        {"A ===> B", "mermaid:A>mermaid:B uses '' style.width=3\n"},
+        {"A -..-> B", "mermaid:A>mermaid:B uses '' style.dash=dashed\n"},
+        {"A --> B & C", "mermaid:A>mermaid:B uses ''\nmermaid:A>mermaid:C uses ''\n"},
+        {"A & B --> C", "mermaid:A>mermaid:C uses ''\nmermaid:B>mermaid:C uses ''\n"},
+        {"my-node --> A", "mermaid:my-node>mermaid:A uses ''\n"},
+        {"A -->|\"quoted\"| A", "mermaid:A>mermaid:A uses '\"quoted\"'\n"},
+        {"A:::hot --> B", ""},
+        {"A ~~~ B", ""},
+    };
+    for (const auto& c : cases) {
+        auto result = read_mermaid_flowchart(std::string("flowchart LR\n") + c.line, "x");
+        ASSERT_TRUE(result) << c.line;
+        EXPECT_EQ(describe_relationships(*result), c.relationships) << c.line;
+    }
+}
+
+TEST(MermaidFlowchartReader, SubgraphsLabelsAndSkippedLines) {
+    auto result = read_mermaid_flowchart(R"(graph TD
+%% comment
+classDef hot fill:#f00
+subgraph cloud [Azure]
+  subgraph Payments Platform
+    P((Payments))
+  end
+  C((Customer))
+  A[Line one<br>Line two]
+end
+subgraph "Titled only"
+  E[]
+end
+A[One]
+A
+end
+End
+graphql --> api
+cloud --> C
+)", "Sales (v2)");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(describe(*result),
+              "mermaid:g:cloud=Azure:group\nmermaid:g:Payments=Platform:group^mermaid:g:cloud\n"
+              "mermaid:g:group3=Titled only:group\nmermaid:A=One:application^mermaid:g:cloud\n"
+              "mermaid:C=Customer:person^mermaid:g:cloud\nmermaid:E=:application^mermaid:g:group3\n"
+              "mermaid:End=End:application\nmermaid:P=Payments:application^mermaid:g:Payments\n"
+              "mermaid:g:cloud>mermaid:C uses ''\n");
+    EXPECT_EQ(result->views[0].id, "mermaid:sales--v2-");
+    EXPECT_FALSE(read_mermaid_flowchart("flowchart TD\nsubgraph S\nend\n", "x"));
+    EXPECT_EQ(read_mermaid_flowchart("flowchart TD\n", "x").error(), "no Mermaid nodes found");
+}
+
+} // namespace
+} // namespace quav::core::schema

@@ -1,0 +1,178 @@
+#include "core/schema/schema_import.hpp"
+
+#include "base/json/parse.hpp"
+#include "base/unicode_text.hpp"
+#include "core/schema/csv_reader.hpp"
+#include "core/schema/dbml_reader.hpp"
+#include "core/schema/fixed_regex.hpp"
+#include "core/schema/json_reader.hpp"
+#include "core/schema/mermaid_reader.hpp"
+#include "core/schema/python_reader.hpp"
+#include "core/schema/schema_text.hpp"
+#include "core/schema/sql_reader.hpp"
+#include "core/schema/yaml_value.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+
+namespace quav::core::schema {
+namespace {
+
+constexpr std::array<std::string_view, 8> kWireNames{"auto", "sql", "dbml", "json", "yaml", "csv", "python", "mermaid"};
+constexpr std::array<std::string_view, 8> kDisplayNames{"Auto", "Sql", "Dbml", "Json", "Yaml", "Csv", "Python", "Mermaid"};
+
+struct DetectionPatterns {
+    base::Regex mermaid = compile_fixed(R"((?m)^\s*(erDiagram|flowchart\s|graph\s+(TD|TB|LR|RL|BT)))");
+    base::Regex sql = compile_fixed(kCreateTablePattern);
+    // The DBML reader's own header test, so that what is detected as DBML is what it reads.
+    base::Regex dbml = compile_fixed(R"((?mi)^[ \t]*Table\s+(?:"[^"\n]+"|`[^`\n]+`|[\w.])+[^{\n]*\{)");
+    base::Regex python = compile_fixed(R"(__tablename__|(?m)^class\s+\w+\s*(\(|:)|^@dataclass)");
+};
+
+const DetectionPatterns& detection() {
+    static const DetectionPatterns compiled;
+    return compiled;
+}
+
+std::string_view without_bom(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    return text;
+}
+
+std::string fmt_no_tables(Format format) {
+    return "no tables found (read as " + std::string(kDisplayNames[static_cast<std::size_t>(format)]) + ")";
+}
+
+std::string_view first_line(std::string_view text) {
+    std::string_view line = text.substr(0, text.find('\n'));
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+}
+
+} // namespace
+
+std::span<const std::string_view> json_variant_names(const Format*) {
+    return kWireNames;
+}
+
+std::string_view display_name(Format format) {
+    return kDisplayNames[static_cast<std::size_t>(format)];
+}
+
+Format detect_schema_format(std::string_view source) {
+    const std::string_view text = without_bom(source);
+    const auto& patterns = detection();
+    if (patterns.mermaid.matches_somewhere(text)) return Format::mermaid;
+    if (patterns.sql.matches_somewhere(text)) return Format::sql;
+    if (patterns.dbml.matches_somewhere(text)) return Format::dbml;
+    const std::string_view stripped = base::trim_white_space(text);
+    if (!stripped.empty() && (stripped.front() == '{' || stripped.front() == '[')) return Format::json;
+    if (patterns.python.matches_somewhere(text)) return Format::python;
+    if (text.empty()) return Format::yaml;
+    const std::string_view line = first_line(text);
+    const auto feed = text.find('\n');
+    const bool two_lines = feed != std::string_view::npos && feed + 1 < text.size();
+    if ((line.find(',') != std::string_view::npos || line.find('\t') != std::string_view::npos) && two_lines) {
+        return Format::csv;
+    }
+    return Format::yaml;
+}
+
+std::optional<std::string> resolve_table_name(const std::vector<SchemaTable>& tables, std::string_view name) {
+    const SchemaTable* table = find_table(tables, clean_ident(name));
+    if (table == nullptr) return std::nullopt;
+    return table_key(*table);
+}
+
+namespace {
+
+bool tidy_reference(std::vector<SchemaTable>& tables, const TableIndex& index, SchemaRef& ref) {
+    const auto from = index.find(clean_ident(ref.from_table));
+    const auto to = index.find(clean_ident(ref.to_table));
+    if (!from || !to) return false;
+    ref.from_table = table_key(tables[*from]);
+    ref.to_table = table_key(tables[*to]);
+    if (ref.to_columns.empty()) {
+        for (const auto& column : tables[*to].columns) {
+            if (column.key != "pk") continue;
+            ref.to_columns = {column.name};
+            break;
+        }
+    }
+    for (auto& column : tables[*from].columns) {
+        if (!column.key.empty()) continue;
+        for (const auto& name : ref.from_columns) {
+            if (same_column_name(column.name, name)) {
+                column.key = "fk";
+                break;
+            }
+        }
+    }
+    if (ref.cardinality.empty()) ref.cardinality = "n:1";
+    return true;
+}
+
+} // namespace
+
+bool tidy_reference(std::vector<SchemaTable>& tables, SchemaRef& ref) {
+    return tidy_reference(tables, TableIndex(tables), ref);
+}
+
+std::expected<SchemaImport, std::string> read_schema(std::string_view source, Format format) {
+    const std::string_view text = without_bom(source);
+    if (format == Format::automatic) format = detect_schema_format(text);
+    SchemaImport result;
+    switch (format) {
+    case Format::automatic:
+    case Format::sql:
+        result = read_sql_ddl(text);
+        break;
+    case Format::dbml:
+        result = read_dbml(text);
+        break;
+    case Format::json: {
+        auto value = base::json::parse(text);
+        if (!value) return std::unexpected("not valid JSON: " + value.error().text());
+        result = read_json_schema(*value);
+        break;
+    }
+    case Format::yaml: {
+        auto value = parse_yaml_value(text);
+        if (!value) return std::unexpected("not valid YAML: " + value.error());
+        result = read_json_schema(*value);
+        break;
+    }
+    case Format::csv:
+        result = read_csv_schema(text);
+        break;
+    case Format::python:
+        result = read_python_models(text);
+        break;
+    case Format::mermaid:
+        result = read_mermaid_er(text);
+        break;
+    }
+    std::vector<SchemaRef> kept;
+    const TableIndex index(result.tables);
+    for (auto& ref : result.refs) {
+        if (tidy_reference(result.tables, index, ref)) kept.push_back(std::move(ref));
+    }
+    result.refs = std::move(kept);
+    if (result.tables.empty()) return std::unexpected(fmt_no_tables(format));
+    return result;
+}
+
+std::expected<merge::ImportResult, std::string> import_schema_text(std::string_view source, Format format,
+                                                                   std::string_view name) {
+    const std::string_view text = without_bom(source);
+    if (format == Format::automatic) format = detect_schema_format(text);
+    if (format == Format::mermaid && text.find("erDiagram") == std::string_view::npos) {
+        return read_mermaid_flowchart(text, name);
+    }
+    auto schema = read_schema(text, format);
+    if (!schema) return std::unexpected(std::move(schema.error()));
+    return build_schema_import(*schema, name);
+}
+
+} // namespace quav::core::schema

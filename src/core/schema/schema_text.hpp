@@ -1,0 +1,60 @@
+// The small text routines every schema reader shares: identifiers cleaned of their quotes,
+// qualified names and name lists split, comma lists split only outside brackets and quotes,
+// the body of a bracketed block found, SQL comments removed, and a model column started.
+// All are single passes over their input with no state.
+#pragma once
+
+#include "core/model/column.hpp"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace quav::core::schema {
+
+// Trimmed; quotes, square brackets and back-quotes stripped from both ends; every double quote,
+// square bracket and back-quote left inside removed. Single quotes inside stay.
+[[nodiscard]] std::string clean_ident(std::string_view text);
+
+// (schema, name): the last two non-empty dotted parts of the cleaned text.
+[[nodiscard]] std::pair<std::string, std::string> split_qualified_name(std::string_view text);
+
+// "(a, "b")" gives a and b; empty names dropped.
+[[nodiscard]] std::vector<std::string> parse_name_list(std::string_view text);
+
+// (table, column) at the last "."; without one, the whole text and an empty column.
+[[nodiscard]] std::pair<std::string, std::string> split_column_ref(std::string_view text);
+
+enum class AngleBrackets : bool { plain, nest };
+
+// Pieces at `separator` outside quotes and brackets; with AngleBrackets::nest a "<" right after
+// a word opens a level too, so "MAP<STRING, INT>" stays one piece.
+[[nodiscard]] std::vector<std::string> split_top_level(std::string_view text, char separator,
+                                                       AngleBrackets angles = AngleBrackets::plain);
+
+struct BracketBody {
+    std::string_view body;
+    std::size_t end = 0; // just past the closing bracket
+};
+
+// The text inside the "(" or "{" at `index` and its match; `quote` starts a run in which no
+// bracket counts. Nothing when the character is no opener or the block is never closed.
+[[nodiscard]] std::optional<BracketBody> bracket_body(std::string_view text, std::size_t index, char quote = '\'');
+
+// Block comments become one space, line comments go up to the line break; only outside quoted
+// texts, quoted names and dollar-quoted bodies.
+[[nodiscard]] std::string strip_sql_comments(std::string_view text);
+
+// Name cleaned, type trimmed, nullable, nothing else.
+[[nodiscard]] model::Column new_column(std::string_view raw_name, std::string_view data_type);
+
+// The lines of a text at "\n", one "\r" before it dropped; a final line feed starts no line.
+[[nodiscard]] std::vector<std::string_view> split_lines(std::string_view text);
+
+// A trimmed view.
+[[nodiscard]] std::string_view trim(std::string_view text);
+
+} // namespace quav::core::schema

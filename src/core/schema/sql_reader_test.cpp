@@ -1,0 +1,213 @@
+#include "core/schema/sql_reader.hpp"
+
+#include "core/schema/schema_test_support.hpp"
+
+#include <gtest/gtest.h>
+
+namespace quav::core::schema {
+namespace {
+
+using List = std::vector<std::string>;
+
+TEST(SqlReader, ReadsTheDialogSample) {
+    const auto import = read_sql_ddl(R"(CREATE TABLE customers (
+  id INT PRIMARY KEY,
+  email VARCHAR(200) NOT NULL
+);
+CREATE TABLE orders (
+  id BIGINT PRIMARY KEY,
+  customer_id INT REFERENCES customers(id),
+  total DECIMAL(10,2)
+);)");
+    ASSERT_EQ(import.tables.size(), 2u);
+    EXPECT_EQ(describe_columns(import.tables[0]), "id|INT|pk|not null\nemail|VARCHAR(200)||not null\n");
+    EXPECT_EQ(describe_columns(import.tables[1]),
+              "id|BIGINT|pk|not null\ncustomer_id|INT||null\ntotal|DECIMAL(10,2)||null\n");
+    EXPECT_EQ(describe_refs(import), List({"orders(customer_id,)>customers(id,)"}));
+}
+
+TEST(SqlReader, ColumnDefinitions) {
+    struct Case {
+        const char* definition;
+        const char* described; // name|type|key|nullability
+        const char* description = "";
+    };
+    const Case cases[] = {
+        {"price DECIMAL(10, 2) NOT NULL", "price|DECIMAL(10, 2)||not null\n"},
+        {"id INT PRIMARY KEY", "id|INT|pk|not null\n"},
+        {"id PRIMARY KEY", "id||pk|not null\n"},
+        {"uid UNIQUEIDENTIFIER", "uid|UNIQUEIDENTIFIER||null\n"},
+        {"created  TIMESTAMP   WITH TIME ZONE", "created|TIMESTAMP WITH TIME ZONE||null\n"},
+        {"note TEXT COMMENT 'free text'", "note|TEXT||null\n", "free text"},
+        {"`order id` INT", "order id|INT||null\n"},
+        {"[order id] INT", "order id|INT||null\n"},
+        {"\"order id\"\tINT\n  NOT NULL", "order id|INT||not null\n"},
+        // Generic types keep their commas.
+        {"attrs MAP<STRING, INT> NOT NULL", "attrs|MAP<STRING, INT>||not null\n"},
+        // Columns named like a constraint word are columns: only a constraint's shape makes one.
+        {"key VARCHAR(10) NOT NULL", "key|VARCHAR(10)||not null\n"},
+        {"index INT", "index|INT||null\n"},
+        {"period DATE", "period|DATE||null\n"},
+        {"unique BOOLEAN", "unique|BOOLEAN||null\n"},
+        {"check BOOLEAN", "check|BOOLEAN||null\n"},
+    };
+    for (const auto& c : cases) {
+        const auto import = read_sql_ddl(std::string("CREATE TABLE t (") + c.definition + ");");
+        ASSERT_EQ(import.tables.size(), 1u) << c.definition;
+        EXPECT_EQ(describe_columns(import.tables[0]), c.described) << c.definition;
+        if (!import.tables[0].columns.empty()) EXPECT_EQ(import.tables[0].columns[0].description, c.description);
+    }
+}
+
+TEST(SqlReader, TableConstraintsGiveKeysAndReferencesAndNothingElse) {
+    const auto import = read_sql_ddl(R"(
+CREATE TABLE lines (
+  order_id INT, line_no INT, sku TEXT, body TEXT, a INT, b INT,
+  CONSTRAINT pk_lines PRIMARY KEY (order_id DESC, line_no ASC NULLS LAST),
+  UNIQUE (sku), CHECK (a > 0), CHECK(b>0), KEY ix_name (sku), INDEX ix (a), UNIQUE KEY uk (b),
+  FULLTEXT KEY ft (body), SPATIAL INDEX sp (body), KEY (a), EXCLUDE USING gist (a WITH =),
+  PERIOD FOR valid (a, b),
+  FOREIGN KEY (a, b) REFERENCES parent,
+  CONSTRAINT fk_sku FOREIGN KEY fk_idx (sku(10)) REFERENCES "Stock Items" ("Sku Code")
+);)");
+    ASSERT_EQ(import.tables.size(), 1u);
+    EXPECT_EQ(describe_columns(import.tables[0]), "order_id|INT|pk|not null\nline_no|INT|pk|not null\nsku|TEXT||null\n"
+                                                  "body|TEXT||null\na|INT||null\nb|INT||null\n");
+    EXPECT_EQ(describe_refs(import), List({"lines(a,b,)>parent()", "lines(sku,)>Stock Items(Sku Code,)"}));
+}
+
+TEST(SqlReader, KeyListsDropOrderPrefixLengthsAndNullOrdering) {
+    const auto import = read_sql_ddl(R"(CREATE TABLE t (name VARCHAR(200), code INT, tag INT,
+  PRIMARY KEY (name(20) ASC, `code` DESC NULLS FIRST, tag COLLATE "C"));)");
+    EXPECT_EQ(describe_columns(import.tables[0]), "name|VARCHAR(200)|pk|not null\ncode|INT|pk|not null\ntag|INT|pk|not null\n");
+}
+
+TEST(SqlReader, PrimaryKeyBeforeItsColumnsMarksNothing) {
+    const auto import = read_sql_ddl("CREATE TABLE t (CONSTRAINT pk PRIMARY KEY (a), a INT);");
+    EXPECT_EQ(describe_columns(import.tables[0]), "a|INT||null\n");
+}
+
+TEST(SqlReader, TableNames) {
+    struct Case {
+        const char* statement;
+        const char* schema;
+        const char* name;
+        const char* description = "";
+    };
+    const Case cases[] = {
+        {"CREATE TABLE [dbo].[Orders] (id INT);", "dbo", "Orders"},
+        {"CREATE TABLE analytics.sales.orders (id INT);", "sales", "orders"},
+        {R"(CREATE TABLE "dbo"."Order Details" (id INT);)", "dbo", "Order Details"},
+        {"CREATE TABLE [Order Details] (id INT);", "", "Order Details"},
+        {"CREATE UNLOGGED TABLE jobs (id INT);", "", "jobs"},
+        {"create global temporary table if not exists tmp (id int);", "", "tmp"},
+        {"CREATE OR REPLACE TRANSIENT TABLE stage (id INT);", "", "stage"},
+        {"CREATE TABLE t (id INT) COMMENT 'Orders placed';", "", "t", "Orders placed"},
+        {"CREATE TABLE t (id INT) COMMENT='Orders placed';", "", "t"},
+        {"CREATE TABLE t (id INT) COMMENT 'no semicolon'", "", "t", "no semicolon"},
+    };
+    for (const auto& c : cases) {
+        const auto import = read_sql_ddl(c.statement);
+        ASSERT_EQ(import.tables.size(), 1u) << c.statement;
+        EXPECT_EQ(import.tables[0].schema, c.schema) << c.statement;
+        EXPECT_EQ(import.tables[0].name, c.name) << c.statement;
+        EXPECT_EQ(import.tables[0].description, c.description) << c.statement;
+    }
+}
+
+TEST(SqlReader, StatementsThatCreateNoTable) {
+    const char* texts[] = {
+        "CREATE VIEW v AS SELECT 1;",
+        "CREATE INDEX ix ON t (a);",
+        "CREATE TABLE t2 AS SELECT * FROM t;",
+        "COMMENT ON TABLE t IS 'x';",
+        "-- CREATE TABLE a (id INT);",
+        "/* CREATE TABLE a (id INT); */",
+        "CREATE TABLE broken (id INT",
+        // Bodies of routines are code: a table made inside one is no table of the schema.
+        "CREATE FUNCTION f() RETURNS void AS $$ BEGIN CREATE TEMP TABLE scratch (x int); END $$ LANGUAGE plpgsql;",
+        "CREATE FUNCTION f() RETURNS void AS $body$ CREATE TABLE scratch (x int); $body$ LANGUAGE sql;",
+        "CREATE PROCEDURE p() BEGIN IF 1 THEN CREATE TEMPORARY TABLE scratch (x INT); END IF; END",
+        "CREATE TRIGGER tr AFTER INSERT ON t BEGIN CASE WHEN 1 THEN 1 END; CREATE TABLE x (a INT); END;",
+    };
+    for (const char* text : texts) EXPECT_TRUE(read_sql_ddl(text).tables.empty()) << text;
+}
+
+TEST(SqlReader, TablesAfterARoutineBodyAreStillRead) {
+    const auto import = read_sql_ddl(R"(CREATE PROCEDURE dbo.p AS
+BEGIN
+  SELECT CASE WHEN 1 = 1 THEN 1 END;
+  BEGIN TRANSACTION;
+  CREATE TABLE #scratch (x INT);
+END
+GO
+CREATE TABLE real_one (id INT);
+CREATE FUNCTION g() RETURNS int AS $$ SELECT 1 $$ LANGUAGE sql;
+CREATE TABLE real_two (note TEXT DEFAULT '$$');)");
+    ASSERT_EQ(import.tables.size(), 2u);
+    EXPECT_EQ(import.tables[0].name, "real_one");
+    EXPECT_EQ(import.tables[1].name, "real_two");
+}
+
+TEST(SqlReader, InlineReferencesKeepTheTargetAsWritten) {
+    const auto import = read_sql_ddl("CREATE TABLE sales.Orders (customer_id INT REFERENCES sales.customers(id));");
+    EXPECT_EQ(describe_refs(import), List({"sales.orders(customer_id,)>sales.customers(id,)"}));
+}
+
+TEST(SqlReader, AlterTableAddsEveryConstraint) {
+    const auto import = read_sql_ddl(R"(
+ALTER TABLE [dbo].[Orders] WITH CHECK ADD CONSTRAINT [FK_Orders_Customers] FOREIGN KEY([CustomerID])
+REFERENCES [dbo].[Customers] ([CustomerID])
+GO
+ALTER TABLE [dbo].[Orders] ADD  CONSTRAINT [PK_Orders] PRIMARY KEY CLUSTERED
+(
+	[OrderID] ASC
+)WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF) ON [PRIMARY]
+GO
+ALTER TABLE [dbo].[Customers] WITH CHECK ADD CONSTRAINT [PK_Customers] PRIMARY KEY ([CustomerID])
+GO
+CREATE TABLE [dbo].[Orders] ([OrderID] INT, [CustomerID] INT)
+GO
+CREATE TABLE [dbo].[Customers] ([CustomerID] INT)
+CREATE TABLE [dbo].[Orders] ([OrderID] INT)
+ALTER TABLE ONLY public.lines
+    ADD CONSTRAINT lines_pkey PRIMARY KEY (id),
+    ADD CONSTRAINT lines_order_fkey FOREIGN KEY (order_id) REFERENCES public.orders(id) ON DELETE CASCADE,
+    ADD COLUMN extra INT;
+ALTER TABLE public.lines OWNER TO app;
+)");
+    ASSERT_EQ(import.tables.size(), 3u);
+    EXPECT_EQ(describe_columns(import.tables[0]), "OrderID|INT|pk|not null\nCustomerID|INT||null\n");
+    EXPECT_EQ(describe_columns(import.tables[1]), "CustomerID|INT|pk|not null\n");
+    // Only the first of two tables of one name takes the key.
+    EXPECT_EQ(describe_columns(import.tables[2]), "OrderID|INT||null\n");
+    EXPECT_EQ(describe_refs(import), List({"dbo.Orders(CustomerID,)>dbo.Customers(CustomerID,)",
+                                           "public.lines(order_id,)>public.orders(id,)"}));
+}
+
+TEST(SqlReader, AlterTableWithoutCreateStillGivesReferences) {
+    const auto import = read_sql_ddl("ALTER TABLE a ADD FOREIGN KEY (b_id) REFERENCES b;");
+    EXPECT_TRUE(import.tables.empty());
+    EXPECT_EQ(describe_refs(import), List({"a(b_id,)>b()"}));
+}
+
+TEST(SqlReader, CrlfTextReadsTheSame) {
+    const std::string text = R"(-- orders
+CREATE TABLE orders (
+  id BIGINT PRIMARY KEY, -- the key
+  customer_id INT NOT NULL,
+  CONSTRAINT fk FOREIGN KEY (customer_id) REFERENCES customers (id)
+);
+ALTER TABLE orders ADD CONSTRAINT u UNIQUE (customer_id);
+)";
+    const auto lf = read_sql_ddl(text);
+    const auto crlf = read_sql_ddl(with_crlf(text));
+    ASSERT_EQ(lf.tables.size(), 1u);
+    ASSERT_EQ(crlf.tables.size(), 1u);
+    EXPECT_EQ(describe_columns(lf.tables[0]), describe_columns(crlf.tables[0]));
+    EXPECT_EQ(describe_refs(lf), describe_refs(crlf));
+    EXPECT_EQ(describe_columns(lf.tables[0]), "id|BIGINT|pk|not null\ncustomer_id|INT||not null\n");
+}
+
+} // namespace
+} // namespace quav::core::schema

@@ -1,0 +1,120 @@
+// Schema import beside npm's readers of the same texts: @dbml/core's parse of a DBML shop (and
+// the PostgreSQL DDL it exports from it, read back as SQL), and js-yaml's reading of the
+// OpenAPI and Swagger petstores (the JSON it makes, and the documents' own JSON copies, must
+// import exactly as the YAML does). The node scripts sit in tests/support/.
+#include "base/json/parse.hpp"
+#include "core/schema/schema_import.hpp"
+#include "support/schema_checks.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace quav::core::schema {
+namespace {
+
+namespace fs = std::filesystem;
+using Set = std::set<std::string>;
+using checks::lower;
+using checks::read_file;
+using checks::source_dir;
+
+
+
+// The script's one line of JSON, or nothing when node or the package is missing.
+std::optional<base::json::Value> node_json(const std::string& script, const fs::path& input) {
+    const fs::path root = source_dir();
+    const std::string command = "node " + (root / "tests/support" / script).string() + " '" + input.string() + "' 2>/dev/null";
+    auto [ok, output] = checks::run_command(command);
+    if (!ok) return std::nullopt;
+    auto value = base::json::parse(output);
+    if (!value) return std::nullopt;
+    return std::move(*value);
+}
+
+
+using Shape = checks::SchemaShape;
+
+// A one-to-one reference has no many side: its two ends in either order are the same line.
+Set unordered(const Set& refs) {
+    Set out;
+    for (const auto& ref : refs) {
+        const auto arrow = ref.find('>');
+        const std::string a = ref.substr(0, arrow);
+        const std::string b = ref.substr(arrow + 1);
+        out.insert(a < b ? a + "|" + b : b + "|" + a);
+    }
+    return out;
+}
+
+TEST(SchemaImportNpm, DbmlAgreesWithDbmlCoreAndItsPostgresExportReadsBackTheSame) {
+    const fs::path file = source_dir() / "tests/fixtures/schema/shop.dbml";
+    auto oracle = node_json("dbml_oracle.mjs", file);
+    if (!oracle) GTEST_SKIP() << "node or @dbml/core is missing (scripts/setup installs them)";
+    Shape expected;
+    for (const auto& table : (*oracle)["tables"]) {
+        const std::string schema = table["schema"].get<std::string>();
+        const std::string key = lower((schema.empty() ? "" : schema + ".") + table["name"].get<std::string>());
+        for (const auto& column : table["columns"]) {
+            const std::string id = key + "." + lower(column["name"].get<std::string>());
+            expected.columns.insert(id);
+            if (column["pk"].get<bool>()) expected.keys.insert(id);
+            if (column["not_null"].get<bool>()) expected.not_null.insert(id);
+        }
+    }
+    for (const auto& ref : (*oracle)["refs"]) expected.foreign.insert(lower(ref.get<std::string>()));
+    ASSERT_GE(expected.foreign.size(), 5u);
+
+    auto ours = read_schema(read_file(file), Format::dbml);
+    ASSERT_TRUE(ours) << ours.error();
+    const Shape read = checks::shape_of(*ours, checks::TableNames::keyed);
+    EXPECT_EQ(read.columns, expected.columns);
+    EXPECT_EQ(read.keys, expected.keys);
+    EXPECT_EQ(read.not_null, expected.not_null);
+    EXPECT_EQ(read.foreign, expected.foreign);
+
+    const std::string exported = (*oracle)["postgres"].get<std::string>();
+    ASSERT_EQ(detect_schema_format(exported), Format::sql);
+    auto read_back = read_schema(exported, Format::automatic);
+    ASSERT_TRUE(read_back) << read_back.error();
+    Shape back = checks::shape_of(*read_back, checks::TableNames::keyed);
+    EXPECT_EQ(back.columns, expected.columns);
+    EXPECT_EQ(back.keys, expected.keys);
+    EXPECT_EQ(back.not_null, expected.not_null);
+    EXPECT_EQ(unordered(back.foreign), unordered(expected.foreign));
+}
+
+TEST(SchemaImportNpm, PetstoreYamlImportsAsItsJsonDoes) {
+    const fs::path examples = source_dir() / "node_modules/@readme/oas-examples";
+    if (!fs::exists(examples)) GTEST_SKIP() << "@readme/oas-examples is missing (scripts/setup installs it)";
+    for (const char* version : {"2.0", "3.0"}) {
+        const fs::path yaml_file = examples / version / "yaml/petstore.yaml";
+        const fs::path json_file = examples / version / "json/petstore.json";
+        auto oracle = node_json("oas_oracle.mjs", yaml_file);
+        ASSERT_TRUE(oracle) << "js-yaml could not read " << yaml_file;
+        const std::string yaml = read_file(yaml_file);
+        ASSERT_EQ(detect_schema_format(yaml), Format::yaml) << version;
+        auto from_yaml = import_schema_text(yaml, Format::automatic, "Petstore");
+        auto from_js_yaml = import_schema_text((*oracle)["json"].get<std::string>(), Format::automatic, "Petstore");
+        auto from_json = import_schema_text(read_file(json_file), Format::automatic, "Petstore");
+        ASSERT_TRUE(from_yaml && from_js_yaml && from_json) << version;
+        EXPECT_EQ(*from_yaml, *from_js_yaml) << version;
+        EXPECT_EQ(*from_yaml, *from_json) << version;
+        std::vector<std::string> names;
+        for (const auto& element : from_yaml->elements) names.push_back(element.name);
+        std::vector<std::string> expected;
+        for (const auto& name : (*oracle)["names"]) expected.push_back(name.get<std::string>());
+        EXPECT_EQ(names, expected) << version;
+        EXPECT_FALSE(from_yaml->relationships.empty()) << version;
+    }
+}
+
+} // namespace
+} // namespace quav::core::schema
