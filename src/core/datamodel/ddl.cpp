@@ -54,7 +54,8 @@ bool is_one_expression(std::string_view text, SqlDialect dialect, bool angle_bra
         return false;
     std::string open;
     char quote = 0;
-    for (const char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         if (static_cast<unsigned char>(c) < 0x20 && c != '\t') return false;
         if (c == 0x7F) return false;
         if (quote) {
@@ -66,6 +67,11 @@ bool is_one_expression(std::string_view text, SqlDialect dialect, bool angle_bra
         case '\'':
         case '"':
         case '`': quote = c; break;
+        // MySQL's "#" and Snowflake's "//" start comments too.
+        case '#': return false;
+        case '/':
+            if (i + 1 < text.size() && text[i + 1] == '/') return false;
+            break;
         case '\\':
             if (reads_backslash_escapes(dialect)) return false;
             break;

@@ -24,8 +24,8 @@ namespace quav::core::datamodel {
                                                           SqlDialect dialect);
 
 // True when `text` can stand in a statement as one default expression (or, with
-// `angle_brackets`, one type such as map<string,int>): no ";", "--", "/*", line break or other
-// control character, quotes and brackets balanced, no "," outside them, and no backslash in a
+// `angle_brackets`, one type such as map<string,int>): no ";", "--", "/*", "#", "//", line break
+// or other control character, quotes and brackets balanced, no "," outside them, and no backslash in a
 // literal of a dialect that reads backslash escapes.
 [[nodiscard]] bool is_one_expression(std::string_view text, SqlDialect dialect, bool angle_brackets);
 

@@ -116,6 +116,7 @@ TEST(GenerateDdl, OneExpressionCheck) {
         {"coalesce(a, b)", true}, {"0;", false},       {"1 -- x", false},       {"1 /* x */", false},
         {"'a", false},         {"(1", false},          {"1)", false},           {"0, b int", false},
         {"'a\nb'", false},     {"x\u2028", false},     {"[a]]", false},         {"\"a;b\"", false},
+        {"0 # x", false},       {"0 // x", false},      {"'#//'", true},         {"4 / 2", true},
     };
     for (const auto& [text, ok] : cases) EXPECT_EQ(is_one_expression(text, SqlDialect::postgres, false), ok) << text;
     EXPECT_TRUE(is_one_expression("map<string,int>", SqlDialect::databricks, true));
