@@ -1,9 +1,13 @@
 // The folder scan over real source trees of each family of languages, held against
 // universal-ctags on exactly the files the scan parsed: every file parses, calls and imports are
-// linked, and classes plus functions stay within 15% of ctags' count of the same kinds. The two
-// readers draw some lines differently (ctags counts a Go interface's method specs and a Rust
-// trait's bodiless methods, the tags queries count Lua tables as classes), which the margin
-// absorbs; a grammar or query that loses definitions wholesale does not fit in it.
+// linked, and classes plus functions stay within 15% of ctags' count of the same kinds. Both
+// sides count each name once per file and scope, since TypeScript overload signatures are
+// definitions of their own to the tags queries and one function to ctags. The two readers still
+// draw some lines differently, which the margin absorbs: the tags queries count Lua tables as
+// classes and nested functions everywhere, pass over JavaScript's #private methods (the method
+// pattern names property identifiers only) and Java's annotation types; ctags counts a Go
+// interface's method specs and a Rust trait's bodiless methods. A grammar or query that loses
+// definitions wholesale does not fit in the margin.
 #include "app/app_test_support.hpp"
 #include "app/commands/code_commands.hpp"
 #include "app/commands/code_scan_oracles_test_support.hpp"
@@ -33,8 +37,9 @@ struct Corpus {
 };
 
 // ctags' kinds that match what the scan counts as classes and as functions.
-const CtagsKinds kJavaScript{"JavaScript", {"class"}, {"function", "method", "getter", "setter", "generator"}};
-const CtagsKinds kTypeScript{"TypeScript", {"class", "interface", "enum"}, {"function", "method"}};
+const CtagsKinds kJavaScript{"JavaScript", {"class"}, {"function", "method", "getter", "setter", "generator"}, true};
+const CtagsKinds kPython{"Python", {"class"}, {"function", "member"}};
+const CtagsKinds kTypeScript{"TypeScript", {"class", "interface", "enum"}, {"function", "method"}, true};
 
 std::vector<Corpus> corpora() {
     return {
@@ -48,10 +53,14 @@ std::vector<Corpus> corpora() {
          {{"PHP", {"class", "interface", "trait", "enum"}, {"function"}}}},
         {"lua-penlight", "/usr/share/lua/5.1/pl", {{"Lua", {}, {"function"}}}},
         {"npm", "/usr/lib/node_modules/npm/lib", {kJavaScript}},
-        {"npm-packages", "/usr/lib/node_modules/npm/node_modules", {kJavaScript}},
+        // Its node-gyp carries Python and a C# file besides the JavaScript.
+        {"npm-packages", "/usr/lib/node_modules/npm/node_modules",
+         {kJavaScript, kPython, {"C#", {"class", "interface", "struct", "enum"}, {"method"}}}},
         {"rxjs", fetched_corpora() / "rxjs", {kJavaScript, kTypeScript}},
     };
 }
+
+void PrintTo(const Corpus& corpus, std::ostream* out) { *out << corpus.name; }
 
 class CodeCorpus : public ::testing::TestWithParam<Corpus> {};
 
@@ -70,12 +79,13 @@ TEST_P(CodeCorpus, ParsesEveryFileAndFindsWhatCtagsFinds) {
 
     const auto ctags = testing::ctags_counts(corpus.root, testing::scanned_paths(*result), corpus.kinds);
     ASSERT_TRUE(ctags.has_value()) << "universal-ctags did not run (scripts/fetch-corpora installs it)";
-    const auto ours = stats.classes + stats.functions, theirs = ctags->classes + ctags->functions;
+    const auto ours = testing::distinct_definitions(*result), theirs = ctags->distinct;
     // The figures of every run, for the record of how close the two readers are.
     std::cout << corpus.name << ": files " << stats.files << ", classes " << stats.classes << " (ctags "
-              << ctags->classes << "), functions " << stats.functions << " (ctags " << ctags->functions << "), calls "
-              << stats.calls << ", unresolved " << stats.unresolved_calls << ", imports " << stats.imports
-              << ", warnings " << stats.warnings.size() << "\n";
+              << ctags->classes << "), functions " << stats.functions << " (ctags " << ctags->functions
+              << "), distinct " << ours << " (ctags " << theirs << "), calls " << stats.calls << ", unresolved "
+              << stats.unresolved_calls << ", imports " << stats.imports << ", warnings " << stats.warnings.size()
+              << "\n";
     EXPECT_NEAR(static_cast<double>(ours), static_cast<double>(theirs), static_cast<double>(theirs) * 0.15);
 }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -31,10 +32,10 @@ inline std::vector<std::string> scanned_paths(const core::code::CodeScanResult& 
     return paths;
 }
 
-struct OracleCounts {
+struct AstCounts {
     std::uint64_t classes = 0;
     std::uint64_t functions = 0;
-    std::vector<std::string> unparsed; // files the oracle itself refused
+    std::vector<std::string> unparsed; // files CPython itself refused
 };
 
 // The list of files, one a line, in a scratch file for the oracle to read.
@@ -56,7 +57,7 @@ inline std::string shell_quote(const std::string& text) {
 
 // ClassDef, and FunctionDef with AsyncFunctionDef, as CPython's ast counts them; none when
 // python3 is missing or the script fails.
-inline std::optional<OracleCounts> python_ast_counts(const std::filesystem::path& source_dir,
+inline std::optional<AstCounts> python_ast_counts(const std::filesystem::path& source_dir,
                                                      const std::filesystem::path& root,
                                                      const std::vector<std::string>& paths) {
     namespace it = core::interchange::testing;
@@ -69,7 +70,7 @@ inline std::optional<OracleCounts> python_ast_counts(const std::filesystem::path
     if (run.status != 0) return std::nullopt;
     const auto reply = nlohmann::json::parse(run.output, nullptr, false);
     if (!reply.is_object()) return std::nullopt;
-    OracleCounts counts{reply.value("classes", std::uint64_t{0}), reply.value("functions", std::uint64_t{0}), {}};
+    AstCounts counts{reply.value("classes", std::uint64_t{0}), reply.value("functions", std::uint64_t{0}), {}};
     for (const auto& path : reply.value("unparsed", nlohmann::json::array())) counts.unparsed.push_back(path);
     return counts;
 }
@@ -79,12 +80,24 @@ struct CtagsKinds {
     std::string language; // ctags' own name: "Go", "JavaScript"
     std::set<std::string> classes;
     std::set<std::string> functions;
+    // For ctags' JavaScript and TypeScript readers (5.9), which tag a function bound to a name
+    // (const f = () => {}, a key f: function () {}, a field f = async x => x) as a constant,
+    // variable, property or field, and an object literal as a class: the first counts as a
+    // function after all, the second not as a class.
+    bool functions_by_value = false;
+};
+
+struct CtagsCounts {
+    std::uint64_t classes = 0;
+    std::uint64_t functions = 0;
+    // Classes and functions once per file, scope and name: overloads count once.
+    std::uint64_t distinct = 0;
 };
 
 // universal-ctags' tags of those kinds in the files; none when ctags is missing or fails.
-inline std::optional<OracleCounts> ctags_counts(const std::filesystem::path& root,
-                                                const std::vector<std::string>& paths,
-                                                const std::vector<CtagsKinds>& kinds) {
+inline std::optional<CtagsCounts> ctags_counts(const std::filesystem::path& root,
+                                               const std::vector<std::string>& paths,
+                                               const std::vector<CtagsKinds>& kinds) {
     namespace it = core::interchange::testing;
     if (!it::have_program("ctags")) return std::nullopt;
     it::ScratchFolder scratch;
@@ -93,19 +106,48 @@ inline std::optional<OracleCounts> ctags_counts(const std::filesystem::path& roo
     const auto run = it::run_command(fmt::format("ctags --output-format=json --fields=+Kl -f {} -L {}",
                                                  shell_quote(tags.string()), shell_quote(list.string())));
     if (run.status != 0) return std::nullopt;
-    OracleCounts counts;
+    static const std::regex function_value(R"(^\s*[=:]\s*(async\s+)?(function\b|\([^)]*\)\s*(:[^=]*)?=>|[\w$]+\s*=>))");
+    static const std::set<std::string> named_values{"constant", "variable", "property", "field"};
+    static const std::regex class_word(R"(\bclass\b)");
+    CtagsCounts counts;
+    std::set<std::string> seen;
     std::istringstream lines(it::read_file(tags));
     for (std::string line; std::getline(lines, line);) {
         const auto tag = nlohmann::json::parse(line, nullptr, false);
         if (!tag.is_object() || tag.value("_type", "") != "tag") continue;
         const std::string language = tag.value("language", ""), kind = tag.value("kind", "");
+        const std::string name = tag.value("name", ""), pattern = tag.value("pattern", "");
         for (const auto& wanted : kinds) {
             if (wanted.language != language) continue;
-            if (wanted.classes.contains(kind)) ++counts.classes;
-            if (wanted.functions.contains(kind)) ++counts.functions;
+            bool is_class = wanted.classes.contains(kind), is_function = wanted.functions.contains(kind);
+            if (wanted.functions_by_value) {
+                const auto after_name = pattern.find(name);
+                const auto value = after_name == std::string::npos ? pattern : pattern.substr(after_name + name.size());
+                if (named_values.contains(kind) && std::regex_search(value, function_value))
+                    is_function = true;
+                if (kind == "class" && !std::regex_search(pattern, class_word)) is_class = false;
+            }
+            if (is_class) ++counts.classes;
+            if (is_function) ++counts.functions;
+            if ((is_class || is_function) &&
+                seen.insert(tag.value("path", "") + "\n" + tag.value("scope", "") + "\n" + name).second)
+                ++counts.distinct;
         }
     }
     return counts;
+}
+
+// The scan's classes and functions once per module and qualified name: an id with a "~"
+// counter is a second definition of a name already counted (an overload, a redefinition).
+inline std::uint64_t distinct_definitions(const core::code::CodeScanResult& result) {
+    std::uint64_t count = 0;
+    for (const auto& element : result.import.elements) {
+        if (element.kind != core::model::ElementKind::code_class && element.kind != core::model::ElementKind::code_function)
+            continue;
+        const auto hash = element.id.rfind('#');
+        if (element.id.find('~', hash == std::string::npos ? 0 : hash) == std::string::npos) ++count;
+    }
+    return count;
 }
 
 } // namespace quav::app::testing
