@@ -202,37 +202,59 @@ void add_tag_definitions(const TagsConfiguration& tags, ParseState& state, TSTre
     }
 }
 
+void add_variable_definition(const TSQuery* query, const TSQueryCapture& capture, std::string_view text,
+                             FileIndex& index) {
+    std::uint32_t length = 0;
+    const char* raw_name = ts_query_capture_name_for_id(query, capture.index, &length);
+    const std::string_view capture_name(raw_name, length);
+    if (capture_name.starts_with('_')) return;
+    TSNode statement = capture.node;
+    for (int moves = 0; moves < 4; ++moves) {
+        const TSNode parent = ts_node_parent(statement);
+        if (ts_node_is_null(parent) || is_statement_container(ts_node_type(parent))) break;
+        statement = parent;
+    }
+    Definition definition;
+    definition.kind = capture_name == "field" ? "field" : "variable";
+    definition.category = DefinitionCategory::variable_like;
+    definition.name = std::string(node_text(capture.node, text));
+    definition.signature = variable_signature(signature_line(node_text(statement, text)));
+    definition.start_byte = ts_node_start_byte(statement);
+    definition.end_byte = ts_node_end_byte(statement);
+    definition.name_byte = ts_node_start_byte(capture.node);
+    definition.start_line = ts_node_start_point(capture.node).row + 1;
+    definition.end_line = ts_node_end_point(statement).row + 1;
+    index.definitions.push_back(std::move(definition));
+}
+
+// Pattern by pattern, each pattern's matches in the cursor's order. With the patterns joined
+// into one query the tree is walked once; the matches are then put back in pattern order, as
+// a cursor keeps each pattern's own matches in the order it would give them alone.
 void add_variable_definitions(const PreparedLanguage& prepared, TSTree* tree, std::string_view text, FileIndex& index) {
     if (prepared.variables.empty()) return;
     TSQueryCursor* cursor = ts_query_cursor_new();
-    for (const auto& variable : prepared.variables) {
-        ts_query_cursor_exec(cursor, variable.query, ts_tree_root_node(tree));
+    if (prepared.joined_variables != nullptr) {
+        struct Found {
+            std::uint16_t pattern;
+            TSQueryCapture capture;
+        };
+        std::vector<Found> found;
+        ts_query_cursor_exec(cursor, prepared.joined_variables, ts_tree_root_node(tree));
         TSQueryMatch match;
         while (ts_query_cursor_next_match(cursor, &match)) {
-            if (!predicates_hold(variable.predicates, match, text)) continue;
-            for (std::uint16_t i = 0; i < match.capture_count; ++i) {
-                const TSQueryCapture& capture = match.captures[i];
-                std::uint32_t length = 0;
-                const char* raw_name = ts_query_capture_name_for_id(variable.query, capture.index, &length);
-                const std::string_view capture_name(raw_name, length);
-                if (capture_name.starts_with('_')) continue;
-                TSNode statement = capture.node;
-                for (int moves = 0; moves < 4; ++moves) {
-                    const TSNode parent = ts_node_parent(statement);
-                    if (ts_node_is_null(parent) || is_statement_container(ts_node_type(parent))) break;
-                    statement = parent;
-                }
-                Definition definition;
-                definition.kind = capture_name == "field" ? "field" : "variable";
-                definition.category = DefinitionCategory::variable_like;
-                definition.name = std::string(node_text(capture.node, text));
-                definition.signature = variable_signature(signature_line(node_text(statement, text)));
-                definition.start_byte = ts_node_start_byte(statement);
-                definition.end_byte = ts_node_end_byte(statement);
-                definition.name_byte = ts_node_start_byte(capture.node);
-                definition.start_line = ts_node_start_point(capture.node).row + 1;
-                definition.end_line = ts_node_end_point(statement).row + 1;
-                index.definitions.push_back(std::move(definition));
+            if (!predicates_hold(prepared.joined_predicates[match.pattern_index], match, text)) continue;
+            for (std::uint16_t i = 0; i < match.capture_count; ++i) found.push_back({match.pattern_index, match.captures[i]});
+        }
+        std::ranges::stable_sort(found, {}, &Found::pattern);
+        for (const auto& each : found) add_variable_definition(prepared.joined_variables, each.capture, text, index);
+    } else {
+        for (const auto& variable : prepared.variables) {
+            ts_query_cursor_exec(cursor, variable.query, ts_tree_root_node(tree));
+            TSQueryMatch match;
+            while (ts_query_cursor_next_match(cursor, &match)) {
+                if (!predicates_hold(variable.predicates, match, text)) continue;
+                for (std::uint16_t i = 0; i < match.capture_count; ++i)
+                    add_variable_definition(variable.query, match.captures[i], text, index);
             }
         }
     }
