@@ -34,10 +34,24 @@ TSNode field_node(TSNode node, std::string_view field) {
     return ts_node_child_by_field_name(node, field.data(), static_cast<std::uint32_t>(field.size()));
 }
 
-std::uint64_t line_of(std::string_view text, std::uint64_t position) {
-    position = std::min<std::uint64_t>(position, text.size());
-    return 1 + static_cast<std::uint64_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(position), '\n'));
-}
+// Line numbers of byte positions from one list of the text's line feeds: counting the feeds
+// before each definition anew made a file of many definitions cost the square of its size.
+class LineFeeds {
+public:
+    explicit LineFeeds(std::string_view text) : size_(text.size()) {
+        for (std::size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1))
+            feeds_.push_back(at);
+    }
+    // 1 + the number of line feeds before position (at most the text's end).
+    [[nodiscard]] std::uint64_t line_of(std::uint64_t position) const {
+        position = std::min<std::uint64_t>(position, size_);
+        return 1 + static_cast<std::uint64_t>(std::ranges::lower_bound(feeds_, position) - feeds_.begin());
+    }
+
+private:
+    std::size_t size_;
+    std::vector<std::uint64_t> feeds_;
+};
 
 bool is_character_boundary(std::string_view text, std::size_t at) {
     return at >= text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
@@ -140,6 +154,7 @@ bool is_statement_container(std::string_view kind) {
 void add_tag_definitions(const TagsConfiguration& tags, ParseState& state, TSTree* tree, Language language,
                          std::string_view text, FileIndex& index, std::vector<PendingReference>& references) {
     const TSNode root = ts_tree_root_node(tree);
+    const LineFeeds lines(text);
     for (const Tag& tag : tags.generate(state.cursor, root, text)) {
         if (tag.name_end <= tag.name_start || tag.name_end > text.size() || !is_character_boundary(text, tag.name_start) ||
             !is_character_boundary(text, tag.name_end))
@@ -186,8 +201,8 @@ void add_tag_definitions(const TagsConfiguration& tags, ParseState& state, TSTre
         definition.start_byte = start;
         definition.end_byte = end;
         definition.name_byte = tag.name_start;
-        definition.start_line = line_of(text, start);
-        definition.end_line = end == 0 ? 1 : line_of(text, end - 1);
+        definition.start_line = lines.line_of(start);
+        definition.end_line = end == 0 ? 1 : lines.line_of(end - 1);
         definition.signature = signature_line(text.substr(start, end - start));
         if (definition.category == DefinitionCategory::variable_like)
             definition.signature = variable_signature(std::move(definition.signature));
