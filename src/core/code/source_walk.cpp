@@ -456,7 +456,14 @@ std::optional<std::size_t> innermost_definition_at(std::span<const Definition> d
 }
 
 std::string signature_line(std::string_view text) {
-    for (std::string_view line : text_lines(text)) {
+    // Line by line as far as the first one that counts: a definition's text may be a whole
+    // class or a block of Go variables, and splitting all of it into lines cost more than its
+    // tags did.
+    for (std::size_t start = 0; start <= text.size();) {
+        const auto end = text.find('\n', start);
+        std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        start = end == std::string_view::npos ? text.size() + 1 : end + 1;
+        if (line.ends_with('\r')) line.remove_suffix(1);
         line = base::trim_white_space(line);
         if (line.empty() || line.starts_with('@')) continue;
         while (line.ends_with('{')) line.remove_suffix(1);
