@@ -322,8 +322,28 @@ void make_lua_tables(std::vector<Definition>& definitions, std::string_view text
     }
 }
 
+// A container may name a class that lies inside the method itself (void A::g() { class A {};
+// }), and each would be the other's parent: the code map would follow that chain for ever. A
+// chain of enclosing definitions always grows outward, so every such loop holds a container
+// link; the first one met from the loop's earliest definition is cut.
+void break_parent_loops(std::vector<std::optional<std::size_t>>& parents, const std::vector<bool>& by_container) {
+    const std::size_t count = parents.size();
+    for (std::size_t d = 0; d < count; ++d) {
+        std::size_t at = d;
+        for (std::size_t steps = 0; steps < count && parents[at]; ++steps) {
+            at = *parents[at];
+            if (at != d) continue;
+            std::size_t link = d;
+            for (std::size_t looked = 0; looked < count && !by_container[link] && parents[link]; ++looked) link = *parents[link];
+            parents[link].reset();
+            break;
+        }
+    }
+}
+
 void assign_parents(std::vector<Definition>& definitions) {
     std::vector<std::optional<std::size_t>> parents(definitions.size());
+    std::vector<bool> by_container(definitions.size(), false);
     for (std::size_t d = 0; d < definitions.size(); ++d) {
         const Definition& definition = definitions[d];
         const bool is_field = definition.category == DefinitionCategory::variable_like && definition.kind == "field";
@@ -342,6 +362,7 @@ void assign_parents(std::vector<Definition>& definitions) {
         }
         if (definition.container) {
             parents[d] = first_class_named(definitions, *definition.container);
+            by_container[d] = true;
             continue;
         }
         if (!is_field) continue;
@@ -357,9 +378,12 @@ void assign_parents(std::vector<Definition>& definitions) {
                 function_size = size;
             }
         }
-        if (function && definitions[*function].container)
+        if (function && definitions[*function].container) {
             parents[d] = first_class_named(definitions, *definitions[*function].container);
+            by_container[d] = true;
+        }
     }
+    break_parent_loops(parents, by_container);
     for (std::size_t d = 0; d < definitions.size(); ++d) definitions[d].parent = parents[d];
 }
 

@@ -91,6 +91,9 @@ TEST(SourceWalk, FindsDefinitionsWithTheirKindsParentsContainersAndBases) {
         {Language::cpp, "class A : public ns::B {};\n", "class A : ns B"},
         {Language::cpp, "class A : public Base<User> {};\n", "class A : Base"},
         {Language::cpp, "void Foo::bar() {}\n", "method bar @Foo"},
+        // The container names a class inside the method itself: the method's link to it is cut,
+        // so that following parents ends (the code map follows them to build ids).
+        {Language::cpp, "void A::g() { class A {}; }\n", "method g @A; class A <g"},
         {Language::kotlin, "class Trip(id: Int, d: Int) : Ride(id, d) {}\n", "class Trip : Ride; field id <Trip; field d <Trip"},
         {Language::c_sharp, "class A : IRepo<User> {}\n", "class A : IRepo User"},
         {Language::rust, "struct W;\nimpl<T> Display for Wrapper<T> { fn fmt(&self) {} }\n",
