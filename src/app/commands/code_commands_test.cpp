@@ -1,6 +1,7 @@
 #include "app/commands/code_commands.hpp"
 
 #include "app/app_test_support.hpp"
+#include "app/commands/code_scan_oracles_test_support.hpp"
 #include "app/commands/dispatch_test_support.hpp"
 #include "app/commands/document_commands.hpp"
 #include "app/scanned_roots.hpp"
@@ -137,20 +138,25 @@ TEST_F(CodeScan, MapsTheFolderIntoTheModelAndRemembersItsRoot) {
 }
 
 // The installed Python library: every file read except the generated topics table, the two file
-// links left unread, and nothing that fails to parse.
+// links left unread, and nothing that fails to parse. CPython's own parser, given the very files
+// the scan parsed, is the measure for classes and functions: the tags must stay within half a
+// percent of it.
 TEST(CodeScanCorpus, PythonLibrary) {
     const fs::path library = "/usr/lib/python3.11";
     if (!fs::is_directory(library)) GTEST_SKIP() << "no " << library;
+    app::testing::DataHome home;
     std::vector<std::string> progress;
     auto result = run_code_scan({.path = library.string(), .name = std::nullopt, .skip_tests = false, .max_files = 5000},
                                 [&](const std::string& text) { progress.push_back(text); });
     ASSERT_TRUE(result.has_value()) << result.error();
     EXPECT_EQ(result->stats.files, 664u);
     EXPECT_EQ(json::to_text(result->stats.languages, json::Layout::compact), R"({"C":1,"Python":663})");
-    // Python's own ast module counts 2,451 class and 14,622 function definitions in the same
-    // library (python3 -c over ast.walk); the tags must stay within half a percent of it.
-    EXPECT_NEAR(static_cast<double>(result->stats.classes), 2451.0, 2451 * 0.005);
-    EXPECT_NEAR(static_cast<double>(result->stats.functions), 14622.0, 14622 * 0.005);
+    const auto ast = app::testing::python_ast_counts(QUAV_SOURCE_DIR, library, app::testing::scanned_paths(*result));
+    ASSERT_TRUE(ast.has_value()) << "python3 could not count the definitions";
+    EXPECT_EQ(ast->unparsed, std::vector<std::string>{});
+    EXPECT_NEAR(static_cast<double>(result->stats.classes), static_cast<double>(ast->classes), ast->classes * 0.005);
+    EXPECT_NEAR(static_cast<double>(result->stats.functions), static_cast<double>(ast->functions),
+                ast->functions * 0.005);
     ASSERT_FALSE(result->stats.warnings.empty());
     EXPECT_EQ(result->stats.warnings.front(), "Skipped pydoc_data/topics.py (larger than 512 KB, probably generated).");
     for (const auto& warning : result->stats.warnings) EXPECT_FALSE(warning.starts_with("Could not parse")) << warning;

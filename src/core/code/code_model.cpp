@@ -65,7 +65,7 @@ std::vector<DefinitionKey> nearest(const CodeIndex& index, const std::vector<Def
 std::vector<std::uint64_t> modules_named(const CodeIndex& index, std::uint64_t file, std::string_view qualifier) {
     std::vector<std::uint64_t> out;
     for (std::uint64_t imported : index.file_imports[file])
-        if (path_stem(index.files[imported].path) == qualifier) out.push_back(imported);
+        if (path_stem_view(index.files[imported].path) == qualifier) out.push_back(imported);
     return out;
 }
 

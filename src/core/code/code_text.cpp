@@ -38,10 +38,12 @@ std::vector<std::string_view> text_lines(std::string_view text) {
     }
 }
 
-std::string path_stem(std::string_view path) {
+std::string_view path_stem_view(std::string_view path) {
     const auto slash = path.rfind('/');
     const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    return std::string(last.substr(0, last.find('.')));
+    return last.substr(0, last.find('.'));
 }
+
+std::string path_stem(std::string_view path) { return std::string(path_stem_view(path)); }
 
 } // namespace quav::core::code

@@ -15,5 +15,7 @@ void slug_into(std::string_view text, std::string& out);
 [[nodiscard]] std::vector<std::string_view> text_lines(std::string_view text);
 // The last "/" part before its first ".": "src/app/main.test.py" gives "main".
 [[nodiscard]] std::string path_stem(std::string_view path);
+// The same as a view into the path, for comparisons made for every import of a file.
+[[nodiscard]] std::string_view path_stem_view(std::string_view path);
 
 } // namespace quav::core::code

@@ -1,5 +1,7 @@
 #include "core/code/module_resolution.hpp"
 
+#include "core/code/code_text.hpp"
+
 #include <algorithm>
 #include <set>
 
@@ -41,13 +43,6 @@ std::string dots_to_slashes(std::string_view text) {
 }
 
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
-// The last "/"-separated piece of a path up to its first ".".
-std::string_view path_stem_of(std::string_view path) {
-    const auto slash = path.rfind('/');
-    std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    return last.substr(0, last.find('.'));
-}
 
 } // namespace
 
@@ -175,7 +170,7 @@ std::vector<std::uint64_t> ModuleResolver::resolve_module_path(std::uint64_t fil
     case Language::rust: {
         if (text.size() >= 4 && starts_with(text, "mod:")) {
             const std::string name(text.substr(4));
-            const std::string_view stem = path_stem_of(importer.path);
+            const std::string_view stem = path_stem_view(importer.path);
             std::string base;
             if (stem == "mod" || stem == "lib" || stem == "main") base = directory;
             else base = directory.empty() ? std::string(stem) : std::string(directory) + "/" + std::string(stem);

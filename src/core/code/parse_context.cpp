@@ -12,6 +12,7 @@ ParseState::~ParseState() {
     for (auto& language : languages) {
         if (!language) continue;
         for (auto& variable : language->variables) ts_query_delete(variable.query);
+        if (language->joined_variables != nullptr) ts_query_delete(language->joined_variables);
     }
     ts_query_cursor_delete(cursor);
     ts_parser_delete(parser);
@@ -61,11 +62,25 @@ const PreparedLanguage& prepare_language(ParseState& state, Language language) {
         // Typescript's two base texts may clash; its own text alone is the fall-back.
         slot->tags = TagsConfiguration::build(grammar, joined(base.empty() ? base : base.last(1), kept), locals);
     }
+    std::string joined_text;
+    bool one_pattern_each = true;
     for (const auto pattern : variable_patterns(language)) {
         TSQuery* query = compile_query(grammar, pattern);
         if (query == nullptr) continue;
+        one_pattern_each = one_pattern_each && ts_query_pattern_count(query) == 1;
         auto predicates = text_predicates_of(query);
         slot->variables.push_back({query, predicates.empty() ? std::vector<TextPredicate>{} : std::move(predicates[0])});
+        joined_text += std::string(pattern) + "\n";
+    }
+    if (one_pattern_each && slot->variables.size() > 1) {
+        TSQuery* joined = compile_query(grammar, joined_text);
+        if (joined != nullptr && ts_query_pattern_count(joined) == slot->variables.size()) {
+            slot->joined_variables = joined;
+            slot->joined_predicates = text_predicates_of(joined);
+            slot->joined_predicates.resize(slot->variables.size());
+        } else if (joined != nullptr) {
+            ts_query_delete(joined);
+        }
     }
     return *slot;
 }

@@ -34,10 +34,24 @@ TSNode field_node(TSNode node, std::string_view field) {
     return ts_node_child_by_field_name(node, field.data(), static_cast<std::uint32_t>(field.size()));
 }
 
-std::uint64_t line_of(std::string_view text, std::uint64_t position) {
-    position = std::min<std::uint64_t>(position, text.size());
-    return 1 + static_cast<std::uint64_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(position), '\n'));
-}
+// Line numbers of byte positions from one list of the text's line feeds: counting the feeds
+// before each definition anew made a file of many definitions cost the square of its size.
+class LineFeeds {
+public:
+    explicit LineFeeds(std::string_view text) : size_(text.size()) {
+        for (std::size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1))
+            feeds_.push_back(at);
+    }
+    // 1 + the number of line feeds before position (at most the text's end).
+    [[nodiscard]] std::uint64_t line_of(std::uint64_t position) const {
+        position = std::min<std::uint64_t>(position, size_);
+        return 1 + static_cast<std::uint64_t>(std::ranges::lower_bound(feeds_, position) - feeds_.begin());
+    }
+
+private:
+    std::size_t size_;
+    std::vector<std::uint64_t> feeds_;
+};
 
 bool is_character_boundary(std::string_view text, std::size_t at) {
     return at >= text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
@@ -140,6 +154,7 @@ bool is_statement_container(std::string_view kind) {
 void add_tag_definitions(const TagsConfiguration& tags, ParseState& state, TSTree* tree, Language language,
                          std::string_view text, FileIndex& index, std::vector<PendingReference>& references) {
     const TSNode root = ts_tree_root_node(tree);
+    const LineFeeds lines(text);
     for (const Tag& tag : tags.generate(state.cursor, root, text)) {
         if (tag.name_end <= tag.name_start || tag.name_end > text.size() || !is_character_boundary(text, tag.name_start) ||
             !is_character_boundary(text, tag.name_end))
@@ -186,8 +201,8 @@ void add_tag_definitions(const TagsConfiguration& tags, ParseState& state, TSTre
         definition.start_byte = start;
         definition.end_byte = end;
         definition.name_byte = tag.name_start;
-        definition.start_line = line_of(text, start);
-        definition.end_line = end == 0 ? 1 : line_of(text, end - 1);
+        definition.start_line = lines.line_of(start);
+        definition.end_line = end == 0 ? 1 : lines.line_of(end - 1);
         definition.signature = signature_line(text.substr(start, end - start));
         if (definition.category == DefinitionCategory::variable_like)
             definition.signature = variable_signature(std::move(definition.signature));
@@ -202,37 +217,59 @@ void add_tag_definitions(const TagsConfiguration& tags, ParseState& state, TSTre
     }
 }
 
+void add_variable_definition(const TSQuery* query, const TSQueryCapture& capture, std::string_view text,
+                             FileIndex& index) {
+    std::uint32_t length = 0;
+    const char* raw_name = ts_query_capture_name_for_id(query, capture.index, &length);
+    const std::string_view capture_name(raw_name, length);
+    if (capture_name.starts_with('_')) return;
+    TSNode statement = capture.node;
+    for (int moves = 0; moves < 4; ++moves) {
+        const TSNode parent = ts_node_parent(statement);
+        if (ts_node_is_null(parent) || is_statement_container(ts_node_type(parent))) break;
+        statement = parent;
+    }
+    Definition definition;
+    definition.kind = capture_name == "field" ? "field" : "variable";
+    definition.category = DefinitionCategory::variable_like;
+    definition.name = std::string(node_text(capture.node, text));
+    definition.signature = variable_signature(signature_line(node_text(statement, text)));
+    definition.start_byte = ts_node_start_byte(statement);
+    definition.end_byte = ts_node_end_byte(statement);
+    definition.name_byte = ts_node_start_byte(capture.node);
+    definition.start_line = ts_node_start_point(capture.node).row + 1;
+    definition.end_line = ts_node_end_point(statement).row + 1;
+    index.definitions.push_back(std::move(definition));
+}
+
+// Pattern by pattern, each pattern's matches in the cursor's order. With the patterns joined
+// into one query the tree is walked once; the matches are then put back in pattern order, as
+// a cursor keeps each pattern's own matches in the order it would give them alone.
 void add_variable_definitions(const PreparedLanguage& prepared, TSTree* tree, std::string_view text, FileIndex& index) {
     if (prepared.variables.empty()) return;
     TSQueryCursor* cursor = ts_query_cursor_new();
-    for (const auto& variable : prepared.variables) {
-        ts_query_cursor_exec(cursor, variable.query, ts_tree_root_node(tree));
+    if (prepared.joined_variables != nullptr) {
+        struct Found {
+            std::uint16_t pattern;
+            TSQueryCapture capture;
+        };
+        std::vector<Found> found;
+        ts_query_cursor_exec(cursor, prepared.joined_variables, ts_tree_root_node(tree));
         TSQueryMatch match;
         while (ts_query_cursor_next_match(cursor, &match)) {
-            if (!predicates_hold(variable.predicates, match, text)) continue;
-            for (std::uint16_t i = 0; i < match.capture_count; ++i) {
-                const TSQueryCapture& capture = match.captures[i];
-                std::uint32_t length = 0;
-                const char* raw_name = ts_query_capture_name_for_id(variable.query, capture.index, &length);
-                const std::string_view capture_name(raw_name, length);
-                if (capture_name.starts_with('_')) continue;
-                TSNode statement = capture.node;
-                for (int moves = 0; moves < 4; ++moves) {
-                    const TSNode parent = ts_node_parent(statement);
-                    if (ts_node_is_null(parent) || is_statement_container(ts_node_type(parent))) break;
-                    statement = parent;
-                }
-                Definition definition;
-                definition.kind = capture_name == "field" ? "field" : "variable";
-                definition.category = DefinitionCategory::variable_like;
-                definition.name = std::string(node_text(capture.node, text));
-                definition.signature = variable_signature(signature_line(node_text(statement, text)));
-                definition.start_byte = ts_node_start_byte(statement);
-                definition.end_byte = ts_node_end_byte(statement);
-                definition.name_byte = ts_node_start_byte(capture.node);
-                definition.start_line = ts_node_start_point(capture.node).row + 1;
-                definition.end_line = ts_node_end_point(statement).row + 1;
-                index.definitions.push_back(std::move(definition));
+            if (!predicates_hold(prepared.joined_predicates[match.pattern_index], match, text)) continue;
+            for (std::uint16_t i = 0; i < match.capture_count; ++i) found.push_back({match.pattern_index, match.captures[i]});
+        }
+        std::ranges::stable_sort(found, {}, &Found::pattern);
+        for (const auto& each : found) add_variable_definition(prepared.joined_variables, each.capture, text, index);
+    } else {
+        for (const auto& variable : prepared.variables) {
+            ts_query_cursor_exec(cursor, variable.query, ts_tree_root_node(tree));
+            TSQueryMatch match;
+            while (ts_query_cursor_next_match(cursor, &match)) {
+                if (!predicates_hold(variable.predicates, match, text)) continue;
+                for (std::uint16_t i = 0; i < match.capture_count; ++i)
+                    add_variable_definition(variable.query, match.captures[i], text, index);
             }
         }
     }
@@ -285,8 +322,28 @@ void make_lua_tables(std::vector<Definition>& definitions, std::string_view text
     }
 }
 
+// A container may name a class that lies inside the method itself (void A::g() { class A {};
+// }), and each would be the other's parent: the code map would follow that chain for ever. A
+// chain of enclosing definitions always grows outward, so every such loop holds a container
+// link; the first one met from the loop's earliest definition is cut.
+void break_parent_loops(std::vector<std::optional<std::size_t>>& parents, const std::vector<bool>& by_container) {
+    const std::size_t count = parents.size();
+    for (std::size_t d = 0; d < count; ++d) {
+        std::size_t at = d;
+        for (std::size_t steps = 0; steps < count && parents[at]; ++steps) {
+            at = *parents[at];
+            if (at != d) continue;
+            std::size_t link = d;
+            for (std::size_t looked = 0; looked < count && !by_container[link] && parents[link]; ++looked) link = *parents[link];
+            parents[link].reset();
+            break;
+        }
+    }
+}
+
 void assign_parents(std::vector<Definition>& definitions) {
     std::vector<std::optional<std::size_t>> parents(definitions.size());
+    std::vector<bool> by_container(definitions.size(), false);
     for (std::size_t d = 0; d < definitions.size(); ++d) {
         const Definition& definition = definitions[d];
         const bool is_field = definition.category == DefinitionCategory::variable_like && definition.kind == "field";
@@ -305,6 +362,7 @@ void assign_parents(std::vector<Definition>& definitions) {
         }
         if (definition.container) {
             parents[d] = first_class_named(definitions, *definition.container);
+            by_container[d] = true;
             continue;
         }
         if (!is_field) continue;
@@ -320,9 +378,12 @@ void assign_parents(std::vector<Definition>& definitions) {
                 function_size = size;
             }
         }
-        if (function && definitions[*function].container)
+        if (function && definitions[*function].container) {
             parents[d] = first_class_named(definitions, *definitions[*function].container);
+            by_container[d] = true;
+        }
     }
+    break_parent_loops(parents, by_container);
     for (std::size_t d = 0; d < definitions.size(); ++d) definitions[d].parent = parents[d];
 }
 
@@ -419,7 +480,14 @@ std::optional<std::size_t> innermost_definition_at(std::span<const Definition> d
 }
 
 std::string signature_line(std::string_view text) {
-    for (std::string_view line : text_lines(text)) {
+    // Line by line as far as the first one that counts: a definition's text may be a whole
+    // class or a block of Go variables, and splitting all of it into lines cost more than its
+    // tags did.
+    for (std::size_t start = 0; start <= text.size();) {
+        const auto end = text.find('\n', start);
+        std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        start = end == std::string_view::npos ? text.size() + 1 : end + 1;
+        if (line.ends_with('\r')) line.remove_suffix(1);
         line = base::trim_white_space(line);
         if (line.empty() || line.starts_with('@')) continue;
         while (line.ends_with('{')) line.remove_suffix(1);

@@ -65,6 +65,10 @@ TEST(SourceWalk, FindsDefinitionsWithTheirKindsParentsContainersAndBases) {
         {Language::python, "class A(object):\n    pass\n", "class A"},
         {Language::python, "class A(B, C, B):\n    pass\n", "class A : B C B"},
         {Language::python, "X = 1\n", "constant X"},
+        // The variable patterns come in pattern order (class fields, then fields through self),
+        // not in text order, however the walk runs them.
+        {Language::python, "class A:\n    def m(self):\n        self.y = 1\n    f = 2\n",
+         "class A; method m <A; field f <A; field y <A"},
         {Language::python,
          "class C:\n    def a(self):\n        self.total = 0\n    def b(self):\n        self.total = 1\n",
          "class C; method a <C; method b <C; field total <C"},
@@ -87,6 +91,9 @@ TEST(SourceWalk, FindsDefinitionsWithTheirKindsParentsContainersAndBases) {
         {Language::cpp, "class A : public ns::B {};\n", "class A : ns B"},
         {Language::cpp, "class A : public Base<User> {};\n", "class A : Base"},
         {Language::cpp, "void Foo::bar() {}\n", "method bar @Foo"},
+        // The container names a class inside the method itself: the method's link to it is cut,
+        // so that following parents ends (the code map follows them to build ids).
+        {Language::cpp, "void A::g() { class A {}; }\n", "method g @A; class A <g"},
         {Language::kotlin, "class Trip(id: Int, d: Int) : Ride(id, d) {}\n", "class Trip : Ride; field id <Trip; field d <Trip"},
         {Language::c_sharp, "class A : IRepo<User> {}\n", "class A : IRepo User"},
         {Language::rust, "struct W;\nimpl<T> Display for Wrapper<T> { fn fmt(&self) {} }\n",
@@ -173,6 +180,18 @@ TEST(SourceWalk, SignaturesSkipDecoratorsCutLongLinesAndNeverCopyAVariablesValue
     EXPECT_EQ(signature_line("class A {"), "class A");
     EXPECT_EQ(signature_line("x = {:"), "x = {");
     EXPECT_EQ(signature_line("\n  \n"), "");
+    EXPECT_EQ(signature_line(""), "");
+    EXPECT_EQ(signature_line("\r\n  @Override\r\n  void run() {\r\n  }\r\n"), "void run()");
+    EXPECT_EQ(signature_line("\n\nlast"), "last");
+}
+
+// Each definition's first and last line, also past the first definitions of a file.
+TEST(SourceWalk, DefinitionsCarryTheLinesOfTheirFirstAndLastByte) {
+    const auto index = parse(Language::python, "import os\n\ndef a():\n    pass\n\n\nclass B:\n    def c(self):\n"
+                                               "        return 1\n\n    def d(self): pass\n");
+    std::string lines;
+    for (const auto& d : index.definitions) lines += fmt::format("{} {}-{}; ", d.name, d.start_line, d.end_line);
+    EXPECT_EQ(lines, "a 3-4; B 7-11; c 8-9; d 11-11; ");
 }
 
 TEST(SourceWalk, AnEmptyTextParsesToNothingAndLinesAreCounted) {
