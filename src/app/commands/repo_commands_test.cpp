@@ -2,6 +2,7 @@
 
 #include "app/app_test_support.hpp"
 #include "app/commands/dispatch_test_support.hpp"
+#include "base/base64.hpp"
 #include "base/child_process.hpp"
 #include "base/unicode_text.hpp"
 #include "core/model/lookup.hpp"
@@ -116,11 +117,14 @@ protected:
 
     std::string request(int port, const std::string& extra) const {
         return fmt::format(
-            R"({{"request":{{"url":"http://127.0.0.1:{}/shop.git","auth":{{"method":"token","token":"TOKEN"}}{}}}}})",
-            port, extra);
+            R"({{"request":{{"url":"http://127.0.0.1:{}/shop.git","auth":{{"method":"token","token":"{}"}}{}}}}})",
+            port, token_, extra);
     }
 
     app::testing::DataHome home_;
+    // Each run's own: the server looks for it in every process's command line, and a test
+    // running beside this one holds a token of its own there.
+    std::string token_ = fmt::format("tok-{}-{}", ::getpid(), std::random_device{}());
     fs::path folder_;
     fs::path work_;
     fs::path log_;
@@ -134,7 +138,7 @@ const core::model::Element* find(App& app, const std::string& id) {
 }
 
 TEST_F(RemoteScan, MapsARepositoryServedOverHttpAndUpdatesItAfterAPush) {
-    const auto server = serve_http("TOKEN");
+    const auto server = serve_http(token_);
     ASSERT_GT(server->port(), 0);
     App app(core::model::Model{});
     const auto reply = call_ok(app.dispatcher, "repo_remote_scan", request(server->port(), ""));
@@ -172,8 +176,9 @@ TEST_F(RemoteScan, MapsARepositoryServedOverHttpAndUpdatesItAfterAPush) {
     // The token travelled in the header git was told of through its environment, never in a
     // command line.
     const std::string log = read(log_);
-    EXPECT_NE(log.find("Basic Z2l0OlRPS0VO []"), std::string::npos) << log;
-    EXPECT_EQ(log.find("Basic Z2l0OlRPS0VO [1"), std::string::npos) << log;
+    const std::string basic = "Basic " + base::encode_base64("git:" + token_);
+    EXPECT_NE(log.find(basic + " []"), std::string::npos) << log;
+    EXPECT_EQ(log.find(basic + " [1"), std::string::npos) << log;
 
     // A push deletes the C# file; the re-run fetches it and the file's code element turns stale.
     fs::remove(work_ / "src/Orders.cs");
@@ -191,7 +196,7 @@ TEST_F(RemoteScan, MapsARepositoryServedOverHttpAndUpdatesItAfterAPush) {
 }
 
 TEST_F(RemoteScan, RefusesOptionLikeBranchesForeignCliTokensAndWrongTokens) {
-    const auto server = serve_http("TOKEN");
+    const auto server = serve_http(token_);
     App app(core::model::Model{});
     const fs::path marker = folder_ / "X";
     const auto option =
