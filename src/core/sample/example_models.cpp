@@ -350,6 +350,7 @@ Model build_threat() {
         add_example_relationship(build, RelKind::annotates, threat.id, threat.annotates, "");
     }
     std::vector<std::string_view> system;
+    system.reserve(kZones.size() + kThreatSystem.size());
     for (const auto& zone : kZones) system.push_back(zone.id);
     for (const auto& row : kThreatSystem) system.push_back(row.element.id);
     std::vector<std::string_view> with_notes = system;
@@ -589,6 +590,7 @@ Model build_data_model_logical() {
     add_example_relationship(build, RelKind::describes, "t_policyholder", "e_customer", "");
     add_example_relationship(build, RelKind::describes, "t_premium", "e_policy", "");
     std::vector<std::string_view> ids;
+    ids.reserve(kEntities.size() + 2);
     for (const auto& row : kEntities) ids.push_back(row.id);
     ids.push_back("t_policyholder");
     ids.push_back("t_premium");
