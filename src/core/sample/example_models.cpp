@@ -36,11 +36,6 @@ struct RelationshipRow {
     std::string_view label;
 };
 
-[[noreturn]] void broken_example(std::string_view message, std::string_view detail = {}) {
-    fmt::print(stderr, "internal error: {}{}{}\n", message, detail.empty() ? "" : ": ", detail);
-    std::abort();
-}
-
 void add_rows(ExampleBuild& build, std::span<const ElementRow> rows) {
     for (const auto& row : rows) {
         add_example_element(build, row.id, row.kind, row.name, row.technology, row.parent, row.description);
