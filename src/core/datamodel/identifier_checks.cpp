@@ -8,6 +8,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <mutex>
+#include <unordered_map>
 
 namespace quav::core::datamodel {
 namespace {
@@ -27,7 +29,7 @@ std::string joined(const std::vector<std::string>& pieces, std::string_view sepa
 
 class Checker {
 public:
-    explicit Checker(NamingSettings settings) : settings_(std::move(settings)) {}
+    explicit Checker(const NamingSettings& settings) : settings_(settings) {}
 
     void check_element(const Element& element) {
         const CaseStyle style = element.kind == ElementKind::entity ? settings_.entities : settings_.tables;
@@ -124,25 +126,60 @@ private:
         add(table, std::move(message), key->name, std::move(expected));
     }
 
-    NamingSettings settings_;
+    const NamingSettings& settings_;
     std::vector<NamingFinding> findings_;
 };
+
+// Validation runs these checks after every edit, and an edit changes a handful of records: the
+// findings of each record are kept while the record and the settings stay the same. Records
+// are shared and never changed in place (a changed element is a new record), so the same
+// pointer means the same names. The cache holds only the last model's records, so it never keeps
+// more than one model alive.
+struct FindingCache {
+    struct Entry {
+        model::Shared<Element> record;
+        std::vector<NamingFinding> findings;
+    };
+    std::mutex mutex;
+    NamingSettings settings;
+    std::unordered_map<const Element*, Entry> by_record;
+};
+
+FindingCache& finding_cache() {
+    static FindingCache cache;
+    return cache;
+}
 
 } // namespace
 
 std::vector<NamingFinding> check_identifiers(const model::Model& model) {
     NamingSettings settings = read_naming_settings(model);
     if (every_rule_off(settings)) return {};
-    const bool imported = settings.imported;
-    Checker checker(std::move(settings));
+    FindingCache& cache = finding_cache();
+    std::lock_guard lock(cache.mutex);
+    if (!(cache.settings == settings)) {
+        cache.by_record.clear();
+        cache.settings = std::move(settings);
+    }
+    std::unordered_map<const Element*, FindingCache::Entry> kept;
+    kept.reserve(cache.by_record.size());
+    std::vector<NamingFinding> findings;
     for (const auto& shared : model.elements) {
-        if (checker.count() >= kFindingLimit) break;
+        if (findings.size() >= kFindingLimit) break;
         const Element& element = *shared;
         if (element.kind != ElementKind::table && element.kind != ElementKind::entity) continue;
-        if (!imported && element.properties.contains(model::kSource)) continue;
-        checker.check_element(element);
+        if (!cache.settings.imported && element.properties.contains(model::kSource)) continue;
+        auto known = cache.by_record.find(&element);
+        if (known == cache.by_record.end() || known->second.record != shared) {
+            Checker checker(cache.settings);
+            checker.check_element(element);
+            known = cache.by_record.insert_or_assign(&element, FindingCache::Entry{shared, checker.take()}).first;
+        }
+        findings.insert(findings.end(), known->second.findings.begin(), known->second.findings.end());
+        kept.insert(cache.by_record.extract(known));
     }
-    return checker.take();
+    cache.by_record = std::move(kept);
+    return findings;
 }
 
 } // namespace quav::core::datamodel

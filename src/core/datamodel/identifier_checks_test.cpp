@@ -164,3 +164,29 @@ TEST(CheckIdentifiers, StopsBeforeTheNextTableOnceFourHundredFindingsAreCollecte
 
 } // namespace
 } // namespace quav::core::datamodel
+
+namespace quav::core::datamodel {
+namespace {
+
+// Findings are kept per record between runs: a changed record, changed settings or another
+// model must each be checked afresh.
+TEST(CheckIdentifiers, KeptFindingsFollowRecordsAndSettings) {
+    auto m = model_from(R"({"name": "m", "properties": {"naming.tables": "snake"},
+        "elements": [["a", "table", "Bad Name"], ["b", "table", "good_name"]]})");
+    ASSERT_EQ(check_identifiers(m).size(), 1u);
+    EXPECT_EQ(check_identifiers(m)[0].element, "a");
+    model::edit(m.elements[1], [](model::Element& b) { b.name = "AlsoBad"; });
+    const auto after_edit = check_identifiers(m);
+    ASSERT_EQ(after_edit.size(), 2u);
+    EXPECT_EQ(after_edit[1].message, "AlsoBad is not snake_case");
+    m.properties["naming.tables"] = "pascal";
+    const auto pascal = check_identifiers(m);
+    ASSERT_EQ(pascal.size(), 1u);
+    EXPECT_EQ(pascal[0].message, "Bad Name is not PascalCase") << pascal[0].message;
+    auto other = model_from(R"({"name": "n", "properties": {"naming.tables": "pascal"}, "elements": [["a", "table", "x_y"]]})");
+    ASSERT_EQ(check_identifiers(other).size(), 1u);
+    EXPECT_EQ(check_identifiers(other)[0].message, "x_y is not PascalCase");
+}
+
+} // namespace
+} // namespace quav::core::datamodel

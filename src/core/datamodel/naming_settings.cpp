@@ -80,4 +80,20 @@ std::optional<std::string> key_name_template(const NamingSettings& settings, std
     return apply_case_style(name, settings.columns);
 }
 
+std::string_view strip_key_suffix(std::string_view name) {
+    struct Rule {
+        std::string_view suffix;
+        std::size_t shortest; // the name's length in bytes from which the rule applies
+    };
+    static constexpr Rule kRules[] = {{"_id", 4}, {"_key", 5}, {"_hk", 4}, {"_sk", 4}, {"id", 3}, {"key", 4}};
+    const std::string lowered = base::ascii_lower(name);
+    for (const Rule& rule : kRules) {
+        if (name.size() < rule.shortest || !std::string_view(lowered).ends_with(rule.suffix)) continue;
+        std::string_view head = name.substr(0, name.size() - rule.suffix.size());
+        while (head.ends_with('_')) head.remove_suffix(1);
+        return head;
+    }
+    return name;
+}
+
 } // namespace quav::core::datamodel

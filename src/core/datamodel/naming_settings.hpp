@@ -11,6 +11,7 @@
 #include "core/datamodel/case_style.hpp"
 #include "core/model/model.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -50,5 +51,29 @@ inline constexpr std::array<std::string_view, 14> kBuiltinTablePrefixes{
 // The primary-key column name the `pk` template makes for a table, in the columns' case style
 // unless that is keep; none when `pk` is empty.
 [[nodiscard]] std::optional<std::string> key_name_template(const NamingSettings& settings, std::string_view table_name);
+
+// The part of a column name before its key suffix (_id, _key, _hk, _sk, id, key, tried in that
+// order, A to Z without case), with underscores at the cut dropped too: customer_id gives
+// customer, ORDER_KEY ORDER, userid user. A head of `name`; names too short to hold more than
+// the suffix stay whole (id, key).
+[[nodiscard]] std::string_view strip_key_suffix(std::string_view name);
+
+// The values met walking `map` from `start` (start's value, that value's value, ...), stopping
+// at `start` again or at the first value met twice, so a cycle ends the walk. The start is
+// never listed. The views point into the map's own texts.
+template <class Map>
+[[nodiscard]] std::vector<std::string_view> follow_chain(const Map& map, std::string_view start) {
+    std::vector<std::string_view> found;
+    auto next = map.find(start);
+    if (next == map.end()) return found;
+    std::string_view value = next->second;
+    while (value != start && std::ranges::find(found, value) == found.end()) {
+        found.push_back(value);
+        next = map.find(value);
+        if (next == map.end()) break;
+        value = next->second;
+    }
+    return found;
+}
 
 } // namespace quav::core::datamodel

@@ -57,6 +57,9 @@ public:
     CoreResult<EditOutcome> operator()(Op::Paste&& op) const { return paste(model_, std::move(op)); }
     CoreResult<EditOutcome> operator()(Op::Batch&& op) const { return batch(model_, std::move(op), depth_); }
     CoreResult<EditOutcome> operator()(Op::InferForeignKeys&& op) const { return infer_foreign_keys(model_, op); }
+    CoreResult<EditOutcome> operator()(Op::DeriveLogical&& op) const { return derive_logical(model_, op); }
+    CoreResult<EditOutcome> operator()(Op::DerivePhysical&& op) const { return derive_physical(model_, op); }
+    CoreResult<EditOutcome> operator()(Op::ApplyNaming&& op) const { return apply_naming(model_, op); }
     CoreResult<EditOutcome> operator()(Op::TraceView&& op) const { return trace_view(model_, op); }
     CoreResult<EditOutcome> operator()(Op::LineageView&& op) const { return lineage_view(model_, op); }
     CoreResult<EditOutcome> operator()(Op::OpenElement&& op) const { return open_element(model_, op); }
@@ -72,9 +75,6 @@ public:
     CoreResult<EditOutcome> operator()(Op::RunAssessment&&) const { return refuse(OpKind::run_assessment); }
     CoreResult<EditOutcome> operator()(Op::DecideAssessment&&) const { return refuse(OpKind::decide_assessment); }
     CoreResult<EditOutcome> operator()(Op::ProfileAssessment&&) const { return refuse(OpKind::profile_assessment); }
-    CoreResult<EditOutcome> operator()(Op::ApplyNaming&&) const { return refuse(OpKind::apply_naming); }
-    CoreResult<EditOutcome> operator()(Op::DerivePhysical&&) const { return refuse(OpKind::derive_physical); }
-    CoreResult<EditOutcome> operator()(Op::DeriveLogical&&) const { return refuse(OpKind::derive_logical); }
 
     template <class Unhandled>
     CoreResult<EditOutcome> operator()(Unhandled&&) const = delete;

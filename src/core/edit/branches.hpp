@@ -58,6 +58,9 @@ CoreResult<EditOutcome> batch(Model& model, Op::Batch op, std::size_t depth);
 
 // Data modelling.
 CoreResult<EditOutcome> infer_foreign_keys(Model& model, const Op::InferForeignKeys& op);
+CoreResult<EditOutcome> derive_logical(Model& model, const Op::DeriveLogical& op);
+CoreResult<EditOutcome> derive_physical(Model& model, const Op::DerivePhysical& op);
+CoreResult<EditOutcome> apply_naming(Model& model, const Op::ApplyNaming& op);
 
 // Merges property changes into a line's or a view's map: an empty value removes its key, any
 // other sets it; keys and values are taken as they came.

@@ -218,9 +218,6 @@ TEST(ElementEdits, OperationsOfSubsystemsNotBuiltAreRefusedUnchanged) {
         R"({"op":"run_assessment"})",
         R"({"op":"decide_assessment","run":"r","suggestion":"s","accept":true,"by":"","at":""})",
         R"({"op":"profile_assessment","run":"r","results":[],"sample_pct":1,"at":""})",
-        R"({"op":"apply_naming","elements":[]})",
-        R"({"op":"derive_physical","entities":[]})",
-        R"({"op":"derive_logical","tables":[]})",
     };
     for (const char* text : ops) {
         Model model = family_model();

@@ -47,7 +47,8 @@ CoreResult<void> populate_view(Model& model, std::string_view view_id, const Aut
 
 CoreResult<std::string> add_derived_view(Model& model, std::string name, Viewpoint viewpoint,
                                          std::span<const std::string> element_ids,
-                                         std::optional<std::string_view> source_view, const AutoLayout& layout) {
+                                         std::optional<std::string_view> source_view, const AutoLayout& layout,
+                                         std::span<const std::string> source_ids) {
     // Hold the source view's record itself: appending the new view may move the list.
     Shared<View> source;
     if (source_view) {
@@ -69,8 +70,10 @@ CoreResult<std::string> add_derived_view(Model& model, std::string name, Viewpoi
     }
     std::size_t on_grid = 0;
     view.nodes.reserve(element_ids.size());
-    for (const auto& element : element_ids) {
-        if (auto found = source_positions.find(element); found != source_positions.end()) {
+    const bool by_source = source_ids.size() == element_ids.size();
+    for (std::size_t i = 0; i < element_ids.size(); ++i) {
+        const std::string& element = element_ids[i];
+        if (auto found = source_positions.find(by_source ? source_ids[i] : element); found != source_positions.end()) {
             view.nodes.push_back(place_node(element, found->second->x, found->second->y));
             continue;
         }

@@ -35,9 +35,12 @@ using AutoLayout = std::function<CoreResult<void>(Model& model, std::string_view
 // columns, 320 apart across and 260 down, counting only grid-placed nodes. Without a source
 // view the new view is then laid out; with one, the copied and grid positions stand. A source
 // view id that names no view is NotFound "view '{id}'" before any id is taken.
+// With `source_ids` (one per element id), node i takes the place of source_ids[i] instead: a
+// derived table stands where its entity stood.
 [[nodiscard]] CoreResult<std::string> add_derived_view(Model& model, std::string name, Viewpoint viewpoint,
                                                        std::span<const std::string> element_ids,
                                                        std::optional<std::string_view> source_view,
-                                                       const AutoLayout& layout);
+                                                       const AutoLayout& layout,
+                                                       std::span<const std::string> source_ids = {});
 
 } // namespace quav::core::model

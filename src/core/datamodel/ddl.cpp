@@ -1,0 +1,401 @@
+#include "core/datamodel/ddl.hpp"
+
+#include "base/unicode_text.hpp"
+#include "core/datamodel/logical_types.hpp"
+#include "core/datamodel/naming_settings.hpp"
+#include "core/model/lookup.hpp"
+#include "core/model/property_keys.hpp"
+#include "core/model/property_lists.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace quav::core::datamodel {
+
+using model::Column;
+using model::ElementKind;
+using model::Model;
+
+std::string comment_text(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            out.push_back(' ');
+        } else if (text.substr(i, 3) == "\xE2\x80\xA8" || text.substr(i, 3) == "\xE2\x80\xA9") {
+            out.push_back(' ');
+            i += 2;
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+namespace {
+
+bool reads_backslash_escapes(SqlDialect dialect) {
+    return dialect == SqlDialect::my_sql || dialect == SqlDialect::databricks || dialect == SqlDialect::snowflake;
+}
+
+} // namespace
+
+bool is_one_expression(std::string_view text, SqlDialect dialect, bool angle_brackets) {
+    if (text.find(';') != std::string_view::npos || text.find("--") != std::string_view::npos ||
+        text.find("/*") != std::string_view::npos || text.find("\xE2\x80\xA8") != std::string_view::npos ||
+        text.find("\xE2\x80\xA9") != std::string_view::npos)
+        return false;
+    std::string open;
+    char quote = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t') return false;
+        if (c == 0x7F) return false;
+        if (quote) {
+            if (c == '\\' && reads_backslash_escapes(dialect)) return false;
+            if (c == quote) quote = 0; // a doubled quote closes and opens again
+            continue;
+        }
+        switch (c) {
+        case '\'':
+        case '"':
+        case '`': quote = c; break;
+        // MySQL's "#" and Snowflake's "//" start comments too.
+        case '#': return false;
+        case '/':
+            if (i + 1 < text.size() && text[i + 1] == '/') return false;
+            break;
+        case '\\':
+            if (reads_backslash_escapes(dialect)) return false;
+            break;
+        case '(': open.push_back(')'); break;
+        case '[': open.push_back(']'); break;
+        case '{': open.push_back('}'); break;
+        case ')':
+        case ']':
+        case '}':
+            if (open.empty() || open.back() != c) return false;
+            open.pop_back();
+            break;
+        case '<':
+            if (angle_brackets) open.push_back('>');
+            break;
+        case '>':
+            if (!angle_brackets) break;
+            if (open.empty() || open.back() != c) return false;
+            open.pop_back();
+            break;
+        case ',':
+            if (open.empty()) return false;
+            break;
+        default: break;
+        }
+    }
+    return quote == 0 && open.empty();
+}
+
+namespace {
+
+struct DdlTable {
+    std::string id;
+    std::vector<std::string> path; // outermost first; the last is the table's own name
+    std::vector<Column> columns;
+    std::string description;
+    bool from_entity = false;
+};
+
+const std::string& own_name(const DdlTable& table) { return table.path.back(); }
+
+std::string quoted_path(SqlDialect dialect, std::span<const std::string> path) {
+    std::string out;
+    for (const auto& name : path) {
+        if (!out.empty()) out.push_back('.');
+        out += quote_identifier(dialect, name);
+    }
+    return out;
+}
+
+// A literal's content for a dialect. Quotes are doubled, and where literals read backslash
+// escapes the backslashes are doubled too, so a description ending in "\" cannot swallow its
+// closing quote. Databricks reads 'a''b' as two literals joined ("ab"), so there a quote is
+// escaped with a backslash instead.
+std::string literal(std::string_view text, SqlDialect dialect) {
+    const bool backslashes = reads_backslash_escapes(dialect);
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        if (c == '\'' && dialect == SqlDialect::databricks) out.push_back('\\');
+        else if (c == '\'' || (backslashes && c == '\\')) out.push_back(c);
+        out.push_back(c);
+    }
+    return out;
+}
+
+bool is_key(const Column& column) { return column.key == "pk"; }
+
+DdlTable entity_table(const model::Element& entity, const NamingSettings& settings) {
+    const CaseStyle tables = settings.tables == CaseStyle::keep ? CaseStyle::snake : settings.tables;
+    const CaseStyle columns = settings.columns == CaseStyle::keep ? CaseStyle::snake : settings.columns;
+    DdlTable table;
+    table.id = entity.id;
+    table.from_entity = true;
+    table.path.push_back(apply_case_style(entity.name, tables));
+    table.description = entity.description;
+    for (const Column& attribute : entity.columns) {
+        Column column = attribute;
+        column.name = apply_case_style(attribute.name, columns);
+        table.columns.push_back(std::move(column));
+    }
+    if (std::ranges::none_of(table.columns, is_key)) {
+        Column key;
+        auto templated = key_name_template(settings, own_name(table));
+        key.name = templated ? std::move(*templated) : apply_case_style(fmt::format("{}_id", own_name(table)), columns);
+        key.data_type = "integer";
+        key.key = "pk";
+        key.nullable = false;
+        table.columns.insert(table.columns.begin(), std::move(key));
+    }
+    return table;
+}
+
+DdlTable stored_table(const Model& model, const model::Element& element, SqlDialect dialect,
+                      const std::unordered_map<std::string_view, const model::Element*>& by_id) {
+    DdlTable table;
+    table.id = element.id;
+    table.description = element.description;
+    table.path.push_back(element.name);
+    const bool deep = dialect == SqlDialect::snowflake || dialect == SqlDialect::databricks;
+    std::set<std::string_view> met{element.id};
+    for (auto parent = element.parent; parent;) {
+        const auto found = by_id.find(*parent);
+        if (found == by_id.end() || !met.insert(*parent).second) break;
+        const model::Element& ancestor = *found->second;
+        if (ancestor.kind == ElementKind::schema && table.path.size() == 1) {
+            table.path.insert(table.path.begin(), ancestor.name);
+        } else if ((ancestor.kind == ElementKind::catalog || ancestor.kind == ElementKind::database ||
+                    ancestor.kind == ElementKind::data_warehouse) &&
+                   deep && table.path.size() == 2) {
+            table.path.insert(table.path.begin(), ancestor.name);
+        } else {
+            break;
+        }
+        parent = ancestor.parent;
+    }
+    (void)model;
+    for (const Column& column : element.columns) {
+        if (column.data_type != "measure") table.columns.push_back(column);
+    }
+    return table;
+}
+
+} // namespace
+
+model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const std::string> ids, SqlDialect dialect) {
+    const std::unordered_set<std::string_view> wanted(ids.begin(), ids.end());
+    std::unordered_map<std::string_view, const model::Element*> by_id;
+    for (const auto& element : model.elements) by_id.try_emplace(element->id, element.get());
+
+    std::vector<const model::Element*> candidates;
+    std::unordered_set<std::string_view> candidate_ids;
+    for (const auto& element : model.elements) {
+        const bool kind = element->kind == ElementKind::dataset || element->kind == ElementKind::table ||
+                          element->kind == ElementKind::entity;
+        if (!kind || element->columns.empty()) continue;
+        if (!wanted.empty() && !wanted.contains(element->id)) continue;
+        candidates.push_back(element.get());
+        candidate_ids.insert(element->id);
+    }
+    std::unordered_map<std::string_view, std::string_view> implemented_by; // entity -> first implementing element
+    for (const auto& line : model.relationships) {
+        if (line->kind == model::RelKind::implements) implemented_by.try_emplace(line->target, line->source);
+    }
+
+    const NamingSettings settings = read_naming_settings(model);
+    std::vector<DdlTable> tables;
+    for (const model::Element* element : candidates) {
+        if (element->kind == ElementKind::entity) {
+            const auto by = implemented_by.find(element->id);
+            if (by != implemented_by.end() && candidate_ids.contains(by->second)) continue;
+            tables.push_back(entity_table(*element, settings));
+        } else {
+            tables.push_back(stored_table(model, *element, dialect, by_id));
+        }
+    }
+    if (tables.empty())
+        return std::unexpected(model::CoreError::invalid("no tables or entities with columns to generate DDL for"));
+
+    std::unordered_map<std::string_view, std::size_t> table_at;
+    for (std::size_t i = 0; i < tables.size(); ++i) table_at.try_emplace(tables[i].id, i);
+    // Self-references are foreign keys too (an employee's manager).
+    std::vector<const model::Relationship*> foreign_keys;
+    std::unordered_map<std::string_view, std::vector<std::string_view>> targets_of;
+    for (const auto& line : model.relationships) {
+        if (line->kind != model::RelKind::references || !table_at.contains(line->source) ||
+            !table_at.contains(line->target))
+            continue;
+        foreign_keys.push_back(line.get());
+        targets_of[line->source].push_back(line->target);
+    }
+
+    // Parents first; when a cycle leaves no table ready, the first remaining one goes next.
+    std::vector<std::size_t> order;
+    order.reserve(tables.size());
+    {
+        std::unordered_set<std::string_view> written;
+        std::vector<bool> done(tables.size(), false);
+        std::size_t first_left = 0;
+        for (std::size_t round = 0; round < tables.size(); ++round) {
+            while (done[first_left]) ++first_left;
+            std::size_t pick = first_left;
+            for (std::size_t i = first_left; i < tables.size(); ++i) {
+                if (done[i]) continue;
+                const auto targets = targets_of.find(tables[i].id);
+                const bool ready = targets == targets_of.end() ||
+                                   std::ranges::all_of(targets->second, [&](std::string_view target) {
+                                       return target == tables[i].id || written.contains(target);
+                                   });
+                if (ready) {
+                    pick = i;
+                    break;
+                }
+            }
+            done[pick] = true;
+            written.insert(tables[pick].id);
+            order.push_back(pick);
+        }
+    }
+
+    std::string out = fmt::format("-- {} DDL generated by Ruvek from \"{}\"\n-- {} table(s). Review before running.\n\n",
+                                  dialect_label(dialect), comment_text(model.name), tables.size());
+
+    std::vector<std::vector<std::string>> schemas;
+    for (std::size_t i : order) {
+        const auto& path = tables[i].path;
+        if (path.size() < 2) continue;
+        std::vector<std::string> schema(path.begin(), path.end() - 1);
+        if (std::ranges::find(schemas, schema) == schemas.end()) schemas.push_back(std::move(schema));
+    }
+    for (const auto& schema : schemas) {
+        const std::string quoted = quoted_path(dialect, schema);
+        if (dialect == SqlDialect::sql_server)
+            out += fmt::format("IF SCHEMA_ID(N'{}') IS NULL EXEC(N'CREATE SCHEMA {}');\n", literal(schema.back(), dialect),
+                               literal(quoted, dialect));
+        else
+            out += fmt::format("CREATE SCHEMA IF NOT EXISTS {};\n", quoted);
+    }
+    if (!schemas.empty()) out += "\n";
+
+    std::string descriptions;
+    for (std::size_t i : order) {
+        const DdlTable& table = tables[i];
+        const std::string path = quoted_path(dialect, table.path);
+        std::vector<std::string> lines;
+        std::string warnings;
+        std::vector<std::string> keys;
+        for (const Column& column : table.columns) {
+            std::string type = map_logical_type(column.data_type, dialect);
+            if (!is_one_expression(type, dialect, true)) {
+                type = map_logical_type(infer_logical_type(column.data_type), dialect);
+                warnings += fmt::format("-- {}.{}: type written as {}, as the stored type is not one plain type\n",
+                                        comment_text(own_name(table)), comment_text(column.name), type);
+            }
+            std::string line = fmt::format("  {} {}", quote_identifier(dialect, column.name), type);
+            if (!column.nullable || is_key(column)) line += " NOT NULL";
+            if (auto fallback = column.details.find("default"); fallback != column.details.end() && !fallback->second.empty()) {
+                if (is_one_expression(fallback->second, dialect, false))
+                    line += fmt::format(" DEFAULT {}", fallback->second);
+                else
+                    warnings += fmt::format("-- {}.{}: DEFAULT left out, as it is not one plain expression\n",
+                                            comment_text(own_name(table)), comment_text(column.name));
+            }
+            if (!column.description.empty()) {
+                if (dialect == SqlDialect::snowflake || dialect == SqlDialect::databricks || dialect == SqlDialect::my_sql)
+                    line += fmt::format(" COMMENT '{}'", literal(column.description, dialect));
+                else if (dialect == SqlDialect::postgres)
+                    descriptions += fmt::format("COMMENT ON COLUMN {}.{} IS '{}';\n", path,
+                                                quote_identifier(dialect, column.name), literal(column.description, dialect));
+                else
+                    descriptions += fmt::format(
+                        "EXEC sp_addextendedproperty N'MS_Description', N'{}', N'SCHEMA', N'{}', N'TABLE', N'{}', "
+                        "N'COLUMN', N'{}';\n",
+                        literal(column.description, dialect),
+                        literal(table.path.size() > 1 ? table.path[table.path.size() - 2] : "dbo", dialect),
+                        literal(own_name(table), dialect), literal(column.name, dialect));
+            }
+            if (is_key(column)) keys.push_back(quote_identifier(dialect, column.name));
+            lines.push_back(std::move(line));
+        }
+        if (!keys.empty())
+            lines.push_back(fmt::format("  CONSTRAINT {} PRIMARY KEY ({})",
+                                        quote_identifier(dialect, fmt::format("pk_{}", base::ascii_lower(own_name(table)))),
+                                        fmt::join(keys, ", ")));
+        out += warnings;
+        out += fmt::format("CREATE TABLE {} (\n{}\n)", path, fmt::join(lines, ",\n"));
+        if (!table.description.empty()) {
+            if (dialect == SqlDialect::snowflake || dialect == SqlDialect::my_sql)
+                out += fmt::format("\nCOMMENT = '{}'", literal(table.description, dialect));
+            else if (dialect == SqlDialect::databricks)
+                out += fmt::format("\nCOMMENT '{}'", literal(table.description, dialect));
+            else if (dialect == SqlDialect::postgres)
+                descriptions += fmt::format("COMMENT ON TABLE {} IS '{}';\n", path, literal(table.description, dialect));
+            else
+                descriptions += fmt::format(
+                    "EXEC sp_addextendedproperty N'MS_Description', N'{}', N'SCHEMA', N'{}', N'TABLE', N'{}';\n",
+                    literal(table.description, dialect),
+                    literal(table.path.size() > 1 ? table.path[table.path.size() - 2] : "dbo", dialect),
+                    literal(own_name(table), dialect));
+        }
+        out += ";\n\n";
+    }
+
+    std::string keys_section;
+    std::map<std::string, int> constraint_uses;
+    for (const model::Relationship* line : foreign_keys) {
+        const DdlTable& source = tables[table_at.at(line->source)];
+        const DdlTable& target = tables[table_at.at(line->target)];
+        std::vector<std::string> from, to;
+        if (auto columns = line->properties.find(model::kColumnPairs); columns != line->properties.end()) {
+            model::for_each_column_pair(columns->second, model::PairTrim::sides, [&](const model::ColumnPair& pair) {
+                from.push_back(quote_identifier(dialect, pair.source));
+                to.push_back(quote_identifier(dialect, pair.target));
+                return true;
+            });
+        }
+        if (from.empty() && (source.from_entity || target.from_entity)) {
+            const auto key = std::ranges::find_if(target.columns, is_key);
+            if (key != target.columns.end() &&
+                std::ranges::any_of(source.columns, [&](const Column& c) { return c.name == key->name; })) {
+                from.push_back(quote_identifier(dialect, key->name));
+                to.push_back(quote_identifier(dialect, key->name));
+            }
+        }
+        if (from.empty()) {
+            keys_section += fmt::format("-- {} references {}: no key columns recorded, so no constraint.\n",
+                                        comment_text(own_name(source)), comment_text(own_name(target)));
+            continue;
+        }
+        // A second key between the same two tables needs a name of its own.
+        std::string name =
+            fmt::format("fk_{}_{}", base::ascii_lower(own_name(source)), base::ascii_lower(own_name(target)));
+        if (const int uses = ++constraint_uses[name]; uses > 1) name = fmt::format("{}_{}", name, uses);
+        keys_section += fmt::format("ALTER TABLE {} ADD CONSTRAINT {} FOREIGN KEY ({}) REFERENCES {} ({});\n",
+                                    quoted_path(dialect, source.path), quote_identifier(dialect, name),
+                                    fmt::join(from, ", "), quoted_path(dialect, target.path), fmt::join(to, ", "));
+    }
+    if (!keys_section.empty()) out += fmt::format("-- Foreign keys\n{}\n", keys_section);
+    if (!descriptions.empty()) out += fmt::format("-- Descriptions\n{}", descriptions);
+
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ' || out.back() == '\t' || out.back() == '\r'))
+        out.pop_back();
+    out.push_back('\n');
+    return out;
+}
+
+} // namespace quav::core::datamodel

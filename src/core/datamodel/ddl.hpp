@@ -1,0 +1,36 @@
+// Writing a model's tables as one SQL script for a dialect: schemas, CREATE TABLE statements with
+// keys, foreign keys (parents first, cycles broken) and descriptions. Tables and datasets are
+// written as stored; entities without a table are turned into tables on the way under the
+// model's naming standard. The script is for a user to review and run: nothing in a name, a
+// description, a default or a type may end a comment, a literal or a statement early, so
+// names are quoted, literals escaped, and a default or type that is not one plain expression is
+// left out with a warning line.
+#pragma once
+
+#include "core/datamodel/sql_dialect.hpp"
+#include "core/model/core_error.hpp"
+#include "core/model/model.hpp"
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace quav::core::datamodel {
+
+// The script for the given ids (tables, datasets, entities with columns; other ids ignored),
+// or for every such element when `ids` is empty. Invalid "no tables or entities with columns
+// to generate DDL for" when nothing is left to write.
+[[nodiscard]] model::CoreResult<std::string> generate_ddl(const model::Model& model, std::span<const std::string> ids,
+                                                          SqlDialect dialect);
+
+// True when `text` can stand in a statement as one default expression (or, with
+// `angle_brackets`, one type such as map<string,int>): no ";", "--", "/*", "#", "//", line break
+// or other control character, quotes and brackets balanced, no "," outside them, and no backslash in a
+// literal of a dialect that reads backslash escapes.
+[[nodiscard]] bool is_one_expression(std::string_view text, SqlDialect dialect, bool angle_brackets);
+
+// The text for a "--" comment line: CR, LF, U+2028 and U+2029 made blanks, so the comment
+// cannot end early and let the rest run as SQL.
+[[nodiscard]] std::string comment_text(std::string_view text);
+
+} // namespace quav::core::datamodel

@@ -1,0 +1,129 @@
+// The DDL writer's choices that the golden scripts do not show: which elements are written,
+// constraint names, self-references, and the text it refuses to pass through.
+#include "core/datamodel/ddl.hpp"
+
+#include "core/model/document.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quav::core::datamodel {
+namespace {
+
+model::Model model_from(const std::string& text) {
+    auto model = model::read_model_text(text);
+    EXPECT_TRUE(model.has_value()) << (model ? "" : model.error().message);
+    return model ? *model : model::Model{};
+}
+
+std::string ddl(const model::Model& m, SqlDialect dialect, std::vector<std::string> ids = {}) {
+    auto script = generate_ddl(m, ids, dialect);
+    EXPECT_TRUE(script) << (script ? "" : script.error().detail);
+    return script ? *script : std::string();
+}
+
+bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+constexpr const char* kPair = R"({"name": "m", "elements": [
+    {"id": "t", "kind": "table", "name": "customer", "columns": [{"name": "id", "key": "pk", "data_type": "integer"}]},
+    {"id": "e", "kind": "entity", "name": "Customer", "columns": [{"name": "Name"}]},
+    {"id": "d", "kind": "dataset", "name": "events", "columns": [{"name": "at", "data_type": "timestamp"}]},
+    {"id": "p", "kind": "person", "name": "Ann"},
+    {"id": "empty", "kind": "table", "name": "nothing"}],
+  "relationships": [{"id": "i", "kind": "implements", "source": "t", "target": "e"}],
+  "views": [{"id": "v", "name": "V", "viewpoint": "custom", "nodes": [["p", 0, 0]]}]})";
+
+TEST(GenerateDdl, WhichElementsAreWritten) {
+    const auto m = model_from(kPair);
+    const std::string all = ddl(m, SqlDialect::postgres);
+    EXPECT_TRUE(holds(all, "-- 2 table(s). Review before running.")) << all;
+    EXPECT_FALSE(holds(all, "CREATE TABLE \"customer\"")) << all;
+    // The entity's table is written instead of the entity.
+    EXPECT_FALSE(holds(all, "customer_id")) << all;
+    // Alone, the entity is converted on the way.
+    const std::string entity = ddl(m, SqlDialect::postgres, {"e"});
+    EXPECT_TRUE(holds(entity, "CREATE TABLE customer (\n  customer_id bigint NOT NULL,\n  name varchar(255),\n"
+                              "  CONSTRAINT pk_customer PRIMARY KEY (customer_id)\n);\n"))
+        << entity;
+    for (const std::vector<std::string>& ids : {std::vector<std::string>{"p"}, {"v"}, {"empty"}, {"nope"}}) {
+        auto none = generate_ddl(m, ids, SqlDialect::postgres);
+        ASSERT_FALSE(none);
+        EXPECT_EQ(none.error().detail, "no tables or entities with columns to generate DDL for");
+    }
+    EXPECT_FALSE(generate_ddl(model_from(R"({"name": "m"})"), {}, SqlDialect::my_sql));
+}
+
+TEST(GenerateDdl, ForeignKeysGetDistinctNamesAndSelfReferencesAreWritten) {
+    const auto m = model_from(R"({"name": "m", "elements": [
+        {"id": "e", "kind": "table", "name": "Employee", "columns": [
+          {"name": "id", "key": "pk", "data_type": "integer"}, {"name": "manager_id", "data_type": "integer"},
+          {"name": "mentor_id", "data_type": "integer"}, {"name": "dept_id", "data_type": "integer"},
+          {"name": "cost_dept_id", "data_type": "integer"}]},
+        {"id": "d", "kind": "table", "name": "Dept", "columns": [{"name": "id", "key": "pk", "data_type": "integer"}]}],
+      "relationships": [
+        {"id": "r1", "kind": "references", "source": "e", "target": "e", "properties": {"columns": "manager_id>id"}},
+        {"id": "r2", "kind": "references", "source": "e", "target": "e", "properties": {"columns": " mentor_id > id "}},
+        {"id": "r3", "kind": "references", "source": "e", "target": "d", "properties": {"columns": "dept_id>id"}},
+        {"id": "r4", "kind": "references", "source": "e", "target": "d", "properties": {"columns": "cost_dept_id>id"}}]})");
+    const std::string script = ddl(m, SqlDialect::postgres);
+    EXPECT_TRUE(holds(script, "-- Foreign keys\n"
+                              "ALTER TABLE Employee ADD CONSTRAINT fk_employee_employee FOREIGN KEY (manager_id) REFERENCES Employee (id);\n"
+                              "ALTER TABLE Employee ADD CONSTRAINT fk_employee_employee_2 FOREIGN KEY (mentor_id) REFERENCES Employee (id);\n"
+                              "ALTER TABLE Employee ADD CONSTRAINT fk_employee_dept FOREIGN KEY (dept_id) REFERENCES Dept (id);\n"
+                              "ALTER TABLE Employee ADD CONSTRAINT fk_employee_dept_2 FOREIGN KEY (cost_dept_id) REFERENCES Dept (id);\n"))
+        << script;
+    // Dept is written first: Employee references it; its self-references do not hold it back.
+    EXPECT_LT(script.find("CREATE TABLE Dept"), script.find("CREATE TABLE Employee"));
+    EXPECT_TRUE(script.ends_with(");\n")) << script;
+}
+
+TEST(GenerateDdl, TextThatWouldLeaveItsPlaceIsNeutralised) {
+    const auto m = model_from(R"J({"name": "a\nDROP TABLE x;\u2028b\u2029c\rd", "elements": [
+        {"id": "t", "kind": "table", "name": "t", "description": "back\\", "columns": [
+          {"name": "a", "data_type": "integer", "description": "it's \\", "details": {"default": "0; DROP TABLE x"}},
+          {"name": "b", "data_type": "decimal(10,2)", "details": {"default": "coalesce(1, 2)"}},
+          {"name": "c", "data_type": "int, d int", "details": {"default": "'a,b'"}},
+          {"name": "e", "data_type": "map<string,int>", "details": {"default": "'x\\'"}}]},
+        {"id": "u", "kind": "table", "name": "u\nDROP TABLE x;", "columns": [{"name": "a"}]}],
+      "relationships": [{"id": "r", "kind": "references", "source": "u", "target": "t"}]})J");
+    const std::string pg = ddl(m, SqlDialect::postgres);
+    EXPECT_TRUE(holds(pg, "-- PostgreSQL DDL generated by Ruvek from \"a DROP TABLE x; b c d\"\n")) << pg;
+    EXPECT_TRUE(holds(pg, "-- t.a: DEFAULT left out, as it is not one plain expression\n")) << pg;
+    EXPECT_TRUE(holds(pg, "  a bigint COMMENT") == false);
+    EXPECT_TRUE(holds(pg, "  b decimal(10,2) DEFAULT coalesce(1, 2),")) << pg;
+    EXPECT_TRUE(holds(pg, "-- t.c: type written as varchar(255), as the stored type is not one plain type\n")) << pg;
+    EXPECT_TRUE(holds(pg, "  c varchar(255) DEFAULT 'a,b',")) << pg;
+    // Backslashes are plain text in PostgreSQL literals.
+    EXPECT_TRUE(holds(pg, "  e map<string,int> DEFAULT 'x\\'\n")) << pg;
+    EXPECT_TRUE(holds(pg, "COMMENT ON COLUMN t.a IS 'it''s \\';")) << pg;
+    EXPECT_TRUE(holds(pg, "-- u DROP TABLE x; references t: no key columns recorded, so no constraint.\n")) << pg;
+
+    const std::string my = ddl(m, SqlDialect::my_sql);
+    EXPECT_TRUE(holds(my, "  a bigint COMMENT 'it''s \\\\',")) << my;
+    EXPECT_TRUE(holds(my, "COMMENT = 'back\\\\';")) << my;
+    // MySQL reads the backslash as an escape: the default could not end where it seems to.
+    EXPECT_TRUE(holds(my, "-- t.e: DEFAULT left out")) << my;
+    const std::string databricks = ddl(m, SqlDialect::databricks);
+    EXPECT_TRUE(holds(databricks, "  a bigint COMMENT 'it\\'s \\\\',")) << databricks;
+    EXPECT_TRUE(holds(databricks, "COMMENT 'back\\\\';")) << databricks;
+}
+
+TEST(GenerateDdl, OneExpressionCheck) {
+    const std::pair<const char*, bool> cases[] = {
+        {"0", true},           {"'new'", true},        {"now()", true},         {"'it''s'", true},
+        {"coalesce(a, b)", true}, {"0;", false},       {"1 -- x", false},       {"1 /* x */", false},
+        {"'a", false},         {"(1", false},          {"1)", false},           {"0, b int", false},
+        {"'a\nb'", false},     {"x\u2028", false},     {"[a]]", false},         {"\"a;b\"", false},
+        {"0 # x", false},       {"0 // x", false},      {"'#//'", true},         {"4 / 2", true},
+    };
+    for (const auto& [text, ok] : cases) EXPECT_EQ(is_one_expression(text, SqlDialect::postgres, false), ok) << text;
+    EXPECT_TRUE(is_one_expression("map<string,int>", SqlDialect::databricks, true));
+    EXPECT_FALSE(is_one_expression("map<string,int", SqlDialect::databricks, true));
+    EXPECT_FALSE(is_one_expression("'a\\'", SqlDialect::my_sql, false));
+    EXPECT_TRUE(is_one_expression("'a\\'", SqlDialect::sql_server, false));
+}
+
+} // namespace
+} // namespace quav::core::datamodel

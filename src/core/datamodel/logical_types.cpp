@@ -1,0 +1,81 @@
+#include "core/datamodel/logical_types.hpp"
+
+#include "base/unicode_text.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+
+namespace quav::core::datamodel {
+namespace {
+
+bool one_of(std::string_view word, std::initializer_list<std::string_view> words) {
+    return std::ranges::find(words, word) != words.end();
+}
+
+// A scale above 0 after the first "(" and the first "," behind it: numeric(18,4) has one,
+// numeric(10) and numeric(10,-2) (an unreadable number) have none.
+bool has_scale(std::string_view type) {
+    const auto open = type.find('(');
+    if (open == std::string_view::npos) return false;
+    const auto comma = type.find(',', open);
+    if (comma == std::string_view::npos) return false;
+    std::string_view rest = type.substr(comma + 1);
+    while (rest.ends_with(')')) rest.remove_suffix(1);
+    rest = base::trim_white_space(rest);
+    if (rest.starts_with('+')) rest.remove_prefix(1);
+    if (rest.empty()) return false;
+    std::uint32_t scale = 0;
+    const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), scale);
+    return error == std::errc{} && end == rest.data() + rest.size() && scale > 0;
+}
+
+} // namespace
+
+std::string_view infer_logical_type(std::string_view type) {
+    const std::string text = base::ascii_lower(base::trim_white_space(type));
+    const std::string_view base_name = std::string_view(text).substr(0, text.find_first_of("< ("));
+    for (std::string_view logical : kLogicalTypes) {
+        if (logical == base_name) return logical;
+    }
+    if (one_of(base_name, {"int", "int2", "int4", "int8", "long", "byte", "short", "bigint", "serial", "tinyint",
+                           "smallint", "bigserial", "mediumint"}))
+        return "integer";
+    if (one_of(base_name, {"number", "numeric"}))
+        return !has_scale(text) && text.find('(') != std::string::npos ? "integer" : "decimal";
+    if (one_of(base_name, {"real", "float", "double", "float4", "float8"})) return "decimal";
+    if (base_name == "smallmoney") return "money";
+    if (one_of(base_name, {"time", "datetime2", "timestamp", "timestamptz", "timestamp_tz", "timestamp_ntz",
+                           "timestamp_ltz", "smalldatetime", "datetimeoffset"}))
+        return "datetime";
+    if (one_of(base_name, {"bit", "bool"})) return "boolean";
+    if (one_of(base_name, {"uuid", "guid", "uniqueidentifier"})) return "identifier";
+    if (one_of(base_name, {"blob", "bytea", "image", "longblob", "varbinary"})) return "binary";
+    if (one_of(base_name, {"jsonb", "array", "object", "struct", "variant", "map", "xml"})) return "json";
+    return "text";
+}
+
+std::string map_logical_type(std::string_view type, SqlDialect dialect) {
+    const std::string_view trimmed = base::trim_white_space(type);
+    std::string lowered = base::ascii_lower(trimmed);
+    if (lowered.empty()) lowered = "text";
+    // Rows in kLogicalTypes order, columns in SqlDialect order.
+    static constexpr std::string_view kTypes[10][5] = {
+        {"varchar(255)", "nvarchar(255)", "varchar", "string", "varchar(255)"},
+        {"bigint", "bigint", "number(38,0)", "bigint", "bigint"},
+        {"numeric(18,4)", "decimal(18,4)", "number(18,4)", "decimal(18,4)", "decimal(18,4)"},
+        {"numeric(19,4)", "decimal(19,4)", "number(19,4)", "decimal(19,4)", "decimal(19,4)"},
+        {"date", "date", "date", "date", "date"},
+        {"timestamp", "datetime2", "timestamp_ntz", "timestamp", "datetime"},
+        {"boolean", "bit", "boolean", "boolean", "boolean"},
+        {"uuid", "uniqueidentifier", "varchar(36)", "string", "char(36)"},
+        {"bytea", "varbinary(max)", "binary", "binary", "blob"},
+        {"jsonb", "nvarchar(max)", "variant", "string", "json"},
+    };
+    for (std::size_t row = 0; row < kLogicalTypes.size(); ++row) {
+        if (kLogicalTypes[row] == lowered) return std::string(kTypes[row][static_cast<std::size_t>(dialect)]);
+    }
+    return std::string(trimmed);
+}
+
+} // namespace quav::core::datamodel

@@ -1,0 +1,88 @@
+#include "core/datamodel/sql_dialect.hpp"
+
+#include "core/datamodel/reserved_words.hpp"
+
+#include <fmt/format.h>
+
+namespace quav::core::datamodel {
+
+std::string_view dialect_name(SqlDialect dialect) {
+    switch (dialect) {
+    case SqlDialect::postgres: return "postgres";
+    case SqlDialect::sql_server: return "sql_server";
+    case SqlDialect::snowflake: return "snowflake";
+    case SqlDialect::databricks: return "databricks";
+    case SqlDialect::my_sql: return "my_sql";
+    }
+    return "postgres";
+}
+
+std::string_view dialect_label(SqlDialect dialect) {
+    switch (dialect) {
+    case SqlDialect::postgres: return "PostgreSQL";
+    case SqlDialect::sql_server: return "SQL Server";
+    case SqlDialect::snowflake: return "Snowflake";
+    case SqlDialect::databricks: return "Databricks";
+    case SqlDialect::my_sql: return "MySQL";
+    }
+    return "PostgreSQL";
+}
+
+model::CoreResult<SqlDialect> parse_sql_dialect(std::string_view text) {
+    std::string normal;
+    normal.reserve(text.size());
+    for (char c : text) {
+        if (c == ' ' || c == '-' || c == '_') continue;
+        normal.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    }
+    struct Alias {
+        std::string_view text;
+        SqlDialect dialect;
+    };
+    static constexpr Alias kAliases[] = {
+        {"", SqlDialect::postgres},          {"ansi", SqlDialect::postgres},
+        {"postgres", SqlDialect::postgres},  {"postgresql", SqlDialect::postgres},
+        {"tsql", SqlDialect::sql_server},    {"mssql", SqlDialect::sql_server},
+        {"azuresql", SqlDialect::sql_server}, {"sqlserver", SqlDialect::sql_server},
+        {"snowflake", SqlDialect::snowflake}, {"delta", SqlDialect::databricks},
+        {"spark", SqlDialect::databricks},   {"databricks", SqlDialect::databricks},
+        {"mysql", SqlDialect::my_sql},       {"mariadb", SqlDialect::my_sql},
+    };
+    for (const Alias& alias : kAliases) {
+        if (alias.text == normal) return alias.dialect;
+    }
+    return std::unexpected(model::CoreError::invalid(fmt::format("unknown SQL dialect '{}'", normal)));
+}
+
+namespace {
+
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool is_plain(std::string_view name) {
+    if (name.empty() || !(is_ascii_letter(name.front()) || name.front() == '_')) return false;
+    for (char c : name) {
+        if (!(is_ascii_letter(c) || (c >= '0' && c <= '9') || c == '_')) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string quote_identifier(SqlDialect dialect, std::string_view name) {
+    if (is_plain(name) && !is_reserved_word(name)) return std::string(name);
+    char open = '"';
+    char close = '"';
+    if (dialect == SqlDialect::sql_server) open = '[', close = ']';
+    else if (dialect == SqlDialect::databricks || dialect == SqlDialect::my_sql) open = close = '`';
+    std::string out;
+    out.reserve(name.size() + 2);
+    out.push_back(open);
+    for (char c : name) {
+        out.push_back(c);
+        if (c == close) out.push_back(c);
+    }
+    out.push_back(close);
+    return out;
+}
+
+} // namespace quav::core::datamodel
