@@ -131,6 +131,16 @@ TEST(DiagramExamples, DataModelHangsItsDerivedTablesIntoASchemaOnAPhysicalView) 
         EXPECT_EQ(e->parent, "sch_policy") << e->id;
     }
     EXPECT_EQ(tables, 7U);
+    // The derivation adds to the logical model without disturbing it.
+    const Model logical = build_data_model_logical();
+    for (std::size_t i = 0; i < logical.elements.size(); ++i) {
+        EXPECT_EQ(model.elements[i]->id, logical.elements[i]->id);
+    }
+    for (std::size_t i = 0; i < logical.relationships.size(); ++i) {
+        EXPECT_EQ(model.relationships[i]->id, fmt::format("rel-{}", i + 1));
+    }
+    EXPECT_EQ(model.properties, logical.properties);
+    EXPECT_GE(model.next_id, logical.next_id);
     testing::expect_sound_built_in_model(model, build_data_model());
 }
 
