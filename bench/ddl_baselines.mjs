@@ -1,5 +1,7 @@
 // PostgreSQL's time to run the DDL script of the stress model: a throwaway server (the tests'
 // own fixture), the script run stop-on-error, the tables counted. Prints JSON for bench/run ddl.
+// The stress model's tables carry the Databricks types they were "imported" with, which the
+// writer passes on as they are; STRING is the one PostgreSQL lacks, so it gets a domain first.
 import { readFileSync } from 'node:fs';
 import { startDatabaseServer } from '../tests/support/database_server.mjs';
 
@@ -10,6 +12,8 @@ if (!server) {
     process.exit(0);
 }
 try {
+    const prepared = server.runScript('CREATE DOMAIN string AS text;');
+    if (!prepared.ok) throw new Error(prepared.output);
     const started = process.hrtime.bigint();
     const run = server.runScript(script);
     const ms = Number(process.hrtime.bigint() - started) / 1e6;

@@ -53,15 +53,17 @@ bool starts_statement(std::string_view line) {
     return false;
 }
 
-// Walks the script as the dialect's reader would: quoted identifiers, literals (with doubled
-// quotes, and backslash escapes where the dialect reads them) and "--" comments.
+// Walks the script as the dialect's reader would: its quoted identifiers ("..", [..] in SQL
+// Server, `..` in MySQL and Databricks, each closing quote doubled inside), its literals ('..',
+// with backslash escapes where the dialect reads them; never in identifiers) and its comments ("--", "#" in MySQL,
+// "//" in Snowflake).
 void check_shape(const std::string& script, dm::SqlDialect dialect) {
     require(script.ends_with("\n") && !script.ends_with("\n\n"), "the script ends in one line feed");
-    const char close = closing_quote(dialect);
-    const char open = dialect == dm::SqlDialect::sql_server ? '[' : close;
     const bool backslashes = dialect == dm::SqlDialect::my_sql || dialect == dm::SqlDialect::databricks ||
                              dialect == dm::SqlDialect::snowflake;
-    enum class In { code, identifier, literal, comment } in = In::code;
+    const bool back_quotes = dialect == dm::SqlDialect::my_sql || dialect == dm::SqlDialect::databricks;
+    enum class In { code, quoted, comment } in = In::code;
+    char close = 0;
     for (std::size_t i = 0; i < script.size(); ++i) {
         const char c = script[i];
         const bool line_start = i == 0 || script[i - 1] == '\n';
@@ -75,9 +77,11 @@ void check_shape(const std::string& script, dm::SqlDialect dialect) {
             else if (c == '#' && dialect == dm::SqlDialect::my_sql) in = In::comment;
             else if (c == '/' && i + 1 < script.size() && script[i + 1] == '/' && dialect == dm::SqlDialect::snowflake)
                 in = In::comment;
-            else if (c == '\'') in = In::literal;
-            else if (c == open) in = In::identifier;
+            else if (c == '\'' || c == '"' || (c == '`' && back_quotes)) in = In::quoted, close = c;
+            else if (c == '[' && dialect == dm::SqlDialect::sql_server) in = In::quoted, close = ']';
             else if (c == ';') require(i + 1 < script.size() && script[i + 1] == '\n', "a statement ends its line");
+            else if (c == '$') require(dialect != dm::SqlDialect::postgres && dialect != dm::SqlDialect::snowflake,
+                                       "no dollar quote outside quotes");
             break;
         case In::comment:
             if (c == '\n') in = In::code;
@@ -85,16 +89,11 @@ void check_shape(const std::string& script, dm::SqlDialect dialect) {
             require(script.compare(i, 3, "\xE2\x80\xA8") != 0 && script.compare(i, 3, "\xE2\x80\xA9") != 0,
                     "a comment holds no line or paragraph separator");
             break;
-        case In::identifier:
-            if (c == close) {
+        case In::quoted:
+            // Only literals read backslash escapes; quoted identifiers do not.
+            if (backslashes && close == '\'' && c == '\\') ++i;
+            else if (c == close) {
                 if (i + 1 < script.size() && script[i + 1] == close) ++i;
-                else in = In::code;
-            }
-            break;
-        case In::literal:
-            if (backslashes && c == '\\') ++i;
-            else if (c == '\'') {
-                if (i + 1 < script.size() && script[i + 1] == '\'') ++i;
                 else in = In::code;
             }
             break;

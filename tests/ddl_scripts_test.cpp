@@ -271,16 +271,23 @@ TEST_P(DdlOnServer, TheGoldenScriptMakesTheModelsTablesAndKeys) {
 // Names, descriptions, defaults and types written to break out of their place in the script:
 // the canary table survives, and nothing but the model's own tables appears.
 TEST_P(DdlOnServer, HostileTextCannotRunStatementsOfItsOwn) {
-    const auto m = model_from(R"({"name": "evil\nDROP TABLE canary;\u2028DROP TABLE canary;", "elements": [
+    std::string text = R"({"name": "evil\nDROP TABLE canary;\u2028DROP TABLE canary;", "elements": [
         {"id": "t", "kind": "table", "name": "x\nDROP TABLE canary; --", "description": "ends in a backslash \\",
          "columns": [
            {"name": "id", "data_type": "integer", "key": "pk", "description": "it's \\'; DROP TABLE canary; --"},
            {"name": "n", "data_type": "integer", "details": {"default": "0; DROP TABLE canary"}},
            {"name": "m", "data_type": "int, evil int", "details": {"default": "0, evil2 int"}},
            {"name": "q\r\nDROP TABLE canary;", "data_type": "varchar(10)) ; DROP TABLE canary; --",
-            "details": {"default": "'a\\'); DROP TABLE canary; --'"}}]},
+            "details": {"default": "'a\\'); DROP TABLE canary; --'"}},
+           {"name": "p", "data_type": "text", "details": {"default": "$$"}, "description": "$$ DROP TABLE canary $$"},
+           {"name": "r", "data_type": "text", "details": {"default": "R_DEFAULT"}, "description": "'), (DROP TABLE canary"},
+           {"name": "s", "data_type": "text", "details": {"default": "E'x\\' ''"}, "description": "x' || (SELECT 1) || '"}]},
         {"id": "u", "kind": "table", "name": "y", "columns": [{"name": "x_id", "data_type": "integer"}]}],
-      "relationships": [{"id": "r", "kind": "references", "source": "u", "target": "t"}]})");
+      "relationships": [{"id": "r", "kind": "references", "source": "u", "target": "t"}]})";
+    // A back-quote is no quote to PostgreSQL, so the apostrophe inside opens a literal there; to
+    // MariaDB it names a column, which must then exist, so MariaDB gets a plain literal instead.
+    text.replace(text.find("R_DEFAULT"), 9, GetParam() == Engine::postgresql ? "`a'b`" : "'a''b'");
+    const auto m = model_from(text);
     ASSERT_TRUE(server_->run_script("CREATE TABLE canary (id int);\nINSERT INTO canary VALUES (42);\n").ok);
     const std::string script = ddl(m, dialect());
     const auto run = server_->run_script(script);

@@ -48,35 +48,47 @@ bool reads_backslash_escapes(SqlDialect dialect) {
 } // namespace
 
 bool is_one_expression(std::string_view text, SqlDialect dialect, bool angle_brackets) {
+    // What could end the statement or start a comment, anywhere. A backslash and a dollar sign
+    // are refused too: PostgreSQL's E'..' strings read backslash escapes and its $$..$$ (and
+    // Snowflake's) quote across lines, and the walk below could not tell where those end.
     if (text.find(';') != std::string_view::npos || text.find("--") != std::string_view::npos ||
-        text.find("/*") != std::string_view::npos || text.find("\xE2\x80\xA8") != std::string_view::npos ||
+        text.find("/*") != std::string_view::npos || text.find('\\') != std::string_view::npos ||
+        text.find('$') != std::string_view::npos || text.find("\xE2\x80\xA8") != std::string_view::npos ||
         text.find("\xE2\x80\xA9") != std::string_view::npos)
         return false;
+    // The quotes are the dialect's own: a back-quote quotes only in MySQL and Databricks and a
+    // square bracket only in SQL Server, so elsewhere a quote inside them is a real quote.
+    const bool back_quotes = dialect == SqlDialect::my_sql || dialect == SqlDialect::databricks;
+    const bool bracket_quotes = dialect == SqlDialect::sql_server;
     std::string open;
-    char quote = 0;
+    char close = 0; // the closing character of the quote we are in; 0 outside quotes
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (static_cast<unsigned char>(c) < 0x20 && c != '\t') return false;
         if (c == 0x7F) return false;
-        if (quote) {
-            if (c == '\\' && reads_backslash_escapes(dialect)) return false;
-            if (c == quote) quote = 0; // a doubled quote closes and opens again
+        if (close) {
+            if (c != close) continue;
+            if (i + 1 < text.size() && text[i + 1] == close) ++i; // doubled: still inside
+            else close = 0;
             continue;
         }
         switch (c) {
         case '\'':
-        case '"':
-        case '`': quote = c; break;
+        case '"': close = c; break;
+        case '`':
+            if (!back_quotes) return false;
+            close = c;
+            break;
         // MySQL's "#" and Snowflake's "//" start comments too.
         case '#': return false;
         case '/':
             if (i + 1 < text.size() && text[i + 1] == '/') return false;
             break;
-        case '\\':
-            if (reads_backslash_escapes(dialect)) return false;
-            break;
         case '(': open.push_back(')'); break;
-        case '[': open.push_back(']'); break;
+        case '[':
+            if (bracket_quotes) close = ']';
+            else open.push_back(']');
+            break;
         case '{': open.push_back('}'); break;
         case ')':
         case ']':
@@ -98,7 +110,7 @@ bool is_one_expression(std::string_view text, SqlDialect dialect, bool angle_bra
         default: break;
         }
     }
-    return quote == 0 && open.empty();
+    return close == 0 && open.empty();
 }
 
 namespace {

@@ -24,9 +24,9 @@ namespace quav::core::datamodel {
                                                           SqlDialect dialect);
 
 // True when `text` can stand in a statement as one default expression (or, with
-// `angle_brackets`, one type such as map<string,int>): no ";", "--", "/*", "#", "//", line break
-// or other control character, quotes and brackets balanced, no "," outside them, and no backslash in a
-// literal of a dialect that reads backslash escapes.
+// `angle_brackets`, one type such as map<string,int>): no ";", "--", "/*", "#", "//", "\\",
+// "$", line break or other control character; the dialect's quotes closed and brackets
+// balanced, and no "," outside them.
 [[nodiscard]] bool is_one_expression(std::string_view text, SqlDialect dialect, bool angle_brackets);
 
 // The text for a "--" comment line: CR, LF, U+2028 and U+2029 made blanks, so the comment

@@ -95,8 +95,9 @@ TEST(GenerateDdl, TextThatWouldLeaveItsPlaceIsNeutralised) {
     EXPECT_TRUE(holds(pg, "  b decimal(10,2) DEFAULT coalesce(1, 2),")) << pg;
     EXPECT_TRUE(holds(pg, "-- t.c: type written as varchar(255), as the stored type is not one plain type\n")) << pg;
     EXPECT_TRUE(holds(pg, "  c varchar(255) DEFAULT 'a,b',")) << pg;
-    // Backslashes are plain text in PostgreSQL literals.
-    EXPECT_TRUE(holds(pg, "  e map<string,int> DEFAULT 'x\\'\n")) << pg;
+    // A backslash is refused in every dialect (PostgreSQL's E'..' reads it as an escape).
+    EXPECT_TRUE(holds(pg, "-- t.e: DEFAULT left out")) << pg;
+    EXPECT_TRUE(holds(pg, "  e map<string,int>\n")) << pg;
     EXPECT_TRUE(holds(pg, "COMMENT ON COLUMN t.a IS 'it''s \\';")) << pg;
     EXPECT_TRUE(holds(pg, "-- u DROP TABLE x; references t: no key columns recorded, so no constraint.\n")) << pg;
 
@@ -117,12 +118,18 @@ TEST(GenerateDdl, OneExpressionCheck) {
         {"'a", false},         {"(1", false},          {"1)", false},           {"0, b int", false},
         {"'a\nb'", false},     {"x\u2028", false},     {"[a]]", false},         {"\"a;b\"", false},
         {"0 # x", false},       {"0 // x", false},      {"'#//'", true},         {"4 / 2", true},
+        // A back-quote is no quote in PostgreSQL: the apostrophe inside it opens a literal there.
+        {"`a'b`", false},       {"E'x\\' ''", false}, {"$$x$$", false},        {"arr[1]", true},
+        {"\"a\"\"b\"", true},
     };
     for (const auto& [text, ok] : cases) EXPECT_EQ(is_one_expression(text, SqlDialect::postgres, false), ok) << text;
     EXPECT_TRUE(is_one_expression("map<string,int>", SqlDialect::databricks, true));
     EXPECT_FALSE(is_one_expression("map<string,int", SqlDialect::databricks, true));
     EXPECT_FALSE(is_one_expression("'a\\'", SqlDialect::my_sql, false));
-    EXPECT_TRUE(is_one_expression("'a\\'", SqlDialect::sql_server, false));
+    EXPECT_TRUE(is_one_expression("`a'b`", SqlDialect::my_sql, false));
+    // In SQL Server brackets quote: a bracketed name may hold an apostrophe, and ]] stays inside.
+    EXPECT_TRUE(is_one_expression("[a']]b]", SqlDialect::sql_server, false));
+    EXPECT_FALSE(is_one_expression("[a'b", SqlDialect::sql_server, false));
 }
 
 } // namespace

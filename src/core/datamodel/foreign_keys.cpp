@@ -2,6 +2,7 @@
 
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
+#include "core/model/ids.hpp"
 #include "core/model/lookup.hpp"
 #include "core/model/property_keys.hpp"
 
@@ -124,31 +125,6 @@ private:
     std::unordered_map<std::string, std::vector<std::size_t>> positions_;
 };
 
-// Hands out relationship ids exactly as model::new_id does (the one counter, skipping every id
-// an element, relationship or view holds), but checks them against a set gathered once:
-// new_id scans the whole model per id, which on a schema of thousands of tables made the pass
-// quadratic.
-class LineIds {
-public:
-    explicit LineIds(const Model& model) {
-        for (const auto& element : model.elements) taken_.insert(element->id);
-        for (const auto& relationship : model.relationships) taken_.insert(relationship->id);
-        for (const auto& view : model.views) taken_.insert(view->id);
-    }
-    [[nodiscard]] std::string next(Model& model) {
-        std::string candidate;
-        do {
-            ++model.next_id;
-            candidate = fmt::format("rel-{}", model.next_id);
-        } while (taken_.contains(candidate));
-        taken_.insert(candidate);
-        return candidate;
-    }
-
-private:
-    std::unordered_set<std::string> taken_;
-};
-
 CoreResult<std::vector<Proposal>> proposals(const Model& model, const std::vector<Table>& tables,
                                             const ElementIndex& elements) {
     const TableNames names(tables);
@@ -248,7 +224,7 @@ CoreResult<std::size_t> infer_foreign_keys(Model& model, std::optional<std::stri
         if (line.kind == RelKind::references) lines.try_emplace({line.source, line.target}, i);
     }
 
-    std::optional<LineIds> ids; // gathered on the first new line only
+    std::optional<model::IdMaker> ids; // gathered on the first new line only
     KeyMarks marks(model.elements.size());
     std::size_t created = 0;
     for (const auto& proposal : found) {
@@ -266,7 +242,7 @@ CoreResult<std::size_t> infer_foreign_keys(Model& model, std::optional<std::stri
         } else {
             Relationship relationship;
             if (!ids) ids.emplace(model);
-            relationship.id = ids->next(model);
+            relationship.id = ids->next(model, "rel");
             relationship.kind = RelKind::references;
             relationship.source = proposal.source;
             relationship.target = proposal.target;

@@ -43,7 +43,7 @@ struct TextHash {
 // elements it extends; the lines it reads are never replaced, so views into them stay good.
 class Index {
 public:
-    explicit Index(const Model& model) {
+    explicit Index(const Model& model) : ids(model) {
         elements_.reserve(model.elements.size());
         for (std::size_t i = 0; i < model.elements.size(); ++i) elements_.try_emplace(model.elements[i]->id, i);
         for (const auto& line : model.relationships) note(*line);
@@ -81,6 +81,9 @@ public:
         return reference_columns_.contains(fmt::format("{}\x1f{}\x1f{}", source, target, columns));
     }
 
+    // Ids for what the derivation adds, without a scan of the model per id.
+    model::IdMaker ids;
+
     void note(const Relationship& line) {
         lines_.insert(line_key(line.kind, line.source, line.target));
         if (line.kind == RelKind::implements) {
@@ -109,7 +112,7 @@ private:
 void append_line(Model& model, Index& index, RelKind kind, const std::string& source, const std::string& target,
                  base::json::TextMap properties) {
     Relationship line;
-    line.id = model::new_id(model, "rel");
+    line.id = index.ids.next(model, "rel");
     line.kind = kind;
     line.source = source;
     line.target = target;
@@ -180,7 +183,7 @@ model::CoreResult<std::string> derive_logical_model(Model& original, std::span<c
             });
         }
         model::Element entity;
-        entity.id = model::new_id(model, "ent");
+        entity.id = index.ids.next(model, "ent");
         entity.kind = ElementKind::entity;
         entity.name = apply_case_style(strip_table_prefix(settings, table->name), style);
         entity.description = table->description;
@@ -298,7 +301,7 @@ model::CoreResult<std::string> derive_physical_model(Model& original, std::span<
             continue;
         }
         model::Element table;
-        table.id = model::new_id(model, "tbl");
+        table.id = index.ids.next(model, "tbl");
         table.kind = ElementKind::table;
         table.name = table_name;
         table.description = entity->description;

@@ -5,6 +5,7 @@
 #include "core/datamodel/naming_standard.hpp"
 
 #include "core/edit/apply_edit.hpp"
+#include "core/edit/document_state.hpp"
 #include "core/edit/edit_test_support.hpp"
 #include "core/model/document.hpp"
 #include "core/model/lookup.hpp"
@@ -76,7 +77,16 @@ TEST(ApplyNaming, RenamesToTheStandardAndTheColumnTextsFollow) {
     auto again = edit::apply_edit(m, edit::testing::op_from(R"({"op":"apply_naming","elements":["t","c"]})"));
     ASSERT_TRUE(again);
     EXPECT_EQ(again->created, "0");
-    (void)before;
+
+    // Through the history it is one step, and undoing it restores names, pairs and lineage.
+    edit::DocumentState document;
+    document.model = before;
+    auto step = edit::apply_with_history(document, edit::testing::op_from(R"({"op":"apply_naming","elements":["t","c"]})"));
+    ASSERT_TRUE(step);
+    EXPECT_EQ(edit::history_labels(document).undo.front(), "Apply naming standard to 2 items");
+    EXPECT_TRUE(document.model == m);
+    ASSERT_TRUE(edit::undo_edit(document));
+    EXPECT_TRUE(document.model == before);
 }
 
 TEST(ApplyNaming, KeyRulesAndEntityStyles) {

@@ -30,6 +30,23 @@ std::string new_id(Model& model, std::string_view prefix) {
     return candidate;
 }
 
+IdMaker::IdMaker(const Model& model) {
+    taken_.reserve(model.elements.size() + model.relationships.size() + model.views.size());
+    for (const auto& element : model.elements) taken_.insert(element->id);
+    for (const auto& relationship : model.relationships) taken_.insert(relationship->id);
+    for (const auto& view : model.views) taken_.insert(view->id);
+}
+
+std::string IdMaker::next(Model& model, std::string_view prefix) {
+    std::string candidate;
+    do {
+        ++model.next_id;
+        candidate = fmt::format("{}-{}", prefix, model.next_id);
+    } while (taken_.contains(candidate));
+    taken_.insert(candidate);
+    return candidate;
+}
+
 std::string new_element_id(Model& model, ElementKind kind) {
     return new_id(model, vocabulary::element_id_prefix(kind));
 }
