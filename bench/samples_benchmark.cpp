@@ -37,6 +37,7 @@ void BM_DiagramExample(benchmark::State& state, std::string id) {
 BENCHMARK_CAPTURE(BM_DiagramExample, data_flow, std::string("ex-data-flow"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DiagramExample, sequence, std::string("ex-sequence"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DiagramExample, threat, std::string("ex-threat"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DiagramExample, data_model, std::string("ex-data-model"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DiagramExample, capabilities, std::string("ex-capabilities"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DiagramExample, deployment, std::string("ex-deployment"))->Unit(benchmark::kMillisecond);
 

@@ -229,3 +229,18 @@ test('the complete examples say the HR sample has eleven views, as it has', asyn
   assert.equal(views, 11);
   await context.close();
 });
+
+test('every diagram example loads on its start view with the toast naming its type', async () => {
+  const { page, context, errors } = await openSamplePage(running.browser, running.server.address);
+  await openGallery(page);
+  const rows = await page.evaluate(() => galleryCatalogues.diagrams.map((row) => ({ id: row.id, start: row.start, diagram: row.diagram })));
+  assert.equal(rows.length, 6);
+  for (const row of rows) {
+    await clearToast(page);
+    await page.evaluate((id) => loadSample(id), row.id);
+    assert.equal(await page.evaluate(() => state.viewId), row.start, row.id);
+    assert.equal(await toastText(page), `Loaded the ${row.diagram.toLowerCase()} example. Its other views are in the tabs above the canvas.`);
+  }
+  assert.deepEqual(errors, []);
+  await context.close();
+});

@@ -28,11 +28,6 @@ namespace json = base::json;
 
 namespace {
 
-// The data-model example derives its tables with the data-modelling edit; until that edit is in
-// the build its name is refused rather than answered with the online-shop sample, which would
-// look like a wrong sample.
-constexpr std::string_view kUnbuiltExample = "ex-data-model";
-
 struct LoadSample {
     std::optional<std::string> name;
 };
@@ -87,9 +82,6 @@ std::expected<core::model::Model, std::string> sample_for_name(std::optional<std
     }
     if (*name == "hr-vault") return core::sample::build_hr_sample();
     if (name->starts_with("ex-")) {
-        if (*name == kUnbuiltExample) {
-            return std::unexpected(fmt::format("the sample `{}` is not available in this build yet", *name));
-        }
         if (auto example = core::sample::build_examples(*name)) return std::move(*example);
     }
     return core::sample::sample_model();

@@ -47,8 +47,7 @@ inline constexpr std::array kDocumentCommands{
     CommandEntry{"save_model", Runs::async, save_model},
 };
 
-// The model a `load_sample` name stands for, or the text saying that sample is not part of this
-// build yet.
+// The model a `load_sample` name stands for, or the failure text of a code sample's merge.
 [[nodiscard]] std::expected<core::model::Model, std::string> sample_for_name(std::optional<std::string_view> name);
 
 // The reply of `diagram_examples`: a compact JSON array, the keys of each row in catalogue order.

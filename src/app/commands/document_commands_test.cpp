@@ -92,7 +92,7 @@ std::string expected_snapshot(core::model::Model model) {
     return document_snapshot_json(build_snapshot(fresh_document(std::move(model))));
 }
 
-TEST(LoadSample, BuildsTheNamedModelAndRefusesSamplesNotInThisBuild) {
+TEST(LoadSample, BuildsTheNamedModelAndRefusesANameOfTheWrongType) {
     struct Case {
         const char* args;
         std::optional<core::model::Model> model; // none: refused with `refusal`
@@ -122,7 +122,7 @@ TEST(LoadSample, BuildsTheNamedModelAndRefusesSamplesNotInThisBuild) {
         {R"({"name":"EX-THREAT"})", core::sample::sample_model()},
         {R"({"name":"ex-threats"})", core::sample::sample_model()},
         {R"({"name":"ex-"})", core::sample::sample_model()},
-        {R"({"name":"ex-data-model"})", std::nullopt, "the sample `ex-data-model` is not available in this build yet"},
+        {R"({"name":"ex-data-model"})", core::sample::build_examples("ex-data-model")},
         {R"({"name":"code"})", sample_for_name("code:order-service").value()},
         {R"({"name":"code:shipments-go"})", sample_for_name("code:shipments-go").value()},
         {R"({"name":"code:thermostat-c"})", sample_for_name("code:thermostat-c").value()},

@@ -35,9 +35,9 @@ enum class PairTrim : unsigned char {
 [[nodiscard]] std::vector<ColumnPair> column_pairs(std::string_view text, PairTrim trim);
 
 // Appends `value` to the comma list under `key` (created empty when absent) unless one of its
-// pieces already equals it. Nothing is trimmed and no blank is added: the builders that keep
+// items already equals it. Nothing is trimmed and no blank is added: the builders that keep
 // lineage and key-pair lists write them exactly, and a list someone wrote with blanks is
-// compared piece by piece as it stands.
+// compared item by item as it stands.
 void add_to_list_property(base::json::TextMap& properties, std::string_view key, std::string_view value);
 
 // Calls `visit(pair)` for each pair in text order without building a list; `visit` returns

@@ -14,16 +14,16 @@ using model::Column;
 
 namespace {
 
-// The words of each non-empty piece, in order.
+// The words of each non-empty entry, in order.
 template <class Visit>
-void for_each_piece(std::string_view specification, Visit&& visit) {
-    std::string_view rest = specification;
+void for_each_entry(std::string_view column_text, Visit&& visit) {
+    std::string_view rest = column_text;
     for (bool more = true; more;) {
         const auto semicolon = rest.find(';');
         more = semicolon != std::string_view::npos;
-        const std::string_view piece = base::trim_white_space(rest.substr(0, semicolon));
+        const std::string_view entry = base::trim_white_space(rest.substr(0, semicolon));
         if (more) rest.remove_prefix(semicolon + 1);
-        const auto words = schedule::split_white_space(piece);
+        const auto words = schedule::split_white_space(entry);
         if (!words.empty()) visit(std::span<const std::string_view>(words));
     }
 }
@@ -34,9 +34,9 @@ bool holds(std::span<const std::string_view> words, std::string_view flag) {
 
 } // namespace
 
-std::vector<Column> hr_columns(std::string_view specification) {
+std::vector<Column> hr_columns(std::string_view column_text) {
     std::vector<Column> columns;
-    for_each_piece(specification, [&](std::span<const std::string_view> words) {
+    for_each_entry(column_text, [&](std::span<const std::string_view> words) {
         Column column;
         column.name = std::string(words[0]);
         column.data_type = words.size() > 1 ? std::string(words[1]) : "STRING";
@@ -55,9 +55,9 @@ std::vector<Column> hr_columns(std::string_view specification) {
     return columns;
 }
 
-std::vector<Column> example_columns(std::string_view specification) {
+std::vector<Column> example_columns(std::string_view column_text) {
     std::vector<Column> columns;
-    for_each_piece(specification, [&](std::span<const std::string_view> words) {
+    for_each_entry(column_text, [&](std::span<const std::string_view> words) {
         Column column;
         column.key = holds(words, "pk") ? "pk" : holds(words, "fk") ? "fk" : "";
         column.nullable = !(holds(words, "nn") || column.key == "pk");

@@ -8,7 +8,7 @@
 namespace quav::core::sample {
 namespace {
 
-// One piece of compact column text and the column it must give.
+// One entry of compact column text and the column it must give.
 struct ColumnCase {
     std::string text;
     std::string name;

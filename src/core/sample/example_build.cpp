@@ -2,6 +2,7 @@
 #include "core/model/ancestry.hpp"
 #include "core/model/ids.hpp"
 #include "core/model/shared_record.hpp"
+#include "core/sample/example_models.hpp"
 #include "core/sample/examples.hpp"
 
 #include <fmt/format.h>
@@ -20,12 +21,6 @@ using vocabulary::ElementKind;
 
 namespace {
 
-// The builders' own rows are inconsistent when this fires; no caller could do anything about it.
-[[noreturn]] void broken_example(std::string_view message, std::string_view detail = {}) {
-    fmt::print(stderr, "internal error: {}{}{}\n", message, detail.empty() ? "" : ": ", detail);
-    std::abort();
-}
-
 // The records are shared and read-only once appended; the builders still change the last one they
 // added (tags, columns, properties), so they get a private copy put back in the same slot.
 template <class T>
@@ -37,6 +32,11 @@ T& last_for_change(model::SharedList<T>& list) {
 }
 
 } // namespace
+
+void broken_example(std::string_view message, std::string_view detail) {
+    fmt::print(stderr, "internal error: {}{}{}\n", message, detail.empty() ? "" : ": ", detail);
+    std::abort();
+}
 
 ExampleBuild new_example(std::string_view name, std::string_view description) {
     ExampleBuild build;

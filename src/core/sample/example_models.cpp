@@ -36,11 +36,6 @@ struct RelationshipRow {
     std::string_view label;
 };
 
-[[noreturn]] void broken_example(std::string_view message, std::string_view detail = {}) {
-    fmt::print(stderr, "internal error: {}{}{}\n", message, detail.empty() ? "" : ": ", detail);
-    std::abort();
-}
-
 void add_rows(ExampleBuild& build, std::span<const ElementRow> rows) {
     for (const auto& row : rows) {
         add_example_element(build, row.id, row.kind, row.name, row.technology, row.parent, row.description);
@@ -350,6 +345,7 @@ Model build_threat() {
         add_example_relationship(build, RelKind::annotates, threat.id, threat.annotates, "");
     }
     std::vector<std::string_view> system;
+    system.reserve(kZones.size() + kThreatSystem.size());
     for (const auto& zone : kZones) system.push_back(zone.id);
     for (const auto& row : kThreatSystem) system.push_back(row.element.id);
     std::vector<std::string_view> with_notes = system;
@@ -589,6 +585,7 @@ Model build_data_model_logical() {
     add_example_relationship(build, RelKind::describes, "t_policyholder", "e_customer", "");
     add_example_relationship(build, RelKind::describes, "t_premium", "e_policy", "");
     std::vector<std::string_view> ids;
+    ids.reserve(kEntities.size() + 2);
     for (const auto& row : kEntities) ids.push_back(row.id);
     ids.push_back("t_policyholder");
     ids.push_back("t_premium");

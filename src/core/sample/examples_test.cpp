@@ -1,6 +1,5 @@
 #include "core/sample/examples.hpp"
 
-#include "core/edit/apply_edit.hpp"
 #include "core/model/lookup.hpp"
 #include "core/sample/built_in_model_checks.hpp"
 #include "core/sample/example_models.hpp"
@@ -112,12 +111,7 @@ TEST(DiagramExamples, DataModelLogicalPartBeforeDerivation) {
     testing::expect_sound_built_in_model(model, build_data_model_logical());
 }
 
-TEST(DiagramExamples, DataModelDerivesItsPhysicalTables) {
-    Model probe = build_data_model_logical();
-    if (!edit::apply_edit(probe, edit::Op{edit::Op::DerivePhysical{
-                                     .entities = {"e_customer"}, .dialect = "postgres", .view = std::nullopt}})) {
-        GTEST_SKIP() << "ex-data-model derives its tables with derive_physical, which this build refuses";
-    }
+TEST(DiagramExamples, DataModelHangsItsDerivedTablesIntoASchemaOnAPhysicalView) {
     const Model model = build_data_model();
     ASSERT_EQ(model.views.size(), 2U);
     EXPECT_EQ(model.views[0]->id, "dm-logical");
@@ -137,6 +131,16 @@ TEST(DiagramExamples, DataModelDerivesItsPhysicalTables) {
         EXPECT_EQ(e->parent, "sch_policy") << e->id;
     }
     EXPECT_EQ(tables, 7U);
+    // The derivation adds to the logical model without disturbing it.
+    const Model logical = build_data_model_logical();
+    for (std::size_t i = 0; i < logical.elements.size(); ++i) {
+        EXPECT_EQ(model.elements[i]->id, logical.elements[i]->id);
+    }
+    for (std::size_t i = 0; i < logical.relationships.size(); ++i) {
+        EXPECT_EQ(model.relationships[i]->id, fmt::format("rel-{}", i + 1));
+    }
+    EXPECT_EQ(model.properties, logical.properties);
+    EXPECT_GE(model.next_id, logical.next_id);
     testing::expect_sound_built_in_model(model, build_data_model());
 }
 

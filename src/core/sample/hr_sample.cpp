@@ -42,6 +42,13 @@ std::string with_blanks(std::string_view name) {
     return text;
 }
 
+std::vector<std::string_view> column_names(const Element& element) {
+    std::vector<std::string_view> names;
+    names.reserve(element.columns.size());
+    for (const auto& column : element.columns) names.push_back(column.name);
+    return names;
+}
+
 // Elements and relationships are kept as plain records while the sample grows, with indexes by
 // id and by (kind, source, target), so the many property writes touch no shared copies and the
 // de-duplication of relationships does not rescan the list; the model is assembled once at the end.
@@ -97,13 +104,11 @@ public:
         for (const auto& input : inputs) model::add_to_list_property(outbound, model::kLineageInputs, input);
 
         Element& target = element(output);
-        std::vector<std::string_view> target_columns;
-        for (const auto& column : target.columns) target_columns.push_back(column.name);
+        const auto target_columns = column_names(target);
         for (const auto& input : inputs) {
             const Element* source = find_element(input);
             if (source == nullptr) continue;
-            std::vector<std::string_view> source_columns;
-            for (const auto& column : source->columns) source_columns.push_back(column.name);
+            const auto source_columns = column_names(*source);
             auto pairs = model::column_lineage_pairs(target_columns, source_columns);
             if (pairs.empty()) continue;
             target.properties.insert_or_assign(fmt::format("{}{}", model::kLineageColumnsPrefix, input),
@@ -279,6 +284,7 @@ void add_vault(HrBuilder& builder, HrLayers& layers) {
             fmt::format("{}_hk BINARY pk; {} STRING nn; load_ts TIMESTAMP nn; record_source STRING nn", row.entity,
                         row.business_key));
         std::vector<std::string> sources;
+        sources.reserve(row.sources.size());
         for (auto source : row.sources) sources.push_back(bronze_id(source));
         builder.lineage("job-hubs", sources, hub);
         layers.raw_vault.push_back(hub);
@@ -317,6 +323,7 @@ void add_vault(HrBuilder& builder, HrLayers& layers) {
     for (const auto& row : kBusinessVault) {
         const std::string table = builder.delta_table("business_vault", row.table, row.description, row.columns);
         std::vector<std::string> sources;
+        sources.reserve(row.sources.size());
         for (auto source : row.sources) sources.push_back(table_id("raw_vault", source));
         builder.lineage("job-bv", sources, table);
         for (const auto& reference : row.references) {
@@ -331,6 +338,7 @@ void add_gold(HrBuilder& builder, HrLayers& layers) {
     for (const auto& row : kGold) {
         const std::string table = builder.delta_table("gold", row.table, row.description, row.columns);
         std::vector<std::string> sources;
+        sources.reserve(row.sources.size());
         for (auto source : row.sources) sources.push_back(vault_source_id(source));
         builder.lineage(row.table.starts_with("dim_") ? "job-dims" : "job-facts", sources, table);
         for (const auto& reference : row.references) {

@@ -1,4 +1,4 @@
-// The pieces of the HR sample's build that its two files share: the id templates, the id lists
+// What the two files of the HR sample's build share: the id templates, the id lists
 // the views walk, and the last step, the eleven views. Only the sample's own files include this.
 #pragma once
 

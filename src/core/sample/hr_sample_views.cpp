@@ -129,6 +129,7 @@ void add_hr_views(Model& model, const HrLayers& layers) {
                 "Owners, PII and payroll policies, controls and decisions.", governance, true);
 
     std::vector<std::string> glossary;
+    glossary.reserve(hr_data::kTerms.size() * 2 + 4);
     for (const auto& term : hr_data::kTerms) glossary.emplace_back(term.id);
     for (const auto& term : hr_data::kTerms) {
         for (auto table : term.tables) glossary.push_back(table_id("gold", table));
