@@ -4,11 +4,11 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { pathToFileURL } from 'node:url';
+import { dirname, join } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import { useProgram, openPage, waitReady } from './harness.mjs';
 
-const source = join(import.meta.dirname, '..', '..');
+const source = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const running = useProgram();
 
 test('the page masks secrets exactly as the back end does, from the same list', async () => {

@@ -3,16 +3,16 @@
 // to csv-parse (every row as wide as the header), .mmd to Mermaid in headless Chromium.
 // Usage: node check_texts.mjs <folder>; prints one line per refused file, exits 1 if any.
 import { readdirSync, readFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { createRequire } from 'node:module';
 
-const require = createRequire(join(process.env.NODE_PATH || join(import.meta.dirname, '..', '..', 'node_modules'), 'x.js'));
+const require = createRequire(join(process.env.NODE_PATH || join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'node_modules'), 'x.js'));
 const folder = process.argv[2];
 const files = readdirSync(folder).sort();
 const failures = [];
 
 const { Parser } = require('@dbml/core');
-const MarkdownIt = require('markdown-it');
 const { parse: parseCsv } = require('csv-parse/sync');
 
 for (const name of files) {
@@ -20,21 +20,6 @@ for (const name of files) {
   try {
     if (name.endsWith('.dbml')) {
       if (text.trim()) Parser.parse(text, 'dbmlv2');
-    } else if (name.endsWith('.md')) {
-      // Every table row the writer made must come out as a row of the header's width.
-      const tokens = new MarkdownIt().parse(text, {});
-      let width = 0;
-      let cells = 0;
-      for (const token of tokens) {
-        if (token.type === 'thead_open') width = 0;
-        if (token.type === 'tr_open') cells = 0;
-        if (token.type === 'th_open') width++;
-        if (token.type === 'td_open') cells++;
-        if (token.type === 'tr_close' && cells && cells !== width) throw new Error(`a row of ${cells} cells under ${width} headings`);
-      }
-      const rows = text.split('\n').filter((line) => line.startsWith('| ') && !line.startsWith('|---')).length;
-      const parsedRows = tokens.filter((token) => token.type === 'tr_open').length;
-      if (rows !== parsedRows) throw new Error(`${rows} table lines but ${parsedRows} rows`);
     } else if (name.endsWith('.csv')) {
       const records = parseCsv(text, { relax_column_count: false });
       const width = records[0].length;
@@ -48,8 +33,11 @@ for (const name of files) {
   }
 }
 
+// markdown-it 15 and mermaid run in Chromium from their browser bundles: their packages (and
+// markdown-it's `entities`) want a newer Node than Debian 12's, which runs this script.
 const charts = files.filter((name) => name.endsWith('.mmd'));
-if (charts.length) {
+const reports = files.filter((name) => name.endsWith('.md'));
+if (charts.length || reports.length) {
   const { chromium } = require('playwright-core');
   const browser = await chromium.launch({
     executablePath: process.env.CHROMIUM_PROGRAM || '/usr/bin/chromium',
@@ -58,8 +46,30 @@ if (charts.length) {
   try {
     const page = await browser.newPage();
     await page.setContent('<!doctype html><html><body></body></html>');
+    await page.addScriptTag({ path: require.resolve('markdown-it/browser') });
     await page.addScriptTag({ path: require.resolve('mermaid/dist/mermaid.min.js') });
     await page.evaluate(() => mermaid.initialize({ startOnLoad: false }));
+    for (const name of reports) {
+      const text = readFileSync(join(folder, name), 'utf8');
+      const types = await page.evaluate((report) => window.markdownit().parse(report, {}).map((token) => token.type), text);
+      try {
+        // Every table row the writer made must come out as a row of the header's width.
+        let width = 0;
+        let cells = 0;
+        for (const type of types) {
+          if (type === 'thead_open') width = 0;
+          if (type === 'tr_open') cells = 0;
+          if (type === 'th_open') width++;
+          if (type === 'td_open') cells++;
+          if (type === 'tr_close' && cells && cells !== width) throw new Error(`a row of ${cells} cells under ${width} headings`);
+        }
+        const rows = text.split('\n').filter((line) => line.startsWith('| ') && !line.startsWith('|---')).length;
+        const parsedRows = types.filter((type) => type === 'tr_open').length;
+        if (rows !== parsedRows) throw new Error(`${rows} table lines but ${parsedRows} rows`);
+      } catch (error) {
+        failures.push(`${name}: ${error.message}`);
+      }
+    }
     for (const name of charts) {
       const text = readFileSync(join(folder, name), 'utf8');
       const refused = await page.evaluate(async (chart) => {
