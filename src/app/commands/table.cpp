@@ -2,6 +2,7 @@
 
 #include "app/commands/analysis_commands.hpp"
 #include "app/commands/app_commands.hpp"
+#include "app/commands/assistant_commands.hpp"
 #include "app/commands/code_commands.hpp"
 #include "app/commands/diagram_commands.hpp"
 #include "app/commands/dialog_commands.hpp"
@@ -34,7 +35,7 @@ constexpr auto in_lookup_order(const std::array<CommandEntry, Sizes>&... groups)
     return all;
 }
 
-constexpr auto kCommands = in_lookup_order(kAnalysisCommands, kAppCommands, kCodeCommands, kDiagramCommands,
+constexpr auto kCommands = in_lookup_order(kAnalysisCommands, kAppCommands, kAssistantCommands, kCodeCommands, kDiagramCommands,
                                            kDialogCommands, kDocumentCommands, kDraftCommands, kEditCommands,
                                            kRecoveryCommands, kSettingsCommands);
 
