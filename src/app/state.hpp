@@ -10,15 +10,21 @@
 // a type that is already there cannot be made at all, and no command can run before all exist.
 #pragma once
 
+#include "core/assist/change.hpp"
 #include "core/edit/document_state.hpp"
 #include "core/model/model.hpp"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace quav::platform {
+class McpListener;
+}
 
 namespace quav::app {
 
@@ -62,23 +68,40 @@ struct AzureKey {
 using AiState = StateObject<AiKey>;
 using AzureKeyState = StateObject<AzureKey>;
 
-// The assistant's conversation. Messages and proposals take their record types when the
-// assistant lands; the counter numbers proposals from 0.
+// A change set proposed by the assistant ("p" ids) or an outside AI application ("m" ids),
+// waiting for the user's decision.
+struct Proposal {
+    std::string summary;
+    std::vector<core::assist::Change> changes;
+    std::string status = "pending"; // then "accepted" or "rejected", for good
+};
+
+// The assistant's conversation and the proposals made since start or the last reset.
 struct AssistantConversation {
-    std::vector<std::string> notes;
-    std::optional<std::string> text;
-    std::uint64_t next_proposal = 0;
+    std::vector<std::string> messages; // the provider clients' messages, as JSON texts
+    std::vector<std::string> notes;    // put in front of the user's next message
+    std::optional<std::string> genie_conversation;
+    std::map<std::string, Proposal, std::less<>> proposals;
+    // One counter for both kinds of id, so an "m" and a "p" proposal never share a number.
+    std::uint64_t proposal_counter = 0;
 };
 using AssistantState = StateObject<AssistantConversation>;
 
-// Connections and the MCP server: each starts empty and is filled by the commands of its own
-// subsystem, which also give it its fields.
+// Connections: each starts empty and is filled by the commands of its own subsystem, which
+// also give it its fields.
 struct DatabricksConnection {};
 struct SnowflakeConnection {};
-struct McpServer {};
+
+// The running MCP endpoint; none while it is stopped.
+struct McpServer {
+    std::string token; // never written anywhere
+    std::uint16_t port = 0;
+    std::shared_ptr<platform::McpListener> listener;
+};
+using McpSlot = std::optional<McpServer>;
 using DatabricksState = StateObject<DatabricksConnection>;
 using SnowflakeState = StateObject<SnowflakeConnection>;
-using McpState = StateObject<McpServer>;
+using McpState = StateObject<McpSlot>;
 
 struct AppStates {
     // The document starts on `model`, clean, with nothing to undo or redo and no path.

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <vector>
 #include <cctype>
 #include <sys/random.h>
 
@@ -40,8 +41,8 @@ std::string_view cookie_value(std::string_view header, std::string_view name) {
 
 } // namespace
 
-std::string make_start_token() {
-    std::array<unsigned char, 32> bytes{};
+std::string make_random_hex(std::size_t count) {
+    std::vector<unsigned char> bytes(count);
     std::size_t filled = 0;
     while (filled < bytes.size()) {
         const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
@@ -54,18 +55,21 @@ std::string make_start_token() {
     return token;
 }
 
+std::string make_start_token() { return make_random_hex(32); }
+
+bool equal_in_constant_time(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    unsigned char difference = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return difference == 0;
+}
+
 RequestGuard::RequestGuard(std::string token, std::uint16_t port)
     : token_(std::move(token)), port_(port), cookie_name_(fmt::format("ruvek-token-{}", port)) {}
 
-bool RequestGuard::is_token(std::string_view candidate) const {
-    // Compared in full whatever the first difference, so the time taken tells nothing.
-    if (candidate.size() != token_.size())
-        return false;
-    unsigned char difference = 0;
-    for (std::size_t i = 0; i < token_.size(); ++i)
-        difference |= static_cast<unsigned char>(candidate[i] ^ token_[i]);
-    return difference == 0;
-}
+bool RequestGuard::is_token(std::string_view candidate) const { return equal_in_constant_time(candidate, token_); }
 
 Refusal RequestGuard::check(const RequestFacts& facts) const {
     const std::string port = std::to_string(port_);

@@ -23,6 +23,10 @@ struct RequestFacts {
 
 // 32 random bytes from the system's generator, as 64 hex digits.
 [[nodiscard]] std::string make_start_token();
+// `bytes` random bytes from the system's generator, each as two lowercase hex digits.
+[[nodiscard]] std::string make_random_hex(std::size_t bytes);
+// Equal texts, compared in full whatever the first difference, so the time taken tells nothing.
+[[nodiscard]] bool equal_in_constant_time(std::string_view a, std::string_view b);
 
 class RequestGuard {
 public:

@@ -2,6 +2,7 @@
 
 #include "platform/asset_answer.hpp"
 #include "platform/close_signal.hpp"
+#include "platform/loopback_port.hpp"
 #include "platform/request_guard.hpp"
 #include "platform/request_order.hpp"
 #include "platform/server_events.hpp"
@@ -189,14 +190,9 @@ int run_server(CommandHandler& handler, const ServerOptions& options, std::funct
     // page's small calls took 45-50 ms instead of 3-5. Set on the listening socket, the option
     // passes to every socket it accepts.
     server.set_tcp_nodelay(true);
-    // The library would share the port with any other program of this user that asks
-    // (SO_REUSEPORT), and the system would then hand each connection to either: a second Ruvek on
-    // the same port would answer half of the page's calls with its own token and model. Only
-    // the address is reused, so a restart binds at once while a running Ruvek keeps its port.
-    server.set_socket_options([](socket_t socket) {
-        const int yes = 1;
-        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
+    // A second Ruvek on the same port would otherwise answer half of the page's calls with its
+    // own token and model.
+    keep_port_to_ourselves(server);
     server.set_payload_max_length(kMaxArguments);
     constexpr const char* kLoopback = "127.0.0.1";
     int port = options.port;

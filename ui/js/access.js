@@ -393,7 +393,7 @@ const FIXED_PALETTE_COMMANDS = Object.freeze([
   },
   {
     label: 'Assistant: ask about or change the model (Databricks, Snowflake Cortex or Claude), Genie and Cortex Analyst',
-    run: () => runCommand('ai'),
+    run: () => pageCall('openAssistant')?.(),
   },
   { label: 'Load schedule: when jobs and loads run', run: () => runCommand('load-schedule') },
   { label: 'Performance overlay (frame rate, render and backend times)', hint: 'Ctrl + Alt + P', run: () => runCommand('perf-overlay') },

@@ -2,6 +2,7 @@
 
 #include "app/commands/analysis_commands.hpp"
 #include "app/commands/app_commands.hpp"
+#include "app/commands/assistant_commands.hpp"
 #include "app/commands/code_commands.hpp"
 #include "app/commands/data_model_commands.hpp"
 #include "app/commands/diagram_commands.hpp"
@@ -39,8 +40,8 @@ constexpr auto in_lookup_order(const std::array<CommandEntry, Sizes>&... groups)
     return all;
 }
 
-constexpr auto kCommands = in_lookup_order(kAnalysisCommands, kAppCommands, kCodeCommands, kDataModelCommands,
-                                           kDiagramCommands,
+constexpr auto kCommands = in_lookup_order(kAnalysisCommands, kAppCommands, kAssistantCommands, kCodeCommands,
+                                           kDataModelCommands, kDiagramCommands,
                                            kDialogCommands, kDocumentCommands, kDraftCommands, kEditCommands,
                                            kExportCommands, kInterchangeCommands, kRecoveryCommands, kRepoCommands,
                                            kSchemaCommands, kSettingsCommands);

@@ -1,0 +1,211 @@
+#include "app/mcp/mcp_endpoint.hpp"
+
+#include "app/app_test_support.hpp"
+#include "app/commands/dispatch_test_support.hpp"
+#include "base/json/parse.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace quav::app::mcp {
+namespace {
+
+using commands::testing::App;
+using commands::testing::call;
+using commands::testing::call_ok;
+using Value = base::json::Value;
+
+// Sends one message as the endpoint would and answers the reply's compact text ("" for none).
+std::string send(App& app, std::string_view message) {
+    const auto reply = mcp_dispatch(app.states, app.app, base::json::parse(message).value());
+    return reply ? base::json::to_text(*reply) : std::string();
+}
+
+Value tool_call(App& app, std::string_view name, std::string_view arguments) {
+    const std::string message = R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":")" + std::string(name) +
+                                R"(","arguments":)" + std::string(arguments) + "}}";
+    return base::json::parse(send(app, message)).value()["result"];
+}
+
+std::string text_of(const Value& result) { return result["content"][0]["text"].get<std::string>(); }
+
+TEST(McpDispatch, AnswersTheServedMethodsAndRefusesTheRest) {
+    App app;
+    const struct {
+        const char* message;
+        const char* reply;
+    } cases[] = {
+        {R"({"id":1,"method":"ping"})", R"({"id":1,"jsonrpc":"2.0","result":{}})"},
+        {R"({"id":null,"method":"ping"})", R"({"id":null,"jsonrpc":"2.0","result":{}})"},
+        {R"({"method":"ping"})", ""},
+        {R"({"method":"nothing"})", ""},
+        {R"([1])", ""},
+        {R"({"id":"a","method":"Ping"})", R"({"error":{"code":-32601,"message":"method not found: Ping"},"id":"a","jsonrpc":"2.0"})"},
+        {R"({"id":2})", R"({"error":{"code":-32601,"message":"method not found: "},"id":2,"jsonrpc":"2.0"})"},
+        {R"({"id":3,"method":"prompts/list"})", R"({"id":3,"jsonrpc":"2.0","result":{"prompts":[]}})"},
+        {R"({"id":4,"method":"resources/list"})", R"({"id":4,"jsonrpc":"2.0","result":{"resources":[]}})"},
+        {R"({"id":5,"method":"tools/call","params":{"name":"get_elements"}})",
+         R"({"error":{"code":-32602,"message":"unknown tool get_elements"},"id":5,"jsonrpc":"2.0"})"},
+        {R"({"id":6,"method":"tools/call"})", R"({"error":{"code":-32602,"message":"unknown tool "},"id":6,"jsonrpc":"2.0"})"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(send(app, c.message), c.reply) << c.message;
+}
+
+TEST(McpDispatch, InitializeSpeaksTheAskedVersionWhenItKnowsIt) {
+    App app;
+    const struct {
+        const char* params;
+        const char* version;
+    } cases[] = {
+        {R"({"protocolVersion":"2024-11-05"})", "2024-11-05"},
+        {R"({"protocolVersion":"2025-03-26"})", "2025-03-26"},
+        {R"({"protocolVersion":"1999-01-01"})", "2025-06-18"},
+        {R"({"protocolVersion":7})", "2025-06-18"},
+        {"null", "2025-06-18"},
+    };
+    for (const auto& c : cases) {
+        const auto reply = base::json::parse(send(app, std::string(R"({"id":1,"method":"initialize","params":)") + c.params + "}")).value();
+        EXPECT_EQ(reply["result"]["protocolVersion"], c.version) << c.params;
+        EXPECT_EQ(reply["result"]["serverInfo"].dump(), R"({"name":"ruvek","title":"Ruvek","version":"1.0.1"})");
+        EXPECT_EQ(reply["result"]["capabilities"].dump(), R"({"tools":{"listChanged":false}})");
+    }
+}
+
+TEST(McpDispatch, ListsEightToolsWithItsOwnProposalText) {
+    const auto tools = mcp_tool_list();
+    ASSERT_EQ(tools.size(), 8u);
+    EXPECT_EQ(tools[6]["name"], "propose_changes");
+    EXPECT_TRUE(tools[6]["description"].get<std::string>().starts_with("Proposes changes to the model open in Ruvek."));
+    EXPECT_EQ(tools[7]["name"], "proposal_status");
+    EXPECT_EQ(tools[7]["inputSchema"].dump(), R"({"properties":{"id":{"type":"string"}},"required":["id"],"type":"object"})");
+}
+
+TEST(McpProposals, AProposalWaitsForTheUserAndIsAppliedAsOneStep) {
+    testing::RecordingDoor door;
+    App app;
+    app.app.attach(door);
+    EXPECT_TRUE(text_of(tool_call(app, "model_overview", "{}")).starts_with("Model: Shop (2 elements, 1 relationships, 1 views)\n"));
+    const auto status = tool_call(app, "proposal_status", "null");
+    EXPECT_EQ(text_of(status), "No proposal  (the conversation may have been cleared in Ruvek).");
+    EXPECT_TRUE(status["isError"].get<bool>());
+
+    const auto proposed = tool_call(app, "propose_changes", R"({"summary":"Add a table",
+        "changes":"[{\"action\":\"add_element\",\"kind\":\"table\",\"name\":\"Invoices\",\"views\":[\"view-4\"]}]"})");
+    EXPECT_FALSE(proposed["isError"].get<bool>());
+    EXPECT_EQ(text_of(proposed),
+              "Proposal m1 is shown to the user for review (not applied yet). It would:\n- Add table “Invoices”\n"
+              "New validation issues it would cause: 'Invoices' is not connected to anything.\n\n"
+              "The user reviews it in Ruvek's AI panel. Call proposal_status with id \"m1\" to see their decision.");
+    const auto log = door.log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_TRUE(log[0].starts_with(R"(event mcp-proposal {"id":"m1","preview":{"diff":)")) << log[0];
+    EXPECT_EQ(text_of(tool_call(app, "proposal_status", R"({"id":"m1"})")), "Proposal m1: pending.");
+    EXPECT_EQ(app.states.document.lock()->model.elements.size(), 2u);
+
+    const auto accepted = call_ok(app.dispatcher, "assistant_accept", R"({"id":"m1"})");
+    EXPECT_EQ(commands::testing::keys_of(accepted), (std::vector<std::string>{"snapshot", "views"}));
+    EXPECT_EQ(accepted["views"].dump(), R"(["view-4"])");
+    EXPECT_EQ(accepted["snapshot"]["history"]["undo"][0], "Assistant: Add a table");
+    EXPECT_EQ(text_of(tool_call(app, "proposal_status", R"({"id":"m1"})")), "Proposal m1: accepted.");
+    // Outside proposals leave no note for the conversation.
+    EXPECT_TRUE(app.states.assistant.lock()->notes.empty());
+    const auto again = call(app.dispatcher, "assistant_accept", R"({"id":"m1"})");
+    EXPECT_EQ(again.body, "that proposal was already accepted");
+    call_ok(app.dispatcher, "assistant_reject", R"({"id":"m1"})");
+    EXPECT_EQ(text_of(tool_call(app, "proposal_status", R"({"id":"m1"})")), "Proposal m1: accepted.");
+    call_ok(app.dispatcher, "undo");
+    EXPECT_EQ(app.states.document.lock()->model.elements.size(), 2u);
+    app.app.detach();
+}
+
+TEST(McpProposals, NumbersShareOneCounterAndFailuresUseNone) {
+    App app;
+    const std::string good = R"({"changes":[{"action":"update_element","id":"tbl-1","name":"Orders"}]})";
+    EXPECT_FALSE(tool_call(app, "propose_changes", good)["isError"].get<bool>());
+    app.states.assistant.lock()->proposal_counter += 1; // an assistant proposal, p2
+    const auto bad = tool_call(app, "propose_changes", R"({"changes":[{"action":"delete_element","id":"gone"}]})");
+    EXPECT_TRUE(bad["isError"].get<bool>());
+    EXPECT_TRUE(text_of(bad).starts_with("The proposal could not be applied and was NOT shown to the user: change 1 (delete_element): "));
+    const struct {
+        const char* arguments;
+        const char* starts;
+    } refused[] = {{"{}", "`changes` is not a list of changes: "},
+                   {R"({"changes":null})", "`changes` is not a list of changes: "},
+                   {R"({"changes":{"action":"x"}})", "`changes` is not a list of changes: "},
+                   {R"({"changes":"[{]"})", "`changes` is not a list of changes: "}};
+    for (const auto& r : refused) {
+        const auto result = tool_call(app, "propose_changes", r.arguments);
+        EXPECT_TRUE(result["isError"].get<bool>()) << r.arguments;
+        EXPECT_TRUE(text_of(result).starts_with(r.starts)) << text_of(result);
+    }
+    EXPECT_TRUE(text_of(tool_call(app, "propose_changes", good)).starts_with("Proposal m3 "));
+    {
+        auto assistant = app.states.assistant.lock();
+        EXPECT_EQ(assistant->proposals.at("m1").summary, "Proposed changes");
+    }
+    // The name is unchanged: accepted, yet no step is recorded.
+    const auto revision = app.states.document.lock()->revision;
+    call_ok(app.dispatcher, "assistant_accept", R"({"id":"m1"})");
+    EXPECT_EQ(app.states.document.lock()->revision, revision);
+    EXPECT_TRUE(app.states.document.lock()->undo.empty());
+
+    call_ok(app.dispatcher, "assistant_reset");
+    EXPECT_EQ(call(app.dispatcher, "assistant_accept", R"({"id":"m3"})").body, "that proposal is no longer available");
+    EXPECT_TRUE(text_of(tool_call(app, "propose_changes", good)).starts_with("Proposal m1 "));
+}
+
+TEST(McpProposals, AcceptingWhatNoLongerAppliesChangesNothing) {
+    App app;
+    tool_call(app, "propose_changes", R"({"summary":"","changes":[{"action":"update_element","id":"tbl-2","name":"Clients"},
+        {"action":"add_relationship","kind":"references","source":"tbl-1","target":"tbl-2"}]})");
+    call_ok(app.dispatcher, "apply", R"({"op":{"op":"delete_element","id":"tbl-2"}})");
+    const auto before = app.states.document.lock()->model;
+    const auto failed = call(app.dispatcher, "assistant_accept", R"({"id":"m1"})");
+    EXPECT_FALSE(failed.ok);
+    EXPECT_TRUE(failed.body.starts_with("could not apply it to the model as it is now: change 1 (update_element): ")) << failed.body;
+    EXPECT_TRUE(app.states.document.lock()->model == before);
+    EXPECT_EQ(app.states.assistant.lock()->proposals.at("m1").status, "pending");
+    EXPECT_EQ(app.states.assistant.lock()->proposals.at("m1").summary, "");
+}
+
+TEST(McpProposals, AHundredPendingProposalsAreEnough) {
+    App app;
+    const std::string good = R"({"changes":[{"action":"layout_view","view":"view-4"}]})";
+    for (std::size_t i = 0; i < kMostPendingProposals; ++i) ASSERT_FALSE(tool_call(app, "propose_changes", good)["isError"].get<bool>());
+    const auto refused = tool_call(app, "propose_changes", good);
+    EXPECT_TRUE(refused["isError"].get<bool>());
+    EXPECT_EQ(app.states.assistant.lock()->proposal_counter, kMostPendingProposals);
+    call_ok(app.dispatcher, "assistant_reject", R"({"id":"m5"})");
+    EXPECT_FALSE(tool_call(app, "propose_changes", good)["isError"].get<bool>());
+}
+
+TEST(McpCommands, StatusStartAndStopKeepOneServerAndANewTokenEachRun) {
+    App app;
+    EXPECT_EQ(call(app.dispatcher, "mcp_status").body, R"({"running":false,"url":"","token":"","port":39217})");
+    const auto first = call_ok(app.dispatcher, "mcp_start", R"({"port":0})");
+    EXPECT_TRUE(first["running"].get<bool>());
+    const auto port = first["port"].get<std::uint16_t>();
+    EXPECT_NE(port, 0);
+    EXPECT_EQ(first["url"], "http://127.0.0.1:" + std::to_string(port) + "/mcp");
+    const std::string token = first["token"];
+    EXPECT_EQ(token.size(), 48u);
+    EXPECT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(call_ok(app.dispatcher, "mcp_start", R"({"port":40000})"), first);
+    // Another server cannot take the port while it is held.
+    App other;
+    const auto taken = call(other.dispatcher, "mcp_start", R"({"port":)" + std::to_string(port) + "}");
+    EXPECT_FALSE(taken.ok);
+    EXPECT_TRUE(taken.body.starts_with("could not listen on 127.0.0.1:" + std::to_string(port) + " (")) << taken.body;
+    EXPECT_TRUE(taken.body.ends_with("); choose another port"));
+    EXPECT_EQ(call(other.dispatcher, "mcp_status").body, R"({"running":false,"url":"","token":"","port":39217})");
+    call_ok(app.dispatcher, "mcp_stop");
+    EXPECT_FALSE(call_ok(app.dispatcher, "mcp_status")["running"].get<bool>());
+    // The listener is closed once the stop has answered, so the same port starts again at once.
+    const auto second = call_ok(app.dispatcher, "mcp_start", R"({"port":)" + std::to_string(port) + "}");
+    EXPECT_NE(second["token"], token);
+    call_ok(app.dispatcher, "mcp_stop");
+    EXPECT_FALSE(call(app.dispatcher, "mcp_start", R"({"port":70000})").ok);
+}
+
+} // namespace
+} // namespace quav::app::mcp
