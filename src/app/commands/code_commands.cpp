@@ -1,7 +1,6 @@
 #include "app/commands/code_commands.hpp"
 
 #include "app/commands/connector_frame.hpp"
-
 #include "app/commands/import_tail.hpp"
 #include "app/data_folders.hpp"
 #include "app/scanned_roots.hpp"
@@ -58,11 +57,11 @@ namespace quav::core::code {
 // Read by position in this order when the pages send the array form.
 const base::json::RecordDesc& json_record(const ScanOptions*) {
     namespace json = base::json;
-    static const json::RecordDesc desc =
-        json::make_record("ScanOptions", {json::field<&ScanOptions::path>("path", json::Need::required),
-                                          json::field<&ScanOptions::name>("name", json::Need::optional),
-                                          json::field<&ScanOptions::max_files>("max_files", json::Need::defaulted),
-                                          json::field<&ScanOptions::skip_tests>("skip_tests", json::Need::defaulted)});
+    static const json::RecordDesc desc = json::make_record(
+        "ScanOptions", {json::field<&ScanOptions::path>("path", json::Need::required),
+                        json::field<&ScanOptions::name>("name", json::Need::optional),
+                        json::field<&ScanOptions::max_files>("max_files", json::Need::defaulted),
+                        json::field<&ScanOptions::skip_tests>("skip_tests", json::Need::defaulted)});
     return desc;
 }
 } // namespace quav::core::code
@@ -71,8 +70,8 @@ namespace quav::app::commands {
 namespace {
 
 const json::RecordDesc& json_record(const CodeScanRequest*) {
-    static const json::RecordDesc desc =
-        json::make_record("CodeScanRequest", {json::field<&CodeScanRequest::options>("options", json::Need::required)});
+    static const json::RecordDesc desc = json::make_record(
+        "CodeScanRequest", {json::field<&CodeScanRequest::options>("options", json::Need::required)});
     return desc;
 }
 
@@ -179,12 +178,13 @@ CommandResult code_scan(CommandCall& call) {
     const core::code::ProgressReport progress = connector_progress(call.app);
     auto scanned = TRY(run_code_scan(request.options, progress));
     progress("Adding to the model\u2026");
-    const std::string root =
-        scanned.import.elements.empty() ? std::string() : *property(scanned.import.elements.front(), "code.root");
-    auto merged = TRY(merge_import_locked(call.states, std::move(scanned.import), scanned.stats.warnings,
-                                          [&root](const core::model::Model& model, core::merge::ImportResult& import) {
-                                              (void)core::code::separate_same_named_tree(model, import, root);
-                                          }));
+    const std::string root = scanned.import.elements.empty() ? std::string()
+                                                              : *property(scanned.import.elements.front(), "code.root");
+    auto merged = TRY(merge_import_locked(
+        call.states, std::move(scanned.import), scanned.stats.warnings,
+        [&root](const core::model::Model& model, core::merge::ImportResult& import) {
+            (void)core::code::separate_same_named_tree(model, import, root);
+        }));
     json::Writer writer;
     writer.begin_object();
     writer.key("imported");

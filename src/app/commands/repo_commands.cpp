@@ -1,7 +1,6 @@
 #include "app/commands/repo_commands.hpp"
 
 #include "app/commands/connector_frame.hpp"
-
 #include "app/commands/code_commands.hpp"
 #include "app/commands/import_tail.hpp"
 #include "app/connectors/cli_token.hpp"
