@@ -413,6 +413,15 @@ TEST_F(RepoList, FailuresAndAzureDevOps) {
     App app(core::model::Model{});
     EXPECT_EQ(call(app.dispatcher, "repo_list", R"({"request":{"provider":"github","owner":"locked"}})").body,
               "sign-in failed: GitHub refused access (Bad credentials)");
+    // A 2xx that is not the list is a failure, not an empty list.
+    EXPECT_EQ(call(app.dispatcher, "repo_list", R"({"request":{"provider":"github","owner":"portal"}})").body,
+              "unexpected response: <html><body>Welcome to the proxy portal</body></html>");
+    EXPECT_EQ(call(app.dispatcher, "repo_list", R"({"request":{"provider":"github","owner":"wrapped"}})").body,
+              R"(unexpected response: {"items":[]})");
+    EXPECT_EQ(call(app.dispatcher, "repo_list",
+                   R"({"request":{"provider":"azure_devops","owner":"bare","auth":{"method":"token","token":"p"}}})")
+                  .body,
+              R"(unexpected response: {"count":0})");
     EXPECT_EQ(call(app.dispatcher, "repo_list", R"({"request":{"provider":"github"}})").body,
               "enter a GitHub user or organisation, or sign in to list your own repositories");
     EXPECT_EQ(call(app.dispatcher, "repo_list", R"({"request":{"provider":"gitlab"}})").body,
@@ -421,7 +430,7 @@ TEST_F(RepoList, FailuresAndAzureDevOps) {
               "enter the Azure DevOps organisation (the name after dev.azure.com/)");
     EXPECT_EQ(call(app.dispatcher, "repo_list", R"({"request":{"provider":"azure_devops","owner":"org"}})").body,
               "sign-in failed: Azure DevOps needs a token or the Azure CLI to list repositories");
-    EXPECT_EQ(requests().size(), 1u);
+    EXPECT_EQ(requests().size(), 4u);
 
     const auto listed = call_ok(
         app.dispatcher, "repo_list",
