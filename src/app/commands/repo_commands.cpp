@@ -272,7 +272,7 @@ CommandResult repo_remote_scan(CommandCall& call) {
     const fs::path folder = cache / repo::repo_cache_folder_name(record, record.branch);
     std::error_code error;
     fs::create_directories(cache, error);
-    if (error) return std::unexpected(repo::ConnectorError::io(error.message()).display());
+    if (error) return std::unexpected(repo::ConnectorError::io(cache.string(), error.message()).display());
 
     const auto progress = connector_progress(call.app);
     // One download and scan of a repository and branch at a time: they share the folder.

@@ -31,7 +31,7 @@ ConnectorError unexpected_response(std::string_view body) {
     while (!shown.empty() && (static_cast<unsigned char>(shown.back()) & 0xC0) == 0x80) shown.pop_back();
     if (!shown.empty() && static_cast<unsigned char>(shown.back()) >= 0xC0) shown.pop_back();
     if (body.size() > kShown) shown += "\u2026";
-    return ConnectorError::message("unexpected response: " + shown);
+    return ConnectorError::unexpected_answer(std::move(shown));
 }
 
 std::expected<std::vector<RepoListEntry>, ConnectorError> list_github(std::string_view typed_owner,
