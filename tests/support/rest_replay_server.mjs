@@ -5,9 +5,10 @@
 // 100, "locked" answers 401, "portal" a page of HTML, "wrapped" an object without a list, any other
 // owner 2. Azure DevOps: /<organisation>/_apis/git/repositories; the organisation "bare" answers an
 // object without `value`.
-// Stops by itself after two minutes.
+// "/packed" answers two MiB of zeros gzipped. Stops by itself after two minutes.
 import { appendFileSync } from 'node:fs';
 import { createServer } from 'node:http';
+import { gzipSync } from 'node:zlib';
 
 const logFile = process.argv[2];
 
@@ -24,6 +25,11 @@ const server = createServer((request, response) => {
     response.writeHead(status, { 'Content-Type': 'application/json' });
     response.end(typeof body === 'string' ? body : JSON.stringify(body));
   };
+  // Two MiB of zeros, sent gzipped (about two KiB on the wire).
+  if (url.pathname === '/packed') {
+    response.writeHead(200, { 'Content-Type': 'text/plain', 'Content-Encoding': 'gzip' });
+    return response.end(gzipSync(Buffer.alloc(2 << 20, 48)));
+  }
   const github = url.pathname.match(/^\/users\/([^/]+)\/repos$/) ?? (url.pathname === '/user/repos' ? [null, 'me'] : null);
   if (github) {
     const owner = decodeURIComponent(github[1]);
