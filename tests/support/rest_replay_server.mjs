@@ -2,10 +2,13 @@
 // the services publish them, for the listing tests. Usage: node rest_replay_server.mjs <log file>
 // Prints "<port> <pid>" once listening; logs "<path and query> <Authorization or ->" per request.
 // GitHub: /users/<owner>/repos and /user/repos; the owner "many" has 250 repositories, "hundred"
-// 100, "locked" answers 401, any other owner 2. Azure DevOps: /<organisation>/_apis/git/repositories.
-// Stops by itself after two minutes.
+// 100, "locked" answers 401, "portal" a page of HTML, "wrapped" an object without a list, any other
+// owner 2. Azure DevOps: /<organisation>/_apis/git/repositories; the organisation "bare" answers an
+// object without `value`.
+// "/packed" answers two MiB of zeros gzipped. Stops by itself after two minutes.
 import { appendFileSync } from 'node:fs';
 import { createServer } from 'node:http';
+import { gzipSync } from 'node:zlib';
 
 const logFile = process.argv[2];
 
@@ -22,10 +25,17 @@ const server = createServer((request, response) => {
     response.writeHead(status, { 'Content-Type': 'application/json' });
     response.end(typeof body === 'string' ? body : JSON.stringify(body));
   };
+  // Two MiB of zeros, sent gzipped (about two KiB on the wire).
+  if (url.pathname === '/packed') {
+    response.writeHead(200, { 'Content-Type': 'text/plain', 'Content-Encoding': 'gzip' });
+    return response.end(gzipSync(Buffer.alloc(2 << 20, 48)));
+  }
   const github = url.pathname.match(/^\/users\/([^/]+)\/repos$/) ?? (url.pathname === '/user/repos' ? [null, 'me'] : null);
   if (github) {
     const owner = decodeURIComponent(github[1]);
     if (owner === 'locked') return send(401, { message: 'Bad credentials' });
+    if (owner === 'portal') return send(200, '<html><body>Welcome to the proxy portal</body></html>');
+    if (owner === 'wrapped') return send(200, { items: [] });
     const total = owner === 'many' ? 250 : owner === 'hundred' ? 100 : 2;
     const page = Number(url.searchParams.get('page'));
     const items = [];
@@ -35,6 +45,7 @@ const server = createServer((request, response) => {
   const azure = url.pathname.match(/^\/([^/]+)\/_apis\/git\/repositories$/);
   if (azure) {
     if (!request.headers.authorization) return send(203, '<html>sign in</html>');
+    if (azure[1] === 'bare') return send(200, { count: 0 });
     return send(200, {
       count: 2,
       value: [

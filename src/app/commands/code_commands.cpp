@@ -1,5 +1,6 @@
 #include "app/commands/code_commands.hpp"
 
+#include "app/commands/connector_frame.hpp"
 #include "app/commands/import_tail.hpp"
 #include "app/data_folders.hpp"
 #include "app/scanned_roots.hpp"
@@ -249,13 +250,7 @@ CommandResult code_source(CommandCall& call) {
                          json::Layout::compact);
 }
 
-core::code::ProgressReport connector_progress(AppHandle& app) {
-    return [&app](const std::string& text) {
-        std::string payload;
-        json::append_string(payload, text);
-        app.emit("connector-progress", std::move(payload));
-    };
-}
+core::code::ProgressReport connector_progress(AppHandle& app) { return progress_callback(app); }
 
 std::expected<fs::path, std::string> repo_cache_dir() {
     auto folder = local_data_dir();

@@ -1,5 +1,6 @@
 #include "app/commands/repo_commands.hpp"
 
+#include "app/commands/connector_frame.hpp"
 #include "app/commands/code_commands.hpp"
 #include "app/commands/import_tail.hpp"
 #include "app/connectors/cli_token.hpp"
@@ -224,18 +225,18 @@ core::merge::ImportResult join_remote_scan(RemoteScanParts parts, const repo::Re
 }
 
 CommandResult repo_scan(CommandCall& call) {
-    const auto request = TRY(call.request<RepoScanRequest>());
-    const auto progress = connector_progress(call.app);
-    auto scan = repo::walk_repository(request.options, progress);
-    if (!scan) return std::unexpected(scan.error().display());
-    std::vector<std::string> notes{"Read " + std::to_string(scan->files_read) + " files in " +
-                                   std::to_string(scan->projects.size()) + " project(s)."};
-    auto import = repo::scan_repository(
-        *scan, {.path = request.options.path, .create_views = request.options.create_views, .key = std::nullopt});
-    auto merged = TRY(merge_import_locked(call.states, std::move(import), std::move(notes)));
-    json::Writer writer;
-    write_merged_import(writer, merged);
-    return writer.take();
+    auto request = TRY(call.request<RepoScanRequest>());
+    return run_import_command(
+        call, [&app = call.app, request = std::move(request)]() -> std::expected<ImportRead, std::string> {
+            auto scan = repo::walk_repository(request.options, progress_callback(app));
+            if (!scan) return std::unexpected(scan.error().display());
+            std::vector<std::string> notes{"Read " + std::to_string(scan->files_read) + " files in " +
+                                           std::to_string(scan->projects.size()) + " project(s)."};
+            return ImportRead{repo::scan_repository(*scan, {.path = request.options.path,
+                                                            .create_views = request.options.create_views,
+                                                            .key = std::nullopt}),
+                              std::move(notes)};
+        });
 }
 
 CommandResult repo_remote_scan(CommandCall& call) {
@@ -271,7 +272,7 @@ CommandResult repo_remote_scan(CommandCall& call) {
     const fs::path folder = cache / repo::repo_cache_folder_name(record, record.branch);
     std::error_code error;
     fs::create_directories(cache, error);
-    if (error) return std::unexpected(repo::ConnectorError::io(error.message()).display());
+    if (error) return std::unexpected(repo::ConnectorError::io(cache.string(), error.message()).display());
 
     const auto progress = connector_progress(call.app);
     // One download and scan of a repository and branch at a time: they share the folder.

@@ -1,6 +1,7 @@
 #include "app/commands/repo_commands.hpp"
 
 #include "app/app_test_support.hpp"
+#include "app/connectors/http_client.hpp"
 #include "app/commands/dispatch_test_support.hpp"
 #include "base/base64.hpp"
 #include "base/child_process.hpp"
@@ -418,6 +419,15 @@ TEST_F(RepoList, FailuresAndAzureDevOps) {
     App app(core::model::Model{});
     EXPECT_EQ(call(app.dispatcher, "repo_list", R"({"request":{"provider":"github","owner":"locked"}})").body,
               "sign-in failed: GitHub refused access (Bad credentials)");
+    // A 2xx that is not the list is a failure, not an empty list.
+    EXPECT_EQ(call(app.dispatcher, "repo_list", R"({"request":{"provider":"github","owner":"portal"}})").body,
+              "unexpected response: <html><body>Welcome to the proxy portal</body></html>");
+    EXPECT_EQ(call(app.dispatcher, "repo_list", R"({"request":{"provider":"github","owner":"wrapped"}})").body,
+              R"(unexpected response: {"items":[]})");
+    EXPECT_EQ(call(app.dispatcher, "repo_list",
+                   R"({"request":{"provider":"azure_devops","owner":"bare","auth":{"method":"token","token":"p"}}})")
+                  .body,
+              R"(unexpected response: {"count":0})");
     EXPECT_EQ(call(app.dispatcher, "repo_list", R"({"request":{"provider":"github"}})").body,
               "enter a GitHub user or organisation, or sign in to list your own repositories");
     EXPECT_EQ(call(app.dispatcher, "repo_list", R"({"request":{"provider":"gitlab"}})").body,
@@ -426,7 +436,7 @@ TEST_F(RepoList, FailuresAndAzureDevOps) {
               "enter the Azure DevOps organisation (the name after dev.azure.com/)");
     EXPECT_EQ(call(app.dispatcher, "repo_list", R"({"request":{"provider":"azure_devops","owner":"org"}})").body,
               "sign-in failed: Azure DevOps needs a token or the Azure CLI to list repositories");
-    EXPECT_EQ(requests().size(), 1u);
+    EXPECT_EQ(requests().size(), 4u);
 
     const auto listed = call_ok(
         app.dispatcher, "repo_list",
@@ -442,6 +452,35 @@ TEST_F(RepoList, FailuresAndAzureDevOps) {
                    R"({"request":{"provider":"azure_devops","owner":"org","auth":{"method":"github_cli"}}})")
                   .body.find("only to GitHub"),
               std::string::npos);
+}
+
+// Bodies are measured after decoding: a small packed answer cannot unpack past the limit.
+TEST_F(RepoList, TheClientDecodesBodiesAndStopsAtTheLimit) {
+    const auto whole = connectors::http_get({.url = connectors::github_api_base() + "/packed"});
+    ASSERT_TRUE(whole) << whole.error();
+    EXPECT_EQ(whole->body.size(), std::size_t{2} << 20);
+    EXPECT_EQ(whole->body.find_first_not_of('0'), std::string::npos);
+    const auto capped =
+        connectors::http_get({.url = connectors::github_api_base() + "/packed", .max_body = std::size_t{1} << 20});
+    ASSERT_FALSE(capped);
+    EXPECT_EQ(capped.error(), "the answer is larger than 1 MiB");
+
+    // A credential goes to the loopback server; it would not go to another plain-http host.
+    std::ofstream(*log_, std::ios::trunc);
+    ASSERT_TRUE(connectors::http_get({.url = connectors::github_api_base() + "/users/x/repos",
+                                      .headers = {{"Authorization", "Bearer T2"}}}));
+    EXPECT_EQ(requests().back(), "/users/x/repos Bearer T2");
+}
+
+TEST(HttpClient, CredentialsTravelOnlyWhereNobodyReadsThemOnTheWay) {
+    const std::pair<std::string_view, bool> cases[] = {
+        {"https://api.github.com/user", true},   {"HTTPS://dev.azure.com/org", true},
+        {"http://127.0.0.1:8080/x", true},       {"http://127.0.0.1", true},
+        {"http://127.0.0.2/x", false},           {"http://127.0.0.1.evil.example/", false},
+        {"http://api.github.com/user", false},   {"ftp://127.0.0.1/", false},
+        {"", false},
+    };
+    for (const auto& [url, allowed] : cases) EXPECT_EQ(connectors::may_carry_credentials(url), allowed) << url;
 }
 
 } // namespace

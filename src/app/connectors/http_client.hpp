@@ -22,6 +22,8 @@ struct HttpGet {
     std::string url;
     std::vector<std::pair<std::string, std::string>> headers;
     std::chrono::seconds timeout = std::chrono::seconds(60);
+    // The most a decoded body may hold; a larger answer fails instead of filling memory.
+    std::size_t max_body = std::size_t{100} << 20;
 };
 
 // The answer whatever its status; the client's own text when no answer came.
@@ -32,6 +34,9 @@ struct HttpGet {
 [[nodiscard]] const std::string& github_api_base();
 // "https://dev.azure.com", or QUAV_AZURE_DEVOPS_URL under the same rule.
 [[nodiscard]] const std::string& azure_devops_base();
+
+// Whether credentials may travel to `url`: over https, or over http only to 127.0.0.1.
+[[nodiscard]] bool may_carry_credentials(std::string_view url);
 
 // Whether `url` is "http://127.0.0.1" with an optional port and path.
 [[nodiscard]] bool is_loopback_url(std::string_view url);

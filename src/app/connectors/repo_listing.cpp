@@ -23,6 +23,17 @@ std::optional<std::string> error_message(const base::json::Value& body) {
     return found->get<std::string>();
 }
 
+// The start of what came, enough to tell a portal page from a changed service.
+ConnectorError unexpected_response(std::string_view body) {
+    constexpr std::size_t kShown = 80;
+    std::string shown(base::trim_white_space(body.substr(0, kShown)));
+    // Never end on half a character.
+    while (!shown.empty() && (static_cast<unsigned char>(shown.back()) & 0xC0) == 0x80) shown.pop_back();
+    if (!shown.empty() && static_cast<unsigned char>(shown.back()) >= 0xC0) shown.pop_back();
+    if (body.size() > kShown) shown += "\u2026";
+    return ConnectorError::unexpected_answer(std::move(shown));
+}
+
 std::expected<std::vector<RepoListEntry>, ConnectorError> list_github(std::string_view typed_owner,
                                                                       const std::optional<std::string>& token) {
     const std::string owner(base::trim_white_space(typed_owner));
@@ -38,10 +49,12 @@ std::expected<std::vector<RepoListEntry>, ConnectorError> list_github(std::strin
         const auto answer = http_get(request);
         if (!answer) return std::unexpected(ConnectorError::service(answer.error()));
         const auto body = nlohmann::json::parse(answer->body, nullptr, false);
+        const bool success = answer->status >= 200 && answer->status <= 299;
+        // A sign-in portal or a changed service answers 2xx too; an empty list would hide it.
+        if (success && !body.is_array()) return std::unexpected(unexpected_response(answer->body));
         if (body.is_discarded()) return std::unexpected(ConnectorError::service("the answer is not JSON"));
-        if (answer->status < 200 || answer->status > 299)
+        if (!success)
             return std::unexpected(core::repo::listing_http_error("GitHub", answer->status, error_message(body)));
-        if (!body.is_array()) break;
         for (const auto& item : body) entries.push_back(github_repo_entry(item));
         if (body.size() < 100) break;
     }
@@ -74,13 +87,10 @@ list_azure(std::string_view typed_owner, const core::repo::Auth& auth, const std
             "Azure DevOps did not accept the sign-in (check the token's Code (Read) scope and organisation)"));
     if (answer->status < 200 || answer->status > 299)
         return std::unexpected(core::repo::listing_http_error("Azure DevOps", answer->status, error_message(body)));
+    const auto value = body.is_object() ? body.find("value") : body.end();
+    if (value == body.end() || !value->is_array()) return std::unexpected(unexpected_response(answer->body));
     std::vector<RepoListEntry> entries;
-    if (body.is_object()) {
-        const auto value = body.find("value");
-        if (value != body.end() && value->is_array()) {
-            for (const auto& item : *value) entries.push_back(azure_repo_entry(item, organisation));
-        }
-    }
+    for (const auto& item : *value) entries.push_back(azure_repo_entry(item, organisation));
     return entries;
 }
 

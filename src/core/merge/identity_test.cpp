@@ -130,7 +130,7 @@ TEST(MergeStitching, StitchFillsOnlyWhatIsMissingAndKeepsStale) {
 TEST(MergeUpdate, TheImportWinsAndTheElementIsNoLongerStale) {
     model::Model model = model_from(R"({"name":"M","elements":[
       {"id":"t","kind":"table","name":"old","description":"keep","icon":"i","parent":"t0","tags":["stale","a","stale"],
-       "properties":{"source":"other","x":"0","y":"kept"},"columns":[{"name":"id"}]},
+       "properties":{"source":"s","x":"0","y":"kept"},"columns":[{"name":"id"}]},
       {"id":"t0","kind":"schema","name":"S"}]})");
     const MergeSummary summary = merged(model, R"({"source":"s","elements":[{"id":"t","kind":"dataset","name":"",
       "technology":"delta","icon":"j","tags":["b","a","b"],"properties":{"x":"1"}}]})");

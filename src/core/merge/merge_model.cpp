@@ -114,7 +114,12 @@ void Merge::elements() {
 
         model::Shared<Element>& slot = model_.elements[*match];
         Element merged = *slot;
-        const bool stitch = slot->id != imported.id;
+        // Under the same id, another source's element is only met, never taken over: it keeps its
+        // name, technology and source, and so still turns stale when its own source loses it.
+        const auto held_source = slot->properties.find(model::kSource);
+        const bool foreign = held_source != slot->properties.end() && !held_source->second.empty() &&
+                             held_source->second != import_.source;
+        const bool stitch = slot->id != imported.id || foreign;
         if (stitch) {
             std::string imported_id = std::move(imported.id);
             stitch_element(merged, std::move(imported), import_.source);

@@ -75,6 +75,35 @@ TEST(MergeModel, StitchCarriesThroughParentsLinesViewsAndScope) {
     EXPECT_EQ(placed, (std::vector<std::string>{"db-1", "tbl-2", "sq:staging"}));
 }
 
+// A report tool naming a catalog table by the catalog's own id meets that table; it does not
+// take it over, so the catalog's next scan still finds it stale when it is gone.
+TEST(MergeModel, AnotherSourceUnderTheSameIdMeetsTheElementWithoutTakingItOver) {
+    Model model = model_from(R"({"name":"M","next_id":10,"elements":[
+      {"id":"uc:main","kind":"catalog","name":"main","properties":{"source":"databricks"}},
+      {"id":"uc:main.sales.orders","kind":"table","name":"Orders","technology":"Delta table","parent":"uc:main",
+       "properties":{"source":"databricks"}},
+      {"id":"mine","kind":"table","name":"Mine","technology":"Old"}
+    ]})");
+    RecordingLayout layout;
+    merged(model, R"({"source":"powerbi","elements":[
+      {"id":"uc:main.sales.orders","kind":"table","name":"orders","technology":"Power BI table",
+       "properties":{"uc.full_name":"main.sales.orders"}},
+      {"id":"mine","kind":"table","name":"Mine","technology":"New"}
+    ]})", layout.steps());
+    const auto& orders = element(model, "uc:main.sales.orders");
+    EXPECT_EQ(orders.name, "Orders");
+    EXPECT_EQ(orders.technology, "Delta table");
+    EXPECT_EQ(orders.properties.at("source"), "databricks");
+    EXPECT_EQ(orders.properties.at("uc.full_name"), "main.sales.orders");
+    EXPECT_EQ(element(model, "mine").technology, "New") << "an element of no source is updated by id";
+    EXPECT_EQ(element(model, "mine").properties.at("source"), "powerbi");
+
+    merged(model, R"({"source":"databricks","scope_ids":["uc:main"],
+      "elements":[{"id":"uc:main","kind":"catalog","name":"main"}]})", layout.steps());
+    const auto& tags = element(model, "uc:main.sales.orders").tags;
+    EXPECT_NE(std::ranges::find(tags, "stale"), tags.end());
+}
+
 TEST(MergeModel, NewLineIdsSkipIdsHeldByAnyRecord) {
     // rel-11 is taken by an element, so the counter moves on, as it does everywhere else.
     Model model = model_from(R"({"name":"M","next_id":10,"elements":[

@@ -4,7 +4,7 @@ namespace quav::core::repo {
 
 std::string ConnectorError::display() const {
     switch (kind) {
-    case ConnectorErrorKind::io: return "could not reach the server: " + text;
+    case ConnectorErrorKind::io: return "could not read " + text;
     case ConnectorErrorKind::service: return "could not reach the service: " + text;
     case ConnectorErrorKind::sign_in: return "sign-in failed: " + text;
     case ConnectorErrorKind::message: return text;

@@ -16,17 +16,34 @@ std::string_view strip_name_quotes(std::string_view part) {
 
 std::string lower(std::string_view text) { return base::to_lower(text); }
 
+// Names are trimmed as the model trims them, so the id and the name agree with what is kept.
+std::string_view trimmed(std::string_view text) { return base::trim_white_space(text); }
+
 } // namespace
 
 QualifiedName parse_qualified_name(std::string_view name, std::string_view default_schema) {
+    // A dot inside brackets or double quotes is part of the name: "[my.db].dbo.t" names the
+    // database "my.db".
     std::vector<std::string> parts;
+    auto cut = [&](std::size_t from, std::size_t to) {
+        parts.push_back(lower(strip_name_quotes(name.substr(from, to - from))));
+    };
     std::size_t start = 0;
-    while (true) {
-        const auto dot = name.find('.', start);
-        parts.push_back(lower(strip_name_quotes(name.substr(start, dot == name.npos ? name.npos : dot - start))));
-        if (dot == name.npos) break;
-        start = dot + 1;
+    char closing = 0;
+    for (std::size_t at = 0; at < name.size(); ++at) {
+        const char c = name[at];
+        if (closing != 0) {
+            if (c == closing) closing = 0;
+        } else if (c == '[') {
+            closing = ']';
+        } else if (c == '"') {
+            closing = '"';
+        } else if (c == '.') {
+            cut(start, at);
+            start = at + 1;
+        }
     }
+    cut(start, name.size());
     QualifiedName out;
     const std::size_t n = parts.size();
     if (n >= 3) {
@@ -55,7 +72,13 @@ std::string normalize_server(std::string_view server) {
 std::string host_element_id(std::string_view server) { return "host:" + normalize_server(server); }
 
 std::string sql_database_id(std::string_view server, std::string_view database) {
-    return "sqldb:" + normalize_server(server) + "/" + lower(database);
+    return "sqldb:" + normalize_server(server) + "/" + lower(trimmed(database));
+}
+
+std::string sql_object_id(std::string_view server, std::string_view database, std::string_view schema,
+                          std::string_view object) {
+    return "sqlobj:" + normalize_server(server) + "/" + lower(trimmed(database)) + "." + lower(trimmed(schema)) + "." +
+           lower(trimmed(object));
 }
 
 model::Element host_element(std::string_view server, model::ElementKind kind, std::string_view technology) {
@@ -68,6 +91,7 @@ model::Element host_element(std::string_view server, model::ElementKind kind, st
 }
 
 model::Element sql_database_element(std::string_view server, std::string_view database, std::string_view technology) {
+    database = trimmed(database);
     const std::string host = normalize_server(server);
     const std::string key = host + "/" + lower(database);
     auto element = model::new_element("sqldb:" + key, model::ElementKind::database, std::string(database));
@@ -78,6 +102,8 @@ model::Element sql_database_element(std::string_view server, std::string_view da
 }
 
 model::Element sql_schema_element(std::string_view server, std::string_view database, std::string_view schema) {
+    database = trimmed(database);
+    schema = trimmed(schema);
     const std::string host = normalize_server(server);
     auto element = model::new_element("sqlschema:" + host + "/" + lower(database) + "." + lower(schema),
                                       model::ElementKind::schema, std::string(schema));
@@ -87,6 +113,9 @@ model::Element sql_schema_element(std::string_view server, std::string_view data
 
 model::Element sql_object_element(std::string_view server, std::string_view database, std::string_view schema,
                                   std::string_view object, model::ElementKind kind, std::string_view technology) {
+    database = trimmed(database);
+    schema = trimmed(schema);
+    object = trimmed(object);
     const std::string host = normalize_server(server);
     const std::string key = host + "/" + lower(database) + "." + lower(schema) + "." + lower(object);
     auto element = model::new_element("sqlobj:" + key, kind, std::string(object));

@@ -20,7 +20,7 @@ struct QualifiedName {
     friend bool operator==(const QualifiedName&, const QualifiedName&) = default;
 };
 
-// Cut at "."; each part loses surrounding quotes and brackets and is lower-cased; the last three
+// Cut at each "." outside brackets and double quotes; each part loses surrounding quotes and brackets and is lower-cased; the last three
 // parts count; one part takes `default_schema` unchanged.
 [[nodiscard]] QualifiedName parse_qualified_name(std::string_view name, std::string_view default_schema);
 
@@ -41,5 +41,7 @@ struct QualifiedName {
 // The ids the builders above give, for look-ups that save a build.
 [[nodiscard]] std::string host_element_id(std::string_view server);
 [[nodiscard]] std::string sql_database_id(std::string_view server, std::string_view database);
+[[nodiscard]] std::string sql_object_id(std::string_view server, std::string_view database, std::string_view schema,
+                                        std::string_view object);
 
 } // namespace quav::core::scan

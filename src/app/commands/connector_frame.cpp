@@ -1,0 +1,58 @@
+#include "app/commands/connector_frame.hpp"
+
+#include "app/commands/import_tail.hpp"
+#include "app/task_queue.hpp"
+#include "base/json/writer.hpp"
+
+#include <memory>
+
+namespace quav::app::commands {
+namespace {
+
+// Made on first use. Its threads mostly wait on networks and child processes, so there are more
+// of them than cores; the workers stay free for the commands the pages wait on.
+TaskQueue& blocking_pool() {
+    static TaskQueue pool(8, "ruvek-blocking");
+    return pool;
+}
+
+} // namespace
+
+void emit_progress(AppHandle& app, std::string_view text) noexcept {
+    try {
+        std::string payload;
+        base::json::append_string(payload, text);
+        app.emit("connector-progress", std::move(payload));
+    } catch (...) {
+        // Progress is a courtesy: losing one text must not end the run that sent it.
+    }
+}
+
+std::function<void(const std::string&)> progress_callback(AppHandle& app) {
+    return [&app](const std::string& text) { emit_progress(app, text); };
+}
+
+CommandResult read_and_merge(AppStates& states, ImportReader& reader) {
+    auto read = reader();
+    if (!read) return std::unexpected(std::move(read).error());
+    auto merged = merge_import_locked(states, std::move(read->import), std::move(read->warnings));
+    if (!merged) return std::unexpected(std::move(merged).error());
+    base::json::Writer writer;
+    write_merged_import(writer, *merged);
+    return writer.take();
+}
+
+CommandResult run_import_command(CommandCall& call, ImportReader reader) {
+    struct Run {
+        AppStates& states;
+        ImportReader reader;
+        LaterReply reply;
+    };
+    auto run = std::make_shared<Run>(Run{call.states, std::move(reader), call.reply_later()});
+    const bool queued = blocking_pool().post([run] { run->reply(read_and_merge(run->states, run->reader)); });
+    // The pool stops only as the program ends; the call is still answered, here.
+    if (!queued) run->reply(read_and_merge(run->states, run->reader));
+    return std::string(kNullReply);
+}
+
+} // namespace quav::app::commands

@@ -1,0 +1,73 @@
+'use strict';
+
+// Every connector run starts here. All connectors report progress on one channel, so the pages
+// run one import at a time; the back end itself would take a second.
+
+const CONNECTOR_CHANNEL = 'connector-progress';
+
+// A status line over `element`: what `watchTask` keeps showing while the dialog is open.
+function connectorStatus(element) {
+  return {
+    element,
+    set(text, kind) {
+      element.textContent = text;
+      element.className = `status ${kind || ''}`.trim();
+    },
+  };
+}
+
+function connectorResult(result, label, summary, warnings, views) {
+  if (!result?.isConnected) return;
+  result.replaceChildren();
+  for (const warning of warnings) result.append(h('div', { class: 'warn-line' }, String(warning)));
+  const changes = changesButton(summary, `What ${label} changed`);
+  if (changes) result.append(changes);
+  for (const view of views) {
+    result.append(
+      h(
+        'button',
+        {
+          type: 'button',
+          class: 'btn',
+          onclick: () => {
+            const dialog = document.getElementById('dialog');
+            if (dialog?.open) dialog.close();
+            switchView(view.id);
+          },
+        },
+        `Open ${view.name}`,
+      ),
+    );
+  }
+  hydrateIcons(result);
+}
+
+async function runConnector(status, result, label, command, args) {
+  const running = busyOn(CONNECTOR_CHANNEL);
+  if (running) {
+    status.set(`${running.label} is still importing in the background; start this when it finishes.`, 'err');
+    return;
+  }
+  let reply = null;
+  const work = runTask({ label, channel: CONNECTOR_CHANNEL, kind: 'import' }, async (task) => {
+    watchTask(task, status, {
+      done: () => {
+        status.set(task.summary, 'ok');
+        connectorResult(result, label, reply.summary, reply.stats?.warnings || [], task.views);
+      },
+    });
+    reply = await call(command, args);
+    // The model takes the import even when the dialog was closed meanwhile.
+    setSnapshot(reply.snapshot);
+    task.summary = importedText(label, reply.summary);
+    const views = model()?.views || [];
+    task.views = (reply.summary.views || []).map((id) => views.find((view) => view.id === id)).filter(Boolean);
+    task.changes = changesButton(reply.summary, `What ${label} changed`);
+    return reply;
+  });
+  try {
+    await work;
+  } catch {
+    // The task shows the failure: on the status line, or in a notice when the dialog is closed.
+  }
+}
