@@ -122,7 +122,7 @@ Result<std::uint64_t> read_unsigned(Source& source, std::uint64_t max, std::stri
         return std::unexpected(source.wrong_type(type));
     const Scalar scalar = TRY(source.scalar());
     if (scalar.kind == Kind::signed_integer || scalar.unsigned_integer > max) {
-        return std::unexpected(source.error(invalid_value(describe(scalar), type)));
+        return std::unexpected(source.error(invalid_value(source.describe_found(scalar), type)));
     }
     return scalar.unsigned_integer;
 }
@@ -134,12 +134,12 @@ Result<std::int64_t> read_signed(Source& source, std::int64_t min, std::int64_t 
     const Scalar scalar = TRY(source.scalar());
     if (scalar.kind == Kind::unsigned_integer) {
         if (scalar.unsigned_integer > static_cast<std::uint64_t>(max)) {
-            return std::unexpected(source.error(invalid_value(describe(scalar), type)));
+            return std::unexpected(source.error(invalid_value(source.describe_found(scalar), type)));
         }
         return static_cast<std::int64_t>(scalar.unsigned_integer);
     }
     if (scalar.signed_integer < min || scalar.signed_integer > max) {
-        return std::unexpected(source.error(invalid_value(describe(scalar), type)));
+        return std::unexpected(source.error(invalid_value(source.describe_found(scalar), type)));
     }
     return scalar.signed_integer;
 }

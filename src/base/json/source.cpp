@@ -82,7 +82,22 @@ Error Source::wrong_type(std::string_view expected) {
     if (*kind == Kind::array || *kind == Kind::object) return error(invalid_type(describe(*kind), expected));
     auto found = scalar();
     if (!found) return std::move(found).error();
-    return error(invalid_type(describe(*found), expected));
+    return error(invalid_type(describe_found(*found), expected));
+}
+
+std::string Source::describe_found(const Scalar& found) const {
+    if (!quiet_) return describe(found);
+    switch (found.kind) {
+    case Kind::null: return "null";
+    case Kind::boolean: return "a boolean";
+    case Kind::unsigned_integer:
+    case Kind::signed_integer: return "an integer";
+    case Kind::floating: return "a floating point number";
+    case Kind::string: return "a string";
+    case Kind::array: return "sequence";
+    case Kind::object: return "map";
+    }
+    return "a value";
 }
 
 namespace {
