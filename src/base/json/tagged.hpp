@@ -18,6 +18,7 @@
 #pragma once
 
 #include "base/json/record.hpp"
+#include "base/json/secret_field.hpp"
 
 #include <concepts>
 #include <cstddef>
