@@ -1,0 +1,64 @@
+// Bytes, as a command's request: the tagged connector records read from it either read or are
+// refused with one of the reader's texts, and no refusal ever carries a secret it was given.
+#include "base/json/parse.hpp"
+#include "core/connectors/scheduler_source.hpp"
+#include "core/edit/credentials.hpp"
+#include "fuzz_record.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+using quav::fuzz::require;
+namespace json = quav::base::json;
+
+namespace {
+
+// Every string anywhere in the request: none of them may come back in a refusal, since every
+// record here carries secrets. Short texts could be part of the fixed wording, so only longer
+// ones with a character no message uses are looked for.
+bool echoes(const json::Value& value, const std::string& message) {
+    if (value.is_string()) {
+        const auto& text = value.get_ref<const std::string&>();
+        return text.size() >= 4 && text.find('#') != std::string::npos && message.find(text) != std::string::npos;
+    }
+    if (value.is_structured()) {
+        for (const auto& item : value) {
+            if (echoes(item, message)) return true;
+        }
+        if (value.is_object()) {
+            for (const auto& [key, item] : value.items()) {
+                (void)item;
+                if (key.size() >= 4 && key.find('#') != std::string::npos && message.find(key) != std::string::npos)
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+void check(const std::string& message, const json::Value& request) {
+    require(message.starts_with("invalid args `"), "a refusal without its command's wording");
+    require(!echoes(request, message), "a refusal that echoes a value it was given");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    auto request = json::parse(text);
+    if (!request) return 0;
+    // The record may also stand alone: wrap it as the argument.
+    const json::Value wrapped = {{"source", *request}, {"credentials", *request}};
+    const json::Value& bare = *request;
+    for (const json::Value* r : {&bare, &wrapped}) {
+        auto source = json::read_union_arg<quav::core::schedulers::Source>(*r, "source", "scheduler_import");
+        if (!source) check(source.error(), *r);
+        auto credentials = quav::core::edit::read_credentials_arg(*r);
+        if (!credentials) check(credentials.error(), *r);
+    }
+    return 0;
+}
