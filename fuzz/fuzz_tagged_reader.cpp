@@ -2,6 +2,8 @@
 // refused with one of the reader's texts, and no refusal ever carries a secret it was given.
 #include "base/json/parse.hpp"
 #include "core/connectors/scheduler_source.hpp"
+#include "core/connectors/source.hpp"
+#include "core/connectors/sql_auth.hpp"
 #include "core/edit/credentials.hpp"
 #include "fuzz_record.hpp"
 
@@ -57,6 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const json::Value* r : {&bare, &wrapped}) {
         auto source = json::read_union_arg<quav::core::schedulers::Source>(*r, "source", "scheduler_import");
         if (!source) check(source.error(), *r);
+        auto imported = json::read_union_arg<quav::core::sources::Source>(*r, "source", "source_import");
+        if (!imported) check(imported.error(), *r);
+        auto sign_in = json::read_union_arg<quav::core::connectors::SqlAuth>(*r, "source", "sql_scan");
+        if (!sign_in) check(sign_in.error(), *r);
         auto credentials = quav::core::edit::read_credentials_arg(*r);
         if (!credentials) check(credentials.error(), *r);
     }

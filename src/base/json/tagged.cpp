@@ -80,6 +80,10 @@ Result<void> read_union_fields(const Value& value, const UnionDesc& desc, std::s
         source.set_quiet(quiet);
         return read_record(source, *alt.record, record);
     }
+    if (alt.flattened) {
+        return std::unexpected(
+            Error{invalid_type("sequence", fmt::format("struct variant {}::{}", desc.name, alt.name))});
+    }
     const auto& items = value.get_ref<const Value::array_t&>();
     for (std::size_t j = 0; j < field_count; ++j) {
         const FieldEntry& field = alt.record->fields[j];

@@ -36,6 +36,8 @@ struct Alternative {
     std::string_view wire;          // "service_principal_secret"
     std::string_view name;          // "ServicePrincipalSecret"
     const RecordDesc* record;       // null for an alternative without fields
+    // Its fields stand beside the tag as another record's keys: it has no array form.
+    bool flattened = false;
 };
 
 struct UnionDesc {

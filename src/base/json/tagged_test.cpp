@@ -67,7 +67,10 @@ struct Target {
         std::uint16_t port = 0;
         bool verify = false;
     };
-    std::variant<Box, Cloud, Hosted> variant;
+    struct Flat {
+        std::string host;
+    };
+    std::variant<Box, Cloud, Hosted, Flat> variant;
 };
 
 const RecordDesc& json_record(const Target::Box*) {
@@ -86,11 +89,16 @@ const RecordDesc& json_record(const Target::Hosted*) {
                                                     field<&Target::Hosted::verify>("verify", Need::defaulted)});
     return desc;
 }
+const RecordDesc& json_record(const Target::Flat*) {
+    static const auto desc = make_record("Flat", {field<&Target::Flat::host>("host", Need::required)});
+    return desc;
+}
 const UnionDesc& json_union(const Target*) {
     static const auto desc = make_union("Target", "tool",
                                         {{"box", "Box", &json_record(static_cast<const Target::Box*>(nullptr))},
                                          {"cloud", "Cloud", &json_record(static_cast<const Target::Cloud*>(nullptr))},
-                                         {"hosted", "Hosted", &json_record(static_cast<const Target::Hosted*>(nullptr))}});
+                                         {"hosted", "Hosted", &json_record(static_cast<const Target::Hosted*>(nullptr))},
+                                         {"flat", "Flat", &json_record(static_cast<const Target::Flat*>(nullptr)), true}});
     return desc;
 }
 
@@ -111,7 +119,7 @@ TEST(TaggedReader, FaultOrderAndMessages) {
     const Case cases[] = {
         {R"({"region":"us-east-1","tool":"box"})", "read"},
         {R"({"tool":"box","region":"r","auth":{"method":"nonsense"}})", "read"},
-        {R"({"tool":"BOX","region":"r"})", "unknown variant `BOX`, expected one of `box`, `cloud`, `hosted`"},
+        {R"({"tool":"BOX","region":"r"})", "unknown variant `BOX`, expected one of `box`, `cloud`, `hosted`, `flat`"},
         {R"({"tool":7})", "invalid type: integer `7`, expected variant identifier"},
         {R"({"tool":0,"region":"r"})", "invalid type: integer `0`, expected variant identifier"},
         {R"({"tool":"cloud","project":5})", "invalid type: integer `5`, expected a string"},
@@ -130,6 +138,8 @@ TEST(TaggedReader, FaultOrderAndMessages) {
         {R"(["cloud"])", "invalid length 0, expected struct variant Target::Cloud with 2 elements"},
         {R"(["cloud","p"])", "invalid length 1, expected struct variant Target::Cloud with 2 elements"},
         {R"(["hosted"])", "read"},
+        {R"({"tool":"flat","host":"h"})", "read"},
+        {R"(["flat","h"])", "invalid type: sequence, expected struct variant Target::Flat"},
          {R"(["hosted",{"method":"local"},1,true,4])", "invalid length 4, expected 3 elements in sequence"},
         // The nested union: read completely when its key is reached, its tag may be a number.
         {R"({"tool":"hosted","auth":{"method":"local","user":5}})", "read"},
