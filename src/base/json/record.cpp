@@ -71,11 +71,24 @@ Result<void> read_array_form(Source& source, const RecordDesc& desc, void* recor
 
 } // namespace
 
-Result<void> read_record(Source& source, const RecordDesc& desc, void* record) {
+namespace {
+
+Result<void> read_record_as_is(Source& source, const RecordDesc& desc, void* record) {
     const Kind kind = TRY(source.peek());
     if (kind == Kind::object) return read_map_form(source, desc, record);
     if (kind == Kind::array) return read_array_form(source, desc, record);
     return std::unexpected(source.wrong_type(desc.expecting));
+}
+
+} // namespace
+
+Result<void> read_record(Source& source, const RecordDesc& desc, void* record) {
+    if (!desc.quiet || source.quiet()) return read_record_as_is(source, desc, record);
+    // A record that carries secrets, and everything inside it, tells wrong values by kind.
+    source.set_quiet(true);
+    auto read = read_record_as_is(source, desc, record);
+    source.set_quiet(false);
+    return read;
 }
 
 void write_record(Writer& writer, const RecordDesc& desc, const void* record) {

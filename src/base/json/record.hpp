@@ -73,6 +73,7 @@ struct RecordDesc {
     std::vector<FieldEntry> fields;
     std::string expecting;  // "struct Element"
     std::string array_form; // "struct Element with 10 elements"
+    bool quiet = false;     // carries secrets: wrong values are described by kind alone
 };
 
 RecordDesc make_record(std::string_view name, std::initializer_list<FieldEntry> fields);

@@ -62,9 +62,9 @@ std::string invalid_value(std::string_view found, std::string_view expected) {
     return fmt::format("invalid value: {}, expected {}", found, expected);
 }
 
-std::string unknown_variant(std::string_view name, std::span<const std::string_view> names) {
-    std::string shown =
-        name.size() > kEchoLimit ? fmt::format("variant of {} bytes", name.size()) : fmt::format("variant `{}`", name);
+namespace {
+
+std::string unknown_variant_shown(std::string_view shown, std::span<const std::string_view> names) {
     if (names.empty()) return fmt::format("unknown {}, there are no variants", shown);
     if (names.size() == 1) return fmt::format("unknown {}, expected `{}`", shown, names[0]);
     if (names.size() == 2) return fmt::format("unknown {}, expected `{}` or `{}`", shown, names[0], names[1]);
@@ -74,6 +74,18 @@ std::string unknown_variant(std::string_view name, std::span<const std::string_v
         list += fmt::format("`{}`", names[i]);
     }
     return fmt::format("unknown {}, expected one of {}", shown, list);
+}
+
+} // namespace
+
+std::string unknown_variant(std::string_view name, std::span<const std::string_view> names) {
+    return unknown_variant_shown(
+        name.size() > kEchoLimit ? fmt::format("variant of {} bytes", name.size()) : fmt::format("variant `{}`", name),
+        names);
+}
+
+std::string unknown_variant_unquoted(std::span<const std::string_view> names) {
+    return unknown_variant_shown("variant", names);
 }
 
 Error Source::wrong_type(std::string_view expected) {
@@ -106,7 +118,8 @@ Result<std::size_t> find_name(Source& source, std::string_view name, std::span<c
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (names[i] == name) return i;
     }
-    return std::unexpected(source.error(unknown_variant(name, names)));
+    return std::unexpected(
+        source.error(source.quiet() ? unknown_variant_unquoted(names) : unknown_variant(name, names)));
 }
 
 } // namespace

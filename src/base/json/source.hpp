@@ -48,6 +48,8 @@ struct Scalar {
 // "unknown variant `x`, expected one of `a`, `b`, `c`" (one name: "expected `a`"; two names:
 // "expected `a` or `b`"; none: "there are no variants").
 [[nodiscard]] std::string unknown_variant(std::string_view name, std::span<const std::string_view> names);
+// The same without the name given, for records that carry secrets: "unknown variant, expected ...".
+[[nodiscard]] std::string unknown_variant_unquoted(std::span<const std::string_view> names);
 
 class Source {
 public:

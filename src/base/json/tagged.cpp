@@ -16,23 +16,13 @@ Error wrong_kind(const Value& value, std::string_view expected, bool quiet) {
     return probe.wrong_type(expected);
 }
 
-std::string names_list(std::span<const std::string_view> names) {
-    std::string list;
-    for (const std::string_view name : names) {
-        if (!list.empty()) list += ", ";
-        list += fmt::format("`{}`", name);
-    }
-    return list;
-}
-
 Result<std::size_t> alternative_of(const Value& tag, const UnionDesc& desc, TagForm form, bool quiet) {
     if (tag.is_string()) {
         const auto& name = tag.get_ref<const std::string&>();
         for (std::size_t i = 0; i < desc.wires.size(); ++i) {
             if (desc.wires[i] == name) return i;
         }
-        // Every union here has more than two alternatives, so the list is always "one of".
-        if (quiet) return std::unexpected(Error{fmt::format("unknown variant, expected one of {}", names_list(desc.wires))});
+        if (quiet) return std::unexpected(Error{unknown_variant_unquoted(desc.wires)});
         return std::unexpected(Error{unknown_variant(name, desc.wires)});
     }
     if (form == TagForm::name_or_index && tag.is_number_unsigned()) {
