@@ -71,6 +71,12 @@ Result<void> read_array_form(Source& source, const RecordDesc& desc, void* recor
 
 } // namespace
 
+RecordDesc make_quiet_record(std::string_view name, std::initializer_list<FieldEntry> fields) {
+    RecordDesc desc = make_record(name, fields);
+    desc.quiet = true;
+    return desc;
+}
+
 namespace {
 
 Result<void> read_record_as_is(Source& source, const RecordDesc& desc, void* record) {
@@ -131,8 +137,7 @@ Result<double> read_f64(Source& source) {
 
 Result<std::uint64_t> read_unsigned(Source& source, std::uint64_t max, std::string_view type) {
     const Kind kind = TRY(source.peek());
-    if (kind != Kind::unsigned_integer && kind != Kind::signed_integer)
-        return std::unexpected(source.wrong_type(type));
+    if (kind != Kind::unsigned_integer && kind != Kind::signed_integer) return std::unexpected(source.wrong_type(type));
     const Scalar scalar = TRY(source.scalar());
     if (scalar.kind == Kind::signed_integer || scalar.unsigned_integer > max) {
         return std::unexpected(source.error(invalid_value(source.describe_found(scalar), type)));
@@ -142,8 +147,7 @@ Result<std::uint64_t> read_unsigned(Source& source, std::uint64_t max, std::stri
 
 Result<std::int64_t> read_signed(Source& source, std::int64_t min, std::int64_t max, std::string_view type) {
     const Kind kind = TRY(source.peek());
-    if (kind != Kind::unsigned_integer && kind != Kind::signed_integer)
-        return std::unexpected(source.wrong_type(type));
+    if (kind != Kind::unsigned_integer && kind != Kind::signed_integer) return std::unexpected(source.wrong_type(type));
     const Scalar scalar = TRY(source.scalar());
     if (scalar.kind == Kind::unsigned_integer) {
         if (scalar.unsigned_integer > static_cast<std::uint64_t>(max)) {

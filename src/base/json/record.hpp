@@ -77,6 +77,8 @@ struct RecordDesc {
 };
 
 RecordDesc make_record(std::string_view name, std::initializer_list<FieldEntry> fields);
+// A record that carries secrets: it and everything read inside it tell wrong values by kind.
+RecordDesc make_quiet_record(std::string_view name, std::initializer_list<FieldEntry> fields);
 
 [[nodiscard]] Result<void> read_record(Source& source, const RecordDesc& desc, void* record);
 void write_record(Writer& writer, const RecordDesc& desc, const void* record);

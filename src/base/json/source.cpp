@@ -79,9 +79,9 @@ std::string unknown_variant_shown(std::string_view shown, std::span<const std::s
 } // namespace
 
 std::string unknown_variant(std::string_view name, std::span<const std::string_view> names) {
-    return unknown_variant_shown(
-        name.size() > kEchoLimit ? fmt::format("variant of {} bytes", name.size()) : fmt::format("variant `{}`", name),
-        names);
+    return unknown_variant_shown(name.size() > kEchoLimit ? fmt::format("variant of {} bytes", name.size())
+                                                          : fmt::format("variant `{}`", name),
+                                 names);
 }
 
 std::string unknown_variant_unquoted(std::span<const std::string_view> names) {

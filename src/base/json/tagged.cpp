@@ -28,8 +28,9 @@ Result<std::size_t> alternative_of(const Value& tag, const UnionDesc& desc, TagF
     if (form == TagForm::name_or_index && tag.is_number_unsigned()) {
         const auto index = tag.get<std::uint64_t>();
         if (index < desc.wires.size()) return static_cast<std::size_t>(index);
-        return std::unexpected(Error{invalid_value(quiet ? std::string("an integer") : fmt::format("integer `{}`", index),
-                                                   fmt::format("variant index 0 <= i < {}", desc.wires.size()))});
+        return std::unexpected(
+            Error{invalid_value(quiet ? std::string("an integer") : fmt::format("integer `{}`", index),
+                                fmt::format("variant index 0 <= i < {}", desc.wires.size()))});
     }
     return std::unexpected(wrong_kind(tag, "variant identifier", quiet));
 }
@@ -58,8 +59,7 @@ Result<std::size_t> read_union_tag(const Value& value, const UnionDesc& desc, Ta
     return std::unexpected(wrong_kind(value, desc.expecting, quiet));
 }
 
-Result<void> read_union_fields(const Value& value, const UnionDesc& desc, std::size_t index, void* record,
-                               bool quiet) {
+Result<void> read_union_fields(const Value& value, const UnionDesc& desc, std::size_t index, void* record, bool quiet) {
     quiet = quiet || desc.quiet;
     const Alternative& alt = desc.alternatives.at(index);
     const std::size_t field_count = alt.record == nullptr ? 0 : alt.record->fields.size();

@@ -33,9 +33,9 @@
 namespace quav::base::json {
 
 struct Alternative {
-    std::string_view wire;          // "service_principal_secret"
-    std::string_view name;          // "ServicePrincipalSecret"
-    const RecordDesc* record;       // null for an alternative without fields
+    std::string_view wire;    // "service_principal_secret"
+    std::string_view name;    // "ServicePrincipalSecret"
+    const RecordDesc* record; // null for an alternative without fields
     // Its fields stand beside the tag as another record's keys: it has no array form.
     bool flattened = false;
 };
@@ -60,8 +60,8 @@ enum class TagForm : std::uint8_t { name_only, name_or_index };
 // `record` (null for an alternative without fields).
 // `quiet` adds to the union's own: inside a record that carries secrets nothing is echoed.
 [[nodiscard]] Result<std::size_t> read_union_tag(const Value& value, const UnionDesc& desc, TagForm form, bool quiet);
-[[nodiscard]] Result<void> read_union_fields(const Value& value, const UnionDesc& desc, std::size_t index,
-                                             void* record, bool quiet);
+[[nodiscard]] Result<void> read_union_fields(const Value& value, const UnionDesc& desc, std::size_t index, void* record,
+                                             bool quiet);
 
 template <class U>
 concept TaggedUnion = requires(const U* p) {
@@ -73,15 +73,19 @@ template <class V, std::size_t... I>
 Result<V> read_alternative(const Value& value, const UnionDesc& desc, std::size_t index, bool quiet,
                            std::index_sequence<I...>) {
     Result<V> out = std::unexpected(Error{"no alternative"});
-    (void)((index == I ? (out = [&]() -> Result<V> {
-        std::variant_alternative_t<I, V> alt{};
-        if constexpr (Record<std::variant_alternative_t<I, V>>) {
-            TRY(read_union_fields(value, desc, index, &alt, quiet));
-        } else {
-            TRY(read_union_fields(value, desc, index, nullptr, quiet));
-        }
-        return V{std::in_place_index<I>, std::move(alt)};
-    }(), true) : false) || ...);
+    (void)((index == I ? (
+                             out = [&]() -> Result<V> {
+                                 std::variant_alternative_t<I, V> alt{};
+                                 if constexpr (Record<std::variant_alternative_t<I, V>>) {
+                                     TRY(read_union_fields(value, desc, index, &alt, quiet));
+                                 } else {
+                                     TRY(read_union_fields(value, desc, index, nullptr, quiet));
+                                 }
+                                 return V{std::in_place_index<I>, std::move(alt)};
+                             }(),
+                             true)
+                       : false) ||
+           ...);
     return out;
 }
 } // namespace detail
@@ -92,8 +96,8 @@ Result<U> read_union(const Value& value, TagForm form, bool quiet = false) {
     using V = decltype(U::variant);
     const std::size_t index = TRY(read_union_tag(value, desc, form, quiet));
     U out{};
-    out.variant = TRY(detail::read_alternative<V>(value, desc, index, quiet,
-                                                  std::make_index_sequence<std::variant_size_v<V>>{}));
+    out.variant =
+        TRY(detail::read_alternative<V>(value, desc, index, quiet, std::make_index_sequence<std::variant_size_v<V>>{}));
     return out;
 }
 
@@ -107,8 +111,8 @@ struct Codec<U> {
     static Result<U> read(Source& s) {
         const Value* value = union_value(s);
         if (value == nullptr) return std::unexpected(union_needs_value(s));
-        U out = TRY(read_union<U>(*value, s.path() == Path::content ? TagForm::name_or_index : TagForm::name_only,
-                                  s.quiet()));
+        U out = TRY(
+            read_union<U>(*value, s.path() == Path::content ? TagForm::name_or_index : TagForm::name_only, s.quiet()));
         TRY(s.skip());
         return out;
     }
@@ -124,8 +128,9 @@ template <TaggedUnion U>
 std::expected<U, std::string> read_union_arg(const Value& request, std::string_view key, std::string_view command) {
     const Value* value = argument(request, key);
     if (value == nullptr)
-        return std::unexpected(invalid_args(key, command, std::string("command ") + std::string(command) +
-                                                              " missing required key " + std::string(key)));
+        return std::unexpected(
+            invalid_args(key, command,
+                         std::string("command ") + std::string(command) + " missing required key " + std::string(key)));
     auto read = read_union<U>(*value, TagForm::name_only);
     if (!read) return std::unexpected(invalid_args(key, command, read.error().message));
     return std::move(*read);

@@ -94,11 +94,12 @@ const RecordDesc& json_record(const Target::Flat*) {
     return desc;
 }
 const UnionDesc& json_union(const Target*) {
-    static const auto desc = make_union("Target", "tool",
-                                        {{"box", "Box", &json_record(static_cast<const Target::Box*>(nullptr))},
-                                         {"cloud", "Cloud", &json_record(static_cast<const Target::Cloud*>(nullptr))},
-                                         {"hosted", "Hosted", &json_record(static_cast<const Target::Hosted*>(nullptr))},
-                                         {"flat", "Flat", &json_record(static_cast<const Target::Flat*>(nullptr)), true}});
+    static const auto desc =
+        make_union("Target", "tool",
+                   {{"box", "Box", &json_record(static_cast<const Target::Box*>(nullptr))},
+                    {"cloud", "Cloud", &json_record(static_cast<const Target::Cloud*>(nullptr))},
+                    {"hosted", "Hosted", &json_record(static_cast<const Target::Hosted*>(nullptr))},
+                    {"flat", "Flat", &json_record(static_cast<const Target::Flat*>(nullptr)), true}});
     return desc;
 }
 
@@ -140,7 +141,7 @@ TEST(TaggedReader, FaultOrderAndMessages) {
         {R"(["hosted"])", "read"},
         {R"({"tool":"flat","host":"h"})", "read"},
         {R"(["flat","h"])", "invalid type: sequence, expected struct variant Target::Flat"},
-         {R"(["hosted",{"method":"local"},1,true,4])", "invalid length 4, expected 3 elements in sequence"},
+        {R"(["hosted",{"method":"local"},1,true,4])", "invalid length 4, expected 3 elements in sequence"},
         // The nested union: read completely when its key is reached, its tag may be a number.
         {R"({"tool":"hosted","auth":{"method":"local","user":5}})", "read"},
         {R"({"tool":"hosted","auth":["local","t"]})", "invalid length 1, expected 0 elements in sequence"},
@@ -148,7 +149,8 @@ TEST(TaggedReader, FaultOrderAndMessages) {
         {R"({"tool":"hosted","auth":{"method":3,"key":"k"}})", "read"},
         {R"({"tool":"hosted","auth":{"method":4}})", "invalid value: integer `4`, expected variant index 0 <= i < 4"},
         {R"({"tool":"hosted","auth":{"method":-1}})", "invalid type: integer `-1`, expected variant identifier"},
-        {R"({"tool":"hosted","auth":"local"})", R"(invalid type: string "local", expected internally tagged enum Login)"},
+        {R"({"tool":"hosted","auth":"local"})",
+         R"(invalid type: string "local", expected internally tagged enum Login)"},
         {R"({"tool":"hosted","auth":{"method":"named"},"port":"x"})", "missing field `user`"},
         {R"({"tool":"hosted","auth":{"method":"named","user":"u"},"port":70000})",
          "invalid value: integer `70000`, expected u16"},

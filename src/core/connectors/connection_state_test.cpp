@@ -42,8 +42,8 @@ TEST(ConnectionState, AListingKeepsItsCopyAfterDisconnect) {
 TEST(ConnectionState, SnowflakeCopiesAreTheirOwn) {
     SnowflakeState state;
     EXPECT_FALSE(current_snowflake_connection(state).has_value());
-    auto read = json::from_value<snowflake::Connection>(
-        *json::parse(R"({"account":"acme","token":"tok-9f","key_pair":{"user":"u","key_path":"/k","passphrase":"pp"}})"));
+    auto read = json::from_value<snowflake::Connection>(*json::parse(
+        R"({"account":"acme","token":"tok-9f","key_pair":{"user":"u","key_path":"/k","passphrase":"pp"}})"));
     ASSERT_TRUE(read.has_value()) << read.error().message;
     store_snowflake_connection(state, *read);
     auto current = current_snowflake_connection(state);
@@ -92,8 +92,9 @@ TEST(ConnectionRecords, ReadQuietlyAndSafely) {
               "invalid type: a string, expected internally tagged enum EntraAuth");
     EXPECT_EQ(sf(R"({"account":"a","external_oauth":{"scope":"s"}})"), "missing field `auth`");
     EXPECT_EQ(sql(R"({"server":"s"})"), "missing field `auth`");
-    EXPECT_EQ(sql(R"({"server":"s","auth":{"method":"connection_string","value":"Server=x;Password=pw"},"trust_server_certificate":"yes"})"),
-              "invalid type: a string, expected a boolean");
+    EXPECT_EQ(
+        sql(R"({"server":"s","auth":{"method":"connection_string","value":"Server=x;Password=pw"},"trust_server_certificate":"yes"})"),
+        "invalid type: a string, expected a boolean");
     EXPECT_EQ(sql(R"({"server":"s","auth":{"method":1}})"), "invalid type: an integer, expected variant identifier");
 
     auto conn = json::from_value<sqlserver::Connection>(*json::parse(R"({"server":"s","auth":{"method":"windows"}})"));

@@ -27,10 +27,10 @@ const json::RecordDesc& json_record(const EntraAuth::DeviceCode*) {
 
 const json::RecordDesc& json_record(const EntraAuth::ServicePrincipalSecret*) {
     using R = EntraAuth::ServicePrincipalSecret;
-    static const auto desc = json::make_record("ServicePrincipalSecret",
-                                               {json::field<&R::tenant>("tenant", Need::required),
-                                                json::field<&R::client_id>("client_id", Need::required),
-                                                json::field<&R::secret>("secret", Need::required)});
+    static const auto desc =
+        json::make_record("ServicePrincipalSecret", {json::field<&R::tenant>("tenant", Need::required),
+                                                     json::field<&R::client_id>("client_id", Need::required),
+                                                     json::field<&R::secret>("secret", Need::required)});
     return desc;
 }
 

@@ -9,11 +9,6 @@ using json::Need;
 
 namespace {
 
-json::RecordDesc quiet(json::RecordDesc desc) {
-    desc.quiet = true;
-    return desc;
-}
-
 base::Secret trimmed(std::string_view text) { return base::Secret(std::string(base::trim_white_space(text))); }
 
 } // namespace
@@ -27,19 +22,19 @@ std::optional<std::pair<std::string, base::Secret>> ApiAuth::request_header() co
 }
 
 const json::RecordDesc& json_record(const ApiAuth*) {
-    static const auto desc = quiet(json::make_record(
-        "ApiAuth", {json::field<&ApiAuth::header>("header", Need::defaulted),
-                    json::field<&ApiAuth::value>("value", Need::defaulted)}));
+    static const auto desc =
+        json::make_quiet_record("ApiAuth", {json::field<&ApiAuth::header>("header", Need::defaulted),
+                                            json::field<&ApiAuth::value>("value", Need::defaulted)});
     return desc;
 }
 
 const json::RecordDesc& json_record(const ApiOptions*) {
     using R = ApiOptions;
     static const auto desc = json::make_record(
-        "ApiOptions", {json::field<&R::url>("url", Need::defaulted), json::field<&R::spec>("spec", Need::defaulted),
-                       json::field<&R::auth>("auth", Need::defaulted),
-                       json::field<&R::attach_to>("attach_to", Need::optional),
-                       json::field<&R::attach_can_contain>("attach_can_contain", Need::defaulted)});
+        "ApiOptions",
+        {json::field<&R::url>("url", Need::defaulted), json::field<&R::spec>("spec", Need::defaulted),
+         json::field<&R::auth>("auth", Need::defaulted), json::field<&R::attach_to>("attach_to", Need::optional),
+         json::field<&R::attach_can_contain>("attach_can_contain", Need::defaulted)});
     return desc;
 }
 
@@ -54,10 +49,10 @@ const json::RecordDesc& json_record(const DbtOptions*) {
 }
 
 const json::RecordDesc& json_record(const DbtCloud*) {
-    static const auto desc = quiet(json::make_record(
-        "DbtCloud", {json::field<&DbtCloud::account>("account", Need::required),
-                     json::field<&DbtCloud::token>("token", Need::required),
-                     json::field<&DbtCloud::host>("host", Need::defaulted)}));
+    static const auto desc =
+        json::make_quiet_record("DbtCloud", {json::field<&DbtCloud::account>("account", Need::required),
+                                             json::field<&DbtCloud::token>("token", Need::required),
+                                             json::field<&DbtCloud::host>("host", Need::defaulted)});
     return desc;
 }
 
@@ -89,17 +84,17 @@ std::optional<base::Secret> Auth::bearer() const {
 }
 
 const json::RecordDesc& json_record(const Auth*) {
-    static const auto desc = quiet(json::make_record(
-        "Auth", {json::field<&Auth::token>("token", Need::defaulted), json::field<&Auth::entra>("entra", Need::defaulted)}));
+    static const auto desc = json::make_quiet_record("Auth", {json::field<&Auth::token>("token", Need::defaulted),
+                                                              json::field<&Auth::entra>("entra", Need::defaulted)});
     return desc;
 }
 
 const json::RecordDesc& json_record(const ScanOptions*) {
     using R = ScanOptions;
-    static const auto desc = json::make_record(
-        "ScanOptions", {json::field<&R::workspaces>("workspaces", Need::defaulted),
-                        json::field<&R::admin>("admin", Need::defaulted),
-                        json::field<&R::refreshes>("refreshes", Need::defaulted)});
+    static const auto desc =
+        json::make_record("ScanOptions", {json::field<&R::workspaces>("workspaces", Need::defaulted),
+                                          json::field<&R::admin>("admin", Need::defaulted),
+                                          json::field<&R::refreshes>("refreshes", Need::defaulted)});
     return desc;
 }
 

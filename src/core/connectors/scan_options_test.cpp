@@ -42,8 +42,10 @@ TEST(ScanOptions, ReadOrRefuse) {
         {R"({"runtime_days":-1})", outcome<azure::AzureOptions>, "invalid value: integer `-1`, expected u32"},
         {R"({"runtime_days":0})", outcome<azure::AzureOptions>, "read"},
         {R"({"subscriptions":[1]})", outcome<azure::AzureOptions>, "invalid type: integer `1`, expected a string"},
-        {R"({"auth":null})", outcome<azure::AzureOptions>, "invalid type: null, expected internally tagged enum EntraAuth"},
-        {R"({"entra":"eyJ-s"})", outcome<powerbi::Auth>, "invalid type: a string, expected internally tagged enum EntraAuth"},
+        {R"({"auth":null})", outcome<azure::AzureOptions>,
+         "invalid type: null, expected internally tagged enum EntraAuth"},
+        {R"({"entra":"eyJ-s"})", outcome<powerbi::Auth>,
+         "invalid type: a string, expected internally tagged enum EntraAuth"},
         {R"({"token":{"eyJ-s":1}})", outcome<powerbi::Auth>, "invalid type: map, expected a string"},
         {R"({})", outcome<powerbi::ScanOptions>, "read"},
     };
@@ -80,7 +82,8 @@ TEST(ScanOptions, DefaultsAndRules) {
         }
     }
 
-    auto pasted = json::from_value<powerbi::Auth>(*json::parse(R"({"token":" eyJ-s ","entra":{"method":"browser","client_id":"c"}})"));
+    auto pasted = json::from_value<powerbi::Auth>(
+        *json::parse(R"({"token":" eyJ-s ","entra":{"method":"browser","client_id":"c"}})"));
     ASSERT_TRUE(pasted.has_value());
     EXPECT_EQ(pasted->bearer()->reveal(), "eyJ-s");
     auto blank = json::from_value<powerbi::Auth>(*json::parse(R"({"token":"  "})"));

@@ -30,11 +30,10 @@ const json::RecordDesc& json_record(const Source::Fivetran*) {
 
 const json::RecordDesc& json_record(const Source::Airbyte*) {
     using R = Source::Airbyte;
-    static const auto desc =
-        json::make_record("Airbyte", {json::field<&R::url>("url", Need::defaulted),
-                                      json::field<&R::token>("token", Need::defaulted),
-                                      json::field<&R::client_id>("client_id", Need::defaulted),
-                                      json::field<&R::client_secret>("client_secret", Need::defaulted)});
+    static const auto desc = json::make_record(
+        "Airbyte", {json::field<&R::url>("url", Need::defaulted), json::field<&R::token>("token", Need::defaulted),
+                    json::field<&R::client_id>("client_id", Need::defaulted),
+                    json::field<&R::client_secret>("client_secret", Need::defaulted)});
     return desc;
 }
 
@@ -53,15 +52,14 @@ const json::RecordDesc& json_record(const Source::Dagster*) {
 }
 
 const json::RecordDesc& json_record(const Source::Fabric*) {
-    static const auto desc =
-        json::make_record("Fabric", {json::field<&Source::Fabric::auth>("auth", Need::defaulted)});
+    static const auto desc = json::make_record("Fabric", {json::field<&Source::Fabric::auth>("auth", Need::defaulted)});
     return desc;
 }
 
 const json::RecordDesc& json_record(const Source::Aws*) {
     using R = Source::Aws;
-    static const auto desc = json::make_record(
-        "Aws", {json::field<&R::region>("region", Need::required), json::field<&R::profile>("profile", Need::defaulted)});
+    static const auto desc = json::make_record("Aws", {json::field<&R::region>("region", Need::required),
+                                                       json::field<&R::profile>("profile", Need::defaulted)});
     return desc;
 }
 
@@ -74,18 +72,18 @@ const json::RecordDesc& json_record(const Source::Gcp*) {
 
 const json::UnionDesc& json_union(const Source*) {
     // Holds API keys, passwords and tokens: nothing it was given is echoed.
-    static const auto desc = json::make_union(
-        "Source", "tool",
-        {{"airflow", "Airflow", &json_record(static_cast<const Source::Airflow*>(nullptr))},
-         {"file", "File", &json_record(static_cast<const Source::File*>(nullptr))},
-         {"fivetran", "Fivetran", &json_record(static_cast<const Source::Fivetran*>(nullptr))},
-         {"airbyte", "Airbyte", &json_record(static_cast<const Source::Airbyte*>(nullptr))},
-         {"prefect", "Prefect", &json_record(static_cast<const Source::Prefect*>(nullptr))},
-         {"dagster", "Dagster", &json_record(static_cast<const Source::Dagster*>(nullptr))},
-         {"fabric", "Fabric", &json_record(static_cast<const Source::Fabric*>(nullptr))},
-         {"aws", "Aws", &json_record(static_cast<const Source::Aws*>(nullptr))},
-         {"gcp", "Gcp", &json_record(static_cast<const Source::Gcp*>(nullptr))}},
-        true);
+    static const auto desc =
+        json::make_union("Source", "tool",
+                         {{"airflow", "Airflow", &json_record(static_cast<const Source::Airflow*>(nullptr))},
+                          {"file", "File", &json_record(static_cast<const Source::File*>(nullptr))},
+                          {"fivetran", "Fivetran", &json_record(static_cast<const Source::Fivetran*>(nullptr))},
+                          {"airbyte", "Airbyte", &json_record(static_cast<const Source::Airbyte*>(nullptr))},
+                          {"prefect", "Prefect", &json_record(static_cast<const Source::Prefect*>(nullptr))},
+                          {"dagster", "Dagster", &json_record(static_cast<const Source::Dagster*>(nullptr))},
+                          {"fabric", "Fabric", &json_record(static_cast<const Source::Fabric*>(nullptr))},
+                          {"aws", "Aws", &json_record(static_cast<const Source::Aws*>(nullptr))},
+                          {"gcp", "Gcp", &json_record(static_cast<const Source::Gcp*>(nullptr))}},
+                         true);
     return desc;
 }
 

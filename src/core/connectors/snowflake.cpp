@@ -15,7 +15,8 @@ connectors::EntraAuth copy_auth(const connectors::EntraAuth& auth) {
     return std::visit(
         [](const auto& v) -> E {
             using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, E::ServicePrincipalSecret>) return E{T{v.tenant, v.client_id, v.secret.copy()}};
+            if constexpr (std::is_same_v<T, E::ServicePrincipalSecret>)
+                return E{T{v.tenant, v.client_id, v.secret.copy()}};
             else if constexpr (std::is_same_v<T, E::ServicePrincipalCertificate>)
                 return E{T{v.tenant, v.client_id, v.cert_path, v.key_password.copy()}};
             else if constexpr (std::is_same_v<T, E::Token>) return E{T{v.token.copy()}};
@@ -42,39 +43,29 @@ Connection Connection::copy() const {
 }
 
 const json::RecordDesc& json_record(const KeyPair*) {
-    static const auto desc = [] {
-        auto d = json::make_record("KeyPair", {json::field<&KeyPair::user>("user", Need::required),
-                                               json::field<&KeyPair::key_path>("key_path", Need::required),
-                                               json::field<&KeyPair::passphrase>("passphrase", Need::defaulted)});
-        d.quiet = true;
-        return d;
-    }();
+    static const auto desc =
+        json::make_quiet_record("KeyPair", {json::field<&KeyPair::user>("user", Need::required),
+                                            json::field<&KeyPair::key_path>("key_path", Need::required),
+                                            json::field<&KeyPair::passphrase>("passphrase", Need::defaulted)});
     return desc;
 }
 
 const json::RecordDesc& json_record(const ExternalOauth*) {
-    static const auto desc = [] {
-        auto d = json::make_record("ExternalOauth", {json::field<&ExternalOauth::auth>("auth", Need::required),
-                                                     json::field<&ExternalOauth::scope>("scope", Need::required)});
-        d.quiet = true;
-        return d;
-    }();
+    static const auto desc =
+        json::make_quiet_record("ExternalOauth", {json::field<&ExternalOauth::auth>("auth", Need::required),
+                                                  json::field<&ExternalOauth::scope>("scope", Need::required)});
     return desc;
 }
 
 const json::RecordDesc& json_record(const Connection*) {
     using R = Connection;
-    static const auto desc = [] {
-        auto d = json::make_record("Connection", {json::field<&R::account>("account", Need::required),
-                                                  json::field<&R::token>("token", Need::defaulted),
-                                                  json::field<&R::token_type>("token_type", Need::defaulted),
-                                                  json::field<&R::key_pair>("key_pair", Need::optional),
-                                                  json::field<&R::external_oauth>("external_oauth", Need::optional),
-                                                  json::field<&R::role>("role", Need::defaulted),
-                                                  json::field<&R::warehouse>("warehouse", Need::defaulted)});
-        d.quiet = true;
-        return d;
-    }();
+    static const auto desc = json::make_quiet_record(
+        "Connection",
+        {json::field<&R::account>("account", Need::required), json::field<&R::token>("token", Need::defaulted),
+         json::field<&R::token_type>("token_type", Need::defaulted),
+         json::field<&R::key_pair>("key_pair", Need::optional),
+         json::field<&R::external_oauth>("external_oauth", Need::optional),
+         json::field<&R::role>("role", Need::defaulted), json::field<&R::warehouse>("warehouse", Need::defaulted)});
     return desc;
 }
 

@@ -102,12 +102,9 @@ TEST(SourceRecord, ConnectionRules) {
         TlsLevel tls;
     };
     const Case cases[] = {
-        {R"("redshift":true)", 5439, TlsLevel::require},
-        {R"("redshift":true,"port":5432)", 5432, TlsLevel::require},
-        {R"("tls":"disable")", 5432, TlsLevel::disable},
-        {R"("tls":"prefer")", 5432, TlsLevel::prefer},
-        {R"("tls":"Disable")", 5432, TlsLevel::require},
-        {R"("tls":" prefer")", 5432, TlsLevel::require},
+        {R"("redshift":true)", 5439, TlsLevel::require}, {R"("redshift":true,"port":5432)", 5432, TlsLevel::require},
+        {R"("tls":"disable")", 5432, TlsLevel::disable}, {R"("tls":"prefer")", 5432, TlsLevel::prefer},
+        {R"("tls":"Disable")", 5432, TlsLevel::require}, {R"("tls":" prefer")", 5432, TlsLevel::require},
     };
     for (const Case& c : cases) {
         auto r = read(std::string(R"({"tool":"postgres","host":"h","database":"d","user":"u",)") + c.extra + "}");

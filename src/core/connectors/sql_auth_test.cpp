@@ -25,7 +25,8 @@ TEST(SqlAuth, ReadsOrRefuses) {
         {R"({"method":"sql_login","user":"sa","password":""})", "read 1"},
         {R"({"method":"sql_login","user":"sa"})", "missing field `password`"},
         {R"({"method":"connection_string","value":"Server=x;Password=pw#1"})", "read 3"},
-        {R"(["connection_string"])", "invalid length 0, expected struct variant SqlAuth::ConnectionString with 1 element"},
+        {R"(["connection_string"])",
+         "invalid length 0, expected struct variant SqlAuth::ConnectionString with 1 element"},
         {R"(["sql_login","sa"])", "invalid length 1, expected struct variant SqlAuth::SqlLogin with 2 elements"},
         // The nested sign-in is required, and its tag may be a number; the outer tag may not.
         {R"({"method":"entra"})", "missing field `auth`"},
@@ -33,7 +34,8 @@ TEST(SqlAuth, ReadsOrRefuses) {
         {R"({"method":"entra","auth":{"method":0}})", "read 4"},
         {R"({"method":"entra","auth":{"method":9}})", "invalid value: an integer, expected variant index 0 <= i < 9"},
         {R"({"method":4})", "invalid type: an integer, expected variant identifier"},
-        {R"({"method":"entra","auth":{"method":"service_principal_secret","tenant":"t"}})", "missing field `client_id`"},
+        {R"({"method":"entra","auth":{"method":"service_principal_secret","tenant":"t"}})",
+         "missing field `client_id`"},
         {R"({"method":"password"})",
          "unknown variant, expected one of `windows`, `sql_login`, `azure_cli`, `connection_string`, `entra`"},
     };
@@ -53,8 +55,8 @@ TEST(SqlAuth, ConnectionStringsNeverEchoed) {
         EXPECT_FALSE(message.starts_with("read")) << text;
         EXPECT_EQ(message.find("pw#1"), std::string::npos) << message;
     }
-    auto read = json::read_union<SqlAuth>(*json::parse(R"({"method":"connection_string","value":"Server=x;Password=pw#1"})"),
-                                          json::TagForm::name_only);
+    auto read = json::read_union<SqlAuth>(
+        *json::parse(R"({"method":"connection_string","value":"Server=x;Password=pw#1"})"), json::TagForm::name_only);
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(std::get<SqlAuth::ConnectionString>(read->variant).value.reveal(), "Server=x;Password=pw#1");
 }

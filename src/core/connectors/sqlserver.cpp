@@ -7,13 +7,9 @@ using json::Need;
 
 const json::RecordDesc& json_record(const Connection*) {
     using R = Connection;
-    static const auto desc = [] {
-        auto d = json::make_record(
-            "Connection", {json::field<&R::server>("server", Need::required), json::field<&R::auth>("auth", Need::required),
-                           json::field<&R::trust_server_certificate>("trust_server_certificate", Need::defaulted)});
-        d.quiet = true;
-        return d;
-    }();
+    static const auto desc = json::make_quiet_record(
+        "Connection", {json::field<&R::server>("server", Need::required), json::field<&R::auth>("auth", Need::required),
+                       json::field<&R::trust_server_certificate>("trust_server_certificate", Need::defaulted)});
     return desc;
 }
 

@@ -14,7 +14,8 @@ constexpr std::array<std::string_view, 4> kMethodNames{"profile", "token", "azur
 std::span<const std::string_view> json_variant_names(const CredentialMethod*) { return kMethodNames; }
 
 const json::RecordDesc& json_record(const Credentials::Profile*) {
-    static const auto desc = json::make_record("Profile", {json::field<&Credentials::Profile::name>("name", Need::required)});
+    static const auto desc =
+        json::make_record("Profile", {json::field<&Credentials::Profile::name>("name", Need::required)});
     return desc;
 }
 
@@ -34,8 +35,8 @@ const json::RecordDesc& json_record(const Credentials::AzureCli*) {
 const json::RecordDesc& json_record(const Credentials::DatabricksCli*) {
     using R = Credentials::DatabricksCli;
     // The profile may be null or absent from the object, but the array form needs its element.
-    static const auto desc = json::make_record(
-        "DatabricksCli", {json::field<&R::host>("host", Need::required), json::field<&R::profile>("profile", Need::optional)});
+    static const auto desc = json::make_record("DatabricksCli", {json::field<&R::host>("host", Need::required),
+                                                                 json::field<&R::profile>("profile", Need::optional)});
     return desc;
 }
 

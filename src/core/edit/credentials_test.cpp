@@ -19,7 +19,8 @@ std::string outcome(std::string_view text) {
         [](const auto& v) -> std::string {
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, Credentials::Profile>) return "profile " + v.name;
-            else if constexpr (std::is_same_v<T, Credentials::Token>) return "token " + v.host + " " + std::string(v.token.reveal());
+            else if constexpr (std::is_same_v<T, Credentials::Token>)
+                return "token " + v.host + " " + std::string(v.token.reveal());
             else if constexpr (std::is_same_v<T, Credentials::AzureCli>) return "azure_cli " + v.host;
             else return "databricks_cli " + v.host + " " + v.profile.value_or("(none)");
         },
@@ -92,8 +93,9 @@ TEST(Credentials, RefusalsNeverQuoteTheValueGiven) {
 TEST(Credentials, TheConnectArgument) {
     auto absent = read_credentials_arg(*base::json::parse(R"({"other":{}})"));
     ASSERT_FALSE(absent.has_value());
-    EXPECT_EQ(absent.error(),
-              "invalid args `credentials` for command `dbx_connect`: command dbx_connect missing required key credentials");
+    EXPECT_EQ(
+        absent.error(),
+        "invalid args `credentials` for command `dbx_connect`: command dbx_connect missing required key credentials");
     auto wrong = read_credentials_arg(*base::json::parse(R"({"credentials":{"method":"pat","token":"dapi42"}})"));
     ASSERT_FALSE(wrong.has_value());
     EXPECT_EQ(wrong.error(), "invalid args `credentials` for command `dbx_connect`: unknown variant, expected one of "
