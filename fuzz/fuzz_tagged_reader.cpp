@@ -3,7 +3,11 @@
 #include "base/json/parse.hpp"
 #include "core/connectors/scheduler_source.hpp"
 #include "core/connectors/source.hpp"
+#include "core/connectors/scan_options.hpp"
+#include "core/connectors/snowflake.hpp"
 #include "core/connectors/sql_auth.hpp"
+#include "core/connectors/sqlserver.hpp"
+#include "core/databricks/options.hpp"
 #include "core/edit/credentials.hpp"
 #include "fuzz_record.hpp"
 
@@ -42,6 +46,13 @@ bool echoes(const json::Value& value, const std::string& message) {
     return false;
 }
 
+// A record that carries secrets, read from the bare value: its refusal never echoes.
+template <class T>
+void quiet_record(const json::Value& value) {
+    auto read = json::from_value<T>(value);
+    if (!read) require(!echoes(value, read.error().message), "a refusal that echoes a value it was given");
+}
+
 void check(const std::string& message, const json::Value& request) {
     require(message.starts_with("invalid args `"), "a refusal without its command's wording");
     require(!echoes(request, message), "a refusal that echoes a value it was given");
@@ -66,5 +77,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto credentials = quav::core::edit::read_credentials_arg(*r);
         if (!credentials) check(credentials.error(), *r);
     }
+    namespace core = quav::core;
+    quiet_record<core::snowflake::Connection>(bare);
+    quiet_record<core::sqlserver::Connection>(bare);
+    quiet_record<core::dbt::DbtCloud>(bare);
+    quiet_record<core::api::ApiAuth>(bare);
+    (void)json::from_value<core::api::ApiOptions>(bare);
+    quiet_record<core::powerbi::Auth>(bare);
+    (void)json::from_value<core::databricks::SyncOptions>(bare);
+    (void)json::from_value<core::databricks::MlOptions>(bare);
+    (void)json::from_value<core::azure::AzureOptions>(bare);
     return 0;
 }
