@@ -71,11 +71,30 @@ Result<void> read_array_form(Source& source, const RecordDesc& desc, void* recor
 
 } // namespace
 
-Result<void> read_record(Source& source, const RecordDesc& desc, void* record) {
+RecordDesc make_quiet_record(std::string_view name, std::initializer_list<FieldEntry> fields) {
+    RecordDesc desc = make_record(name, fields);
+    desc.quiet = true;
+    return desc;
+}
+
+namespace {
+
+Result<void> read_record_as_is(Source& source, const RecordDesc& desc, void* record) {
     const Kind kind = TRY(source.peek());
     if (kind == Kind::object) return read_map_form(source, desc, record);
     if (kind == Kind::array) return read_array_form(source, desc, record);
     return std::unexpected(source.wrong_type(desc.expecting));
+}
+
+} // namespace
+
+Result<void> read_record(Source& source, const RecordDesc& desc, void* record) {
+    if (!desc.quiet || source.quiet()) return read_record_as_is(source, desc, record);
+    // A record that carries secrets, and everything inside it, tells wrong values by kind.
+    source.set_quiet(true);
+    auto read = read_record_as_is(source, desc, record);
+    source.set_quiet(false);
+    return read;
 }
 
 void write_record(Writer& writer, const RecordDesc& desc, const void* record) {
@@ -118,28 +137,26 @@ Result<double> read_f64(Source& source) {
 
 Result<std::uint64_t> read_unsigned(Source& source, std::uint64_t max, std::string_view type) {
     const Kind kind = TRY(source.peek());
-    if (kind != Kind::unsigned_integer && kind != Kind::signed_integer)
-        return std::unexpected(source.wrong_type(type));
+    if (kind != Kind::unsigned_integer && kind != Kind::signed_integer) return std::unexpected(source.wrong_type(type));
     const Scalar scalar = TRY(source.scalar());
     if (scalar.kind == Kind::signed_integer || scalar.unsigned_integer > max) {
-        return std::unexpected(source.error(invalid_value(describe(scalar), type)));
+        return std::unexpected(source.error(invalid_value(source.describe_found(scalar), type)));
     }
     return scalar.unsigned_integer;
 }
 
 Result<std::int64_t> read_signed(Source& source, std::int64_t min, std::int64_t max, std::string_view type) {
     const Kind kind = TRY(source.peek());
-    if (kind != Kind::unsigned_integer && kind != Kind::signed_integer)
-        return std::unexpected(source.wrong_type(type));
+    if (kind != Kind::unsigned_integer && kind != Kind::signed_integer) return std::unexpected(source.wrong_type(type));
     const Scalar scalar = TRY(source.scalar());
     if (scalar.kind == Kind::unsigned_integer) {
         if (scalar.unsigned_integer > static_cast<std::uint64_t>(max)) {
-            return std::unexpected(source.error(invalid_value(describe(scalar), type)));
+            return std::unexpected(source.error(invalid_value(source.describe_found(scalar), type)));
         }
         return static_cast<std::int64_t>(scalar.unsigned_integer);
     }
     if (scalar.signed_integer < min || scalar.signed_integer > max) {
-        return std::unexpected(source.error(invalid_value(describe(scalar), type)));
+        return std::unexpected(source.error(invalid_value(source.describe_found(scalar), type)));
     }
     return scalar.signed_integer;
 }

@@ -73,9 +73,12 @@ struct RecordDesc {
     std::vector<FieldEntry> fields;
     std::string expecting;  // "struct Element"
     std::string array_form; // "struct Element with 10 elements"
+    bool quiet = false;     // carries secrets: wrong values are described by kind alone
 };
 
 RecordDesc make_record(std::string_view name, std::initializer_list<FieldEntry> fields);
+// A record that carries secrets: it and everything read inside it tell wrong values by kind.
+RecordDesc make_quiet_record(std::string_view name, std::initializer_list<FieldEntry> fields);
 
 [[nodiscard]] Result<void> read_record(Source& source, const RecordDesc& desc, void* record);
 void write_record(Writer& writer, const RecordDesc& desc, const void* record);

@@ -62,9 +62,9 @@ std::string invalid_value(std::string_view found, std::string_view expected) {
     return fmt::format("invalid value: {}, expected {}", found, expected);
 }
 
-std::string unknown_variant(std::string_view name, std::span<const std::string_view> names) {
-    std::string shown =
-        name.size() > kEchoLimit ? fmt::format("variant of {} bytes", name.size()) : fmt::format("variant `{}`", name);
+namespace {
+
+std::string unknown_variant_shown(std::string_view shown, std::span<const std::string_view> names) {
     if (names.empty()) return fmt::format("unknown {}, there are no variants", shown);
     if (names.size() == 1) return fmt::format("unknown {}, expected `{}`", shown, names[0]);
     if (names.size() == 2) return fmt::format("unknown {}, expected `{}` or `{}`", shown, names[0], names[1]);
@@ -76,13 +76,40 @@ std::string unknown_variant(std::string_view name, std::span<const std::string_v
     return fmt::format("unknown {}, expected one of {}", shown, list);
 }
 
+} // namespace
+
+std::string unknown_variant(std::string_view name, std::span<const std::string_view> names) {
+    return unknown_variant_shown(name.size() > kEchoLimit ? fmt::format("variant of {} bytes", name.size())
+                                                          : fmt::format("variant `{}`", name),
+                                 names);
+}
+
+std::string unknown_variant_unquoted(std::span<const std::string_view> names) {
+    return unknown_variant_shown("variant", names);
+}
+
 Error Source::wrong_type(std::string_view expected) {
     auto kind = peek();
     if (!kind) return std::move(kind).error();
     if (*kind == Kind::array || *kind == Kind::object) return error(invalid_type(describe(*kind), expected));
     auto found = scalar();
     if (!found) return std::move(found).error();
-    return error(invalid_type(describe(*found), expected));
+    return error(invalid_type(describe_found(*found), expected));
+}
+
+std::string Source::describe_found(const Scalar& found) const {
+    if (!quiet_) return describe(found);
+    switch (found.kind) {
+    case Kind::null: return "null";
+    case Kind::boolean: return "a boolean";
+    case Kind::unsigned_integer:
+    case Kind::signed_integer: return "an integer";
+    case Kind::floating: return "a floating point number";
+    case Kind::string: return "a string";
+    case Kind::array: return "sequence";
+    case Kind::object: return "map";
+    }
+    return "a value";
 }
 
 namespace {
@@ -91,7 +118,8 @@ Result<std::size_t> find_name(Source& source, std::string_view name, std::span<c
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (names[i] == name) return i;
     }
-    return std::unexpected(source.error(unknown_variant(name, names)));
+    return std::unexpected(
+        source.error(source.quiet() ? unknown_variant_unquoted(names) : unknown_variant(name, names)));
 }
 
 } // namespace

@@ -48,6 +48,8 @@ struct Scalar {
 // "unknown variant `x`, expected one of `a`, `b`, `c`" (one name: "expected `a`"; two names:
 // "expected `a` or `b`"; none: "there are no variants").
 [[nodiscard]] std::string unknown_variant(std::string_view name, std::span<const std::string_view> names);
+// The same without the name given, for records that carry secrets: "unknown variant, expected ...".
+[[nodiscard]] std::string unknown_variant_unquoted(std::span<const std::string_view> names);
 
 class Source {
 public:
@@ -89,6 +91,15 @@ public:
     // Reads the name of a unit variant (a vocabulary word) by this path's string-or-object rule
     // and checks it against `names`; returns its index.
     [[nodiscard]] virtual Result<std::size_t> variant(std::span<const std::string_view> names);
+
+    // A source over records that carry secrets describes a wrong value by its kind alone
+    // ("a string", "an integer"), never by what it holds.
+    void set_quiet(bool quiet) { quiet_ = quiet; }
+    [[nodiscard]] bool quiet() const { return quiet_; }
+    [[nodiscard]] std::string describe_found(const Scalar& found) const;
+
+private:
+    bool quiet_ = false;
 };
 
 // Reads one whole text; after the caller's record call `finish()` to refuse trailing input.

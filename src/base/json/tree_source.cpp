@@ -122,7 +122,7 @@ Result<std::size_t> TreeSource::variant(std::span<const std::string_view> names)
         for (std::size_t i = 0; i < names.size(); ++i) {
             if (names[i] == name) return i;
         }
-        return std::unexpected(error(unknown_variant(name, names)));
+        return std::unexpected(error(quiet() ? unknown_variant_unquoted(names) : unknown_variant(name, names)));
     };
     if (v.is_string()) {
         next_ = nullptr;

@@ -7,8 +7,8 @@
 // exactly what a token pasted into the wrong field looks like, so no length limit would do.
 #pragma once
 
-#include "base/json/error.hpp"
-#include "base/json/value.hpp"
+#include "base/json/tagged.hpp"
+#include "base/secret.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -33,7 +33,7 @@ struct Credentials {
     // step only: never written to a file, a log, a reply or a message.
     struct Token {
         std::string host;
-        std::string token;
+        base::Secret token;
         friend bool operator==(const Token&, const Token&) = default;
     };
     // The token comes from the Azure command line.
@@ -60,11 +60,13 @@ struct Credentials {
 // be a name; the argument comes from a command's parsed value.
 [[nodiscard]] base::json::Result<Credentials> read_credentials(const base::json::Value& value);
 
-// The variant readers, each given the whole object (its "method" key is skipped).
-[[nodiscard]] base::json::Result<Credentials::Profile> read_credentials_profile(const base::json::Value& object);
-[[nodiscard]] base::json::Result<Credentials::Token> read_credentials_token(const base::json::Value& object);
-[[nodiscard]] base::json::Result<Credentials::AzureCli> read_credentials_azure_cli(const base::json::Value& object);
-[[nodiscard]] base::json::Result<Credentials::DatabricksCli>
-read_credentials_databricks_cli(const base::json::Value& object);
+// The argument "credentials" of `dbx_connect`, or the command's error text.
+[[nodiscard]] std::expected<Credentials, std::string> read_credentials_arg(const base::json::Value& request);
+
+const base::json::UnionDesc& json_union(const Credentials*);
+const base::json::RecordDesc& json_record(const Credentials::Profile*);
+const base::json::RecordDesc& json_record(const Credentials::Token*);
+const base::json::RecordDesc& json_record(const Credentials::AzureCli*);
+const base::json::RecordDesc& json_record(const Credentials::DatabricksCli*);
 
 } // namespace quav::core::edit

@@ -1,0 +1,43 @@
+#include "core/connectors/model_text_format.hpp"
+
+#include "base/json/parse.hpp"
+#include "base/json/record.hpp"
+#include "core/connectors/snowflake.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace quav::core::connectors {
+namespace {
+
+namespace json = base::json;
+
+// Names read alone or as a one-key object holding null, for both vocabularies the connectors
+// read by name.
+TEST(ConnectorVocabularies, NameOrOneKeyObject) {
+    struct Case {
+        const char* json;
+        const char* outcome;
+    };
+    const Case cases[] = {
+        {R"("auto")", "0"},
+        {R"({"mermaid":null})", "7"},
+        {R"("SQL")", "unknown variant `SQL`, expected one of `auto`, `sql`, `dbml`, `json`, `yaml`, `csv`, "
+                     "`python`, `mermaid`"},
+        {R"({"sql":1})", "invalid type: integer `1`, expected unit"},
+        {R"({})", "invalid value: map, expected map with a single key"},
+        {R"({"sql":null,"csv":null})", "invalid value: map, expected map with a single key"},
+        {R"(1)", "invalid type: integer `1`, expected string or map"},
+        {R"(null)", "invalid type: null, expected string or map"},
+    };
+    for (const Case& c : cases) {
+        auto read = json::from_value<Format>(*json::parse(c.json));
+        EXPECT_EQ(read ? std::to_string(static_cast<int>(*read)) : read.error().message, c.outcome) << c.json;
+    }
+    auto token_type = json::from_value<snowflake::SnowflakeTokenType>(*json::parse(R"({"oauth":null})"));
+    ASSERT_TRUE(token_type.has_value());
+    EXPECT_EQ(*token_type, snowflake::SnowflakeTokenType::oauth);
+}
+
+} // namespace
+} // namespace quav::core::connectors
