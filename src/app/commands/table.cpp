@@ -8,6 +8,7 @@
 #include "app/commands/document_commands.hpp"
 #include "app/commands/draft_commands.hpp"
 #include "app/commands/edit_commands.hpp"
+#include "app/commands/portfolio_commands.hpp"
 #include "app/commands/recovery_commands.hpp"
 #include "app/commands/settings_commands.hpp"
 
@@ -36,7 +37,7 @@ constexpr auto in_lookup_order(const std::array<CommandEntry, Sizes>&... groups)
 
 constexpr auto kCommands = in_lookup_order(kAnalysisCommands, kAppCommands, kCodeCommands, kDiagramCommands,
                                            kDialogCommands, kDocumentCommands, kDraftCommands, kEditCommands,
-                                           kRecoveryCommands, kSettingsCommands);
+                                           kPortfolioCommands, kRecoveryCommands, kSettingsCommands);
 
 // find_command's binary search depends on the order; a name listed twice would hide one body.
 static_assert(std::ranges::is_sorted(kCommands, shorter_or_before), "the command table is not in lookup order");

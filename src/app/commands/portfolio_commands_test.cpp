@@ -1,0 +1,64 @@
+#include "app/commands/portfolio_commands.hpp"
+
+#include "app/commands/dispatch_test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quav::app::commands {
+namespace {
+
+using testing::App;
+using testing::call;
+using testing::call_ok;
+using testing::keys_of;
+
+core::model::Model portfolio_model() {
+    auto model = core::model::read_model_json(R"({
+      "format_version": 1, "name": "Shop", "next_id": 10,
+      "elements": [
+        {"id": "app", "kind": "application", "name": "Till",
+         "properties": {"lifecycle.retire": "2024-05-31", "lifecycle.live": "2020", "apm.criticality": "high"}},
+        {"id": "cap", "kind": "capability", "name": "Sell"}
+      ],
+      "relationships": [{"id": "rel-1", "kind": "realizes", "source": "app", "target": "cap"}]
+    })");
+    EXPECT_TRUE(model.has_value());
+    return model ? std::move(*model) : core::model::Model{};
+}
+
+TEST(PortfolioCommands, AnswerTheOpenModelsViewsWithKeysInOrder) {
+    App app(portfolio_model());
+    const auto summary = call_ok(app.dispatcher, "portfolio", "{}");
+    EXPECT_EQ(keys_of(summary), (std::vector<std::string>{"currency", "apps", "capabilities", "total_cost", "by_time"}));
+    EXPECT_EQ(summary["capabilities"][0]["apps"][0], "app");
+
+    const auto found = call_ok(app.dispatcher, "alerts", R"({"today":"2024-06-01"})");
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0]["rule"], "past-retirement");
+    EXPECT_EQ(found[1]["rule"], "critical-without-owner");
+    EXPECT_EQ(keys_of(found[0]), (std::vector<std::string>{"key", "level", "rule", "element", "text"}));
+
+    const auto roadmap = call_ok(app.dispatcher, "roadmap", "{}");
+    EXPECT_EQ(keys_of(roadmap), (std::vector<std::string>{"start", "end", "rows", "milestones"}));
+    EXPECT_EQ(roadmap["start"], "2020-01-01");
+
+    const auto governance = call_ok(app.dispatcher, "governance", "{}");
+    EXPECT_EQ(keys_of(governance),
+              (std::vector<std::string>{"elements", "relationships", "views", "by_domain", "ownership", "policy",
+                                        "documented", "technologies", "decisions", "stale", "external", "issues",
+                                        "risks", "score"}));
+    EXPECT_EQ(governance["elements"], 2);
+}
+
+TEST(PortfolioCommands, AlertsNeedsToday) {
+    App app(portfolio_model());
+    const auto reply = call(app.dispatcher, "alerts", "{}");
+    EXPECT_FALSE(reply.ok);
+    EXPECT_NE(reply.body.find("today"), std::string::npos) << reply.body;
+}
+
+} // namespace
+} // namespace quav::app::commands
