@@ -59,18 +59,63 @@ bool contains_any(std::string_view text, std::span<const std::string_view> words
     return std::ranges::any_of(words, [&](std::string_view word) { return text.find(word) != std::string_view::npos; });
 }
 
+// `text` lower-cased into `out`, reusing its storage: a table of twenty columns costs no
+// allocation per column. ASCII is lowered in place; anything else takes the full mapping.
+void lower_into(std::string& out, std::string_view text) {
+    if (std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        out.assign(text);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return;
+    }
+    out = base::to_lower(text);
+}
+
+// Whether lower-cased `name` contains one of the personal-data words. One pass that looks at the
+// words starting with each letter, instead of eight searches: a stress model has 200,000
+// columns, and eight finds each made this the review's largest cost.
+bool has_personal_word(std::string_view name) {
+    for (std::size_t at = 0; at < name.size(); ++at) {
+        const std::string_view rest = name.substr(at);
+        switch (rest.front()) {
+        case 'e':
+            if (rest.starts_with("email")) return true;
+            break;
+        case 'p':
+            if (rest.starts_with("phone") || rest.starts_with("password")) return true;
+            break;
+        case 's':
+            if (rest.starts_with("ssn") || rest.starts_with("salary")) return true;
+            break;
+        case 'b':
+            if (rest.starts_with("birth")) return true;
+            break;
+        case 'a':
+            if (rest.starts_with("address")) return true;
+            break;
+        case 'c':
+            if (rest.starts_with("card")) return true;
+            break;
+        default: break;
+        }
+    }
+    return false;
+}
+
 bool has_unmasked_personal_column(const model::Element& element) {
     static constexpr std::array<std::string_view, 4> kTagWords{"pii", "sensitive", "confidential", "personal"};
-    static constexpr std::array<std::string_view, 8> kNameWords{"email",  "phone",    "ssn",  "birth",
-                                                                "address", "salary", "password", "card"};
+    std::string lowered;
     for (const model::Column& column : element.columns) {
-        bool personal = contains_any(base::to_lower(column.name), kNameWords);
+        if (column.details.contains("mask")) continue;
+        lower_into(lowered, column.name);
+        bool personal = has_personal_word(lowered);
         for (const auto& [key, value] : column.details) {
             if (personal) break;
             if (!key.starts_with("tag.")) continue;
-            personal = contains_any(key, kTagWords) || contains_any(base::to_lower(value), kTagWords);
+            lower_into(lowered, value);
+            personal = contains_any(key, kTagWords) || contains_any(lowered, kTagWords);
         }
-        if (personal && !column.details.contains("mask")) return true;
+        if (personal) return true;
     }
     return false;
 }
@@ -138,7 +183,8 @@ GovernanceReport governance_findings(const model::Model& model) {
         if (element->properties.contains("owner") || element->properties.contains("databricks.owner"))
             owned.insert(element->id);
 
-    std::unordered_map<std::string, std::uint64_t> technology_counts;
+    std::unordered_map<std::string_view, std::uint64_t> technology_counts;
+    std::array<std::uint64_t, vocabulary::kDomainCount> domain_counts{};
     std::uint64_t application_elements = 0;
     bool has_identity_provider = false;
     bool has_key_vault = false;
@@ -146,10 +192,9 @@ GovernanceReport governance_findings(const model::Model& model) {
     std::uint64_t unguarded_personal = 0;
     for (const auto& shared : model.elements) {
         const model::Element& element = *shared;
-        ++report.by_domain[std::string(
-            vocabulary::domain_descriptor(vocabulary::kind_descriptor(element.kind).domain).label)];
+        ++domain_counts[static_cast<std::size_t>(vocabulary::kind_descriptor(element.kind).domain)];
         if (const auto technology = base::trim_white_space(element.technology); !technology.empty())
-            ++technology_counts[std::string(technology)];
+            ++technology_counts[technology];
         if (element.kind == ElementKind::decision) {
             const auto status = element.properties.find("adr.status");
             const auto date = element.properties.find("adr.date");
@@ -178,7 +223,11 @@ GovernanceReport governance_findings(const model::Model& model) {
         if (has_tag(element, "stale")) ++report.stale;
         if (has_tag(element, "external")) ++report.external;
     }
-    report.technologies.assign(technology_counts.begin(), technology_counts.end());
+    for (const auto domain : vocabulary::all_domains())
+        if (const std::uint64_t count = domain_counts[static_cast<std::size_t>(domain)]; count != 0)
+            report.by_domain.emplace(vocabulary::domain_descriptor(domain).label, count);
+    report.technologies.reserve(technology_counts.size());
+    for (const auto& [technology, count] : technology_counts) report.technologies.emplace_back(technology, count);
     std::ranges::sort(report.technologies, [](const auto& a, const auto& b) {
         if (a.second != b.second) return a.second > b.second;
         return a.first < b.first;
