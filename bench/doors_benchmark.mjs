@@ -1,5 +1,5 @@
 // The browser door end to end. From Node: start-up to the first answered `catalog`, the round
-// trip of `snapshot` on the sample model and on a model of 2,000 elements, and an edit sent
+// trip of `snapshot` on the sample model, `load_sample` of the retail and the HR samples and on a model of 2,000 elements, and an edit sent
 // right behind an autosave on the stress:10000:20 model. From the page in headless Chromium,
 // which sends its own Accept-Encoding and keeps its own connections: a small command 500 times,
 // and `snapshot`, `undo` and `undo_delta` on the stress:2500:8 model, each timed with the page's
@@ -72,6 +72,19 @@ async function fromNode() {
   const call = caller(await server.address);
   const sample = await roundTrips(call, 200);
   console.log(`snapshot, sample model (${sample.bytes} bytes): ${summary(sample.samples)}`);
+
+  // The HR sample built and answered whole (budget 300 ms), beside the retail sample's load.
+  for (const name of [null, 'hr-vault']) {
+    const loads = [];
+    let bytes = 0;
+    for (let i = 0; i < 20; i += 1) {
+      const from = process.hrtime.bigint();
+      bytes = (await call('load_sample', name ? { name } : {})).length;
+      loads.push(ms(from, process.hrtime.bigint()));
+    }
+    console.log(`load_sample ${name ?? '(retail)'} (${bytes} bytes): ${summary(loads)}`);
+  }
+  await call('load_sample', {});
 
   const ops = Array.from({ length: 2000 }, (_, i) => ({ op: 'add_element', kind: 'service', name: `Bench ${i}` }));
   await call('apply', { op: { op: 'batch', ops, label: 'Bench' } });

@@ -4,8 +4,9 @@
 // 2,000-element model through the delta path against the whole snapshot; and the frame time of
 // a pan of the stress model at 5 %, 30 % and 100 % zoom; on the stress model of 10,000 tables
 // the validation list's redraw and a find keystroke to its drawn rows; the inspector on a table
-// of 200 columns in the stress model.
-// Usage: node bench/pages_benchmark.mjs [path/to/ruvek] [--only shell|inspector] (default build-bench).
+// of 200 columns in the stress model; a keystroke in the template gallery's search to its
+// redrawn list (budget 16 ms).
+// Usage: node bench/pages_benchmark.mjs [path/to/ruvek] [--only shell|inspector|gallery] (default build-bench).
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -310,6 +311,41 @@ async function inspectorBenchmark(address) {
   }
 }
 
+// Every keystroke of a few searches, typed one character at a time and cleared again, timed from
+// the redraw's start to the new list laid out; the catalogues are fetched before the first.
+async function galleryBenchmark(address) {
+  const browser = await launchBrowser();
+  try {
+    const { page, context } = await openPage(browser, address);
+    if ((await waitReady(page)) !== 'true') throw new Error('the page did not start');
+    await page.click('.sb-tab[data-tab="templates"]');
+    await page.waitForSelector('#template-list .tpl-group');
+    const figures = await page.evaluate(async () => {
+      const search = document.getElementById('template-search');
+      const samples = [];
+      for (let round = 0; round < 5; round += 1) {
+        for (const word of ['kafka', 'data vault', 'snowflake rbac', 'c++', 'zero trust']) {
+          for (let end = 1; end <= word.length; end += 1) {
+            search.value = word.slice(0, end);
+            const from = performance.now();
+            await renderTemplates();
+            // Style and layout of the new list included, as the next frame would need them.
+            document.getElementById('template-list').getBoundingClientRect();
+            samples.push(performance.now() - from);
+          }
+        }
+        search.value = '';
+        await renderTemplates();
+      }
+      return { samples, cards: document.querySelectorAll('#template-list .tpl-card').length };
+    });
+    console.log(`template gallery: keystroke to the redrawn list (${figures.cards} cards unfiltered): ${summary(figures.samples)}`);
+    await context.close();
+  } finally {
+    await browser.close();
+  }
+}
+
 async function everything(server, browser) {
   const sample = await firstPictures(browser, server.address, 10);
   console.log(`first drawn view, sample model: ${summary(sample.drawn)} (start finished: ${summary(sample.ready)})`);
@@ -347,6 +383,7 @@ async function everything(server, browser) {
   await panBenchmark(server.address);
   await shellBenchmark(server.address);
   await inspectorBenchmark(server.address);
+  await galleryBenchmark(server.address);
 }
 
 const server = await startProgram();
@@ -354,6 +391,7 @@ const browser = await launchBrowser();
 try {
   if (only === 'shell') await shellBenchmark(server.address);
   else if (only === 'inspector') await inspectorBenchmark(server.address);
+  else if (only === 'gallery') await galleryBenchmark(server.address);
   else await everything(server, browser);
 } finally {
   await browser.close();

@@ -55,9 +55,43 @@ function satisfies(version, range) {
 
 const root = process.argv[2] || path.join(__dirname, '..');
 const lock = JSON.parse(fs.readFileSync(path.join(root, 'package-lock.json'), 'utf8'));
+const manifest = JSON.parse(fs.readFileSync(path.join(root, 'package.json'), 'utf8'));
 const version = parseVersion(process.versions.node);
+
+// Where Node would find package `name` required from the package at lock path `from`.
+function resolve(from, name) {
+    for (let at = from; ; at = at.replace(/\/?node_modules\/(@[^/]+\/)?[^/]+$/, '')) {
+        const candidate = (at ? at + '/' : '') + 'node_modules/' + name;
+        if (lock.packages[candidate]) return candidate;
+        if (!at) return null;
+    }
+}
+
+function reachable(roots) {
+    const seen = new Set();
+    const stack = roots.map((name) => resolve('', name)).filter(Boolean);
+    while (stack.length > 0) {
+        const where = stack.pop();
+        if (seen.has(where)) continue;
+        seen.add(where);
+        const entry = lock.packages[where] || {};
+        for (const name of Object.keys(Object.assign({}, entry.dependencies, entry.optionalDependencies))) {
+            const found = resolve(where, name);
+            if (found) stack.push(found);
+        }
+    }
+    return seen;
+}
+
+// Packages the tests only load into Chromium as a bundle (package.json "browserOnly") never run
+// on this Node, so their engines do not count, nor do those of what only they bring in.
+const browserOnly = manifest.browserOnly || [];
+const declared = Object.keys(Object.assign({}, manifest.dependencies, manifest.devDependencies));
+const onNode = reachable(declared.filter((name) => !browserOnly.includes(name)));
+const inBrowserOnly = reachable(browserOnly);
 const unmet = [];
 for (const [where, entry] of Object.entries(lock.packages || {})) {
+    if (inBrowserOnly.has(where) && !onNode.has(where)) continue;
     const range = entry.engines && entry.engines.node;
     if (typeof range !== 'string' || satisfies(version, range)) continue;
     const name = where === '' ? 'this project' : where.replace(/^.*node_modules\//, '');

@@ -70,7 +70,7 @@ describe('command table', () => {
   test('availability follows the page functions an entry needs, and a defined function switches it on', async () => {
     const { page, context } = await samplePage();
     const got = await page.evaluate(async () => {
-      const before = { about: commandAvailable('about'), save: commandAvailable('save'), hr: commandAvailable('sample-hr'), png: commandAvailable('export-png') };
+      const before = { about: commandAvailable('about'), save: commandAvailable('save'), mermaid: commandAvailable('export-mermaid'), png: commandAvailable('export-png') };
       const row = document.querySelector('[data-cmd="export-png"]');
       const shown = { disabled: row.classList.contains('disabled'), title: row.title, aria: row.getAttribute('aria-disabled') };
       let ran = 0;
@@ -85,7 +85,7 @@ describe('command table', () => {
       render();
       return { before, shown, after, ran, again: row.classList.contains('disabled') };
     });
-    assert.deepEqual(got.before, { about: true, save: true, hr: false, png: false });
+    assert.deepEqual(got.before, { about: true, save: true, mermaid: false, png: false });
     assert.deepEqual(got.shown, { disabled: true, title: 'Not in this build yet', aria: 'true' });
     assert.deepEqual(got.after, { png: true, disabled: false, title: null });
     assert.equal(got.ran, 1);
@@ -96,7 +96,7 @@ describe('command table', () => {
   test('an unavailable entry sends nothing when clicked, keyed or run by name', async () => {
     const { page, context, traffic, errors } = await samplePage();
     const unavailable = await page.evaluate(() => COMMAND_TABLE.filter((entry) => !commandAvailable(entry.name)).map((entry) => entry.name));
-    assert.ok(unavailable.includes('sample-hr') && unavailable.includes('export-mermaid'));
+    assert.ok(unavailable.includes('export-mermaid') && !unavailable.includes('sample-hr'));
     // Clicked: every row and button of theirs, menus open.
     for (const menu of ['#file-btn', '#model-btn', '#help-menu-btn', '.split-menu .caret']) {
       await page.click(menu);

@@ -149,7 +149,11 @@ test('steps inside the open dialog keep it open, the tip moves into it, and a st
 
 test('a tutorial whose example this build lacks asks before replacing unsaved work, then says why', async () => {
   const { page, traffic, context } = await tourPage();
-  // Only the example is missing once the one feature "big-diagrams" needs is stood in.
+  // This build has the example, so its refusal is played at the door, as a build without it
+  // answers; only the example is missing once the one feature "big-diagrams" needs is stood in.
+  await page.route('**/invoke/load_sample', (route) =>
+    route.fulfill({ status: 400, contentType: 'text/plain', body: 'the sample `hr-vault` is not available in this build yet' }),
+  );
   await page.evaluate(async () => {
     window.setCollapsed = () => {};
     await apply({ op: 'add_element', kind: 'service', name: 'Unsaved' });

@@ -1,12 +1,14 @@
 // Build step: puts together the folder of pages that goes into the program. It copies ui/ as it
 // stands, adds the six font files from the font packages and writes js/generated/icons.js from the
-// two icon sets, so that neither the fonts nor the generated table ever sit in the source tree.
-// Usage: node stage_pages.mjs <ui-folder> <node_modules-folder> <out-folder>
+// two icon sets, so that neither the fonts nor the generated table ever sit in the source tree. It
+// also writes js/generated/secret-patterns.js from the back end's list of secret patterns, so the
+// pages mask their pictures with exactly the rules the back end masks its exports with.
+// Usage: node stage_pages.mjs <ui-folder> <node_modules-folder> <out-folder> [<secret-patterns.json>]
 import { cpSync, mkdirSync, readFileSync, rmSync, writeFileSync, existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { GLYPH_SOURCES } from './glyph_names.mjs';
 
-const [uiFolder, modules, out] = process.argv.slice(2);
+const [uiFolder, modules, out, secretPatterns] = process.argv.slice(2);
 if (!uiFolder || !modules || !out) {
   console.error('usage: stage_pages.mjs <ui-folder> <node_modules-folder> <out-folder>');
   process.exit(2);
@@ -102,5 +104,13 @@ mkdirSync(out, { recursive: true });
 cpSync(uiFolder, out, { recursive: true });
 mkdirSync(join(out, 'js', 'generated'), { recursive: true });
 writeFileSync(join(out, 'js', 'generated', 'icons.js'), `${header}const QUAV_ICONS = ${JSON.stringify(table)};\n`);
+if (secretPatterns) {
+  const list = JSON.parse(readFileSync(secretPatterns, 'utf8'));
+  writeFileSync(
+    join(out, 'js', 'generated', 'secret-patterns.js'),
+    `// Generated at build time from src/core/exports/secret_patterns.json; not for editing.\n'use strict';\n` +
+      `const SECRET_PATTERNS = ${JSON.stringify({ keywords: list.keywords, rules: list.rules })};\n`,
+  );
+}
 mkdirSync(join(out, 'fonts'), { recursive: true });
 for (const [name, file] of FONTS) cpSync(packageFile(name, 'files', file), join(out, 'fonts', file));

@@ -46,11 +46,6 @@ async function saveDocument(saveAs) {
   toast('Saved');
 }
 
-async function loadSample(name = null) {
-  if (!discardAllowed()) return;
-  setSnapshot(await call('load_sample', name ? { name } : {}), { resetView: true });
-}
-
 async function renderedExport(format, viewId) {
   return call('render_export', { format, view: viewId });
 }
@@ -162,9 +157,9 @@ const COMMAND_TABLE = Object.freeze([
   { name: 'open', label: 'Open…', menu: 'File', key: 'Ctrl+O', run: openDocument },
   { name: 'save', label: 'Save', menu: 'File', key: 'Ctrl+S', run: () => saveDocument(false) },
   { name: 'save-as', label: 'Save as…', menu: 'File', key: 'Ctrl+Shift+S', run: () => saveDocument(true) },
-  { name: 'sample', label: 'Sample: Retail platform (small)', menu: 'File', run: () => loadSample() },
-  { name: 'sample-hr', label: 'Sample: HR data vault on Databricks (UKG → Power BI)', menu: 'File', built: false, run: () => loadSample('hr-vault') },
-  { name: 'sample-code', label: 'Sample: Order service code (classes, functions, calls)', menu: 'File', built: false, run: () => loadSample('code') },
+  { name: 'sample', label: 'Sample: Retail platform (small)', menu: 'File', calls: 'loadSample', args: [null] },
+  { name: 'sample-hr', label: 'Sample: HR data vault on Databricks (UKG → Power BI)', menu: 'File', calls: 'loadSample', args: ['hr-vault'] },
+  { name: 'sample-code', label: 'Sample: Order service code (classes, functions, calls)', menu: 'File', calls: 'loadSample', args: ['code'] },
   { name: 'import', label: 'Data model (SQL, DBML, JSON, YAML, CSV, Python)…', menu: 'File', heading: 'Import', calls: 'importDialog', args: ['auto'] },
   { name: 'import-mermaid', label: 'Mermaid diagram…', menu: 'File', calls: 'importDialog', args: ['mermaid'] },
   { name: 'import-diagram', label: 'Diagram from draw.io, Visio, Structurizr or PlantUML…', menu: 'File', calls: 'importDiagramDialog' },

@@ -9,6 +9,8 @@
 #include "core/draft/open_document.hpp"
 #include "core/merge/merge_model.hpp"
 #include "core/model/core_error.hpp"
+#include "core/sample/examples.hpp"
+#include "core/sample/hr_sample.hpp"
 #include "core/sample/sample_model.hpp"
 #include "core/sample/stress_model.hpp"
 #include "core/sample/stress_name.hpp"
@@ -26,10 +28,10 @@ namespace json = base::json;
 
 namespace {
 
-// Samples whose builders come with their own issues. Until then their names are refused
-// rather than answered with the online-shop sample, which would look like a wrong sample.
-constexpr std::array<std::string_view, 6> kExampleIds{"ex-threat",     "ex-data-flow",  "ex-sequence",
-                                                      "ex-data-model", "ex-deployment", "ex-capabilities"};
+// The data-model example derives its tables with the data-modelling edit; until that edit is in
+// the build its name is refused rather than answered with the online-shop sample, which would
+// look like a wrong sample.
+constexpr std::string_view kUnbuiltExample = "ex-data-model";
 
 struct LoadSample {
     std::optional<std::string> name;
@@ -49,12 +51,6 @@ const json::RecordDesc& json_record(const SaveModel*) {
     static const json::RecordDesc desc =
         json::make_record("SaveModel", {json::field<&SaveModel::save_as>("saveAs", json::Need::required)});
     return desc;
-}
-
-bool names_unbuilt_sample(std::string_view name) {
-    if (name == "hr-vault") return true;
-    if (name.starts_with("ex-")) return std::ranges::find(kExampleIds, name) != kExampleIds.end();
-    return false;
 }
 
 } // namespace
@@ -89,8 +85,12 @@ std::expected<core::model::Model, std::string> sample_for_name(std::optional<std
     if (auto stress = core::sample::parse_stress_name(*name)) {
         return core::sample::stress_model(stress->tables, stress->columns);
     }
-    if (names_unbuilt_sample(*name)) {
-        return std::unexpected(fmt::format("the sample `{}` is not available in this build yet", *name));
+    if (*name == "hr-vault") return core::sample::build_hr_sample();
+    if (name->starts_with("ex-")) {
+        if (*name == kUnbuiltExample) {
+            return std::unexpected(fmt::format("the sample `{}` is not available in this build yet", *name));
+        }
+        if (auto example = core::sample::build_examples(*name)) return std::move(*example);
     }
     return core::sample::sample_model();
 }
@@ -117,6 +117,12 @@ CommandResult load_sample(CommandCall& call) {
     auto model = TRY(sample_for_name(request.name ? std::optional<std::string_view>(*request.name) : std::nullopt));
     return document_snapshot_json(replace_document(call.states.document, fresh_document(std::move(model))));
 }
+
+std::string to_json_example_list(const std::vector<core::sample::DiagramExample>& examples) {
+    return json::to_text(examples, json::Layout::compact);
+}
+
+CommandResult diagram_examples(CommandCall&) { return to_json_example_list(core::sample::list_examples()); }
 
 CommandResult open_model_at(AppStates& states, const std::filesystem::path& path) {
     auto opened = TRY_MAP(core::draft::open_document(path), core::model::fmt_core_error);

@@ -8,6 +8,7 @@
 #include "app/commands/command.hpp"
 #include "app/state.hpp"
 #include "core/model/model.hpp"
+#include "core/sample/examples.hpp"
 
 #include <array>
 #include <expected>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quav::app::commands {
 
@@ -29,6 +31,8 @@ inline constexpr std::string_view kModelFileSuffix = ".quav.json";
 // `name` (optional): the built-in model of that name; a name it does not know gives the
 // online-shop sample.
 [[nodiscard]] CommandResult load_sample(CommandCall& call);
+// No arguments: the six diagram examples, as a list of {id, name, detail, diagram, start}.
+[[nodiscard]] CommandResult diagram_examples(CommandCall& call);
 // No arguments: the model file the user picks; null when the dialog was cancelled.
 [[nodiscard]] CommandResult open_model(CommandCall& call);
 // `saveAs`: true asks for a path even when the document has one. Null when cancelled.
@@ -38,6 +42,7 @@ inline constexpr std::array kDocumentCommands{
     CommandEntry{"snapshot", Runs::sync, snapshot},
     CommandEntry{"new_model", Runs::sync, new_model},
     CommandEntry{"load_sample", Runs::sync, load_sample},
+    CommandEntry{"diagram_examples", Runs::sync, diagram_examples},
     CommandEntry{"open_model", Runs::async, open_model},
     CommandEntry{"save_model", Runs::async, save_model},
 };
@@ -45,6 +50,9 @@ inline constexpr std::array kDocumentCommands{
 // The model a `load_sample` name stands for, or the text saying that sample is not part of this
 // build yet.
 [[nodiscard]] std::expected<core::model::Model, std::string> sample_for_name(std::optional<std::string_view> name);
+
+// The reply of `diagram_examples`: a compact JSON array, the keys of each row in catalogue order.
+[[nodiscard]] std::string to_json_example_list(const std::vector<core::sample::DiagramExample>& examples);
 
 // The halves of open_model and save_model after the dialog: the snapshot's JSON, or the failure
 // text. A failed open leaves the document as it was; a failed save leaves the file on disk

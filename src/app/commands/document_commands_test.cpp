@@ -7,6 +7,8 @@
 #include "app/commands/recovery_commands.hpp"
 #include "app/recovery_files.hpp"
 #include "core/model/document.hpp"
+#include "core/sample/examples.hpp"
+#include "core/sample/hr_sample.hpp"
 #include "core/sample/sample_model.hpp"
 #include "core/sample/stress_model.hpp"
 #include "platform/dialogs.hpp"
@@ -106,8 +108,14 @@ TEST(LoadSample, BuildsTheNamedModelAndRefusesSamplesNotInThisBuild) {
         {R"({"name":"stress:abc:5"})", core::sample::stress_model(0, 5)},
         {R"({"name":"stress:-3:x:9"})", core::sample::stress_model(0, 0)},
         {R"({"name":"stress:18446744073709551616:4"})", core::sample::stress_model(0, 4)},
-        {R"({"name":"hr-vault"})", std::nullopt, "the sample `hr-vault` is not available in this build yet"},
-        {R"({"name":"ex-threat"})", std::nullopt, "the sample `ex-threat` is not available in this build yet"},
+        {R"({"name":"hr-vault"})", core::sample::build_hr_sample()},
+        {R"({"name":"ex-threat"})", core::sample::build_examples("ex-threat")},
+        {R"({"name":"ex-capabilities"})", core::sample::build_examples("ex-capabilities")},
+        // Only the exact id is an example; anything else under "ex-" is the online-shop sample.
+        {R"({"name":"EX-THREAT"})", core::sample::sample_model()},
+        {R"({"name":"ex-threats"})", core::sample::sample_model()},
+        {R"({"name":"ex-"})", core::sample::sample_model()},
+        {R"({"name":"ex-data-model"})", std::nullopt, "the sample `ex-data-model` is not available in this build yet"},
         {R"({"name":"code"})", sample_for_name("code:order-service").value()},
         {R"({"name":"code:shipments-go"})", sample_for_name("code:shipments-go").value()},
         {R"({"name":"code:thermostat-c"})", sample_for_name("code:thermostat-c").value()},
@@ -128,6 +136,24 @@ TEST(LoadSample, BuildsTheNamedModelAndRefusesSamplesNotInThisBuild) {
         ASSERT_TRUE(reply.ok) << c.args << ": " << reply.body;
         EXPECT_EQ(reply.body, expected_snapshot(core::model::clone_model(*c.model))) << c.args;
     }
+}
+
+TEST(DiagramExamples, AnswersTheSixCatalogueRowsWithTheirKeysInOrder) {
+    App app;
+    const auto reply = call(app.dispatcher, "diagram_examples", "{}");
+    ASSERT_TRUE(reply.ok) << reply.body;
+    EXPECT_EQ(reply.body, to_json_example_list(core::sample::list_examples()));
+    const auto rows = testing::OrderedJson::parse(reply.body);
+    ASSERT_EQ(rows.size(), 6U);
+    const std::vector<std::string> ids = {"ex-data-flow",  "ex-sequence",     "ex-threat",
+                                          "ex-data-model", "ex-capabilities", "ex-deployment"};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i]["id"], ids[i]);
+        std::vector<std::string> keys;
+        for (const auto& [key, value] : rows[i].items()) keys.push_back(key);
+        EXPECT_EQ(keys, (std::vector<std::string>{"id", "name", "detail", "diagram", "start"}));
+    }
+    EXPECT_TRUE(reply.body.starts_with(R"([{"id":"ex-data-flow","name":"Order data flow","detail":"A web shop's)"));
 }
 
 // A code sample is scanned in memory and merged into a new model named for it.

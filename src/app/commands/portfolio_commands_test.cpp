@@ -60,5 +60,22 @@ TEST(PortfolioCommands, AlertsNeedsToday) {
     EXPECT_NE(reply.body.find("today"), std::string::npos) << reply.body;
 }
 
+TEST(PortfolioCommands, RenderExportWritesTheGovernanceReportMasked) {
+    auto model = core::model::read_model_json(R"({
+      "format_version": 1, "name": "Shop", "next_id": 10,
+      "elements": [{"id": "q", "kind": "queue", "name": "Orders", "technology": "amqp://u:hunter2@mq"}]
+    })");
+    ASSERT_TRUE(model.has_value());
+    App app(std::move(*model));
+    for (const char* args : {R"({"format":"governance"})", R"({"format":"governance","view":"nope"})"}) {
+        const auto reply = call(app.dispatcher, "render_export", args);
+        ASSERT_TRUE(reply.ok) << reply.body;
+        const auto text = nlohmann::json::parse(reply.body).get<std::string>();
+        EXPECT_TRUE(text.starts_with("# Governance report: Shop\n\n**Health score: ")) << text;
+        EXPECT_NE(text.find("## Technologies\n\n- "), std::string::npos) << text;
+        EXPECT_EQ(text.find("hunter2"), std::string::npos) << text;
+    }
+}
+
 } // namespace
 } // namespace quav::app::commands

@@ -8,6 +8,7 @@
 #include "app/commands/document_commands.hpp"
 #include "app/commands/draft_commands.hpp"
 #include "app/commands/edit_commands.hpp"
+#include "app/commands/export_commands.hpp"
 #include "app/commands/portfolio_commands.hpp"
 #include "app/commands/recovery_commands.hpp"
 #include "app/commands/settings_commands.hpp"
@@ -38,7 +39,7 @@ constexpr auto in_lookup_order(const std::array<CommandEntry, Sizes>&... groups)
 
 constexpr auto kCommands = in_lookup_order(kAnalysisCommands, kAppCommands, kCodeCommands, kDiagramCommands,
                                            kDialogCommands, kDocumentCommands, kDraftCommands, kEditCommands,
-                                           kPortfolioCommands, kRecoveryCommands, kSettingsCommands,
+                                           kExportCommands, kPortfolioCommands, kRecoveryCommands, kSettingsCommands,
                                            kWebhookCommands);
 
 // find_command's binary search depends on the order; a name listed twice would hide one body.

@@ -49,4 +49,19 @@ std::vector<ColumnPair> column_pairs(std::string_view text, PairTrim trim) {
     return pairs;
 }
 
+void add_to_list_property(base::json::TextMap& properties, std::string_view key, std::string_view value) {
+    auto entry = properties.find(key);
+    if (entry == properties.end()) entry = properties.emplace(std::string(key), std::string()).first;
+    std::string& list = entry->second;
+    std::string_view rest = list;
+    for (;;) {
+        const std::size_t comma = rest.find(',');
+        if (rest.substr(0, comma) == value) return;
+        if (comma == std::string_view::npos) break;
+        rest.remove_prefix(comma + 1);
+    }
+    if (!list.empty()) list += ',';
+    list += value;
+}
+
 } // namespace quav::core::model

@@ -9,6 +9,8 @@
 // The pieces returned are views into the text, which must outlive them.
 #pragma once
 
+#include "base/json/record.hpp"
+
 #include <string_view>
 #include <vector>
 
@@ -31,6 +33,12 @@ enum class PairTrim : unsigned char {
 };
 
 [[nodiscard]] std::vector<ColumnPair> column_pairs(std::string_view text, PairTrim trim);
+
+// Appends `value` to the comma list under `key` (created empty when absent) unless one of its
+// pieces already equals it. Nothing is trimmed and no blank is added: the builders that keep
+// lineage and key-pair lists write them exactly, and a list someone wrote with blanks is
+// compared piece by piece as it stands.
+void add_to_list_property(base::json::TextMap& properties, std::string_view key, std::string_view value);
 
 // Calls `visit(pair)` for each pair in text order without building a list; `visit` returns
 // false to stop early. For the walks that read the same lists over and over.

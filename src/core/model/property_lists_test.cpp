@@ -56,5 +56,24 @@ TEST(CommaList, TrimsAndDropsEmptyPieces) {
     for (const auto& c : cases) EXPECT_EQ(comma_list(c.text), c.pieces) << c.text;
 }
 
+TEST(AddToListProperty, AppendsOnlyWhatTheListDoesNotHoldAsWritten) {
+    const struct {
+        const char* start; // null: the key is absent
+        std::string_view value;
+        std::string_view result;
+    } cases[] = {
+        {nullptr, "a", "a"},   {"", "a", "a"},          {"a", "b", "a,b"},     {"a,b", "b", "a,b"},
+        {"a,b", "a", "a,b"},   {"a, b", "b", "a, b,b"}, {"a,B", "b", "a,B,b"}, {"a,,c", "", "a,,c"},
+        {"x>y", "x>y", "x>y"}, {"x>y", "x", "x>y,x"},
+    };
+    for (const auto& c : cases) {
+        base::json::TextMap properties{{"other", "kept"}};
+        if (c.start) properties.emplace("list", c.start);
+        add_to_list_property(properties, "list", c.value);
+        EXPECT_EQ(properties.at("list"), c.result) << (c.start ? c.start : "<absent>") << " + " << c.value;
+        EXPECT_EQ(properties.at("other"), "kept");
+    }
+}
+
 } // namespace
 } // namespace quav::core::model

@@ -1,0 +1,33 @@
+// Baselines for bench/run exports, on what the export benchmark wrote to <folder>:
+// markdown-table turning the report's inventory rows into a table, and Chromium opening the
+// published site from a file and listing its data catalog. Prints one JSON object.
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { createRequire } from 'node:module';
+import { markdownTable } from 'markdown-table';
+
+const folder = process.argv[2];
+const require = createRequire(import.meta.url);
+const rows = JSON.parse(readFileSync(join(folder, 'rows.json'), 'utf8'));
+const header = ['Name', 'Kind', 'Technology', 'Part of', 'Description'];
+const table = () => markdownTable([header, ...rows]);
+for (let i = 0; i < 3; i++) table();
+const rounds = 10;
+let start = performance.now();
+for (let i = 0; i < rounds; i++) table();
+const markdownTableMs = (performance.now() - start) / rounds;
+
+const { chromium } = require('playwright-core');
+const browser = await chromium.launch({
+  executablePath: process.env.CHROMIUM_PROGRAM || '/usr/bin/chromium',
+  args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [],
+});
+const page = await browser.newPage();
+start = performance.now();
+await page.goto(`${pathToFileURL(join(folder, 'site.html')).href}#tab=catalog`);
+await page.waitForFunction(() => document.querySelectorAll('#asset-list button').length > 0);
+const listMs = performance.now() - start;
+const listed = await page.evaluate(() => document.querySelectorAll('#asset-list button').length);
+await browser.close();
+console.log(JSON.stringify({ markdownTableMs, rows: rows.length, siteListMs: listMs, listed }));

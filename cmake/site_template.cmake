@@ -1,0 +1,32 @@
+# cmake -DTEMPLATE=<site_template.html> -DSCRIPT=<site_page.js> -DOUTPUT=<file.html> -P site_template.cmake
+# Puts the page script into the published site's template and writes its SHA-256 into the
+# page's content-security policy, so the site runs that script and no other.
+file(READ ${TEMPLATE} page)
+file(READ ${SCRIPT} script)
+string(SHA256 digest "${script}")
+# The policy names the digest in Base64; CMake only gives it in hexadecimal.
+set(alphabet "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")
+set(base64 "")
+foreach(offset RANGE 0 59 6)
+  string(SUBSTRING "${digest}" ${offset} 6 chunk)
+  math(EXPR bits "0x${chunk}")
+  foreach(shift 18 12 6 0)
+    math(EXPR index "(${bits} >> ${shift}) & 63")
+    string(SUBSTRING "${alphabet}" ${index} 1 letter)
+    string(APPEND base64 "${letter}")
+  endforeach()
+endforeach()
+# 32 bytes: ten whole groups of three, then two bytes with one "=" of padding.
+string(SUBSTRING "${digest}" 60 4 chunk)
+math(EXPR bits "0x${chunk} << 2")
+foreach(shift 12 6 0)
+  math(EXPR index "(${bits} >> ${shift}) & 63")
+  string(SUBSTRING "${alphabet}" ${index} 1 letter)
+  string(APPEND base64 "${letter}")
+endforeach()
+string(APPEND base64 "=")
+string(REPLACE "@SCRIPT_HASH@" "sha256-${base64}" page "${page}")
+string(REPLACE "@PAGE_SCRIPT@" "${script}" page "${page}")
+file(WRITE ${OUTPUT}.tmp "${page}")
+file(COPY_FILE ${OUTPUT}.tmp ${OUTPUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUTPUT}.tmp)

@@ -1,0 +1,22 @@
+// Masking of secret values in text that leaves the program: exports, the published site, and
+// (through the same list, handed to the pages at build time) the pictures the pages draw. The
+// model keeps the real values; only what is written out or shown to others is masked.
+//
+// The patterns live in one list, secret_patterns.json beside this file, so the back end and the
+// pages can never disagree about what counts as a secret.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quav::core::exports {
+
+// The text with every secret value it recognises replaced by "***", the keyword and separator
+// kept as written; a text without secrets comes back unchanged. Never fails. A JSON text stays
+// JSON: no rule cuts a backslash escape in half.
+[[nodiscard]] std::string mask_secrets(std::string_view text);
+
+// The list itself, as the JSON text compiled into the program.
+[[nodiscard]] std::string_view secret_patterns_text();
+
+} // namespace quav::core::exports

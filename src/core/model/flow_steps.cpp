@@ -1,0 +1,23 @@
+#include "core/model/flow_steps.hpp"
+
+#include "base/json/writer.hpp"
+
+namespace quav::core::model {
+
+void set_flow_steps(View& view, std::span<const FlowStep> steps) {
+    std::string text = "[";
+    for (const FlowStep& step : steps) {
+        if (text.size() > 1) text += ',';
+        text += R"({"from":)";
+        base::json::append_string(text, step.from);
+        text += R"(,"label":)";
+        base::json::append_string(text, step.label);
+        text += step.reply ? R"(,"reply":true,"to":)" : R"(,"reply":false,"to":)";
+        base::json::append_string(text, step.to);
+        text += '}';
+    }
+    text += ']';
+    view.properties.insert_or_assign("flow.steps", std::move(text));
+}
+
+} // namespace quav::core::model

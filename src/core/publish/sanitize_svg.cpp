@@ -1,0 +1,165 @@
+#include "core/publish/sanitize_svg.hpp"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <sstream>
+#include <string>
+
+namespace quav::core::publish {
+namespace {
+
+// Drawing and structure only: nothing that runs, loads, animates or embeds another document.
+constexpr std::array<std::string_view, 36> kElements = {
+    "svg",          "g",           "defs",          "title",        "desc",         "rect",
+    "circle",       "ellipse",     "line",          "polyline",     "polygon",      "path",
+    "text",         "tspan",       "textPath",      "marker",       "linearGradient", "radialGradient",
+    "stop",         "clipPath",    "mask",          "pattern",      "symbol",       "use",
+    "image",        "filter",      "feGaussianBlur", "feOffset",    "feFlood",      "feComposite",
+    "feMerge",      "feMergeNode", "feBlend",       "feColorMatrix", "feDropShadow", "switch",
+};
+
+// Wrappers whose content is kept without them: a link would leave the page.
+constexpr std::array<std::string_view, 1> kUnwrapped = {"a"};
+
+constexpr std::array<std::string_view, 112> kAttributes = {
+    "id", "class", "x", "y", "x1", "y1", "x2", "y2", "cx", "cy", "r", "rx", "ry", "width", "height", "d",
+    "points", "transform", "viewBox", "preserveAspectRatio", "fill", "fill-opacity", "fill-rule", "stroke",
+    "stroke-width", "stroke-dasharray", "stroke-dashoffset", "stroke-linecap", "stroke-linejoin",
+    "stroke-opacity", "stroke-miterlimit", "opacity", "font-family", "font-size", "font-weight", "font-style",
+    "font-variant", "letter-spacing", "word-spacing", "text-anchor", "dominant-baseline", "alignment-baseline",
+    "baseline-shift", "text-decoration", "dx", "dy", "rotate", "textLength", "lengthAdjust", "clip-path",
+    "clip-rule", "mask", "marker-start", "marker-mid", "marker-end", "markerWidth", "markerHeight",
+    "markerUnits", "refX", "refY", "orient", "offset", "stop-color", "stop-opacity", "gradientUnits",
+    "gradientTransform", "spreadMethod", "fx", "fy", "fr", "patternUnits", "patternContentUnits",
+    "patternTransform", "clipPathUnits", "maskUnits", "maskContentUnits", "filter", "filterUnits",
+    "primitiveUnits", "in", "in2", "result", "stdDeviation", "flood-color", "flood-opacity", "mode",
+    "operator", "k1", "k2", "k3", "k4", "values", "type", "color", "display", "visibility", "overflow",
+    "style", "href", "xlink:href", "xmlns", "xmlns:xlink", "version", "role", "aria-label", "aria-hidden",
+    "vector-effect", "pointer-events", "shape-rendering", "text-rendering", "xml:space", "startOffset",
+};
+
+template <std::size_t N>
+bool listed(const std::array<std::string_view, N>& list, std::string_view name) {
+    return std::ranges::find(list, name) != list.end();
+}
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    for (auto& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// Every "url(" must point inside the picture: "url(#id)", optionally quoted. A value that
+// names anything else (a remote font, an image, a script) is refused whole.
+bool urls_are_local(std::string_view value) {
+    const std::string text = lower(value);
+    for (std::size_t at = text.find("url("); at != std::string::npos; at = text.find("url(", at + 4)) {
+        std::size_t next = at + 4;
+        while (next < text.size() && (text[next] == ' ' || text[next] == '"' || text[next] == '\'')) ++next;
+        if (next >= text.size() || text[next] != '#') return false;
+    }
+    return true;
+}
+
+bool safe_value(std::string_view value) {
+    const std::string text = lower(value);
+    // A backslash can hide any of the words below from this check in CSS escapes.
+    for (const std::string_view word : {"javascript:", "expression(", "@import", "behavior", "\\", "vbscript:"})
+        if (text.find(word) != std::string::npos) return false;
+    return urls_are_local(value);
+}
+
+// Links may point inside the picture or hold an embedded raster image, written exactly as the
+// pages write them; nothing else loads, and no variant spelling is left to a browser to read.
+bool safe_link(std::string_view value) {
+    if (value.starts_with("#")) return true;
+    for (const std::string_view type : {"data:image/png;", "data:image/jpeg;", "data:image/gif;", "data:image/webp;"})
+        if (value.starts_with(type)) return true;
+    return false;
+}
+
+void clean_attributes(pugi::xml_node node) {
+    for (pugi::xml_attribute attribute = node.first_attribute(); attribute;) {
+        pugi::xml_attribute next = attribute.next_attribute();
+        const std::string_view name = attribute.name();
+        const std::string_view value = attribute.value();
+        bool keep = listed(kAttributes, name);
+        if (keep && (name == "href" || name == "xlink:href")) keep = safe_link(value);
+        else if (keep) keep = safe_value(value);
+        if (!keep) node.remove_attribute(attribute);
+        attribute = next;
+    }
+}
+
+// Pictures the pages draw nest a few levels; a hostile file nesting thousands would exhaust the
+// stack of this walk, so what lies deeper is dropped.
+constexpr int kMaxDepth = 200;
+
+void clean_children(pugi::xml_node parent, int depth) {
+    for (pugi::xml_node child = parent.first_child(); child;) {
+        pugi::xml_node next = child.next_sibling();
+        switch (child.type()) {
+        case pugi::node_pcdata: break;
+        case pugi::node_cdata: {
+            // In an HTML page a CDATA section is read differently from XML; plain text is not.
+            // An empty one leaves nothing: an empty text node would be written as an end tag
+            // that reads back as no node, and the picture would not clean to itself.
+            const std::string text = child.value();
+            if (!text.empty()) parent.insert_child_before(pugi::node_pcdata, child).set_value(text.c_str());
+            parent.remove_child(child);
+            break;
+        }
+        case pugi::node_element: {
+            const std::string_view name = child.name();
+            if (listed(kUnwrapped, name)) {
+                // Keep what the link wrapped, in its place, and clean it like the rest.
+                pugi::xml_node first_moved;
+                while (pugi::xml_node inner = child.first_child()) {
+                    pugi::xml_node moved = parent.insert_move_before(inner, child);
+                    if (!first_moved) first_moved = moved;
+                }
+                parent.remove_child(child);
+                if (first_moved) next = first_moved;
+                break;
+            }
+            if (!listed(kElements, name) || depth >= kMaxDepth) {
+                parent.remove_child(child);
+                break;
+            }
+            clean_attributes(child);
+            clean_children(child, depth + 1);
+            break;
+        }
+        default: parent.remove_child(child); // comments, processing instructions, doctype
+        }
+        child = next;
+    }
+}
+
+} // namespace
+
+std::string sanitize_svg(std::string_view svg) {
+    pugi::xml_document document;
+    // No doctype (so no entity declarations), no processing instructions or comments kept.
+    const unsigned options = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_wconv_attribute | pugi::parse_eol;
+    const auto result = document.load_buffer(svg.data(), svg.size(), options, pugi::encoding_utf8);
+    if (!result) return {};
+    pugi::xml_node root = document.document_element();
+    if (std::string_view(root.name()) != "svg") return {};
+    for (pugi::xml_node node = document.first_child(); node;) {
+        pugi::xml_node next = node.next_sibling();
+        if (node != root) document.remove_child(node);
+        node = next;
+    }
+    clean_attributes(root);
+    clean_children(root, 1);
+    std::ostringstream out;
+    document.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return out.str();
+}
+
+} // namespace quav::core::publish

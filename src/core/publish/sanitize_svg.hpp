@@ -1,0 +1,18 @@
+// Cleaning a view picture before it goes into a page that other people open. The picture is
+// parsed as XML and rebuilt from an allow-list: known drawing elements and presentation
+// attributes only; links only to "#fragment" or an embedded raster "data:image/..."; styles
+// without remote loads. Blacklists of patterns always leave something through (`<svg/onload>`,
+// an entity-encoded "javascript:", `<set>`, `<style>@import`, a remote image); an allow-list
+// does not.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quav::core::publish {
+
+// The cleaned picture as XML text without a declaration; the empty text when the input is not
+// one well-formed XML document with an <svg> root.
+[[nodiscard]] std::string sanitize_svg(std::string_view svg);
+
+} // namespace quav::core::publish

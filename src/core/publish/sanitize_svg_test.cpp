@@ -1,0 +1,76 @@
+#include "core/publish/sanitize_svg.hpp"
+
+#include <gtest/gtest.h>
+
+namespace quav::core::publish {
+namespace {
+
+constexpr std::string_view kOpen = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\">";
+
+std::string picture(std::string_view inside) { return std::string(kOpen) + std::string(inside) + "</svg>"; }
+
+TEST(SanitizeSvg, KeepsADrawingWhole) {
+    const std::string drawing = picture(
+        "<defs><marker id=\"m\" refX=\"1\"><path d=\"M0 0L1 1\"/></marker></defs>"
+        "<g transform=\"translate(1 2)\"><rect x=\"1\" y=\"2\" width=\"3\" height=\"4\" fill=\"url(#m)\" "
+        "style=\"stroke:#333;stroke-width:2\"/><text x=\"1\" font-family=\"DM Sans\">A &amp; B &lt;C&gt;</text>"
+        "<image href=\"data:image/png;base64,iVBORw0KGgo=\" width=\"1\" height=\"1\"/><use href=\"#m\"/></g>");
+    EXPECT_EQ(sanitize_svg(drawing), drawing);
+}
+
+TEST(SanitizeSvg, RemovesWhateverCouldRunOrLoad) {
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"script element", picture("<script>alert(1)</script><rect/>"), picture("<rect/>")},
+        {"upper-case script", picture("<SCRIPT>alert(1)</SCRIPT><rect/>"), picture("<rect/>")},
+        {"event handler on the root", "<svg xmlns=\"http://www.w3.org/2000/svg\" onload=\"alert(1)\"><rect/></svg>",
+         "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect/></svg>"},
+        {"event handler on a shape", picture("<rect onclick=\"x()\" width=\"1\"/>"), picture("<rect width=\"1\"/>")},
+        {"foreign object", picture("<foreignObject><iframe src=\"x\"/></foreignObject><g/>"), picture("<g/>")},
+        {"encoded script link",
+         picture("<a href=\"&#106;avascript:alert(1)\"><text>go</text></a>"), picture("<text>go</text>")},
+        {"script link on use", picture("<use href=\" javascript:alert(1)\"/>"), picture("<use/>")},
+        {"animation setting a link", picture("<set attributeName=\"href\" to=\"javascript:alert(1)\"/><rect/>"),
+         picture("<rect/>")},
+        {"animate", picture("<animate attributeName=\"x\" values=\"1;2\"/><rect/>"), picture("<rect/>")},
+        {"style element with import", picture("<style>@import url(https://x.test/a.css);</style><rect/>"), picture("<rect/>")},
+        {"style attribute loading a font", picture("<text style=\"font-family:x;src:url(https://x.test/f)\">t</text>"),
+         picture("<text>t</text>")},
+        {"escaped style", picture("<rect style=\"b\\65havior:url(x)\"/>"), picture("<rect/>")},
+        {"remote image", picture("<image href=\"https://x.test/a.png\"/>"), picture("<image/>")},
+        {"data link in another spelling", picture("<image href=\"daTa:image/png;base64,AAAA\"/>"), picture("<image/>")},
+        {"svg inside a data link", picture("<image href=\"data:image/svg+xml;base64,PHN2Zz4=\"/>"), picture("<image/>")},
+        {"remote fill", picture("<rect fill=\"url(https://x.test/#g)\"/>"), picture("<rect/>")},
+        {"comment and processing instruction", picture("<!-- </template> --><?x y?><rect/>"), picture("<rect/>")},
+        {"character data becomes text", picture("<text><![CDATA[</template><img src=x>]]></text>"),
+         picture("<text>&lt;/template&gt;&lt;img src=x&gt;</text>")},
+        {"empty character data", picture("<text><![CDATA[]]></text>"), picture("<text/>")},
+        {"iframe, object and embed", picture("<iframe/><object/><embed/><rect/>"), picture("<rect/>")},
+        {"unknown attribute", picture("<rect formaction=\"x\" data-x=\"1\"/>"), picture("<rect/>")},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        EXPECT_EQ(sanitize_svg(entry.input), entry.expected);
+    }
+}
+
+TEST(SanitizeSvg, RefusesWhatIsNotOneSvgDocument) {
+    for (const std::string_view input : {"", "<svg", "<html><script>x</script></html>", "<svg><g></svg>"}) {
+        EXPECT_EQ(sanitize_svg(input), "") << input;
+    }
+    // Entities a document declares are never expanded.
+    EXPECT_EQ(sanitize_svg("<!DOCTYPE svg [<!ENTITY x \"<script>\">]><svg><text>&x;</text></svg>"),
+              "<svg><text>&amp;x;</text></svg>");
+    std::string deep(kOpen);
+    for (int i = 0; i < 5000; ++i) deep += "<g>";
+    for (int i = 0; i < 5000; ++i) deep += "</g>";
+    deep += "</svg>";
+    EXPECT_FALSE(sanitize_svg(deep).empty());
+}
+
+} // namespace
+} // namespace quav::core::publish
