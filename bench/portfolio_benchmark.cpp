@@ -66,11 +66,12 @@ model::Model overlaid() {
         if (steps.below(2) == 0) app.properties["owner"] = fmt::format("Team {}", steps.below(30));
         m.elements.push_back(model::share(std::move(app)));
         for (std::size_t link = 0, links = 1 + steps.below(3); link < links; ++link)
-            add_line(RelKind::realizes, fmt::format("pf-app-{}", at), fmt::format("pf-cap-{}", steps.below(kCapabilities)));
+            add_line(RelKind::realizes, fmt::format("pf-app-{}", at),
+                     fmt::format("pf-cap-{}", steps.below(kCapabilities)));
     }
     for (std::size_t at = 0; at < 40; ++at) {
-        model::Element decision = model::new_element(fmt::format("pf-adr-{}", at), ElementKind::decision,
-                                                     fmt::format("Decision {}", at));
+        model::Element decision =
+            model::new_element(fmt::format("pf-adr-{}", at), ElementKind::decision, fmt::format("Decision {}", at));
         decision.properties["adr.date"] = fmt::format("{}-{:02}", 2019 + at % 7, 1 + at % 12);
         m.elements.push_back(model::share(std::move(decision)));
     }

@@ -32,7 +32,8 @@ core::model::Model portfolio_model() {
 TEST(PortfolioCommands, AnswerTheOpenModelsViewsWithKeysInOrder) {
     App app(portfolio_model());
     const auto summary = call_ok(app.dispatcher, "portfolio", "{}");
-    EXPECT_EQ(keys_of(summary), (std::vector<std::string>{"currency", "apps", "capabilities", "total_cost", "by_time"}));
+    EXPECT_EQ(keys_of(summary),
+              (std::vector<std::string>{"currency", "apps", "capabilities", "total_cost", "by_time"}));
     EXPECT_EQ(summary["capabilities"][0]["apps"][0], "app");
 
     const auto found = call_ok(app.dispatcher, "alerts", R"({"today":"2024-06-01"})");

@@ -117,7 +117,8 @@ CommandResult post_webhook(CommandCall& call) {
     const auto request = TRY(call.request<WebhookRequest>());
     const std::string address = TRY(webhook_address(request.url));
     const std::string body = webhook_body(request.text);
-    const auto status = platform::post_json({.url = address, .body = body, .extra_ca_file = call.app.webhook_extra_ca()});
+    const auto status =
+        platform::post_json({.url = address, .body = body, .extra_ca_file = call.app.webhook_extra_ca()});
     if (!status) return std::unexpected("could not reach the service: " + status.error());
     if (*status >= 200 && *status <= 299) return std::string(kNullReply);
     return std::unexpected("the webhook answered " + status_line(*status));

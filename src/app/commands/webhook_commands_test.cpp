@@ -51,8 +51,8 @@ TEST(WebhookBody, SendsTheFirst3500CharactersWhole) {
 
 TEST(WebhookStatusLine, NamesTheStandardPhrase) {
     const std::pair<long, std::string_view> cases[] = {
-        {400, "400 Bad Request"}, {404, "404 Not Found"}, {302, "302 Found"}, {599, "599 <unknown status code>"},
-        {503, "503 Service Unavailable"},
+        {400, "400 Bad Request"},           {404, "404 Not Found"},           {302, "302 Found"},
+        {599, "599 <unknown status code>"}, {503, "503 Service Unavailable"},
     };
     for (const auto& [status, line] : cases) EXPECT_EQ(status_line(status), line);
 }
@@ -63,13 +63,14 @@ protected:
     void SetUp() override {
         folder_ = std::filesystem::temp_directory_path() / fmt::format("quav-webhook-{}", ::getpid());
         std::filesystem::create_directories(folder_);
-        const std::string make_certificate = fmt::format(
-            "openssl req -x509 -newkey rsa:2048 -nodes -keyout '{0}/key.pem' -out '{0}/cert.pem' -days 1 "
-            "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 >/dev/null 2>&1",
-            folder_.string());
+        const std::string make_certificate =
+            fmt::format("openssl req -x509 -newkey rsa:2048 -nodes -keyout '{0}/key.pem' -out '{0}/cert.pem' -days 1 "
+                        "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 >/dev/null 2>&1",
+                        folder_.string());
         ASSERT_EQ(std::system(make_certificate.c_str()), 0);
-        const std::string start = fmt::format("node '{}/tests/fixtures/webhook/receiver.mjs' '{}/cert.pem' '{}/key.pem' '{}/log'",
-                                              QUAV_SOURCE_DIR, folder_.string(), folder_.string(), folder_.string());
+        const std::string start =
+            fmt::format("node '{}/tests/fixtures/webhook/receiver.mjs' '{}/cert.pem' '{}/key.pem' '{}/log'",
+                        QUAV_SOURCE_DIR, folder_.string(), folder_.string(), folder_.string());
         receiver_ = ::popen(start.c_str(), "r");
         ASSERT_NE(receiver_, nullptr);
         char line[32] = {};
@@ -86,7 +87,9 @@ protected:
         std::filesystem::remove_all(folder_);
     }
 
-    [[nodiscard]] std::string url(std::string_view path) const { return fmt::format("https://127.0.0.1:{}{}", port_, path); }
+    [[nodiscard]] std::string url(std::string_view path) const {
+        return fmt::format("https://127.0.0.1:{}{}", port_, path);
+    }
     [[nodiscard]] std::string certificate() const { return (folder_ / "cert.pem").string(); }
 
     [[nodiscard]] std::vector<std::string> received() const {
@@ -105,8 +108,7 @@ TEST_F(WebhookReceiver, PostsTheTextAndReportsTheAnswer) {
     App app;
     app.app.set_webhook_extra_ca(certificate());
     const auto post = [&](std::string path, std::string text) {
-        return call(app.dispatcher, "post_webhook",
-                    fmt::format(R"({{"url":" {} ","text":"{}"}})", url(path), text));
+        return call(app.dispatcher, "post_webhook", fmt::format(R"({{"url":" {} ","text":"{}"}})", url(path), text));
     };
     const auto accepted = post("/204", "Crit: the last run failed.");
     EXPECT_TRUE(accepted.ok) << accepted.body;
@@ -128,27 +130,32 @@ TEST_F(WebhookReceiver, PostsTheTextAndReportsTheAnswer) {
     }
     const auto lines = received();
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0], R"({"path":"/204","type":"application/json","body":"{\"text\":\"Crit: the last run failed.\"}"})");
+    EXPECT_EQ(lines[0],
+              R"({"path":"/204","type":"application/json","body":"{\"text\":\"Crit: the last run failed.\"}"})");
 
     // Refused addresses never reach the receiver.
-    const auto plain = call(app.dispatcher, "post_webhook",
-                            fmt::format(R"({{"url":"http://127.0.0.1:{}/204","text":"x"}})", port_));
+    const auto plain =
+        call(app.dispatcher, "post_webhook", fmt::format(R"({{"url":"http://127.0.0.1:{}/204","text":"x"}})", port_));
     EXPECT_EQ(plain.body, "the webhook address must start with https://");
-    const auto too_long = call(app.dispatcher, "post_webhook",
-                               fmt::format(R"({{"url":"{}","text":"x"}})", url("/" + std::string(2001, 'a')).substr(0, 2001)));
+    const auto too_long =
+        call(app.dispatcher, "post_webhook",
+             fmt::format(R"({{"url":"{}","text":"x"}})", url("/" + std::string(2001, 'a')).substr(0, 2001)));
     EXPECT_EQ(too_long.body, "the webhook address must start with https://");
     EXPECT_EQ(received().size(), 4u);
 }
 
 TEST_F(WebhookReceiver, AnUntrustedCertificateOrAStallIsUnreachableWithoutTheAddress) {
     App app;
-    const auto untrusted = call(app.dispatcher, "post_webhook", fmt::format(R"({{"url":"{}","text":"x"}})", url("/204")));
+    const auto untrusted =
+        call(app.dispatcher, "post_webhook", fmt::format(R"({{"url":"{}","text":"x"}})", url("/204")));
     EXPECT_FALSE(untrusted.ok);
     EXPECT_TRUE(untrusted.body.starts_with("could not reach the service: ")) << untrusted.body;
     EXPECT_EQ(untrusted.body.find("127.0.0.1"), std::string::npos) << untrusted.body;
 
-    const auto stalled = platform::post_json(
-        {.url = url("/stall"), .body = "{}", .timeout = std::chrono::milliseconds(500), .extra_ca_file = certificate()});
+    const auto stalled = platform::post_json({.url = url("/stall"),
+                                              .body = "{}",
+                                              .timeout = std::chrono::milliseconds(500),
+                                              .extra_ca_file = certificate()});
     ASSERT_FALSE(stalled.has_value());
     EXPECT_EQ(stalled.error().find("127.0.0.1"), std::string::npos) << stalled.error();
 }

@@ -243,8 +243,9 @@ GovernanceReport governance_findings(const model::Model& model) {
             report.risks.push_back(GovernanceFinding{
                 .severity = dependents >= 10 ? "high" : "medium",
                 .category = "Reliability",
-                .message = fmt::format("{} is depended on by {} elements with no redundancy recorded (single point of failure?)",
-                                       element.name, dependents),
+                .message = fmt::format(
+                    "{} is depended on by {} elements with no redundancy recorded (single point of failure?)",
+                    element.name, dependents),
                 .element = element.id,
             });
         const std::uint64_t dependencies = count_of(counts.dependencies, element.id);
@@ -252,29 +253,38 @@ GovernanceReport governance_findings(const model::Model& model) {
             report.risks.push_back(GovernanceFinding{
                 .severity = "medium",
                 .category = "Architecture",
-                .message = fmt::format("{} depends on {} elements; consider decomposing it", element.name, dependencies),
+                .message =
+                    fmt::format("{} depends on {} elements; consider decomposing it", element.name, dependencies),
                 .element = element.id,
             });
     }
     if (application_elements >= 4 && !has_identity_provider)
-        report.risks.push_back({"high", "Security", "No identity provider is modelled: how do users and services authenticate?", {}});
+        report.risks.push_back(
+            {"high", "Security", "No identity provider is modelled: how do users and services authenticate?", {}});
     if (application_elements >= 4 && has_data_store && !has_key_vault)
-        report.risks.push_back({"medium", "Security", "Data stores but no key vault: where do connection secrets live?", {}});
+        report.risks.push_back(
+            {"medium", "Security", "Data stores but no key vault: where do connection secrets live?", {}});
     if (unguarded_personal != 0)
-        report.risks.push_back({"high", "Data governance",
-                                fmt::format("{} data asset(s) have personal-looking fields but no policy or control attached",
-                                            unguarded_personal),
-                                {}});
+        report.risks.push_back(
+            {"high",
+             "Data governance",
+             fmt::format("{} data asset(s) have personal-looking fields but no policy or control attached",
+                         unguarded_personal),
+             {}});
     if (report.stale != 0)
-        report.risks.push_back({"low", "Freshness",
-                                fmt::format("{} element(s) were not found in the last sync (tagged stale)", report.stale), {}});
+        report.risks.push_back(
+            {"low",
+             "Freshness",
+             fmt::format("{} element(s) were not found in the last sync (tagged stale)", report.stale),
+             {}});
     if (report.ownership.total > 5) {
         const std::uint64_t percent = report.ownership.covered * 100 / report.ownership.total;
         if (percent < 50)
             report.risks.push_back(
                 {"medium", "Ownership", fmt::format("Only {}% of systems and data have an owner", percent), {}});
     }
-    std::ranges::stable_sort(report.risks, {}, [](const GovernanceFinding& risk) { return severity_rank(risk.severity); });
+    std::ranges::stable_sort(report.risks, {},
+                             [](const GovernanceFinding& risk) { return severity_rank(risk.severity); });
 
     std::uint64_t errors = 0;
     std::uint64_t warnings = 0;
@@ -289,7 +299,8 @@ GovernanceReport governance_findings(const model::Model& model) {
     if (warnings != 0) report.issues["warnings"] = warnings;
 
     const std::uint64_t average =
-        (coverage_percent(report.ownership) + coverage_percent(report.documented) + coverage_percent(report.policy)) / 3;
+        (coverage_percent(report.ownership) + coverage_percent(report.documented) + coverage_percent(report.policy)) /
+        3;
     std::int64_t penalty = 0;
     for (const GovernanceFinding& risk : report.risks)
         penalty += risk.severity == "high" ? 12 : risk.severity == "medium" ? 6 : 2;

@@ -24,8 +24,8 @@ std::vector<std::string> risks_of(const model::Model& model) {
 }
 
 // `hub` of `kind` with `count` relationships of `relation` between it and fresh tables.
-model::Model hub_with(ElementKind kind, RelKind relation, int count, bool hub_is_source,
-                      Properties properties = {}, std::vector<std::string> tags = {}) {
+model::Model hub_with(ElementKind kind, RelKind relation, int count, bool hub_is_source, Properties properties = {},
+                      std::vector<std::string> tags = {}) {
     ModelBuilder builder;
     builder.element("hub", kind, "Hub", properties, std::nullopt, std::move(tags));
     for (int at = 0; at < count; ++at) {
@@ -43,18 +43,27 @@ TEST(GovernanceFindings, FlagsSinglePointsOfFailureAndTangledElements) {
         model::Model model;
         std::vector<std::string> risks;
     };
-    const std::string spof5 = "medium Reliability: Hub is depended on by 5 elements with no redundancy recorded (single point of failure?) @hub";
-    const std::string spof10 = "high Reliability: Hub is depended on by 10 elements with no redundancy recorded (single point of failure?) @hub";
+    const std::string spof5 = "medium Reliability: Hub is depended on by 5 elements with no redundancy recorded "
+                              "(single point of failure?) @hub";
+    const std::string spof10 = "high Reliability: Hub is depended on by 10 elements with no redundancy recorded "
+                               "(single point of failure?) @hub";
     const Case cases[] = {
         {"five uses", hub_with(ElementKind::service, RelKind::uses, 5, false, {{"owner", "o"}}), {spof5}},
         {"four uses", hub_with(ElementKind::service, RelKind::uses, 4, false, {{"owner", "o"}}), {}},
         {"ten uses", hub_with(ElementKind::service, RelKind::uses, 10, false, {{"owner", "o"}}), {spof10}},
-        {"five writes into others", hub_with(ElementKind::pipeline, RelKind::writes, 5, true, {{"owner", "o"}}), {spof5}},
+        {"five writes into others",
+         hub_with(ElementKind::pipeline, RelKind::writes, 5, true, {{"owner", "o"}}),
+         {spof5}},
         {"tag ha", hub_with(ElementKind::service, RelKind::uses, 10, false, {{"owner", "o"}}, {"ha"}), {}},
-        {"redundancy", hub_with(ElementKind::service, RelKind::uses, 10, false, {{"owner", "o"}, {"redundancy", ""}}), {}},
+        {"redundancy",
+         hub_with(ElementKind::service, RelKind::uses, 10, false, {{"owner", "o"}, {"redundancy", ""}}),
+         {}},
         {"person", hub_with(ElementKind::person, RelKind::uses, 10, false), {}},
-        {"owned_by is no dependency", hub_with(ElementKind::service, RelKind::owned_by, 10, false, {{"owner", "o"}}), {}},
-        {"eight depends_on", hub_with(ElementKind::person, RelKind::depends_on, 8, true),
+        {"owned_by is no dependency",
+         hub_with(ElementKind::service, RelKind::owned_by, 10, false, {{"owner", "o"}}),
+         {}},
+        {"eight depends_on",
+         hub_with(ElementKind::person, RelKind::depends_on, 8, true),
          {"medium Architecture: Hub depends on 8 elements; consider decomposing it @hub"}},
         {"seven depends_on", hub_with(ElementKind::person, RelKind::depends_on, 7, true), {}},
     };
@@ -70,7 +79,8 @@ TEST(GovernanceFindings, ModelWideSecurityDataFreshnessAndOwnershipRisks) {
     };
     EXPECT_EQ(risks_of(apps(3).model), std::vector<std::string>{});
     EXPECT_EQ(risks_of(apps(4).model),
-              std::vector<std::string>{"high Security: No identity provider is modelled: how do users and services authenticate?"});
+              std::vector<std::string>{
+                  "high Security: No identity provider is modelled: how do users and services authenticate?"});
     EXPECT_EQ(risks_of(apps(4).element("db", ElementKind::database, "Db", {{"owner", "o"}}).model),
               (std::vector<std::string>{
                   "high Security: No identity provider is modelled: how do users and services authenticate?",
@@ -158,10 +168,11 @@ TEST(GovernanceFindings, EmptyModelScoresFullCoverageAndWritesEveryKey) {
     model::Model empty;
     const GovernanceReport report = governance_findings(empty);
     EXPECT_EQ(report.score, 100u);
-    EXPECT_EQ(to_json_governance_overview(report),
-              R"({"elements":0,"relationships":0,"views":0,"by_domain":{},"ownership":{"covered":0,"total":0},)"
-              R"("policy":{"covered":0,"total":0},"documented":{"covered":0,"total":0},"technologies":[],"decisions":[],)"
-              R"("stale":0,"external":0,"issues":{},"risks":[],"score":100})");
+    EXPECT_EQ(
+        to_json_governance_overview(report),
+        R"({"elements":0,"relationships":0,"views":0,"by_domain":{},"ownership":{"covered":0,"total":0},)"
+        R"("policy":{"covered":0,"total":0},"documented":{"covered":0,"total":0},"technologies":[],"decisions":[],)"
+        R"("stale":0,"external":0,"issues":{},"risks":[],"score":100})");
     GovernanceReport with_risks;
     with_risks.risks = {{"low", "Freshness", "m", std::nullopt}, {"high", "Reliability", "n", "e1"}};
     with_risks.issues = {{"errors", 2}, {"warnings", 1}};

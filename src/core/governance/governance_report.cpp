@@ -19,8 +19,8 @@ std::string governance_report_markdown(const model::Model& model) {
     };
     line(fmt::format("# Governance report: {}", model.name));
     line("");
-    line(fmt::format("**Health score: {}/100** \u00b7 {} elements \u00b7 {} relationships \u00b7 {} views", report.score,
-                     report.elements, report.relationships, report.views));
+    line(fmt::format("**Health score: {}/100** \u00b7 {} elements \u00b7 {} relationships \u00b7 {} views",
+                     report.score, report.elements, report.relationships, report.views));
     line("");
     line("| Coverage | |");
     line("|---|---:|");

@@ -56,26 +56,27 @@ TEST(GovernanceReportMarkdown, WritesTheReportByteForByte) {
 TEST(GovernanceReportMarkdown, EmptyListsLeaveTheirBlankLines) {
     model::Model model;
     model.name = "Empty";
-    EXPECT_EQ(governance_report_markdown(model), "# Governance report: Empty\n"
-                                                 "\n"
-                                                 "**Health score: 100/100** \u00b7 0 elements \u00b7 0 relationships \u00b7 0 views\n"
-                                                 "\n"
-                                                 "| Coverage | |\n"
-                                                 "|---|---:|\n"
-                                                 "| Owned | 100% (0/0) |\n"
-                                                 "| Data under a policy | 100% (0/0) |\n"
-                                                 "| Documented | 100% (0/0) |\n"
-                                                 "\n"
-                                                 "## Risks\n"
-                                                 "\n"
-                                                 "None found.\n"
-                                                 "\n"
-                                                 "\n"
-                                                 "## Decisions\n"
-                                                 "\n"
-                                                 "\n"
-                                                 "## Technologies\n"
-                                                 "\n");
+    EXPECT_EQ(governance_report_markdown(model),
+              "# Governance report: Empty\n"
+              "\n"
+              "**Health score: 100/100** \u00b7 0 elements \u00b7 0 relationships \u00b7 0 views\n"
+              "\n"
+              "| Coverage | |\n"
+              "|---|---:|\n"
+              "| Owned | 100% (0/0) |\n"
+              "| Data under a policy | 100% (0/0) |\n"
+              "| Documented | 100% (0/0) |\n"
+              "\n"
+              "## Risks\n"
+              "\n"
+              "None found.\n"
+              "\n"
+              "\n"
+              "## Decisions\n"
+              "\n"
+              "\n"
+              "## Technologies\n"
+              "\n");
 }
 
 } // namespace

@@ -111,7 +111,8 @@ std::uint64_t ml_code_relationships(model::Model& model) {
     std::vector<CodeModulePath> modules;
     for (const auto& element : model.elements) {
         if (element->kind != ElementKind::code_module) continue;
-        if (auto path = element_code_path(*element)) modules.push_back({std::move(path->first), std::move(path->second)});
+        if (auto path = element_code_path(*element))
+            modules.push_back({std::move(path->first), std::move(path->second)});
     }
     for (const auto& element : model.elements) {
         const std::string* workspace_path = property(*element, "databricks.path");

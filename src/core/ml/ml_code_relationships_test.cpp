@@ -33,10 +33,12 @@ TEST(MlCodeRelationships, LinksFunctionsToTheModelsTheyNameWithoutDoubt) {
     builder.element("churn", ElementKind::ml_model, "Churn model", {{"uc.full_name", "Prod.ML.Churn"}})
         .element("ax", ElementKind::ml_model, "a.x")
         .element("bx", ElementKind::ml_model, "b.x")
-        .element("f-train", ElementKind::code_function, "train", {{"ml.models", "Prod.ML.Churn, , churn"}, {"ml.role", "train"}})
+        .element("f-train", ElementKind::code_function, "train",
+                 {{"ml.models", "Prod.ML.Churn, , churn"}, {"ml.role", "train"}})
         .element("f-x", ElementKind::code_function, "x", {{"ml.models", "x,a.x"}, {"ml.role", "Score"}})
         .element("f-eval", ElementKind::code_function, "eval", {{"ml.models", "churn"}, {"ml.role", "evaluate"}})
-        .element("f-feat", ElementKind::code_function, "feat", {{"ml.models", "unknown,churn"}, {"ml.role", "features"}})
+        .element("f-feat", ElementKind::code_function, "feat",
+                 {{"ml.models", "unknown,churn"}, {"ml.role", "features"}})
         .element("f-score", ElementKind::code_function, "score", {{"ml.models", "churn"}, {"ml.role", "score"}})
         .element("not-code", ElementKind::application, "app", {{"ml.models", "churn"}})
         .link(RelKind::writes, "f-score", "churn");
@@ -58,9 +60,11 @@ TEST(MlCodeRelationships, LinksTrainingCodeToTheOneModuleItsPathEndsWith) {
     const auto model_with = [](std::string databricks_path, std::vector<std::string> module_paths, bool with_model) {
         ModelBuilder builder;
         if (with_model) builder.element("m", ElementKind::ml_model, "m");
-        builder.element("job", ElementKind::pipeline, "job", {{"git.url", "https://git/x"}, {"databricks.path", databricks_path}});
+        builder.element("job", ElementKind::pipeline, "job",
+                        {{"git.url", "https://git/x"}, {"databricks.path", databricks_path}});
         for (std::size_t at = 0; at < module_paths.size(); ++at)
-            builder.element(fmt::format("mod{}", at), ElementKind::code_module, "mod", {{"code.path", module_paths[at]}});
+            builder.element(fmt::format("mod{}", at), ElementKind::code_module, "mod",
+                            {{"code.path", module_paths[at]}});
         return builder.model;
     };
     struct Case {

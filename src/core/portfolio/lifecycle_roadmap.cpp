@@ -59,9 +59,8 @@ void write_milestones(base::json::Writer& writer, const std::vector<Milestone>& 
 } // namespace
 
 Roadmap lifecycle_roadmap(const model::Model& model) {
-    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
+    const auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     return lifecycle_roadmap(model, now);
 }
 
@@ -91,8 +90,8 @@ Roadmap lifecycle_roadmap(const model::Model& model, std::int64_t now) {
         if (retire) widen_to(min, max, *retire);
         row.lane = element_owner(owners, element);
         if (row.lane.empty())
-            row.lane = std::string(
-                vocabulary::domain_descriptor(vocabulary::kind_descriptor(element.kind).domain).label);
+            row.lane =
+                std::string(vocabulary::domain_descriptor(vocabulary::kind_descriptor(element.kind).domain).label);
         roadmap.rows.push_back(std::move(row));
     }
     for (const auto& element : model.elements) {
@@ -115,7 +114,8 @@ Roadmap lifecycle_roadmap(const model::Model& model, std::int64_t now) {
             std::size_t at;
         };
         std::vector<Keyed> keys;
-        for (std::size_t at = 0; at < roadmap.rows.size(); ++at) keys.push_back({base::to_lower(roadmap.rows[at].lane), at});
+        for (std::size_t at = 0; at < roadmap.rows.size(); ++at)
+            keys.push_back({base::to_lower(roadmap.rows[at].lane), at});
         const auto first_start = [&](const Keyed& key) -> const std::string* {
             const auto& phases = roadmap.rows[key.at].phases;
             return phases.empty() ? nullptr : &phases.front().start;

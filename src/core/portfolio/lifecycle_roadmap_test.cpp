@@ -30,18 +30,24 @@ TEST(LifecycleRoadmap, BuildsPhasesFromTheFourDates) {
     const Case cases[] = {
         {{{"lifecycle.live", "2024-01-01"}}, "live 2024-01-01..2027-12-31;", {}},
         {{{"lifecycle.plan", "2024-03"}, {"lifecycle.live", "2024-03-01"}},
-         "building 2024-03-01..2024-03-01;live 2024-03-01..2027-12-31;", {}},
+         "building 2024-03-01..2024-03-01;live 2024-03-01..2027-12-31;",
+         {}},
         {{{"lifecycle.live", "2024-06-01"}, {"lifecycle.sunset", "2024-01-01"}, {"lifecycle.retire", "2025"}},
-         "phasing out 2024-01-01..2025-12-31;", {{"2025-12-31", "Retired"}}},
-        {{{"lifecycle.live", "2023"}, {"lifecycle.retire", "2026-Q2"}}, "live 2023-01-01..2026-06-30;",
+         "phasing out 2024-01-01..2025-12-31;",
+         {{"2025-12-31", "Retired"}}},
+        {{{"lifecycle.live", "2023"}, {"lifecycle.retire", "2026-Q2"}},
+         "live 2023-01-01..2026-06-30;",
          {{"2026-06-30", "Retired"}}},
-        {{{"lifecycle.plan", "2022"}, {"lifecycle.live", "2023"}, {"lifecycle.sunset", "2025"}, {"lifecycle.retire", "2026"}},
+        {{{"lifecycle.plan", "2022"},
+          {"lifecycle.live", "2023"},
+          {"lifecycle.sunset", "2025"},
+          {"lifecycle.retire", "2026"}},
          "building 2022-01-01..2023-01-01;live 2023-01-01..2025-01-01;phasing out 2025-01-01..2026-12-31;",
          {{"2026-12-31", "Retired"}}},
     };
     for (const Case& c : cases) {
-        const auto roadmap =
-            lifecycle_roadmap(ModelBuilder{}.element("x", ElementKind::application, "X", c.properties).model, kMidJune2026);
+        const auto roadmap = lifecycle_roadmap(
+            ModelBuilder{}.element("x", ElementKind::application, "X", c.properties).model, kMidJune2026);
         ASSERT_EQ(roadmap.rows.size(), 1u);
         EXPECT_EQ(phases_of(roadmap.rows[0]), c.phases);
         EXPECT_EQ(roadmap.rows[0].milestones, c.milestones);
@@ -50,7 +56,8 @@ TEST(LifecycleRoadmap, BuildsPhasesFromTheFourDates) {
 }
 
 TEST(LifecycleRoadmap, RangeIsEmptyWithoutPhasesOrMilestones) {
-    const auto nothing = lifecycle_roadmap(ModelBuilder{}.element("x", ElementKind::application, "X").model, kMidJune2026);
+    const auto nothing =
+        lifecycle_roadmap(ModelBuilder{}.element("x", ElementKind::application, "X").model, kMidJune2026);
     EXPECT_EQ(to_json_roadmap(nothing), R"({"start":"","end":"","rows":[],"milestones":[]})");
     // A plan date alone makes a row but nothing to draw, so the range stays empty: the page
     // must say so rather than scale a timeline over no dates.
@@ -103,9 +110,9 @@ TEST(LifecycleRoadmap, GroupsLanesWithoutCaseAndOrdersMilestones) {
     std::vector<std::string> rows;
     for (const auto& row : roadmap.rows) rows.push_back(row.lane + ":" + row.id);
     EXPECT_EQ(rows, (std::vector<std::string>{"Data:c", "sales:d", "sales:a", "Sales:b"}));
-    EXPECT_EQ(roadmap.milestones, (std::vector<Milestone>{{"2021-07-01", "Adopt cloud"},
-                                                          {"2025-02-01", "Use queues"},
-                                                          {"2025-03-31", "Draft: Cutover"}}));
+    EXPECT_EQ(roadmap.milestones,
+              (std::vector<Milestone>{
+                  {"2021-07-01", "Adopt cloud"}, {"2025-02-01", "Use queues"}, {"2025-03-31", "Draft: Cutover"}}));
     EXPECT_EQ(roadmap.start, "2021-07-01");
 }
 

@@ -91,8 +91,9 @@ std::vector<PortfolioAlert> portfolio_findings(const model::Model& model, std::s
                     if (!property_is(element, "lifecycle", "retired")) {
                         const std::string state =
                             lifecycle == nullptr || lifecycle->empty() ? std::string("in the model") : *lifecycle;
-                        push_alert(alerts, "critical", "past-retirement", &element,
-                                   fmt::format("{} was due to retire on {} but is still {}.", element.name, *retire, state));
+                        push_alert(
+                            alerts, "critical", "past-retirement", &element,
+                            fmt::format("{} was due to retire on {} but is still {}.", element.name, *retire, state));
                     }
                 } else if (*retire <= horizon) {
                     push_alert(alerts, "warning", "end-of-life", &element,
@@ -129,10 +130,9 @@ std::vector<PortfolioAlert> portfolio_findings(const model::Model& model, std::s
                 }
             }
         }
-        if (const std::string* time = property(element, "apm.time"); time != nullptr && base::to_lower(*time) == "eliminate" &&
-                                                                     !property_is(element, "lifecycle", "retired") &&
-                                                                     !property_is(element, "lifecycle", "sunset") &&
-                                                                     retire_text == nullptr)
+        if (const std::string* time = property(element, "apm.time");
+            time != nullptr && base::to_lower(*time) == "eliminate" && !property_is(element, "lifecycle", "retired") &&
+            !property_is(element, "lifecycle", "sunset") && retire_text == nullptr)
             push_alert(alerts, "info", "eliminate-without-date", &element,
                        fmt::format("{} is marked to eliminate but has no retirement date.", element.name));
     }

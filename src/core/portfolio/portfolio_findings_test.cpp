@@ -30,26 +30,35 @@ TEST(PortfolioFindings, RetirementAgainstTodayAndTheNinetyDayHorizon) {
         std::vector<std::string> found;
     };
     const Case cases[] = {
-        {{{"lifecycle.retire", "2024-05-31"}}, "2024-06-01",
+        {{{"lifecycle.retire", "2024-05-31"}},
+         "2024-06-01",
          {"past-retirement: X was due to retire on 2024-05-31 but is still in the model."}},
-        {{{"lifecycle.retire", "2024-06-01"}}, "2024-06-01",
+        {{{"lifecycle.retire", "2024-06-01"}},
+         "2024-06-01",
          {"end-of-life: X retires on 2024-06-01: check what still depends on it."}},
-        {{{"lifecycle.retire", "2024-08-30"}}, "2024-06-01",
+        {{{"lifecycle.retire", "2024-08-30"}},
+         "2024-06-01",
          {"end-of-life: X retires on 2024-08-30: check what still depends on it."}},
         {{{"lifecycle.retire", "2024-08-31"}}, "2024-06-01", {}},
-        {{{"lifecycle.retire", "2024"}}, "2024-11-15",
+        {{{"lifecycle.retire", "2024"}},
+         "2024-11-15",
          {"end-of-life: X retires on 2024-12-31: check what still depends on it."}},
-        {{{"lifecycle.retire", "2024"}}, "2025-01-02",
+        {{{"lifecycle.retire", "2024"}},
+         "2025-01-02",
          {"past-retirement: X was due to retire on 2024-12-31 but is still in the model."}},
-        {{{"lifecycle.retire", "2024"}, {"lifecycle", "live"}}, "2025-01-02",
+        {{{"lifecycle.retire", "2024"}, {"lifecycle", "live"}},
+         "2025-01-02",
          {"past-retirement: X was due to retire on 2024-12-31 but is still live."}},
-        {{{"lifecycle.retire", "2024"}, {"lifecycle", ""}}, "2025-01-02",
+        {{{"lifecycle.retire", "2024"}, {"lifecycle", ""}},
+         "2025-01-02",
          {"past-retirement: X was due to retire on 2024-12-31 but is still in the model."}},
         {{{"lifecycle.retire", "2020"}, {"lifecycle", "retired"}}, "2024-06-01", {}},
-        {{{"lifecycle.retire", "2020"}, {"lifecycle", "Retired"}}, "2024-06-01",
+        {{{"lifecycle.retire", "2020"}, {"lifecycle", "Retired"}},
+         "2024-06-01",
          {"past-retirement: X was due to retire on 2020-12-31 but is still Retired."}},
         // A retired element retiring soon still warns: the rule looks at the date only.
-        {{{"lifecycle.retire", "2024-07-01"}, {"lifecycle", "retired"}}, "2024-06-01",
+        {{{"lifecycle.retire", "2024-07-01"}, {"lifecycle", "retired"}},
+         "2024-06-01",
          {"end-of-life: X retires on 2024-07-01: check what still depends on it."}},
         {{{"lifecycle.retire", "soon"}, {"apm.time", "eliminate"}}, "2024-06-01", {}},
     };
@@ -64,23 +73,29 @@ TEST(PortfolioFindings, RunsCriticalityCostAndEliminationChecks) {
         std::vector<std::string> found;
     };
     const Case cases[] = {
-        {ElementKind::pipeline, {{"health.status", "failed"}, {"health.last_run", "2024-05-30 02:00"}},
+        {ElementKind::pipeline,
+         {{"health.status", "failed"}, {"health.last_run", "2024-05-30 02:00"}},
          {"failed-run: X: the last run failed (2024-05-30 02:00)."}},
         {ElementKind::pipeline, {{"health.status", "failed"}}, {"failed-run: X: the last run failed."}},
         {ElementKind::pipeline, {{"health.status", "Failed"}}, {}},
-        {ElementKind::service, {{"apm.criticality", "Mission Critical"}}, {"critical-without-owner: X is Mission Critical but has no owner."}},
+        {ElementKind::service,
+         {{"apm.criticality", "Mission Critical"}},
+         {"critical-without-owner: X is Mission Critical but has no owner."}},
         {ElementKind::service, {{"apm.criticality", "HIGH"}}, {"critical-without-owner: X is HIGH but has no owner."}},
         {ElementKind::service, {{"apm.criticality", "mission-critical"}, {"owner", "Ops"}}, {}},
         {ElementKind::database, {{"apm.criticality", "Mission Critical"}}, {}},
         {ElementKind::service, {{"apm.criticality", "medium"}}, {}},
-        {ElementKind::table, {{"usage.reads", "0"}, {"cost.annual", "12k"}},
+        {ElementKind::table,
+         {{"usage.reads", "0"}, {"cost.annual", "12k"}},
          {"unused-with-cost: X costs 12k a year but nothing read it in the last ? days."}},
-        {ElementKind::table, {{"usage.reads", "0"}, {"cost.annual", "12k"}, {"usage.window_days", "30"}},
+        {ElementKind::table,
+         {{"usage.reads", "0"}, {"cost.annual", "12k"}, {"usage.window_days", "30"}},
          {"unused-with-cost: X costs 12k a year but nothing read it in the last 30 days."}},
         {ElementKind::table, {{"usage.reads", "0"}, {"cost.annual", "0"}}, {}},
         {ElementKind::table, {{"usage.reads", "0"}, {"cost.annual", "lots"}}, {}},
         {ElementKind::table, {{"usage.reads", "00"}, {"cost.annual", "12k"}}, {}},
-        {ElementKind::application, {{"apm.time", "Eliminate"}},
+        {ElementKind::application,
+         {{"apm.time", "Eliminate"}},
          {"eliminate-without-date: X is marked to eliminate but has no retirement date."}},
         {ElementKind::application, {{"apm.time", "eliminate"}, {"lifecycle", "sunset"}}, {}},
         {ElementKind::application, {{"apm.time", "eliminate"}, {"lifecycle.retire", ""}}, {}},
@@ -118,9 +133,10 @@ TEST(PortfolioFindings, UsageOwnersAndDraftsThenOrdersByLevel) {
     EXPECT_EQ(found.back().element, std::nullopt);
     EXPECT_TRUE(std::ranges::none_of(portfolio_findings(builder.model, "2024-03-31"),
                                      [](const auto& alert) { return alert.rule == "draft-overdue"; }));
-    EXPECT_EQ(to_json_alert_list({found.front(), found.back()}),
-              R"([{"key":"failed-run:crit","level":"critical","rule":"failed-run","element":"crit","text":"Crit: the last run failed."},)"
-              R"({"key":"draft-overdue:","level":"info","rule":"draft-overdue","element":null,"text":"The draft “Q1 plan” was due on 2024-03-31."}])");
+    EXPECT_EQ(
+        to_json_alert_list({found.front(), found.back()}),
+        R"([{"key":"failed-run:crit","level":"critical","rule":"failed-run","element":"crit","text":"Crit: the last run failed."},)"
+        R"({"key":"draft-overdue:","level":"info","rule":"draft-overdue","element":null,"text":"The draft “Q1 plan” was due on 2024-03-31."}])");
 }
 
 TEST(FindingsHorizon, CountsNinetyDaysAndCarriesOverOddParts) {

@@ -13,8 +13,8 @@ TEST(IsValidDay, KnowsMonthLengthsAndLeapYears) {
         bool valid;
     };
     const Case cases[] = {
-        {29, 2000, 2, true}, {29, 2024, 2, true},  {29, 1900, 2, false}, {29, 2023, 2, false},
-        {28, 2023, 2, true}, {31, 2024, 4, false}, {30, 2024, 4, true},  {0, 2024, 1, false},
+        {29, 2000, 2, true},  {29, 2024, 2, true},  {29, 1900, 2, false},  {29, 2023, 2, false},
+        {28, 2023, 2, true},  {31, 2024, 4, false}, {30, 2024, 4, true},   {0, 2024, 1, false},
         {31, 2024, 12, true}, {32, 2024, 1, false}, {31, 2024, 11, false}, {29, -4, 2, true},
     };
     for (const Case& c : cases)

@@ -128,7 +128,8 @@ PortfolioSummary portfolio_summary(const model::Model& model) {
         app.cost = element_cost(*element);
         if (const auto total = totals.find(element->id); total != totals.end()) app.cost_total = total->second;
         if (const auto links = realised.find(element->id); links != realised.end())
-            for (std::string_view capability : links->second) app.capabilities.push_back(capability_by_id.at(capability)->name);
+            for (std::string_view capability : links->second)
+                app.capabilities.push_back(capability_by_id.at(capability)->name);
         app.external = std::ranges::find(element->tags, "external") != element->tags.end();
         summary.apps.push_back(std::move(app));
     }
@@ -219,7 +220,8 @@ PortfolioSummary portfolio_summary(const model::Model& model) {
 }
 
 std::string to_json_portfolio_report(const PortfolioSummary& summary) {
-    base::json::Writer writer(base::json::Layout::compact, 256 + 400 * summary.apps.size() + 300 * summary.capabilities.size());
+    base::json::Writer writer(base::json::Layout::compact,
+                              256 + 400 * summary.apps.size() + 300 * summary.capabilities.size());
     writer.begin_object();
     writer.member("currency", summary.currency);
     writer.key("apps");

@@ -31,10 +31,10 @@ TEST(PortfolioSummary, SuggestsTimeFromBothFitsAndCountsEachApplicationOnce) {
         std::string counted_under;
     };
     const Case cases[] = {
-        {"3", "2.5", "", "migrate", "migrate"},  {"2.9", "3", "", "tolerate", "tolerate"},
-        {"3", "3", "", "invest", "invest"},      {"1", "1", "", "eliminate", "eliminate"},
-        {"4", "", "", "", "unrated"},            {"4", "4", "Invest", "invest", "invest"},
-        {"", "", "Keep", "", "keep"},            {"1", "1", "TOLERATE", "eliminate", "tolerate"},
+        {"3", "2.5", "", "migrate", "migrate"}, {"2.9", "3", "", "tolerate", "tolerate"},
+        {"3", "3", "", "invest", "invest"},     {"1", "1", "", "eliminate", "eliminate"},
+        {"4", "", "", "", "unrated"},           {"4", "4", "Invest", "invest", "invest"},
+        {"", "", "Keep", "", "keep"},           {"1", "1", "TOLERATE", "eliminate", "tolerate"},
     };
     for (const Case& c : cases) {
         ModelBuilder builder;
@@ -70,14 +70,14 @@ TEST(PortfolioSummary, RollsCostsUpTheParentsAndAddsEachOwnCostOnce) {
 }
 
 TEST(PortfolioSummary, HeatsCapabilitiesFromGapFitAndRisk) {
-    const auto model = ModelBuilder{}
-                           .element("cap", ElementKind::capability, "Sell",
-                                    {{"cap.maturity", "2"}, {"cap.target_maturity", "4"}, {"cap.importance", "5"}})
-                           .element("app", ElementKind::application, "Till",
-                                    {{"apm.technical_fit", "1"}, {"apm.time", "eliminate"}})
-                           .element("bare", ElementKind::capability, "Bare")
-                           .link(RelKind::realizes, "app", "cap")
-                           .model;
+    const auto model =
+        ModelBuilder{}
+            .element("cap", ElementKind::capability, "Sell",
+                     {{"cap.maturity", "2"}, {"cap.target_maturity", "4"}, {"cap.importance", "5"}})
+            .element("app", ElementKind::application, "Till", {{"apm.technical_fit", "1"}, {"apm.time", "eliminate"}})
+            .element("bare", ElementKind::capability, "Bare")
+            .link(RelKind::realizes, "app", "cap")
+            .model;
     const auto summary = portfolio_summary(model);
     const CapabilityHeat& sell = capability_named(summary, "cap");
     EXPECT_EQ(sell.gap, 2);
@@ -97,14 +97,20 @@ TEST(PortfolioSummary, HeatsCapabilitiesFromGapFitAndRisk) {
         // Technology (5 - 3) × 0.25 and no risk among one application.
         {{}, {{"apm.technical_fit", "3"}}, 0.25},
         // Gap 1 (0.25), technology 0 and no risk: mean 0.0833, times 0.6 + 0.1 × 1 = 0.7.
-        {{{"cap.maturity", "3"}, {"cap.target_maturity", "4"}, {"cap.importance", "1"}}, {{"apm.technical_fit", "5"}}, 0.06},
+        {{{"cap.maturity", "3"}, {"cap.target_maturity", "4"}, {"cap.importance", "1"}},
+         {{"apm.technical_fit", "5"}},
+         0.06},
         // A maturity above its target has gap 0; the suggested eliminate counts as a risk.
-        {{{"cap.maturity", "5"}, {"cap.target_maturity", "4"}}, {{"apm.technical_fit", "2.5"}, {"apm.business_fit", "1"}}, 0.54},
+        {{{"cap.maturity", "5"}, {"cap.target_maturity", "4"}},
+         {{"apm.technical_fit", "2.5"}, {"apm.business_fit", "1"}},
+         0.54},
     };
     for (const Case& c : cases) {
         ModelBuilder builder;
-        builder.element("cap", ElementKind::capability, "Cap", c.capability).element("app", ElementKind::service, "App", c.app);
-        const auto heat = capability_named(portfolio_summary(builder.link(RelKind::realizes, "app", "cap").model), "cap");
+        builder.element("cap", ElementKind::capability, "Cap", c.capability)
+            .element("app", ElementKind::service, "App", c.app);
+        const auto heat =
+            capability_named(portfolio_summary(builder.link(RelKind::realizes, "app", "cap").model), "cap");
         EXPECT_DOUBLE_EQ(heat.heat, c.heat);
     }
 }
@@ -147,17 +153,18 @@ TEST(PortfolioSummary, WritesEveryKeyInOrderAndNonFiniteNumbersAsNull) {
         .element("c", ElementKind::capability, "Cap")
         .link(RelKind::realizes, "a", "c");
     const auto summary = portfolio_summary(builder.model);
-    EXPECT_EQ(to_json_portfolio_report(summary),
-              R"({"currency":"EUR","apps":[)"
-              R"({"id":"a","name":"Alpha","kind":"model_endpoint","owner":"","lifecycle":"","live":"","sunset":"","retire":"",)"
-              R"("time":"","time_suggested":"","business_fit":4.0,"technical_fit":null,"criticality":"","cost":1e+308,)"
-              R"("cost_total":1e+308,"capabilities":["Cap"],"external":false},)"
-              R"({"id":"b","name":"beta","kind":"data_product","owner":"","lifecycle":"","live":"","sunset":"","retire":"",)"
-              R"("time":"","time_suggested":"","business_fit":null,"technical_fit":null,"criticality":"","cost":1e+308,)"
-              R"("cost_total":1e+308,"capabilities":[],"external":true}],)"
-              R"("capabilities":[{"id":"c","name":"Cap","parent":null,"level":0,"maturity":null,"target":null,)"
-              R"("importance":null,"gap":null,"apps":["a"],"avg_technical_fit":null,"avg_business_fit":4.0,"at_risk":0,)"
-              R"("cost":1e+308,"heat":0.0}],"total_cost":null,"by_time":{"unrated":2}})");
+    EXPECT_EQ(
+        to_json_portfolio_report(summary),
+        R"({"currency":"EUR","apps":[)"
+        R"({"id":"a","name":"Alpha","kind":"model_endpoint","owner":"","lifecycle":"","live":"","sunset":"","retire":"",)"
+        R"("time":"","time_suggested":"","business_fit":4.0,"technical_fit":null,"criticality":"","cost":1e+308,)"
+        R"("cost_total":1e+308,"capabilities":["Cap"],"external":false},)"
+        R"({"id":"b","name":"beta","kind":"data_product","owner":"","lifecycle":"","live":"","sunset":"","retire":"",)"
+        R"("time":"","time_suggested":"","business_fit":null,"technical_fit":null,"criticality":"","cost":1e+308,)"
+        R"("cost_total":1e+308,"capabilities":[],"external":true}],)"
+        R"("capabilities":[{"id":"c","name":"Cap","parent":null,"level":0,"maturity":null,"target":null,)"
+        R"("importance":null,"gap":null,"apps":["a"],"avg_technical_fit":null,"avg_business_fit":4.0,"at_risk":0,)"
+        R"("cost":1e+308,"heat":0.0}],"total_cost":null,"by_time":{"unrated":2}})");
 }
 
 } // namespace

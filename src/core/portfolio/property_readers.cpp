@@ -120,8 +120,14 @@ std::optional<double> parse_amount(std::string_view text) {
     for (std::size_t at = 0; at < lower.size(); ++at) {
         const std::string_view rest = std::string_view(lower).substr(at);
         if (rest.front() == ' ' || rest.front() == '$' || rest.front() == ',') continue;
-        if (rest.starts_with("\u00a3")) { ++at; continue; }
-        if (rest.starts_with("\u20ac")) { at += 2; continue; }
+        if (rest.starts_with("\u00a3")) {
+            ++at;
+            continue;
+        }
+        if (rest.starts_with("\u20ac")) {
+            at += 2;
+            continue;
+        }
         kept.push_back(rest.front());
     }
     double multiplier = 1;

@@ -139,7 +139,8 @@ std::optional<Schedule> describe_observed_schedule(std::span<const std::int64_t>
     const double deviation = spread / count;
     const auto [smallest, largest] = std::ranges::minmax(instants);
     // In floating point: the difference of two far-apart instants does not fit in 64 bits.
-    const double span = std::max((static_cast<double>(largest) - static_cast<double>(smallest)) / kSecondsPerDay, 1.0 / 24);
+    const double span =
+        std::max((static_cast<double>(largest) - static_cast<double>(smallest)) / kSecondsPerDay, 1.0 / 24);
     const double rate = (count - 1) / span;
 
     Schedule schedule;
@@ -153,8 +154,8 @@ std::optional<Schedule> describe_observed_schedule(std::span<const std::int64_t>
         return schedule;
     }
     if (rate >= 1.5) {
-        schedule.text = fmt::format("About {} times a day, seen in {} runs", static_cast<std::int64_t>(std::round(rate)),
-                                    instants.size());
+        schedule.text = fmt::format("About {} times a day, seen in {} runs",
+                                    static_cast<std::int64_t>(std::round(rate)), instants.size());
         return schedule;
     }
     schedule.text = fmt::format("At varying times, seen in {} runs", instants.size());

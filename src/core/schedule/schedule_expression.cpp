@@ -130,8 +130,8 @@ Schedule describe_schedule_expression(std::string_view expression, std::optional
     if (const auto inside = wrapped(lower, "cron(")) {
         const auto fields = split_white_space(*inside);
         if (fields.size() == 6) {
-            const std::string quartz = fmt::format("0 {} {} {} {} {}", fields[0], fields[1], fields[2], fields[3],
-                                                   ascii_upper(fields[4]));
+            const std::string quartz =
+                fmt::format("0 {} {} {} {} {}", fields[0], fields[1], fields[2], fields[3], ascii_upper(fields[4]));
             Schedule schedule = describe_cron_times(quartz, tz);
             schedule.cron = std::string(trimmed);
             return schedule;

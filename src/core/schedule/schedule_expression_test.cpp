@@ -29,7 +29,9 @@ TEST(DescribeScheduleExpression, RecognisesEachForm) {
     };
     const Case cases[] = {
         {"cron(0 12 * * ? *)", "UTC", {"Daily at 12:00", "12:00", {}, "UTC", "cron(0 12 * * ? *)"}},
-        {"cron(15 10 ? * MON-FRI *)", "UTC", {"Mon\u2013Fri at 10:15", "10:15", {}, "UTC", "cron(15 10 ? * MON-FRI *)"}},
+        {"cron(15 10 ? * MON-FRI *)",
+         "UTC",
+         {"Mon\u2013Fri at 10:15", "10:15", {}, "UTC", "cron(15 10 ? * MON-FRI *)"}},
         {"cron(0/15 * * * ? *)", "UTC", {"Every 15 minutes", {}, {}, "UTC", "cron(0/15 * * * ? *)"}},
         {"Rate(5 Minutes)", "UTC", {"Every 5 minutes", {}, {}, {}, "Rate(5 Minutes)"}},
         {"0 9 * * 1-5", "Europe/London", {"Mon\u2013Fri at 09:00", "09:00", {}, "Europe/London", "0 9 * * 1-5"}},
@@ -69,7 +71,8 @@ TEST(DescribeScheduleExpression, RecognisesEachForm) {
         {"daily at 12:15am", std::nullopt, {"Daily at 00:15", "00:15", {}, {}, {}}},
         {"daily at 7:30 pmx", std::nullopt, {"Daily at 07:30", "07:30", {}, {}, {}}},
     };
-    for (const Case& c : cases) expect_schedule(describe_schedule_expression(c.expression, c.tz), c.expected, c.expression);
+    for (const Case& c : cases)
+        expect_schedule(describe_schedule_expression(c.expression, c.tz), c.expected, c.expression);
 }
 
 TEST(FindTimeTokens, TakesRunsWithAColonLongerThanThreeBytes) {

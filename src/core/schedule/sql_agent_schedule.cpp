@@ -53,7 +53,8 @@ Schedule describe_sql_agent_schedule(std::int64_t freq_type, std::int64_t freq_i
     case 128: return text_schedule("When the server is idle");
     default: return text_schedule("On a schedule");
     }
-    if (day_part) schedule.text = subday ? fmt::format("{}, {}", *day_part, *subday) : fmt::format("{} at {}", *day_part, time);
+    if (day_part)
+        schedule.text = subday ? fmt::format("{}, {}", *day_part, *subday) : fmt::format("{} at {}", *day_part, time);
     if (!subday) schedule.at = time;
     return schedule;
 }
