@@ -61,6 +61,20 @@ TEST(PortfolioCommands, AlertsNeedsToday) {
     EXPECT_NE(reply.body.find("today"), std::string::npos) << reply.body;
 }
 
+TEST(SurveyCommands, AnswerTheCatalogueWithTheScopeAndTheStoredCampaigns) {
+    auto model = portfolio_model();
+    model.properties["survey.s1"] = R"({"id":"s1","title":"Owners","questions":["owner"],"elements":["app"]})";
+    App app(std::move(model));
+    const auto setup = call_ok(app.dispatcher, "survey_setup", R"({"questions":["owner"],"onlyGaps":true})");
+    EXPECT_EQ(keys_of(setup), (std::vector<std::string>{"questions", "scope"}));
+    ASSERT_EQ(setup["questions"].size(), 12u);
+    EXPECT_EQ(keys_of(setup["questions"][0]), (std::vector<std::string>{"key", "label", "kind", "choices", "help"}));
+    EXPECT_EQ(setup["scope"].dump(), R"(["app"])");
+    EXPECT_EQ(call_ok(app.dispatcher, "survey_setup", "{}")["scope"].dump(), R"(["app"])");
+    EXPECT_EQ(call_ok(app.dispatcher, "survey_campaigns", "{}").dump(),
+              R"([{"id":"s1","title":"Owners","message":"","due":"","questions":["owner"],"elements":["app"]}])");
+}
+
 TEST(PortfolioCommands, RenderExportWritesTheGovernanceReportMasked) {
     auto model = core::model::read_model_json(R"({
       "format_version": 1, "name": "Shop", "next_id": 10,

@@ -12,6 +12,7 @@
 #include "app/commands/portfolio_commands.hpp"
 #include "app/commands/recovery_commands.hpp"
 #include "app/commands/settings_commands.hpp"
+#include "app/commands/survey_commands.hpp"
 #include "app/commands/webhook_commands.hpp"
 
 #include <algorithm>
@@ -40,7 +41,7 @@ constexpr auto in_lookup_order(const std::array<CommandEntry, Sizes>&... groups)
 constexpr auto kCommands = in_lookup_order(kAnalysisCommands, kAppCommands, kCodeCommands, kDiagramCommands,
                                            kDialogCommands, kDocumentCommands, kDraftCommands, kEditCommands,
                                            kExportCommands, kPortfolioCommands, kRecoveryCommands, kSettingsCommands,
-                                           kWebhookCommands);
+                                           kSurveyCommands, kWebhookCommands);
 
 // find_command's binary search depends on the order; a name listed twice would hide one body.
 static_assert(std::ranges::is_sorted(kCommands, shorter_or_before), "the command table is not in lookup order");
