@@ -45,8 +45,20 @@ public:
         return Clock::time_point(Clock::duration(at));
     }
 
+    // A certificate file the outgoing posts trust beside the system's own. Only tests set it,
+    // for the certificate of their loopback receiver; the program never does.
+    void set_webhook_extra_ca(std::string path) {
+        const std::lock_guard lock(mutex_);
+        webhook_extra_ca_ = std::move(path);
+    }
+    [[nodiscard]] std::string webhook_extra_ca() const {
+        const std::lock_guard lock(mutex_);
+        return webhook_extra_ca_;
+    }
+
 private:
     mutable std::mutex mutex_;
+    std::string webhook_extra_ca_;
     platform::FrontDoor* door_ = nullptr;
     std::optional<int> exit_code_;
     std::atomic<bool> quit_requested_{false};

@@ -6,6 +6,7 @@
 #include "core/exports/markdown_report.hpp"
 #include "core/exports/mask_secrets.hpp"
 #include "core/exports/mermaid_export.hpp"
+#include "core/governance/governance_report.hpp"
 #include "core/publish/dictionary_texts.hpp"
 #include "core/publish/publish_site.hpp"
 
@@ -75,6 +76,8 @@ CommandResult render_export(CommandCall& call) {
     }
     if (format == "dictionary") return text_reply(core::publish::data_dictionary_markdown(model));
     if (format == "dictionary_csv") return text_reply(core::publish::data_dictionary_csv(model));
+    // The view argument means nothing to the governance report; the dashboard sends none.
+    if (format == "governance") return text_reply(core::governance::governance_report_markdown(model));
     return std::unexpected(fmt::format("unknown export format '{}'", format));
 }
 

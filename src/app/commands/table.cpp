@@ -12,10 +12,13 @@
 #include "app/commands/edit_commands.hpp"
 #include "app/commands/export_commands.hpp"
 #include "app/commands/interchange_commands.hpp"
+#include "app/commands/portfolio_commands.hpp"
 #include "app/commands/recovery_commands.hpp"
 #include "app/commands/repo_commands.hpp"
 #include "app/commands/schema_commands.hpp"
 #include "app/commands/settings_commands.hpp"
+#include "app/commands/survey_commands.hpp"
+#include "app/commands/webhook_commands.hpp"
 
 #include <algorithm>
 #include <array>
@@ -41,10 +44,10 @@ constexpr auto in_lookup_order(const std::array<CommandEntry, Sizes>&... groups)
 }
 
 constexpr auto kCommands = in_lookup_order(kAnalysisCommands, kAppCommands, kAssistantCommands, kCodeCommands,
-                                           kDataModelCommands, kDiagramCommands,
-                                           kDialogCommands, kDocumentCommands, kDraftCommands, kEditCommands,
-                                           kExportCommands, kInterchangeCommands, kRecoveryCommands, kRepoCommands,
-                                           kSchemaCommands, kSettingsCommands);
+                                           kDataModelCommands, kDiagramCommands, kDialogCommands, kDocumentCommands,
+                                           kDraftCommands, kEditCommands, kExportCommands, kInterchangeCommands,
+                                           kPortfolioCommands, kRecoveryCommands, kRepoCommands, kSchemaCommands,
+                                           kSettingsCommands, kSurveyCommands, kWebhookCommands);
 
 // find_command's binary search depends on the order; a name listed twice would hide one body.
 static_assert(std::ranges::is_sorted(kCommands, shorter_or_before), "the command table is not in lookup order");

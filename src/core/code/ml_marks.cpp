@@ -54,7 +54,7 @@ std::string with_name(std::string_view pattern) {
 struct Patterns {
     Regex assignment = compiled(
         R"re((?im)^\s*(?:(?:const|let|var|val|final|static)\s+)?(?:[\w<>\[\]]+\s+)?(\w*model\w*)\s*[:=]\s*(?:str\s*=\s*)?["']([A-Za-z_][\w\-]*(?:\.[\w\-]+){0,2})["'])re");
-    Regex named = compiled(with_name(R"re((?i)(?:registered_model_name|model_name|name)\s*=\s*["']{}["'])re"));
+    Regex named = compiled(with_name(R"re((?i)(?<![\w.])(?:registered_model_name|model_name|name)\s*=\s*["']{}["'])re"));
     std::array<Regex, 3> others{
         compiled(with_name(R"re(models:/{}(?:[/@][\w\-]+)?)re")),
         compiled(with_name(R"re(register_model\s*\(\s*[^,]+,\s*["']{}["'])re")),
@@ -93,7 +93,7 @@ bool contains_word(std::string_view text, std::string_view word) {
 
 } // namespace
 
-std::map<std::string, std::string> model_assignments(std::string_view file_text) {
+std::map<std::string, std::string> model_variables(std::string_view file_text) {
     std::map<std::string, std::string> out;
     patterns().assignment.for_each_match(file_text, [&](const RegexMatch& match) {
         if (match.group(1) && match.group(2)) out[std::string(*match.group(1))] = std::string(*match.group(2));
@@ -113,9 +113,8 @@ std::vector<std::string> find_ml_models_in_code(std::string_view code,
         const std::string lowered = base::to_lower(*match.group(0));
         if (lowered.starts_with("name")) {
             if (!registry_checked) {
-                const std::string whole = base::to_lower(code);
-                mentions_registry =
-                    whole.find("mlflow") != std::string::npos || whole.find("register") != std::string::npos;
+                mentions_registry = code.find("mlflow") != std::string_view::npos ||
+                                    code.find("register") != std::string_view::npos;
                 registry_checked = true;
             }
             if (!mentions_registry) return;
@@ -130,6 +129,9 @@ std::vector<std::string> find_ml_models_in_code(std::string_view code,
     for (const auto& [variable, model] : assignments) {
         if (contains_word(code, variable)) names.insert(model);
     }
+    // A variable or keyword that names the generic word "model" names no model of the registry.
+    names.erase("");
+    names.erase("model");
     return {names.begin(), names.end()};
 }
 

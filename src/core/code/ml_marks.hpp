@@ -12,7 +12,7 @@
 namespace quav::core::code {
 
 // Variable name (containing "model") to the quoted model name assigned to it, over a whole file.
-[[nodiscard]] std::map<std::string, std::string> model_assignments(std::string_view file_text);
+[[nodiscard]] std::map<std::string, std::string> model_variables(std::string_view file_text);
 
 // Model names the code mentions, ascending by bytes, without repeats.
 [[nodiscard]] std::vector<std::string> find_ml_models_in_code(std::string_view code,

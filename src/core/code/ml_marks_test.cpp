@@ -66,14 +66,14 @@ TEST(HasMlMarker, LetsEveryRoleMarkerThrough) {
     EXPECT_FALSE(has_ml_marker("return total + 1"));
 }
 
-TEST(ModelAssignments, MapsModelVariablesToQuotedNames) {
-    const auto found = model_assignments("MODEL_NAME = \"churn.prod.classifier\"\n"
+TEST(ModelVariables, MapsModelVariablesToQuotedNames) {
+    const auto found = model_variables("MODEL_NAME = \"churn.prod.classifier\"\n"
                                          "const baseModel: str = 'ranker'\n"
                                          "other = 'x'\n");
     EXPECT_EQ(found,
               (std::map<std::string, std::string>{{"MODEL_NAME", "churn.prod.classifier"}, {"baseModel", "ranker"}}));
     // A 512 KB one-line file completes.
-    EXPECT_TRUE(model_assignments("model=" + std::string(512 * 1024 - 6, 'a')).empty());
+    EXPECT_TRUE(model_variables("model=" + std::string(512 * 1024 - 6, 'a')).empty());
 }
 
 TEST(FindMlModelsInCode, CollectsNamesFromEveryPatternSortedWithoutRepeats) {
@@ -91,6 +91,14 @@ TEST(FindMlModelsInCode, CollectsNamesFromEveryPatternSortedWithoutRepeats) {
         {"use(MODEL_NAME)", {"churn"}},
         {"use(MODEL_NAME_2)", {}},
         {"use(model) and model_name = 'z'", {"x.y", "z"}},
+        // A name= that ends a longer keyword or an attribute is not the registry's name.
+        {"mlflow.start_run(run_name='nightly')", {}},
+        {"mlflow.set_tag(obj.name='x')", {}},
+        {"mlflow.log(display_name = 'y', name = 'q')", {"q"}},
+        // The registry test is case-sensitive, and the generic word "model" is no model's name
+        // (here "x.y" comes from the variable `model` of the file).
+        {"MLflow.log(name = 'orders')", {}},
+        {"mlflow.log(name = 'model')\nmodel_name = 'Model'", {"Model", "x.y"}},
     };
     for (const auto& c : cases) EXPECT_EQ(find_ml_models_in_code(c.code, assignments), c.expected) << c.code;
 }

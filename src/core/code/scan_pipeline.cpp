@@ -62,7 +62,7 @@ void mark_ml_functions(merge::ImportResult& import, std::span<const SourceFile> 
         const std::string code = cut_lines(text->second, *first, *last);
         if (!has_ml_marker(base::to_lower(code))) continue;
         auto cached = assignments.find(text->first);
-        if (cached == assignments.end()) cached = assignments.emplace(text->first, model_assignments(text->second)).first;
+        if (cached == assignments.end()) cached = assignments.emplace(text->first, model_variables(text->second)).first;
         const auto models = find_ml_models_in_code(code, cached->second);
         if (const auto role = ml_code_role(code)) element.properties["ml.role"] = std::string(*role);
         if (!models.empty()) {

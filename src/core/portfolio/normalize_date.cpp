@@ -1,6 +1,7 @@
 #include "core/portfolio/normalize_date.hpp"
 
 #include "base/unicode_text.hpp"
+#include "core/portfolio/portfolio_records.hpp"
 
 #include <fmt/format.h>
 
@@ -78,7 +79,8 @@ std::optional<std::string> normalize_date(std::string_view text, PeriodDay day) 
     if (parts.size() == 2) return written(*year, *month, last ? month_length(*year, *month) : 1);
     // Whatever follows the day's two characters (a time, say) is not looked at.
     const auto read_day = read_unsigned(leading_chars(parts[2], 2));
-    if (!read_day || *read_day < 1 || *read_day > month_length(*year, *month)) return std::nullopt;
+    if (!is_valid_day(read_day.has_value(), read_day.value_or(0), static_cast<std::int32_t>(*year), *month))
+        return std::nullopt;
     return written(*year, *month, *read_day);
 }
 

@@ -95,6 +95,8 @@ std::optional<std::vector<Token>> tokenize(std::string_view lowered) {
 
 } // namespace
 
+std::optional<Weekday> weekday_word(std::string_view lowered_word) { return day_word(lowered_word); }
+
 std::string_view weekday_name(Weekday day) {
     return kShortNames.at(day);
 }

@@ -18,6 +18,10 @@ using Weekday = std::uint32_t;
 // A weekday word by its first two letters in any case: "Monday", "MON", "mo" -> 1.
 [[nodiscard]] std::optional<Weekday> parse_weekday(std::string_view text);
 
+// A whole lower-case word that names a day: at least two letters of the full name ("mo",
+// "mon", "monday"), its plural, or "tues", "weds", "thur", "thurs". "monthly" names none.
+[[nodiscard]] std::optional<Weekday> weekday_word(std::string_view lowered_word);
+
 // A Quartz day-of-week item: 1-7 (1 = Sunday) or a name by its first three letters.
 [[nodiscard]] std::optional<Weekday> parse_quartz_weekday(std::string_view text);
 

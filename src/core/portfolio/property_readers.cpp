@@ -1,0 +1,148 @@
+#include "core/portfolio/property_readers.hpp"
+
+#include "base/unicode_text.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <unordered_set>
+
+namespace quav::core::portfolio {
+
+namespace {
+
+using vocabulary::RelKind;
+
+// The value of `key`, or none when the element has no such key (an empty value is a value).
+const std::string* property(const model::Element& element, std::string_view key) {
+    const auto found = element.properties.find(key);
+    return found == element.properties.end() ? nullptr : &found->second;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The unsigned part of a decimal: digits with an optional fraction (at least one digit on one
+// side of the point) and an optional exponent with its own optional sign.
+bool is_plain_decimal(std::string_view text) {
+    std::size_t at = 0;
+    std::size_t digits = 0;
+    while (at < text.size() && is_digit(text[at])) ++at, ++digits;
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        while (at < text.size() && is_digit(text[at])) ++at, ++digits;
+    }
+    if (digits == 0) return false;
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+        const std::size_t exponent_start = at;
+        while (at < text.size() && is_digit(text[at])) ++at;
+        if (at == exponent_start) return false;
+    }
+    return at == text.size();
+}
+
+} // namespace
+
+std::optional<double> read_decimal(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    const std::string lower = base::ascii_lower(text);
+    if (lower == "inf" || lower == "infinity") return negative ? -HUGE_VAL : HUGE_VAL;
+    if (lower == "nan") return std::nan("");
+    if (!is_plain_decimal(text)) return std::nullopt;
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    // An exponent too large or too small for a double still names a number: infinity or zero.
+    if (error == std::errc::result_out_of_range) {
+        const bool big = lower.find('e') == std::string::npos || lower[lower.find('e') + 1] != '-';
+        value = big ? HUGE_VAL : 0.0;
+    } else if (error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return negative ? -value : value;
+}
+
+OwnerIndex::OwnerIndex(const model::Model& model) {
+    elements_.reserve(model.elements.size());
+    for (const auto& element : model.elements) elements_.try_emplace(element->id, element.get());
+    for (const auto& relationship : model.relationships)
+        if (relationship->kind == RelKind::owned_by) owned_by_.try_emplace(relationship->source, &relationship->target);
+}
+
+const model::Element* OwnerIndex::element(std::string_view id) const {
+    const auto found = elements_.find(id);
+    return found == elements_.end() ? nullptr : found->second;
+}
+
+const std::string* OwnerIndex::owned_by_target(std::string_view id) const {
+    const auto found = owned_by_.find(id);
+    return found == owned_by_.end() ? nullptr : found->second;
+}
+
+std::string element_owner(const model::Model& model, const model::Element& element) {
+    return element_owner(OwnerIndex(model), element);
+}
+
+std::string element_owner(const OwnerIndex& index, const model::Element& element) {
+    std::unordered_set<const model::Element*> visited;
+    const model::Element* current = &element;
+    while (current != nullptr && visited.insert(current).second) {
+        if (const std::string* target = index.owned_by_target(current->id)) {
+            const model::Element* owner = index.element(*target);
+            return owner == nullptr ? std::string() : owner->name;
+        }
+        if (const std::string* owner = property(*current, "owner")) {
+            if (!owner->empty()) return *owner;
+        } else if (const std::string* databricks = property(*current, "databricks.owner")) {
+            if (!databricks->empty()) return *databricks;
+        }
+        if (!current->parent) return {};
+        current = index.element(*current->parent);
+    }
+    return {};
+}
+
+std::optional<double> score_property(const model::Element& element, std::string_view key) {
+    const std::string* value = property(element, key);
+    if (value == nullptr) return std::nullopt;
+    const auto score = read_decimal(base::trim_white_space(*value));
+    if (!score || !(*score >= 0.0 && *score <= 5.0)) return std::nullopt;
+    return score;
+}
+
+std::optional<double> parse_amount(std::string_view text) {
+    const std::string lower = base::to_lower(base::trim_white_space(text));
+    std::string kept;
+    kept.reserve(lower.size());
+    for (std::size_t at = 0; at < lower.size(); ++at) {
+        const std::string_view rest = std::string_view(lower).substr(at);
+        if (rest.front() == ' ' || rest.front() == '$' || rest.front() == ',') continue;
+        if (rest.starts_with("\u00a3")) {
+            ++at;
+            continue;
+        }
+        if (rest.starts_with("\u20ac")) {
+            at += 2;
+            continue;
+        }
+        kept.push_back(rest.front());
+    }
+    double multiplier = 1;
+    if (kept.ends_with('m')) {
+        kept.pop_back();
+        multiplier = 1'000'000;
+    } else if (kept.ends_with('k')) {
+        kept.pop_back();
+        multiplier = 1'000;
+    }
+    const auto number = read_decimal(kept);
+    if (!number) return std::nullopt;
+    const double amount = *number * multiplier;
+    if (!std::isfinite(amount) || amount < 0) return std::nullopt;
+    return amount;
+}
+
+} // namespace quav::core::portfolio
