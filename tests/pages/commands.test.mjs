@@ -423,7 +423,8 @@ describe('keys', () => {
     assert.deepEqual(commandsOf(traffic), ['apply', 'save_model']);
     const saved = JSON.parse(readFileSync(join(server.work, 'saved.quav.json'), 'utf8'));
     assert.equal(saved.name, 'Typed but not left');
-    assert.equal(await page.evaluate(() => state.snap.dirty), false);
+    // The save's reply may be read a moment after its toast shows.
+    await page.waitForFunction(() => state.snap.dirty === false, null, { timeout: 5000 });
     await context.close();
   });
 
