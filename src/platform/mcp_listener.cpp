@@ -7,6 +7,7 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -73,6 +74,7 @@ struct McpListener::State {
     std::thread thread;
     std::atomic<bool> stopping{false};
     std::atomic<bool> serving{true};
+    std::atomic<bool> finished{false};
     std::mutex one_at_a_time;
     std::once_flag stopped;
 
@@ -199,6 +201,7 @@ std::expected<std::shared_ptr<McpListener>, std::string> McpListener::start(McpL
             pthread_setname_np(pthread_self(), "mcp");
             s.server.listen_after_bind();
             s.serving = false;
+            s.finished = true;
         });
     } catch (const std::system_error& error) {
         return std::unexpected(std::string(error.what()));
@@ -210,7 +213,12 @@ void McpListener::stop() {
     if (!state_) return;
     std::call_once(state_->stopped, [this] {
         state_->stopping = true;
-        state_->server.stop();
+        // The library's stop does nothing until its loop has begun, and a stop right after the
+        // start can come first: ask again until the serving thread has left.
+        while (!state_->finished) {
+            state_->server.stop();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
         if (state_->thread.joinable()) state_->thread.join();
         state_->serving = false;
     });
