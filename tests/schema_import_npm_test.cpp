@@ -1,7 +1,8 @@
 // Schema import beside npm's readers of the same texts: @dbml/core's parse of a DBML shop (and
 // the PostgreSQL DDL it exports from it, read back as SQL), and js-yaml's reading of the
 // OpenAPI and Swagger petstores (the JSON it makes, and the documents' own JSON copies, must
-// import exactly as the YAML does). The node scripts sit in tests/support/.
+// import exactly as the YAML does), and @apidevtools/swagger-parser's dereferenced schemas of
+// the same petstores. The node scripts sit in tests/support/.
 #include "base/json/parse.hpp"
 #include "core/schema/schema_import.hpp"
 #include "support/schema_checks.hpp"
@@ -113,6 +114,38 @@ TEST(SchemaImportNpm, PetstoreYamlImportsAsItsJsonDoes) {
         for (const auto& name : (*oracle)["names"]) expected.push_back(name.get<std::string>());
         EXPECT_EQ(names, expected) << version;
         EXPECT_FALSE(from_yaml->relationships.empty()) << version;
+    }
+}
+
+// swagger-parser resolves every $ref itself, so a property that is, once dereferenced, a named
+// schema (or an array of one) is a reference our reader must have made, in the same direction.
+TEST(SchemaImportNpm, PetstoreAgreesWithSwaggerParsersDereferencedSchemas) {
+    const fs::path examples = source_dir() / "node_modules/@readme/oas-examples";
+    if (!fs::exists(examples) || !fs::exists(source_dir() / "node_modules/@apidevtools/swagger-parser")) {
+        GTEST_SKIP() << "@readme/oas-examples or @apidevtools/swagger-parser is missing (scripts/setup installs them)";
+    }
+    for (const char* file : {"2.0/yaml/petstore.yaml", "2.0/json/petstore.json", "3.0/yaml/petstore.yaml", "3.0/json/petstore.json"}) {
+        auto oracle = node_json("swagger_oracle.mjs", examples / file);
+        ASSERT_TRUE(oracle) << "swagger-parser could not read " << file;
+        const Shape expected = checks::oracle_shape(*oracle);
+        Set expected_refs;
+        for (const auto& ref : (*oracle)["refs"]) expected_refs.insert(lower(ref.get<std::string>()));
+        ASSERT_GE(expected.tables.size(), 4u) << file;
+        ASSERT_GE(expected_refs.size(), 2u) << file;
+
+        auto ours = read_schema(read_file(examples / file), Format::automatic);
+        ASSERT_TRUE(ours) << file << ": " << ours.error();
+        const Shape read = checks::shape_of(*ours, checks::TableNames::keyed);
+        EXPECT_EQ(read.tables, expected.tables) << file;
+        EXPECT_EQ(read.columns, expected.columns) << file;
+        EXPECT_EQ(read.not_null, expected.not_null) << file;
+        Set refs;
+        for (const auto& ref : ours->refs) {
+            // An array of schemas is read as the many side pointing back, named by the property.
+            refs.insert(lower(ref.from_columns.empty() ? ref.to_table + "." + ref.label + ">" + ref.from_table
+                                                       : ref.from_table + "." + ref.from_columns.front() + ">" + ref.to_table));
+        }
+        EXPECT_EQ(refs, expected_refs) << file;
     }
 }
 
