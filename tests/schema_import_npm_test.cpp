@@ -2,8 +2,10 @@
 // the PostgreSQL DDL it exports from it, read back as SQL), and js-yaml's reading of the
 // OpenAPI and Swagger petstores (the JSON it makes, and the documents' own JSON copies, must
 // import exactly as the YAML does), and @apidevtools/swagger-parser's dereferenced schemas of
-// the same petstores. The node scripts sit in tests/support/.
+// the same petstores; and Mermaid 11's own parser (in headless Chromium) over the flowchart
+// examples of @mermaid-js/examples. The node scripts sit in tests/support/.
 #include "base/json/parse.hpp"
+#include "core/schema/mermaid_reader.hpp"
 #include "core/schema/schema_import.hpp"
 #include "support/schema_checks.hpp"
 
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -30,9 +33,11 @@ using checks::source_dir;
 
 
 // The script's one line of JSON, or nothing when node or the package is missing.
-std::optional<base::json::Value> node_json(const std::string& script, const fs::path& input) {
+std::optional<base::json::Value> node_json(const std::string& script, const fs::path& input = {}) {
     const fs::path root = source_dir();
-    const std::string command = "node " + (root / "tests/support" / script).string() + " '" + input.string() + "' 2>/dev/null";
+    std::string command = "node " + (root / "tests/support" / script).string();
+    if (!input.empty()) command += " '" + input.string() + "'";
+    command += " 2>/dev/null";
     auto [ok, output] = checks::run_command(command);
     if (!ok) return std::nullopt;
     auto value = base::json::parse(output);
@@ -146,6 +151,51 @@ TEST(SchemaImportNpm, PetstoreAgreesWithSwaggerParsersDereferencedSchemas) {
                                                        : ref.from_table + "." + ref.from_columns.front() + ">" + ref.to_table));
         }
         EXPECT_EQ(refs, expected_refs) << file;
+    }
+}
+
+// Nodes as "id|label", links as "from>to|label" (repeats kept): mermaid's flowchart database
+// against our flowchart reader's elements and relationships, subgraphs aside. An example written
+// in syntax our reader deliberately leaves alone is compared without its labels.
+TEST(SchemaImportNpm, MermaidFlowchartExamplesAgreeWithMermaidsParser) {
+    const std::map<std::string, std::string, std::less<>> labels_not_read = {
+        {"Expanded Node Shapes",
+         "the node syntax `id@{ shape: ..., label: ... }` is not one of the shapes we read: such a node keeps its id as label"},
+    };
+    const fs::path modules = source_dir() / "node_modules";
+    if (!fs::exists(modules / "@mermaid-js/examples") || !fs::exists(modules / "mermaid11") || !fs::exists("/usr/bin/chromium")) {
+        GTEST_SKIP() << "@mermaid-js/examples, mermaid 11 or Chromium is missing (scripts/setup installs them)";
+    }
+    auto oracle = node_json("mermaid_flowchart_oracle.mjs");
+    ASSERT_TRUE(oracle) << "mermaid 11 could not read the flowchart examples";
+    ASSERT_GE(oracle->size(), 4u);
+    constexpr std::string_view group_prefix = "mermaid:g:";
+    constexpr std::string_view node_prefix = "mermaid:";
+    for (const auto& example : *oracle) {
+        const std::string title = example["title"].get<std::string>();
+        const bool with_labels = !labels_not_read.contains(title);
+        Set nodes;
+        std::multiset<std::string> edges;
+        for (const auto& vertex : example["vertices"]) {
+            nodes.insert(vertex["id"].get<std::string>() + (with_labels ? "|" + vertex["text"].get<std::string>() : ""));
+        }
+        for (const auto& edge : example["edges"]) {
+            edges.insert(edge["start"].get<std::string>() + ">" + edge["end"].get<std::string>() + "|" + edge["text"].get<std::string>());
+        }
+        auto ours = read_mermaid_flowchart(example["code"].get<std::string>(), title);
+        ASSERT_TRUE(ours) << title << ": " << ours.error();
+        Set read_nodes;
+        for (const auto& element : ours->elements) {
+            if (element.id.starts_with(group_prefix)) continue;
+            read_nodes.insert(element.id.substr(node_prefix.size()) + (with_labels ? "|" + element.name : ""));
+        }
+        std::multiset<std::string> read_edges;
+        for (const auto& relationship : ours->relationships) {
+            read_edges.insert(relationship.source.substr(node_prefix.size()) + ">" + relationship.target.substr(node_prefix.size()) + "|" +
+                              relationship.label);
+        }
+        EXPECT_EQ(read_nodes, nodes) << title;
+        EXPECT_EQ(read_edges, edges) << title;
     }
 }
 
