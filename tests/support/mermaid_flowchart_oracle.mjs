@@ -5,18 +5,14 @@
 // Debian 12's, which runs this script.
 // Usage: node mermaid_flowchart_oracle.mjs
 import { createRequire } from 'node:module';
+import { diagramData } from '@mermaid-js/examples';
+import { launchBrowser } from '../pages/harness.mjs';
 
 const require = createRequire(import.meta.url);
-const { diagramData: diagrams } = await import('@mermaid-js/examples');
-const { chromium } = require('playwright-core');
-
-const charts = diagrams
+const charts = diagramData
   .filter((diagram) => diagram.id.startsWith('flowchart'))
   .flatMap((diagram) => diagram.examples.map((example) => ({ title: example.title, code: example.code })));
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM_PROGRAM || '/usr/bin/chromium',
-  args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [],
-});
+const browser = await launchBrowser();
 try {
   const page = await browser.newPage();
   await page.setContent('<!doctype html><html><body></body></html>');
