@@ -1,8 +1,9 @@
 # Django's own view of the app in tests/fixtures/schema/django_shop, for the schema import's
 # comparison: makes the app's first migration in a scratch copy, prints one line of JSON with
-# the SQL `sqlmigrate` writes for it (SQLite, which needs no server) and the tables, columns,
-# primary keys, nullability and foreign keys of the models' metadata.
-# Usage: python3 django_oracle.py <app folder>
+# the SQL `sqlmigrate` writes for it and the tables, columns, primary keys, nullability and
+# foreign keys of the models' metadata. The SQL is SQLite's, or PostgreSQL's when a server's
+# socket folder is given (user and database "quav", as the tests' throwaway server has them).
+# Usage: python3 django_oracle.py <app folder> [<PostgreSQL socket folder>]
 import io
 import json
 import shutil
@@ -21,7 +22,11 @@ try:
     sys.path.insert(0, str(scratch))
     settings.configure(
         INSTALLED_APPS=[app.name],
-        DATABASES={"default": {"ENGINE": "django.db.backends.sqlite3", "NAME": ":memory:"}},
+        DATABASES={
+            "default": {"ENGINE": "django.db.backends.postgresql", "NAME": "quav", "USER": "quav", "HOST": sys.argv[2]}
+            if len(sys.argv) > 2
+            else {"ENGINE": "django.db.backends.sqlite3", "NAME": ":memory:"}
+        },
         DEFAULT_AUTO_FIELD="django.db.models.BigAutoField",
     )
     django.setup()
