@@ -1,9 +1,9 @@
 // Schema import beside npm's readers of the same texts: @dbml/core's parse of a DBML shop (and
 // the PostgreSQL DDL it exports from it, read back as SQL), and js-yaml's reading of the
 // OpenAPI and Swagger petstores (the JSON it makes, and the documents' own JSON copies, must
-// import exactly as the YAML does), and @apidevtools/swagger-parser's dereferenced schemas of
-// the same petstores; and Mermaid 11's own parser (in headless Chromium) over the flowchart
-// examples of @mermaid-js/examples. The node scripts sit in tests/support/.
+// import exactly as the YAML does), @apidevtools/swagger-parser's dereferenced schemas of every
+// example of @readme/oas-examples, and Mermaid 11's own parser (in headless Chromium) over the
+// flowchart examples of @mermaid-js/examples. The node scripts sit in tests/support/.
 #include "base/json/parse.hpp"
 #include "core/schema/mermaid_reader.hpp"
 #include "core/schema/schema_import.hpp"
@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -33,10 +34,10 @@ using checks::source_dir;
 
 
 // The script's one line of JSON, or nothing when node or the package is missing.
-std::optional<base::json::Value> node_json(const std::string& script, const fs::path& input = {}) {
+std::optional<base::json::Value> node_json(const std::string& script, const std::vector<fs::path>& inputs = {}) {
     const fs::path root = source_dir();
     std::string command = "node " + (root / "tests/support" / script).string();
-    if (!input.empty()) command += " '" + input.string() + "'";
+    for (const auto& input : inputs) command += " '" + input.string() + "'";
     command += " 2>/dev/null";
     auto [ok, output] = checks::run_command(command);
     if (!ok) return std::nullopt;
@@ -62,7 +63,7 @@ Set unordered(const Set& refs) {
 
 TEST(SchemaImportNpm, DbmlAgreesWithDbmlCoreAndItsPostgresExportReadsBackTheSame) {
     const fs::path file = source_dir() / "tests/fixtures/schema/shop.dbml";
-    auto oracle = node_json("dbml_oracle.mjs", file);
+    auto oracle = node_json("dbml_oracle.mjs", {file});
     if (!oracle) GTEST_SKIP() << "node or @dbml/core is missing (scripts/setup installs them)";
     Shape expected;
     for (const auto& table : (*oracle)["tables"]) {
@@ -103,7 +104,7 @@ TEST(SchemaImportNpm, PetstoreYamlImportsAsItsJsonDoes) {
     for (const char* version : {"2.0", "3.0"}) {
         const fs::path yaml_file = examples / version / "yaml/petstore.yaml";
         const fs::path json_file = examples / version / "json/petstore.json";
-        auto oracle = node_json("oas_oracle.mjs", yaml_file);
+        auto oracle = node_json("oas_oracle.mjs", {yaml_file});
         ASSERT_TRUE(oracle) << "js-yaml could not read " << yaml_file;
         const std::string yaml = read_file(yaml_file);
         ASSERT_EQ(detect_schema_format(yaml), Format::yaml) << version;
@@ -123,23 +124,46 @@ TEST(SchemaImportNpm, PetstoreYamlImportsAsItsJsonDoes) {
 }
 
 // swagger-parser resolves every $ref itself, so a property that is, once dereferenced, a named
-// schema (or an array of one) is a reference our reader must have made, in the same direction.
-TEST(SchemaImportNpm, PetstoreAgreesWithSwaggerParsersDereferencedSchemas) {
+// schema with properties (or an array of one) is a reference our reader must have made, in the
+// same direction. Every example of the collection, the petstores' YAML too.
+TEST(SchemaImportNpm, OasExamplesAgreeWithSwaggerParsersDereferencedSchemas) {
     const fs::path examples = source_dir() / "node_modules/@readme/oas-examples";
     if (!fs::exists(examples) || !fs::exists(source_dir() / "node_modules/@apidevtools/swagger-parser")) {
         GTEST_SKIP() << "@readme/oas-examples or @apidevtools/swagger-parser is missing (scripts/setup installs them)";
     }
-    for (const char* file : {"2.0/yaml/petstore.yaml", "2.0/json/petstore.json", "3.0/yaml/petstore.yaml", "3.0/json/petstore.json"}) {
-        auto oracle = node_json("swagger_oracle.mjs", examples / file);
-        ASSERT_TRUE(oracle) << "swagger-parser could not read " << file;
-        const Shape expected = checks::oracle_shape(*oracle);
+    std::vector<fs::path> files = {examples / "2.0/yaml/petstore.yaml", examples / "3.0/yaml/petstore.yaml"};
+    for (const char* folder : {"2.0/json", "3.0/json", "3.1/json"}) {
+        for (const auto& entry : fs::directory_iterator(examples / folder)) {
+            if (entry.path().extension() == ".json") files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin() + 2, files.end());
+    auto oracle = node_json("swagger_oracle.mjs", files);
+    ASSERT_TRUE(oracle) << "swagger-parser did not answer";
+    ASSERT_EQ(oracle->size(), files.size());
+    std::size_t compared = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string file = fs::relative(files[i], examples).string();
+        const auto& found = (*oracle)[i];
+        const bool petstore = files[i].stem() == "petstore";
+        if (found.contains("error")) {
+            EXPECT_FALSE(petstore) << file << ": " << found["error"].get<std::string>();
+            continue;
+        }
+        const Shape expected = checks::oracle_shape(found);
         Set expected_refs;
-        for (const auto& ref : (*oracle)["refs"]) expected_refs.insert(lower(ref.get<std::string>()));
-        ASSERT_GE(expected.tables.size(), 4u) << file;
-        ASSERT_GE(expected_refs.size(), 2u) << file;
+        for (const auto& ref : found["refs"]) expected_refs.insert(lower(ref.get<std::string>()));
+        if (petstore) {
+            EXPECT_GE(expected.tables.size(), 4u) << file;
+            EXPECT_GE(expected_refs.size(), 2u) << file;
+        }
 
-        auto ours = read_schema(read_file(examples / file), Format::automatic);
-        ASSERT_TRUE(ours) << file << ": " << ours.error();
+        auto ours = read_schema(read_file(files[i]), Format::automatic);
+        if (!ours) {
+            EXPECT_TRUE(expected.tables.empty()) << file << ": " << ours.error();
+            continue;
+        }
+        ++compared;
         const Shape read = checks::shape_of(*ours, checks::TableNames::keyed);
         EXPECT_EQ(read.tables, expected.tables) << file;
         EXPECT_EQ(read.columns, expected.columns) << file;
@@ -152,6 +176,7 @@ TEST(SchemaImportNpm, PetstoreAgreesWithSwaggerParsersDereferencedSchemas) {
         }
         EXPECT_EQ(refs, expected_refs) << file;
     }
+    EXPECT_GT(compared, 20u);
 }
 
 // Nodes as "id|label", links as "from>to|label" (repeats kept): mermaid's flowchart database
