@@ -51,22 +51,6 @@ std::optional<base::json::Value> oracle(const fs::path& example) {
 
 using Shape = checks::SchemaShape;
 
-Shape shape_of(const base::json::Value& oracle) {
-    Shape shape;
-    for (const auto& table : oracle["tables"]) {
-        const std::string name = lower(table["name"].get<std::string>());
-        shape.tables.insert(name);
-        for (const auto& column : table["columns"]) {
-            const std::string id = name + "." + lower(column["name"].get<std::string>());
-            shape.columns.insert(id);
-            if (column["pk"].get<bool>()) shape.keys.insert(id);
-            if (!column["nullable"].get<bool>()) shape.not_null.insert(id);
-        }
-        for (const auto& foreign : table["foreign"]) shape.foreign.insert(lower(foreign.get<std::string>()));
-    }
-    return shape;
-}
-
 bool subset(const Set& part, const Set& whole) {
     for (const auto& item : part) {
         if (!whole.contains(item)) return false;
@@ -85,7 +69,7 @@ TEST(SchemaImportHeavy, SqlAlchemyExamplesInFourDialectsAndAsPython) {
         auto found = oracle(entry.path());
         if (!found || (*found)["tables"].empty()) continue;
         ++examples;
-        const Shape expected = shape_of(*found);
+        const Shape expected = checks::oracle_shape(*found);
         metadata_tables += expected.tables.size();
         for (const auto& [dialect, ddl] : (*found)["ddl"].items()) {
             auto read = read_schema(ddl.get<std::string>(), Format::sql);

@@ -1,8 +1,11 @@
 // Schema import beside npm's readers of the same texts: @dbml/core's parse of a DBML shop (and
 // the PostgreSQL DDL it exports from it, read back as SQL), and js-yaml's reading of the
 // OpenAPI and Swagger petstores (the JSON it makes, and the documents' own JSON copies, must
-// import exactly as the YAML does). The node scripts sit in tests/support/.
+// import exactly as the YAML does), @apidevtools/swagger-parser's dereferenced schemas of every
+// example of @readme/oas-examples, and Mermaid 11's own parser (in headless Chromium) over the
+// flowchart examples of @mermaid-js/examples. The node scripts sit in tests/support/.
 #include "base/json/parse.hpp"
+#include "core/schema/mermaid_reader.hpp"
 #include "core/schema/schema_import.hpp"
 #include "support/schema_checks.hpp"
 
@@ -10,10 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -29,9 +34,11 @@ using checks::source_dir;
 
 
 // The script's one line of JSON, or nothing when node or the package is missing.
-std::optional<base::json::Value> node_json(const std::string& script, const fs::path& input) {
+std::optional<base::json::Value> node_json(const std::string& script, const std::vector<fs::path>& inputs = {}) {
     const fs::path root = source_dir();
-    const std::string command = "node " + (root / "tests/support" / script).string() + " '" + input.string() + "' 2>/dev/null";
+    std::string command = "node " + (root / "tests/support" / script).string();
+    for (const auto& input : inputs) command += " '" + input.string() + "'";
+    command += " 2>/dev/null";
     auto [ok, output] = checks::run_command(command);
     if (!ok) return std::nullopt;
     auto value = base::json::parse(output);
@@ -56,7 +63,7 @@ Set unordered(const Set& refs) {
 
 TEST(SchemaImportNpm, DbmlAgreesWithDbmlCoreAndItsPostgresExportReadsBackTheSame) {
     const fs::path file = source_dir() / "tests/fixtures/schema/shop.dbml";
-    auto oracle = node_json("dbml_oracle.mjs", file);
+    auto oracle = node_json("dbml_oracle.mjs", {file});
     if (!oracle) GTEST_SKIP() << "node or @dbml/core is missing (scripts/setup installs them)";
     Shape expected;
     for (const auto& table : (*oracle)["tables"]) {
@@ -97,7 +104,7 @@ TEST(SchemaImportNpm, PetstoreYamlImportsAsItsJsonDoes) {
     for (const char* version : {"2.0", "3.0"}) {
         const fs::path yaml_file = examples / version / "yaml/petstore.yaml";
         const fs::path json_file = examples / version / "json/petstore.json";
-        auto oracle = node_json("oas_oracle.mjs", yaml_file);
+        auto oracle = node_json("oas_oracle.mjs", {yaml_file});
         ASSERT_TRUE(oracle) << "js-yaml could not read " << yaml_file;
         const std::string yaml = read_file(yaml_file);
         ASSERT_EQ(detect_schema_format(yaml), Format::yaml) << version;
@@ -113,6 +120,107 @@ TEST(SchemaImportNpm, PetstoreYamlImportsAsItsJsonDoes) {
         for (const auto& name : (*oracle)["names"]) expected.push_back(name.get<std::string>());
         EXPECT_EQ(names, expected) << version;
         EXPECT_FALSE(from_yaml->relationships.empty()) << version;
+    }
+}
+
+// swagger-parser resolves every $ref itself, so a property that is, once dereferenced, a named
+// schema with properties (or an array of one) is a reference our reader must have made, in the
+// same direction. Every example of the collection, the petstores' YAML too.
+TEST(SchemaImportNpm, OasExamplesAgreeWithSwaggerParsersDereferencedSchemas) {
+    const fs::path examples = source_dir() / "node_modules/@readme/oas-examples";
+    if (!fs::exists(examples) || !fs::exists(source_dir() / "node_modules/@apidevtools/swagger-parser")) {
+        GTEST_SKIP() << "@readme/oas-examples or @apidevtools/swagger-parser is missing (scripts/setup installs them)";
+    }
+    std::vector<fs::path> files = {examples / "2.0/yaml/petstore.yaml", examples / "3.0/yaml/petstore.yaml"};
+    for (const char* folder : {"2.0/json", "3.0/json", "3.1/json"}) {
+        for (const auto& entry : fs::directory_iterator(examples / folder)) {
+            if (entry.path().extension() == ".json") files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin() + 2, files.end());
+    auto oracle = node_json("swagger_oracle.mjs", files);
+    ASSERT_TRUE(oracle) << "swagger-parser did not answer";
+    ASSERT_EQ(oracle->size(), files.size());
+    std::size_t compared = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string file = fs::relative(files[i], examples).string();
+        const auto& found = (*oracle)[i];
+        const bool petstore = files[i].stem() == "petstore";
+        if (found.contains("error")) {
+            EXPECT_FALSE(petstore) << file << ": " << found["error"].get<std::string>();
+            continue;
+        }
+        const Shape expected = checks::oracle_shape(found);
+        Set expected_refs;
+        for (const auto& ref : found["refs"]) expected_refs.insert(lower(ref.get<std::string>()));
+        if (petstore) {
+            EXPECT_GE(expected.tables.size(), 4u) << file;
+            EXPECT_GE(expected_refs.size(), 2u) << file;
+        }
+
+        auto ours = read_schema(read_file(files[i]), Format::automatic);
+        if (!ours) {
+            EXPECT_TRUE(expected.tables.empty()) << file << ": " << ours.error();
+            continue;
+        }
+        ++compared;
+        const Shape read = checks::shape_of(*ours, checks::TableNames::keyed);
+        EXPECT_EQ(read.tables, expected.tables) << file;
+        EXPECT_EQ(read.columns, expected.columns) << file;
+        EXPECT_EQ(read.not_null, expected.not_null) << file;
+        Set refs;
+        for (const auto& ref : ours->refs) {
+            // An array of schemas is read as the many side pointing back, named by the property.
+            refs.insert(lower(ref.from_columns.empty() ? ref.to_table + "." + ref.label + ">" + ref.from_table
+                                                       : ref.from_table + "." + ref.from_columns.front() + ">" + ref.to_table));
+        }
+        EXPECT_EQ(refs, expected_refs) << file;
+    }
+    EXPECT_GT(compared, 20u);
+}
+
+// Nodes as "id|label", links as "from>to|label" (repeats kept): mermaid's flowchart database
+// against our flowchart reader's elements and relationships, subgraphs aside. An example written
+// in syntax our reader deliberately leaves alone is compared without its labels.
+TEST(SchemaImportNpm, MermaidFlowchartExamplesAgreeWithMermaidsParser) {
+    const std::map<std::string, std::string, std::less<>> labels_not_read = {
+        {"Expanded Node Shapes",
+         "the node syntax `id@{ shape: ..., label: ... }` is not one of the shapes we read: such a node keeps its id as label"},
+    };
+    const fs::path modules = source_dir() / "node_modules";
+    if (!fs::exists(modules / "@mermaid-js/examples") || !fs::exists(modules / "mermaid11") || !fs::exists("/usr/bin/chromium")) {
+        GTEST_SKIP() << "@mermaid-js/examples, mermaid 11 or Chromium is missing (scripts/setup installs them)";
+    }
+    auto oracle = node_json("mermaid_flowchart_oracle.mjs");
+    ASSERT_TRUE(oracle) << "mermaid 11 could not read the flowchart examples";
+    ASSERT_GE(oracle->size(), 4u);
+    constexpr std::string_view group_prefix = "mermaid:g:";
+    constexpr std::string_view node_prefix = "mermaid:";
+    for (const auto& example : *oracle) {
+        const std::string title = example["title"].get<std::string>();
+        const bool with_labels = !labels_not_read.contains(title);
+        Set nodes;
+        std::multiset<std::string> edges;
+        for (const auto& vertex : example["vertices"]) {
+            nodes.insert(vertex["id"].get<std::string>() + (with_labels ? "|" + vertex["text"].get<std::string>() : ""));
+        }
+        for (const auto& edge : example["edges"]) {
+            edges.insert(edge["start"].get<std::string>() + ">" + edge["end"].get<std::string>() + "|" + edge["text"].get<std::string>());
+        }
+        auto ours = read_mermaid_flowchart(example["code"].get<std::string>(), title);
+        ASSERT_TRUE(ours) << title << ": " << ours.error();
+        Set read_nodes;
+        for (const auto& element : ours->elements) {
+            if (element.id.starts_with(group_prefix)) continue;
+            read_nodes.insert(element.id.substr(node_prefix.size()) + (with_labels ? "|" + element.name : ""));
+        }
+        std::multiset<std::string> read_edges;
+        for (const auto& relationship : ours->relationships) {
+            read_edges.insert(relationship.source.substr(node_prefix.size()) + ">" + relationship.target.substr(node_prefix.size()) + "|" +
+                              relationship.label);
+        }
+        EXPECT_EQ(read_nodes, nodes) << title;
+        EXPECT_EQ(read_edges, edges) << title;
     }
 }
 

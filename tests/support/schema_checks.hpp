@@ -3,7 +3,10 @@
 // the outside tool says.
 #pragma once
 
+#include "base/json/parse.hpp"
 #include "core/schema/schema_records.hpp"
+
+#include <nlohmann/json.hpp>
 
 #include <sys/wait.h>
 
@@ -86,6 +89,24 @@ inline SchemaShape shape_of(const core::schema::SchemaImport& import, TableNames
             shape.foreign.insert(name_of(ref.from_table) + "." + lower(ref.from_columns[i]) + ">" + name_of(ref.to_table) + "." +
                                  lower(ref.to_columns[i]));
         }
+    }
+    return shape;
+}
+
+// What an outside tool's script reports, as the same sets: {"tables": [{"name", "columns":
+// [{"name", "pk", "nullable"}], "foreign": ["table.column>table.column"]}]}.
+inline SchemaShape oracle_shape(const base::json::Value& oracle) {
+    SchemaShape shape;
+    for (const auto& table : oracle["tables"]) {
+        const std::string name = lower(table["name"].get<std::string>());
+        shape.tables.insert(name);
+        for (const auto& column : table["columns"]) {
+            const std::string id = name + "." + lower(column["name"].get<std::string>());
+            shape.columns.insert(id);
+            if (column["pk"].get<bool>()) shape.keys.insert(id);
+            if (!column["nullable"].get<bool>()) shape.not_null.insert(id);
+        }
+        for (const auto& foreign : table["foreign"]) shape.foreign.insert(lower(foreign.get<std::string>()));
     }
     return shape;
 }
