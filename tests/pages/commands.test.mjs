@@ -446,6 +446,8 @@ describe('keys', () => {
     await page.keyboard.press('Backspace');
     await settle(page);
     assert.deepEqual(opsOf(traffic)[0].ops.map((op) => op.op), ['remove_from_view', 'remove_from_view']);
+    // The batch's reply may land a moment after the traffic shows it sent.
+    await page.waitForFunction((ids) => ids.every((id) => !currentView().nodes.some((node) => node.element === id)), picked.boxes, { timeout: 5000 });
     const after = await page.evaluate((ids) => ({ inModel: ids.map((id) => index.elements.has(id)), onView: ids.map((id) => currentView().nodes.some((node) => node.element === id)) }), picked.boxes);
     assert.deepEqual(after, { inModel: [true, true], onView: [false, false] });
     await context.close();
