@@ -65,6 +65,15 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
     return out;
 }
 
+// The most characters of one value a preview line shows.
+constexpr std::size_t kMostShownChars = 200;
+
+std::string first_chars(std::string_view text, std::size_t most) {
+    std::size_t at = 0;
+    for (std::size_t count = 0; at < text.size() && count < most; ++count) at += base::decode_char(text, at).length;
+    return std::string(text.substr(0, at));
+}
+
 std::string kind_label_lower(vocabulary::ElementKind kind) {
     return base::to_lower(vocabulary::element_kind_label(kind));
 }
@@ -166,8 +175,17 @@ CoreResult<void> update_element(Model& model, ChangeContext& context, const Chan
     if (change.description) parts.emplace_back("description");
     if (change.technology) parts.emplace_back("technology");
     if (change.parent) parts.emplace_back("move it");
-    if (change.tags) parts.emplace_back("tags");
-    if (properties) parts.emplace_back("properties");
+    // What an outside application sets is spelled out, so nothing hides behind one word.
+    if (change.tags) parts.push_back(change.tags->empty() ? std::string("tags: none") : "tags: " + joined(*change.tags, ", "));
+    if (properties) {
+        std::vector<std::string> settings;
+        if (change.properties) {
+            for (const auto& [key, value] : *change.properties)
+                settings.push_back(value.empty() ? key + " removed" : key + "=" + first_chars(value, kMostShownChars));
+        }
+        if (lane_given) settings.push_back("ref.lane=" + first_chars(trimmed(change.lane), kMostShownChars));
+        parts.push_back(settings.empty() ? std::string("properties") : "properties: " + joined(settings, ", "));
+    }
     if (columns)
         parts.push_back(fmt::format("{} new column(s)", columns->size() - before.columns.size()));
 

@@ -43,7 +43,7 @@ model::Model shop() {
 
 struct Case {
     const char* what;
-    const char* changes;
+    std::string changes;
     std::vector<PreviewLine> lines; // empty: the check must fail with `error`
     const char* error = "";
 };
@@ -83,7 +83,11 @@ TEST(CheckProposal, EachActionAppliesAndDescribesItself) {
          R"([{"action":"update_element","id":"api","name":"Order API","kind":"service","description":"","technology":"Go",
               "parent":"","tags":[],"lane":"gold"}])",
          {{"change", "Edit “Orders API”: rename to “Order API”, make it a service, description, technology, move it, "
-                     "tags, properties"}}},
+                     "tags: none, properties: ref.lane=gold"}}},
+        {"what an outside application sets is spelled out, values cut at 200 characters",
+         R"([{"action":"update_element","id":"api","tags":["pii","gold"],"properties":{"owner":"","url":")" +
+             std::string(250, 'u') + R"("}}])",
+         {{"change", "Edit “Orders API”: tags: pii, gold, properties: owner removed, url=" + std::string(200, 'u')}}},
         {"columns differing only in letter case are no new columns",
          R"([{"action":"update_element","id":"orders","columns":[{"name":" Customer_ID "},{"name":"CUSTOMER_id"}]}])",
          {{"change", "Edit “orders”: 0 new column(s)"}}},
