@@ -360,7 +360,8 @@ test('dragging from a box\'s connect handle onto another box adds one relationsh
   assert.deepEqual(adds, [{ op: 'add_relationship', kind, source: a, target: b, label: '' }]);
   const rel = await page.evaluate(() => state.selection.id);
   // The selection is set before the next frame redraws the line as selected.
-  await page.waitForFunction((id) => document.querySelectorAll(`#layer-edges .edge.selected[data-rel="${id}"]`).length === 1, rel);
+  // The line's group and its label's group both carry the classes; the drawn path is the line.
+  await page.waitForFunction((id) => document.querySelectorAll(`#layer-edges .edge.selected[data-rel="${id}"] > .edge-line`).length === 1, rel);
   assert.equal(await page.locator('#layer-overlay > *').count(), 0);
   await page.evaluate(() => historyStep('undo'));
 });
