@@ -8,7 +8,7 @@
 //     const json::UnionDesc& json_union(const Source*);
 //
 // Each alternative is either a Record (its field table names its keys) or an empty struct (an
-// alternative without fields, which ignores every other key). Fields the spec calls optional
+// alternative without fields, which ignores every other key). Fields a record may leave out
 // are `std::optional` members marked Need::defaulted; Need::optional is for an optional that
 // must still stand in the array form.
 //

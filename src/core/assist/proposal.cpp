@@ -4,6 +4,7 @@
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/edit/apply_edit.hpp"
+#include "core/interchange/text_helpers.hpp"
 #include "core/model/lookup.hpp"
 #include "core/model/record_edit.hpp"
 #include "core/model/view_membership.hpp"
@@ -67,12 +68,6 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
 
 // The most characters of one value a preview line shows.
 constexpr std::size_t kMostShownChars = 200;
-
-std::string first_chars(std::string_view text, std::size_t most) {
-    std::size_t at = 0;
-    for (std::size_t count = 0; at < text.size() && count < most; ++count) at += base::decode_char(text, at).length;
-    return std::string(text.substr(0, at));
-}
 
 std::string kind_label_lower(vocabulary::ElementKind kind) {
     return base::to_lower(vocabulary::element_kind_label(kind));
@@ -181,9 +176,9 @@ CoreResult<void> update_element(Model& model, ChangeContext& context, const Chan
         std::vector<std::string> settings;
         if (change.properties) {
             for (const auto& [key, value] : *change.properties)
-                settings.push_back(value.empty() ? key + " removed" : key + "=" + first_chars(value, kMostShownChars));
+                settings.push_back(value.empty() ? key + " removed" : key + "=" + std::string(interchange::first_chars(value, kMostShownChars)));
         }
-        if (lane_given) settings.push_back("ref.lane=" + first_chars(trimmed(change.lane), kMostShownChars));
+        if (lane_given) settings.push_back("ref.lane=" + std::string(interchange::first_chars(trimmed(change.lane), kMostShownChars)));
         parts.push_back(settings.empty() ? std::string("properties") : "properties: " + joined(settings, ", "));
     }
     if (columns)

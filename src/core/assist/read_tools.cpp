@@ -2,6 +2,7 @@
 
 #include "base/unicode_text.hpp"
 #include "core/assist/proposal.hpp"
+#include "core/interchange/text_helpers.hpp"
 #include "core/model/lookup.hpp"
 #include "core/model/view_membership.hpp"
 #include "core/validate/validate_model.hpp"
@@ -62,12 +63,6 @@ std::optional<std::uint64_t> limit_input(const base::json::Value& input) {
 }
 
 // The first `most` characters (Unicode scalar values), never cutting inside one.
-std::string first_chars(std::string_view text, std::size_t most) {
-    std::size_t at = 0;
-    for (std::size_t count = 0; at < text.size() && count < most; ++count) at += base::decode_char(text, at).length;
-    return std::string(text.substr(0, at));
-}
-
 std::string element_reference(const Model& model, std::string_view id) {
     if (const auto* element = model::find_element(model, id)) return fmt::format("{} ({})", element->name, element->id);
     return std::string(id);
@@ -102,7 +97,7 @@ std::vector<std::string> white_space_words(std::string_view text) {
 std::string model_overview(const Model& model, const std::vector<validate::ValidationIssue>& issues) {
     std::string out = fmt::format("Model: {} ({} elements, {} relationships, {} views)\n", model.name,
                                   model.elements.size(), model.relationships.size(), model.views.size());
-    if (!model.description.empty()) out += first_chars(model.description, kMostDescriptionChars) + "\n";
+    if (!model.description.empty()) out += std::string(interchange::first_chars(model.description, kMostDescriptionChars)) + "\n";
     std::map<std::string_view, std::size_t> by_kind;
     for (const auto& element : model.elements) ++by_kind[vocabulary::name(element->kind)];
     std::string kinds;
@@ -189,7 +184,7 @@ CoreResult<std::string> get_element(const Model& model, const base::json::Value&
     std::size_t properties = 0;
     for (const auto& [key, value] : element->properties) {
         if (properties++ == kMostProperties) break;
-        out += fmt::format("{} = {}\n", key, first_chars(value, kMostPropertyChars));
+        out += fmt::format("{} = {}\n", key, interchange::first_chars(value, kMostPropertyChars));
     }
     if (!element->columns.empty()) {
         out += fmt::format("Columns ({}):\n", element->columns.size());
