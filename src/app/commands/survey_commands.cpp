@@ -1,8 +1,22 @@
 #include "app/commands/survey_commands.hpp"
 
+#include "app/commands/document_snapshot.hpp"
+#include "base/file_read.hpp"
+#include "base/file_replace.hpp"
 #include "base/try.hpp"
+#include "base/unicode_text.hpp"
+#include "core/edit/document_state.hpp"
+#include "core/model/core_error.hpp"
 #include "core/survey/campaign.hpp"
+#include "core/survey/owner_survey.hpp"
 #include "core/survey/survey_catalogue.hpp"
+#include "core/survey/survey_reading.hpp"
+#include "platform/dialogs.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <filesystem>
 
 namespace quav::app::commands {
 
@@ -22,6 +36,89 @@ const json::RecordDesc& json_record(const SetupRequest*) {
                                               json::field<&SetupRequest::onlyGaps>("onlyGaps", json::Need::defaulted),
                                           });
     return desc;
+}
+
+struct WriteRequest {
+    core::survey::Campaign campaign;
+};
+
+const json::RecordDesc& json_record(const WriteRequest*) {
+    static const json::RecordDesc desc = json::make_record(
+        "WriteRequest", {json::field<&WriteRequest::campaign>("campaign", json::Need::required)});
+    return desc;
+}
+
+struct ReadRequest {
+    std::string campaignId;
+    std::vector<std::string> paths;
+};
+
+const json::RecordDesc& json_record(const ReadRequest*) {
+    static const json::RecordDesc desc =
+        json::make_record("ReadRequest", {
+                                             json::field<&ReadRequest::campaignId>("campaignId", json::Need::required),
+                                             json::field<&ReadRequest::paths>("paths", json::Need::required),
+                                         });
+    return desc;
+}
+
+struct ApplyRequest {
+    std::string campaignId;
+    std::vector<core::survey::Change> changes;
+};
+
+const json::RecordDesc& json_record(const ApplyRequest*) {
+    static const json::RecordDesc desc =
+        json::make_record("ApplyRequest", {
+                                              json::field<&ApplyRequest::campaignId>("campaignId", json::Need::required),
+                                              json::field<&ApplyRequest::changes>("changes", json::Need::required),
+                                          });
+    return desc;
+}
+
+constexpr std::string_view kFolderTitle = "Choose a folder for the survey forms";
+
+std::string io_failure(std::error_code error) {
+    return core::model::fmt_core_error(core::model::CoreError::io(error));
+}
+
+std::string write_reply(const DocumentSnapshot& snapshot, const std::optional<std::string>& folder,
+                        const std::vector<core::survey::SurveyForm>& forms) {
+    json::Writer writer(json::Layout::compact, 4096);
+    writer.begin_object();
+    writer.key("snapshot");
+    write_document_snapshot(writer, snapshot);
+    writer.key("folder");
+    if (folder) writer.string(*folder);
+    else writer.null();
+    writer.key("forms");
+    writer.begin_array();
+    for (const auto& form : forms) {
+        writer.begin_array();
+        writer.string(form.owner);
+        writer.number(static_cast<std::uint64_t>(form.count));
+        writer.end_array();
+    }
+    writer.end_array();
+    writer.end_object();
+    return writer.take();
+}
+
+// The whole file as text, refused from its size before a byte is read when it is over the cap.
+std::expected<std::string, std::string> read_answers_file(const std::string& path_text) {
+    const std::filesystem::path path(path_text);
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error) return std::unexpected(io_failure(error));
+    const auto too_large = [&] { return fmt::format("{} is too large to be an answers file", path_text); };
+    if (size > kMaxAnswersFileBytes) return std::unexpected(too_large());
+    auto text = base::read_whole_file(path, kMaxAnswersFileBytes);
+    if (!text) {
+        if (text.error() == std::errc::file_too_large) return std::unexpected(too_large());
+        return std::unexpected(io_failure(text.error()));
+    }
+    if (!base::is_valid_utf8(*text)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
+    return std::move(*text);
 }
 
 void write_texts(json::Writer& writer, const std::vector<std::string>& texts) {
@@ -68,6 +165,93 @@ CommandResult survey_campaigns(CommandCall& call) {
         campaigns = core::survey::model_campaigns(document->model);
     }
     return json::to_text(campaigns, json::Layout::compact);
+}
+
+CommandResult survey_write(CommandCall& call) {
+    const auto request = TRY(call.request<WriteRequest>());
+    std::vector<core::survey::SurveyForm> forms;
+    {
+        auto document = call.states.document.lock();
+        forms = TRY(core::survey::build_owner_survey(document->model, request.campaign));
+    }
+
+    const platform::DialogRequest ask{
+        .kind = platform::DialogKind::choose_folder,
+        .title = std::string(kFolderTitle),
+        .default_name = std::nullopt,
+        .filters = {},
+    };
+    const platform::DialogAnswer answer = platform::dialog_service()->ask(ask);
+    std::optional<std::filesystem::path> folder;
+    if (answer && !answer->empty()) folder = platform::local_path_of(answer->front());
+    if (!folder) {
+        DocumentSnapshot snapshot;
+        {
+            auto document = call.states.document.lock();
+            snapshot = build_snapshot(*document);
+        }
+        return write_reply(snapshot, std::nullopt, {});
+    }
+
+    for (const auto& form : forms)
+        if (auto written = base::replace_file(*folder / form.file_name, form.html); !written)
+            return std::unexpected(io_failure(written.error()));
+
+    core::edit::Op store{.variant = core::edit::Op::UpdateModel{
+                             .name = std::nullopt,
+                             .description = std::nullopt,
+                             .properties = base::json::TextMap{{std::string(core::survey::kCampaignPrefix) +
+                                                                    request.campaign.id,
+                                                                json::to_text(request.campaign, json::Layout::compact)}},
+                         }};
+    DocumentSnapshot snapshot;
+    {
+        auto document = call.states.document.lock();
+        TRY_MAP(core::edit::apply_with_history(*document, std::move(store)), core::model::fmt_core_error);
+        snapshot = build_snapshot(*document);
+    }
+    return write_reply(snapshot, platform::path_text(*folder), forms);
+}
+
+CommandResult survey_read(CommandCall& call) {
+    const auto request = TRY(call.request<ReadRequest>());
+    {
+        // An unknown survey is refused before any file is touched.
+        auto document = call.states.document.lock();
+        TRY(core::survey::find_campaign(document->model, request.campaignId));
+    }
+    std::vector<std::string> texts;
+    texts.reserve(request.paths.size());
+    for (const std::string& path : request.paths) texts.push_back(TRY(read_answers_file(path)));
+
+    core::survey::SurveyReading reading;
+    {
+        auto document = call.states.document.lock();
+        // Found again: the model may have changed while the files were read.
+        const auto campaign = TRY(core::survey::find_campaign(document->model, request.campaignId));
+        reading = core::survey::read_survey_answers(document->model, campaign, texts);
+    }
+    return core::survey::to_json_survey_reading(reading);
+}
+
+CommandResult survey_apply(CommandCall& call) {
+    const auto request = TRY(call.request<ApplyRequest>());
+    DocumentSnapshot snapshot;
+    {
+        auto document = call.states.document.lock();
+        const auto campaign = TRY(core::survey::find_campaign(document->model, request.campaignId));
+        std::vector<core::survey::Change> kept;
+        for (const auto& change : request.changes) {
+            const bool asked = std::ranges::find(campaign.questions, change.key) != campaign.questions.end();
+            const bool listed = std::ranges::find(campaign.elements, change.element) != campaign.elements.end();
+            if (asked && listed) kept.push_back(change);
+        }
+        auto op = core::survey::apply_survey_answers(document->model, kept,
+                                                     fmt::format("Survey answers: {}", campaign.title));
+        TRY_MAP(core::edit::apply_with_history(*document, std::move(op)), core::model::fmt_core_error);
+        snapshot = build_snapshot(*document);
+    }
+    return document_snapshot_json(snapshot);
 }
 
 } // namespace quav::app::commands

@@ -26,14 +26,14 @@ bool is_surveyed_kind(ElementKind kind) {
     }
 }
 
-std::string answer_of(const portfolio::OwnerIndex& owners, const model::Element& element, std::string_view key) {
+} // namespace
+
+std::string current_answer(const portfolio::OwnerIndex& owners, const model::Element& element, std::string_view key) {
     if (key == "owner") return portfolio::element_owner(owners, element);
     if (key == "description") return element.description;
     const auto found = element.properties.find(key);
     return found == element.properties.end() ? std::string() : found->second;
 }
-
-} // namespace
 
 std::span<const SurveyQuestion> survey_questions() {
     static const std::vector<SurveyQuestion> catalogue{
@@ -83,7 +83,7 @@ std::vector<std::string> survey_scope(const model::Model& model, std::span<const
         if (!is_surveyed_kind(element->kind)) continue;
         if (std::ranges::find(element->tags, "external") != element->tags.end()) continue;
         if (only_gaps == OnlyGaps::yes && std::ranges::none_of(keys, [&](const std::string& key) {
-                return answer_of(owners, *element, key).empty();
+                return current_answer(owners, *element, key).empty();
             }))
             continue;
         scope.push_back(element->id);
@@ -94,7 +94,7 @@ std::vector<std::string> survey_scope(const model::Model& model, std::span<const
 std::string current_answer(const model::Model& model, std::string_view element_id, std::string_view key) {
     const model::Element* element = model::find_element(model, element_id);
     if (element == nullptr) return {};
-    return answer_of(portfolio::OwnerIndex(model), *element, key);
+    return current_answer(portfolio::OwnerIndex(model), *element, key);
 }
 
 } // namespace quav::core::survey

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/model/model.hpp"
+#include "core/portfolio/property_readers.hpp"
 #include "core/survey/survey_question.hpp"
 
 #include <span>
@@ -29,5 +30,8 @@ enum class OnlyGaps : bool { no, yes };
 // "owner": the element's owner as the portfolio reads it; "description": the description;
 // any other key: that property as stored. Empty when there is none or no such element.
 [[nodiscard]] std::string current_answer(const model::Model& model, std::string_view element_id, std::string_view key);
+// The same for an element already found, with the owner look-ups built once for many answers.
+[[nodiscard]] std::string current_answer(const portfolio::OwnerIndex& owners, const model::Element& element,
+                                         std::string_view key);
 
 } // namespace quav::core::survey
