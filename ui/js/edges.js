@@ -308,6 +308,10 @@ function relKindOf(kind) {
 function edgeLabelText(rel) {
   let text = fit(rel.label || relKindOf(rel.kind)?.verb || '', 30);
   if (rel.technology) text += ` · ${fit(rel.technology, 18)}`;
+  // Only a line that stands for one relationship of the model shows when its load starts.
+  const scheduleOf = pageFunction('scheduleOfLine');
+  const schedule = scheduleOf && relById(rel.id) === rel ? scheduleOf(rel) : null;
+  if (schedule?.at) text += ` · ${schedule.at}`;
   return text;
 }
 

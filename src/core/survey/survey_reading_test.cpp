@@ -107,7 +107,7 @@ TEST(ReadSurveyAnswers, TurnsUnusableFilesElementsAndKeysIntoProblemsAndReadsOn)
         R"({"campaign":"s1","answers":{"other":{}}})",
     });
     EXPECT_EQ(reading.problems, (std::vector<std::string>{
-                                    "File 1: not an answers file (invalid type: integer `12`, expected struct Answers).",
+                                    "File 1: not an answers file (invalid type: integer `12`, expected struct Answers at line 1 column 2).",
                                     "File 2: not an answers file (EOF while parsing a value at line 1 column 27).",
                                     "File 3 (Ops): answers to a different survey; skipped.",
                                     "Ops: an answer about something not in this survey (gone); skipped.",

@@ -1,0 +1,160 @@
+// The load schedule page in headless Chromium: where a line's schedule comes from, starts
+// converted between zones, the loads that start before their inputs are ready, the dialog the
+// Model menu opens, and the inspector's start time written back as one edit.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { useProgram, openPage, waitReady, opsOf } from './harness.mjs';
+
+const running = useProgram();
+
+async function freshPage() {
+  const opened = await openPage(running.browser, running.server.address);
+  assert.equal(await waitReady(opened.page), 'true');
+  await opened.page.evaluate(async () => setSnapshot(await call('new_model', {}), { resetView: true }));
+  return opened;
+}
+
+// A model held by the page alone: the schedule functions read nothing else.
+function useModel(page, elements, relationships = []) {
+  return page.evaluate(
+    ({ elements, relationships }) => {
+      const fill = (record) => ({ properties: {}, tags: [], columns: [], ...record });
+      state.snap = { ...state.snap, model: { ...state.snap.model, elements: elements.map(fill), relationships: relationships.map(fill) } };
+    },
+    { elements, relationships },
+  );
+}
+
+const job = (id, properties, extra = {}) => ({ id, kind: 'pipeline', name: id, properties, ...extra });
+const table = (id) => ({ id, kind: 'table', name: id });
+const rel = (id, kind, source, target, properties = {}) => ({ id, kind, source, target, label: '', properties });
+
+test('a line takes its own schedule, a job at either end, or a job that loads it', async () => {
+  const { page, context } = await freshPage();
+  await useModel(
+    page,
+    [job('nightly', { 'schedule.at': '02:00', 'schedule.tz': 'UTC' }), job('child', {}), job('own', { schedule: 'Hourly' }), table('raw'), table('clean'), table('mart')],
+    [
+      rel('t1', 'triggers', 'nightly', 'child'),
+      rel('t2', 'triggers', 'nightly', 'own'),
+      rel('f1', 'reads', 'nightly', 'raw'),
+      rel('f2', 'writes', 'nightly', 'clean'),
+      rel('f3', 'data_flow', 'raw', 'clean'),
+      rel('f4', 'data_flow', 'clean', 'mart', { schedule: 'Daily at 05:00', 'schedule.at': '05:00' }),
+    ],
+  );
+  const found = await page.evaluate(() => {
+    const line = (id) => {
+      const found = scheduleOfLine(state.snap.model.relationships.find((r) => r.id === id));
+      return found && { text: found.text, how: found.how, job: found.job };
+    };
+    const index = scheduleIndex();
+    return {
+      at: schedOf(state.snap.model.elements[0]).text,
+      child: index.runs.get('child')?.job,
+      own: index.runs.get('own')?.job,
+      f1: line('f1'),
+      f3: line('f3'),
+      f4: line('f4'),
+    };
+  });
+  assert.deepEqual(found, {
+    at: 'At 02:00',
+    child: 'nightly',
+    own: 'own',
+    f1: { text: 'At 02:00', how: 'when nightly runs', job: 'nightly' },
+    f3: { text: 'At 02:00', how: 'nightly loads it', job: 'nightly' },
+    f4: { text: 'Daily at 05:00', how: 'set on this line', job: null },
+  });
+  await context.close();
+});
+
+test('starts are converted from their own zone, and Windows zone names are understood', async () => {
+  const { page, context } = await freshPage();
+  const starts = await page.evaluate(() => {
+    const start = (at, tz) => utcStart({ at, times: [], tz }, at);
+    return {
+      plusTwo: start('23:30', 'UTC+02:00'),
+      plusFive: start('01:00', 'UTC+05:00'),
+      offsets: ['UTC+5:30', 'GMT-08', '+0530', 'UTC+10', 'z', 'Etc/GMT', 'Nowhere/Land', 'W. Europe Standrd Time'].map((zone) => tzOffset(zone)),
+      windows: tzOffset('W. Europe Standard Time') === tzOffset('Europe/Berlin'),
+      clocks: [clock(0), clock(1439.6), clock(1500), clockIn(1290, 'UTC+02:00')],
+    };
+  });
+  assert.deepEqual(starts, {
+    plusTwo: 21 * 60 + 30,
+    plusFive: 1200,
+    offsets: [330, -480, 330, 600, 0, 0, null, null],
+    windows: true,
+    clocks: ['00:00', '00:00', '01:00', '23:30'],
+  });
+  await context.close();
+});
+
+test('a load that starts while its input is still loading, or before it is loaded, is listed', async () => {
+  const { page, context } = await freshPage();
+  const cases = [
+    { late: '03:00', early: { at: '02:00', minutes: '90' }, clash: 'late starts at 03:00, while early is still loading t (it usually finishes at 03:30).' },
+    { late: '04:00', early: { at: '02:00', minutes: '90' }, clash: null },
+    { late: '01:00', early: { at: '05:00' }, clash: 'late starts at 01:00, before early loads t at 05:00: it reads the day before’s data.' },
+    { late: '22:00', early: { at: '05:00' }, clash: null },
+    { late: '01:00', early: { at: '05:00', times: '05:00, 17:00' }, clash: null },
+    { late: '05:00', early: { at: '05:00' }, clash: null },
+  ];
+  for (const c of cases) {
+    const early = { 'schedule.at': c.early.at, 'schedule.tz': 'UTC', ...(c.early.minutes ? { 'schedule.minutes': c.early.minutes } : {}), ...(c.early.times ? { 'schedule.times': c.early.times } : {}) };
+    await useModel(page, [job('early', early), job('late', { 'schedule.at': c.late, 'schedule.tz': 'UTC' }), table('t')], [rel('w', 'writes', 'early', 't'), rel('r', 'reads', 'late', 't')]);
+    const clashes = await page.evaluate(() => scheduleConflicts(scheduledLoads(), 'UTC').map((clash) => clash.text));
+    assert.deepEqual(clashes, c.clash ? [c.clash] : [], `${c.late} after ${JSON.stringify(c.early)}`);
+  }
+  // Each start also in the load's own zone when that differs from the one shown.
+  await useModel(page, [job('early', { 'schedule.at': '04:00', 'schedule.tz': 'UTC+02:00', 'schedule.minutes': '90' }), job('late', { 'schedule.at': '03:00', 'schedule.tz': 'UTC' }), table('t')], [rel('w', 'writes', 'early', 't'), rel('r', 'reads', 'late', 't')]);
+  assert.deepEqual(await page.evaluate(() => scheduleConflicts(scheduledLoads(), 'UTC').map((clash) => clash.text)), ['late starts at 03:00, while early is still loading t (it usually finishes at 03:30).']);
+  await context.close();
+});
+
+test('the Model menu opens the schedule, and the inspector writes a new start time as one edit', async () => {
+  const { page, context, traffic } = await freshPage();
+  await page.evaluate(() => runCommand('load-schedule'));
+  await page.waitForSelector('#dialog[open] h3');
+  assert.match(await page.textContent('#dialog'), /Nothing has a schedule yet\./);
+  await page.evaluate(() => sharedDialog().close());
+
+  const ids = await page.evaluate(async () => {
+    const view = currentView()?.id ?? null;
+    const extract = await apply({ op: 'add_element', kind: 'pipeline', name: 'Extract', view, x: 0, y: 0, patch: { properties: { schedule: 'Daily at 02:00', 'schedule.at': '02:00', 'schedule.tz': 'W. Europe Standrd Time', 'schedule.minutes': '90' } } });
+    const report = await apply({ op: 'add_element', kind: 'pipeline', name: 'Report', view, x: 300, y: 0, patch: { properties: { 'schedule.at': '03:00', 'schedule.tz': 'W. Europe Standrd Time' } } });
+    const sales = await apply({ op: 'add_element', kind: 'table', name: 'Sales', view, x: 150, y: 200 });
+    await apply({ op: 'add_relationship', kind: 'writes', source: extract, target: sales, label: '' });
+    await apply({ op: 'add_relationship', kind: 'reads', source: report, target: sales, label: '' });
+    return { extract, report };
+  });
+  await page.evaluate(() => runCommand('load-schedule'));
+  await page.waitForSelector('#dialog[open] .sched-clashes');
+  const shown = await page.evaluate(() => ({
+    count: document.querySelector('.sched-clashes b').textContent,
+    unknown: document.querySelector('#dialog .warn-line')?.textContent ?? null,
+    rows: [...document.querySelectorAll('#dialog .sched-row:not(.head)')].map((row) => [row.children[1].querySelector('b').textContent, row.classList.contains('clash')]),
+  }));
+  assert.equal(shown.count, '1 load may start before its input is ready');
+  assert.equal(shown.unknown, 'Time zone not recognised, taken as this computer’s: W. Europe Standrd Time.');
+  assert.deepEqual(shown.rows, [['Extract', true], ['Report', true]]);
+  await page.evaluate(() => sharedDialog().close());
+
+  await page.evaluate((id) => select({ type: 'element', id }), ids.extract);
+  await page.waitForSelector('[data-field="schedule.at"]');
+  const sent = traffic.length;
+  await page.$eval('[data-field="schedule.at"]', (input) => {
+    input.value = '04:15';
+    input.dispatchEvent(new Event('change'));
+  });
+  await page.waitForFunction((id) => state.snap.model.elements.find((e) => e.id === id).properties['schedule.at'] === '04:15', ids.extract);
+  const ops = opsOf(traffic.slice(sent));
+  assert.equal(ops.length, 1);
+  assert.equal(ops[0].op, 'update_element');
+  assert.deepEqual(
+    await page.evaluate((id) => state.snap.model.elements.find((e) => e.id === id).properties, ids.extract),
+    { schedule: 'Daily at 04:15', 'schedule.at': '04:15', 'schedule.tz': 'W. Europe Standrd Time', 'schedule.minutes': '90' },
+  );
+  await context.close();
+});
