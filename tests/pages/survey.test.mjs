@@ -53,6 +53,7 @@ test('forms are written, answered offline, reviewed and applied as one undo step
     await apply({ op: 'add_element', kind: 'service', name: 'Runner', patch: { properties: { owner: 'Ops' } } });
   }, TRICKY_NAME);
 
+  await page.evaluate(() => select(null));
   await page.evaluate(() => runCommand('survey'));
   await page.waitForSelector('#dialog[open] [data-field="survey-title"]');
   assert.equal(await page.$('#dialog [data-field="survey-campaign"]'), null, 'no campaigns yet, so no read section');
@@ -140,5 +141,6 @@ test('forms are written, answered offline, reviewed and applied as one undo step
   await page.click('[data-action="survey-read"]');
   await page.waitForSelector('.survey-review-area .status-line.err');
   assert.equal(await page.textContent('.survey-review-area .status-line.err'), `${paths.big} is too large to be an answers file`);
-  assert.deepEqual(errors, []);
+  // A refused command reaches the page as a failed request, which the browser notes by itself.
+  assert.deepEqual(errors.filter((text) => !text.startsWith('Failed to load resource')), []);
 });
