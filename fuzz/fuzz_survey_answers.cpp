@@ -36,12 +36,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data), size);
     (void)survey::read_answers_text(text);
 
-    survey::Campaign campaign{.id = "s1", .title = "T", .message = "", .due = "", .questions = {}, .elements = {"a", "b"}};
+    survey::Campaign campaign{
+        .id = "s1", .title = "T", .message = "", .due = "", .questions = {}, .elements = {"a", "b"}};
     for (const auto& question : survey::survey_questions()) campaign.questions.push_back(question.key);
     const std::vector<std::string> texts{text, text};
     const auto reading = survey::read_survey_answers(fuzz_model(), campaign, texts);
     for (const auto& change : reading.changes) {
-        require(change.element == "a" || change.element == "b", "a change about an element the survey did not ask about");
+        require(change.element == "a" || change.element == "b",
+                "a change about an element the survey did not ask about");
         require(survey::find_survey_question(change.key) != nullptr, "a change to a question outside the catalogue");
         require(!change.after.empty(), "a change to nothing");
         require(change.after != change.before, "a change that changes nothing");

@@ -97,8 +97,8 @@ function schedOf(record) {
     at,
     times: String(timesText)
       .split(',')
-      .map((piece) => piece.trim())
-      .filter((piece) => minutesOf(piece) !== null),
+      .map((entry) => entry.trim())
+      .filter((entry) => minutesOf(entry) !== null),
     tz: properties['schedule.tz'] || '',
     observed: properties['schedule.observed'] === 'true',
     minutes: Number.isFinite(minutes) ? minutes : 0,

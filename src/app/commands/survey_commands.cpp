@@ -43,8 +43,8 @@ struct WriteRequest {
 };
 
 const json::RecordDesc& json_record(const WriteRequest*) {
-    static const json::RecordDesc desc = json::make_record(
-        "WriteRequest", {json::field<&WriteRequest::campaign>("campaign", json::Need::required)});
+    static const json::RecordDesc desc =
+        json::make_record("WriteRequest", {json::field<&WriteRequest::campaign>("campaign", json::Need::required)});
     return desc;
 }
 
@@ -68,19 +68,17 @@ struct ApplyRequest {
 };
 
 const json::RecordDesc& json_record(const ApplyRequest*) {
-    static const json::RecordDesc desc =
-        json::make_record("ApplyRequest", {
-                                              json::field<&ApplyRequest::campaignId>("campaignId", json::Need::required),
-                                              json::field<&ApplyRequest::changes>("changes", json::Need::required),
-                                          });
+    static const json::RecordDesc desc = json::make_record(
+        "ApplyRequest", {
+                            json::field<&ApplyRequest::campaignId>("campaignId", json::Need::required),
+                            json::field<&ApplyRequest::changes>("changes", json::Need::required),
+                        });
     return desc;
 }
 
 constexpr std::string_view kFolderTitle = "Choose a folder for the survey forms";
 
-std::string io_failure(std::error_code error) {
-    return core::model::fmt_core_error(core::model::CoreError::io(error));
-}
+std::string io_failure(std::error_code error) { return core::model::fmt_core_error(core::model::CoreError::io(error)); }
 
 std::string write_reply(const DocumentSnapshot& snapshot, const std::optional<std::string>& folder,
                         const std::vector<core::survey::SurveyForm>& forms) {
@@ -197,13 +195,13 @@ CommandResult survey_write(CommandCall& call) {
         if (auto written = base::replace_file(*folder / form.file_name, form.html); !written)
             return std::unexpected(io_failure(written.error()));
 
-    core::edit::Op store{.variant = core::edit::Op::UpdateModel{
-                             .name = std::nullopt,
-                             .description = std::nullopt,
-                             .properties = base::json::TextMap{{std::string(core::survey::kCampaignPrefix) +
-                                                                    request.campaign.id,
-                                                                json::to_text(request.campaign, json::Layout::compact)}},
-                         }};
+    core::edit::Op store{
+        .variant = core::edit::Op::UpdateModel{
+            .name = std::nullopt,
+            .description = std::nullopt,
+            .properties = base::json::TextMap{{std::string(core::survey::kCampaignPrefix) + request.campaign.id,
+                                               json::to_text(request.campaign, json::Layout::compact)}},
+        }};
     DocumentSnapshot snapshot;
     {
         auto document = call.states.document.lock();

@@ -28,8 +28,8 @@ TEST(BuildOwnerSurvey, MakesOneFormPerOwnerInOwnerOrder) {
         .element("d", ElementKind::dataset, "Sales", {{"owner", "data team"}})
         .element("e", ElementKind::dataset, "Stock", {{"owner", "Data team"}})
         .link(RelKind::owned_by, "c", "fin");
-    const Campaign campaign{"s1", "Retail: March 2026 review", "", "", {"lifecycle", "nope", "owner"},
-                            {"a", "b", "gone", "c", "d", "e"}};
+    const Campaign campaign{"s1", "Retail: March 2026 review",    "",
+                            "",   {"lifecycle", "nope", "owner"}, {"a", "b", "gone", "c", "d", "e"}};
     const auto forms = build_owner_survey(builder.model, campaign);
     ASSERT_TRUE(forms.has_value()) << forms.error();
     std::vector<std::tuple<std::string, std::string, std::size_t>> seen;
@@ -40,14 +40,15 @@ TEST(BuildOwnerSurvey, MakesOneFormPerOwnerInOwnerOrder) {
                         {"No owner", "retail--march-2026-review-no-owner.html", 1},
                         {"data team", "retail--march-2026-review-data-team-2.html", 1},
                     }));
-    EXPECT_EQ(form_data_of((*forms)[1]),
-              R"j({"campaign":"s1","due":"","items":[)j"
-              R"j({"id":"a","kind":"Application","name":"Ledger","technology":"","values":{"lifecycle":"live","owner":"Finance"}},)j"
-              R"j({"id":"c","kind":"Service","name":"Billing","technology":"","values":{"lifecycle":"","owner":"Finance"}}],)j"
-              R"j("message":"","model":"Retail","owner":"Finance","questions":[)j"
-              R"j({"choices":["plan","build","live","sunset","retired"],"help":"Where it is in its life.","key":"lifecycle","kind":"choice","label":"Lifecycle"},)j"
-              R"j({"choices":[],"help":"The team accountable for it.","key":"owner","kind":"text","label":"Owner (team)"}],)j"
-              R"j("title":"Retail: March 2026 review"})j");
+    EXPECT_EQ(
+        form_data_of((*forms)[1]),
+        R"j({"campaign":"s1","due":"","items":[)j"
+        R"j({"id":"a","kind":"Application","name":"Ledger","technology":"","values":{"lifecycle":"live","owner":"Finance"}},)j"
+        R"j({"id":"c","kind":"Service","name":"Billing","technology":"","values":{"lifecycle":"","owner":"Finance"}}],)j"
+        R"j("message":"","model":"Retail","owner":"Finance","questions":[)j"
+        R"j({"choices":["plan","build","live","sunset","retired"],"help":"Where it is in its life.","key":"lifecycle","kind":"choice","label":"Lifecycle"},)j"
+        R"j({"choices":[],"help":"The team accountable for it.","key":"owner","kind":"text","label":"Owner (team)"}],)j"
+        R"j("title":"Retail: March 2026 review"})j");
 }
 
 TEST(BuildOwnerSurvey, RefusesCampaignsWithNothingToAskOrNoOneToAsk) {

@@ -151,7 +151,8 @@ struct Reader {
         for (const auto& [id, answers] : file->answers) {
             const model::Element* element = owners.element(id);
             if (element == nullptr || !listed.contains(id)) {
-                problem(fmt::format("{}: an answer about something not in this survey ({}); skipped.", file->owner, id));
+                problem(
+                    fmt::format("{}: an answer about something not in this survey ({}); skipped.", file->owner, id));
                 continue;
             }
             const std::string form_owner = survey_owner(owners, *element);

@@ -36,8 +36,8 @@ const base::json::RecordDesc& json_record(const Change*);
 
 // A change whose file named another owner than the one whose form lists its element.
 struct OutsideAnswer {
-    std::size_t change = 0;   // index into the reading's changes
-    std::string form_owner;   // whose form lists the element
+    std::size_t change = 0; // index into the reading's changes
+    std::string form_owner; // whose form lists the element
 
     friend bool operator==(const OutsideAnswer&, const OutsideAnswer&) = default;
 };

@@ -15,9 +15,9 @@ using portfolio::testing::ModelBuilder;
 using vocabulary::ElementKind;
 using vocabulary::RelKind;
 
-const std::vector<std::string> kAllKeys{"description",      "owner",           "lifecycle",   "lifecycle.live",
-                                        "lifecycle.retire", "apm.business_fit", "apm.technical_fit", "apm.time",
-                                        "apm.criticality",  "cost.annual",      "certification",     "classification"};
+const std::vector<std::string> kAllKeys{
+    "description",       "owner",    "lifecycle",       "lifecycle.live", "lifecycle.retire", "apm.business_fit",
+    "apm.technical_fit", "apm.time", "apm.criticality", "cost.annual",    "certification",    "classification"};
 
 struct Fixture {
     ModelBuilder builder;
@@ -56,7 +56,8 @@ TEST(ReadSurveyAnswers, NormalisesEachKindAndRefusesWhatDoesNotFit) {
     const Case cases[] = {
         {"apm.criticality", "High", "", ""},
         {"apm.criticality", "MEDIUM", "medium", ""},
-        {"apm.criticality", "mission-critical", "", "“mission-critical” is not one of low, medium, high, mission critical"},
+        {"apm.criticality", "mission-critical", "",
+         "“mission-critical” is not one of low, medium, high, mission critical"},
         {"lifecycle.live", "2021", "2021", ""},
         {"lifecycle.live", "2027-Q2", "2027-Q2", ""},
         {"lifecycle.live", "2021-13", "", "“2021-13” is not a date (2027, 2027-06 or 2027-Q2)"},
@@ -78,8 +79,7 @@ TEST(ReadSurveyAnswers, NormalisesEachKindAndRefusesWhatDoesNotFit) {
     };
     for (const Case& c : cases) {
         const Fixture fixture;
-        const auto reading =
-            fixture.read({file_of("Finance", "app", fmt::format(R"("{}":"{}")", c.key, c.answer))});
+        const auto reading = fixture.read({file_of("Finance", "app", fmt::format(R"("{}":"{}")", c.key, c.answer))});
         SCOPED_TRACE(fmt::format("{} = {}", c.key, c.answer.substr(0, 40)));
         if (c.after.empty()) {
             EXPECT_TRUE(reading.changes.empty());
@@ -90,8 +90,9 @@ TEST(ReadSurveyAnswers, NormalisesEachKindAndRefusesWhatDoesNotFit) {
         }
         if (c.reason.empty()) EXPECT_TRUE(reading.problems.empty()) << reading.problems.front();
         else
-            EXPECT_EQ(reading.problems, (std::vector<std::string>{fmt::format(
-                                            "Finance · Ledger · {}: {}", find_survey_question(c.key)->label, c.reason)}));
+            EXPECT_EQ(reading.problems,
+                      (std::vector<std::string>{
+                          fmt::format("Finance · Ledger · {}: {}", find_survey_question(c.key)->label, c.reason)}));
     }
 }
 
@@ -106,16 +107,18 @@ TEST(ReadSurveyAnswers, TurnsUnusableFilesElementsAndKeysIntoProblemsAndReadsOn)
         R"("other":{"lifecycle":"live"},"gone":{"lifecycle":"live"}}})",
         R"({"campaign":"s1","answers":{"other":{}}})",
     });
-    EXPECT_EQ(reading.problems, (std::vector<std::string>{
-                                    "File 1: not an answers file (invalid type: integer `12`, expected struct Answers at line 1 column 2).",
-                                    "File 2: not an answers file (EOF while parsing a value at line 1 column 27).",
-                                    "File 3 (Ops): answers to a different survey; skipped.",
-                                    "Ops: an answer about something not in this survey (gone); skipped.",
-                                    "Ops: “apm.time” was not asked; skipped.",
-                                    "Ops: “made.up” was not asked; skipped.",
-                                    "Ops: an answer about something not in this survey (other); skipped.",
-                                    ": an answer about something not in this survey (other); skipped.",
-                                }));
+    EXPECT_EQ(
+        reading.problems,
+        (std::vector<std::string>{
+            "File 1: not an answers file (invalid type: integer `12`, expected struct Answers at line 1 column 2).",
+            "File 2: not an answers file (EOF while parsing a value at line 1 column 27).",
+            "File 3 (Ops): answers to a different survey; skipped.",
+            "Ops: an answer about something not in this survey (gone); skipped.",
+            "Ops: “apm.time” was not asked; skipped.",
+            "Ops: “made.up” was not asked; skipped.",
+            "Ops: an answer about something not in this survey (other); skipped.",
+            ": an answer about something not in this survey (other); skipped.",
+        }));
     ASSERT_EQ(reading.changes.size(), 1u);
     EXPECT_EQ(reading.changes[0], (Change{"ops", "Runner", "lifecycle", "Lifecycle", "", "build", "Ops"}));
     EXPECT_TRUE(reading.outside.empty());
@@ -158,10 +161,10 @@ TEST(ApplySurveyAnswers, MakesOneUndoableStepWithOneUpdatePerElement) {
     const auto& app = std::get<edit::Op::UpdateElement>(batch.ops[0].variant);
     EXPECT_EQ(app.id, "app");
     EXPECT_EQ(app.patch.description, "Keeps the books");
-    EXPECT_EQ(app.patch.properties, (base::json::TextMap{{"apm.criticality", "high"},
-                                                          {"cost.annual", "120000"},
-                                                          {"lifecycle", "retired"},
-                                                          {"owner", "Accounts"}}));
+    EXPECT_EQ(
+        app.patch.properties,
+        (base::json::TextMap{
+            {"apm.criticality", "high"}, {"cost.annual", "120000"}, {"lifecycle", "retired"}, {"owner", "Accounts"}}));
     EXPECT_FALSE(app.patch.name.has_value());
 
     edit::DocumentState document;
