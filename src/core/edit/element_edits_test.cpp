@@ -217,7 +217,6 @@ TEST(ElementEdits, OperationsOfSubsystemsNotBuiltAreRefusedUnchanged) {
     const char* ops[] = {
         R"({"op":"run_assessment"})",
         R"({"op":"decide_assessment","run":"r","suggestion":"s","accept":true,"by":"","at":""})",
-        R"({"op":"profile_assessment","run":"r","results":[],"sample_pct":1,"at":""})",
     };
     for (const char* text : ops) {
         Model model = family_model();
