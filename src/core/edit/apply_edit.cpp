@@ -71,9 +71,10 @@ public:
         return EditOutcome{.created = std::move(*id)};
     }
 
+    CoreResult<EditOutcome> operator()(Op::RunAssessment&& op) const { return run_assessment(model_, op); }
+    CoreResult<EditOutcome> operator()(Op::DecideAssessment&& op) const { return decide_assessment(model_, op); }
+
     // Operations of subsystems this build does not have: refused before anything is changed.
-    CoreResult<EditOutcome> operator()(Op::RunAssessment&&) const { return refuse(OpKind::run_assessment); }
-    CoreResult<EditOutcome> operator()(Op::DecideAssessment&&) const { return refuse(OpKind::decide_assessment); }
     CoreResult<EditOutcome> operator()(Op::ProfileAssessment&&) const { return refuse(OpKind::profile_assessment); }
 
     template <class Unhandled>
