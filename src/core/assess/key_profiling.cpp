@@ -1,7 +1,7 @@
 #include "core/assess/key_profiling.hpp"
 
 #include "base/unicode_text.hpp"
-#include "core/assess/scope_tables.hpp"
+#include "core/assess/predicates.hpp"
 #include "core/model/ancestry.hpp"
 #include "core/model/lookup.hpp"
 
@@ -111,7 +111,7 @@ model::CoreResult<ProfileChecks> collect_profile_checks(const Model& model, std:
     }
 
     std::set<std::string, std::less<>> in_scope;
-    if (auto tables = scope_table_ids(model, run->scope); !tables)
+    if (auto tables = resolve_scope_elements(model, run->scope); !tables)
         out.scope_problem = fmt::format("the run's scope is gone ({})", model::fmt_core_error(tables.error()));
     else if (tables->empty())
         out.scope_problem = "the run's scope holds no table";

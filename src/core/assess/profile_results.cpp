@@ -1,7 +1,7 @@
 #include "core/assess/profile_results.hpp"
 
 #include "core/assess/key_profiling.hpp"
-#include "core/assess/suggestion_order.hpp"
+#include "core/assess/scoring.hpp"
 #include "core/model/lookup.hpp"
 #include "core/model/record_edit.hpp"
 
@@ -29,10 +29,10 @@ void record_on_relationship(model::Model& model, std::string_view id, const Prof
 void record_on_suggestion(Suggestion& suggestion, const ProfileEvidence& result) {
     std::erase_if(suggestion.evidence, [](const Evidence& item) { return item.signal == "profile"; });
     suggestion.evidence.push_back(result.evidence);
-    const auto score = evidence_score(suggestion.evidence);
+    const auto score = score_evidence(suggestion.evidence);
     if (!result.violated) {
         suggestion.score = score;
-        suggestion.tier = score_tier(score);
+        suggestion.tier = tier_for(score);
         return;
     }
     // Data that contradicts a key outweighs any naming or lineage clue: the key stays a hint.
