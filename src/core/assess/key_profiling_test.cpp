@@ -64,6 +64,7 @@ Model profiled_model(Scope scope = Scope{Scope::Model{}}) {
     };
     run.suggestions.push_back(run.suggestions[0]);
     run.suggestions.back().kind = SuggestionKind::rename;
+    run.suggestions.back().id = "rename:1";
     model.assessments.runs.push_back(std::move(run));
     return model;
 }
