@@ -48,7 +48,9 @@ core::model::Model profiled_model() {
     return model;
 }
 
-std::string conninfo() { return fmt::format("host={} user=quav dbname=main", (g_server->folder() / "socket").string()); }
+std::string conninfo() {
+    return fmt::format("host={} user=quav dbname=main", (g_server->folder() / "socket").string());
+}
 
 void BM_ProfileKeysCommand(benchmark::State& state) {
     for (auto _ : state) {
@@ -60,8 +62,9 @@ void BM_ProfileKeysCommand(benchmark::State& state) {
             .snowflake = platform::profile_database_runner(database, platform::WarehouseDialect::snowflake),
         };
         const auto started = std::chrono::steady_clock::now();
-        auto reply = app::commands::profile_keys(states, handle, {.run = "assess-1", .samplePct = kSamplePct, .warehouseId = "w", .maxChecks = std::nullopt},
-                                                 std::move(runners));
+        auto reply = app::commands::profile_keys(
+            states, handle, {.run = "assess-1", .samplePct = kSamplePct, .warehouseId = "w", .maxChecks = std::nullopt},
+            std::move(runners));
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
         if (!reply) state.SkipWithError(reply.error().c_str());
         state.SetIterationTime(took.count());

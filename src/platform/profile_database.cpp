@@ -35,7 +35,9 @@ bool word_at(std::string_view text, std::size_t at, std::string_view word) {
 // match returns the number and moves `at` past the closing parenthesis.
 std::optional<std::string_view> sample_percent(std::string_view text, std::size_t& at, bool with_percent) {
     std::size_t i = at;
-    const auto skip = [&] { while (i < text.size() && space(text[i])) ++i; };
+    const auto skip = [&] {
+        while (i < text.size() && space(text[i])) ++i;
+    };
     skip();
     if (i >= text.size() || text[i] != '(') return std::nullopt;
     ++i;
@@ -220,17 +222,14 @@ StatementResult ProfileDatabase::run(WarehouseDialect dialect, std::string_view 
         connection_ = std::move(connection);
     }
     PGconn* handle = connection_->handle;
-    const auto command = [&](std::string_view text) {
-        return Result(PQexec(handle, std::string(text).c_str()));
-    };
+    const auto command = [&](std::string_view text) { return Result(PQexec(handle, std::string(text).c_str())); };
     const auto failed = [&](const Result& result) {
         const auto status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
         return status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK;
     };
     const auto error_of = [&](const Result& result) {
         command("ROLLBACK");
-        return "SQL failed: " +
-               trimmed_message(result ? PQresultErrorMessage(result.get()) : PQerrorMessage(handle));
+        return "SQL failed: " + trimmed_message(result ? PQresultErrorMessage(result.get()) : PQerrorMessage(handle));
     };
 
     if (auto begin = command("BEGIN READ ONLY"); failed(begin)) return std::unexpected(error_of(begin));
@@ -250,8 +249,7 @@ StatementResult ProfileDatabase::run(WarehouseDialect dialect, std::string_view 
     if (PQntuples(result.get()) > 0) {
         auto& row = rows.first_row.emplace();
         for (int i = 0; i < fields; ++i) {
-            if (PQgetisnull(result.get(), 0, i))
-                row.emplace_back(std::nullopt);
+            if (PQgetisnull(result.get(), 0, i)) row.emplace_back(std::nullopt);
             else
                 row.emplace_back(std::string(PQgetvalue(result.get(), 0, i),
                                              static_cast<std::size_t>(PQgetlength(result.get(), 0, i))));

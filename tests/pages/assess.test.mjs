@@ -141,10 +141,10 @@ test('"3 · Profiling" runs a lineage assessment, then profiles the new run and 
   await page.click('#dialog-form button:has-text("Run assessment")');
   await page.waitForSelector('#dialog-form .assess-review');
 
-  const commands = commandsOf(opened.traffic);
-  const runAt = commands.indexOf('apply');
-  const profileAt = commands.indexOf('assessment_profile');
-  assert.ok(runAt >= 0 && profileAt > runAt, commands.join(', '));
+  const sent = [...opened.traffic].sort((a, b) => a.seq - b.seq);
+  const runAt = sent.findIndex((entry) => entry.args?.op?.op === 'run_assessment');
+  const profileAt = sent.findIndex((entry) => entry.command === 'assessment_profile');
+  assert.ok(runAt >= 0 && profileAt > runAt, commandsOf(opened.traffic).join(', '));
   const [run] = opsOf(opened.traffic).filter((op) => op?.op === 'run_assessment');
   assert.equal(run.depth, 'lineage');
   const profiled = opened.traffic.find((entry) => entry.command === 'assessment_profile').args;

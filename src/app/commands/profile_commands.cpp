@@ -21,13 +21,13 @@ namespace assess = core::assess;
 // Read by the command layer, which words the argument errors.
 const json::RecordDesc& json_record(const ProfileRequest*) {
     using R = ProfileRequest;
-    static const json::RecordDesc desc = json::make_record(
-        "ProfileRequest", {
-                                        json::field<&R::run>("run", json::Need::required),
-                                        json::field<&R::samplePct>("samplePct", json::Need::required),
-                                        json::field<&R::warehouseId>("warehouseId", json::Need::optional),
-                                        json::field<&R::maxChecks>("maxChecks", json::Need::optional),
-                                    });
+    static const json::RecordDesc desc =
+        json::make_record("ProfileRequest", {
+                                                json::field<&R::run>("run", json::Need::required),
+                                                json::field<&R::samplePct>("samplePct", json::Need::required),
+                                                json::field<&R::warehouseId>("warehouseId", json::Need::optional),
+                                                json::field<&R::maxChecks>("maxChecks", json::Need::optional),
+                                            });
     return desc;
 }
 
@@ -84,7 +84,8 @@ ProfileRunners connected_runners(AppStates&, std::string_view) {
 
 CommandResult assessment_profile(CommandCall& call) {
     const auto request = TRY(call.request<ProfileRequest>());
-    return profile_keys(call.states, call.app, request, connected_runners(call.states, request.warehouseId.value_or("")));
+    return profile_keys(call.states, call.app, request,
+                        connected_runners(call.states, request.warehouseId.value_or("")));
 }
 
 CommandResult profile_keys(AppStates& states, AppHandle& app, const ProfileRequest& request, ProfileRunners runners) {
@@ -116,7 +117,7 @@ CommandResult profile_keys(AppStates& states, AppHandle& app, const ProfileReque
     for (std::size_t i = 0; i < total; ++i) {
         const auto& check = collected.checks[i];
         emit_progress(app, fmt::format("Profiling key {} of {}: {}.{} \u2192 {}", i + 1, total, check.child,
-                                            check.child_column, check.parent));
+                                       check.child_column, check.parent));
         results.emplace_back(check, run_check(check, runners, !warehouse.empty()));
     }
     if (std::ranges::all_of(results, [](const auto& result) { return !result.second.error.empty(); }))

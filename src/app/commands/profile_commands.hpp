@@ -6,8 +6,8 @@
 #include "platform/statement_runner.hpp"
 
 #include <array>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>

@@ -60,7 +60,8 @@ assess::Suggestion key(std::string id, std::string source, std::string column, s
 // pair whose parent is not unique.
 core::model::Model profiled_model() {
     core::model::Model model = core::model::empty_model();
-    for (auto [id, name] : {std::pair{"sf-orders", "MAIN.SALES.ORDERS_50"}, std::pair{"sf-customers", "MAIN.SALES.CUSTOMERS"}}) {
+    for (auto [id, name] :
+         {std::pair{"sf-orders", "MAIN.SALES.ORDERS_50"}, std::pair{"sf-customers", "MAIN.SALES.CUSTOMERS"}}) {
         auto table = core::model::new_element(id, core::model::ElementKind::table, id);
         table.technology = "Snowflake";
         table.properties["sql.full_name"] = name;
@@ -175,18 +176,21 @@ TEST_F(ProfileCommand, EachProgressTextPrecedesItsStatement) {
         .snowflake = std::make_unique<NotingRunner>(
             platform::profile_database_runner(database, platform::WarehouseDialect::snowflake), door),
     };
-    const auto reply = profile_keys(app.states, app.app, {.run = "assess-1", .samplePct = 10, .warehouseId = "w", .maxChecks = std::nullopt},
+    const auto reply = profile_keys(app.states, app.app,
+                                    {.run = "assess-1", .samplePct = 10, .warehouseId = "w", .maxChecks = std::nullopt},
                                     std::move(runners));
     app.app.detach();
     ASSERT_TRUE(reply) << reply.error();
-    EXPECT_EQ(door.log(), (std::vector<std::string>{
-                              R"(event connector-progress "Profiling key 1 of 3: uc:main.sales.orders_60.customer_id → uc:main.sales.customers")",
-                              "statement",
-                              R"(event connector-progress "Profiling key 2 of 3: sf-orders.customer.id → sf-customers")",
-                              "statement",
-                              R"(event connector-progress "Profiling key 3 of 3: uc:main.sales.stores.region_code → uc:main.sales.regions")",
-                              "statement",
-                          }));
+    EXPECT_EQ(
+        door.log(),
+        (std::vector<std::string>{
+            R"(event connector-progress "Profiling key 1 of 3: uc:main.sales.orders_60.customer_id → uc:main.sales.customers")",
+            "statement",
+            R"(event connector-progress "Profiling key 2 of 3: sf-orders.customer.id → sf-customers")",
+            "statement",
+            R"(event connector-progress "Profiling key 3 of 3: uc:main.sales.stores.region_code → uc:main.sales.regions")",
+            "statement",
+        }));
 }
 
 TEST_F(ProfileCommand, WhenEveryStatementFailsNothingIsRecorded) {
@@ -208,10 +212,8 @@ TEST_F(ProfileCommand, WhenEveryStatementFailsNothingIsRecorded) {
          "profiled yet)"},
     };
     for (const Case& c : cases) {
-        if (c.database)
-            ::setenv("RUVEK_PROFILE_DATABASE", c.database->c_str(), 1);
-        else
-            ::unsetenv("RUVEK_PROFILE_DATABASE");
+        if (c.database) ::setenv("RUVEK_PROFILE_DATABASE", c.database->c_str(), 1);
+        else ::unsetenv("RUVEK_PROFILE_DATABASE");
         testing::App app(profiled_model());
         const auto before = app.states.document.lock()->model;
         const auto reply = call(app.dispatcher, "assessment_profile", c.args);
@@ -225,9 +227,11 @@ TEST_F(ProfileCommand, WhenEveryStatementFailsNothingIsRecorded) {
     // A database that is not there: the connection's own message reaches the user.
     ::setenv("RUVEK_PROFILE_DATABASE", conninfo("no_such_catalogue").c_str(), 1);
     testing::App app(profiled_model());
-    const auto reply = call(app.dispatcher, "assessment_profile", R"({"run":"assess-1","samplePct":10,"warehouseId":"w"})");
+    const auto reply =
+        call(app.dispatcher, "assessment_profile", R"({"run":"assess-1","samplePct":10,"warehouseId":"w"})");
     EXPECT_FALSE(reply.ok);
-    EXPECT_TRUE(reply.body.starts_with("no profiling query ran: could not reach the profiling database: ")) << reply.body;
+    EXPECT_TRUE(reply.body.starts_with("no profiling query ran: could not reach the profiling database: "))
+        << reply.body;
     EXPECT_NE(reply.body.find("no_such_catalogue"), std::string::npos) << reply.body;
 }
 

@@ -100,7 +100,8 @@ model::CoreResult<ProfileChecks> collect_profile_checks(const Model& model, std:
                                                         std::uint64_t max_checks) {
     const auto& runs = model.assessments.runs;
     const auto run = std::ranges::find(runs, run_id, &Run::id);
-    if (run == runs.end()) return std::unexpected(model::CoreError::not_found(fmt::format("assessment run {}", run_id)));
+    if (run == runs.end())
+        return std::unexpected(model::CoreError::not_found(fmt::format("assessment run {}", run_id)));
 
     ProfileChecks out;
     Collector collector{model, sample_pct, out};
@@ -113,10 +114,8 @@ model::CoreResult<ProfileChecks> collect_profile_checks(const Model& model, std:
     std::set<std::string, std::less<>> in_scope;
     if (auto tables = resolve_scope_elements(model, run->scope); !tables)
         out.scope_problem = fmt::format("the run's scope is gone ({})", model::fmt_core_error(tables.error()));
-    else if (tables->empty())
-        out.scope_problem = "the run's scope holds no table";
-    else
-        in_scope.insert(tables->begin(), tables->end());
+    else if (tables->empty()) out.scope_problem = "the run's scope holds no table";
+    else in_scope.insert(tables->begin(), tables->end());
 
     if (out.scope_problem.empty()) {
         for (const auto& relationship : model.relationships) {
@@ -205,7 +204,8 @@ std::string profile_check_sql(ProfilePlatform platform, std::string_view child_t
 
 Outcome read_profile_row(std::span<const std::string> columns, std::span<const std::optional<std::string>> row) {
     const auto count = [&](std::string_view field) -> std::uint64_t {
-        const auto column = std::ranges::find_if(columns, [&](const std::string& name) { return ascii_iequal(name, field); });
+        const auto column =
+            std::ranges::find_if(columns, [&](const std::string& name) { return ascii_iequal(name, field); });
         if (column == columns.end()) return 0;
         const auto index = static_cast<std::size_t>(column - columns.begin());
         if (index >= row.size() || !row[index]) return 0;
@@ -225,16 +225,15 @@ Outcome read_profile_row(std::span<const std::string> columns, std::span<const s
 ProfileEvidence profile_evidence(const Outcome& outcome, double sample_pct) {
     const bool unique = outcome.parent_rows > 0 && outcome.parent_nulls == 0 &&
                         outcome.parent_rows == outcome.parent_distinct + outcome.parent_nulls;
-    const auto parent_text =
-        unique ? std::string("the parent key is unique and never null")
-               : fmt::format("the parent key is not unique ({} distinct in {} rows, {} null)", outcome.parent_distinct,
-                             outcome.parent_rows, outcome.parent_nulls);
+    const auto parent_text = unique ? std::string("the parent key is unique and never null")
+                                    : fmt::format("the parent key is not unique ({} distinct in {} rows, {} null)",
+                                                  outcome.parent_distinct, outcome.parent_rows, outcome.parent_nulls);
     const double orphan_share = outcome.child_values > 0 ? static_cast<double>(outcome.orphans) * 100.0 /
                                                                static_cast<double>(outcome.child_values)
                                                          : 0.0;
-    auto detail = fmt::format("sampled {} rows ({}%): {} values, {} with no parent ({:.1f}%); {}", outcome.child_rows,
-                              plain_percent(sample_pct), outcome.child_values, outcome.orphans, orphan_share,
-                              parent_text);
+    auto detail =
+        fmt::format("sampled {} rows ({}%): {} values, {} with no parent ({:.1f}%); {}", outcome.child_rows,
+                    plain_percent(sample_pct), outcome.child_values, outcome.orphans, orphan_share, parent_text);
     ProfileEvidence result{.evidence = {.signal = "profile", .weight = 0, .detail = std::move(detail)}};
     if (outcome.child_values == 0) return result;
     if (unique && orphan_share <= 5.0) {

@@ -176,20 +176,28 @@ TEST(KeyProfiling, SamplePercentagesAreClampedAndWrittenPlainly) {
         double pct;
         std::string_view written;
     };
-    const Case cases[] = {{0, "0.01"}, {-3, "0.01"}, {std::nan(""), "0.01"}, {0.5, "0.5"},
-                          {10, "10"},  {12.5, "12.5"}, {250, "100"}};
+    const Case cases[] = {{0, "0.01"},    {-3, "0.01"}, {std::nan(""), "0.01"}, {0.5, "0.5"}, {10, "10"},
+                          {12.5, "12.5"}, {250, "100"}};
     for (const Case& c : cases) EXPECT_EQ(plain_percent(clamp_sample_pct(c.pct)), c.written) << c.pct;
 }
 
 TEST(KeyProfiling, TheFirstRowIsReadByColumnNameAndBadCellsCountZero) {
-    const std::vector<std::string> columns{"CHILD_ROWS", "child_values", "Orphans", "parent_rows", "parent_distinct",
-                                           "parent_nulls", "child_rows"};
+    const std::vector<std::string> columns{"CHILD_ROWS",      "child_values", "Orphans",   "parent_rows",
+                                           "parent_distinct", "parent_nulls", "child_rows"};
     struct Case {
         std::optional<std::string> cell;
         std::uint64_t value;
     };
-    const Case cases[] = {{"42", 42},   {"42.0", 42}, {"+7", 7},   {std::nullopt, 0}, {"", 0},  {"+", 0},
-                          {"-1", 0},    {"1e3", 0},   {"x", 0},    {"18446744073709551616", 0},
+    const Case cases[] = {{"42", 42},
+                          {"42.0", 42},
+                          {"+7", 7},
+                          {std::nullopt, 0},
+                          {"", 0},
+                          {"+", 0},
+                          {"-1", 0},
+                          {"1e3", 0},
+                          {"x", 0},
+                          {"18446744073709551616", 0},
                           {"18446744073709551615", UINT64_MAX}};
     for (const Case& c : cases) {
         const std::vector<std::optional<std::string>> row{c.cell, "1", "2", "3", "4", "5", "99"};
@@ -210,19 +218,31 @@ TEST(KeyProfiling, CountsBecomeEvidenceWithTheFivePercentOrphanLine) {
         std::string_view detail;
     };
     const Case cases[] = {
-        {{1200, 1180, 0, 50, 50, 0, ""}, 0.8, false,
+        {{1200, 1180, 0, 50, 50, 0, ""},
+         0.8,
+         false,
          "sampled 1200 rows (10%): 1180 values, 0 with no parent (0.0%); the parent key is unique and never null"},
-        {{1000, 1000, 50, 50, 50, 0, ""}, 0.5, false,
+        {{1000, 1000, 50, 50, 50, 0, ""},
+         0.5,
+         false,
          "sampled 1000 rows (10%): 1000 values, 50 with no parent (5.0%); the parent key is unique and never null"},
-        {{1000, 1000, 60, 50, 50, 0, ""}, 0, true,
+        {{1000, 1000, 60, 50, 50, 0, ""},
+         0,
+         true,
          "sampled 1000 rows (10%): 1000 values, 60 with no parent (6.0%); the parent key is unique and never null"},
-        {{10, 10, 0, 100, 99, 0, ""}, 0, true,
+        {{10, 10, 0, 100, 99, 0, ""},
+         0,
+         true,
          "sampled 10 rows (10%): 10 values, 0 with no parent (0.0%); the parent key is not unique (99 distinct in "
          "100 rows, 0 null)"},
-        {{10, 10, 0, 100, 99, 1, ""}, 0, true,
+        {{10, 10, 0, 100, 99, 1, ""},
+         0,
+         true,
          "sampled 10 rows (10%): 10 values, 0 with no parent (0.0%); the parent key is not unique (99 distinct in "
          "100 rows, 1 null)"},
-        {{5, 0, 0, 0, 0, 0, ""}, 0, false,
+        {{5, 0, 0, 0, 0, 0, ""},
+         0,
+         false,
          "sampled 5 rows (10%): 0 values, 0 with no parent (0.0%); the parent key is not unique (0 distinct in 0 "
          "rows, 0 null)"},
     };

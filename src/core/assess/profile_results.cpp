@@ -19,10 +19,8 @@ void record_on_relationship(model::Model& model, std::string_view id, const Prof
     (void)model::edit_relationship(model, id, [&](model::Relationship& relationship) {
         relationship.properties.insert_or_assign("profile.result", result.evidence.detail);
         relationship.properties.insert_or_assign("profile.at", std::string(at));
-        if (result.violated)
-            relationship.properties.insert_or_assign("profile.violated", "true");
-        else
-            relationship.properties.erase("profile.violated");
+        if (result.violated) relationship.properties.insert_or_assign("profile.violated", "true");
+        else relationship.properties.erase("profile.violated");
     });
 }
 
@@ -47,7 +45,8 @@ model::CoreResult<void> apply_profile_results(model::Model& model, std::string_v
                                               std::string_view at) {
     auto& runs = model.assessments.runs;
     const auto run = std::ranges::find(runs, run_id, &Run::id);
-    if (run == runs.end()) return std::unexpected(model::CoreError::not_found(fmt::format("assessment run {}", run_id)));
+    if (run == runs.end())
+        return std::unexpected(model::CoreError::not_found(fmt::format("assessment run {}", run_id)));
 
     // The statements never sample more than all rows or less than 0.01 %; recording the number
     // asked for (250 %) would show a sample the data never had.
