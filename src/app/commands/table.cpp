@@ -13,6 +13,7 @@
 #include "app/commands/export_commands.hpp"
 #include "app/commands/interchange_commands.hpp"
 #include "app/commands/portfolio_commands.hpp"
+#include "app/commands/profile_commands.hpp"
 #include "app/commands/recovery_commands.hpp"
 #include "app/commands/repo_commands.hpp"
 #include "app/commands/schema_commands.hpp"
@@ -46,7 +47,7 @@ constexpr auto in_lookup_order(const std::array<CommandEntry, Sizes>&... groups)
 constexpr auto kCommands = in_lookup_order(kAnalysisCommands, kAppCommands, kAssistantCommands, kCodeCommands,
                                            kDataModelCommands, kDiagramCommands, kDialogCommands, kDocumentCommands,
                                            kDraftCommands, kEditCommands, kExportCommands, kInterchangeCommands,
-                                           kPortfolioCommands, kRecoveryCommands, kRepoCommands, kSchemaCommands,
+                                           kPortfolioCommands, kProfileCommands, kRecoveryCommands, kRepoCommands, kSchemaCommands,
                                            kSettingsCommands, kSurveyCommands, kWebhookCommands);
 
 // find_command's binary search depends on the order; a name listed twice would hide one body.

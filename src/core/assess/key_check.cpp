@@ -8,11 +8,11 @@ namespace quav::core::assess {
 
 namespace {
 
-constexpr std::array<std::string_view, 2> kCheckPlatformNames{"databricks", "snowflake"};
+constexpr std::array<std::string_view, 2> kProfilePlatformNames{"databricks", "snowflake"};
 
 } // namespace
 
-std::span<const std::string_view> json_variant_names(const CheckPlatform*) { return kCheckPlatformNames; }
+std::span<const std::string_view> json_variant_names(const ProfilePlatform*) { return kProfilePlatformNames; }
 
 // The two ids lead and have defaults, so a positional check of only the six required values
 // is one short, not a check without ids.
@@ -51,8 +51,8 @@ base::json::Result<Check> read_key_check(base::json::Source& source) { return ba
 base::json::Result<Outcome> read_key_outcome(base::json::Source& source) {
     return base::json::Codec<Outcome>::read(source);
 }
-base::json::Result<CheckPlatform> read_check_platform(base::json::Source& source) {
-    return base::json::Codec<CheckPlatform>::read(source);
+base::json::Result<ProfilePlatform> read_profile_platform(base::json::Source& source) {
+    return base::json::Codec<ProfilePlatform>::read(source);
 }
 
 base::json::Result<std::vector<ProfileResult>> read_profile_results(base::json::Source& source) {

@@ -13,7 +13,7 @@
 
 namespace quav::core::assess {
 
-enum class CheckPlatform : std::uint8_t { databricks, snowflake };
+enum class ProfilePlatform : std::uint8_t { databricks, snowflake };
 
 // One foreign key tested by a sampling query on the warehouse.
 struct Check {
@@ -23,7 +23,7 @@ struct Check {
     std::string child_column;
     std::string parent;
     std::string parent_column;
-    CheckPlatform platform = CheckPlatform::databricks;
+    ProfilePlatform platform = ProfilePlatform::databricks;
     std::string sql;
 
     friend bool operator==(const Check&, const Check&) = default;
@@ -45,13 +45,13 @@ struct Outcome {
 // In JSON a two-item array: the check, then its outcome.
 using ProfileResult = std::pair<Check, Outcome>;
 
-std::span<const std::string_view> json_variant_names(const CheckPlatform*);
+std::span<const std::string_view> json_variant_names(const ProfilePlatform*);
 const base::json::RecordDesc& json_record(const Check*);
 const base::json::RecordDesc& json_record(const Outcome*);
 
 [[nodiscard]] base::json::Result<Check> read_key_check(base::json::Source& source);
 [[nodiscard]] base::json::Result<Outcome> read_key_outcome(base::json::Source& source);
-[[nodiscard]] base::json::Result<CheckPlatform> read_check_platform(base::json::Source& source);
+[[nodiscard]] base::json::Result<ProfilePlatform> read_profile_platform(base::json::Source& source);
 [[nodiscard]] base::json::Result<std::vector<ProfileResult>> read_profile_results(base::json::Source& source);
 
 } // namespace quav::core::assess

@@ -64,6 +64,7 @@ public:
     CoreResult<EditOutcome> operator()(Op::LineageView&& op) const { return lineage_view(model_, op); }
     CoreResult<EditOutcome> operator()(Op::OpenElement&& op) const { return open_element(model_, op); }
     CoreResult<EditOutcome> operator()(Op::CallGraph&& op) const { return call_graph(model_, op); }
+    CoreResult<EditOutcome> operator()(Op::ProfileAssessment&& op) const { return profile_assessment(model_, op); }
 
     CoreResult<EditOutcome> operator()(Op::ReferenceArchitecture&& op) const {
         auto id = planner::place_on_reference_architecture(model_, op.options);
@@ -71,17 +72,13 @@ public:
         return EditOutcome{.created = std::move(*id)};
     }
 
-    // Operations of subsystems this build does not have: refused before anything is changed.
-    CoreResult<EditOutcome> operator()(Op::RunAssessment&&) const { return refuse(OpKind::run_assessment); }
-    CoreResult<EditOutcome> operator()(Op::DecideAssessment&&) const { return refuse(OpKind::decide_assessment); }
-    CoreResult<EditOutcome> operator()(Op::ProfileAssessment&&) const { return refuse(OpKind::profile_assessment); }
+    CoreResult<EditOutcome> operator()(Op::RunAssessment&& op) const { return run_assessment(model_, op); }
+    CoreResult<EditOutcome> operator()(Op::DecideAssessment&& op) const { return decide_assessment(model_, op); }
 
     template <class Unhandled>
     CoreResult<EditOutcome> operator()(Unhandled&&) const = delete;
 
 private:
-    static CoreResult<EditOutcome> refuse(OpKind kind) { return std::unexpected(not_available(op_tag(kind))); }
-
     Model& model_;
     std::size_t depth_;
 };

@@ -61,6 +61,10 @@ CoreResult<EditOutcome> infer_foreign_keys(Model& model, const Op::InferForeignK
 CoreResult<EditOutcome> derive_logical(Model& model, const Op::DeriveLogical& op);
 CoreResult<EditOutcome> derive_physical(Model& model, const Op::DerivePhysical& op);
 CoreResult<EditOutcome> apply_naming(Model& model, const Op::ApplyNaming& op);
+// Records key-profiling outcomes in a run (core/assess/profile_results.hpp).
+CoreResult<EditOutcome> profile_assessment(Model& model, const Op::ProfileAssessment& op);
+CoreResult<EditOutcome> run_assessment(Model& model, const Op::RunAssessment& op);
+CoreResult<EditOutcome> decide_assessment(Model& model, const Op::DecideAssessment& op);
 
 // Merges property changes into a line's or a view's map: an empty value removes its key, any
 // other sets it; keys and values are taken as they came.

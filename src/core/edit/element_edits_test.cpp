@@ -213,22 +213,6 @@ TEST(ElementEdits, RelationshipsAreAddedUpdatedAndDeleted) {
     EXPECT_EQ(testing::view(model, "v2").properties, (base::json::TextMap{{"points.r5", "3,4"}}));
 }
 
-TEST(ElementEdits, OperationsOfSubsystemsNotBuiltAreRefusedUnchanged) {
-    const char* ops[] = {
-        R"({"op":"run_assessment"})",
-        R"({"op":"decide_assessment","run":"r","suggestion":"s","accept":true,"by":"","at":""})",
-        R"({"op":"profile_assessment","run":"r","results":[],"sample_pct":1,"at":""})",
-    };
-    for (const char* text : ops) {
-        Model model = family_model();
-        Op op = op_from(text);
-        auto result = apply_edit(model, op);
-        ASSERT_FALSE(result) << text;
-        EXPECT_EQ(result.error().kind, model::CoreError::Kind::Invalid) << text;
-        EXPECT_TRUE(result.error().detail.ends_with(" is not available in this build yet")) << result.error().detail;
-    }
-}
-
 TEST(ElementEdits, FillingAViewThatLacksNothingNeedsNoLayout) {
     Model model = testing::bare_model();
     add_element(model, "p", ElementKind::person, "User");
