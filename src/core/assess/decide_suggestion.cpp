@@ -17,8 +17,10 @@ namespace quav::core::assess {
 
 namespace {
 
-constexpr std::string_view kTierNames[] = {"hint", "probable", "strong", "confirmed"};
-constexpr std::string_view kCopyKindNames[] = {"pure_copy", "projection", "filtered_copy", "transform"};
+template <class E>
+std::string name_of(E value) {
+    return std::string(json_variant_names(static_cast<const E*>(nullptr))[static_cast<std::size_t>(value)]);
+}
 
 std::string evidence_details(const std::vector<Evidence>& evidence) {
     std::string out;
@@ -102,7 +104,7 @@ model::CoreResult<void> accept_foreign_key(model::Model& model, const Suggestion
         auto& p = r.properties;
         p.insert_or_assign("inferred", "assessment");
         p.insert_or_assign("assess.confidence", fmt::format("{:.2f}", suggestion.score));
-        p.insert_or_assign("assess.tier", std::string(kTierNames[static_cast<std::size_t>(suggestion.tier)]));
+        p.insert_or_assign("assess.tier", name_of(suggestion.tier));
         p.insert_or_assign("assess.evidence", evidence_details(suggestion.evidence));
         p.insert_or_assign("assess.run", std::string(run));
         p.insert_or_assign("assess.accepted_by", std::string(by));
@@ -148,7 +150,7 @@ model::CoreResult<void> decide_suggestion(model::Model& model, const DecisionReq
                 element.properties.insert_or_assign("assess.passthrough", suggestion.target);
                 element.properties.insert_or_assign(
                     "assess.passthrough.class",
-                    suggestion.hop ? std::string(kCopyKindNames[static_cast<std::size_t>(*suggestion.hop)]) : "");
+                    suggestion.hop ? name_of(*suggestion.hop) : std::string());
             });
             break;
         }
