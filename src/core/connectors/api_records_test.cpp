@@ -2,7 +2,6 @@
 
 #include "base/json/parse.hpp"
 #include "base/json/writer.hpp"
-#include "core/model/document.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -141,11 +140,11 @@ TEST(ListingNames, GlueDatabasesAirflowTagsAndWorkspaces) {
 }
 
 TEST(ModelLists, ExistingElementsAndKindLinesForTheAssistant) {
-    auto model = model::read_model_text(R"({"name":"M","next_id":3,"elements":[
-      {"id":"tbl-1","kind":"table","name":"Orders"},{"id":"app-2","kind":"application","name":"Shop"}]})");
-    ASSERT_TRUE(model);
-    EXPECT_EQ(existing_element_refs(*model), (std::vector<ExistingElementRef>{{"tbl-1", "Orders", "table"},
-                                                                             {"app-2", "Shop", "application"}}));
+    model::Model model;
+    model.elements.push_back(model::share(model::new_element("tbl-1", model::ElementKind::table, "Orders")));
+    model.elements.push_back(model::share(model::new_element("app-2", model::ElementKind::application, "Shop")));
+    EXPECT_EQ(existing_element_refs(model), (std::vector<ExistingElementRef>{{"tbl-1", "Orders", "table"},
+                                                                            {"app-2", "Shop", "application"}}));
 
     const std::string kinds = element_kind_prompt_lines();
     const std::string relationships = rel_kind_prompt_lines();

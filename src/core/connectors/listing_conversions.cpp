@@ -45,7 +45,8 @@ RepoEntry devops_repo_entry(const Value& repository, std::string_view organisati
     const auto at = remote.find('@');
     entry.url = at == std::string::npos ? remote : "https://" + remote.substr(at + 1);
     const Value& branch = json_member(repository, "defaultBranch");
-    std::string_view name = branch.is_string() ? branch.get_ref<const std::string&>() : "refs/heads/main";
+    std::string_view name = "refs/heads/main";
+    if (branch.is_string()) name = branch.get_ref<const std::string&>();
     while (name.starts_with("refs/heads/")) name.remove_prefix(11);
     entry.default_branch = std::string(name);
     entry.is_private = true;

@@ -126,7 +126,7 @@ model::Element sql_object_element(std::string_view server, std::string_view data
     auto element = model::new_element("sqlobj:" + key, kind, std::string(object));
     element.technology = std::string(technology);
     element.parent = "sqlschema:" + host + "/" + lower(database) + "." + lower(schema);
-    element.properties["sql.full_name"] = std::string(database) + "." + std::string(schema) + "." + std::string(object);
+    element.properties["sql.full_name"] = lower(database) + "." + lower(schema) + "." + lower(object);
     set_identity_key(element, "sqlobj", key);
     return element;
 }
