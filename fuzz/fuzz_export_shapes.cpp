@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     "an empty or untrimmed piece");
         }
         at = 0;
-        while (auto piece = connectors::split_trim_lower_next(text, separator, at)) require(!piece->empty(), "an empty piece");
+        while (auto piece = connectors::split_trim_lower_next(text, separator, at))
+            require(!piece->empty(), "an empty piece");
     }
     for (const auto& piece : connectors::split_quoted_pieces(text))
         require(!piece.starts_with('"') && !piece.ends_with('"'), "a piece kept its quotes");

@@ -61,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(parts.size() == static_cast<std::size_t>(std::ranges::count(text, '.')) + 1, "parts lost at dots");
 
     const auto labels = connectors::work_item_label_set({std::string(half), std::string(text)});
-    for (const auto& label : labels) require(label.find_first_of("-_") == std::string::npos, "a label kept a separator");
+    for (const auto& label : labels)
+        require(label.find_first_of("-_") == std::string::npos, "a label kept a separator");
     return 0;
 }

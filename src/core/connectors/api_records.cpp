@@ -21,13 +21,13 @@ std::string compact(const Value& value) { return base::json::to_text(value, base
 
 const base::json::RecordDesc& json_record(const ChatEndpoint*) {
     using base::json::Need;
-    static const base::json::RecordDesc desc = base::json::make_record(
-        "ChatEndpoint", {
-                            base::json::field<&ChatEndpoint::name>("name", Need::required),
-                            base::json::field<&ChatEndpoint::task>("task", Need::required),
-                            base::json::field<&ChatEndpoint::model>("model", Need::required),
-                            base::json::field<&ChatEndpoint::ready>("ready", Need::required),
-                        });
+    static const base::json::RecordDesc desc =
+        base::json::make_record("ChatEndpoint", {
+                                                    base::json::field<&ChatEndpoint::name>("name", Need::required),
+                                                    base::json::field<&ChatEndpoint::task>("task", Need::required),
+                                                    base::json::field<&ChatEndpoint::model>("model", Need::required),
+                                                    base::json::field<&ChatEndpoint::ready>("ready", Need::required),
+                                                });
     return desc;
 }
 
@@ -81,8 +81,7 @@ std::vector<ChatEndpoint> collect_chat_endpoints(const Value& reply) {
         else if (const Value& external = json_member(json_member(entity, "external_model"), "name");
                  external.is_string())
             model = external.get<std::string>();
-        else
-            model = json_text_or_empty(entity, "entity_name");
+        else model = json_text_or_empty(entity, "entity_name");
         const Value& ready = json_member(json_member(endpoint, "state"), "ready");
         ChatEndpoint out{.name = json_text_or_empty(endpoint, "name"),
                          .task = json_text_or_empty(endpoint, "task"),
@@ -161,7 +160,8 @@ std::vector<ExistingElementRef> existing_element_refs(const model::Model& model)
     std::vector<ExistingElementRef> refs;
     refs.reserve(model.elements.size());
     for (const auto& element : model.elements)
-        refs.push_back({.id = element->id, .name = element->name, .kind = std::string(vocabulary::name(element->kind))});
+        refs.push_back(
+            {.id = element->id, .name = element->name, .kind = std::string(vocabulary::name(element->kind))});
     return refs;
 }
 

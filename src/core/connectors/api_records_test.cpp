@@ -109,8 +109,10 @@ TEST(GitHubRepos, FallbacksOfMissingAndMistypedFields) {
     ])"));
     ASSERT_EQ(repos.size(), 3u);
     EXPECT_EQ(repos[0], (RemoteRepo{"a", "", "", "main", false, ""}));
-    EXPECT_EQ(repos[1], (RemoteRepo{.name = "b", .owner = "me", .url = "u", .default_branch = "", .is_private = true,
-                                    .description = "d"}));
+    EXPECT_EQ(
+        repos[1],
+        (RemoteRepo{
+            .name = "b", .owner = "me", .url = "u", .default_branch = "", .is_private = true, .description = "d"}));
     EXPECT_EQ(repos[2], (RemoteRepo{"", "", "", "main", false, ""}));
     EXPECT_EQ(base::json::to_text(repos[1], base::json::Layout::compact),
               R"({"name":"b","owner":"me","url":"u","default_branch":"","private":true,"description":"d"})");
@@ -118,14 +120,12 @@ TEST(GitHubRepos, FallbacksOfMissingAndMistypedFields) {
 
 TEST(ListingMaps, RepeatedIdsHoldTheLastItem) {
     TextMap flows{{"old", "kept"}};
-    prefect_flow_names(json(R"([{"id":"f1","name":"etl"},{"id":42,"name":"n"},{"id":"f1","name":"load"},{}])"),
-                       flows);
+    prefect_flow_names(json(R"([{"id":"f1","name":"etl"},{"id":42,"name":"n"},{"id":"f1","name":"load"},{}])"), flows);
     EXPECT_EQ(flows, (TextMap{{"", ""}, {"42", "n"}, {"f1", "load"}, {"old", "kept"}}));
 
     RelationRoles roles;
     collect_collibra_relation_types(
-        json(R"({"results":[{"id":"r","role":"a","coRole":"b"},{"id":"r","role":"c"},{"id":"s","coRole":1}]})"),
-        roles);
+        json(R"({"results":[{"id":"r","role":"a","coRole":"b"},{"id":"r","role":"c"},{"id":"s","coRole":1}]})"), roles);
     EXPECT_EQ(roles, (RelationRoles{{"r", {"c", ""}}, {"s", {"", ""}}}));
 }
 
@@ -143,8 +143,8 @@ TEST(ModelLists, ExistingElementsAndKindLinesForTheAssistant) {
     model::Model model;
     model.elements.push_back(model::share(model::new_element("tbl-1", model::ElementKind::table, "Orders")));
     model.elements.push_back(model::share(model::new_element("app-2", model::ElementKind::application, "Shop")));
-    EXPECT_EQ(existing_element_refs(model), (std::vector<ExistingElementRef>{{"tbl-1", "Orders", "table"},
-                                                                            {"app-2", "Shop", "application"}}));
+    EXPECT_EQ(existing_element_refs(model),
+              (std::vector<ExistingElementRef>{{"tbl-1", "Orders", "table"}, {"app-2", "Shop", "application"}}));
 
     const std::string kinds = element_kind_prompt_lines();
     const std::string relationships = rel_kind_prompt_lines();

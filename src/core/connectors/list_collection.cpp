@@ -87,10 +87,8 @@ std::vector<CellRow> collect_cell_rows(const Value& rows, std::size_t limit) {
         CellRow cells;
         if (row.is_array()) {
             for (const Value& cell : row) {
-                if (cell.is_null())
-                    cells.emplace_back(std::nullopt);
-                else
-                    cells.emplace_back(json_value_text(cell));
+                if (cell.is_null()) cells.emplace_back(std::nullopt);
+                else cells.emplace_back(json_value_text(cell));
             }
         }
         out.push_back(std::move(cells));

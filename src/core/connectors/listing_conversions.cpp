@@ -86,8 +86,8 @@ std::vector<RunEntry> fabric_job_runs(const Value& instances) {
 }
 
 std::vector<std::string> collibra_asset_type_ids(const Value& asset_types) {
-    static constexpr std::array<std::string_view, 10> kWords{"table",    "view",   "column", "database", "schema",
-                                                             "data set", "file",   "report", "dashboard", "system"};
+    static constexpr std::array<std::string_view, 10> kWords{"table",    "view", "column", "database",  "schema",
+                                                             "data set", "file", "report", "dashboard", "system"};
     std::vector<std::string> ids;
     for (const Value& type : json_array_or_empty(asset_types)) {
         const std::string name = base::to_lower(json_text_or_empty(type, "name"));
@@ -149,8 +149,10 @@ std::vector<std::string> key_vault_names(std::string_view vaults) {
         while (piece.starts_with("https://")) piece.remove_prefix(8);
         piece = piece.substr(0, piece.find('.'));
         const std::string name = base::to_lower(piece);
-        const bool allowed = name.size() >= 3 && name.size() <= 24 && name.find_first_not_of(
-            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-") == std::string::npos;
+        const bool allowed =
+            name.size() >= 3 && name.size() <= 24 &&
+            name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-") ==
+                std::string::npos;
         if (allowed) names.push_back(name);
         if (comma == vaults.npos) return names;
         start = comma + 1;

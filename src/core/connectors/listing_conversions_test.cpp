@@ -20,8 +20,7 @@ TEST(Subscriptions, OnlyTheExactDisabledStateIsSkipped) {
       {"subscriptionId":"s3","state":"disabled"},
       {"displayName":5}
     ])");
-    EXPECT_EQ(enabled_subscriptions(listing),
-              (std::vector<SubscriptionEntry>{{"s1", "Prod"}, {"s3", ""}, {"", ""}}));
+    EXPECT_EQ(enabled_subscriptions(listing), (std::vector<SubscriptionEntry>{{"s1", "Prod"}, {"s3", ""}, {"", ""}}));
 }
 
 TEST(DevOpsRepositories, CloneAddressWithoutUserAndBranchWithoutRefs) {
@@ -30,10 +29,11 @@ TEST(DevOpsRepositories, CloneAddressWithoutUserAndBranchWithoutRefs) {
        "defaultBranch":"refs/heads/refs/heads/develop"},
       {"name":"api","remoteUrl":"https://dev.azure.com/org/x/_git/api"},
       {"remoteUrl":7,"defaultBranch":null}
-    ])"), "org");
+    ])"),
+                                             "org");
     ASSERT_EQ(entries.size(), 3u);
-    EXPECT_EQ(entries[0], (RepoEntry{"shop", "org/Retail", "https://dev.azure.com/org/Retail/_git/shop", "develop",
-                                     true, ""}));
+    EXPECT_EQ(entries[0],
+              (RepoEntry{"shop", "org/Retail", "https://dev.azure.com/org/Retail/_git/shop", "develop", true, ""}));
     EXPECT_EQ(entries[1].url, "https://dev.azure.com/org/x/_git/api");
     EXPECT_EQ(entries[1].owner, "org/");
     EXPECT_EQ(entries[1].default_branch, "main");
@@ -80,8 +80,8 @@ TEST(UpstreamDataflows, LinksOfTheDatasetOnly) {
 }
 
 TEST(ServedModels, VersionsOfKnownModelsWithTheirTraffic) {
-    const auto routes = served_traffic_routes(
-        json(R"([{"served_model_name":"churn-3","traffic_percentage":80},{"served_model_name":"b",
+    const auto routes =
+        served_traffic_routes(json(R"([{"served_model_name":"churn-3","traffic_percentage":80},{"served_model_name":"b",
                    "traffic_percentage":20.5},{"traffic_percentage":-1}])"));
     EXPECT_EQ(routes, (std::vector<std::pair<std::string, std::uint64_t>>{{"churn-3", 80}, {"b", 0}, {"", 0}}));
     const RouteTraffic traffic(routes.begin(), routes.end());

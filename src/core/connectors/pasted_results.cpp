@@ -42,10 +42,8 @@ PastedFields split_fields(std::string_view line, char delimiter) {
     out.reserve(fields.size());
     for (const std::string& field : fields) {
         const std::string_view trimmed = base::trim_white_space(field);
-        if (trimmed == "NULL")
-            out.emplace_back(std::nullopt);
-        else
-            out.emplace_back(std::string(trimmed));
+        if (trimmed == "NULL") out.emplace_back(std::nullopt);
+        else out.emplace_back(std::string(trimmed));
     }
     return out;
 }

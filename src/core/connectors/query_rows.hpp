@@ -63,7 +63,7 @@ using QueryPairs = std::vector<std::pair<std::string, std::string>>;
 // (catalog, query) for every catalog scope in order; the first scope the builder refuses ends
 // the list with the builder's message. The scopes and builders are the Databricks queries' own.
 template <typename Scope, typename Builder>
-    requires std::invocable<const Builder&, const Scope&>
+requires std::invocable<const Builder&, const Scope&>
 [[nodiscard]] std::expected<QueryPairs, std::string> catalog_query_pairs(const std::vector<Scope>& scopes,
                                                                          const Builder& builder) {
     QueryPairs pairs;

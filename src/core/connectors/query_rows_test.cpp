@@ -12,8 +12,14 @@ TEST(SnowflakeDatabases, OnlySnowflakesOwnDatabasesAreDropped) {
         bool listed;
     };
     const Case cases[] = {
-        {"SNOWFLAKE", false},    {"SNOWFLAKE_SAMPLE_DATA", false}, {"", false},          {std::nullopt, false},
-        {"SNOWFLAKE_DB", true},  {"snowflake_sample_data", true},  {"MY_SNOWFLAKE", true}, {"snowflake", true},
+        {"SNOWFLAKE", false},
+        {"SNOWFLAKE_SAMPLE_DATA", false},
+        {"", false},
+        {std::nullopt, false},
+        {"SNOWFLAKE_DB", true},
+        {"snowflake_sample_data", true},
+        {"MY_SNOWFLAKE", true},
+        {"snowflake", true},
         {"SNOWFLAKE_SAMPL", true},
     };
     for (const Case& c : cases) {
@@ -42,8 +48,7 @@ TEST(RowCells, SqlServerKeepsCharacterDataAndPostgresTurnsNullEmpty) {
 TEST(CatalogPairs, EachPairOnceInByteOrder) {
     const Rows rows{.columns = {"TABLE_CATALOG", "table_schema"},
                     .rows = {{"c1", "s2"}, {"c1", "s1"}, {" c1 ", "s2"}, {"c1"}, {"C0", "NULL"}}};
-    EXPECT_EQ(catalog_schema_pairs(rows),
-              (CatalogSchemaPairs{{"C0", ""}, {"c1", ""}, {"c1", "s1"}, {"c1", "s2"}}));
+    EXPECT_EQ(catalog_schema_pairs(rows), (CatalogSchemaPairs{{"C0", ""}, {"c1", ""}, {"c1", "s1"}, {"c1", "s2"}}));
 }
 
 struct Scope {
@@ -52,7 +57,8 @@ struct Scope {
 
 TEST(CatalogQueries, TheFirstRefusedScopeEndsTheList) {
     auto builder = [](const Scope& scope) -> std::expected<std::string, std::string> {
-        if (scope.name.find(' ') != std::string::npos) return std::unexpected("'" + scope.name + "' is not a valid catalog name");
+        if (scope.name.find(' ') != std::string::npos)
+            return std::unexpected("'" + scope.name + "' is not a valid catalog name");
         return "SELECT * FROM " + scope.name + ".information_schema.tables";
     };
     EXPECT_EQ(catalog_query_pairs(std::vector<Scope>{{"main"}, {"dev"}}, builder),

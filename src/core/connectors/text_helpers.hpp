@@ -18,8 +18,7 @@ namespace quav::core::connectors {
 [[nodiscard]] std::optional<std::string_view> split_trimmed_next(std::string_view text, char separator,
                                                                  std::size_t& at);
 // The same piece lower-cased.
-[[nodiscard]] std::optional<std::string> split_trim_lower_next(std::string_view text, char separator,
-                                                               std::size_t& at);
+[[nodiscard]] std::optional<std::string> split_trim_lower_next(std::string_view text, char separator, std::size_t& at);
 
 // Two lower-case hex digits per byte, appended.
 void hex_lower(std::string_view bytes, std::string& out);

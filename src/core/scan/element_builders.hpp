@@ -23,8 +23,8 @@ struct QualifiedName {
     friend bool operator==(const QualifiedName&, const QualifiedName&) = default;
 };
 
-// Cut at each "." outside brackets and double quotes; each part loses surrounding quotes and brackets and is lower-cased; the last three
-// parts count; one part takes `default_schema` unchanged.
+// Cut at each "." outside brackets and double quotes; each part loses surrounding quotes and brackets and is
+// lower-cased; the last three parts count; one part takes `default_schema` unchanged.
 [[nodiscard]] QualifiedName parse_qualified_name(std::string_view name, std::string_view default_schema);
 
 // Trimmed, "tcp:" prefixes gone, lower-cased, cut at the first ":" or ",", trailing dots gone.

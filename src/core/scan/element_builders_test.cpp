@@ -55,8 +55,8 @@ TEST(ServerElements, HostDatabaseSchemaAndObjectAreChainedByTheirIds) {
     EXPECT_EQ(orders.id, sql_object_id("tcp:SRV1,1433", "SALES", "DBO", "ORDERS"));
     EXPECT_EQ(orders.name, "Orders");
     EXPECT_EQ(orders.parent, "sqlschema:srv1/sales.dbo");
-    EXPECT_EQ(orders.properties, (base::json::TextMap{{"key.sqlobj", "srv1/sales.dbo.orders"},
-                                                      {"sql.full_name", "sales.dbo.orders"}}));
+    EXPECT_EQ(orders.properties,
+              (base::json::TextMap{{"key.sqlobj", "srv1/sales.dbo.orders"}, {"sql.full_name", "sales.dbo.orders"}}));
 }
 
 // The schema element trims its names; an object under a schema written with a blank must still
@@ -147,8 +147,8 @@ TEST(SqlServerMapping, LinkedServersDatabasesAndDependencyEnds) {
 TEST(SqlServerMapping, ASecondRunWritingTheServerDifferentlyAddsNothing) {
     auto import = [](std::string_view server, std::string_view table) {
         merge::ImportAccumulator accumulator("SQL Server");
-        EXPECT_TRUE(
-            merge::ensure_sql_object(accumulator, server, ElementKind::server, "Sales", "dbo", table, "SQL Server table"));
+        EXPECT_TRUE(merge::ensure_sql_object(accumulator, server, ElementKind::server, "Sales", "dbo", table,
+                                             "SQL Server table"));
         return merge::finish_import(std::move(accumulator), "sqlserver", {}, {});
     };
     model::Model model = merge::testing::model_from(R"({"name":"M","next_id":1})");
