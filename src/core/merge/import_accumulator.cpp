@@ -28,8 +28,7 @@ RelationshipEntry* add_relationship(ImportAccumulator& accumulator, vocabulary::
 
 void add_foreign_key(ImportAccumulator& accumulator, std::string_view child, std::string_view parent,
                      std::string_view child_column, std::string_view parent_column) {
-    RelationshipEntry* entry =
-        add_relationship_str(accumulator, vocabulary::RelKind::references, child, parent, "", "");
+    RelationshipEntry* entry = add_relationship_str(accumulator, vocabulary::RelKind::references, child, parent, "", "");
     if (entry == nullptr) return;
     std::string pair = std::string(child_column) + ">" + std::string(parent_column);
     auto [columns, added] = entry->properties.try_emplace("columns", pair);
