@@ -8,6 +8,7 @@
 #include "base/json/writer.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
+#include "core/connectors/text_helpers.hpp"
 #include "core/model/core_error.hpp"
 #include "platform/dialogs.hpp"
 #include "platform/svg_to_pdf.hpp"
@@ -182,10 +183,7 @@ CommandResult save_through_dialog(std::string_view file_name, std::string_view f
 }
 
 std::string safe_file_name(std::string_view name) {
-    constexpr std::string_view kForbidden = "<>:\"/\\|?*";
-    std::string cleaned(name);
-    for (char& c : cleaned)
-        if (kForbidden.find(c) != std::string_view::npos) c = '_';
+    const std::string cleaned = core::connectors::safe_file_name_chars(name);
     const std::string_view trimmed = base::trim_white_space(cleaned);
     if (trimmed.empty()) return std::string(kDefaultSaveName);
     return std::string(trimmed);

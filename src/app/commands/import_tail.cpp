@@ -2,6 +2,7 @@
 
 #include "app/review_switch.hpp"
 #include "base/json/record.hpp"
+#include "core/connectors/import_stats.hpp"
 #include "core/merge/import_reply.hpp"
 #include "core/merge/import_step.hpp"
 #include "core/ml/ml_code_relationships.hpp"
@@ -25,15 +26,7 @@ std::expected<MergedImport, std::string> merge_import_locked(AppStates& states, 
 }
 
 void write_import_stats(base::json::Writer& writer, const std::vector<std::string>& warnings) {
-    writer.begin_object();
-    for (std::string_view count :
-         {"tables", "columns", "lineage_rows", "named_entities", "jobs", "code_files", "health_rows"}) {
-        writer.key(count);
-        writer.number(std::uint64_t{0});
-    }
-    writer.key("warnings");
-    base::json::write(writer, warnings);
-    writer.end_object();
+    base::json::write(writer, core::connectors::ImportStats{.warnings = warnings});
 }
 
 void write_merged_import(base::json::Writer& writer, const MergedImport& merged) {

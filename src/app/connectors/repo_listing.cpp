@@ -2,6 +2,7 @@
 
 #include "app/connectors/http_client.hpp"
 #include "base/unicode_text.hpp"
+#include "core/connectors/listing_conversions.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -9,12 +10,6 @@ namespace quav::app::connectors {
 namespace {
 
 using core::repo::ConnectorError;
-
-std::string text_member(const base::json::Value& item, const char* key) {
-    if (!item.is_object()) return {};
-    const auto found = item.find(key);
-    return found != item.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
 
 std::optional<std::string> error_message(const base::json::Value& body) {
     if (!body.is_object()) return std::nullopt;
@@ -55,7 +50,7 @@ std::expected<std::vector<RepoListEntry>, ConnectorError> list_github(std::strin
         if (body.is_discarded()) return std::unexpected(ConnectorError::service("the answer is not JSON"));
         if (!success)
             return std::unexpected(core::repo::listing_http_error("GitHub", answer->status, error_message(body)));
-        for (const auto& item : body) entries.push_back(github_repo_entry(item));
+        for (const auto& item : body) entries.push_back(core::connectors::github_repo(item));
         if (body.size() < 100) break;
     }
     return entries;
@@ -90,7 +85,7 @@ list_azure(std::string_view typed_owner, const core::repo::Auth& auth, const std
     const auto value = body.is_object() ? body.find("value") : body.end();
     if (value == body.end() || !value->is_array()) return std::unexpected(unexpected_response(answer->body));
     std::vector<RepoListEntry> entries;
-    for (const auto& item : *value) entries.push_back(azure_repo_entry(item, organisation));
+    for (const auto& item : *value) entries.push_back(core::connectors::devops_repo_entry(item, organisation));
     return entries;
 }
 
@@ -112,41 +107,6 @@ std::string percent_encode_segment(std::string_view text) {
         out.push_back(kHex[byte & 15]);
     }
     return out;
-}
-
-RepoListEntry github_repo_entry(const base::json::Value& item) {
-    RepoListEntry entry;
-    entry.name = text_member(item, "name");
-    if (item.is_object()) {
-        if (const auto owner = item.find("owner"); owner != item.end()) entry.owner = text_member(*owner, "login");
-        if (const auto flag = item.find("private"); flag != item.end() && flag->is_boolean())
-            entry.is_private = flag->get<bool>();
-    }
-    entry.url = text_member(item, "clone_url");
-    const bool has_branch = item.is_object() && item.contains("default_branch") && item["default_branch"].is_string();
-    entry.default_branch = has_branch ? item["default_branch"].get<std::string>() : std::string("main");
-    entry.description = text_member(item, "description");
-    return entry;
-}
-
-RepoListEntry azure_repo_entry(const base::json::Value& item, std::string_view organisation) {
-    RepoListEntry entry;
-    entry.name = text_member(item, "name");
-    std::string project;
-    if (item.is_object()) {
-        if (const auto found = item.find("project"); found != item.end()) project = text_member(*found, "name");
-    }
-    entry.owner = std::string(organisation) + "/" + project;
-    const std::string remote = text_member(item, "remoteUrl");
-    const auto at = remote.find('@');
-    entry.url = at == std::string::npos ? remote : "https://" + remote.substr(at + 1);
-    std::string branch = item.is_object() && item.contains("defaultBranch") && item["defaultBranch"].is_string()
-                             ? item["defaultBranch"].get<std::string>()
-                             : std::string("refs/heads/main");
-    while (branch.starts_with("refs/heads/")) branch.erase(0, 11);
-    entry.default_branch = std::move(branch);
-    entry.is_private = true;
-    return entry;
 }
 
 std::optional<std::pair<std::string, std::string>> split_header_line(std::string_view line) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/json/value.hpp"
+#include "core/connectors/api_records.hpp"
 #include "core/repo/connector_error.hpp"
 #include "core/repo/remote_repository.hpp"
 
@@ -14,19 +15,8 @@
 
 namespace quav::app::connectors {
 
-struct RepoListEntry {
-    std::string name;
-    std::string owner;
-    std::string url;
-    std::string default_branch;
-    bool is_private = false;
-    std::string description;
+using RepoListEntry = core::connectors::RemoteRepo;
 
-    friend bool operator==(const RepoListEntry&, const RepoListEntry&) = default;
-};
-
-[[nodiscard]] RepoListEntry github_repo_entry(const base::json::Value& item);
-[[nodiscard]] RepoListEntry azure_repo_entry(const base::json::Value& item, std::string_view organisation);
 // ("Authorization", "Basic …") from "Authorization: Basic …"; none without ": ".
 [[nodiscard]] std::optional<std::pair<std::string, std::string>> split_header_line(std::string_view line);
 

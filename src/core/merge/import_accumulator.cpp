@@ -60,7 +60,12 @@ ImportResult finish_import(ImportAccumulator accumulator, std::string source, st
     result.source = std::move(source);
     result.scope_ids = std::move(scope);
     result.relationships.reserve(accumulator.relationships.size());
-    for (auto& [key, entry] : accumulator.relationships) {
+    // Each entry leaves the map as it is moved out, so the reader's maps shrink while the result
+    // grows instead of both standing whole at the peak.
+    while (!accumulator.relationships.empty()) {
+        auto node = accumulator.relationships.extract(accumulator.relationships.begin());
+        RelationshipKey& key = node.key();
+        RelationshipEntry& entry = node.mapped();
         if (!entry.evidence.empty()) {
             std::string joined;
             for (const std::string& note : entry.evidence) {
@@ -69,8 +74,8 @@ ImportResult finish_import(ImportAccumulator accumulator, std::string source, st
             }
             entry.properties.insert_or_assign("evidence", std::move(joined));
         }
-        result.relationships.push_back(ImportRelationship{.source = key.source,
-                                                          .target = key.target,
+        result.relationships.push_back(ImportRelationship{.source = std::move(key.source),
+                                                          .target = std::move(key.target),
                                                           .label = std::move(entry.label),
                                                           .technology = accumulator.tool,
                                                           .properties = std::move(entry.properties),
@@ -88,7 +93,8 @@ ImportResult finish_import(ImportAccumulator accumulator, std::string source, st
         result.views.push_back(std::move(view));
     }
     result.elements.reserve(accumulator.elements.size());
-    for (auto& [id, element] : accumulator.elements) result.elements.push_back(std::move(element));
+    while (!accumulator.elements.empty())
+        result.elements.push_back(std::move(accumulator.elements.extract(accumulator.elements.begin()).mapped()));
     return result;
 }
 

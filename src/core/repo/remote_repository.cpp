@@ -1,7 +1,7 @@
 #include "core/repo/remote_repository.hpp"
 
-#include "base/base64.hpp"
 #include "base/unicode_text.hpp"
+#include "core/connectors/text_helpers.hpp"
 
 #include <array>
 #include <vector>
@@ -287,7 +287,7 @@ std::string git_auth_header(RepoProvider provider, const Auth& auth, std::string
     case RepoProvider::bitbucket: user = "x-token-auth"; break;
     case RepoProvider::git: user = "git"; break;
     }
-    return "Authorization: Basic " + base::encode_base64(std::string(user) + ":" + std::string(token));
+    return connectors::basic_auth_header(user, token);
 }
 
 std::string repo_cache_folder_name(const RemoteRepo& repo, const std::optional<std::string>& branch) {

@@ -62,11 +62,16 @@ QualifiedName parse_qualified_name(std::string_view name, std::string_view defau
 
 std::string normalize_server(std::string_view server) {
     std::string_view text = base::trim_white_space(server);
-    while (text.size() >= 4 && base::ascii_lower(text.substr(0, 4)) == "tcp:") text.remove_prefix(4);
+    // Only the lower-case prefix is a protocol: "TCP:Srv1" is left to be cut at its colon.
+    while (text.starts_with("tcp:")) text.remove_prefix(4);
     std::string out = lower(text);
     if (const auto cut = out.find_first_of(":,"); cut != std::string::npos) out.resize(cut);
     while (!out.empty() && out.back() == '.') out.pop_back();
     return out;
+}
+
+void set_identity_key(model::Element& element, std::string_view kind_word, std::string_view value) {
+    element.properties.insert_or_assign("key." + std::string(kind_word), lower(value));
 }
 
 std::string host_element_id(std::string_view server) { return "host:" + normalize_server(server); }
@@ -86,7 +91,7 @@ model::Element host_element(std::string_view server, model::ElementKind kind, st
     auto element = model::new_element("host:" + host, kind, host.substr(0, host.find('.')));
     element.technology = std::string(technology);
     element.properties["host"] = host;
-    element.properties["key.host"] = host;
+    set_identity_key(element, "host", host);
     return element;
 }
 
@@ -97,7 +102,7 @@ model::Element sql_database_element(std::string_view server, std::string_view da
     auto element = model::new_element("sqldb:" + key, model::ElementKind::database, std::string(database));
     element.technology = std::string(technology);
     element.parent = "host:" + host;
-    element.properties["key.sqldb"] = key;
+    set_identity_key(element, "sqldb", key);
     return element;
 }
 
@@ -121,19 +126,59 @@ model::Element sql_object_element(std::string_view server, std::string_view data
     auto element = model::new_element("sqlobj:" + key, kind, std::string(object));
     element.technology = std::string(technology);
     element.parent = "sqlschema:" + host + "/" + lower(database) + "." + lower(schema);
-    element.properties["sql.full_name"] = std::string(database) + "." + std::string(schema) + "." + std::string(object);
-    element.properties["key.sqlobj"] = key;
+    element.properties["sql.full_name"] = lower(database) + "." + lower(schema) + "." + lower(object);
+    set_identity_key(element, "sqlobj", key);
     return element;
 }
 
 model::Element path_element(std::string_view path) {
     std::string_view text = base::trim_white_space(path);
     while (!text.empty() && text.back() == '/') text.remove_suffix(1);
-    const auto last_slash = text.rfind('/');
-    const std::string name(last_slash == text.npos ? text : text.substr(last_slash + 1));
-    auto element = model::new_element("path:" + std::string(text), model::ElementKind::dataset, name);
-    element.properties["key.path"] = lower(text);
+    std::vector<std::string_view> pieces;
+    for (std::string_view rest = text; !rest.empty();) {
+        const auto slash = rest.rfind('/');
+        const std::string_view piece = slash == rest.npos ? rest : rest.substr(slash + 1);
+        if (!piece.empty()) pieces.push_back(piece.substr(0, piece.find('@')));
+        if (slash == rest.npos || pieces.size() == 2) break;
+        rest = rest.substr(0, slash);
+    }
+    std::string name;
+    for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
+        if (!name.empty()) name += '/';
+        name += *piece;
+    }
+    if (name.empty()) name = std::string(text);
+    auto element = model::new_element("path:" + std::string(text), model::ElementKind::dataset, std::move(name));
+    element.technology = "Cloud storage";
+    element.properties["path"] = std::string(text);
+    set_identity_key(element, "path", text);
     return element;
+}
+
+void linked_server_map(const std::vector<SqlRow>& rows, std::map<std::string, std::string, std::less<>>& map) {
+    auto cell = [](const SqlRow& row, std::size_t at) -> std::string_view {
+        return at < row.size() && row[at] ? std::string_view(*row[at]) : std::string_view();
+    };
+    for (const SqlRow& row : rows) map.insert_or_assign(lower(cell(row, 0)), normalize_server(cell(row, 1)));
+}
+
+std::vector<std::string> database_ids(const std::vector<std::string>& databases, std::string_view server) {
+    if (normalize_server(server).empty()) return {};
+    std::vector<std::string> ids;
+    ids.reserve(databases.size());
+    for (const std::string& database : databases) ids.push_back(sql_database_id(server, database));
+    return ids;
+}
+
+std::set<std::string, std::less<>> dependency_end_ids(const std::vector<SqlDependency>& dependencies,
+                                                      std::string_view server) {
+    std::set<std::string, std::less<>> ids;
+    if (normalize_server(server).empty()) return ids;
+    for (const SqlDependency& dependency : dependencies) {
+        for (const SqlObjectName* name : {&dependency.referencing, &dependency.referenced})
+            ids.insert(sql_object_id(server, name->database, name->schema, name->object));
+    }
+    return ids;
 }
 
 } // namespace quav::core::scan

@@ -1,0 +1,28 @@
+#include "core/connectors/json_texts.hpp"
+
+#include "core/scan/text_routines.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace quav::core::connectors {
+
+const base::json::Value& json_member(const base::json::Value& value, std::string_view key) {
+    static const base::json::Value kNull;
+    if (!value.is_object()) return kNull;
+    const auto found = value.find(key);
+    return found == value.end() ? kNull : *found;
+}
+
+const base::json::Value& json_array_or_empty(const base::json::Value& value) {
+    static const base::json::Value kEmpty = base::json::Value::array();
+    return value.is_array() ? value : kEmpty;
+}
+
+std::string json_text_or_empty(const base::json::Value& value, std::string_view key) {
+    const base::json::Value& member = json_member(value, key);
+    return member.is_string() ? member.get<std::string>() : std::string();
+}
+
+std::string json_value_text(const base::json::Value& value) { return scan::json_value_text_b(value); }
+
+} // namespace quav::core::connectors

@@ -1,0 +1,73 @@
+#include "core/connectors/query_rows.hpp"
+
+#include <gtest/gtest.h>
+
+namespace quav::core::connectors {
+namespace {
+
+TEST(SnowflakeDatabases, OnlySnowflakesOwnDatabasesAreDropped) {
+    const std::vector<std::string> columns{"created_on", "NAME"};
+    struct Case {
+        std::optional<std::string> name;
+        bool listed;
+    };
+    const Case cases[] = {
+        {"SNOWFLAKE", false},
+        {"SNOWFLAKE_SAMPLE_DATA", false},
+        {"", false},
+        {std::nullopt, false},
+        {"SNOWFLAKE_DB", true},
+        {"snowflake_sample_data", true},
+        {"MY_SNOWFLAKE", true},
+        {"snowflake", true},
+        {"SNOWFLAKE_SAMPL", true},
+    };
+    for (const Case& c : cases) {
+        const auto name = is_user_snowflake_database({"2024", c.name}, columns);
+        EXPECT_EQ(name.has_value(), c.listed) << c.name.value_or("(null)");
+        if (c.listed) {
+            EXPECT_EQ(name, c.name);
+        }
+    }
+    EXPECT_EQ(is_user_snowflake_database({"x", "SALES"}, {"created_on", "owner"}), std::nullopt);
+    EXPECT_EQ(is_user_snowflake_database({"x"}, columns), std::nullopt) << "a short row";
+}
+
+TEST(SnowflakeDatabases, LiteralsAreUpperCasedWithQuotesDoubled) {
+    EXPECT_EQ(snowflake_database_literals({"o'hare", "Sales", "stra\u00dfe"}),
+              (std::vector<std::string>{"'O''HARE'", "'SALES'", "'STRASSE'"}));
+}
+
+TEST(RowCells, SqlServerKeepsCharacterDataAndPostgresTurnsNullEmpty) {
+    using Type = SqlServerCell::Type;
+    EXPECT_EQ(sqlserver_row_cells({{Type::character, "a"}, {Type::character, std::nullopt}, {Type::other, "5"}}),
+              (OptionalCells{"a", std::nullopt, std::nullopt}));
+    EXPECT_EQ(postgres_row_cells({"a", std::nullopt}), (std::vector<std::string>{"a", ""}));
+}
+
+TEST(CatalogPairs, EachPairOnceInByteOrder) {
+    const Rows rows{.columns = {"TABLE_CATALOG", "table_schema"},
+                    .rows = {{"c1", "s2"}, {"c1", "s1"}, {" c1 ", "s2"}, {"c1"}, {"C0", "NULL"}}};
+    EXPECT_EQ(catalog_schema_pairs(rows), (CatalogSchemaPairs{{"C0", ""}, {"c1", ""}, {"c1", "s1"}, {"c1", "s2"}}));
+}
+
+struct Scope {
+    std::string name;
+};
+
+TEST(CatalogQueries, TheFirstRefusedScopeEndsTheList) {
+    auto builder = [](const Scope& scope) -> std::expected<std::string, std::string> {
+        if (scope.name.find(' ') != std::string::npos)
+            return std::unexpected("'" + scope.name + "' is not a valid catalog name");
+        return "SELECT * FROM " + scope.name + ".information_schema.tables";
+    };
+    EXPECT_EQ(catalog_query_pairs(std::vector<Scope>{{"main"}, {"dev"}}, builder),
+              (QueryPairs{{"main", "SELECT * FROM main.information_schema.tables"},
+                          {"dev", "SELECT * FROM dev.information_schema.tables"}}));
+    EXPECT_EQ(catalog_query_pairs(std::vector<Scope>{{"main"}, {"bad name"}, {"x y"}}, builder).error(),
+              "'bad name' is not a valid catalog name");
+    EXPECT_EQ(catalog_query_pairs(std::vector<Scope>{}, builder), QueryPairs{});
+}
+
+} // namespace
+} // namespace quav::core::connectors
