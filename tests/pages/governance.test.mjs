@@ -3,47 +3,12 @@
 // the versions dialog. Every change a page makes is one undo step.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useProgram, openPage, waitReady } from './harness.mjs';
+import { useProgram } from './harness.mjs';
+import { modelFixturePage, undoDepth } from './model-fixture.mjs';
 
 const running = useProgram();
 
-// A page on a model made through the back end: `elements` [{kind, name, properties,
-// description}] on one view (none when `noView`), `rels` [{kind, from, to}] by name. Every
-// question the page asks is answered yes and remembered.
-async function fixturePage({ elements, rels = [], noView = false, name = 'Shop' }) {
-  const opened = await openPage(running.browser, running.server.address);
-  assert.equal(await waitReady(opened.page), 'true');
-  const questions = [];
-  opened.page.on('dialog', (dialog) => {
-    questions.push(dialog.message());
-    dialog.accept();
-  });
-  const ids = await opened.page.evaluate(async ({ elements, rels, noView, name }) => {
-    await invoke('new_model', {});
-    const add = async (op) => (await invoke('apply', { op })).created;
-    await add({ op: 'update_model', name });
-    const view = noView ? null : await add({ op: 'add_view', name: 'Fixture', viewpoint: 'custom' });
-    const byName = {};
-    let i = 0;
-    for (const e of elements) {
-      const patch = {};
-      if (e.properties) patch.properties = e.properties;
-      if (e.description) patch.description = e.description;
-      byName[e.name] = await add({
-        op: 'add_element', kind: e.kind, name: e.name, view, x: (i % 6) * 260, y: Math.floor(i / 6) * 200, parent: null,
-        patch: Object.keys(patch).length ? patch : null,
-      });
-      i += 1;
-    }
-    for (const r of rels) await add({ op: 'add_relationship', kind: r.kind, source: byName[r.from], target: byName[r.to], label: '' });
-    setSnapshot(await invoke('snapshot', {}), { resetView: true });
-    return byName;
-  }, { elements, rels, noView, name });
-  opened.traffic.length = 0;
-  return { ...opened, ids, questions };
-}
-
-const undoDepth = (page) => page.evaluate(() => state.snap.history.undo.length);
+const fixturePage = (spec) => modelFixturePage(running, spec);
 
 describe('governance dashboard', () => {
   test('shows coverage to the nearest per cent, the risks and decisions, and exports the floored report', async () => {

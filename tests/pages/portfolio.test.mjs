@@ -4,43 +4,12 @@
 // notifications popover.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useProgram, openPage, waitReady } from './harness.mjs';
+import { useProgram } from './harness.mjs';
+import { modelFixturePage, undoDepth } from './model-fixture.mjs';
 
 const running = useProgram();
 
-// A page on a model made through the back end: `elements` [{kind, name, properties, parent (a
-// name)}] on one view (none when `noView`), `rels` [{kind, from, to}] by name, `drafts` names with
-// due dates. Answers every question of the page with yes.
-async function fixturePage({ elements, rels = [], noView = false, name = 'Shop' }) {
-  const opened = await openPage(running.browser, running.server.address);
-  assert.equal(await waitReady(opened.page), 'true');
-  opened.page.on('dialog', (dialog) => dialog.accept());
-  const ids = await opened.page.evaluate(async ({ elements, rels, noView, name }) => {
-    await invoke('new_model', {});
-    const add = async (op) => (await invoke('apply', { op })).created;
-    await add({ op: 'update_model', name });
-    const view = noView ? null : await add({ op: 'add_view', name: 'Fixture', viewpoint: 'custom' });
-    const byName = {};
-    let i = 0;
-    for (const e of elements) {
-      byName[e.name] = await add({
-        op: 'add_element', kind: e.kind, name: e.name, view, x: (i % 6) * 260, y: Math.floor(i / 6) * 200, parent: null,
-        patch: e.properties ? { properties: e.properties } : null,
-      });
-      i += 1;
-    }
-    for (const e of elements) {
-      if (e.parent) await add({ op: 'update_element', id: byName[e.name], patch: { parent: byName[e.parent] } });
-    }
-    for (const r of rels) await add({ op: 'add_relationship', kind: r.kind, source: byName[r.from], target: byName[r.to], label: '' });
-    setSnapshot(await invoke('snapshot', {}), { resetView: true });
-    return byName;
-  }, { elements, rels, noView, name });
-  opened.traffic.length = 0;
-  return { ...opened, ids };
-}
-
-const undoDepth = (page) => page.evaluate(() => state.snap.history.undo.length);
+const fixturePage = (spec) => modelFixturePage(running, spec);
 
 async function commitInspector(page, fieldName, value) {
   await page.evaluate(async ({ fieldName, value }) => {
