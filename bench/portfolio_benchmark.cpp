@@ -5,7 +5,7 @@
 // validation it includes, so the ratio of the two shows what the review adds.
 //
 // What it shows: `portfolio` and `roadmap` well under 50 ms, `alerts` (asked after every render,
-// under the document lock) under 20 ms, `governance` close to `validate_model` alone.
+// under the document lock) under 20 ms, `governance` within 1.2 times `validate_model` alone.
 #include "bench_support.hpp"
 #include "core/governance/governance_findings.hpp"
 #include "core/portfolio/lifecycle_roadmap.hpp"
@@ -108,12 +108,14 @@ void BM_GovernanceCommand(benchmark::State& state) {
         benchmark::DoNotOptimize(
             quav::core::governance::to_json_governance_overview(quav::core::governance::governance_findings(m)));
 }
-BENCHMARK(BM_GovernanceCommand)->Unit(benchmark::kMillisecond);
+// Wall time on both sides: the review runs the validation on a second thread beside its own
+// passes, so the calling thread's processor time alone would flatter it.
+BENCHMARK(BM_GovernanceCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_GovernanceBaselineValidate(benchmark::State& state) {
     const auto& m = portfolio_model();
     for (auto _ : state) benchmark::DoNotOptimize(quav::core::validate::validate_model(m));
 }
-BENCHMARK(BM_GovernanceBaselineValidate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GovernanceBaselineValidate)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "base/json/writer.hpp"
 #include "base/unicode_text.hpp"
+#include "core/validate/flat_index.hpp"
 #include "core/validate/validate_model.hpp"
 #include "core/vocabulary/domain.hpp"
 #include "core/vocabulary/element_kind.hpp"
@@ -10,8 +11,8 @@
 
 #include <algorithm>
 #include <array>
+#include <future>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace quav::core::governance {
 
@@ -59,101 +60,137 @@ bool contains_any(std::string_view text, std::span<const std::string_view> words
     return std::ranges::any_of(words, [&](std::string_view word) { return text.find(word) != std::string_view::npos; });
 }
 
-// `text` lower-cased into `out`, reusing its storage: a table of twenty columns costs no
-// allocation per column. ASCII is lowered in place; anything else takes the full mapping.
-void lower_into(std::string& out, std::string_view text) {
-    if (std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        out.assign(text);
-        for (char& c : out)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return;
-    }
-    out = base::to_lower(text);
+constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether `text` at `at` reads `word` (lower-case ASCII) once its ASCII letters are lowered.
+bool lowered_starts_with(std::string_view text, std::size_t at, std::string_view word) {
+    if (text.size() - at < word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if (ascii_lower(text[at + i]) != word[i]) return false;
+    return true;
 }
 
-// Whether lower-cased `name` contains one of the personal-data words. One pass that looks at the
-// words starting with each letter, instead of eight searches: a stress model has 200,000
-// columns, and eight finds each made this the review's largest cost.
-bool has_personal_word(std::string_view name) {
+enum class Personal : unsigned char { no, yes, not_ascii };
+
+// Whether `name` read in lower case contains one of the personal-data words, in one pass that
+// lowers as it reads and looks further only at the words' first letters: a stress model has
+// 200,000 columns, and a lowered copy of each name plus eight searches made this the review's
+// largest cost. A name with a byte outside ASCII is left to the full Unicode lowering, which
+// can change lengths; `lowered` says the name is lower-cased already, and such bytes are passed
+// over (the words are ASCII).
+Personal scan_personal_word(std::string_view name, bool lowered) {
     for (std::size_t at = 0; at < name.size(); ++at) {
-        const std::string_view rest = name.substr(at);
-        switch (rest.front()) {
+        const char c = name[at];
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            if (lowered) continue;
+            return Personal::not_ascii;
+        }
+        switch (ascii_lower(c)) {
         case 'e':
-            if (rest.starts_with("email")) return true;
+            if (lowered_starts_with(name, at, "email")) return Personal::yes;
             break;
         case 'p':
-            if (rest.starts_with("phone") || rest.starts_with("password")) return true;
+            if (lowered_starts_with(name, at, "phone") || lowered_starts_with(name, at, "password"))
+                return Personal::yes;
             break;
         case 's':
-            if (rest.starts_with("ssn") || rest.starts_with("salary")) return true;
+            if (lowered_starts_with(name, at, "ssn") || lowered_starts_with(name, at, "salary")) return Personal::yes;
             break;
         case 'b':
-            if (rest.starts_with("birth")) return true;
+            if (lowered_starts_with(name, at, "birth")) return Personal::yes;
             break;
         case 'a':
-            if (rest.starts_with("address")) return true;
+            if (lowered_starts_with(name, at, "address")) return Personal::yes;
             break;
         case 'c':
-            if (rest.starts_with("card")) return true;
+            if (lowered_starts_with(name, at, "card")) return Personal::yes;
             break;
         default: break;
         }
     }
-    return false;
+    return Personal::no;
+}
+
+bool has_personal_word(std::string_view name) {
+    const Personal found = scan_personal_word(name, false);
+    if (found != Personal::not_ascii) return found == Personal::yes;
+    return scan_personal_word(base::to_lower(name), true) == Personal::yes;
+}
+
+bool has_personal_tag(std::string_view key, std::string_view value) {
+    static constexpr std::array<std::string_view, 4> kTagWords{"pii", "sensitive", "confidential", "personal"};
+    if (contains_any(key, kTagWords)) return true;
+    return contains_any(base::to_lower(value), kTagWords);
 }
 
 bool has_unmasked_personal_column(const model::Element& element) {
-    static constexpr std::array<std::string_view, 4> kTagWords{"pii", "sensitive", "confidential", "personal"};
-    std::string lowered;
     for (const model::Column& column : element.columns) {
-        if (column.details.contains("mask")) continue;
-        lower_into(lowered, column.name);
-        bool personal = has_personal_word(lowered);
-        for (const auto& [key, value] : column.details) {
-            if (personal) break;
-            if (!key.starts_with("tag.")) continue;
-            lower_into(lowered, value);
-            personal = contains_any(key, kTagWords) || contains_any(lowered, kTagWords);
-        }
-        if (personal) return true;
+        bool personal = has_personal_word(column.name);
+        for (auto entry = column.details.begin(); !personal && entry != column.details.end(); ++entry)
+            personal = entry->first.starts_with("tag.") && has_personal_tag(entry->first, entry->second);
+        if (personal && !column.details.contains("mask")) return true;
     }
     return false;
 }
 
-struct DependencyCounts {
-    std::unordered_map<std::string_view, std::uint64_t> dependents;
-    std::unordered_map<std::string_view, std::uint64_t> dependencies;
-};
-
-DependencyCounts dependency_counts(const model::Model& model) {
-    DependencyCounts counts;
-    for (const auto& relationship : model.relationships) {
-        switch (relationship->kind) {
-        case RelKind::uses:
-        case RelKind::calls:
-        case RelKind::reads:
-        case RelKind::subscribes:
-        case RelKind::depends_on:
-        case RelKind::deployed_on:
-            ++counts.dependents[relationship->target];
-            ++counts.dependencies[relationship->source];
-            break;
-        case RelKind::data_flow:
-        case RelKind::writes:
-        case RelKind::publishes:
-            ++counts.dependents[relationship->source];
-            ++counts.dependencies[relationship->target];
-            break;
-        default: break;
+// What the relationships and owner properties say of each distinct element id. Ids resolve to
+// slots of one flat index, so the review reads vectors instead of probing node-based hash sets
+// keyed by text for every element and every line; ids that name no element are never asked for
+// and are passed over. Elements sharing an id share a slot, as they shared the text key.
+struct IdFacts {
+    explicit IdFacts(const model::Model& model) : ids(model.elements.size()) {
+        slot_of.reserve(model.elements.size());
+        for (const auto& element : model.elements) {
+            const auto [slot, fresh] = ids.try_emplace(element->id, static_cast<std::uint32_t>(owned.size()));
+            if (fresh) {
+                owned.push_back(false);
+                governed.push_back(false);
+                dependents.push_back(0);
+                dependencies.push_back(0);
+            }
+            slot_of.push_back(*slot);
+            if (element->properties.contains("owner") || element->properties.contains("databricks.owner"))
+                owned[*slot] = true;
+        }
+        for (const auto& relationship : model.relationships) {
+            switch (relationship->kind) {
+            case RelKind::owned_by: mark(owned, relationship->source); break;
+            case RelKind::governed_by: mark(governed, relationship->source); break;
+            case RelKind::uses:
+            case RelKind::calls:
+            case RelKind::reads:
+            case RelKind::subscribes:
+            case RelKind::depends_on:
+            case RelKind::deployed_on:
+                count(dependents, relationship->target);
+                count(dependencies, relationship->source);
+                break;
+            case RelKind::data_flow:
+            case RelKind::writes:
+            case RelKind::publishes:
+                count(dependents, relationship->source);
+                count(dependencies, relationship->target);
+                break;
+            default: break;
+            }
         }
     }
-    return counts;
-}
 
-std::uint64_t count_of(const std::unordered_map<std::string_view, std::uint64_t>& counts, std::string_view id) {
-    const auto found = counts.find(id);
-    return found == counts.end() ? 0 : found->second;
-}
+    void mark(std::vector<bool>& flags, std::string_view id) {
+        if (const std::uint32_t slot = ids.find(id); slot != validate::TextIndex::kAbsent) flags[slot] = true;
+    }
+
+    void count(std::vector<std::uint64_t>& counts, std::string_view id) {
+        if (const std::uint32_t slot = ids.find(id); slot != validate::TextIndex::kAbsent) ++counts[slot];
+    }
+
+    validate::TextIndex ids;
+    std::vector<std::uint32_t> slot_of; // per element, in model order
+    std::vector<bool> owned;
+    std::vector<bool> governed;
+    std::vector<std::uint64_t> dependents;
+    std::vector<std::uint64_t> dependencies;
+};
 
 int severity_rank(std::string_view severity) {
     if (severity == "high") return 0;
@@ -173,15 +210,14 @@ GovernanceReport governance_findings(const model::Model& model) {
     report.relationships = model.relationships.size();
     report.views = model.views.size();
 
-    std::unordered_set<std::string_view> owned;
-    std::unordered_set<std::string_view> governed;
-    for (const auto& relationship : model.relationships) {
-        if (relationship->kind == RelKind::owned_by) owned.insert(relationship->source);
-        if (relationship->kind == RelKind::governed_by) governed.insert(relationship->source);
-    }
-    for (const auto& element : model.elements)
-        if (element->properties.contains("owner") || element->properties.contains("databricks.owner"))
-            owned.insert(element->id);
+    // On a large model the review's own passes, the walk over every column above all, take about
+    // as long as the validation run. Both only read the model, which the caller holds still until
+    // both are done, so the validation runs on a second thread beside them and the review takes
+    // about as long as the validation alone.
+    std::future<std::vector<validate::ValidationIssue>> validation =
+        std::async(std::launch::async, [&model] { return validate::validate_model(model); });
+
+    const IdFacts facts(model);
 
     std::unordered_map<std::string_view, std::uint64_t> technology_counts;
     std::array<std::uint64_t, vocabulary::kDomainCount> domain_counts{};
@@ -190,8 +226,9 @@ GovernanceReport governance_findings(const model::Model& model) {
     bool has_key_vault = false;
     bool has_data_store = false;
     std::uint64_t unguarded_personal = 0;
-    for (const auto& shared : model.elements) {
-        const model::Element& element = *shared;
+    for (std::size_t at = 0; at < model.elements.size(); ++at) {
+        const model::Element& element = *model.elements[at];
+        const std::uint32_t slot = facts.slot_of[at];
         ++domain_counts[static_cast<std::size_t>(vocabulary::kind_descriptor(element.kind).domain)];
         if (const auto technology = base::trim_white_space(element.technology); !technology.empty())
             ++technology_counts[technology];
@@ -212,12 +249,12 @@ GovernanceReport governance_findings(const model::Model& model) {
         if (is_accountable(element.kind)) {
             ++report.ownership.total;
             ++report.documented.total;
-            if (owned.contains(element.id)) ++report.ownership.covered;
+            if (facts.owned[slot]) ++report.ownership.covered;
             if (!base::trim_white_space(element.description).empty()) ++report.documented.covered;
         }
         if (is_data_asset(element.kind)) {
             ++report.policy.total;
-            if (governed.contains(element.id)) ++report.policy.covered;
+            if (facts.governed[slot]) ++report.policy.covered;
             else if (has_unmasked_personal_column(element)) ++unguarded_personal;
         }
         if (has_tag(element, "stale")) ++report.stale;
@@ -234,10 +271,9 @@ GovernanceReport governance_findings(const model::Model& model) {
     });
     if (report.technologies.size() > kMostTechnologies) report.technologies.resize(kMostTechnologies);
 
-    const DependencyCounts counts = dependency_counts(model);
-    for (const auto& shared : model.elements) {
-        const model::Element& element = *shared;
-        const std::uint64_t dependents = count_of(counts.dependents, element.id);
+    for (std::size_t at = 0; at < model.elements.size(); ++at) {
+        const model::Element& element = *model.elements[at];
+        const std::uint64_t dependents = facts.dependents[facts.slot_of[at]];
         if (dependents >= 5 && is_accountable(element.kind) && !element.properties.contains("redundancy") &&
             !has_tag(element, "redundant") && !has_tag(element, "ha"))
             report.risks.push_back(GovernanceFinding{
@@ -248,7 +284,7 @@ GovernanceReport governance_findings(const model::Model& model) {
                     element.name, dependents),
                 .element = element.id,
             });
-        const std::uint64_t dependencies = count_of(counts.dependencies, element.id);
+        const std::uint64_t dependencies = facts.dependencies[facts.slot_of[at]];
         if (dependencies >= 8)
             report.risks.push_back(GovernanceFinding{
                 .severity = "medium",
@@ -289,7 +325,7 @@ GovernanceReport governance_findings(const model::Model& model) {
     std::uint64_t errors = 0;
     std::uint64_t warnings = 0;
     std::uint64_t infos = 0;
-    for (const auto& issue : validate::validate_model(model)) {
+    for (const auto& issue : validation.get()) {
         if (issue.severity == validate::Severity::error) ++errors;
         else if (issue.severity == validate::Severity::warning) ++warnings;
         else ++infos;

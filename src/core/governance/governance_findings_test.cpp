@@ -123,6 +123,51 @@ TEST(GovernanceFindings, ModelWideSecurityDataFreshnessAndOwnershipRisks) {
     EXPECT_EQ(risks_of(five.model), std::vector<std::string>{});
 }
 
+TEST(GovernanceFindings, ReadsColumnNamesInLowerCaseWhateverTheirLetters) {
+    struct Case {
+        std::string column;
+        bool personal;
+    };
+    const Case cases[] = {
+        {"CUSTOMER_EMAIL", true}, {"col_01", false},       {"", false},
+        {"e_mail", false},        {"Creditcard", true},    {"ssn", true},
+        {"Straße_Phone", true},   // a byte outside ASCII before the word
+        {"ÄDRESS_address", true}, // the word after a letter that lowers to two bytes
+        {"ÉMAIL", false},         // É is no e
+        {"Kunde_ß", false},       {"Date of BIRTH", true},
+    };
+    for (const Case& c : cases) {
+        model::Element table = model::new_element("t", ElementKind::table, "T");
+        table.properties["owner"] = "o";
+        table.columns.push_back(model::Column{.name = "id"});
+        table.columns.push_back(model::Column{.name = c.column});
+        const auto risks = risks_of(ModelBuilder{}.add(std::move(table)).model);
+        EXPECT_EQ(!risks.empty(), c.personal) << c.column;
+    }
+}
+
+TEST(GovernanceFindings, ElementsSharingAnIdShareOwnershipAndDependents) {
+    ModelBuilder builder;
+    builder.element("q", ElementKind::queue, "First", {{"owner", "o"}});
+    builder.element("q", ElementKind::queue, "Second");
+    for (int at = 0; at < 5; ++at) {
+        const std::string user = fmt::format("p{}", at);
+        builder.element(user, ElementKind::person, user);
+        builder.link(RelKind::uses, user, "q");
+        builder.link(RelKind::uses, user, "ghost");
+    }
+    builder.link(RelKind::owned_by, "ghost", "p0");
+    const GovernanceReport report = governance_findings(builder.model);
+    EXPECT_EQ(report.ownership.covered, 2U);
+    EXPECT_EQ(report.ownership.total, 2U);
+    EXPECT_EQ(risks_of(builder.model),
+              (std::vector<std::string>{
+                  "medium Reliability: First is depended on by 5 elements with no redundancy recorded (single "
+                  "point of failure?) @q",
+                  "medium Reliability: Second is depended on by 5 elements with no redundancy recorded (single "
+                  "point of failure?) @q"}));
+}
+
 TEST(GovernanceFindings, CountsCoverageTechnologiesDecisionsAndScore) {
     ModelBuilder builder;
     for (int at = 0; at < 25; ++at) {

@@ -4,7 +4,8 @@
 // id's text), which made the pass as slow as the page's whole edit budget. Here a probe reads
 // one slot holding the key's hash, and touches the key's text only when the hashes agree.
 //
-// Private to validate/: keys are views into the model being checked, which outlives the index.
+// For the passes over one model (validation, the governance review): keys are views into the
+// model being read, which outlives the index.
 #pragma once
 
 #include <cstddef>
