@@ -115,17 +115,8 @@ test('End leaves without marking the tutorial done', async () => {
   await context.close();
 });
 
-// The Connect hub is not in this build; a stand-in with its parts lets the dialog steps run.
-async function standInHub(page) {
-  await page.evaluate(() => {
-    window.connectHub = () =>
-      openDialog([h('h3', {}, 'Connect'), h('div', { class: 'hub-grid' }, 'Sources'), h('div', { class: 'dialog-actions' }, h('button', { value: 'close', class: 'btn' }, 'Close'))]);
-  });
-}
-
 test('steps inside the open dialog keep it open, the tip moves into it, and a step outside closes it', async () => {
   const { page, context } = await tourPage();
-  await standInHub(page);
   await page.evaluate(() => startTutorial('connect'));
   await page.waitForSelector('.tour-tip');
   await page.click('.tour-tip button:has-text("Show me")');
