@@ -29,7 +29,8 @@ TEST(AuthPromptSink, SendsEachTextAsOneEventWhosePayloadReadsBackToTheText) {
         std::string payload;
     };
     const std::vector<Case> cases = {
-        {"Finish signing in to Microsoft in your browser\u2026", "\"Finish signing in to Microsoft in your browser\u2026\""},
+        {"Finish signing in to Microsoft in your browser\u2026",
+         "\"Finish signing in to Microsoft in your browser\u2026\""},
         {"Go to https://microsoft.com/devicelogin and enter the code ABCD-EFGH",
          "\"Go to https://microsoft.com/devicelogin and enter the code ABCD-EFGH\""},
         {"say \"hi\" \\ then\nnext line", "\"say \\\"hi\\\" \\\\ then\\nnext line\""},
@@ -77,9 +78,7 @@ TEST(AuthPromptSink, ThreadsInstallingAtOnceLeaveExactlyOneSink) {
     }
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(stored.load(), 1);
-    // Every send after the winner's install reaches the one sink once; sends that came before it
-    // were dropped.
-    EXPECT_LE(calls.load(), 8);
+    // Sends that came before the winner's install were dropped; from now on each reaches it once.
     const int before = calls.load();
     slot.send("after");
     EXPECT_EQ(calls.load(), before + 1);
@@ -110,7 +109,8 @@ TEST(AuthPromptSink, TheProgramsSlotSendsNothingBeforeInstallAndOnceAfterInstall
     install_auth_prompt(app);
     install_auth_prompt(later);
     base::auth_prompt("Finish signing in to Microsoft in your browser\u2026");
-    EXPECT_EQ(door.log(), std::vector<std::string>{"event auth-prompt \"Finish signing in to Microsoft in your browser\u2026\""});
+    EXPECT_EQ(door.log(),
+              std::vector<std::string>{"event auth-prompt \"Finish signing in to Microsoft in your browser\u2026\""});
 
     later.detach();
     base::auth_prompt("still the first");

@@ -75,7 +75,7 @@ int run(int argc, char** argv) {
     auto context = quav::app::build_context();
     if (!context) return start_failure(context.error());
 
-    auto on_ready = [&app](quav::platform::FrontDoor& door) { app.attach(door); };
+    auto on_ready = [](quav::platform::FrontDoor& door) { app.attach(door); };
     int code = 0;
     if (arguments.serve) {
         auto server_options = arguments.options;

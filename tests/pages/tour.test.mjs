@@ -50,8 +50,12 @@ test('the dialog lists all eight tutorials, disabling those this build cannot ru
   assert.equal(dataModel.line, '3 min · 6 steps · Uses your current model');
   assert.equal(cards[0].line, '2 min · 6 steps · Opens the HR data vault example');
   for (const card of cards.filter((candidate) => candidate.disabled)) assert.match(card.why, /^Not in this build yet: .+\.$/, card.title);
-  // A tutorial this build cannot run says why when reached by its command, and starts nothing.
-  await page.evaluate(() => startTutorial('connect'));
+  // A tutorial this build cannot run says why when reached by its command, and starts nothing:
+  // here the Connect hub's, with the hub taken away.
+  await page.evaluate(() => {
+    window.connectHub = undefined;
+    startTutorial('connect');
+  });
   assert.equal(await page.textContent('#toast'), 'Not in this build yet: the Connect hub.');
   assert.equal(await page.locator('.tour-tip').count(), 0);
   await context.close();
