@@ -366,8 +366,8 @@ describe('the sign-in prompt bar', () => {
     await page.evaluate(() => connectHub());
     await send('Finish signing in to Microsoft in your browser…');
     assert.equal(await page.evaluate(() => document.getElementById('auth-prompt').parentElement.id), 'dialog');
-    await page.click('#dialog button:has-text("Close")');
-    assert.equal(await page.evaluate(() => document.getElementById('auth-prompt').parentElement.tagName), 'BODY');
+    await page.click('#dialog .dialog-actions button:has-text("Close")');
+    await page.waitForFunction(() => document.getElementById('auth-prompt').parentElement === document.body);
     assert.equal(await page.isVisible('#auth-prompt'), true);
 
     await page.evaluate(() => runTask({ label: 'Power BI', channel: 'connector-progress' }, async () => 'done'));
