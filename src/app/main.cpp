@@ -4,6 +4,7 @@
 // process with "failed to start Ruvek" and exit code 101.
 #include "app/app_context.hpp"
 #include "app/app_handle.hpp"
+#include "app/auth_prompt_sink.hpp"
 #include "app/commands/dispatch.hpp"
 #include "app/data_folders.hpp"
 #include "app/settings.hpp"
@@ -64,14 +65,17 @@ int run(int argc, char** argv) {
     if (const auto refused = quav::core::code::refused_grammars(); !refused.empty())
         return start_failure(quav::core::code::refused_grammars_message(refused));
 
+    // The handle outlives `run`: the sign-in prompt's sink keeps it for the rest of the process,
+    // and a sign-in on a worker thread may still prompt while the program winds down.
+    static quav::app::AppHandle app;
+    quav::app::install_auth_prompt(app);
     quav::app::AppStates states(quav::core::sample::sample_model());
-    quav::app::AppHandle app;
     quav::app::commands::Dispatcher dispatcher(states, app);
 
     auto context = quav::app::build_context();
     if (!context) return start_failure(context.error());
 
-    auto on_ready = [&app](quav::platform::FrontDoor& door) { app.attach(door); };
+    auto on_ready = [](quav::platform::FrontDoor& door) { app.attach(door); };
     int code = 0;
     if (arguments.serve) {
         auto server_options = arguments.options;

@@ -201,3 +201,14 @@ export function scriptsUnder(folder) {
   }
   return found.sort();
 }
+
+// Answers the page's confirmation questions with `answer.accept`, noting each question.
+export function answerQuestions(page) {
+  const answer = { accept: false, questions: [] };
+  page.on('dialog', (dialog) => {
+    answer.questions.push(dialog.message());
+    if (answer.accept) dialog.accept();
+    else dialog.dismiss();
+  });
+  return answer;
+}

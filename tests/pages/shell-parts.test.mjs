@@ -3,7 +3,7 @@
 // tasks, the validation list and the find box, and the inspector's shared controls and actions.
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startProgram, launchBrowser, openPage, waitReady, commandsOf, opsOf, openSamplePage } from './harness.mjs';
+import { startProgram, launchBrowser, openPage, waitReady, commandsOf, opsOf, openSamplePage, answerQuestions } from './harness.mjs';
 
 let server;
 let browser;
@@ -20,17 +20,6 @@ after(async () => {
 
 function samplePage(options = {}) {
   return openSamplePage(browser, server.address, options);
-}
-
-// Answers the page's confirmation questions with `answer.accept`, noting each question.
-function answerQuestions(page) {
-  const answer = { accept: false, questions: [] };
-  page.on('dialog', (dialog) => {
-    answer.questions.push(dialog.message());
-    if (answer.accept) dialog.accept();
-    else dialog.dismiss();
-  });
-  return answer;
 }
 
 // A page whose local storage holds `stored` (key to text) before any script runs.

@@ -50,8 +50,12 @@ test('the dialog lists all eight tutorials, disabling those this build cannot ru
   assert.equal(dataModel.line, '3 min · 6 steps · Uses your current model');
   assert.equal(cards[0].line, '2 min · 6 steps · Opens the HR data vault example');
   for (const card of cards.filter((candidate) => candidate.disabled)) assert.match(card.why, /^Not in this build yet: .+\.$/, card.title);
-  // A tutorial this build cannot run says why when reached by its command, and starts nothing.
-  await page.evaluate(() => startTutorial('connect'));
+  // A tutorial this build cannot run says why when reached by its command, and starts nothing:
+  // here the Connect hub's, with the hub taken away.
+  await page.evaluate(() => {
+    window.connectHub = undefined;
+    startTutorial('connect');
+  });
   assert.equal(await page.textContent('#toast'), 'Not in this build yet: the Connect hub.');
   assert.equal(await page.locator('.tour-tip').count(), 0);
   await context.close();
@@ -115,17 +119,8 @@ test('End leaves without marking the tutorial done', async () => {
   await context.close();
 });
 
-// The Connect hub is not in this build; a stand-in with its parts lets the dialog steps run.
-async function standInHub(page) {
-  await page.evaluate(() => {
-    window.connectHub = () =>
-      openDialog([h('h3', {}, 'Connect'), h('div', { class: 'hub-grid' }, 'Sources'), h('div', { class: 'dialog-actions' }, h('button', { value: 'close', class: 'btn' }, 'Close'))]);
-  });
-}
-
 test('steps inside the open dialog keep it open, the tip moves into it, and a step outside closes it', async () => {
   const { page, context } = await tourPage();
-  await standInHub(page);
   await page.evaluate(() => startTutorial('connect'));
   await page.waitForSelector('.tour-tip');
   await page.click('.tour-tip button:has-text("Show me")');

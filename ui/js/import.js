@@ -61,17 +61,6 @@ const IMPORT_FORMAT_BY_EXTENSION = {
   mmd: 'mermaid',
 };
 
-// A dialog's status line: `set(text, kind)` with "busy" (a spinner before the text), "ok" or "err".
-function statusLine() {
-  const line = h('div', { class: 'status-line', role: 'status', 'aria-live': 'polite' });
-  line.set = (text, kind = '') => {
-    line.className = `status-line${kind === 'ok' || kind === 'err' ? ` ${kind}` : ''}`;
-    line.dataset.kind = kind;
-    line.replaceChildren(...(kind === 'busy' ? [h('span', { class: 'spin', 'aria-hidden': 'true' }), ' '] : []), text);
-  };
-  return line;
-}
-
 function importPlaceholder(format) {
   const sample = IMPORT_SAMPLES[format];
   return sample ? `e.g.\n${sample}` : IMPORT_PLACEHOLDER;

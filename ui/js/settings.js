@@ -18,11 +18,6 @@ const STORAGE_PREFIX = 'quav-studio';
 const SOFTWARE_RENDERERS = /swiftshader|microsoft basic render|warp|llvmpipe|software/i;
 const MEBIBYTE = 1048576;
 
-// The remembered connection settings that "Forget saved connection details" removes.
-const CONNECTION_KEYS = Object.freeze([
-  'dbx', 'sql', 'azure', 'repo', 'snowflake', 'pbi', 'dbt', 'api', 'code', 'sched', 'assistant', 'ml', 'sources',
-]);
-
 const RESET_QUESTION =
   'Reset Ruvek to its defaults? This forgets saved connection details, the theme, panel layout, grid and recent colours on this computer, and deletes downloaded repositories. Your model files are not touched.';
 
@@ -201,21 +196,6 @@ function renderingSection() {
   );
 }
 
-// The connection hub's own function when it is in the build; until then the same steps here.
-function forgetConnectionDetails() {
-  if (typeof forgetConnections === 'function') return forgetConnections();
-  if (!window.confirm('Forget saved hosts, profiles, accounts, workspaces and folders for every source on this computer?')) return undefined;
-  for (const key of CONNECTION_KEYS) {
-    try {
-      localStorage.removeItem(`${STORAGE_PREFIX}-${key}`);
-    } catch {
-      // A failing removal leaves the others to go.
-    }
-  }
-  toast('Saved connection details cleared');
-  return undefined;
-}
-
 function reviewSyncsOn() {
   return storedPreference('review-syncs') !== '0';
 }
@@ -266,7 +246,7 @@ function privacySection() {
       { class: 'set-check' },
       h('input', {
         type: 'checkbox',
-        checked: storedPreference('remember-details') === '1',
+        checked: rememberDetails(),
         onchange: (event) => storePreference('remember-details', event.target.checked ? '1' : '0'),
       }),
       'Remember hosts, accounts and folders between sessions',
@@ -280,7 +260,7 @@ function privacySection() {
     h(
       'div',
       { class: 'set-buttons' },
-      h('button', { type: 'button', class: 'btn', onclick: forgetConnectionDetails }, 'Forget saved connection details'),
+      h('button', { type: 'button', class: 'btn', onclick: () => forgetConnections() }, 'Forget saved connection details'),
       h('button', { type: 'button', class: 'btn danger', onclick: () => resetEverything() }, 'Reset everything to defaults'),
       repositoryButton(),
     ),

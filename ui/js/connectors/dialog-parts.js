@@ -1,0 +1,58 @@
+'use strict';
+
+// The pieces every connector dialog is built from: the source's tile, the "Preview" tag and
+// note, the status line and the tab bar of a dialog with several modes.
+
+const PREVIEW_TOOLTIP =
+  'Preview: built to the vendor’s documented API and tested with sample data; not yet proven on every real system. Tell us how it works for you.';
+
+// The brand's logo in its own colours when the logo table has it; the glyph on `token` otherwise.
+function brandTile(slug, fallbackGlyph, token) {
+  const logo = LOGO_BY_ID.get(`brand:${slug}`);
+  return htmlTile(logo || fallbackGlyph, token);
+}
+
+function previewTag() {
+  return h('span', { class: 'preview-tag', title: PREVIEW_TOOLTIP }, 'Preview');
+}
+
+function previewNote(what = 'This source') {
+  return h(
+    'p',
+    { class: 'preview-note' },
+    previewTag(),
+    ' ',
+    `${what} is new in this release: built to the vendor’s documented API and tested with sample data, not yet on every real system. Check the result, and tell us what differs.`,
+  );
+}
+
+// A dialog's status line: `set(text, kind)` with "busy" (a spinner before the text), "ok" or "err".
+function statusLine() {
+  const line = h('div', { class: 'status-line', role: 'status', 'aria-live': 'polite' });
+  line.set = (text, kind = '') => {
+    line.className = `status-line${kind === 'ok' || kind === 'err' ? ` ${kind}` : ''}`;
+    line.dataset.kind = kind;
+    line.replaceChildren(...(kind === 'busy' ? [h('span', { class: 'spin', 'aria-hidden': 'true' }), ' '] : []), text);
+  };
+  return line;
+}
+
+// `modes`: [id, label] pairs; `panes`: each id's pane. Returns the bar and a function that tells
+// the open mode.
+function modeTabs(modes, initial, panes) {
+  let open = initial;
+  const tabs = modes.map(([id, label]) =>
+    h('button', { type: 'button', class: 'mode-tab', role: 'tab', 'data-mode': id, onclick: () => show(id) }, label),
+  );
+  function show(id) {
+    open = id;
+    for (const tab of tabs) {
+      const active = tab.dataset.mode === id;
+      tab.classList.toggle('active', active);
+      tab.setAttribute('aria-selected', String(active));
+    }
+    for (const [paneId, pane] of Object.entries(panes)) if (pane) pane.hidden = paneId !== id;
+  }
+  show(initial);
+  return [h('div', { class: 'mode-tabs', role: 'tablist' }, ...tabs), () => open];
+}
