@@ -4,15 +4,7 @@
 // ours but for what ours leaves out on purpose: values and unknown tags, since these records carry
 // secrets, and the differences each such row names.
 #include "base/child_process.hpp"
-#include "base/json/parse.hpp"
-#include "base/json/source.hpp"
-#include "core/connectors/entra_auth.hpp"
-#include "core/connectors/scheduler_source.hpp"
-#include "core/connectors/source.hpp"
-#include "core/connectors/sql_auth.hpp"
-#include "core/connectors/sqlserver.hpp"
-#include "core/edit/credentials.hpp"
-#include "core/repo/repo_auth.hpp"
+#include "support/connector_record_cases.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -28,7 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace json = quav::base::json;
-namespace core = quav::core;
 
 fs::path source_dir() {
     const char* dir = std::getenv("QUAV_SOURCE_DIR");
@@ -47,36 +38,10 @@ const nlohmann::json& rows() {
     return table.at("rows");
 }
 
-template <class U>
-std::string read_union_row(const json::Value& request, const std::string& key, const std::string& command) {
-    auto read = json::read_union_arg<U>(request, key, command);
-    return read ? "read" : read.error();
-}
-
-template <class R>
-std::string read_record_row(const json::Value& request, const std::string& key, const std::string& command) {
-    const json::Value* value = json::argument(request, key);
-    if (value == nullptr)
-        return json::invalid_args(key, command, "command " + command + " missing required key " + key);
-    json::ValueSource source(*value);
-    auto read = json::Codec<R>::read(source);
-    return read ? "read" : json::invalid_args(key, command, read.error().text());
-}
-
 std::string ours(const nlohmann::json& row) {
     auto request = json::parse(row.at("request").get<std::string>());
     if (!request) return "unparsed: " + request.error().text();
-    const std::string record = row.at("record");
-    const std::string key = row.at("key");
-    const std::string command = row.at("command");
-    if (record == "schedulers::Source") return read_union_row<core::schedulers::Source>(*request, key, command);
-    if (record == "sources::Source") return read_union_row<core::sources::Source>(*request, key, command);
-    if (record == "EntraAuth") return read_union_row<core::connectors::EntraAuth>(*request, key, command);
-    if (record == "SqlAuth") return read_union_row<core::connectors::SqlAuth>(*request, key, command);
-    if (record == "Auth") return read_union_row<core::repo::Auth>(*request, key, command);
-    if (record == "Credentials") return read_union_row<core::edit::Credentials>(*request, key, command);
-    if (record == "sqlserver::Connection") return read_record_row<core::sqlserver::Connection>(*request, key, command);
-    return "no reader for " + record;
+    return quav::testing::connector_cases::read_row(*request, row.at("record"), row.at("key"), row.at("command"));
 }
 
 // serde's message with every value it quotes told by kind, the way ours tells it.
