@@ -80,7 +80,8 @@ void BM_GoldenTable(benchmark::State& state) {
         std::string record, key, command;
     };
     std::vector<Row> rows;
-    for (const auto& row : nlohmann::json::parse(text.str()).at("rows"))
+    const auto table = nlohmann::json::parse(text.str());
+    for (const auto& row : table.at("rows"))
         rows.push_back(
             {*json::parse(row.at("request").get<std::string>()), row.at("record"), row.at("key"), row.at("command")});
     if (rows.empty()) state.SkipWithError("no case table");
