@@ -1,6 +1,7 @@
 // Reading an import source that holds a 50 MB pasted catalog text, beside nlohmann parsing the
 // same request alone, so one run shows what the tagged reader adds. The heap counter is the
 // peak growth over the text's own size: the parsed value plus the one copy the record keeps.
+#include "../tests/support/connector_record_cases.hpp"
 #include "base/json/parse.hpp"
 #include "core/connectors/scheduler_source.hpp"
 #include "core/connectors/source.hpp"
@@ -10,6 +11,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -62,29 +66,32 @@ void BM_ParseAndReadPastedSource(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseAndReadPastedSource)->Unit(benchmark::kMillisecond);
 
-// The refusal texts the pages can meet, read back to back.
+// The shared case table of connector arguments, every row read back to back. The table's path
+// comes from QUAV_CONNECTOR_CASES, else from the source tree the benchmark was built from.
 void BM_GoldenTable(benchmark::State& state) {
-    static const char* const kCases[] = {
-        R"({"source":{"region":"us-east-1","tool":"aws"}})",
-        R"({"source":{"tool":"AWS","region":"r"}})",
-        R"({"source":{"tool":7}})",
-        R"({"source":{"tool":"fivetran","key":5}})",
-        R"({"source":{"tool":"fivetran"}})",
-        R"({"source":{"tool":"airflow","url":null}})",
-        R"({"source":["aws","r","p","x"]})",
-        R"({"source":["gcp"]})",
-        R"({"source":{"tool":"fabric","auth":{"method":9}}})",
-        R"({"source":{"tool":"fabric","auth":["azure_cli","t"]}})",
-        R"({"other":1})",
+    const char* named = std::getenv("QUAV_CONNECTOR_CASES");
+    std::ifstream in(named != nullptr
+                         ? std::string(named)
+                         : std::string(QUAV_BENCH_SOURCE_DIR) + "/tests/fixtures/connector_records/cases.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    struct Row {
+        json::Value request;
+        std::string record, key, command;
     };
-    std::vector<json::Value> requests;
-    for (const char* c : kCases) requests.push_back(*json::parse(c));
+    std::vector<Row> rows;
+    const auto table = nlohmann::json::parse(text.str());
+    for (const auto& row : table.at("rows"))
+        rows.push_back(
+            {*json::parse(row.at("request").get<std::string>()), row.at("record"), row.at("key"), row.at("command")});
+    if (rows.empty()) state.SkipWithError("no case table");
     for (auto _ : state) {
-        for (const json::Value& request : requests) {
-            auto read = json::read_union_arg<quav::core::schedulers::Source>(request, "source", "scheduler_import");
+        for (const Row& row : rows) {
+            auto read = quav::testing::connector_cases::read_row(row.request, row.record, row.key, row.command);
             benchmark::DoNotOptimize(read);
         }
     }
+    state.counters["rows"] = static_cast<double>(rows.size());
 }
 BENCHMARK(BM_GoldenTable)->Unit(benchmark::kMicrosecond);
 

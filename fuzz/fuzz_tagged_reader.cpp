@@ -9,6 +9,7 @@
 #include "core/connectors/sqlserver.hpp"
 #include "core/databricks/options.hpp"
 #include "core/edit/credentials.hpp"
+#include "core/repo/repo_auth.hpp"
 #include "fuzz_record.hpp"
 
 #include <nlohmann/json.hpp>
@@ -76,6 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!sign_in) check(sign_in.error(), *r);
         auto credentials = quav::core::edit::read_credentials_arg(*r);
         if (!credentials) check(credentials.error(), *r);
+        auto repo_sign_in = json::read_union_arg<quav::core::repo::Auth>(*r, "source", "repo_list");
+        if (!repo_sign_in) check(repo_sign_in.error(), *r);
     }
     namespace core = quav::core;
     quiet_record<core::snowflake::Connection>(bare);
@@ -84,6 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     quiet_record<core::api::ApiAuth>(bare);
     (void)json::from_value<core::api::ApiOptions>(bare);
     quiet_record<core::powerbi::Auth>(bare);
+    // Set aside by the remote scan, where the method may be a number.
+    if (auto auth = core::repo::deserialize_repo_auth(bare, json::TagForm::name_or_index); !auth)
+        require(!echoes(bare, auth.error().message), "a refusal that echoes a value it was given");
     (void)json::from_value<core::databricks::SyncOptions>(bare);
     (void)json::from_value<core::databricks::MlOptions>(bare);
     (void)json::from_value<core::azure::AzureOptions>(bare);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "core/assist/change.hpp"
+#include "core/connectors/connection_state.hpp"
 #include "core/edit/document_state.hpp"
 #include "core/model/model.hpp"
 
@@ -90,7 +91,6 @@ using AssistantState = StateObject<AssistantConversation>;
 // Connections: each starts empty and is filled by the commands of its own subsystem, which
 // also give it its fields.
 struct DatabricksConnection {};
-struct SnowflakeConnection {};
 
 // The running MCP endpoint; none while it is stopped.
 struct McpServer {
@@ -100,7 +100,8 @@ struct McpServer {
 };
 using McpSlot = std::optional<McpServer>;
 using DatabricksState = StateObject<DatabricksConnection>;
-using SnowflakeState = StateObject<SnowflakeConnection>;
+// The Snowflake account signed in to: held behind its own lock only to copy or replace it.
+using SnowflakeState = core::connectors::SnowflakeState;
 using McpState = StateObject<McpSlot>;
 
 struct AppStates {

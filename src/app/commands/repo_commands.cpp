@@ -1,7 +1,7 @@
 #include "app/commands/repo_commands.hpp"
 
-#include "app/commands/connector_frame.hpp"
 #include "app/commands/code_commands.hpp"
+#include "app/commands/connector_frame.hpp"
 #include "app/commands/import_tail.hpp"
 #include "app/connectors/cli_token.hpp"
 #include "app/connectors/repo_listing.hpp"
@@ -9,6 +9,7 @@
 #include "base/unicode_text.hpp"
 #include "core/code/tree_identity.hpp"
 #include "core/repo/git_download.hpp"
+#include "core/repo/repo_auth.hpp"
 #include "core/repo/repository_model.hpp"
 #include "core/repo/repository_walk.hpp"
 
@@ -21,14 +22,8 @@ namespace fs = std::filesystem;
 namespace json = base::json;
 namespace repo = core::repo;
 
-constexpr std::array<std::string_view, 4> kAuthMethods{"git", "token", "azure_cli", "github_cli"};
 constexpr std::array<std::string_view, 5> kProviders{"github", "azure_devops", "gitlab", "bitbucket", "other"};
 constexpr std::size_t kNotesPerPart = 10;
-
-struct AuthArgument {
-    std::string method = "git";
-    std::optional<std::string> token;
-};
 
 struct RepoScanRequest {
     repo::RepoOptions options;
@@ -37,7 +32,7 @@ struct RepoScanRequest {
 struct RemoteScanRequest {
     std::string url;
     std::optional<std::string> branch;
-    AuthArgument auth;
+    repo::Auth auth;
     bool structure = true;
     bool connections = true;
     bool skip_tests = false;
@@ -47,7 +42,7 @@ struct RemoteScanRequest {
 struct ListRequest {
     std::string provider;
     std::string owner;
-    AuthArgument auth;
+    repo::Auth auth;
 };
 
 // The commands' one named argument, `request`.
@@ -56,11 +51,14 @@ struct RequestArgument {
     R request;
 };
 
-const json::RecordDesc& json_record(const AuthArgument*) {
-    static const json::RecordDesc desc =
-        json::make_record("Auth", {choice_field<&AuthArgument::method, kAuthMethods>("method", json::Need::required),
-                                   json::field<&AuthArgument::token>("token", json::Need::optional)});
-    return desc;
+// The remote scan's keys are set aside before they are read, so there the sign-in's method may
+// also be given by its number.
+json::Result<repo::Auth> read_set_aside_auth(json::Source& source) {
+    const json::Value* value = json::union_value(source);
+    if (value == nullptr) return std::unexpected(json::union_needs_value(source));
+    repo::Auth auth = TRY(repo::deserialize_repo_auth(*value, json::TagForm::name_or_index));
+    TRY(source.skip());
+    return auth;
 }
 
 } // namespace
@@ -88,13 +86,14 @@ const json::RecordDesc& json_record(const RepoScanRequest*) {
 
 const json::RecordDesc& json_record(const RemoteScanRequest*) {
     static const json::RecordDesc desc = json::make_record(
-        "RemoteScanRequest", {json::field<&RemoteScanRequest::url>("url", json::Need::required),
-                              json::field<&RemoteScanRequest::branch>("branch", json::Need::optional),
-                              json::field<&RemoteScanRequest::auth>("auth", json::Need::defaulted),
-                              json::field<&RemoteScanRequest::structure>("structure", json::Need::defaulted),
-                              json::field<&RemoteScanRequest::connections>("connections", json::Need::defaulted),
-                              json::field<&RemoteScanRequest::skip_tests>("skip_tests", json::Need::defaulted),
-                              index_field<&RemoteScanRequest::max_files>("max_files", json::Need::optional)});
+        "RemoteScanRequest",
+        {json::field<&RemoteScanRequest::url>("url", json::Need::required),
+         json::field<&RemoteScanRequest::branch>("branch", json::Need::optional),
+         detail::field_read_by<&RemoteScanRequest::auth, read_set_aside_auth>("auth", json::Need::defaulted),
+         json::field<&RemoteScanRequest::structure>("structure", json::Need::defaulted),
+         json::field<&RemoteScanRequest::connections>("connections", json::Need::defaulted),
+         json::field<&RemoteScanRequest::skip_tests>("skip_tests", json::Need::defaulted),
+         index_field<&RemoteScanRequest::max_files>("max_files", json::Need::optional)});
     return desc;
 }
 
@@ -111,17 +110,6 @@ const json::RecordDesc& json_record(const RequestArgument<R>*) {
     static const json::RecordDesc desc =
         json::make_record("Request", {json::field<&RequestArgument<R>::request>("request", json::Need::required)});
     return desc;
-}
-
-std::expected<repo::Auth, std::string> read_auth(const AuthArgument& argument) {
-    repo::Auth auth;
-    auth.method =
-        static_cast<repo::AuthMethod>(std::ranges::find(kAuthMethods, argument.method) - kAuthMethods.begin());
-    if (auth.method == repo::AuthMethod::token) {
-        if (!argument.token) return std::unexpected(std::string("missing field `token`"));
-        auth.token = *argument.token;
-    }
-    return auth;
 }
 
 void write_repo(json::Writer& writer, const repo::RemoteRepo& record) {
@@ -146,10 +134,10 @@ const std::string* property(const core::model::Element& element, std::string_vie
 
 // A CLI's token goes only to the service it was issued for; a typed token is the user's choice.
 std::expected<void, std::string> check_token_destination(const repo::Auth& auth, const repo::RemoteRepo& record) {
-    if (auth.method == repo::AuthMethod::github_cli && record.provider != repo::RepoProvider::github)
+    if (auth.method() == repo::AuthMethod::github_cli && record.provider != repo::RepoProvider::github)
         return std::unexpected(
             std::string("the GitHub CLI's token is sent only to GitHub; choose a token for this host"));
-    if (auth.method == repo::AuthMethod::azure_cli && record.provider != repo::RepoProvider::azure_devops)
+    if (auth.method() == repo::AuthMethod::azure_cli && record.provider != repo::RepoProvider::azure_devops)
         return std::unexpected(
             std::string("the Azure CLI's token is sent only to Azure DevOps; choose a token for this host"));
     return {};
@@ -241,7 +229,7 @@ CommandResult repo_scan(CommandCall& call) {
 
 CommandResult repo_remote_scan(CommandCall& call) {
     const auto request = TRY(call.request<RequestArgument<RemoteScanRequest>>()).request;
-    const repo::Auth auth = TRY(read_auth(request.auth));
+    const repo::Auth& auth = request.auth;
     if (!request.structure && !request.connections)
         return std::unexpected(std::string("choose what to map: code structure, connections, or both"));
     const fs::path cache = TRY(repo_cache_dir());
@@ -256,9 +244,9 @@ CommandResult repo_remote_scan(CommandCall& call) {
         return std::unexpected(allowed.error().display());
 
     std::optional<std::string> token = record.credential;
-    repo::Auth header_auth = auth;
+    repo::Auth header_auth = auth.copy();
     if (token) {
-        if (auth.method == repo::AuthMethod::git) header_auth = {repo::AuthMethod::token, ""};
+        if (auth.method() == repo::AuthMethod::git) header_auth = repo::Auth::of(repo::AuthMethod::token);
     } else {
         if (auto allowed = check_token_destination(auth, record); !allowed) return std::unexpected(allowed.error());
         auto found = connectors::git_token_from_cli(auth);
@@ -338,12 +326,12 @@ CommandResult repo_remote_scan(CommandCall& call) {
 
 CommandResult repo_list(CommandCall& call) {
     const auto request = TRY(call.request<RequestArgument<ListRequest>>()).request;
-    const repo::Auth auth = TRY(read_auth(request.auth));
+    const repo::Auth& auth = request.auth;
     const auto provider = *repo::provider_from_json_name(request.provider);
-    if (auth.method == repo::AuthMethod::github_cli && provider == repo::RepoProvider::azure_devops)
+    if (auth.method() == repo::AuthMethod::github_cli && provider == repo::RepoProvider::azure_devops)
         return std::unexpected(
             std::string("the GitHub CLI's token is sent only to GitHub; choose a token for this host"));
-    if (auth.method == repo::AuthMethod::azure_cli && provider == repo::RepoProvider::github)
+    if (auth.method() == repo::AuthMethod::azure_cli && provider == repo::RepoProvider::github)
         return std::unexpected(
             std::string("the Azure CLI's token is sent only to Azure DevOps; choose a token for this host"));
     auto token = connectors::git_token_from_cli(auth);

@@ -1,8 +1,8 @@
 #include "app/commands/repo_commands.hpp"
 
 #include "app/app_test_support.hpp"
-#include "app/connectors/http_client.hpp"
 #include "app/commands/dispatch_test_support.hpp"
+#include "app/connectors/http_client.hpp"
 #include "base/base64.hpp"
 #include "base/child_process.hpp"
 #include "base/unicode_text.hpp"
@@ -218,6 +218,24 @@ TEST_F(RemoteScan, RefusesOptionLikeBranchesForeignCliTokensAndWrongTokens) {
     EXPECT_FALSE(foreign.ok);
     EXPECT_NE(foreign.body.find("only to GitHub"), std::string::npos) << foreign.body;
     EXPECT_FALSE(fs::exists(folder_ / "gh-asked"));
+    EXPECT_FALSE(fs::exists(log_)) << read(log_);
+    // The scan's keys are set aside before they are read, so its sign-in may name the way by
+    // number: 3 is the GitHub CLI, refused for this host as above; past the last it is refused.
+    const auto numbered = call(
+        app.dispatcher, "repo_remote_scan",
+        fmt::format(R"({{"request":{{"url":"http://127.0.0.1:{}/shop.git","auth":{{"method":3}}}}}})", server->port()));
+    EXPECT_NE(numbered.body.find("only to GitHub"), std::string::npos) << numbered.body;
+    EXPECT_EQ(call(app.dispatcher, "repo_remote_scan",
+                   fmt::format(R"({{"request":{{"url":"http://127.0.0.1:{}/shop.git","auth":{{"method":4}}}}}})",
+                               server->port()))
+                  .body,
+              "invalid args `request` for command `repo_remote_scan`: invalid value: an integer, expected variant "
+              "index 0 <= i < 4");
+    EXPECT_EQ(call(app.dispatcher, "repo_remote_scan",
+                   fmt::format(R"({{"request":{{"url":"http://127.0.0.1:{}/shop.git","auth":{{"method":"token"}}}}}})",
+                               server->port()))
+                  .body,
+              "invalid args `request` for command `repo_remote_scan`: missing field `token`");
     EXPECT_FALSE(fs::exists(log_)) << read(log_);
 
     const auto plain_http =
@@ -452,6 +470,25 @@ TEST_F(RepoList, FailuresAndAzureDevOps) {
                    R"({"request":{"provider":"azure_devops","owner":"org","auth":{"method":"github_cli"}}})")
                   .body.find("only to GitHub"),
               std::string::npos);
+
+    // A sign-in that cannot be read stops the listing before any request; here the method must be
+    // a name, and a token put where the method goes is not quoted back.
+    std::ofstream(*log_, std::ios::trunc);
+    const std::string refused = "invalid args `request` for command `repo_list`: ";
+    const std::pair<const char*, std::string> refusals[] = {
+        {R"({"method":"token"})", refused + "missing field `token`"},
+        {R"({"method":1,"token":"t"})", refused + "invalid type: an integer, expected variant identifier"},
+        {R"({"method":"ghp_Secret1"})",
+         refused + "unknown variant, expected one of `git`, `token`, `azure_cli`, `github_cli`"},
+        {R"(["token"])", refused + "invalid length 0, expected struct variant Auth::Token with 1 element"},
+    };
+    for (const auto& [auth, message] : refusals)
+        EXPECT_EQ(call(app.dispatcher, "repo_list",
+                       fmt::format(R"({{"request":{{"provider":"github","owner":"o","auth":{}}}}})", auth))
+                      .body,
+                  message)
+            << auth;
+    EXPECT_TRUE(requests().empty());
 }
 
 // Bodies are measured after decoding: a small packed answer cannot unpack past the limit.
@@ -467,17 +504,21 @@ TEST_F(RepoList, TheClientDecodesBodiesAndStopsAtTheLimit) {
 
     // A credential goes to the loopback server; it would not go to another plain-http host.
     std::ofstream(*log_, std::ios::trunc);
-    ASSERT_TRUE(connectors::http_get({.url = connectors::github_api_base() + "/users/x/repos",
-                                      .headers = {{"Authorization", "Bearer T2"}}}));
+    ASSERT_TRUE(connectors::http_get(
+        {.url = connectors::github_api_base() + "/users/x/repos", .headers = {{"Authorization", "Bearer T2"}}}));
     EXPECT_EQ(requests().back(), "/users/x/repos Bearer T2");
 }
 
 TEST(HttpClient, CredentialsTravelOnlyWhereNobodyReadsThemOnTheWay) {
     const std::pair<std::string_view, bool> cases[] = {
-        {"https://api.github.com/user", true},   {"HTTPS://dev.azure.com/org", true},
-        {"http://127.0.0.1:8080/x", true},       {"http://127.0.0.1", true},
-        {"http://127.0.0.2/x", false},           {"http://127.0.0.1.evil.example/", false},
-        {"http://api.github.com/user", false},   {"ftp://127.0.0.1/", false},
+        {"https://api.github.com/user", true},
+        {"HTTPS://dev.azure.com/org", true},
+        {"http://127.0.0.1:8080/x", true},
+        {"http://127.0.0.1", true},
+        {"http://127.0.0.2/x", false},
+        {"http://127.0.0.1.evil.example/", false},
+        {"http://api.github.com/user", false},
+        {"ftp://127.0.0.1/", false},
         {"", false},
     };
     for (const auto& [url, allowed] : cases) EXPECT_EQ(connectors::may_carry_credentials(url), allowed) << url;

@@ -4,6 +4,7 @@
 #include "app/commands/app_commands.hpp"
 #include "app/commands/assistant_commands.hpp"
 #include "app/commands/code_commands.hpp"
+#include "app/commands/connection_commands.hpp"
 #include "app/commands/data_model_commands.hpp"
 #include "app/commands/diagram_commands.hpp"
 #include "app/commands/dialog_commands.hpp"
@@ -44,11 +45,12 @@ constexpr auto in_lookup_order(const std::array<CommandEntry, Sizes>&... groups)
     return all;
 }
 
-constexpr auto kCommands = in_lookup_order(kAnalysisCommands, kAppCommands, kAssistantCommands, kCodeCommands,
-                                           kDataModelCommands, kDiagramCommands, kDialogCommands, kDocumentCommands,
-                                           kDraftCommands, kEditCommands, kExportCommands, kInterchangeCommands,
-                                           kPortfolioCommands, kProfileCommands, kRecoveryCommands, kRepoCommands, kSchemaCommands,
-                                           kSettingsCommands, kSurveyCommands, kWebhookCommands);
+constexpr auto kCommands =
+    in_lookup_order(kAnalysisCommands, kAppCommands, kAssistantCommands, kCodeCommands, kConnectionCommands,
+                    kDataModelCommands, kDiagramCommands, kDialogCommands, kDocumentCommands, kDraftCommands,
+                    kEditCommands, kExportCommands, kInterchangeCommands, kPortfolioCommands, kProfileCommands,
+                    kRecoveryCommands, kRepoCommands, kSchemaCommands, kSettingsCommands, kSurveyCommands,
+                    kWebhookCommands);
 
 // find_command's binary search depends on the order; a name listed twice would hide one body.
 static_assert(std::ranges::is_sorted(kCommands, shorter_or_before), "the command table is not in lookup order");

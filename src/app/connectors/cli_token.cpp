@@ -25,10 +25,10 @@ std::expected<std::string, std::string> run_tool(std::string program, std::vecto
 
 std::expected<std::optional<std::string>, ConnectorError> git_token_from_cli(const core::repo::Auth& auth) {
     using core::repo::AuthMethod;
-    switch (auth.method) {
+    switch (auth.method()) {
     case AuthMethod::git: return std::nullopt;
     case AuthMethod::token: {
-        const std::string_view token = base::trim_white_space(auth.token);
+        const std::string_view token = base::trim_white_space(auth.token());
         if (token.empty()) return std::nullopt;
         return std::string(token);
     }

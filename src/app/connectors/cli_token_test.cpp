@@ -36,21 +36,21 @@ protected:
 };
 
 TEST_F(CliToken, TypedAndCommandLineTokens) {
-    EXPECT_EQ(git_token_from_cli({AuthMethod::git, ""}).value(), std::nullopt);
-    EXPECT_EQ(git_token_from_cli({AuthMethod::token, "  "}).value(), std::nullopt);
-    EXPECT_EQ(git_token_from_cli({AuthMethod::token, " t1 "}).value(), "t1");
+    EXPECT_EQ(git_token_from_cli(Auth::of(AuthMethod::git, "")).value(), std::nullopt);
+    EXPECT_EQ(git_token_from_cli(Auth::of(AuthMethod::token, "  ")).value(), std::nullopt);
+    EXPECT_EQ(git_token_from_cli(Auth::of(AuthMethod::token, " t1 ")).value(), "t1");
 
     tool("gh", "[ \"$1 $2\" = 'auth token' ] && echo '  gho_x  ' && exit 0\nexit 9\n");
-    EXPECT_EQ(git_token_from_cli({AuthMethod::github_cli, ""}).value(), "gho_x");
+    EXPECT_EQ(git_token_from_cli(Auth::of(AuthMethod::github_cli, "")).value(), "gho_x");
     tool("az",
          "[ \"$4\" = 499b84ac-1321-427f-aa17-267ca6975798 ] && [ \"$8\" = tsv ] && echo ey.z && exit 0\nexit 9\n");
-    EXPECT_EQ(git_token_from_cli({AuthMethod::azure_cli, ""}).value(), "ey.z");
+    EXPECT_EQ(git_token_from_cli(Auth::of(AuthMethod::azure_cli, "")).value(), "ey.z");
 
     tool("gh", "echo 'not logged in' >&2\nexit 1\n");
-    EXPECT_EQ(git_token_from_cli({AuthMethod::github_cli, ""}).error().display(),
+    EXPECT_EQ(git_token_from_cli(Auth::of(AuthMethod::github_cli, "")).error().display(),
               "sign-in failed: GitHub CLI: not logged in. Run `gh auth login` first.");
     tool("az", "exit 2\n");
-    EXPECT_EQ(git_token_from_cli({AuthMethod::azure_cli, ""}).error().display(),
+    EXPECT_EQ(git_token_from_cli(Auth::of(AuthMethod::azure_cli, "")).error().display(),
               "sign-in failed: Azure CLI: exit code 2. Run `az login` first.");
 }
 

@@ -277,7 +277,7 @@ std::expected<RemoteRepo, ConnectorError> resolve_remote_repository(std::string_
 }
 
 std::string git_auth_header(RepoProvider provider, const Auth& auth, std::string_view token) {
-    if (provider == RepoProvider::azure_devops && auth.method == AuthMethod::azure_cli)
+    if (provider == RepoProvider::azure_devops && auth.method() == AuthMethod::azure_cli)
         return "Authorization: Bearer " + std::string(token);
     std::string_view user;
     switch (provider) {

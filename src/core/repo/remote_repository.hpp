@@ -4,6 +4,7 @@
 // local cache folder's name; the listing's HTTP failure texts. Nothing here touches the network.
 #pragma once
 
+#include "base/secret.hpp"
 #include "core/repo/connector_error.hpp"
 
 #include <cstdint>
@@ -11,6 +12,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
+
+namespace quav::base::json {
+struct RecordDesc;
+struct UnionDesc;
+} // namespace quav::base::json
 
 namespace quav::core::repo {
 
@@ -22,10 +29,31 @@ enum class RepoProvider : std::uint8_t { github, azure_devops, gitlab, bitbucket
 
 enum class AuthMethod : std::uint8_t { git, token, azure_cli, github_cli };
 
+// How the repository listing and the remote scan sign in to a git host: the tagged record under
+// "auth", "method" naming the way. Absent, it is git's own sign-in.
 struct Auth {
-    AuthMethod method = AuthMethod::git;
-    std::string token; // for AuthMethod::token
+    struct Git {};
+    // A personal access token for this one request: never written, logged or echoed.
+    struct Token {
+        base::Secret token;
+    };
+    struct AzureCli {};
+    struct GithubCli {};
+
+    std::variant<Git, Token, AzureCli, GithubCli> variant;
+
+    [[nodiscard]] AuthMethod method() const { return static_cast<AuthMethod>(variant.index()); }
+    // The typed token; empty for the other ways in.
+    [[nodiscard]] std::string_view token() const {
+        const auto* typed = std::get_if<Token>(&variant);
+        return typed == nullptr ? std::string_view() : typed->token.reveal();
+    }
+    [[nodiscard]] Auth copy() const;
+    [[nodiscard]] static Auth of(AuthMethod method, std::string token = {});
 };
+
+const base::json::UnionDesc& json_union(const Auth*);
+const base::json::RecordDesc& json_record(const Auth::Token*);
 
 struct RemoteRepo {
     RepoProvider provider = RepoProvider::git;

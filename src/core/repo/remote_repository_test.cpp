@@ -86,12 +86,13 @@ TEST(RemoteRepository, RefusesEmptyAndSeparatorlessAddresses) {
 }
 
 TEST(RemoteRepository, HeadersCacheNamesAndListingErrors) {
-    EXPECT_EQ(git_auth_header(RepoProvider::azure_devops, {AuthMethod::azure_cli, ""}, "ey"),
+    EXPECT_EQ(git_auth_header(RepoProvider::azure_devops, Auth::of(AuthMethod::azure_cli, ""), "ey"),
               "Authorization: Bearer ey");
-    EXPECT_EQ(git_auth_header(RepoProvider::git, {AuthMethod::token, "T"}, "TOKEN"),
+    EXPECT_EQ(git_auth_header(RepoProvider::git, Auth::of(AuthMethod::token, "T"), "TOKEN"),
               "Authorization: Basic Z2l0OlRPS0VO");
-    EXPECT_EQ(git_auth_header(RepoProvider::azure_devops, {AuthMethod::token, ""}, "p"), "Authorization: Basic OnA=");
-    EXPECT_EQ(git_auth_header(RepoProvider::github, {AuthMethod::github_cli, ""}, "t"),
+    EXPECT_EQ(git_auth_header(RepoProvider::azure_devops, Auth::of(AuthMethod::token, ""), "p"),
+              "Authorization: Basic OnA=");
+    EXPECT_EQ(git_auth_header(RepoProvider::github, Auth::of(AuthMethod::github_cli, ""), "t"),
               "Authorization: Basic eC1hY2Nlc3MtdG9rZW46dA==");
 
     RemoteRepo repo{.provider = RepoProvider::github, .owner = "Acme", .name = "orders"};
