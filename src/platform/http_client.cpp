@@ -62,6 +62,7 @@ std::optional<std::string> origin_of(CURLU* url) {
 struct Body {
     std::string text;
     std::size_t limit = 0;
+    bool discard = false;
     bool too_large = false;
 };
 
@@ -69,6 +70,7 @@ struct Body {
 std::size_t append_body(char* data, std::size_t size, std::size_t count, void* out) {
     auto& body = *static_cast<Body*>(out);
     const std::size_t bytes = size * count;
+    if (body.discard) return bytes;
     if (bytes > body.limit - body.text.size()) {
         body.too_large = true;
         return 0;
@@ -180,7 +182,7 @@ std::expected<HttpAnswer, std::string> HttpClient::send(const HttpRequest& reque
         if (method == HttpMethod::post) list = curl_slist_append(list, "Expect:");
         const std::unique_ptr<curl_slist, ListDeleter> header_list(list);
 
-        Body body{.limit = request.max_body};
+        Body body{.limit = request.max_body, .discard = request.answer_body == AnswerBody::discard};
         HttpHeaders headers;
         char detail[CURL_ERROR_SIZE] = {};
         curl_easy_reset(curl);
@@ -225,12 +227,12 @@ std::expected<HttpAnswer, std::string> HttpClient::send(const HttpRequest& reque
         const auto location = answer.header("location");
         if (request.redirects == Redirects::report || !is_redirect(status) || !location) return answer;
         const auto next = url_on_origin(current, *location);
-        if (!next) return std::unexpected(host + " redirected to another address; only redirects on the same host "
-                                                 "are followed");
+        if (!next)
+            return std::unexpected(host + " redirected to another address; only redirects on the same host "
+                                          "are followed");
         if (redirects == kMostRedirects) return std::unexpected(host + " redirected more than 5 times");
         // As browsers do: 303, and 301/302 after a post, turn into a plain GET.
-        if (status == 303 || ((status == 301 || status == 302) && method == HttpMethod::post))
-            method = HttpMethod::get;
+        if (status == 303 || ((status == 301 || status == 302) && method == HttpMethod::post)) method = HttpMethod::get;
         current = *next;
     }
 }
@@ -340,7 +342,8 @@ std::optional<std::string> next_page_from_link(const HttpAnswer& answer) {
 }
 
 bool is_local_base_url(std::string_view url) {
-    for (const std::string_view prefix : {std::string_view("http://127.0.0.1:"), std::string_view("https://127.0.0.1:")}) {
+    for (const std::string_view prefix :
+         {std::string_view("http://127.0.0.1:"), std::string_view("https://127.0.0.1:")}) {
         if (!url.starts_with(prefix)) continue;
         std::string_view port = url.substr(prefix.size());
         if (port.ends_with('/')) port.remove_suffix(1);

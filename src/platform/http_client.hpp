@@ -32,6 +32,10 @@ enum class HttpMethod : std::uint8_t { get, post };
 // address is its secret, and the service is expected to answer it directly).
 enum class Redirects : std::uint8_t { follow_same_origin, report };
 
+// Whether the answer's body is kept. A caller that needs only the status discards it, so a
+// hostile server cannot make it hold anything.
+enum class AnswerBody : std::uint8_t { keep, discard };
+
 // Whether failure texts may name the host. A webhook's whole address is a secret.
 enum class HostInMessages : std::uint8_t { named, hidden };
 
@@ -41,6 +45,7 @@ struct HttpRequest {
     HttpHeaders headers;
     std::string body; // sent with post
     std::size_t max_body = kDefaultMaxBody;
+    AnswerBody answer_body = AnswerBody::keep;
     Redirects redirects = Redirects::follow_same_origin;
     HostInMessages host_in_messages = HostInMessages::named;
 

@@ -24,17 +24,18 @@ using namespace std::chrono_literals;
 
 TEST(HttpClientRules, CredentialsTravelOnlyWhereNobodyReadsThemOnTheWay) {
     const std::pair<std::string_view, bool> cases[] = {
-        {"https://api.github.com/user", true},   {"HTTPS://dev.azure.com/org", true},
-        {"http://127.0.0.1:8080/x", true},       {"http://127.0.0.1", true},
-        {"http://127.0.0.2/x", false},           {"http://127.0.0.1.evil.example/", false},
-        {"http://api.github.com/user", false},   {"ftp://127.0.0.1/", false},
-        {"http://user:pw@127.0.0.2/", false},    {"not an address", false},
+        {"https://api.github.com/user", true}, {"HTTPS://dev.azure.com/org", true},
+        {"http://127.0.0.1:8080/x", true},     {"http://127.0.0.1", true},
+        {"http://127.0.0.2/x", false},         {"http://127.0.0.1.evil.example/", false},
+        {"http://api.github.com/user", false}, {"ftp://127.0.0.1/", false},
+        {"http://user:pw@127.0.0.2/", false},  {"not an address", false},
     };
     for (const auto& [url, allowed] : cases) EXPECT_EQ(may_carry_credentials(url), allowed) << url;
     for (const std::string_view name : {"Authorization", "proxy-authorization", "Cookie", "X-Api-Key", "PRIVATE-TOKEN",
                                         "X-Client-Secret", "X-Password"})
         EXPECT_TRUE(is_credential_header(name)) << name;
-    for (const std::string_view name : {"Accept", "Content-Type", "User-Agent"}) EXPECT_FALSE(is_credential_header(name));
+    for (const std::string_view name : {"Accept", "Content-Type", "User-Agent"})
+        EXPECT_FALSE(is_credential_header(name));
 }
 
 TEST(HttpClientRules, PagingLinksAreFollowedOnTheBaseOriginOnly) {
@@ -91,9 +92,9 @@ TEST(HttpClientRules, LinkHeadersGiveTheirNextTarget) {
 
 TEST(HttpClientRules, OnlyLocalServersReplaceAServiceAddress) {
     const std::pair<std::string_view, bool> cases[] = {
-        {"http://127.0.0.1:8080", true},   {"https://127.0.0.1:443/", true}, {"http://127.0.0.1", false},
-        {"http://127.0.0.1:0", false},     {"http://127.0.0.1:99999", false}, {"http://127.0.0.1:80/api", false},
-        {"http://127.0.0.2:80", false},    {"http://localhost:80", false},    {"https://api.example.com", false},
+        {"http://127.0.0.1:8080", true},     {"https://127.0.0.1:443/", true},  {"http://127.0.0.1", false},
+        {"http://127.0.0.1:0", false},       {"http://127.0.0.1:99999", false}, {"http://127.0.0.1:80/api", false},
+        {"http://127.0.0.2:80", false},      {"http://localhost:80", false},    {"https://api.example.com", false},
         {"http://127.0.0.1:80@evil", false}, {"ftp://127.0.0.1:21", false},
     };
     for (const auto& [url, accepted] : cases) EXPECT_EQ(is_local_base_url(url), accepted) << url;
@@ -223,7 +224,8 @@ TEST_F(ReplayedService, CredentialsAreLeftOffPlainHttpToAnotherHost) {
     HttpClient client = trusting_client();
     const std::string address = elsewhere.url("/x");
     const std::string with_user = "http://user:SECRET@" + address.substr(7);
-    ASSERT_TRUE(client.get(address, {{"Authorization", "Bearer SECRET"}, {"PRIVATE-TOKEN", "SECRET"}, {"Accept", "a"}}));
+    ASSERT_TRUE(
+        client.get(address, {{"Authorization", "Bearer SECRET"}, {"PRIVATE-TOKEN", "SECRET"}, {"Accept", "a"}}));
     ASSERT_TRUE(client.get(with_user));
     const auto requests = elsewhere.requests();
     ASSERT_EQ(requests.size(), 2u);
@@ -238,7 +240,8 @@ TEST_F(ReplayedService, BodiesAreDecodedAndCappedAfterDecoding) {
     ReplayServer server(ReplayServer::Scheme::https, certificates_);
     server.script("/packed", {.body = testing::gzip_text(R"([{"name":"hello-world"}])"), .gzip = true});
     server.script("/bomb", {.body = testing::gzip_zeros(101), .gzip = true});
-    server.script("/large", {.body = std::string((std::size_t{1} << 20) + 1, 'x')});
+    server.script("/large",
+                  {.body = std::string((std::size_t{1} << 20) + 1, 'x'), .content_type = "application/octet-stream"});
     HttpClient client = trusting_client();
     const auto packed = client.get(server.url("/packed"));
     ASSERT_TRUE(packed) << packed.error();
@@ -288,10 +291,10 @@ int free_port() {
 class Tinyproxy {
 public:
     explicit Tinyproxy(const std::filesystem::path& folder) : folder_(folder), port_(free_port()) {
-        std::ofstream(folder_ / "tinyproxy.conf") << fmt::format(
-            "Port {}\nListen 127.0.0.1\nTimeout 30\nLogFile \"{}\"\nLogLevel Connect\nMaxClients 10\n"
-            "Allow 127.0.0.1\n",
-            port_, (folder_ / "tinyproxy.log").string());
+        std::ofstream(folder_ / "tinyproxy.conf")
+            << fmt::format("Port {}\nListen 127.0.0.1\nTimeout 30\nLogFile \"{}\"\nLogLevel Connect\nMaxClients 10\n"
+                           "Allow 127.0.0.1\n",
+                           port_, (folder_ / "tinyproxy.log").string());
         pid_ = ::fork();
         if (pid_ == 0) {
             const std::string config = (folder_ / "tinyproxy.conf").string();
@@ -346,8 +349,8 @@ public:
     }
 
 private:
-    static constexpr const char* kNames[] = {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
-                                             "no_proxy",    "NO_PROXY"};
+    static constexpr const char* kNames[] = {"https_proxy", "HTTPS_PROXY", "all_proxy",
+                                             "ALL_PROXY",   "no_proxy",    "NO_PROXY"};
     std::vector<std::pair<std::string, std::string>> saved_;
 };
 

@@ -80,7 +80,7 @@ struct ScriptedReply {
 
 struct LoggedRequest {
     std::string method;
-    std::string target; // path and query
+    std::string target;                         // path and query
     std::map<std::string, std::string> headers; // names in lower case
     int remote_port = 0;
 };
@@ -128,8 +128,7 @@ public:
 
     // `certificates` must outlive the server; none for plain http.
     // `host` is a loopback address: 127.0.0.1 unless a test needs a second host.
-    explicit ReplayServer(Scheme scheme, const TestCertificates* certificates = nullptr,
-                          std::string host = "127.0.0.1")
+    explicit ReplayServer(Scheme scheme, const TestCertificates* certificates = nullptr, std::string host = "127.0.0.1")
         : scheme_(scheme), host_(std::move(host)) {
         if (scheme == Scheme::https) {
             server_ = std::make_unique<httplib::SSLServer>([this, certificates](SSL_CTX& context) {
@@ -185,7 +184,8 @@ public:
     }
     [[nodiscard]] std::string url(std::string_view path) const { return origin() + std::string(path); }
 
-    // The reply to requests for `path` (the query left out); unknown paths answer 404.
+    // The reply to requests for `path`: a path with a query answers that query only, a bare path
+    // any query; unknown paths answer 404.
     void script(std::string path, ScriptedReply reply) {
         std::lock_guard lock(mutex_);
         replies_[std::move(path)] = std::make_shared<ScriptedReply>(std::move(reply));
@@ -207,14 +207,16 @@ private:
         std::shared_ptr<ScriptedReply> reply;
         {
             std::lock_guard lock(mutex_);
-            LoggedRequest logged{.method = request.method, .target = request.target, .remote_port = request.remote_port};
+            LoggedRequest logged{
+                .method = request.method, .target = request.target, .remote_port = request.remote_port};
             for (const auto& [name, value] : request.headers) {
                 std::string lower = name;
                 for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
                 logged.headers[lower] = value;
             }
             log_.push_back(std::move(logged));
-            const auto found = replies_.find(request.path);
+            auto found = replies_.find(request.target);
+            if (found == replies_.end()) found = replies_.find(request.path);
             if (found != replies_.end()) reply = found->second;
         }
         if (!reply) {
