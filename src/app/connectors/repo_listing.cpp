@@ -1,6 +1,8 @@
 #include "app/connectors/repo_listing.hpp"
 
+#include "app/connectors/connector_http_client.hpp"
 #include "base/json/json_texts.hpp"
+#include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "platform/http_client.hpp"
 
@@ -37,8 +39,7 @@ std::expected<std::vector<RepoListEntry>, ConnectorError> list_github(std::strin
     if (owner.empty() && !token)
         return std::unexpected(
             ConnectorError::input("enter a GitHub user or organisation, or sign in to list your own repositories"));
-    auto client = platform::HttpClient::create({.timeout = kListingTimeout});
-    if (!client) return std::unexpected(ConnectorError::http(client.error()));
+    auto client = TRY(connector_http_client(kListingTimeout));
     std::vector<RepoListEntry> entries;
     for (int page = 1; page <= 10; ++page) {
         const std::string path = owner.empty() ? "/user/repos" : "/users/" + percent_encode_segment(owner) + "/repos";
@@ -46,7 +47,7 @@ std::expected<std::vector<RepoListEntry>, ConnectorError> list_github(std::strin
         platform::HttpHeaders headers{{"Accept", "application/vnd.github+json"}, {"User-Agent", "quav-studio"}};
         if (token) headers.emplace_back("Authorization", "Bearer " + *token);
         const auto answer =
-            client->get(github_api_base() + path + "?per_page=100&sort=pushed&page=" + std::to_string(page), headers);
+            client.get(github_api_base() + path + "?per_page=100&sort=pushed&page=" + std::to_string(page), headers);
         if (!answer) return std::unexpected(ConnectorError::http(answer.error()));
         const auto body = nlohmann::json::parse(answer->body, nullptr, false);
         const bool success = answer->status >= 200 && answer->status <= 299;
@@ -76,13 +77,12 @@ list_azure(std::string_view typed_owner, const core::repo::Auth& auth, const std
             ConnectorError::sign_in("Azure DevOps needs a token or the Azure CLI to list repositories"));
     const auto header =
         split_header_line(core::repo::git_auth_header(core::repo::RepoProvider::azure_devops, auth, *token));
-    auto client = platform::HttpClient::create({.timeout = kListingTimeout});
-    if (!client) return std::unexpected(ConnectorError::http(client.error()));
+    auto client = TRY(connector_http_client(kListingTimeout));
     platform::HttpHeaders headers;
     if (header) headers.push_back(*header);
-    const auto answer = client->get(azure_devops_base() + "/" + percent_encode_segment(organisation) +
-                                        "/_apis/git/repositories?api-version=7.1",
-                                    std::move(headers));
+    const auto answer = client.get(azure_devops_base() + "/" + percent_encode_segment(organisation) +
+                                       "/_apis/git/repositories?api-version=7.1",
+                                   std::move(headers));
     if (!answer) return std::unexpected(ConnectorError::http(answer.error()));
     const auto body = nlohmann::json::parse(answer->body, nullptr, false);
     if (body.is_discarded())
