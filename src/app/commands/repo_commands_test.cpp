@@ -1,8 +1,9 @@
 #include "app/commands/repo_commands.hpp"
 
 #include "app/app_test_support.hpp"
+#include "app/connectors/repo_listing.hpp"
+#include "platform/http_client.hpp"
 #include "app/commands/dispatch_test_support.hpp"
-#include "app/connectors/http_client.hpp"
 #include "base/base64.hpp"
 #include "base/child_process.hpp"
 #include "base/unicode_text.hpp"
@@ -378,8 +379,8 @@ protected:
         server_ = new BackgroundServer(
             fmt::format("exec node {}/tests/support/rest_replay_server.mjs {}", QUAV_SOURCE_DIR, quoted(*log_)));
         const std::string base = fmt::format("http://127.0.0.1:{}", server_->port());
-        ::setenv("QUAV_GITHUB_API_URL", base.c_str(), 1);
-        ::setenv("QUAV_AZURE_DEVOPS_URL", base.c_str(), 1);
+        ::setenv("RUVEK_BASE_URL_GITHUB", base.c_str(), 1);
+        ::setenv("RUVEK_BASE_URL_AZURE_DEVOPS", base.c_str(), 1);
     }
     static void TearDownTestSuite() {
         delete server_;
@@ -491,37 +492,24 @@ TEST_F(RepoList, FailuresAndAzureDevOps) {
     EXPECT_TRUE(requests().empty());
 }
 
-// Bodies are measured after decoding: a small packed answer cannot unpack past the limit.
+// The listing's client decodes bodies before it measures them: a small packed answer cannot
+// unpack past the limit.
 TEST_F(RepoList, TheClientDecodesBodiesAndStopsAtTheLimit) {
-    const auto whole = connectors::http_get({.url = connectors::github_api_base() + "/packed"});
+    auto client = platform::HttpClient::create();
+    ASSERT_TRUE(client);
+    const auto whole = client->get(connectors::github_api_base() + "/packed");
     ASSERT_TRUE(whole) << whole.error();
     EXPECT_EQ(whole->body.size(), std::size_t{2} << 20);
     EXPECT_EQ(whole->body.find_first_not_of('0'), std::string::npos);
     const auto capped =
-        connectors::http_get({.url = connectors::github_api_base() + "/packed", .max_body = std::size_t{1} << 20});
+        client->send({.url = connectors::github_api_base() + "/packed", .max_body = std::size_t{1} << 20});
     ASSERT_FALSE(capped);
     EXPECT_EQ(capped.error(), "the answer is larger than 1 MiB");
 
     // A credential goes to the loopback server; it would not go to another plain-http host.
     std::ofstream(*log_, std::ios::trunc);
-    ASSERT_TRUE(connectors::http_get(
-        {.url = connectors::github_api_base() + "/users/x/repos", .headers = {{"Authorization", "Bearer T2"}}}));
+    ASSERT_TRUE(client->get(connectors::github_api_base() + "/users/x/repos", {{"Authorization", "Bearer T2"}}));
     EXPECT_EQ(requests().back(), "/users/x/repos Bearer T2");
-}
-
-TEST(HttpClient, CredentialsTravelOnlyWhereNobodyReadsThemOnTheWay) {
-    const std::pair<std::string_view, bool> cases[] = {
-        {"https://api.github.com/user", true},
-        {"HTTPS://dev.azure.com/org", true},
-        {"http://127.0.0.1:8080/x", true},
-        {"http://127.0.0.1", true},
-        {"http://127.0.0.2/x", false},
-        {"http://127.0.0.1.evil.example/", false},
-        {"http://api.github.com/user", false},
-        {"ftp://127.0.0.1/", false},
-        {"", false},
-    };
-    for (const auto& [url, allowed] : cases) EXPECT_EQ(connectors::may_carry_credentials(url), allowed) << url;
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "base/json/writer.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
-#include "platform/http_post.hpp"
+#include "platform/http_client.hpp"
 
 #include <fmt/format.h>
 
@@ -111,14 +111,27 @@ std::string webhook_body(std::string_view text) {
     return writer.take();
 }
 
+std::expected<long, std::string> send_webhook(const WebhookPost& post) {
+    auto client = platform::HttpClient::create({.timeout = post.timeout, .extra_ca_file = post.extra_ca_file});
+    if (!client) return std::unexpected(client.error());
+    const auto answer = client->send({.method = platform::HttpMethod::post,
+                                      .url = std::string(post.address),
+                                      .headers = {{"Content-Type", "application/json"}},
+                                      .body = std::string(post.body),
+                                      .answer_body = platform::AnswerBody::discard,
+                                      .redirects = platform::Redirects::report,
+                                      .host_in_messages = platform::HostInMessages::hidden});
+    if (!answer) return std::unexpected(answer.error());
+    return answer->status;
+}
+
 std::string status_line(long status) { return fmt::format("{:03} {}", status, reason_phrase(status)); }
 
 CommandResult post_webhook(CommandCall& call) {
     const auto request = TRY(call.request<WebhookRequest>());
     const std::string address = TRY(webhook_address(request.url));
     const std::string body = webhook_body(request.text);
-    const auto status =
-        platform::post_json({.url = address, .body = body, .extra_ca_file = call.app.webhook_extra_ca()});
+    const auto status = send_webhook({.address = address, .body = body, .extra_ca_file = call.app.webhook_extra_ca()});
     if (!status) return std::unexpected("could not reach the service: " + status.error());
     if (*status >= 200 && *status <= 299) return std::string(kNullReply);
     return std::unexpected("the webhook answered " + status_line(*status));

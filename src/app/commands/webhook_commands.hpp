@@ -6,6 +6,8 @@
 #include "app/commands/command.hpp"
 
 #include <array>
+#include <chrono>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +25,18 @@ inline constexpr std::size_t kMostWebhookAddressBytes = 2000;
 
 // "400 Bad Request"; "599 <unknown status code>" for a status without a standard phrase.
 [[nodiscard]] std::string status_line(long status);
+
+struct WebhookPost {
+    std::string_view address; // checked by webhook_address
+    std::string_view body;
+    std::chrono::milliseconds timeout{20'000};
+    // Trusted beside the system's bundle; tests point it at their receiver's certificate.
+    std::string extra_ca_file;
+};
+
+// The status the channel answered (a redirect is reported, never followed), or the transport
+// failure's text, which names neither the address nor its host. The answer's body is not kept.
+[[nodiscard]] std::expected<long, std::string> send_webhook(const WebhookPost& post);
 
 // `url` and `text`: null when the channel accepted the message, else the failure's text.
 [[nodiscard]] CommandResult post_webhook(CommandCall& call);

@@ -1,7 +1,6 @@
 #include "app/commands/webhook_commands.hpp"
 
 #include "app/commands/dispatch_test_support.hpp"
-#include "platform/http_post.hpp"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +80,8 @@ protected:
 
     void TearDown() override {
         if (receiver_ != nullptr) {
-            (void)platform::post_json({.url = url("/quit"), .body = "{}", .extra_ca_file = certificate()});
+            const std::string quit = url("/quit");
+            (void)send_webhook({.address = quit, .body = "{}", .extra_ca_file = certificate()});
             ::pclose(receiver_);
         }
         std::filesystem::remove_all(folder_);
@@ -152,10 +152,9 @@ TEST_F(WebhookReceiver, AnUntrustedCertificateOrAStallIsUnreachableWithoutTheAdd
     EXPECT_TRUE(untrusted.body.starts_with("could not reach the service: ")) << untrusted.body;
     EXPECT_EQ(untrusted.body.find("127.0.0.1"), std::string::npos) << untrusted.body;
 
-    const auto stalled = platform::post_json({.url = url("/stall"),
-                                              .body = "{}",
-                                              .timeout = std::chrono::milliseconds(500),
-                                              .extra_ca_file = certificate()});
+    const std::string stall = url("/stall");
+    const auto stalled = send_webhook(
+        {.address = stall, .body = "{}", .timeout = std::chrono::milliseconds(500), .extra_ca_file = certificate()});
     ASSERT_FALSE(stalled.has_value());
     EXPECT_EQ(stalled.error().find("127.0.0.1"), std::string::npos) << stalled.error();
 }

@@ -47,10 +47,10 @@ TEST_F(CliToken, TypedAndCommandLineTokens) {
     EXPECT_EQ(git_token_from_cli(Auth::of(AuthMethod::azure_cli, "")).value(), "ey.z");
 
     tool("gh", "echo 'not logged in' >&2\nexit 1\n");
-    EXPECT_EQ(git_token_from_cli(Auth::of(AuthMethod::github_cli, "")).error().display(),
+    EXPECT_EQ(core::repo::fmt_connector_error(git_token_from_cli(Auth::of(AuthMethod::github_cli, "")).error()),
               "sign-in failed: GitHub CLI: not logged in. Run `gh auth login` first.");
     tool("az", "exit 2\n");
-    EXPECT_EQ(git_token_from_cli(Auth::of(AuthMethod::azure_cli, "")).error().display(),
+    EXPECT_EQ(core::repo::fmt_connector_error(git_token_from_cli(Auth::of(AuthMethod::azure_cli, "")).error()),
               "sign-in failed: Azure CLI: exit code 2. Run `az login` first.");
 }
 

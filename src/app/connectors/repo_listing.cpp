@@ -1,8 +1,11 @@
 #include "app/connectors/repo_listing.hpp"
 
-#include "app/connectors/http_client.hpp"
+#include "app/connectors/connector_http_client.hpp"
+#include "base/json/json_texts.hpp"
+#include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/connectors/listing_conversions.hpp"
+#include "platform/http_client.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -10,6 +13,8 @@ namespace quav::app::connectors {
 namespace {
 
 using core::repo::ConnectorError;
+
+constexpr std::chrono::seconds kListingTimeout{60};
 
 std::optional<std::string> error_message(const base::json::Value& body) {
     if (!body.is_object()) return std::nullopt;
@@ -26,7 +31,7 @@ ConnectorError unexpected_response(std::string_view body) {
     while (!shown.empty() && (static_cast<unsigned char>(shown.back()) & 0xC0) == 0x80) shown.pop_back();
     if (!shown.empty() && static_cast<unsigned char>(shown.back()) >= 0xC0) shown.pop_back();
     if (body.size() > kShown) shown += "\u2026";
-    return ConnectorError::unexpected_answer(std::move(shown));
+    return ConnectorError::json(std::move(shown));
 }
 
 std::expected<std::vector<RepoListEntry>, ConnectorError> list_github(std::string_view typed_owner,
@@ -34,20 +39,22 @@ std::expected<std::vector<RepoListEntry>, ConnectorError> list_github(std::strin
     const std::string owner(base::trim_white_space(typed_owner));
     if (owner.empty() && !token)
         return std::unexpected(
-            ConnectorError::message("enter a GitHub user or organisation, or sign in to list your own repositories"));
+            ConnectorError::input("enter a GitHub user or organisation, or sign in to list your own repositories"));
+    auto client = TRY(connector_http_client(kListingTimeout));
     std::vector<RepoListEntry> entries;
     for (int page = 1; page <= 10; ++page) {
         const std::string path = owner.empty() ? "/user/repos" : "/users/" + percent_encode_segment(owner) + "/repos";
-        HttpGet request{.url = github_api_base() + path + "?per_page=100&sort=pushed&page=" + std::to_string(page)};
-        request.headers.emplace_back("Accept", "application/vnd.github+json");
-        if (token) request.headers.emplace_back("Authorization", "Bearer " + *token);
-        const auto answer = http_get(request);
-        if (!answer) return std::unexpected(ConnectorError::service(answer.error()));
+        // GitHub refuses requests without a user agent; the client itself sets none.
+        platform::HttpHeaders headers{{"Accept", "application/vnd.github+json"}, {"User-Agent", "quav-studio"}};
+        if (token) headers.emplace_back("Authorization", "Bearer " + *token);
+        const auto answer =
+            client.get(github_api_base() + path + "?per_page=100&sort=pushed&page=" + std::to_string(page), headers);
+        if (!answer) return std::unexpected(ConnectorError::http(answer.error()));
         const auto body = nlohmann::json::parse(answer->body, nullptr, false);
         const bool success = answer->status >= 200 && answer->status <= 299;
         // A sign-in portal or a changed service answers 2xx too; an empty list would hide it.
         if (success && !body.is_array()) return std::unexpected(unexpected_response(answer->body));
-        if (body.is_discarded()) return std::unexpected(ConnectorError::service("the answer is not JSON"));
+        if (body.is_discarded()) return std::unexpected(ConnectorError::http("the answer is not JSON"));
         if (!success)
             return std::unexpected(core::repo::listing_http_error("GitHub", answer->status, error_message(body)));
         for (const auto& item : body) entries.push_back(core::connectors::github_repo(item));
@@ -64,18 +71,20 @@ list_azure(std::string_view typed_owner, const core::repo::Auth& auth, const std
     while (organisation.starts_with('/')) organisation.remove_prefix(1);
     while (organisation.ends_with('/')) organisation.remove_suffix(1);
     if (organisation.empty())
-        return std::unexpected(ConnectorError::message("enter the Azure DevOps organisation (the name after " +
-                                                       std::string(core::repo::kAzureDevOpsHost) + "/)"));
+        return std::unexpected(ConnectorError::input("enter the Azure DevOps organisation (the name after " +
+                                                     std::string(core::repo::kAzureDevOpsHost) + "/)"));
     if (!token)
         return std::unexpected(
             ConnectorError::sign_in("Azure DevOps needs a token or the Azure CLI to list repositories"));
     const auto header =
         split_header_line(core::repo::git_auth_header(core::repo::RepoProvider::azure_devops, auth, *token));
-    HttpGet request{.url = azure_devops_base() + "/" + percent_encode_segment(organisation) +
-                           "/_apis/git/repositories?api-version=7.1"};
-    if (header) request.headers.push_back(*header);
-    const auto answer = http_get(request);
-    if (!answer) return std::unexpected(ConnectorError::service(answer.error()));
+    auto client = TRY(connector_http_client(kListingTimeout));
+    platform::HttpHeaders headers;
+    if (header) headers.push_back(*header);
+    const auto answer = client.get(azure_devops_base() + "/" + percent_encode_segment(organisation) +
+                                       "/_apis/git/repositories?api-version=7.1",
+                                   std::move(headers));
+    if (!answer) return std::unexpected(ConnectorError::http(answer.error()));
     const auto body = nlohmann::json::parse(answer->body, nullptr, false);
     if (body.is_discarded())
         return std::unexpected(ConnectorError::sign_in(
@@ -90,6 +99,16 @@ list_azure(std::string_view typed_owner, const core::repo::Auth& auth, const std
 }
 
 } // namespace
+
+const std::string& github_api_base() {
+    static const std::string base = platform::service_base_url("GITHUB", "https://api.github.com");
+    return base;
+}
+
+const std::string& azure_devops_base() {
+    static const std::string base = platform::service_base_url("AZURE_DEVOPS", "https://dev.azure.com");
+    return base;
+}
 
 std::string percent_encode_segment(std::string_view text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -124,8 +143,8 @@ std::expected<std::vector<RepoListEntry>, ConnectorError> list_repositories(core
     case core::repo::RepoProvider::azure_devops: return list_azure(owner, auth, token);
     default: break;
     }
-    return std::unexpected(ConnectorError::message("listing is available for GitHub and Azure DevOps; paste the " +
-                                                   std::string(core::repo::display_name(provider)) + " URL instead"));
+    return std::unexpected(ConnectorError::input("listing is available for GitHub and Azure DevOps; paste the " +
+                                                 std::string(core::repo::display_name(provider)) + " URL instead"));
 }
 
 } // namespace quav::app::connectors

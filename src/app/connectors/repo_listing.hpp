@@ -25,6 +25,11 @@ using RepoListEntry = core::connectors::RemoteRepo;
 list_repositories(core::repo::RepoProvider provider, std::string_view owner, const core::repo::Auth& auth,
                   const std::optional<std::string>& token);
 
+// "https://api.github.com", or what RUVEK_BASE_URL_GITHUB named at start (a local test server).
+[[nodiscard]] const std::string& github_api_base();
+// "https://dev.azure.com", or RUVEK_BASE_URL_AZURE_DEVOPS under the same rule.
+[[nodiscard]] const std::string& azure_devops_base();
+
 // The owner as a path segment: every byte but letters, digits and "-._~" percent-encoded.
 [[nodiscard]] std::string percent_encode_segment(std::string_view text);
 

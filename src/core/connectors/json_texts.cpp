@@ -1,7 +1,5 @@
 #include "core/connectors/json_texts.hpp"
 
-#include "core/scan/text_routines.hpp"
-
 #include <nlohmann/json.hpp>
 
 namespace quav::core::connectors {
@@ -17,12 +15,5 @@ const base::json::Value& json_array_or_empty(const base::json::Value& value) {
     static const base::json::Value kEmpty = base::json::Value::array();
     return value.is_array() ? value : kEmpty;
 }
-
-std::string json_text_or_empty(const base::json::Value& value, std::string_view key) {
-    const base::json::Value& member = json_member(value, key);
-    return member.is_string() ? member.get<std::string>() : std::string();
-}
-
-std::string json_value_text(const base::json::Value& value) { return scan::json_value_text_b(value); }
 
 } // namespace quav::core::connectors

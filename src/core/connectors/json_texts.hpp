@@ -3,6 +3,7 @@
 // the empty text, never an error, so one odd item does not end a whole listing.
 #pragma once
 
+#include "base/json/json_texts.hpp"
 #include "base/json/value.hpp"
 
 #include <string>
@@ -16,10 +17,9 @@ namespace quav::core::connectors {
 // The value when it is an array; an empty array for anything else.
 [[nodiscard]] const base::json::Value& json_array_or_empty(const base::json::Value& value);
 
-// The member's string, or the empty text.
-[[nodiscard]] std::string json_text_or_empty(const base::json::Value& value, std::string_view key);
-
-// Null as the empty text, a string as itself, anything else as its compact JSON text.
-[[nodiscard]] std::string json_value_text(const base::json::Value& value);
+// The member's string, or the empty text; null as the empty text, a string as itself, anything
+// else as its compact JSON text: the base library's readers, named here for the connectors.
+using base::json::json_text_or_empty;
+using base::json::json_value_text;
 
 } // namespace quav::core::connectors

@@ -121,19 +121,19 @@ ConnectorError git_failure(std::string_view error_text) {
         return ConnectorError::sign_in("git could not sign in (" + reason +
                                        "). Choose a sign-in method or a token with read access to the code");
     if (has("not found") || has("does not exist"))
-        return ConnectorError::message("repository or branch not found (" + reason + ")");
-    return ConnectorError::message("git: " + reason);
+        return ConnectorError::api("repository or branch not found (" + reason + ")");
+    return ConnectorError::api("git: " + reason);
 }
 
 std::expected<void, ConnectorError> check_clone_address(std::string_view url) {
     if (url.starts_with('-'))
-        return std::unexpected(ConnectorError::message("'" + std::string(url) + "' is not a repository URL"));
+        return std::unexpected(ConnectorError::input("'" + std::string(url) + "' is not a repository URL"));
     const auto origin = clone_origin(url);
-    if (!origin) return std::unexpected(ConnectorError::message("'" + std::string(url) + "' is not a repository URL"));
+    if (!origin) return std::unexpected(ConnectorError::input("'" + std::string(url) + "' is not a repository URL"));
     if (origin->scheme == "https" || origin->scheme == "ssh") return {};
     if ((origin->scheme == "http" || origin->scheme == "git") && is_loopback(origin->host)) return {};
     return std::unexpected(
-        ConnectorError::message("only https and ssh repository addresses are read (" + origin->scheme + " is not)"));
+        ConnectorError::input("only https and ssh repository addresses are read (" + origin->scheme + " is not)"));
 }
 
 std::expected<std::string, ConnectorError> run_git(const GitRun& run, const code::ProgressReport& progress) {
@@ -159,13 +159,13 @@ std::expected<std::string, ConnectorError> run_git(const GitRun& run, const code
     request.on_error_output = [&lines](std::string_view piece) { lines.take(piece); };
     const auto result = base::run_child_process(request);
     if (!result) {
-        return std::unexpected(ConnectorError::message(
+        return std::unexpected(ConnectorError::input(
             "git is needed to download repositories and was not found (" + result.error().message() +
             "). Install Git for Windows from https://git-scm.com/download/win"));
     }
     if (result->timed_out) {
         const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(run.deadline).count();
-        return std::unexpected(ConnectorError::message("git: no answer after " + std::to_string(minutes) +
+        return std::unexpected(ConnectorError::api("git: no answer after " + std::to_string(minutes) +
                                                        " minutes; the download was stopped"));
     }
     if (result->exit_code == 0) return result->output;
@@ -191,7 +191,7 @@ std::expected<RemoteCheckout, ConnectorError> download_repository(const Download
     const auto& repo = input.repo;
     if (auto allowed = check_clone_address(repo.url); !allowed) return std::unexpected(allowed.error());
     if (repo.branch && !is_safe_branch_name(*repo.branch))
-        return std::unexpected(ConnectorError::message("'" + *repo.branch + "' is not a branch name"));
+        return std::unexpected(ConnectorError::input("'" + *repo.branch + "' is not a branch name"));
     const std::string target = input.folder.string();
     std::error_code error;
     const code::ProgressReport silent;

@@ -207,10 +207,10 @@ std::expected<RemoteRepo, ConnectorError> resolve_remote_repository(std::string_
         while (text.ends_with('/')) text.remove_suffix(1);
         text = base::trim_white_space(text);
     }
-    if (text.empty()) return std::unexpected(ConnectorError::message("enter a repository URL"));
+    if (text.empty()) return std::unexpected(ConnectorError::input("enter a repository URL"));
     const std::string trimmed(text);
     auto not_an_address = [&] {
-        return std::unexpected(ConnectorError::message("'" + trimmed + "' is not a repository URL"));
+        return std::unexpected(ConnectorError::input("'" + trimmed + "' is not a repository URL"));
     };
 
     if (text.starts_with("git@")) {
@@ -307,8 +307,8 @@ ConnectorError listing_http_error(std::string_view service, std::uint16_t status
     if (status == 401 || status == 403)
         return ConnectorError::sign_in(std::string(service) + " refused access (" + text + ")");
     if (status == 404)
-        return ConnectorError::message(std::string(service) + " could not find that account (" + text + ")");
-    return ConnectorError::message(std::string(service) + " " + std::to_string(status) + ": " + text);
+        return ConnectorError::api(std::string(service) + " could not find that account (" + text + ")");
+    return ConnectorError::api(std::string(service) + " " + std::to_string(status) + ": " + text);
 }
 
 bool is_safe_branch_name(std::string_view branch) {

@@ -1,5 +1,6 @@
 #include "core/scan/text_routines.hpp"
 
+#include "base/json/json_texts.hpp"
 #include "base/json/writer.hpp"
 #include "base/unicode_text.hpp"
 
@@ -155,11 +156,7 @@ std::string normalize_row_header(std::string_view text) {
     return out;
 }
 
-std::string json_value_text_b(const base::json::Value& value) {
-    if (value.is_null()) return {};
-    if (value.is_string()) return value.get<std::string>();
-    return base::json::to_text(value, base::json::Layout::compact);
-}
+std::string json_value_text_b(const base::json::Value& value) { return base::json::json_value_text(value); }
 
 std::vector<std::string> clock_time_texts(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& times) {
     std::vector<std::string> out;

@@ -1,0 +1,19 @@
+// Two ways the connectors read a text out of a JSON answer. Answers are read leniently: a member
+// that is missing or of another type is the empty text, never an error.
+#pragma once
+
+#include "base/json/value.hpp"
+
+#include <string>
+#include <string_view>
+
+namespace quav::base::json {
+
+// The member under `key` when `value` is an object and that member is a string; else "".
+[[nodiscard]] std::string json_text_or_empty(const Value& value, std::string_view key);
+
+// null as "", a string as its text, anything else as its compact JSON text ("5", "true",
+// "{\"a\":1}").
+[[nodiscard]] std::string json_value_text(const Value& value);
+
+} // namespace quav::base::json
