@@ -2,7 +2,7 @@
 
 #include "app/commands/dispatch.hpp"
 #include "app/commands/dispatch_test_support.hpp"
-#include "app/connectors/http_client.hpp"
+#include "app/connectors/connector_http_client.hpp"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -164,7 +164,8 @@ CommandResult scheduler_import_body(CommandCall& call) {
     const auto request = TRY(call.request<SchedulerImportRequest>());
     const auto* airflow = std::get_if<core::schedulers::Source::Airflow>(&request.source.variant);
     if (airflow == nullptr) return std::string(kNullReply);
-    (void)connectors::http_get({.url = airflow->url + "/api/v1/dags", .timeout = std::chrono::seconds(5)});
+    if (auto client = connectors::connector_http_client(std::chrono::seconds(5)))
+        (void)client->get(airflow->url + "/api/v1/dags");
     return std::string(kNullReply);
 }
 
