@@ -30,7 +30,7 @@ const PROFILE_OPTIONS_KEY = 'quav-studio-profile';
 const REVIEW_ROWS = 200;
 const CHANGE_ROWS = 100;
 
-const plural = (count, one, many) => `${count} ${count === 1 ? one : many}`;
+const countedWords = (count, one, many) => `${count} ${count === 1 ? one : many}`;
 
 function assessmentRuns() {
   return model()?.assessments?.runs || [];
@@ -153,7 +153,7 @@ function assessmentDialog(preset = null) {
             if (!box.checked && at >= 0) ticked.splice(at, 1);
             refresh();
           });
-          return h('label', { class: 'choice-row' }, box, h('span', {}, element.name), h('span', { class: 'hint' }, `${kindOf(element.kind)?.label || element.kind} · ${plural(tables, 'table', 'tables')}`));
+          return h('label', { class: 'choice-row' }, box, h('span', {}, element.name), h('span', { class: 'hint' }, `${kindOf(element.kind)?.label || element.kind} · ${countedWords(tables, 'table', 'tables')}`));
         })
       : h('p', { class: 'hint' }, 'No catalogs, databases or schemas with tables yet.'),
   );
@@ -221,10 +221,10 @@ function assessmentDialog(preset = null) {
     const tables = scope.kind === 'view' && !view ? [] : scopeTables(scope);
     const columns = tables.flatMap((table) => table.columns || []);
     const stable = columns.filter((column) => String(column.details?.stable_id ?? '').trim()).length;
-    let text = `${plural(tables.length, 'table', 'tables')}, ${plural(columns.length, 'column', 'columns')} in scope. `;
+    let text = `${countedWords(tables.length, 'table', 'tables')}, ${countedWords(columns.length, 'column', 'columns')} in scope. `;
     text += `Reads what is already in the model: names, types, declared keys${depth === 'metadata' ? '' : ' and recorded column lineage'}. `;
     text += depth === 'profiling' ? 'Then runs one sampled query per key on Databricks or Snowflake (read-only). ' : 'No queries are sent to Snowflake or Databricks. ';
-    if (columns.length) text += stable ? `${plural(stable, 'column has', 'columns have')} a stable platform id. ` : 'No stable column ids in scope, so renames can only be proposed. ';
+    if (columns.length) text += stable ? `${countedWords(stable, 'column has', 'columns have')} a stable platform id. ` : 'No stable column ids in scope, so renames can only be proposed. ';
     summary.textContent = text.trim();
     runButton.disabled = tables.length === 0;
   }
@@ -279,7 +279,7 @@ async function profileRun(runId, options) {
         maxChecks: options.max,
       });
       setSnapshot(reply.snapshot);
-      task.summary = `Profiled ${plural(reply.checked, 'key', 'keys')}${reply.skipped ? ` (${reply.skipped} not on Databricks or Snowflake, or over the limit)` : ''}`;
+      task.summary = `Profiled ${countedWords(reply.checked, 'key', 'keys')}${reply.skipped ? ` (${reply.skipped} not on Databricks or Snowflake, or over the limit)` : ''}`;
       return reply;
     });
   } catch (error) {

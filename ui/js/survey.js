@@ -14,7 +14,7 @@ const SURVEY_SCOPES = [
   ['selection', 'The selection'],
 ];
 
-function plural(count, word) {
+function countedWord(count, word) {
   return `${count} ${word}${count === 1 ? '' : 's'}`;
 }
 
@@ -65,7 +65,7 @@ async function surveyDialog() {
   const recount = async () => {
     const asked = ++counting;
     const ids = await surveyScopeIds(scope.value, tickedKeys());
-    if (asked === counting) count.textContent = plural(ids.length, 'element');
+    if (asked === counting) count.textContent = countedWord(ids.length, 'element');
   };
   scope.addEventListener('change', recount);
   for (const entry of boxes) entry.box.addEventListener('change', recount);
@@ -85,7 +85,7 @@ async function surveyDialog() {
     setSnapshot(reply.snapshot);
     if (reply.folder === null) return status.set('');
     const written = reply.forms.map(([owner, size]) => `${owner} (${size})`).join(', ');
-    status.set(`${plural(reply.forms.length, 'form')} in ${reply.folder}: ${written}. Send each owner their file; they send back the answers file it saves.`, 'ok');
+    status.set(`${countedWord(reply.forms.length, 'form')} in ${reply.folder}: ${written}. Send each owner their file; they send back the answers file it saves.`, 'ok');
   };
 
   const chosen = h('select', { 'data-field': 'survey-campaign' }, ...campaigns.map((campaign) => h('option', { value: campaign.id }, `${campaign.title} (${campaign.elements.length})`)));
@@ -131,7 +131,7 @@ function showReview(campaignId, reading, area) {
   const outside = new Map((reading.outside || []).map(([index, formOwner]) => [index, formOwner]));
   const parts = [];
   if (reading.problems.length > 0) {
-    parts.push(h('details', { class: 'survey-problems' }, h('summary', {}, `${plural(reading.problems.length, 'answer')} not used`), h('ul', {}, ...reading.problems.map((text) => h('li', {}, text)))));
+    parts.push(h('details', { class: 'survey-problems' }, h('summary', {}, `${countedWord(reading.problems.length, 'answer')} not used`), h('ul', {}, ...reading.problems.map((text) => h('li', {}, text)))));
   }
   if (reading.changes.length === 0) {
     parts.push(h('p', { class: 'hint' }, 'The answers change nothing.'));
@@ -171,7 +171,7 @@ function showReview(campaignId, reading, area) {
       return;
     }
     setSnapshot(snapshot);
-    area.replaceChildren(h('p', { class: 'status-line ok', 'data-kind': 'ok' }, `Applied ${plural(accepted.length, 'change')} (one undo step).`));
+    area.replaceChildren(h('p', { class: 'status-line ok', 'data-kind': 'ok' }, `Applied ${countedWord(accepted.length, 'change')} (one undo step).`));
   };
   parts.push(table, h('button', { type: 'button', class: 'btn primary', 'data-action': 'survey-apply', onclick: applyTicked }, 'Apply the ticked changes'));
   area.replaceChildren(...parts);

@@ -202,7 +202,9 @@ TEST_F(ProfileCommand, WhenEveryStatementFailsNothingIsRecorded) {
     const Case cases[] = {
         {std::nullopt, R"({"run":"assess-1","samplePct":10,"warehouseId":"w"})",
          "no profiling query ran: not connected to Databricks"},
-        {conninfo(), R"({"run":"assess-1","samplePct":10})", "no profiling query ran: choose a SQL warehouse"},
+        // The first key only, a Databricks one: without a warehouse no check can run.
+        {conninfo(), R"({"run":"assess-1","samplePct":10,"maxChecks":1})",
+         "no profiling query ran: choose a SQL warehouse"},
         {"host=192.0.2.1 user=quav dbname=main", R"({"run":"assess-1","samplePct":10,"warehouseId":"w"})",
          "no profiling query ran: RUVEK_PROFILE_DATABASE must reach a database on this machine (a Unix socket or "
          "127.0.0.1)"},
