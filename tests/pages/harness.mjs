@@ -123,9 +123,9 @@ export async function waitReady(page) {
   return page.getAttribute('body', 'data-ready');
 }
 
-// Calls the page's own timers make whatever a test does: the recovery offer 1.2 s after load
-// and the minute's recovery copy.
-const TIMER_CALLS = new Set(['recovery_info', 'autosave']);
+// Calls the page makes on its own whatever a test does: the recovery offer 1.2 s after load,
+// the minute's recovery copy, and the notifications count refreshed after each render.
+const TIMER_CALLS = new Set(['recovery_info', 'autosave', 'alerts']);
 
 // The commands sent, in the order the page made them, without the timers' calls.
 export function commandsOf(traffic) {
