@@ -70,18 +70,18 @@ describe('command table', () => {
   test('availability follows the page functions an entry needs, and a defined function switches it on', async () => {
     const { page, context } = await samplePage();
     const got = await page.evaluate(async () => {
-      const before = { about: commandAvailable('about'), save: commandAvailable('save'), hr: commandAvailable('sample-hr'), map: commandAvailable('capability-map') };
-      const row = document.querySelector('[data-cmd="capability-map"]');
+      const before = { about: commandAvailable('about'), save: commandAvailable('save'), hr: commandAvailable('sample-hr'), map: commandAvailable('import-diagram') };
+      const row = document.querySelector('[data-cmd="import-diagram"]');
       const shown = { disabled: row.classList.contains('disabled'), title: row.title, aria: row.getAttribute('aria-disabled') };
       let ran = 0;
       // A later feature arrives as a page function of the name the entry calls.
-      window.capabilityHeatMap = () => {
+      window.importDiagramDialog = () => {
         ran += 1;
       };
       render();
-      const after = { map: commandAvailable('capability-map'), disabled: row.classList.contains('disabled'), title: row.getAttribute('title') };
-      await runCommand('capability-map');
-      delete window.capabilityHeatMap;
+      const after = { map: commandAvailable('import-diagram'), disabled: row.classList.contains('disabled'), title: row.getAttribute('title') };
+      await runCommand('import-diagram');
+      delete window.importDiagramDialog;
       render();
       return { before, shown, after, ran, again: row.classList.contains('disabled') };
     });
@@ -96,7 +96,7 @@ describe('command table', () => {
   test('an unavailable entry sends nothing when clicked, keyed or run by name', async () => {
     const { page, context, traffic, errors } = await samplePage();
     const unavailable = await page.evaluate(() => COMMAND_TABLE.filter((entry) => !commandAvailable(entry.name)).map((entry) => entry.name));
-    assert.ok(unavailable.includes('capability-map') && !unavailable.includes('sample-hr'));
+    assert.ok(unavailable.includes('import-diagram') && !unavailable.includes('sample-hr'));
     // Clicked: every row and button of theirs, menus open.
     for (const menu of ['#file-btn', '#model-btn', '#help-menu-btn', '.split-menu .caret']) {
       await page.click(menu);
