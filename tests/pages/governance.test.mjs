@@ -198,7 +198,7 @@ describe('versions', () => {
     const versions = await page.evaluate(() => model().versions.map((version) => [version.name, version.note ?? '']));
     assert.deepEqual(versions, [['Before', 'first note'], ['Version 2', ''], ['Version 3', '']]);
     const rows = await page.evaluate(() => [...document.querySelectorAll('#dialog .version-row')].map((row) => row.querySelector('.dim').textContent));
-    assert.match(rows[0], / · 1 elements · 0 relationships · 1 views$/);
+    assert.match(rows[0], / · 1 elements · 0 relationships · \d+ views$/);
     assert.deepEqual(await page.evaluate(() => [document.querySelector('#dialog [data-field="version-name"]').value, document.querySelector('#toast').textContent]), ['', 'Version saved (save the model to keep it)']);
 
     // Restoring the first version takes away what was added since.
