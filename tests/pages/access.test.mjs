@@ -391,14 +391,25 @@ describe('recovery copy', () => {
 describe('close question', () => {
   const heading = 'Save changes to “Retail Platform”?';
 
+  // The page hears the close button only through its event stream, so the signal waits until
+  // the stream is open: on a slow machine that can take longer than any fixed pause.
+  const keepEventStream = (page) => page.addInitScript(() => {
+    const Native = window.EventSource;
+    window.EventSource = class extends Native {
+      constructor(...args) {
+        super(...args);
+        window.__eventStream = this;
+      }
+    };
+  });
+
   async function askedToClose(server) {
-    const { page, context } = await samplePage(server);
+    const { page, context } = await samplePage(server, { before: keepEventStream });
     await page.evaluate(async () => {
       const element = model().elements[0];
       await apply({ op: 'update_element', id: element.id, patch: { description: 'Unsaved' } });
     });
-    // The page listens to events once the stream is open.
-    await page.waitForTimeout(200);
+    await page.waitForFunction(() => window.__eventStream?.readyState === 1);
     server.signal('SIGUSR1');
     const dialog = page.locator('#dialog[open]');
     await dialog.locator('h3', { hasText: heading }).waitFor();

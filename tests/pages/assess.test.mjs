@@ -180,7 +180,7 @@ test('a review of 250 pending keys shows 200 rows, says how many more, and accep
   await page.waitForFunction(() => document.querySelector('#dialog-form [data-group="keys"] h4')?.textContent === 'Foreign keys (247)');
   const history = await page.evaluate(() => state.snap.history.undo);
   assert.equal(history.length, before + 1);
-  assert.equal(history.at(-1), 'Accept 3 strong keys');
+  assert.equal(history[0], 'Accept 3 strong keys');
   const decided = opsOf(opened.traffic).filter((op) => op?.op === 'batch');
   assert.equal(decided.length, 1);
   assert.deepEqual(decided[0].ops.map((op) => [op.op, op.suggestion, op.accept]), [
@@ -191,7 +191,7 @@ test('a review of 250 pending keys shows 200 rows, says how many more, and accep
   assert.equal(await page.$('#dialog-form [data-action="accept-strong"]'), null);
 });
 
-test('folding marked copies is one step, and a view without any says how to mark them', { todo: 'the page history after the set-up steps does not yet end where the test expects' }, async () => {
+test('folding marked copies is one step, and a view without any says how to mark them', async () => {
   await openReviewModel();
   const start = await page.evaluate(() => state.snap.history.undo.length);
   await page.evaluate(async () => {
@@ -204,11 +204,11 @@ test('folding marked copies is one step, and a view without any says how to mark
   const before = start + 3;
   await page.evaluate(() => toggleFoldCopies());
   await page.waitForFunction((count) => state.snap.history.undo.length === count + 1, before);
-  const after = await page.evaluate(() => ({ label: state.snap.history.undo.at(-1), kinds: currentView().properties['fold.kinds'] }));
+  const after = await page.evaluate(() => ({ label: state.snap.history.undo[0], kinds: currentView().properties['fold.kinds'] }));
   assert.deepEqual(after, { label: 'Fold 1 copy into lines', kinds: 'passthrough' });
 
   await page.evaluate(() => toggleFoldCopies());
-  await page.waitForFunction((count) => state.snap.history.undo.at(-1) === 'Show copies' && state.snap.history.undo.length === count + 2, before);
+  await page.waitForFunction((count) => state.snap.history.undo[0] === 'Show copies' && state.snap.history.undo.length === count + 2, before);
 
   await page.evaluate(async () => {
     await apply({ op: 'update_element', id: 't-stores', patch: { properties: { 'assess.passthrough': '' } } });

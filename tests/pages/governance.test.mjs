@@ -168,7 +168,7 @@ describe('decision records', () => {
     await context.close();
   });
 
-  test('a new decision with no open view only says so', { todo: 'the toast does not appear yet in the merged page' }, async () => {
+  test('a new decision with no open view only says so', async () => {
     const { page, context } = await fixturePage({ elements: [], noView: true });
     await page.evaluate(() => runCommand('decisions'));
     assert.equal(await page.textContent('#dialog .hint'), 'No decisions recorded yet.');

@@ -17,6 +17,10 @@ export async function modelFixturePage(running, { elements, rels = [], noView = 
     await invoke('new_model', {});
     const add = async (op) => (await invoke('apply', { op })).created;
     await add({ op: 'update_model', name });
+    // A new model starts with a view of its own; a fixture without views takes it away.
+    if (noView) {
+      for (const { id } of (await invoke('snapshot', {})).model.views) await add({ op: 'delete_view', id });
+    }
     const view = noView ? null : await add({ op: 'add_view', name: 'Fixture', viewpoint: 'custom' });
     const byName = {};
     let i = 0;

@@ -11,13 +11,15 @@ const running = useProgram();
 
 const fixturePage = (spec) => modelFixturePage(running, spec);
 
+// Each change is one edit: waits for the window's history to take it, however slow the machine.
 async function commitInspector(page, fieldName, value) {
-  await page.evaluate(async ({ fieldName, value }) => {
+  const before = await undoDepth(page);
+  await page.evaluate(({ fieldName, value }) => {
     const control = document.querySelector(`#inspector [data-field="${fieldName}"]`);
     control.value = value;
     control.dispatchEvent(new Event('change'));
-    await new Promise((resolve) => setTimeout(resolve, 300));
   }, { fieldName, value });
+  await page.waitForFunction((count) => state.snap.history.undo.length > count, before);
 }
 
 describe('inspector sections', () => {
