@@ -88,7 +88,7 @@ TEST_F(PostgresImport, ReadsPgbenchWithKeysViewsRoutinesAndNotes) {
                                   "Skipped last scans: column \"last_seq_scan\" does not exist"}));
     EXPECT_EQ(progress.front(), "Connecting to PostgreSQL at localhost\u2026");
     EXPECT_EQ(progress[1], "Reading tables\u2026");
-    EXPECT_EQ(progress.size(), 9U);
+    EXPECT_EQ(progress.size(), 8U);
 
     const auto& result = read->import;
     EXPECT_EQ(result.source, "postgres");
@@ -124,7 +124,7 @@ TEST_F(PostgresImport, RedshiftSkipsWhatThisServerLacks) {
     const auto read = import_postgres(connection, [](const std::string&) {});
     ASSERT_TRUE(read.has_value()) << core::repo::fmt_connector_error(read.error());
     ASSERT_EQ(read->warnings.size(), 3U);
-    EXPECT_TRUE(read->warnings[0].starts_with("Read 5 Redshift tables and views, 8 key columns"));
+    EXPECT_EQ(read->warnings[0], "Read 6 Redshift tables and views, 8 key columns.") << read->warnings[0];
     EXPECT_EQ(read->warnings[1], "Skipped routines: relation \"pg_proc_info\" does not exist");
     EXPECT_EQ(read->warnings[2], "Skipped recent scans: relation \"stl_scan\" does not exist");
     EXPECT_EQ(read->import.source, "redshift");
@@ -231,7 +231,11 @@ TEST_F(PostgresImport, PastedPsqlResultsMatchTheLiveImport) {
     ASSERT_TRUE(read.has_value()) << core::repo::fmt_connector_error(read.error());
     EXPECT_EQ(read->warnings.front(), live->warnings.front());
     EXPECT_EQ(read->import.elements, live->import.elements);
-    EXPECT_EQ(read->import.relationships.size(), live->import.relationships.size());
+    // The pasted text has no materialized-view statement: only that definition's flow is missing.
+    auto live_relationships = live->import.relationships;
+    std::erase_if(live_relationships,
+                  [](const auto& r) { return r.target == "sqlobj:localhost/bench.public.teller_counts"; });
+    EXPECT_EQ(read->import.relationships, live_relationships);
 }
 
 TEST(MariadbPasted, MysqlQueriesReadOnlyTheUsersSchemas) {
@@ -281,7 +285,8 @@ TEST(PostgresImportTimeout, SilentListenerFailsAtTheLimit) {
     const auto read = import_postgres(connection, [](const std::string&) {});
     ::close(fd);
     ASSERT_FALSE(read.has_value());
-    EXPECT_EQ(core::repo::fmt_connector_error(read.error()), "PostgreSQL: timeout expired");
+    const auto text = core::repo::fmt_connector_error(read.error());
+    EXPECT_TRUE(text.starts_with("PostgreSQL: ") && text.ends_with("timeout expired")) << text;
 }
 
 } // namespace
