@@ -23,12 +23,13 @@ platform::PgTls tls_of(core::sources::TlsLevel level) {
     return platform::PgTls::require;
 }
 
-// Plain text to this machine itself is no exposure worth a note.
-bool loopback(std::string_view host) {
-    return host == "localhost" || host.starts_with("127.") || host == "::1" || host.starts_with('/');
-}
-
 } // namespace
+
+// Plain text to this machine itself (a loopback address, a Unix socket) is no exposure.
+bool plain_connection_note_needed(std::string_view host, bool encrypted) {
+    if (encrypted) return false;
+    return host != "localhost" && !host.starts_with("127.") && host != "::1" && !host.starts_with('/');
+}
 
 wh::ResultBlock postgres_result_block(std::vector<std::string> columns, std::vector<std::vector<std::string>> rows) {
     wh::ResultBlock block;
@@ -66,7 +67,7 @@ std::expected<wh::WarehouseRead, ConnectorError> import_postgres(const core::sou
                                                                : core::model::ElementKind::server,
                                            database, "public");
     std::vector<std::string> notes;
-    if (!client.encrypted() && !loopback(host)) notes.emplace_back("Connected without TLS.");
+    if (plain_connection_note_needed(host, client.encrypted())) notes.emplace_back("Connected without TLS.");
     for (const auto& statement : wh::postgres_catalog_queries(connection.redshift)) {
         progress("Reading " + statement.label + "\u2026");
         auto rows = client.query(statement.sql);

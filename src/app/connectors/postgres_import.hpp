@@ -12,6 +12,7 @@
 #include <expected>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quav::app::connectors {
@@ -22,6 +23,9 @@ using Progress = std::function<void(const std::string&)>;
 // was read in the clear, then one "Skipped {label}: {reason}" per failed optional statement.
 [[nodiscard]] std::expected<core::warehouses::WarehouseRead, core::repo::ConnectorError>
 import_postgres(const core::sources::PgConn& connection, const Progress& progress);
+
+// Whether a connection warrants "Connected without TLS.": plain text to a host off this machine.
+[[nodiscard]] bool plain_connection_note_needed(std::string_view host, bool encrypted);
 
 // A simple-query answer as a block: the column names of the first row upper-cased.
 [[nodiscard]] core::warehouses::ResultBlock postgres_result_block(std::vector<std::string> columns,

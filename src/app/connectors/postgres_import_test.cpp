@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <tuple>
 
 namespace quav::app::connectors {
 namespace {
@@ -264,6 +265,16 @@ TEST(MariadbPasted, MysqlQueriesReadOnlyTheUsersSchemas) {
     EXPECT_NE(element(read->import, "sqlobj:db01/quav.quav.orders"), nullptr);
     EXPECT_TRUE(has_flow(read->import, "sqlobj:db01/quav.quav.orders", "sqlobj:db01/quav.quav.big_orders",
                          "view definition"));
+}
+
+TEST(PlainConnectionNote, OnlyForPlainTextOffThisMachine) {
+    const std::vector<std::tuple<const char*, bool, bool>> cases{
+        {"db.example.com", false, true}, {"10.0.0.5", false, true}, {"db.example.com", true, false},
+        {"localhost", false, false},     {"127.0.0.1", false, false}, {"::1", false, false},
+        {"/var/run/postgresql", false, false},
+    };
+    for (const auto& [host, encrypted, note] : cases)
+        EXPECT_EQ(plain_connection_note_needed(host, encrypted), note) << host << encrypted;
 }
 
 // A server that takes the connection and never answers: the attempt ends at the time limit.
