@@ -19,15 +19,23 @@
 // Scripts and queries go through the engine's own client (psql, mariadb), so what passes here
 // is what a user's client would run. Both clients connect as a superuser to database "quav"
 // unless another is named.
+//
+// A PostgreSQL server may also listen on 127.0.0.1 at a free port, where it asks for a password
+// (scram-sha-256; the superuser quav has kTcpPassword), optionally with TLS on: openssl makes a
+// test CA and a certificate for localhost and 127.0.0.1 signed by it (ca_file()).
 #pragma once
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -49,19 +57,54 @@ struct ScriptRun {
     std::string output;  // the client's standard output and errors together
 };
 
+struct ServerOptions {
+    bool tcp = false; // PostgreSQL only: 127.0.0.1 at a free port, signed in with a password
+    bool tls = false; // and TLS on, with a certificate of the server's own test CA
+};
+
+inline constexpr std::string_view kTcpPassword = "quav-test-password";
+
 class DatabaseServer {
 public:
     // Null, with the reason in *why, when the engine's programs are not installed; throws
     // std::runtime_error (with the server log's tail) when they are but the server fails.
-    static std::unique_ptr<DatabaseServer> start(Engine engine, std::string* why = nullptr) {
+    static std::unique_ptr<DatabaseServer> start(Engine engine, std::string* why = nullptr,
+                                                 ServerOptions options = {}) {
         const auto missing = missing_program(engine);
         if (!missing.empty()) {
             if (why) *why = missing + " is not installed (scripts/setup installs it)";
             return nullptr;
         }
         std::unique_ptr<DatabaseServer> server(new DatabaseServer(engine));
+        server->options_ = options;
         server->launch();
         return server;
+    }
+
+    // The TCP port (PostgreSQL with `tcp`), and the test CA that signed the server's certificate.
+    std::uint16_t port() const { return port_; }
+    std::filesystem::path ca_file() const { return folder_ / "ca.crt"; }
+
+    // One result set per statement as `psql --csv` writes it: a header row, then the rows.
+    std::string csv(std::string_view sql, std::string_view database = "quav") const {
+        const auto file = write_temp(sql);
+        auto result = run(psql(database) + " -q --csv -v ON_ERROR_STOP=1 -f " + quote(file.string()));
+        if (!result.ok) throw std::runtime_error("query failed: " + result.output);
+        return result.output;
+    }
+
+    // MariaDB's batch output with the header row: tab-separated, line feeds in values as \n.
+    std::string batch(std::string_view sql, std::string_view database = "quav") const {
+        const auto file = write_temp(sql);
+        auto result = run(mariadb(database) + " -B < " + quote(file.string()));
+        if (!result.ok) throw std::runtime_error("query failed: " + result.output);
+        return result.output;
+    }
+
+    // A bundled PostgreSQL program (pgbench, …) against the server, with its arguments.
+    ScriptRun tool(std::string_view program, std::string_view arguments) const {
+        return run(std::string(kPostgresBin) + std::string(program) + " -h " + quote((folder_ / "socket").string()) +
+                   " -p " + std::to_string(port_) + " -U quav " + std::string(arguments));
     }
 
     DatabaseServer(const DatabaseServer&) = delete;
@@ -144,7 +187,7 @@ private:
 
     std::string psql(std::string_view database) const {
         return std::string(kPostgresBin) + "psql -X -h " + quote((folder_ / "socket").string()) +
-               " -U quav -d " + quote(database);
+               " -p " + std::to_string(port_) + " -U quav -d " + quote(database);
     }
 
     std::string mariadb(std::string_view database) const {
@@ -197,10 +240,20 @@ private:
 
         std::string prepare, server, stop_signal;
         if (engine_ == Engine::postgresql) {
-            prepare = as_owner() + kPostgresBin + "initdb -N -A trust -U quav -E UTF8 --locale=C.UTF-8 -D " + data;
+            const bool tcp = options_.tcp;
+            prepare = as_owner() + kPostgresBin + "initdb -N " +
+                      (tcp ? "--auth-local=trust --auth-host=scram-sha-256" : "-A trust") +
+                      " -U quav -E UTF8 --locale=C.UTF-8 -D " + data;
+            std::string listen = " -c listen_addresses=";
+            if (tcp) {
+                port_ = free_port();
+                listen = " -c listen_addresses=127.0.0.1 -p " + std::to_string(port_);
+            }
+            if (tcp && options_.tls) listen += " -c ssl=on -c ssl_cert_file=" + quote((folder_ / "server.crt").string()) +
+                                               " -c ssl_key_file=" + quote((folder_ / "server.key").string());
             // fsync off: the folder is thrown away, and it halves the time scripts take
-            server = as_owner() + kPostgresBin + "postgres -D " + data + " -k " + socket +
-                     " -c listen_addresses= -c fsync=off -c synchronous_commit=off -c full_page_writes=off";
+            server = as_owner() + kPostgresBin + "postgres -D " + data + " -k " + socket + listen +
+                     " -c fsync=off -c synchronous_commit=off -c full_page_writes=off";
             stop_signal = "QUIT";  // immediate shutdown: the data is thrown away anyway
         } else {
             prepare = as_owner() + "/usr/bin/mariadb-install-db --no-defaults --datadir=" + data +
@@ -211,6 +264,7 @@ private:
                      " --innodb-buffer-pool-size=32M --innodb-flush-log-at-trx-commit=0 --character-set-server=utf8mb4";
             stop_signal = "TERM";
         }
+        if (engine_ == Engine::postgresql && options_.tcp && options_.tls) make_certificates();
         auto prepared = run(prepare);
         if (!prepared.ok) {
             std::filesystem::remove_all(folder_);
@@ -258,9 +312,48 @@ private:
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         fresh_database("quav");
+        if (options_.tcp) {
+            auto set = run_script("ALTER ROLE quav PASSWORD '" + std::string(kTcpPassword) + "';", "postgres");
+            if (!set.ok) throw std::runtime_error("cannot set the password: " + set.output);
+        }
+    }
+
+    // A port nobody listens on now; the server takes it a moment later.
+    static std::uint16_t free_port() {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("cannot find a free port");
+        ::close(fd);
+        return ntohs(address.sin_port);
+    }
+
+    // A test CA and the server's certificate for localhost and 127.0.0.1, signed by it.
+    void make_certificates() const {
+        const auto at = [this](const char* name) { return quote((folder_ / name).string()); };
+        const std::string key = "-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
+        const std::string script =
+            "set -e\n"
+            "openssl req -x509 " + key + " -keyout " + at("ca.key") + " -out " + at("ca.crt") +
+            " -days 2 -subj '/CN=Ruvek test CA' 2>/dev/null\n"
+            "openssl req " + key + " -keyout " + at("server.key") + " -out " + at("server.csr") +
+            " -subj '/CN=localhost' 2>/dev/null\n"
+            "printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\\n' > " + at("server.ext") + "\n"
+            "openssl x509 -req -in " + at("server.csr") + " -CA " + at("ca.crt") + " -CAkey " + at("ca.key") +
+            " -CAcreateserial -out " + at("server.crt") + " -days 2 -extfile " + at("server.ext") + " 2>/dev/null\n"
+            "chmod 600 " + at("server.key") + "\n" +
+            (::geteuid() == 0 ? "chown 65534:65534 " + at("server.key") + " " + at("server.crt") + "\n" : "");
+        auto made = run("bash -c " + quote(script));
+        if (!made.ok) throw std::runtime_error("cannot make the test certificates: " + made.output);
     }
 
     Engine engine_;
+    ServerOptions options_;
+    std::uint16_t port_ = 5432;
     std::filesystem::path folder_;
     pid_t watchdog_ = -1;
     int watchdog_pipe_ = -1;

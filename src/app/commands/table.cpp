@@ -19,6 +19,7 @@
 #include "app/commands/repo_commands.hpp"
 #include "app/commands/schema_commands.hpp"
 #include "app/commands/settings_commands.hpp"
+#include "app/commands/source_commands.hpp"
 #include "app/commands/survey_commands.hpp"
 #include "app/commands/webhook_commands.hpp"
 
@@ -50,7 +51,7 @@ constexpr auto kCommands =
                     kDataModelCommands, kDiagramCommands, kDialogCommands, kDocumentCommands, kDraftCommands,
                     kEditCommands, kExportCommands, kInterchangeCommands, kPortfolioCommands, kProfileCommands,
                     kRecoveryCommands, kRepoCommands, kSchemaCommands, kSettingsCommands, kSurveyCommands,
-                    kWebhookCommands);
+                    kWebhookCommands, kSourceCommands);
 
 // find_command's binary search depends on the order; a name listed twice would hide one body.
 static_assert(std::ranges::is_sorted(kCommands, shorter_or_before), "the command table is not in lookup order");

@@ -1,0 +1,325 @@
+#include "core/warehouses/metadata_sql.hpp"
+
+#include "base/unicode_text.hpp"
+
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+
+namespace quav::core::warehouses {
+
+namespace {
+
+using namespace std::string_view_literals;
+
+// Schemas of the server itself: the PostgreSQL catalogue, the information schema, TOAST and
+// temporary schemas.
+constexpr std::string_view kPgTables =
+    "select current_database() as table_catalog, n.nspname as table_schema, c.relname as table_name, case "
+    "c.relkind when 'v' then 'VIEW' when 'm' then 'MATERIALIZED VIEW' when 'f' then 'FOREIGN TABLE' else 'BASE "
+    "TABLE' end as table_type, obj_description(c.oid, 'pg_class') as table_comment, c.reltuples::bigint as "
+    "row_count from pg_class c join pg_namespace n on n.oid = c.relnamespace where c.relkind in ('r', 'p', 'v', "
+    "'m', 'f') and n.nspname not in ('pg_catalog', 'information_schema') and n.nspname not like 'pg\\_%'";
+constexpr std::string_view kPgColumns =
+    "select table_catalog, table_schema, table_name, column_name, data_type, is_nullable, ordinal_position from "
+    "information_schema.columns where table_schema not in ('pg_catalog', 'information_schema') and table_schema "
+    "not like 'pg\\_%'";
+// The information schema leaves materialized views out; their columns come from pg_attribute.
+constexpr std::string_view kPgMatviewColumns =
+    " union all select current_database(), n.nspname, c.relname, a.attname, format_type(a.atttypid, "
+    "a.atttypmod), case when a.attnotnull then 'NO' else 'YES' end, a.attnum from pg_attribute a join pg_class c "
+    "on c.oid = a.attrelid join pg_namespace n on n.oid = c.relnamespace where c.relkind = 'm' and a.attnum > 0 "
+    "and not a.attisdropped and n.nspname not in ('pg_catalog', 'information_schema') and n.nspname not like "
+    "'pg\\_%'";
+constexpr std::string_view kRedshiftKeys =
+    "select tc.table_schema, tc.table_name, kcu.column_name, case tc.constraint_type when 'PRIMARY KEY' then 'P' "
+    "else 'R' end as constraint_type, tc.constraint_name, ccu.table_schema as ref_schema, ccu.table_name as "
+    "ref_table, ccu.column_name as ref_column from information_schema.table_constraints tc join "
+    "information_schema.key_column_usage kcu on kcu.constraint_name = tc.constraint_name and kcu.table_schema = "
+    "tc.table_schema and kcu.table_name = tc.table_name left join information_schema.constraint_column_usage ccu "
+    "on tc.constraint_type = 'FOREIGN KEY' and ccu.constraint_name = tc.constraint_name and "
+    "ccu.constraint_schema = tc.constraint_schema where tc.constraint_type in ('PRIMARY KEY', 'FOREIGN KEY') and "
+    "tc.table_schema not in ('pg_catalog', 'information_schema') and tc.table_schema not like 'pg\\_%'";
+constexpr std::string_view kPgKeys =
+    "select n.nspname as table_schema, c.relname as table_name, a.attname as column_name, case con.contype when "
+    "'p' then 'P' else 'R' end as constraint_type, con.conname as constraint_name, rn.nspname as ref_schema, "
+    "rc.relname as ref_table, ra.attname as ref_column from pg_constraint con join pg_class c on c.oid = "
+    "con.conrelid join pg_namespace n on n.oid = c.relnamespace cross join lateral unnest(con.conkey) with "
+    "ordinality as k(attnum, i) join pg_attribute a on a.attrelid = con.conrelid and a.attnum = k.attnum left "
+    "join pg_class rc on rc.oid = con.confrelid left join pg_namespace rn on rn.oid = rc.relnamespace left join "
+    "pg_attribute ra on ra.attrelid = con.confrelid and ra.attnum = con.confkey[k.i] where con.contype in ('p', "
+    "'f') and n.nspname not in ('pg_catalog', 'information_schema') and n.nspname not like 'pg\\_%'";
+constexpr std::string_view kPgViews =
+    "select schemaname as table_schema, viewname as table_name, definition as view_definition from pg_views where "
+    "schemaname not in ('pg_catalog', 'information_schema') and schemaname not like 'pg\\_%'";
+constexpr std::string_view kPgMatviews =
+    "select schemaname as table_schema, matviewname as table_name, definition as view_definition from pg_matviews";
+// "{}" is the catalogue the routines are read from: pg_proc, or Redshift's pg_proc_info, as
+// Redshift's pg_proc has no prokind.
+constexpr std::string_view kPgRoutinesHead =
+    "select n.nspname as routine_schema, p.proname as routine_name, case p.prokind when 'p' then 'PROCEDURE' "
+    "else 'FUNCTION' end as routine_type, p.prosrc as routine_definition from ";
+constexpr std::string_view kPgRoutinesTail =
+    " p join pg_namespace n on n.oid = p.pronamespace join pg_language l on l.oid = p.prolang where n.nspname not "
+    "in ('pg_catalog', 'information_schema') and n.nspname not like 'pg\\_%' and l.lanname in ('sql', 'plpgsql')";
+constexpr std::string_view kRedshiftScans =
+    "select trim(n.nspname) as table_schema, trim(c.relname) as table_name, count(distinct s.query) as reads, "
+    "max(s.endtime) as last_read from stl_scan s join pg_class c on c.oid = s.tbl join pg_namespace n on n.oid = "
+    "c.relnamespace where s.userid > 1 group by 1, 2";
+constexpr std::string_view kPgLastScans =
+    "select schemaname as table_schema, relname as table_name, greatest(last_seq_scan, last_idx_scan) as "
+    "last_read from pg_stat_user_tables";
+
+std::string pg_columns() { return std::string(kPgColumns) + std::string(kPgMatviewColumns); }
+std::string pg_routines(std::string_view catalogue) {
+    return std::string(kPgRoutinesHead) + std::string(catalogue) + std::string(kPgRoutinesTail);
+}
+
+constexpr std::string_view kPasteAdvice =
+    ": run each query and export as CSV with headers; paste them together with a blank line between.";
+
+std::string script(std::initializer_list<std::string_view> header, std::initializer_list<std::string> statements) {
+    std::string text;
+    for (const auto line : header) text.append(line).push_back('\n');
+    bool first = true;
+    for (const auto& statement : statements) {
+        if (!first) text.push_back('\n');
+        first = false;
+        text.append(statement).append(";\n");
+    }
+    return text;
+}
+
+std::string lines(std::initializer_list<std::string_view> parts) {
+    std::string text;
+    for (const auto part : parts) {
+        if (!text.empty()) text.push_back('\n');
+        text.append(part);
+    }
+    return text;
+}
+
+std::string db2_text() {
+    return script(
+        {"-- Db2: run each query and export as CSV with headers; paste them together with a blank line between."},
+        {"select tabschema as table_schema, tabname as table_name, case type when 'V' then 'VIEW' else 'TABLE' end "
+         "as table_type, remarks as table_comment, card as row_count from syscat.tables where tabschema not like "
+         "'SYS%'",
+         "select tabschema as table_schema, tabname as table_name, colname as column_name, typename as data_type, "
+         "nulls as nullable, colno as ordinal_position, remarks as column_comment from syscat.columns where "
+         "tabschema not like 'SYS%'",
+         "select k.tabschema as table_schema, k.tabname as table_name, k.colname as column_name, 'P' as "
+         "constraint_type, k.constname as constraint_name from syscat.keycoluse k join syscat.tabconst c on "
+         "c.constname = k.constname and c.tabschema = k.tabschema where c.type = 'P'",
+         "select viewschema as table_schema, viewname as table_name, text as view_definition from syscat.views "
+         "where viewschema not like 'SYS%'"});
+}
+
+constexpr std::string_view kMysqlUserSchemas = "not in ('mysql', 'sys', 'information_schema', 'performance_schema')";
+
+std::string mysql_text() {
+    const std::string user_schemas(kMysqlUserSchemas);
+    return script(
+        {"-- MySQL / MariaDB: run each query and export as CSV with headers; paste them together with a blank "
+         "line between."},
+        {"select table_schema as table_catalog, table_schema, table_name, table_type, table_comment, table_rows as "
+         "row_count from information_schema.tables where table_schema " + user_schemas,
+         "select table_schema as table_catalog, table_schema, table_name, column_name, data_type, is_nullable, "
+         "ordinal_position, column_comment from information_schema.columns where table_schema " + user_schemas,
+         lines({"select k.table_schema as table_catalog, k.table_schema, k.table_name, k.column_name, "
+                "if(k.constraint_name = 'PRIMARY', 'P', 'R') as constraint_type, k.constraint_name, "
+                "k.referenced_table_schema as ref_catalog, k.referenced_table_schema as ref_schema, "
+                "k.referenced_table_name as ref_table, k.referenced_column_name as ref_column",
+                "  from information_schema.key_column_usage k where (k.constraint_name = 'PRIMARY' or "
+                "k.referenced_table_name is not null) and k.table_schema " + user_schemas}),
+         "select table_schema as table_catalog, table_schema, table_name, view_definition from "
+         "information_schema.views where table_schema " + user_schemas,
+         "select routine_schema as table_catalog, routine_schema, routine_name, routine_type, routine_definition "
+         "from information_schema.routines where routine_schema " + user_schemas});
+}
+
+std::string hana_text() {
+    return script(
+        {"-- SAP HANA: run each query and export as CSV with headers; paste them together with a blank line "
+         "between."},
+        {"select schema_name as table_schema, table_name, 'TABLE' as table_type, comments as table_comment, "
+         "record_count as row_count from m_tables where schema_name not like '_SYS%' and schema_name <> 'SYS'",
+         "select schema_name as table_schema, table_name, column_name, data_type_name as data_type, is_nullable, "
+         "position as ordinal_position, comments as column_comment from table_columns where schema_name not like "
+         "'_SYS%' and schema_name <> 'SYS'",
+         "select schema_name as table_schema, table_name, column_name, case when is_primary_key = 'TRUE' then 'P' "
+         "else 'R' end as constraint_type, constraint_name, referenced_schema_name as ref_schema, "
+         "referenced_table_name as ref_table, referenced_column_name as ref_column from referential_constraints",
+         "select schema_name as table_schema, view_name as table_name, definition as view_definition from views "
+         "where schema_name not like '_SYS%' and schema_name <> 'SYS'"});
+}
+
+std::string oracle_text() {
+    return script(
+        {"-- Oracle: run each query in SQL Developer or SQLcl, export as CSV with headers, then paste them "
+         "together (a blank line between each).",
+         "-- Change the owner list to the schemas you want."},
+        {lines({"select owner, table_name, 'TABLE' as table_type, num_rows, (select comments from all_tab_comments "
+                "c where c.owner = t.owner and c.table_name = t.table_name) as comments",
+                "  from all_tables t where owner in ('HR', 'SALES')",
+                "union all select owner, view_name, 'VIEW', null, null from all_views where owner in ('HR', "
+                "'SALES')"}),
+         "select owner, table_name, column_name, data_type, nullable, column_id from all_tab_columns where owner "
+         "in ('HR', 'SALES')",
+         lines({"select c.owner, c.table_name, cc.column_name, c.constraint_type, c.constraint_name, r.owner as "
+                "ref_schema, r.table_name as ref_table, rc.column_name as ref_column",
+                "  from all_constraints c join all_cons_columns cc on cc.owner = c.owner and cc.constraint_name = "
+                "c.constraint_name",
+                "  left join all_constraints r on r.owner = c.r_owner and r.constraint_name = c.r_constraint_name",
+                "  left join all_cons_columns rc on rc.owner = r.owner and rc.constraint_name = r.constraint_name "
+                "and rc.position = cc.position",
+                " where c.constraint_type in ('P', 'R') and c.owner in ('HR', 'SALES')"}),
+         "select owner, view_name, text from all_views where owner in ('HR', 'SALES')",
+         lines({"select owner, name, type, referenced_owner, referenced_name, referenced_type from all_dependencies",
+                " where owner in ('HR', 'SALES') and type in ('PROCEDURE', 'FUNCTION', 'PACKAGE BODY', 'TRIGGER', "
+                "'VIEW', 'MATERIALIZED VIEW') and referenced_type in ('TABLE', 'VIEW')"})});
+}
+
+std::string teradata_text() {
+    return script(
+        {"-- Teradata: run each query and export as CSV with headers; paste them together with a blank line "
+         "between."},
+        {"select databasename as table_schema, tablename as table_name, case tablekind when 'V' then 'VIEW' else "
+         "'TABLE' end as table_type, commentstring as table_comment from dbc.tablesv where tablekind in ('T', 'O', "
+         "'V')",
+         "select databasename as table_schema, tablename as table_name, columnname as column_name, columntype as "
+         "data_type, nullable, columnid as ordinal_position, commentstring as column_comment from dbc.columnsv",
+         "select childdb as table_schema, childtable as table_name, childkeycolumn as column_name, 'R' as "
+         "constraint_type, indexname as constraint_name, parentdb as ref_schema, parenttable as ref_table, "
+         "parentkeycolumn as ref_column from dbc.all_ri_childrenv",
+         "select databasename as table_schema, tablename as table_name, requesttext as view_definition from "
+         "dbc.tablesv where tablekind = 'V'"});
+}
+
+std::string postgres_text() {
+    return script({"-- PostgreSQL (and most databases with an information schema): run each query and export as "
+                   "CSV with headers; paste them together with a blank line between."},
+                  {std::string(kPgTables), pg_columns(), std::string(kPgKeys), std::string(kPgViews),
+                   pg_routines("pg_proc"), std::string(kPgLastScans)});
+}
+
+std::string redshift_text() {
+    return script({"-- Redshift: run each query and export as CSV with headers; paste them together with a blank "
+                   "line between."},
+                  {std::string(kPgTables), std::string(kPgColumns), std::string(kRedshiftKeys),
+                   std::string(kPgViews), std::string(kRedshiftScans)});
+}
+
+std::string bigquery_text() {
+    std::string text = "-- BigQuery: replace my-project and region-us, run each query in the console, save results "
+                       "as CSV or JSON, then paste them together with a blank line between.\n";
+    const auto queries = bigquery_metadata_queries("my-project", "us", 30);
+    for (const auto& query : *queries) text += query.sql + ";\n\n";
+    return text;
+}
+
+bool bigquery_name(std::string_view text) {
+    return !text.empty() && std::ranges::all_of(text, [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == ':' || c == '-';
+    });
+}
+
+// Replaces each "{}" in turn with the next of `values`.
+std::string fill(std::string_view pattern, std::initializer_list<std::string_view> values) {
+    std::string text;
+    auto next = values.begin();
+    for (std::size_t at = 0; at < pattern.size();) {
+        const auto mark = pattern.find("{}", at);
+        if (mark == std::string_view::npos || next == values.end()) {
+            text.append(pattern.substr(at));
+            break;
+        }
+        text.append(pattern.substr(at, mark - at)).append(*next++);
+        at = mark + 2;
+    }
+    return text;
+}
+
+} // namespace
+
+std::vector<MetadataQuery> postgres_catalog_queries(bool redshift) {
+    if (redshift) {
+        return {{std::string(kPgTables), "tables", true},
+                {std::string(kPgColumns), "columns", true},
+                {std::string(kRedshiftKeys), "keys", false},
+                {std::string(kPgViews), "views", false},
+                {pg_routines("pg_proc_info"), "routines", false},
+                {std::string(kRedshiftScans), "recent scans", false}};
+    }
+    return {{std::string(kPgTables), "tables", true},
+            {pg_columns(), "columns", true},
+            {std::string(kPgKeys), "keys", false},
+            {std::string(kPgViews), "views", false},
+            {std::string(kPgMatviews), "materialized views", false},
+            {pg_routines("pg_proc"), "functions and procedures", false},
+            {std::string(kPgLastScans), "last scans", false}};
+}
+
+std::string source_sql(std::string_view product) {
+    const std::string key = base::to_lower(product);
+    if (key == "db2") return db2_text();
+    if (key == "hana" || key == "sap hana") return hana_text();
+    if (key == "mysql") return mysql_text();
+    if (key == "oracle") return oracle_text();
+    if (key == "teradata") return teradata_text();
+    if (key == "bigquery") return bigquery_text();
+    if (key == "redshift") return redshift_text();
+    return postgres_text();
+}
+
+std::expected<std::vector<MetadataQuery>, std::string>
+bigquery_metadata_queries(std::string_view project, std::string_view region, std::uint32_t days) {
+    if (!bigquery_name(project) || !bigquery_name(region))
+        return std::unexpected(std::string(
+            "the BigQuery project and region may hold only lower-case letters, digits, \".\", \"_\", \":\" and \"-\""));
+    const std::string q = "`" + std::string(project) + "`.`region-" + std::string(region) + "`.INFORMATION_SCHEMA";
+    const std::string d = std::to_string(days);
+    std::vector<MetadataQuery> queries;
+    queries.push_back({fill("select table_catalog, table_schema, table_name, table_type from {}.TABLES", {q}),
+                       "tables", true});
+    queries.push_back({fill("select table_catalog, table_schema, table_name, column_name, data_type, is_nullable, "
+                            "ordinal_position from {}.COLUMNS",
+                            {q}),
+                       "columns", true});
+    queries.push_back(
+        {fill("select k.table_catalog, k.table_schema, k.table_name, k.column_name, if(c.constraint_type = 'PRIMARY "
+              "KEY', 'P', 'R') as constraint_type, c.constraint_name, u.table_catalog as ref_catalog, u.table_schema "
+              "as ref_schema, u.table_name as ref_table, u.column_name as ref_column from {}.TABLE_CONSTRAINTS c "
+              "join {}.KEY_COLUMN_USAGE k using (constraint_catalog, constraint_schema, constraint_name) left join "
+              "{}.CONSTRAINT_COLUMN_USAGE u on c.constraint_type = 'FOREIGN KEY' and u.constraint_name = "
+              "c.constraint_name and u.constraint_schema = c.constraint_schema",
+              {q, q, q}),
+         "keys", false});
+    queries.push_back(
+        {fill("select table_catalog, table_schema, table_name, view_definition from {}.VIEWS", {q}), "views", false});
+    queries.push_back(
+        {fill("select table_catalog, table_schema, table_name, sum(reads) as reads, max(readers) as readers, "
+              "max(last_read) as last_read, max(last_write) as last_write from ( select t.project_id as "
+              "table_catalog, t.dataset_id as table_schema, t.table_id as table_name, count(*) as reads, "
+              "count(distinct user_email) as readers, max(creation_time) as last_read, cast(null as timestamp) as "
+              "last_write from {}.JOBS_BY_PROJECT, unnest(referenced_tables) t where creation_time > "
+              "timestamp_sub(current_timestamp(), interval {} day) and job_type = 'QUERY' group by 1, 2, 3 union "
+              "all select destination_table.project_id, destination_table.dataset_id, destination_table.table_id, "
+              "0, 0, null, max(creation_time) from {}.JOBS_BY_PROJECT where creation_time > "
+              "timestamp_sub(current_timestamp(), interval {} day) and destination_table.table_id is not null and "
+              "not starts_with(destination_table.dataset_id, '_') group by 1, 2, 3 ) group by 1, 2, 3",
+              {q, d, q, d}),
+         "usage", false});
+    queries.push_back(
+        {fill("select t.project_id as source_catalog, t.dataset_id as source_schema, t.table_id as source_table, "
+              "destination_table.project_id as target_catalog, destination_table.dataset_id as target_schema, "
+              "destination_table.table_id as target_table, count(*) as runs from {}.JOBS_BY_PROJECT, "
+              "unnest(referenced_tables) t where creation_time > timestamp_sub(current_timestamp(), interval {} "
+              "day) and destination_table.table_id is not null and not starts_with(destination_table.dataset_id, "
+              "'_') group by 1, 2, 3, 4, 5, 6",
+              {q, d}),
+         "lineage from query history", false});
+    return queries;
+}
+
+} // namespace quav::core::warehouses

@@ -1,0 +1,106 @@
+// One warehouse catalogue read in progress, whatever it came from: a live PostgreSQL or
+// Redshift connection, the BigQuery tool or results the user pasted. The row reader fills it,
+// the lineage builder turns it into elements; names are trimmed and lower-cased before they key
+// anything, so the three roads meet on the same ids.
+#pragma once
+
+#include "core/model/column.hpp"
+#include "core/model/element.hpp"
+
+#include <compare>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace quav::core::warehouses {
+
+struct WarehouseName {
+    std::string database;
+    std::string schema;
+    std::string name;
+
+    friend auto operator<=>(const WarehouseName&, const WarehouseName&) = default;
+    friend bool operator==(const WarehouseName&, const WarehouseName&) = default;
+};
+
+struct WarehouseColumn {
+    std::int64_t position = 0;
+    model::Column column;
+};
+
+struct WarehouseObject {
+    std::string object_type; // lower-case, blanks as "_": base_table, view, procedure …
+    std::string comment;
+    std::string row_count; // a number of 0 or more as read, else empty
+    std::vector<WarehouseColumn> columns;
+    std::string definition; // each piece read followed by a line feed
+};
+
+struct WarehouseForeignKey {
+    WarehouseName child;
+    std::string child_column;
+    WarehouseName parent;
+    std::string parent_column;
+};
+
+// The dependent object (a view or routine) reads the referenced one.
+struct WarehouseDependency {
+    WarehouseName dependent;
+    WarehouseName referenced;
+};
+
+// Data seen moving from source to target in query history.
+struct WarehouseFlow {
+    WarehouseName source;
+    WarehouseName target;
+    std::string runs;
+};
+
+struct WarehouseUsage {
+    std::string reads;
+    std::string readers;
+    std::string last_read;
+    std::string last_write;
+};
+
+struct WarehouseImport {
+    std::string server_key;
+    std::string platform;
+    std::string default_database;
+    std::string default_schema;
+    std::vector<WarehouseForeignKey> foreign_keys;
+    std::vector<WarehouseDependency> dependencies;
+    std::vector<WarehouseFlow> observed_flows;
+    std::vector<std::string> warnings;
+    std::optional<std::uint32_t> usage_window_days;
+    std::map<WarehouseName, WarehouseObject> objects;
+    std::set<std::pair<WarehouseName, std::string>> primary_keys;
+    std::map<WarehouseName, WarehouseUsage> usage;
+    std::optional<model::ElementKind> host_kind;
+};
+
+[[nodiscard]] WarehouseImport new_warehouse_import(std::string_view platform, std::string_view host,
+                                                   std::optional<model::ElementKind> host_kind,
+                                                   std::string_view database, std::string_view schema);
+
+struct WarehouseKind {
+    model::ElementKind kind = model::ElementKind::table;
+    std::string_view word; // "view", "procedure", "external table", "snapshot" or "table"
+};
+
+[[nodiscard]] WarehouseKind warehouse_object_kind(std::string_view object_type);
+
+// The object a dotted name written in the definition of `context` refers to, among those read.
+[[nodiscard]] std::optional<WarehouseName> resolve_warehouse_name(const WarehouseImport& import,
+                                                                  std::string_view reference,
+                                                                  const WarehouseName& context);
+
+// "Read 12 Oracle tables and views, 7 key columns and 2 routines."
+[[nodiscard]] std::string warehouse_import_summary(const WarehouseImport& import);
+
+} // namespace quav::core::warehouses

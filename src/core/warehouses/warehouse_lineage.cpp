@@ -1,0 +1,167 @@
+#include "core/warehouses/warehouse_lineage.hpp"
+
+#include "base/unicode_text.hpp"
+#include "core/merge/import_builders.hpp"
+#include "core/merge/view_members.hpp"
+#include "core/model/usage_properties.hpp"
+#include "core/scan/element_builders.hpp"
+#include "core/scan/sql_lineage.hpp"
+
+#include <algorithm>
+
+namespace quav::core::warehouses {
+
+namespace {
+
+using model::ElementKind;
+using vocabulary::RelKind;
+
+// The model view lists at most this many tables when no foreign key picks them.
+constexpr std::size_t kModelTableLimit = 150;
+
+std::string object_id(const WarehouseImport& import, const WarehouseName& name) {
+    return scan::sql_object_id(import.server_key, name.database, name.schema, name.name);
+}
+
+void add_flow(merge::ImportAccumulator& accumulator, std::set<std::string>& nodes, const std::string& source,
+              const std::string& target, std::string note) {
+    if (merge::add_relationship(accumulator, RelKind::data_flow, source, target, "", std::move(note)) == nullptr)
+        return;
+    nodes.insert(source);
+    nodes.insert(target);
+}
+
+void mark_keys(const WarehouseImport& import, const WarehouseName& name, std::vector<model::Column>& columns) {
+    for (auto& column : columns) {
+        const std::string lower = base::to_lower(column.name);
+        if (import.primary_keys.contains({name, lower})) {
+            column.key = "pk";
+        } else if (std::ranges::any_of(import.foreign_keys, [&](const WarehouseForeignKey& key) {
+                       return key.child == name && key.child_column == lower;
+                   })) {
+            column.key = "fk";
+        }
+    }
+}
+
+} // namespace
+
+std::set<std::string> add_warehouse_lineage(const WarehouseImport& import, merge::ImportAccumulator& accumulator) {
+    std::set<std::string> nodes;
+    const auto same = [](const WarehouseName& a, const WarehouseName& b) { return a == b; };
+    for (const auto& [name, object] : import.objects) {
+        if (base::trim_white_space(object.definition).empty()) continue;
+        const std::string id = object_id(import, name);
+        const auto lineage = scan::scan_sql(object.definition);
+        const bool routine = warehouse_object_kind(object.object_type).kind == ElementKind::pipeline;
+        const std::string_view read_note = routine ? "routine reads" : "view definition";
+        for (const auto& read : lineage.sources) {
+            const auto resolved = resolve_warehouse_name(import, read, name);
+            if (!resolved || same(*resolved, name)) continue;
+            add_flow(accumulator, nodes, object_id(import, *resolved), id, std::string(read_note));
+        }
+        if (!routine) continue;
+        for (const auto& written : lineage.targets) {
+            const auto resolved = resolve_warehouse_name(import, written, name);
+            if (!resolved || same(*resolved, name)) continue;
+            add_flow(accumulator, nodes, id, object_id(import, *resolved), "routine writes");
+        }
+    }
+    if (!import.objects.empty()) {
+        for (const auto& dependency : import.dependencies) {
+            if (!import.objects.contains(dependency.referenced) || dependency.dependent == dependency.referenced)
+                continue;
+            add_flow(accumulator, nodes, object_id(import, dependency.referenced),
+                     object_id(import, dependency.dependent), "dependency");
+        }
+    }
+    for (const auto& flow : import.observed_flows) {
+        if (flow.source == flow.target) continue;
+        if (import.objects.empty() || !import.objects.contains(flow.source) || !import.objects.contains(flow.target))
+            continue;
+        std::string note = flow.runs.empty() ? std::string("observed in query history")
+                                             : "observed in query history (" + flow.runs + " runs)";
+        add_flow(accumulator, nodes, object_id(import, flow.source), object_id(import, flow.target), std::move(note));
+    }
+    return nodes;
+}
+
+merge::ImportResult build_warehouse_lineage(const WarehouseImport& import, std::string_view source) {
+    merge::ImportAccumulator accumulator(import.platform);
+    const std::string& server = import.server_key;
+    merge::add_element(accumulator,
+                       scan::host_element(server, import.host_kind.value_or(ElementKind::server), import.platform));
+
+    const std::string database_technology = import.platform + " database";
+    for (const auto& [name, object] : import.objects) {
+        if (object.object_type.empty() && object.columns.empty() && object.definition.empty()) continue;
+        const auto kind = warehouse_object_kind(object.object_type);
+        merge::add_element(accumulator, scan::sql_database_element(server, name.database, database_technology));
+        merge::add_element(accumulator, scan::sql_schema_element(server, name.database, name.schema));
+        auto element = scan::sql_object_element(server, name.database, name.schema, name.name, kind.kind,
+                                                import.platform + " " + std::string(kind.word));
+        element.description = object.comment;
+        if (!object.row_count.empty()) element.properties["rows"] = object.row_count;
+
+        std::vector<WarehouseColumn> columns = object.columns;
+        std::ranges::stable_sort(columns, {}, &WarehouseColumn::position);
+        element.columns.reserve(columns.size());
+        for (auto& column : columns) element.columns.push_back(std::move(column.column));
+        mark_keys(import, name, element.columns);
+
+        if (kind.kind == ElementKind::table) {
+            if (const auto usage = import.usage.find(name); usage != import.usage.end()) {
+                const auto& figures = usage->second;
+                model::usage_properties_from_counts(
+                    element.properties,
+                    {figures.reads, figures.readers, figures.last_read, figures.last_write},
+                    import.usage_window_days);
+            } else if (kind.word == "table" && !import.usage.empty() && import.usage_window_days) {
+                model::write_usage_properties(element.properties, *import.usage_window_days);
+            }
+        }
+        merge::add_element(accumulator, std::move(element));
+    }
+
+    if (!import.objects.empty()) {
+        for (const auto& key : import.foreign_keys) {
+            if (!import.objects.contains(key.child) || !import.objects.contains(key.parent)) continue;
+            merge::add_foreign_key(accumulator, object_id(import, key.child), object_id(import, key.parent),
+                                   key.child_column, key.parent_column);
+        }
+    }
+
+    const auto lineage_nodes = add_warehouse_lineage(import, accumulator);
+
+    const std::string slug = merge::slug(import.platform + "-" + server);
+    const std::string host = server.substr(0, server.find('.'));
+    std::vector<std::string> model_nodes;
+    if (!import.foreign_keys.empty()) {
+        std::set<std::string> ends;
+        for (const auto& key : import.foreign_keys) {
+            ends.insert(object_id(import, key.child));
+            ends.insert(object_id(import, key.parent));
+        }
+        model_nodes.assign(ends.begin(), ends.end());
+    } else {
+        for (const auto& [id, element] : accumulator.elements) {
+            if (model_nodes.size() >= kModelTableLimit) break;
+            if (element.kind == ElementKind::table && !element.columns.empty()) model_nodes.push_back(id);
+        }
+    }
+
+    std::vector<merge::ImportViewSpec> views;
+    if (!model_nodes.empty()) {
+        views.push_back({"view-" + slug + "-model", import.platform + " " + host + " \u00b7 data model",
+                         import.platform + " tables with their fields and keys.", vocabulary::Viewpoint::data_model,
+                         merge::with_ancestors(accumulator, std::move(model_nodes))});
+    }
+    if (!lineage_nodes.empty()) {
+        views.push_back({"view-" + slug + "-lineage", import.platform + " " + host + " \u00b7 lineage",
+                         "What views and routines read and write.", vocabulary::Viewpoint::data_lineage,
+                         merge::with_ancestors(accumulator, {lineage_nodes.begin(), lineage_nodes.end()})});
+    }
+    return merge::finish_import(std::move(accumulator), std::string(source), {scan::host_element_id(server)}, std::move(views));
+}
+
+} // namespace quav::core::warehouses

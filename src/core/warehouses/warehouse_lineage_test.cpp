@@ -1,0 +1,164 @@
+#include "core/warehouses/warehouse_lineage.hpp"
+
+#include "core/warehouses/result_blocks.hpp"
+#include "core/warehouses/warehouse_rows.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace quav::core::warehouses {
+namespace {
+
+using model::ElementKind;
+using vocabulary::RelKind;
+
+WarehouseImport read(std::string_view text, std::string_view platform = "PostgreSQL") {
+    auto import = new_warehouse_import(platform, "pg01.prod", ElementKind::server, "shop", "public");
+    read_warehouse_blocks(import, read_result_blocks(text));
+    return import;
+}
+
+const model::Element* element(const merge::ImportResult& result, std::string_view id) {
+    const auto found = std::ranges::find(result.elements, id, &model::Element::id);
+    return found == result.elements.end() ? nullptr : &*found;
+}
+
+const merge::ImportRelationship* relationship(const merge::ImportResult& result, std::string_view source,
+                                              std::string_view target) {
+    const auto found = std::ranges::find_if(result.relationships, [&](const auto& r) {
+        return r.source == source && r.target == target;
+    });
+    return found == result.relationships.end() ? nullptr : &*found;
+}
+
+std::vector<std::string> ids(const merge::ImportResult& result) {
+    std::vector<std::string> out;
+    for (const auto& e : result.elements) out.push_back(e.id);
+    return out;
+}
+
+TEST(BuildWarehouseLineage, MakesTheContainersTablesAndOrderedKeyedColumns) {
+    const auto import = read("table_schema,table_name,table_type,row_count\n"
+                             "s,orders,BASE TABLE,12\ns,customers,BASE TABLE,\n"
+                             "s,v,VIEW,\n\n"
+                             "table_schema,table_name,column_name,data_type,ordinal_position\n"
+                             "s,orders,CUST_ID,int,3\ns,orders,ORDER_ID,int,1\ns,orders,note,text,2\n"
+                             "s,customers,id,int,1\n\n"
+                             "table_schema,table_name,column_name,constraint_type,ref_schema,ref_table,ref_column\n"
+                             "s,orders,order_id,P,,,\ns,orders,order_id,R,s,customers,id\n"
+                             "s,orders,cust_id,R,s,customers,id\ns,customers,id,P,,,\n"
+                             "s,orders,cust_id,R,s,gone,id\n");
+    const auto result = build_warehouse_lineage(import, "postgres");
+    EXPECT_EQ(result.source, "postgres");
+    EXPECT_EQ(result.scope_ids, std::vector<std::string>{"host:pg01.prod"});
+    EXPECT_EQ(ids(result), (std::vector<std::string>{"host:pg01.prod", "sqldb:pg01.prod/shop",
+                                                     "sqlobj:pg01.prod/shop.s.customers", "sqlobj:pg01.prod/shop.s.orders",
+                                                     "sqlobj:pg01.prod/shop.s.v", "sqlschema:pg01.prod/shop.s"}));
+    EXPECT_EQ(element(result, "sqldb:pg01.prod/shop")->technology, "PostgreSQL database");
+    const auto* orders = element(result, "sqlobj:pg01.prod/shop.s.orders");
+    EXPECT_EQ(orders->technology, "PostgreSQL table");
+    EXPECT_EQ(orders->properties.at("rows"), "12");
+    ASSERT_EQ(orders->columns.size(), 3U);
+    EXPECT_EQ(orders->columns[0].name, "ORDER_ID");
+    EXPECT_EQ(orders->columns[0].key, "pk"); // a primary key wins over a foreign key
+    EXPECT_EQ(orders->columns[1].key, "");
+    EXPECT_EQ(orders->columns[2].key, "fk");
+    EXPECT_EQ(element(result, "sqlobj:pg01.prod/shop.s.customers")->columns[0].key, "pk");
+    EXPECT_EQ(element(result, "sqlobj:pg01.prod/shop.s.v")->technology, "PostgreSQL view");
+    EXPECT_FALSE(element(result, "sqlobj:pg01.prod/shop.s.customers")->properties.contains("rows"));
+
+    const auto* reference =
+        relationship(result, "sqlobj:pg01.prod/shop.s.orders", "sqlobj:pg01.prod/shop.s.customers");
+    ASSERT_NE(reference, nullptr);
+    EXPECT_EQ(reference->kind, RelKind::references);
+    EXPECT_EQ(result.relationships.size(), 1U); // the key onto an unread table adds nothing
+
+    ASSERT_EQ(result.views.size(), 1U);
+    EXPECT_EQ(result.views[0].id, "view-postgresql-pg01-prod-model");
+    EXPECT_EQ(result.views[0].name, "PostgreSQL pg01 \u00b7 data model");
+    EXPECT_EQ(result.views[0].viewpoint, vocabulary::Viewpoint::data_model);
+    EXPECT_EQ(std::ranges::count(result.views[0].element_ids, "sqlobj:pg01.prod/shop.s.gone"), 0);
+    EXPECT_EQ(std::ranges::count(result.views[0].element_ids, "host:pg01.prod"), 1);
+}
+
+TEST(BuildWarehouseLineage, DefinitionsDependenciesAndHistoryBecomeDataFlows) {
+    auto import = read("table_schema,table_name,table_type\ns,orders,BASE TABLE\ns,customers,BASE TABLE\n"
+                       "s,stage,BASE TABLE\n\n"
+                       "table_schema,table_name,view_definition\n"
+                       "s,v,\"select * from orders o join s.customers c on o.c = c.id join other.x on 1=1\"\n"
+                       "s,self,select * from self\ns,blank,\"  \n  \"\n\n"
+                       "routine_schema,routine_name,routine_definition\n"
+                       "s,load,\"insert into stage select * from stage\"\n\n"
+                       "name,table_schema,referenced_schema,referenced_name\nv,s,s,orders\nv,s,s,unknown\n\n"
+                       "source_schema,source_table,target_schema,target_table,runs\n"
+                       "s,orders,s,stage,1\ns,orders,s,stage,4\ns,orders,s,orders,9\ns,orders,s,nowhere,1\n"
+                       "s,customers,s,stage,\n");
+    const auto result = build_warehouse_lineage(import, "postgres");
+    const std::string s = "sqlobj:pg01.prod/shop.s.";
+    struct Flow {
+        std::string source, target, evidence;
+    };
+    const std::vector<Flow> flows{
+        {s + "orders", s + "v", "dependency; view definition"},
+        {s + "customers", s + "v", "view definition"},
+        {s + "stage", s + "load", "routine reads"},
+        {s + "load", s + "stage", "routine writes"},
+        {s + "orders", s + "stage", "observed in query history (1 runs); observed in query history (4 runs)"},
+        {s + "customers", s + "stage", "observed in query history"},
+    };
+    for (const auto& flow : flows) {
+        const auto* found = relationship(result, flow.source, flow.target);
+        ASSERT_NE(found, nullptr) << flow.source << " > " << flow.target;
+        EXPECT_EQ(found->kind, RelKind::data_flow);
+        EXPECT_EQ(found->label, "");
+        EXPECT_EQ(found->properties.at("evidence"), flow.evidence);
+    }
+    EXPECT_EQ(result.relationships.size(), flows.size());
+    EXPECT_EQ(element(result, s + "load")->kind, ElementKind::pipeline);
+    EXPECT_EQ(element(result, s + "load")->technology, "PostgreSQL procedure");
+    // No table has columns and no key names two: the lineage view alone.
+    ASSERT_EQ(result.views.size(), 1U);
+    EXPECT_EQ(result.views[0].id, "view-postgresql-pg01-prod-lineage");
+    EXPECT_EQ(result.views[0].description, "What views and routines read and write.");
+    EXPECT_EQ(std::ranges::count(result.views[0].element_ids, s + "self"), 0);
+    EXPECT_EQ(std::ranges::count(result.views[0].element_ids, "sqlschema:pg01.prod/shop.s"), 1);
+}
+
+TEST(BuildWarehouseLineage, UsageGoesOnTablesByTheWindowRule) {
+    const std::string text = "table_name,table_type\nused,BASE TABLE\nidle,BASE TABLE\nv,VIEW\n\n"
+                             "table_name,reads,last_read\nused,7,2024-05-01T10:20:30Z\n";
+    for (const bool window : {true, false}) {
+        auto import = read(text, "BigQuery");
+        if (window) import.usage_window_days = 30;
+        const auto result = build_warehouse_lineage(import, "bigquery");
+        const auto* used = element(result, "sqlobj:pg01.prod/shop.public.used");
+        EXPECT_EQ(used->properties.at("usage.reads"), "7");
+        EXPECT_EQ(used->properties.at("usage.last_read"), "2024-05-01 10:20:30");
+        const auto& idle = element(result, "sqlobj:pg01.prod/shop.public.idle")->properties;
+        EXPECT_EQ(idle.contains("usage.reads"), window);
+        if (window) EXPECT_EQ(idle.at("usage.window_days"), "30");
+        EXPECT_FALSE(element(result, "sqlobj:pg01.prod/shop.public.v")->properties.contains("usage.reads"));
+    }
+}
+
+TEST(BuildWarehouseLineage, ModelViewWithoutKeysHoldsTheFirstTablesWithColumns) {
+    auto import = new_warehouse_import("Oracle", "warehouse", ElementKind::server, "d", "s");
+    for (int i = 0; i < 200; ++i) {
+        auto& object = import.objects[{"d", "s", "t" + std::to_string(1000 + i)}];
+        object.object_type = "table";
+        object.columns.push_back({0, {.name = "c"}});
+    }
+    import.objects[{"d", "s", "named_only"}];
+    const auto result = build_warehouse_lineage(import, "oracle");
+    EXPECT_FALSE(element(result, "sqlobj:warehouse/d.s.named_only"));
+    ASSERT_EQ(result.views.size(), 1U);
+    EXPECT_EQ(result.views[0].name, "Oracle warehouse \u00b7 data model");
+    const auto& members = result.views[0].element_ids;
+    EXPECT_EQ(members.size(), 150U + 3U);
+    EXPECT_EQ(std::ranges::count(members, "sqlobj:warehouse/d.s.t1149"), 1);
+    EXPECT_EQ(std::ranges::count(members, "sqlobj:warehouse/d.s.t1150"), 0);
+}
+
+} // namespace
+} // namespace quav::core::warehouses

@@ -1,0 +1,298 @@
+#include "core/warehouses/warehouse_rows.hpp"
+
+#include "base/unicode_text.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <string_view>
+
+namespace quav::core::warehouses {
+
+namespace {
+
+using Names = std::initializer_list<std::string_view>;
+
+const Names kCatalog{"TABLE_CATALOG", "DATABASE", "TABLE_CAT", "PROJECT", "CATALOG"};
+const Names kSchema{"TABLE_SCHEMA", "OWNER", "SCHEMA", "SCHEMANAME", "TABLE_SCHEM", "DATASET", "ROUTINE_SCHEMA"};
+const Names kObjectName{"TABLE_NAME", "VIEW_NAME", "VIEWNAME", "OBJECT_NAME", "NAME", "ROUTINE_NAME", "TABLE"};
+const Names kColumnBlockName{"TABLE_NAME", "TABLE"};
+const Names kKeyBlockName{"TABLE_NAME"};
+const Names kDependentName{"NAME"};
+const Names kDefinition{"VIEW_DEFINITION", "DEFINITION", "ROUTINE_DEFINITION", "TEXT"};
+
+using Header = std::vector<std::string>;
+using Row = std::vector<std::string>;
+
+std::optional<std::size_t> column_of(const Header& header, std::string_view name) {
+    const auto found = std::ranges::find(header, name);
+    if (found == header.end()) return std::nullopt;
+    return static_cast<std::size_t>(found - header.begin());
+}
+
+// The first name of the list that occurs anywhere in the header, whatever its position.
+std::optional<std::size_t> first_column(const Header& header, Names names) {
+    for (const auto name : names)
+        if (auto at = column_of(header, name)) return at;
+    return std::nullopt;
+}
+
+bool has_any(const Header& header, Names names) { return first_column(header, names).has_value(); }
+
+std::string_view cell(const Row& row, std::optional<std::size_t> at) {
+    if (!at || *at >= row.size()) return {};
+    return row[*at];
+}
+
+std::string trimmed_lower(std::string_view text) { return base::to_lower(base::trim_white_space(text)); }
+
+// Lower-cased, every blank as "_": "BASE TABLE" reads base_table.
+std::string type_word(std::string_view text) {
+    std::string word = base::to_lower(text);
+    std::ranges::replace(word, ' ', '_');
+    return word;
+}
+
+struct NameColumns {
+    std::optional<std::size_t> catalog;
+    std::optional<std::size_t> schema;
+    std::optional<std::size_t> name;
+};
+
+NameColumns name_columns(const Header& header, Names catalog, Names schema, Names name) {
+    return {first_column(header, catalog), first_column(header, schema), first_column(header, name)};
+}
+
+std::optional<WarehouseName> row_object_name(const WarehouseImport& import, const Row& row, const NameColumns& at) {
+    std::string name = trimmed_lower(cell(row, at.name));
+    if (name.empty()) return std::nullopt;
+    std::string database = trimmed_lower(cell(row, at.catalog));
+    if (database.empty()) database = import.default_database;
+    std::string schema = trimmed_lower(cell(row, at.schema));
+    if (schema.empty()) schema = import.default_schema;
+    return WarehouseName{std::move(database), std::move(schema), std::move(name)};
+}
+
+std::optional<std::int64_t> whole_number(std::string_view text) {
+    if (text.starts_with('+')) text.remove_prefix(1);
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    return value;
+}
+
+// A decimal number of 0 or more, as a count of rows may be written (12, 12.0, 1.2e3).
+bool count_text(std::string_view text) {
+    if (text.starts_with('+')) text.remove_prefix(1);
+    if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string_view::npos) return false;
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc{} && end == text.data() + text.size() && value >= 0;
+}
+
+void read_keys(WarehouseImport& import, const ResultBlock& block) {
+    const auto& header = block.header;
+    const auto child_at = name_columns(header, kCatalog, kSchema, kKeyBlockName);
+    const auto parent_at = name_columns(header, {"REF_CATALOG"}, {"REF_SCHEMA"}, {"REF_TABLE"});
+    const auto column_at = column_of(header, "COLUMN_NAME");
+    const auto type_at = column_of(header, "CONSTRAINT_TYPE");
+    const auto ref_column_at = column_of(header, "REF_COLUMN");
+    for (const Row& row : block.rows) {
+        auto child = row_object_name(import, row, child_at);
+        if (!child) continue;
+        std::string column = base::to_lower(cell(row, column_at));
+        const std::string type = base::to_upper(cell(row, type_at));
+        const char mark = type.empty() ? '\0' : type.front();
+        if (mark == 'P') {
+            import.primary_keys.emplace(std::move(*child), std::move(column));
+        } else if (mark == 'F' || mark == 'R') {
+            auto parent = row_object_name(import, row, parent_at);
+            if (!parent) continue;
+            // Without any catalog column the parent lives beside its child.
+            if (!parent_at.catalog) parent->database = child->database;
+            import.foreign_keys.push_back(
+                {std::move(*child), std::move(column), std::move(*parent), base::to_lower(cell(row, ref_column_at))});
+        }
+    }
+}
+
+void read_columns(WarehouseImport& import, const ResultBlock& block) {
+    const auto& header = block.header;
+    const auto names = name_columns(header, kCatalog, kSchema, kColumnBlockName);
+    const auto column_at = column_of(header, "COLUMN_NAME");
+    const auto position_at = first_column(header, {"ORDINAL_POSITION", "COLUMN_ID", "POSITION"});
+    const auto type_at = first_column(header, {"DATA_TYPE", "TYPE", "COLUMN_TYPE"});
+    const auto nullable_at = first_column(header, {"IS_NULLABLE", "NULLABLE"});
+    const auto comment_at = first_column(header, {"COLUMN_COMMENT", "COMMENTS", "DESCRIPTION", "REMARKS"});
+    for (std::size_t index = 0; index < block.rows.size(); ++index) {
+        const Row& row = block.rows[index];
+        auto name = row_object_name(import, row, names);
+        if (!name) continue;
+        WarehouseColumn column;
+        column.position = whole_number(cell(row, position_at)).value_or(static_cast<std::int64_t>(index));
+        column.column.name = std::string(cell(row, column_at));
+        column.column.data_type = base::to_lower(cell(row, type_at));
+        const std::string nullable = trimmed_lower(cell(row, nullable_at));
+        column.column.nullable =
+            nullable.empty() || nullable == "y" || nullable == "1" || nullable == "yes" || nullable == "true";
+        column.column.description = std::string(cell(row, comment_at));
+        import.objects[std::move(*name)].columns.push_back(std::move(column));
+    }
+}
+
+void read_definitions(WarehouseImport& import, const ResultBlock& block) {
+    const auto& header = block.header;
+    const auto names = name_columns(header, kCatalog, kSchema, kObjectName);
+    const bool routines = column_of(header, "ROUTINE_DEFINITION") || column_of(header, "ROUTINE_NAME");
+    const auto text_at = first_column(header, kDefinition);
+    const auto routine_type_at = column_of(header, "ROUTINE_TYPE");
+    // A source listing (Oracle's ALL_SOURCE) names each object's kind and numbers its lines,
+    // which need not arrive in order.
+    const auto type_at = column_of(header, "TYPE");
+    const auto line_at = column_of(header, "LINE");
+
+    struct Piece {
+        std::int64_t line = 0;
+        std::string_view text;
+    };
+    std::map<WarehouseName, std::vector<Piece>> numbered;
+    for (std::size_t index = 0; index < block.rows.size(); ++index) {
+        const Row& row = block.rows[index];
+        auto name = row_object_name(import, row, names);
+        if (!name) continue;
+        WarehouseObject& object = import.objects[*name];
+        if (object.object_type.empty()) {
+            if (routines) {
+                object.object_type = type_word(cell(row, routine_type_at));
+                if (object.object_type.empty()) object.object_type = "procedure";
+            } else {
+                object.object_type = type_word(cell(row, type_at));
+                if (object.object_type.empty()) object.object_type = "view";
+            }
+        }
+        if (line_at) {
+            const auto line = whole_number(cell(row, line_at)).value_or(static_cast<std::int64_t>(index));
+            numbered[std::move(*name)].push_back({line, cell(row, text_at)});
+            continue;
+        }
+        object.definition.append(cell(row, text_at));
+        object.definition.push_back('\n');
+    }
+    for (auto& [name, pieces] : numbered) {
+        std::ranges::stable_sort(pieces, {}, &Piece::line);
+        std::string& definition = import.objects[name].definition;
+        for (const Piece& piece : pieces) {
+            definition.append(piece.text);
+            definition.push_back('\n');
+        }
+    }
+}
+
+void read_flows(WarehouseImport& import, const ResultBlock& block) {
+    const auto& header = block.header;
+    const auto source_at = name_columns(header, {"SOURCE_CATALOG"}, {"SOURCE_SCHEMA"}, {"SOURCE_TABLE"});
+    const auto target_at = name_columns(header, {"TARGET_CATALOG"}, {"TARGET_SCHEMA"}, {"TARGET_TABLE"});
+    const auto runs_at = first_column(header, {"RUNS", "JOBS", "QUERIES"});
+    for (const Row& row : block.rows) {
+        auto source = row_object_name(import, row, source_at);
+        auto target = row_object_name(import, row, target_at);
+        if (!source || !target) continue;
+        import.observed_flows.push_back({std::move(*source), std::move(*target), std::string(cell(row, runs_at))});
+    }
+}
+
+void read_dependencies(WarehouseImport& import, const ResultBlock& block) {
+    const auto& header = block.header;
+    const auto dependent_at = name_columns(header, kCatalog, kSchema, kDependentName);
+    const auto referenced_at =
+        name_columns(header, {"REFERENCED_CATALOG"}, {"REFERENCED_OWNER", "REFERENCED_SCHEMA"}, {"REFERENCED_NAME"});
+    const auto referenced_type_at = column_of(header, "REFERENCED_TYPE");
+    const auto type_at = column_of(header, "TYPE");
+    for (const Row& row : block.rows) {
+        auto dependent = row_object_name(import, row, dependent_at);
+        auto referenced = row_object_name(import, row, referenced_at);
+        if (!dependent || !referenced) continue;
+        const std::string referenced_type = base::to_lower(cell(row, referenced_type_at));
+        if (!referenced_type.empty() && referenced_type != "view" && referenced_type != "table" &&
+            referenced_type != "materialized view")
+            continue;
+        WarehouseObject& object = import.objects[*dependent];
+        if (object.object_type.empty()) object.object_type = type_word(cell(row, type_at));
+        import.dependencies.push_back({std::move(*dependent), std::move(*referenced)});
+    }
+}
+
+void read_usage(WarehouseImport& import, const ResultBlock& block) {
+    const auto& header = block.header;
+    const auto names = name_columns(header, kCatalog, kSchema, kObjectName);
+    const auto reads_at = column_of(header, "READS");
+    const auto readers_at = column_of(header, "READERS");
+    const auto last_read_at = column_of(header, "LAST_READ");
+    const auto last_write_at = column_of(header, "LAST_WRITE");
+    for (const Row& row : block.rows) {
+        auto name = row_object_name(import, row, names);
+        if (!name) continue;
+        import.usage[std::move(*name)] = {std::string(cell(row, reads_at)), std::string(cell(row, readers_at)),
+                                          std::string(cell(row, last_read_at)), std::string(cell(row, last_write_at))};
+    }
+}
+
+void read_tables(WarehouseImport& import, const ResultBlock& block) {
+    const auto& header = block.header;
+    const auto names = name_columns(header, kCatalog, kSchema, kObjectName);
+    const auto type_at = first_column(header, {"TABLE_TYPE", "OBJECT_TYPE"});
+    const auto comment_at = first_column(header, {"TABLE_COMMENT", "COMMENTS", "DESCRIPTION", "REMARKS"});
+    const auto count_at = first_column(header, {"ROW_COUNT", "NUM_ROWS", "ROWS"});
+    for (const Row& row : block.rows) {
+        auto name = row_object_name(import, row, names);
+        if (!name) continue;
+        WarehouseObject& object = import.objects[std::move(*name)];
+        object.object_type = type_word(cell(row, type_at));
+        object.comment = std::string(cell(row, comment_at));
+        const auto count = cell(row, count_at);
+        object.row_count = count_text(count) ? std::string(count) : std::string();
+    }
+}
+
+} // namespace
+
+bool read_warehouse_rows(WarehouseImport& import, const ResultBlock& block) {
+    const auto& header = block.header;
+    if (header.empty()) return false;
+    if (column_of(header, "CONSTRAINT_TYPE")) {
+        read_keys(import, block);
+    } else if (column_of(header, "COLUMN_NAME") && has_any(header, {"DATA_TYPE", "TYPE", "COLUMN_TYPE"})) {
+        read_columns(import, block);
+    } else if (has_any(header, kDefinition)) {
+        read_definitions(import, block);
+    } else if (column_of(header, "TARGET_TABLE") && column_of(header, "SOURCE_TABLE")) {
+        read_flows(import, block);
+    } else if (column_of(header, "REFERENCED_NAME")) {
+        read_dependencies(import, block);
+    } else if (has_any(header, {"LAST_READ", "LAST_WRITE", "READS"}) && has_any(header, kObjectName)) {
+        read_usage(import, block);
+    } else if (has_any(header, {"TABLE_TYPE", "OBJECT_TYPE"}) && has_any(header, kObjectName)) {
+        read_tables(import, block);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+std::size_t read_warehouse_blocks(WarehouseImport& import, const std::vector<ResultBlock>& blocks) {
+    std::size_t recognised = 0;
+    for (const ResultBlock& block : blocks) {
+        if (read_warehouse_rows(import, block)) {
+            ++recognised;
+        } else if (!block.header.empty()) {
+            std::string names;
+            for (const auto& name : block.header) names += (names.empty() ? "" : ", ") + name;
+            import.warnings.push_back("Skipped a block with columns " + names);
+        }
+    }
+    return recognised;
+}
+
+} // namespace quav::core::warehouses
