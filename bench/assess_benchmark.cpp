@@ -57,7 +57,7 @@ void BM_AssessRunStress(benchmark::State& state) {
             break;
         }
         state.PauseTiming();
-        suggestions = document.model.assessments.runs.back().suggestions.size();
+        suggestions = document.model.assessments.runs.back()->suggestions.size();
         state.ResumeTiming();
     }
     state.counters["suggestions"] = static_cast<double>(suggestions);

@@ -44,7 +44,7 @@ core::model::Model profiled_model() {
         key.score = 0.6;
         run.suggestions.push_back(std::move(key));
     }
-    model.assessments.runs.push_back(std::move(run));
+    model.assessments.runs.push_back(quav::core::model::share(std::move(run)));
     return model;
 }
 

@@ -31,7 +31,9 @@ model::SharedList<model::Draft> drafts_without_texts(const model::SharedList<mod
 }
 
 void drop_table_snapshots(core::assess::Store& store) {
-    for (auto& run : store.runs) run.snapshot.clear();
+    for (auto& run : store.runs) {
+        if (!run->snapshot.empty()) model::edit(run, [](core::assess::Run& r) { r.snapshot.clear(); });
+    }
 }
 
 } // namespace

@@ -31,7 +31,7 @@ model::Model model_with_history() {
     core::assess::Run run;
     run.id = "assess-1";
     run.snapshot.push_back(core::assess::SnapTable{"tbl-1", "Orders", "orders", {}});
-    model.assessments.runs.push_back(run);
+    model.assessments.runs.push_back(model::share(run));
     return model;
 }
 
@@ -51,7 +51,7 @@ TEST(DocumentSnapshot, LeavesStoredModelTextsOutOfTheReplyButNotOutOfTheDocument
     // The document itself (what a save writes) keeps everything.
     EXPECT_FALSE(document.model.versions[0]->snapshot.empty());
     EXPECT_FALSE(document.model.drafts[0]->model.empty());
-    EXPECT_EQ(document.model.assessments.runs[0].snapshot.size(), 1u);
+    EXPECT_EQ(document.model.assessments.runs[0]->snapshot.size(), 1u);
 }
 
 TEST(DocumentSnapshot, WithADraftOpenShowsTheDraftModelAndTheMainModelsDrafts) {

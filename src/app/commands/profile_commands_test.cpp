@@ -76,12 +76,12 @@ core::model::Model profiled_model() {
         key("fk:50", "sf-orders", "customer.id", "sf-customers", "ID"),
         key("fk:dup", "uc:main.sales.stores", "region_code", "uc:main.sales.regions", "code"),
     };
-    model.assessments.runs.push_back(std::move(run));
+    model.assessments.runs.push_back(core::model::share(std::move(run)));
     return model;
 }
 
 const assess::Suggestion& suggestion(AppStates& states, std::string_view id) {
-    const auto& run = states.document.lock()->model.assessments.runs.front();
+    const auto& run = *states.document.lock()->model.assessments.runs.front();
     return *std::ranges::find(run.suggestions, id, &assess::Suggestion::id);
 }
 
@@ -158,7 +158,7 @@ TEST_F(ProfileCommand, OrphansAndDuplicateParentsAreFoundWithBothStatementForms)
     EXPECT_EQ(duplicated.tier, assess::Tier::hint);
 
     const auto document = app.states.document.lock();
-    const auto& run = document->model.assessments.runs.front();
+    const auto& run = *document->model.assessments.runs.front();
     EXPECT_EQ(run.depth, assess::Depth::profiling);
     // 250 % asked for, all rows sampled: the note says what the data had.
     EXPECT_EQ(run.notes.back(), "Profiling: 3 key(s) checked on a 100% sample; 2 contradicted by the data.");

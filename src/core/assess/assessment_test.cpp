@@ -34,7 +34,7 @@ RunOptions options(Scope scope = {}, Depth depth = Depth::metadata) {
 }
 
 const assess::Run& run_of(const model::Model& model, std::string_view id) {
-    return *std::ranges::find(model.assessments.runs, id, &assess::Run::id);
+    return *assess::find_run(model.assessments, id);
 }
 
 TEST(AssessRun, ATablePlacedTwiceOnAViewIsAssessedOnce) {
@@ -90,12 +90,12 @@ TEST(AssessRun, TheStoreKeepsTwentyRunsAndEveryDecision) {
     ASSERT_TRUE(decide_suggestion(model, {.run = *first, .suggestion = key, .accept = false, .by = "bo", .at = "t"}));
     for (int i = 0; i < 20; ++i) ASSERT_TRUE(run_assessment(model, options()));
     EXPECT_EQ(model.assessments.runs.size(), kRunsKept);
-    EXPECT_EQ(std::ranges::count(model.assessments.runs, *first, &assess::Run::id), 0);
+    EXPECT_EQ(assess::find_run(model.assessments, *first), nullptr);
     ASSERT_EQ(model.assessments.decisions.size(), 1u);
     EXPECT_EQ(model.assessments.decisions[0].suggestion, key);
     // A rejected id never comes back, in this scope or another.
-    for (const assess::Run& run : model.assessments.runs) {
-        EXPECT_EQ(std::ranges::count(run.suggestions, key, &Suggestion::id), 0) << run.id;
+    for (const auto& run : model.assessments.runs) {
+        EXPECT_EQ(std::ranges::count(run->suggestions, key, &Suggestion::id), 0) << run->id;
     }
 }
 
@@ -118,6 +118,23 @@ TEST(AssessRun, UndoRemovesTheRunAndTheRenameItFollowed) {
     ASSERT_TRUE(edit::undo_edit(state));
     EXPECT_EQ(state.model, before);
     EXPECT_EQ(model::find_relationship(state.model, "r")->properties.at("columns"), "cust_id>id");
+}
+
+TEST(AssessRun, EditsAfterARunShareItWithTheirUndoSteps) {
+    edit::DocumentState state;
+    state.model = star_model();
+    ASSERT_TRUE(edit::apply_with_history(state, edit::testing::op_from(R"({"op":"run_assessment","by":"ana"})")));
+    ASSERT_TRUE(edit::apply_with_history(
+        state, edit::testing::op_from(R"({"op":"update_element","id":"f","patch":{"name":"fct_sales"}})")));
+    ASSERT_EQ(state.undo.size(), 2u);
+    // A copy of the run per step would keep one snapshot of every table in scope per edit.
+    ASSERT_EQ(state.model.assessments.runs.size(), 1u);
+    EXPECT_EQ(state.undo.back().model.assessments.runs.at(0), state.model.assessments.runs[0]);
+
+    // A later run empties the snapshot of the earlier one in its own copy; the step before keeps it.
+    ASSERT_TRUE(edit::apply_with_history(state, edit::testing::op_from(R"({"op":"run_assessment","by":"ana"})")));
+    EXPECT_TRUE(state.model.assessments.runs.at(0)->snapshot.empty());
+    EXPECT_FALSE(state.undo.back().model.assessments.runs.at(0)->snapshot.empty());
 }
 
 TEST(AssessDecide, AcceptingAKeyDrawsAReferenceWithItsEvidence) {

@@ -125,8 +125,8 @@ model::CoreResult<void> accept_foreign_key(model::Model& model, const Suggestion
 } // namespace
 
 model::CoreResult<void> decide_suggestion(model::Model& model, const DecisionRequest& request) {
-    const auto run = std::ranges::find(model.assessments.runs, request.run, &Run::id);
-    if (run == model.assessments.runs.end()) {
+    const Run* run = find_run(model.assessments, request.run);
+    if (run == nullptr) {
         return std::unexpected(model::CoreError::not_found(fmt::format("assessment run '{}'", request.run)));
     }
     const auto found = std::ranges::find(run->suggestions, request.suggestion, &Suggestion::id);

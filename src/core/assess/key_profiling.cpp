@@ -98,10 +98,8 @@ struct Collector {
 
 model::CoreResult<ProfileChecks> collect_profile_checks(const Model& model, std::string_view run_id, double sample_pct,
                                                         std::uint64_t max_checks) {
-    const auto& runs = model.assessments.runs;
-    const auto run = std::ranges::find(runs, run_id, &Run::id);
-    if (run == runs.end())
-        return std::unexpected(model::CoreError::not_found(fmt::format("assessment run {}", run_id)));
+    const Run* run = find_run(model.assessments, run_id);
+    if (run == nullptr) return std::unexpected(model::CoreError::not_found(fmt::format("assessment run {}", run_id)));
 
     ProfileChecks out;
     Collector collector{model, sample_pct, out};

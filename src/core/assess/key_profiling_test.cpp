@@ -65,7 +65,7 @@ Model profiled_model(Scope scope = Scope{Scope::Model{}}) {
     run.suggestions.push_back(run.suggestions[0]);
     run.suggestions.back().kind = SuggestionKind::rename;
     run.suggestions.back().id = "rename:1";
-    model.assessments.runs.push_back(std::move(run));
+    model.assessments.runs.push_back(quav::core::model::share(std::move(run)));
     return model;
 }
 
@@ -260,10 +260,11 @@ class ProfileResults : public testing::Test {
 protected:
     void SetUp() override {
         model_ = profiled_model();
-        auto& run = model_.assessments.runs[0];
-        run.suggestions[0].evidence = {{"name", 0.9, "named like the key"}};
-        run.suggestions[1].evidence = {{"name", 0.6, "named like the key"}};
-        run.notes = {"Profiling will follow", "Other note"};
+        quav::core::model::edit(model_.assessments.runs[0], [](quav::core::assess::Run& run) {
+            run.suggestions[0].evidence = {{"name", 0.9, "named like the key"}};
+            run.suggestions[1].evidence = {{"name", 0.6, "named like the key"}};
+            run.notes = {"Profiling will follow", "Other note"};
+        });
     }
 
     static ProfileResult result(std::string suggestion, std::string relationship, Outcome outcome) {
@@ -273,7 +274,7 @@ protected:
         return {std::move(check), outcome};
     }
 
-    const quav::core::assess::Run& run() const { return model_.assessments.runs[0]; }
+    const quav::core::assess::Run& run() const { return *model_.assessments.runs[0]; }
     const Suggestion& suggestion(std::string_view id) const {
         return *std::ranges::find(run().suggestions, id, &Suggestion::id);
     }
@@ -317,8 +318,9 @@ TEST_F(ProfileResults, ContradictedKeysDropToHintsAndCleanOnesRise) {
 }
 
 TEST_F(ProfileResults, StrongEvidenceStillCapsAContradictedKeyAndTheSampleIsRecordedClamped) {
-    auto& first = model_.assessments.runs[0].suggestions[0];
-    first.evidence = {{"platform", 1.0, "declared"}, {"name", 2.0, "over one"}};
+    quav::core::model::edit(model_.assessments.runs[0], [](quav::core::assess::Run& run) {
+        run.suggestions[0].evidence = {{"platform", 1.0, "declared"}, {"name", 2.0, "over one"}};
+    });
     const std::vector<ProfileResult> results{result("fk:1", "", kOrphaned)};
     ASSERT_TRUE(apply_profile_results(model_, "assess-1", results, 250, "t"));
     EXPECT_DOUBLE_EQ(suggestion("fk:1").score, 0.4);

@@ -43,10 +43,8 @@ void record_on_suggestion(Suggestion& suggestion, const ProfileEvidence& result)
 model::CoreResult<void> apply_profile_results(model::Model& model, std::string_view run_id,
                                               std::span<const ProfileResult> results, double sample_pct,
                                               std::string_view at) {
-    auto& runs = model.assessments.runs;
-    const auto run = std::ranges::find(runs, run_id, &Run::id);
-    if (run == runs.end())
-        return std::unexpected(model::CoreError::not_found(fmt::format("assessment run {}", run_id)));
+    model::Shared<Run>* slot = find_run_slot(model.assessments, run_id);
+    if (slot == nullptr) return std::unexpected(model::CoreError::not_found(fmt::format("assessment run {}", run_id)));
 
     // The statements never sample more than all rows or less than 0.01 %; recording the number
     // asked for (250 %) would show a sample the data never had.
@@ -54,27 +52,30 @@ model::CoreResult<void> apply_profile_results(model::Model& model, std::string_v
     std::uint64_t queried = 0;
     std::uint64_t skipped = 0;
     std::uint64_t violated = 0;
-    for (const auto& [check, outcome] : results) {
-        if (!outcome.error.empty()) {
-            ++skipped;
-            continue;
+    model::edit(*slot, [&](Run& run) {
+        for (const auto& [check, outcome] : results) {
+            if (!outcome.error.empty()) {
+                ++skipped;
+                continue;
+            }
+            const auto result = profile_evidence(outcome, sampled);
+            ++queried;
+            if (result.violated) ++violated;
+            if (!check.suggestion.empty()) {
+                const auto suggestion = std::ranges::find(run.suggestions, check.suggestion, &Suggestion::id);
+                if (suggestion != run.suggestions.end()) record_on_suggestion(*suggestion, result);
+            }
+            if (!check.relationship.empty()) record_on_relationship(model, check.relationship, result, at);
         }
-        const auto result = profile_evidence(outcome, sampled);
-        ++queried;
-        if (result.violated) ++violated;
-        if (!check.suggestion.empty()) {
-            const auto suggestion = std::ranges::find(run->suggestions, check.suggestion, &Suggestion::id);
-            if (suggestion != run->suggestions.end()) record_on_suggestion(*suggestion, result);
-        }
-        if (!check.relationship.empty()) record_on_relationship(model, check.relationship, result, at);
-    }
 
-    run->depth = Depth::profiling;
-    sort_suggestions(run->suggestions);
-    std::erase_if(run->notes, [](const std::string& note) { return note.starts_with("Profiling"); });
-    run->notes.push_back(fmt::format("Profiling: {} key(s) checked on a {}% sample; {} contradicted by the data{}.",
-                                     queried, plain_percent(sampled), violated,
-                                     skipped > 0 ? fmt::format(", {} could not be queried", skipped) : std::string()));
+        run.depth = Depth::profiling;
+        sort_suggestions(run.suggestions);
+        std::erase_if(run.notes, [](const std::string& note) { return note.starts_with("Profiling"); });
+        run.notes.push_back(
+            fmt::format("Profiling: {} key(s) checked on a {}% sample; {} contradicted by the data{}.", queried,
+                        plain_percent(sampled), violated,
+                        skipped > 0 ? fmt::format(", {} could not be queried", skipped) : std::string()));
+    });
     return {};
 }
 

@@ -28,7 +28,7 @@ constexpr std::string_view kNoProfilingYet = "Profiling is not available yet; th
 
 const Run* previous_run(const Store& store, const Scope& scope) {
     for (auto it = store.runs.rbegin(); it != store.runs.rend(); ++it) {
-        if (it->scope == scope && !it->snapshot.empty()) return &*it;
+        if ((*it)->scope == scope && !(*it)->snapshot.empty()) return it->get();
     }
     return nullptr;
 }
@@ -140,14 +140,16 @@ model::CoreResult<std::string> run_assessment(model::Model& model, const RunOpti
     if (options.depth == Depth::profiling) notes.emplace_back(kNoProfilingYet);
 
     std::string id = model::new_id(model, "assess");
-    while (std::ranges::any_of(model.assessments.runs, [&](const Run& run) { return run.id == id; })) {
+    while (std::ranges::any_of(model.assessments.runs, [&](const model::Shared<Run>& run) { return run->id == id; })) {
         id = model::new_id(model, "assess");
     }
     Store& store = model.assessments;
-    for (Run& earlier : store.runs) {
-        if (earlier.scope == options.scope) earlier.snapshot.clear();
+    for (model::Shared<Run>& earlier : store.runs) {
+        if (earlier->scope == options.scope && !earlier->snapshot.empty()) {
+            model::edit(earlier, [](Run& run) { run.snapshot.clear(); });
+        }
     }
-    store.runs.push_back(Run{
+    store.runs.push_back(model::share(Run{
         .id = id,
         .at = at,
         .by = std::move(by),
@@ -159,7 +161,7 @@ model::CoreResult<std::string> run_assessment(model::Model& model, const RunOpti
         .suggestions = std::move(suggestions),
         .summary = summary,
         .notes = std::move(notes),
-    });
+    }));
     if (store.runs.size() > kRunsKept) {
         store.runs.erase(store.runs.begin(), store.runs.end() - static_cast<std::ptrdiff_t>(kRunsKept));
     }

@@ -1,5 +1,7 @@
 #include "core/assess/store.hpp"
 
+#include <algorithm>
+
 namespace quav::core::assess {
 
 using base::json::field;
@@ -13,6 +15,16 @@ const base::json::RecordDesc& json_record(const Store*) {
                                              field<&Store::decisions>("decisions", Need::defaulted, Omit::when_empty),
                                          });
     return desc;
+}
+
+const Run* find_run(const Store& store, std::string_view id) {
+    const auto found = std::ranges::find_if(store.runs, [&](const model::Shared<Run>& run) { return run->id == id; });
+    return found == store.runs.end() ? nullptr : found->get();
+}
+
+model::Shared<Run>* find_run_slot(Store& store, std::string_view id) {
+    const auto found = std::ranges::find_if(store.runs, [&](const model::Shared<Run>& run) { return run->id == id; });
+    return found == store.runs.end() ? nullptr : &*found;
 }
 
 bool json_empty(const Store& store) { return store.runs.empty() && store.decisions.empty(); }

@@ -44,7 +44,7 @@ Store rich_store() {
     full.notes = {"line\none \"quoted\"\t\x01"};
 
     Store store;
-    store.runs = {bare, full};
+    store.runs = {model::share(bare), model::share(full)};
     store.decisions = {Decision{"fk:tbl-1|cust_id>tbl-2|id", false, "assess-7", "", "2024-05-03T00:00:00Z"}};
     return store;
 }
@@ -200,7 +200,7 @@ TEST(AssessStore, EmptyListsAreLeftOutOfTheStore) {
     expect_round_trip(store);
 
     store.decisions.clear();
-    store.runs.emplace_back();
+    store.runs.push_back(model::share(assess::Run{}));
     EXPECT_FALSE(json_empty(store));
     expect_round_trip(store);
 }

@@ -155,14 +155,14 @@ TEST(AssessSuggestion, NonFiniteScoresBecomeFiniteSoTheSavedStoreOpensAgain) {
     run.id = "assess-1";
     run.suggestions = {suggestion};
     Store store;
-    store.runs = {run};
+    store.runs = {model::share(run)};
 
     for (const base::json::Layout layout : {base::json::Layout::pretty, base::json::Layout::compact}) {
         const std::string saved = base::json::to_text(store, layout);
         EXPECT_EQ(saved.find("null"), std::string::npos) << saved;
         auto reopened = base::json::from_text<Store>(saved);
         ASSERT_TRUE(reopened.has_value()) << reopened.error().text() << "\n" << saved;
-        const Suggestion& back = reopened->runs.at(0).suggestions.at(0);
+        const Suggestion& back = reopened->runs.at(0)->suggestions.at(0);
         EXPECT_EQ(back.score, 0.0);
         EXPECT_EQ(back.evidence.at(0).weight, 1.0);
         EXPECT_EQ(back.evidence.at(1).weight, 0.0);

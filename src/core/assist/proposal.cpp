@@ -119,7 +119,7 @@ CoreResult<void> add_element(Model& model, ChangeContext& context, const Change&
     if (!properties.empty()) patch.properties = std::move(properties);
     if (!change.columns.empty()) {
         std::vector<model::Column> columns;
-        for (const auto& column : change.columns) columns.push_back(new_column_to_column(column));
+        for (const auto& column : change.columns) columns.push_back(column_from_new_column(column));
         patch.columns = std::move(columns);
     }
     const auto id = TRY(created_id(edit::apply_edit(
@@ -486,7 +486,7 @@ CoreResult<void> show_elements_on_view(Model& model, std::string_view view_id, s
     return {};
 }
 
-model::Column new_column_to_column(const NewColumn& column) {
+model::Column column_from_new_column(const NewColumn& column) {
     model::Column out;
     out.name = trimmed(column.name);
     out.data_type = trimmed(column.data_type);
@@ -501,7 +501,7 @@ std::vector<model::Column> columns_to_add(std::span<const model::Column> existin
     for (const auto& column : added) {
         const std::string name = base::ascii_lower(trimmed(column.name));
         const bool known = std::ranges::any_of(out, [&](const model::Column& c) { return base::ascii_lower(c.name) == name; });
-        if (!known) out.push_back(new_column_to_column(column));
+        if (!known) out.push_back(column_from_new_column(column));
     }
     return out;
 }

@@ -85,6 +85,6 @@ struct ChangeContext {
 [[nodiscard]] std::vector<model::Column> columns_to_add(std::span<const model::Column> existing,
                                                         std::span<const NewColumn> added);
 
-[[nodiscard]] model::Column new_column_to_column(const NewColumn& column);
+[[nodiscard]] model::Column column_from_new_column(const NewColumn& column);
 
 } // namespace quav::core::assist

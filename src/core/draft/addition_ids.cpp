@@ -58,8 +58,8 @@ IdIndex index_ids(const Model& model) {
     index_list(model.relationships, List::relationship, index);
     index_list(model.views, List::view, index);
     for (const auto& run : model.assessments.runs) {
-        index.list_of[run.id] = List::run;
-        index.record_of[run.id] = &run;
+        index.list_of[run->id] = List::run;
+        index.record_of[run->id] = run.get();
     }
     return index;
 }
@@ -165,9 +165,17 @@ void apply_renumbering(Model& draft, const Renumbering& renumbering) {
         changed |= rename_points(view.properties, renumbering);
         return changed;
     });
-    for (auto& run : draft.assessments.runs) {
-        renumbering.rename(run.id);
-        if (run.previous) renumbering.rename(*run.previous);
+    for (auto& slot : draft.assessments.runs) {
+        std::string id = slot->id;
+        std::optional<std::string> previous = slot->previous;
+        bool changed = renumbering.rename(id);
+        if (previous) changed |= renumbering.rename(*previous);
+        // A run keeps a snapshot of every table in its scope: copy it only when an id moved.
+        if (!changed) continue;
+        model::edit(slot, [&](assess::Run& run) {
+            run.id = std::move(id);
+            run.previous = std::move(previous);
+        });
     }
     for (auto& decision : draft.assessments.decisions) renumbering.rename(decision.run);
     draft.next_id = renumbering.counter();
@@ -180,7 +188,7 @@ Model separate_draft_additions(const Model& base, const Model& draft, const Mode
     for (const auto& element : draft.elements) renumbering.consider(*element, List::element);
     for (const auto& rel : draft.relationships) renumbering.consider(*rel, List::relationship);
     for (const auto& view : draft.views) renumbering.consider(*view, List::view);
-    for (const auto& run : draft.assessments.runs) renumbering.consider(run, List::run);
+    for (const auto& run : draft.assessments.runs) renumbering.consider(*run, List::run);
     if (renumbering.empty()) return model::clone_model(draft);
     Model separated = model::clone_model(draft);
     apply_renumbering(separated, renumbering);

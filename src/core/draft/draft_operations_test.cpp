@@ -166,7 +166,7 @@ TEST(ApplyDraft, CarriesVersionsAndAssessmentRunsMadeInTheDraft) {
     assess::Run run;
     run.id = model::new_id(state.model, "assess");
     run.by = "ana";
-    state.model.assessments.runs.push_back(run);
+    state.model.assessments.runs.push_back(model::share(run));
 
     close_draft(state); // stored in the record, opened again below
     ASSERT_TRUE(open_draft(state, 0));
@@ -179,7 +179,7 @@ TEST(ApplyDraft, CarriesVersionsAndAssessmentRunsMadeInTheDraft) {
     for (const auto& version : state.model.versions) versions.push_back(version->name);
     EXPECT_EQ(versions, (std::vector<std::string>{"Main v1", "Draft v1"}));
     ASSERT_EQ(state.model.assessments.runs.size(), 1u);
-    EXPECT_EQ(state.model.assessments.runs[0].by, "ana");
+    EXPECT_EQ(state.model.assessments.runs[0]->by, "ana");
 }
 
 // The model's own addition since the draft began is kept by apply, so the comparison, which

@@ -173,28 +173,29 @@ void merge_model_fields(const Model& base, const Model& draft, const Model& curr
 // same three ways as items; they are not reported as conflicts, whose kinds the pages know only
 // for the model's items.
 void merge_assessments(const Model& base, const Model& draft, const Model& current, Prefer prefer, Model& merged) {
-    auto by_id = [](const std::vector<assess::Run>& runs) {
-        std::unordered_map<std::string_view, const assess::Run*> index;
-        for (const auto& run : runs) index[run.id] = &run;
+    auto by_id = [](const model::SharedList<assess::Run>& runs) {
+        std::unordered_map<std::string_view, const model::Shared<assess::Run>*> index;
+        for (const auto& run : runs) index[run->id] = &run;
         return index;
     };
     auto base_runs = by_id(base.assessments.runs);
     auto current_runs = by_id(current.assessments.runs);
-    std::vector<assess::Run>& runs = merged.assessments.runs;
+    model::SharedList<assess::Run>& runs = merged.assessments.runs;
     for (const auto& run : draft.assessments.runs) {
-        auto in_base = base_runs.find(run.id);
-        auto in_current = current_runs.find(run.id);
+        auto in_base = base_runs.find(run->id);
+        auto in_current = current_runs.find(run->id);
         if (in_current == current_runs.end()) {
             // Deleted in the model and untouched in the draft stays deleted.
-            if (in_base != base_runs.end() && *in_base->second == run) continue;
+            if (in_base != base_runs.end() && model::same_record(*in_base->second, run)) continue;
             runs.push_back(run);
             continue;
         }
-        bool draft_changed = in_base == base_runs.end() || !(*in_base->second == run);
-        if (!draft_changed || *in_current->second == run) continue;
-        bool model_changed = in_base == base_runs.end() || !(*in_current->second == *in_base->second);
+        bool draft_changed = in_base == base_runs.end() || !model::same_record(*in_base->second, run);
+        if (!draft_changed || model::same_record(*in_current->second, run)) continue;
+        bool model_changed = in_base == base_runs.end() || !model::same_record(*in_current->second, *in_base->second);
         if (model_changed && prefer == Prefer::model) continue;
-        auto slot = std::ranges::find(runs, run.id, &assess::Run::id);
+        auto slot =
+            std::ranges::find_if(runs, [&](const model::Shared<assess::Run>& kept) { return kept->id == run->id; });
         if (slot != runs.end()) *slot = run;
     }
     std::vector<assess::Decision>& decisions = merged.assessments.decisions;

@@ -282,27 +282,27 @@ TEST(MergeDraft, AddsAssessmentRunsMadeInTheDraft) {
     Model base = bare_model(1);
     assess::Run old_run;
     old_run.id = "assess-1";
-    base.assessments.runs.push_back(old_run);
+    base.assessments.runs.push_back(model::share(old_run));
     Model draft = base;
     assess::Run draft_run;
     draft_run.id = model::new_id(draft, "assess");
     draft_run.by = "draft";
-    draft.assessments.runs.push_back(draft_run);
+    draft.assessments.runs.push_back(model::share(draft_run));
     draft.assessments.decisions.push_back(assess::Decision{"s1", true, draft_run.id, "ana", "2026"});
     Model current = base;
     assess::Run current_run;
     current_run.id = model::new_id(current, "assess");
     current_run.by = "model";
-    current.assessments.runs.push_back(current_run);
+    current.assessments.runs.push_back(model::share(current_run));
 
     auto [merged, report] = merge_draft(base, draft, current, Prefer::model);
     const auto& runs = merged.assessments.runs;
     ASSERT_EQ(runs.size(), 3u);
-    EXPECT_EQ(runs[1].by, "model");
-    EXPECT_EQ(runs[2].by, "draft");
-    EXPECT_NE(runs[2].id, runs[1].id);
+    EXPECT_EQ(runs[1]->by, "model");
+    EXPECT_EQ(runs[2]->by, "draft");
+    EXPECT_NE(runs[2]->id, runs[1]->id);
     ASSERT_EQ(merged.assessments.decisions.size(), 1u);
-    EXPECT_EQ(merged.assessments.decisions[0].run, runs[2].id);
+    EXPECT_EQ(merged.assessments.decisions[0].run, runs[2]->id);
     EXPECT_EQ(report.applied, 0u);
 }
 

@@ -95,7 +95,7 @@ TEST(ModelDocument, RichDocumentKeepsWhatItRead) {
     EXPECT_EQ(model.versions[1]->elements, 5U);
 
     ASSERT_EQ(model.assessments.runs.size(), 3U);
-    EXPECT_EQ(model.assessments.runs[1].previous, std::optional<std::string>("assess-40"));
+    EXPECT_EQ(model.assessments.runs[1]->previous, std::optional<std::string>("assess-40"));
     ASSERT_EQ(model.assessments.decisions.size(), 2U);
     EXPECT_EQ(model.assessments.decisions[1].by, "J\xC3\xBCrgen");
 }
