@@ -60,8 +60,8 @@ describe('Microsoft sign-in form', () => {
     await buildForm(page, {});
     const cases = [
       ['azure_cli', {}, { method: 'azure_cli' }, ''],
-      ['browser', { 'Application (client) id': ' app ' }, { method: 'browser', tenant: '', client_id: 'app' }, ''],
       ['device_code', {}, { method: 'device_code', tenant: '', client_id: '' }, 'Enter the application (client) id'],
+      ['browser', { 'Application (client) id': ' app ' }, { method: 'browser', tenant: '', client_id: 'app' }, ''],
       ['service_principal_secret', { 'Application (client) id': 'app', 'Client secret': ' s ' },
         { method: 'service_principal_secret', tenant: '', client_id: 'app', secret: ' s ' }, 'Enter the tenant'],
       ['service_principal_secret', { Tenant: ' t ', 'Client secret': '   ' },
@@ -91,12 +91,22 @@ describe('Microsoft sign-in form', () => {
     });
     const read = await fill(page, 'service_principal_secret', { 'Client secret': 'sec' });
     assert.deepEqual(read.saved, { method: 'service_principal_secret', tenant: 't', client_id: 'app', cert_path: '/c.pem', mi_client_id: '' });
+    // Inputs are kept across methods, so each method's record shows what the rebuilt form holds.
     const rebuilt = await page.evaluate((saved) => {
       const form = entraFields(saved);
-      return [...form.el.querySelectorAll('input')].map((input) => [input.type, input.value]);
+      const records = [];
+      for (const method of ['service_principal_secret', 'service_principal_certificate', 'token']) {
+        form.method.value = method;
+        form.method.dispatchEvent(new Event('change'));
+        records.push(form.value());
+      }
+      return records;
     }, read.saved);
-    assert.deepEqual(rebuilt.filter(([type]) => type === 'password').map(([, value]) => value), ['', '', '']);
-    assert.deepEqual(rebuilt.filter(([type]) => type === 'text').map(([, value]) => value), ['t', 'app', '/c.pem', '']);
+    assert.deepEqual(rebuilt, [
+      { method: 'service_principal_secret', tenant: 't', client_id: 'app', secret: '' },
+      { method: 'service_principal_certificate', tenant: 't', client_id: 'app', cert_path: '/c.pem', key_password: '' },
+      { method: 'token', token: '' },
+    ]);
     const cleared = await page.evaluate(() => {
       window.entraTestForm.clearSecrets();
       return window.entraTestForm.value();

@@ -7,11 +7,10 @@
 const AUTH_PROMPT_LIFETIME_MS = 15 * 60 * 1000;
 const authPromptView = { timer: null };
 
-// The first run of six or more ASCII letters, digits or hyphens after "code" (also the end of a
-// longer word, as in "passcode") and white space: "… and enter the code ABCD-EFGH" gives
-// "ABCD-EFGH".
+// The first run of six or more letters, digits or hyphens after the word "code" and a space:
+// "… and enter the code ABCD-EFGH" gives "ABCD-EFGH".
 function authPromptCode(message) {
-  const found = /code\s+([A-Za-z0-9-]{6,})/i.exec(message);
+  const found = /\bcode\s+([\p{L}\p{N}-]{6,})/iu.exec(message);
   return found ? found[1] : '';
 }
 
