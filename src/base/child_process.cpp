@@ -3,10 +3,13 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <pthread.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -47,6 +50,33 @@ std::vector<std::string> child_environment(const ChildProcessRequest& request) {
     return entries;
 }
 
+// Writes the whole input and closes the pipe, so the child sees its end. SIGPIPE is blocked on
+// this thread only and a pending one swallowed: a child that ends without reading must fail the
+// write (EPIPE), not end our process.
+std::error_code write_input(int pipe_end, std::string input) {
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+    std::error_code failure;
+    std::size_t written = 0;
+    while (written < input.size()) {
+        const ssize_t count = ::write(pipe_end, input.data() + written, input.size() - written);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) {
+            failure = count < 0 ? last_error() : std::make_error_code(std::errc::io_error);
+            break;
+        }
+        written += static_cast<std::size_t>(count);
+    }
+    ::close(pipe_end);
+    if (failure == std::errc::broken_pipe) {
+        const timespec no_wait{0, 0};
+        sigtimedwait(&pipe_signal, nullptr, &no_wait);
+    }
+    return failure;
+}
+
 } // namespace
 
 std::expected<ChildProcessResult, std::error_code> run_child_process(const ChildProcessRequest& request) {
@@ -54,10 +84,17 @@ std::expected<ChildProcessResult, std::error_code> run_child_process(const Child
     Pipe errors;
     if (auto opened = open_pipe(output); !opened) return std::unexpected(opened.error());
     if (auto opened = open_pipe(errors); !opened) return std::unexpected(opened.error());
+    Pipe input;
+    if (request.input) {
+        if (auto opened = open_pipe(input); !opened) return std::unexpected(opened.error());
+    }
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (request.input)
+        posix_spawn_file_actions_adddup2(&actions, input.read_end, 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, output.write_end, 1);
     posix_spawn_file_actions_adddup2(&actions, errors.write_end, 2);
     if (request.working_folder) posix_spawn_file_actions_addchdir_np(&actions, request.working_folder->c_str());
@@ -100,6 +137,16 @@ std::expected<ChildProcessResult, std::error_code> run_child_process(const Child
     errors.write_end = -1;
 
     ChildProcessResult result;
+    std::thread writer;
+    auto input_error = std::make_shared<std::error_code>();
+    if (request.input) {
+        ::close(input.read_end);
+        input.read_end = -1;
+        const int pipe_end = std::exchange(input.write_end, -1);
+        writer = std::thread([pipe_end, text = *request.input, input_error]() mutable {
+            *input_error = write_input(pipe_end, std::move(text));
+        });
+    }
     const auto deadline = std::chrono::steady_clock::now() + request.deadline;
     pollfd watched[2] = {{output.read_end, POLLIN, 0}, {errors.read_end, POLLIN, 0}};
     int open_count = 2;
@@ -136,8 +183,32 @@ std::expected<ChildProcessResult, std::error_code> run_child_process(const Child
         }
     }
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    // A child may close its pipes and still not end; the deadline holds for the wait as well.
+    while (!result.timed_out) {
+        const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == pid || (ended < 0 && errno != EINTR)) break;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            result.timed_out = true;
+            ::kill(-pid, SIGKILL);
+            break;
+        }
+        if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (result.timed_out) {
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    }
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.end_signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    if (writer.joinable()) {
+        // A helper that left the group may still hold the input open; the writer then ends on
+        // its own, owning the pipe and the text.
+        if (result.timed_out) {
+            writer.detach();
+        } else {
+            writer.join();
+            result.input_error = *input_error;
+        }
+    }
     return result;
 }
 

@@ -1,6 +1,7 @@
 // Child processes started from an argument vector (never through a shell), with standard input
-// from the null device and both output pipes read at once, so that a child writing much to one
-// pipe while we wait on the other cannot stall either side; a deadline ends a child that hangs.
+// from the null device (or a text written on a thread of its own) and both output pipes read at
+// once, so that a child writing much to one pipe while we wait on the other, or before it has
+// read its input, cannot stall either side; a deadline ends a child that hangs, and its helpers.
 #pragma once
 
 #include <chrono>
@@ -24,13 +25,19 @@ struct ChildProcessRequest {
     std::vector<std::string> remove_environment;
     std::vector<std::pair<std::string, std::string>> set_environment;
     std::chrono::milliseconds deadline = std::chrono::minutes(10);
+    // The child's whole standard input, written on a thread of its own; none: the null device.
+    std::optional<std::string> input;
     // Each piece of standard error as it arrives.
     std::function<void(std::string_view)> on_error_output;
 };
 
 struct ChildProcessResult {
-    int exit_code = -1; // -1 when a signal ended the child
+    int exit_code = -1;   // -1 when a signal ended the child
+    int end_signal = 0;   // the signal that ended it, else 0
     bool timed_out = false;
+    // Why the input could not be written whole (the child ended or closed it first); empty
+    // when it was, or when there was none.
+    std::error_code input_error;
     std::string output;
     std::string error_output;
 };

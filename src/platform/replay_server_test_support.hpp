@@ -83,6 +83,7 @@ struct LoggedRequest {
     std::string target;                         // path and query
     std::map<std::string, std::string> headers; // names in lower case
     int remote_port = 0;
+    std::string body;
 };
 
 // The gzip form of `text` (a gzip member, as Content-Encoding: gzip carries).
@@ -191,6 +192,14 @@ public:
         replies_[std::move(path)] = std::make_shared<ScriptedReply>(std::move(reply));
     }
 
+    // Replies to `path` in turn, one per request; the last one answers every request after it.
+    void script_sequence(std::string path, std::vector<ScriptedReply> replies) {
+        std::lock_guard lock(mutex_);
+        std::vector<std::shared_ptr<ScriptedReply>> shared;
+        for (auto& reply : replies) shared.push_back(std::make_shared<ScriptedReply>(std::move(reply)));
+        sequences_[std::move(path)] = std::move(shared);
+    }
+
     [[nodiscard]] std::vector<LoggedRequest> requests() const {
         std::lock_guard lock(mutex_);
         return log_;
@@ -208,16 +217,21 @@ private:
         {
             std::lock_guard lock(mutex_);
             LoggedRequest logged{
-                .method = request.method, .target = request.target, .remote_port = request.remote_port};
+                .method = request.method, .target = request.target, .remote_port = request.remote_port,
+                .body = request.body};
             for (const auto& [name, value] : request.headers) {
                 std::string lower = name;
                 for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
                 logged.headers[lower] = value;
             }
             log_.push_back(std::move(logged));
+            if (auto queued = sequences_.find(request.path); queued != sequences_.end() && !queued->second.empty()) {
+                reply = queued->second.front();
+                if (queued->second.size() > 1) queued->second.erase(queued->second.begin());
+            }
             auto found = replies_.find(request.target);
             if (found == replies_.end()) found = replies_.find(request.path);
-            if (found != replies_.end()) reply = found->second;
+            if (!reply && found != replies_.end()) reply = found->second;
         }
         if (!reply) {
             response.status = 404;
@@ -248,6 +262,7 @@ private:
     std::condition_variable woken_;
     bool stopping_ = false;
     std::map<std::string, std::shared_ptr<ScriptedReply>, std::less<>> replies_;
+    std::map<std::string, std::vector<std::shared_ptr<ScriptedReply>>, std::less<>> sequences_;
     std::vector<LoggedRequest> log_;
     std::atomic<int> handshakes_{0};
 };

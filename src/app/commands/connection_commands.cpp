@@ -1,9 +1,16 @@
 #include "app/commands/connection_commands.hpp"
 
+#include "app/connectors/entra/entra_token.hpp"
+
 namespace quav::app::commands {
 
 CommandResult snowflake_disconnect(CommandCall& call) {
     core::connectors::snowflake_disconnect(call.states.snowflake);
+    return std::string(kNullReply);
+}
+
+CommandResult entra_forget(CommandCall&) {
+    connectors::clear_entra_token_cache();
     return std::string(kNullReply);
 }
 

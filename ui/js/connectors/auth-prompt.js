@@ -38,7 +38,7 @@ function hideAuthPrompt() {
 
 function showAuthPrompt(message) {
   let bar = document.getElementById('auth-prompt');
-  if (!bar) bar = h('div', { id: 'auth-prompt', class: 'auth-prompt', role: 'alert' });
+  if (!bar) bar = h('div', { id: 'auth-prompt', class: 'auth-prompt', role: 'status', 'aria-live': 'polite' });
   const home = authPromptHome();
   if (bar.parentNode !== home) home.append(bar);
   const code = authPromptCode(message);
