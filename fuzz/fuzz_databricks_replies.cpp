@@ -1,7 +1,8 @@
 // Workspace replies as the Databricks readers meet them: a jobs-list entry, a statement
 // result's columns and data array, a Genie reply, an MLflow run. Any JSON must read without a
 // fault, and the catalog mapping over the rows must keep its promises: elements once each in id
-// order, no link from an element to itself, and views naming only elements of the result.
+// order, no link from an element to itself, flows and links only between elements of the
+// result, and views naming only elements of the result.
 #include "base/json/parse.hpp"
 #include "core/databricks/catalog_mapping.hpp"
 #include "core/databricks/mlflow_run.hpp"
@@ -58,7 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (const auto& relationship : result.relationships) {
         require(relationship.source != relationship.target, "a link from an element to itself");
-        if (!relationship.properties.contains("derived"))
+        // A foreign key names its child table by the key row alone, so only flows and links
+        // made from elements must end at elements.
+        if (relationship.kind != quav::core::vocabulary::RelKind::references)
             require(ids.contains(relationship.source) && ids.contains(relationship.target), "a link to nothing");
     }
     for (const auto& view : result.views)
