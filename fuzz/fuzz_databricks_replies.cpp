@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (value.is_object() && value.contains("columns") && value["columns"].is_array())
         for (const auto& column : value["columns"])
             rows.columns.push_back(column.is_string() ? column.get<std::string>() : std::string());
-    if (value.is_object() && value.contains("data_array")) rows.rows = databricks::rows_from_data_array(value["data_array"]);
+    if (value.is_object() && value.contains("data_array"))
+        rows.rows = databricks::rows_from_data_array(value["data_array"]);
     if (rows.rows.empty()) return 0;
 
     databricks::CatalogRows input;

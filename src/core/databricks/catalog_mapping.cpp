@@ -136,8 +136,8 @@ void read_column_rows(CatalogMapState& state, const Rows& rows) {
             entry.position = parse_decimal<std::int64_t>(*position).value_or(entry.position);
         model::Column& column = entry.column;
         column.name = std::string(*name);
-        column.data_type =
-            std::string(cell(rows, row, "full_data_type").or_else([&] { return cell(rows, row, "data_type"); }).value_or(""));
+        column.data_type = std::string(
+            cell(rows, row, "full_data_type").or_else([&] { return cell(rows, row, "data_type"); }).value_or(""));
         column.description = std::string(cell(rows, row, "comment").value_or(""));
         const std::string nullable = base::to_upper(cell(rows, row, "is_nullable").value_or(""));
         column.nullable = nullable != "NO" && nullable != "FALSE";
@@ -272,15 +272,15 @@ void read_table_lineage(CatalogMapState& state, const CatalogRows& input, const 
             EntityKey key(base::to_upper(*type_cell), std::string(*id_cell));
             const auto named = names.find(key);
             const bool writes = writers.contains(key);
-            display = named != names.end() ? named->second
-                                           : fmt::format("{} {}", entity_type_label(key.first), key.second);
+            display =
+                named != names.end() ? named->second : fmt::format("{} {}", entity_type_label(key.first), key.second);
             if (options.include_entities)
-                entity = entity_element(state, key.first, key.second,
-                                        named != names.end() ? std::optional<std::string_view>(named->second)
-                                                             : std::nullopt,
-                                        writes);
+                entity = entity_element(
+                    state, key.first, key.second,
+                    named != names.end() ? std::optional<std::string_view>(named->second) : std::nullopt, writes);
         }
-        for (const std::optional<std::string>* id : std::initializer_list<const std::optional<std::string>*>{&source, &target, &entity})
+        for (const std::optional<std::string>* id :
+             std::initializer_list<const std::optional<std::string>*>{&source, &target, &entity})
             if (*id) members.insert(**id);
         if (source && target && entity) {
             add_lineage_flow(state, *source, *entity, events, last_seen, std::nullopt);
@@ -317,7 +317,8 @@ void read_code_files(CatalogMapState& state, const JobsData& jobs, const MapOpti
     for (const CodeFile& file : jobs.code_records) {
         const std::string fid = workspace_object_element(state, file);
         const scan::SourceScan& scan = file.scan;
-        if (!scan.lineage.joins.empty()) state.elements.at(fid).properties["sql.joins"] = scan::join_with_semicolon(scan.lineage.joins);
+        if (!scan.lineage.joins.empty())
+            state.elements.at(fid).properties["sql.joins"] = scan::join_with_semicolon(scan.lineage.joins);
         std::vector<std::string> read_tables;
         std::vector<std::string> written_tables;
         for (const std::string& name : scan.lineage.sources) {
@@ -513,7 +514,8 @@ std::vector<merge::ImportViewSpec> make_views(const CatalogMapState& state, cons
         }
         views.push_back({.id = "view-dbx-lineage-" + catalog,
                          .name = fmt::format("Lineage · {}", catalog),
-                         .description = fmt::format("Tables in {} that have lineage, with their direct upstream and downstream.", catalog),
+                         .description = fmt::format(
+                             "Tables in {} that have lineage, with their direct upstream and downstream.", catalog),
                          .viewpoint = vocabulary::Viewpoint::data_lineage,
                          .element_ids = {with_ancestors.begin(), with_ancestors.end()}});
     }
@@ -539,12 +541,14 @@ void read_metrics(CatalogMapState& state, const CatalogRows& input) {
         if (!id) continue;
         Element* element = find_element(state, *id);
         if (element == nullptr) continue;
-        if (!metric->starts_with("health.") && !metric->starts_with("usage.") && !metric->starts_with("cost.")) continue;
+        if (!metric->starts_with("health.") && !metric->starts_with("usage.") && !metric->starts_with("cost."))
+            continue;
         element->properties[std::string(*metric)] = std::string(cell(rows, row, "value").value_or(""));
     }
     for (auto& [id, element] : state.elements) {
         auto& properties = element.properties;
-        if (element.kind == ElementKind::table && input.usage_days) model::write_usage_properties(properties, *input.usage_days);
+        if (element.kind == ElementKind::table && input.usage_days)
+            model::write_usage_properties(properties, *input.usage_days);
         else model::set_last_used(properties);
         const auto state_value = properties.find("health.last_state");
         bool failed = false;
@@ -614,7 +618,8 @@ std::optional<std::string> ensure_uc_table(CatalogMapState& state, std::string_v
     }
     const std::string schema_id = "uc:" + lower(fmt::format("{}.{}", parts[0], parts[1]));
     if (!state.elements.contains(schema_id)) {
-        Element schema = uc_element(schema_id, ElementKind::schema, parts[1], "Unity Catalog schema", schema_id.substr(3));
+        Element schema =
+            uc_element(schema_id, ElementKind::schema, parts[1], "Unity Catalog schema", schema_id.substr(3));
         schema.parent = catalog_id;
         state.elements.emplace(schema_id, std::move(schema));
     }
@@ -743,8 +748,7 @@ void add_lineage_flow(CatalogMapState& state, const std::string& source, const s
     if (via) flow.via.emplace(*via);
 }
 
-void add_code_flow(CatalogMapState& state, const std::string& source, const std::string& target,
-                   std::string evidence) {
+void add_code_flow(CatalogMapState& state, const std::string& source, const std::string& target, std::string evidence) {
     if (source == target) return;
     state.lineage_flows[{source, target}].evidence.insert(std::move(evidence));
 }

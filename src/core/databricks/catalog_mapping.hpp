@@ -92,8 +92,7 @@ inline std::string normalize_workspace_path(std::string_view path) { return work
 
 void add_lineage_flow(CatalogMapState& state, const std::string& source, const std::string& target,
                       std::uint64_t events, std::string_view last_seen, std::optional<std::string_view> via);
-void add_code_flow(CatalogMapState& state, const std::string& source, const std::string& target,
-                   std::string evidence);
+void add_code_flow(CatalogMapState& state, const std::string& source, const std::string& target, std::string evidence);
 
 // The known table names (lower-case, three parts) grouped by their last part, so a bare name
 // in code is matched without a walk over every table of the estate.
@@ -102,7 +101,7 @@ using KnownTables = std::unordered_map<std::string, std::vector<std::string>>;
 // A table named in code, made three-part: backticks and blanks around parts removed, matched
 // against the known tables by its trailing parts, else placed in the default catalog or in
 // "unresolved".
-[[nodiscard]] std::string qualify_table_name(const KnownTables& known, const std::optional<std::string>& default_catalog,
-                                             std::string_view name);
+[[nodiscard]] std::string qualify_table_name(const KnownTables& known,
+                                             const std::optional<std::string>& default_catalog, std::string_view name);
 
 } // namespace quav::core::databricks

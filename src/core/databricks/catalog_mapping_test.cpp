@@ -117,9 +117,9 @@ TEST(CatalogMapping, RowOrderDoesNotChangeTheResult) {
     for (int round = 0; round < 20; ++round) {
         CatalogRows shuffled = rows;
         // Table and name rows keep their order: there the later row names the object by rule.
-        for (Rows* field : {&shuffled.column_rows, &shuffled.column_detail_rows, &shuffled.key_rows,
-                            &shuffled.column_lineage_rows, &shuffled.table_lineage_rows, &shuffled.metric_rows,
-                            &shuffled.table_rows, &shuffled.entity_name_rows}) {
+        for (Rows* field :
+             {&shuffled.column_rows, &shuffled.column_detail_rows, &shuffled.key_rows, &shuffled.column_lineage_rows,
+              &shuffled.table_lineage_rows, &shuffled.metric_rows, &shuffled.table_rows, &shuffled.entity_name_rows}) {
             // Columns are found by name, so their order is free everywhere.
             std::vector<std::size_t> order(field->columns.size());
             std::iota(order.begin(), order.end(), 0);
@@ -197,7 +197,8 @@ TEST(CatalogMapping, ColumnsComeInPositionOrderWithKeysAndDetails) {
 TEST(CatalogMapping, LineageRowsBecomeFlowsThroughEntities) {
     const ImportResult result = map_unity_catalog(fixture_rows(false), options_for({"main"}));
     const ImportRelationship* into_job = relationship(result, RelKind::data_flow, "uc:main.sales.orders", "dbx:job:11");
-    const ImportRelationship* out_of_job = relationship(result, RelKind::data_flow, "dbx:job:11", "uc:main.gold.revenue");
+    const ImportRelationship* out_of_job =
+        relationship(result, RelKind::data_flow, "dbx:job:11", "uc:main.gold.revenue");
     ASSERT_NE(into_job, nullptr);
     ASSERT_NE(out_of_job, nullptr);
     EXPECT_EQ(into_job->properties.at("lineage.events"), "7");
@@ -245,9 +246,10 @@ TEST(CatalogMapping, WithoutEntitiesTheJobsBecomeTheFlowLabel) {
     EXPECT_EQ(flow->properties.at("lineage.events"), "5");
     EXPECT_FALSE(has_element(result, "dbx:job:1"));
     // One schema: no roll-up; no table rows: the lineage catalogs make the scope.
-    EXPECT_EQ(std::ranges::count(result.relationships, "true", [](const ImportRelationship& r) {
-                  return r.properties.contains("derived") ? r.properties.at("derived") : "";
-              }),
+    EXPECT_EQ(std::ranges::count(result.relationships, "true",
+                                 [](const ImportRelationship& r) {
+                                     return r.properties.contains("derived") ? r.properties.at("derived") : "";
+                                 }),
               0);
 }
 
@@ -259,12 +261,14 @@ TEST(CatalogMapping, JobCodeAddsFlowsRunsLinksAndSchedules) {
     EXPECT_EQ(load.kind, model::ElementKind::pipeline);
     EXPECT_EQ(property(load, "databricks.path"), "/Repos/team/etl/load");
     // "orders" is known as one table; backticks do not reach the id.
-    const ImportRelationship* read = relationship(result, RelKind::data_flow, "uc:main.sales.orders", "dbx:notebook:501");
+    const ImportRelationship* read =
+        relationship(result, RelKind::data_flow, "uc:main.sales.orders", "dbx:notebook:501");
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->properties.at("lineage.source"), "code");
     EXPECT_EQ(read->properties.at("lineage.evidence"), "/Repos/team/etl/load:1");
     ASSERT_NE(relationship(result, RelKind::data_flow, "uc:main.sales.customers", "dbx:notebook:501"), nullptr);
-    const ImportRelationship* write = relationship(result, RelKind::data_flow, "dbx:notebook:501", "uc:main.gold.revenue");
+    const ImportRelationship* write =
+        relationship(result, RelKind::data_flow, "dbx:notebook:501", "uc:main.gold.revenue");
     ASSERT_NE(write, nullptr);
     EXPECT_EQ(write->properties.at("lineage.inputs"), "uc:main.sales.customers,uc:main.sales.orders");
     for (const Element& each : result.elements) EXPECT_FALSE(each.id.contains('`')) << each.id;
@@ -274,10 +278,9 @@ TEST(CatalogMapping, JobCodeAddsFlowsRunsLinksAndSchedules) {
     ASSERT_NE(relationship(result, RelKind::uses, "dbx:notebook:502", "dbx:notebook:501"), nullptr);
 
     // Jobs run what they name, once each, never themselves.
-    EXPECT_EQ(std::ranges::count_if(result.relationships,
-                                    [](const ImportRelationship& r) {
-                                        return r.kind == RelKind::triggers && r.source == "dbx:job:11";
-                                    }),
+    EXPECT_EQ(std::ranges::count_if(
+                  result.relationships,
+                  [](const ImportRelationship& r) { return r.kind == RelKind::triggers && r.source == "dbx:job:11"; }),
               3);
     EXPECT_EQ(relationship(result, RelKind::triggers, "dbx:job:11", "dbx:notebook:501")->label, "runs");
     ASSERT_NE(relationship(result, RelKind::triggers, "dbx:job:11", "dbx:pipeline:p1"), nullptr);
@@ -290,7 +293,8 @@ TEST(CatalogMapping, JobCodeAddsFlowsRunsLinksAndSchedules) {
     EXPECT_EQ(property(element(result, "dbx:job:12"), "health.status"), "ok");
     EXPECT_EQ(property(element(result, "dbx:pipeline:p1"), "schedule"), "Continuous");
     EXPECT_EQ(property(element(result, "dbx:pipeline:p1"), "cost.dbus"), "4.5");
-    EXPECT_EQ(property(element(result, "dbx:pipeline:p2"), "schedule"), "Triggered: started by hand or by another tool");
+    EXPECT_EQ(property(element(result, "dbx:pipeline:p2"), "schedule"),
+              "Triggered: started by hand or by another tool");
 
     // JDBC: the SQL Server chain and a read flow.
     EXPECT_TRUE(std::ranges::any_of(result.relationships, [](const ImportRelationship& r) {
@@ -318,8 +322,8 @@ TEST(CatalogMapping, HealthVerdictFollowsTheLastStateAndFailures) {
     };
     const Case cases[] = {
         {"failed", std::nullopt, "failed"}, {"TIMED_OUT", "0", "failed"}, {"CANCELED", "0", "ok"},
-        {"SUCCESS", "2", "warning"},        {"SUCCESS", "x", "ok"},        {std::nullopt, "3", "warning"},
-        {std::nullopt, "0", "<none>"},      {"SUCCESS", "+1", "warning"},  {"SUCCESS", "99999999999", "ok"},
+        {"SUCCESS", "2", "warning"},        {"SUCCESS", "x", "ok"},       {std::nullopt, "3", "warning"},
+        {std::nullopt, "0", "<none>"},      {"SUCCESS", "+1", "warning"}, {"SUCCESS", "99999999999", "ok"},
     };
     for (const Case& c : cases) {
         CatalogRows rows;
@@ -356,9 +360,8 @@ TEST(CatalogMapping, ScopeNamesElementIdsAndViewsFollowTheRunCatalogs) {
     ASSERT_EQ(result.views.size(), 2u);
     EXPECT_EQ(result.views[0].id, "view-dbx-estate");
     // hr.core.people is on lineage, so its catalog and schema join the estate.
-    EXPECT_EQ(result.views[0].element_ids,
-              (std::vector<std::string>{"uc:hr", "uc:hr.core", "uc:main", "uc:main.gold", "uc:main.ref",
-                                        "uc:main.sales"}));
+    EXPECT_EQ(result.views[0].element_ids, (std::vector<std::string>{"uc:hr", "uc:hr.core", "uc:main", "uc:main.gold",
+                                                                     "uc:main.ref", "uc:main.sales"}));
     EXPECT_EQ(result.views[1].id, "view-dbx-lineage-main");
     EXPECT_EQ(result.views[1].name, "Lineage · main");
     // A direct neighbour in another catalog comes with its schema and catalog.
@@ -409,10 +412,14 @@ TEST(CatalogMappingBuilders, TableTechnologyFromTypeAndFormat) {
         const char* technology;
     };
     const Case cases[] = {
-        {"view", std::nullopt, "View"},        {"MANAGED", "DELTA", "Delta table"},
-        {"MANAGED", std::nullopt, "Delta table"}, {std::nullopt, std::nullopt, "Delta table"},
-        {"EXTERNAL", "iceberg", "Iceberg table"}, {"EXTERNAL", "CSV", "Csv table"},
-        {"foreign", "MYSQL", "Foreign table"}, {"METRIC_VIEW", std::nullopt, "Metric view"},
+        {"view", std::nullopt, "View"},
+        {"MANAGED", "DELTA", "Delta table"},
+        {"MANAGED", std::nullopt, "Delta table"},
+        {std::nullopt, std::nullopt, "Delta table"},
+        {"EXTERNAL", "iceberg", "Iceberg table"},
+        {"EXTERNAL", "CSV", "Csv table"},
+        {"foreign", "MYSQL", "Foreign table"},
+        {"METRIC_VIEW", std::nullopt, "Metric view"},
         {"STREAMING_TABLE", "DELTA", "Streaming table"},
     };
     for (const Case& c : cases) {
@@ -439,23 +446,29 @@ TEST(CatalogMappingBuilders, WorkspacePathsAndEntityLabels) {
         const char* reference;
         const char* path;
     };
-    for (const ResolveCase& c : std::initializer_list<ResolveCase>{
-             {"/Repos/team/etl/main", "../lib/util", "/Repos/team/lib/util"},
-             {"/Repos/team/etl/main", "./common", "/Repos/team/etl/common"},
-             {"/Repos/team/etl/main", "/Shared/x.py.py", "/Shared/x"},
-             {"/a/main", "../../../x", "x"}})
+    for (const ResolveCase& c :
+         std::initializer_list<ResolveCase>{{"/Repos/team/etl/main", "../lib/util", "/Repos/team/lib/util"},
+                                            {"/Repos/team/etl/main", "./common", "/Repos/team/etl/common"},
+                                            {"/Repos/team/etl/main", "/Shared/x.py.py", "/Shared/x"},
+                                            {"/a/main", "../../../x", "x"}})
         EXPECT_EQ(resolve_workspace_path(c.base, c.reference), c.path) << c.reference;
 
-    for (const auto& [type, label] : std::initializer_list<std::pair<const char*, const char*>>{
-             {"JOB", "Job"}, {"PIPELINE", "Lakeflow pipeline"}, {"NOTEBOOK", "Notebook"}, {"DBSQL_QUERY", "SQL query"},
-             {"DASHBOARD_V3", "Dashboard"}, {"DBSQL_DASHBOARD", "Legacy dashboard"}, {"WORKFLOW", "Process"},
-             {"job", "Process"}})
+    for (const auto& [type, label] :
+         std::initializer_list<std::pair<const char*, const char*>>{{"JOB", "Job"},
+                                                                    {"PIPELINE", "Lakeflow pipeline"},
+                                                                    {"NOTEBOOK", "Notebook"},
+                                                                    {"DBSQL_QUERY", "SQL query"},
+                                                                    {"DASHBOARD_V3", "Dashboard"},
+                                                                    {"DBSQL_DASHBOARD", "Legacy dashboard"},
+                                                                    {"WORKFLOW", "Process"},
+                                                                    {"job", "Process"}})
         EXPECT_EQ(entity_type_label(type), label) << type;
 }
 
 TEST(CatalogMappingBuilders, CodeTableNamesAreQualified) {
     CatalogMapState state;
-    for (const char* name : {"main.sales.orders", "main.crm.accounts", "main.ops.accounts"}) (void)ensure_uc_table(state, name);
+    for (const char* name : {"main.sales.orders", "main.crm.accounts", "main.ops.accounts"})
+        (void)ensure_uc_table(state, name);
     const KnownTables known = known_table_names(state);
     struct Case {
         const char* name;

@@ -91,8 +91,7 @@ void read_task(const Value& task, bool job_uses_git, JobInfo& job, std::vector<s
             warnings.push_back(fmt::format("Job '{}' runs {} from Git; scan the repository with the code "
                                            "connector instead.",
                                            job.name, *notebook));
-        else
-            job.code_paths.push_back(*notebook);
+        else job.code_paths.push_back(*notebook);
     }
     if (const std::string* file = string_at(task, {"spark_python_task", "python_file"})) {
         if (file->starts_with('/') && !from_git(string_at(task, {"spark_python_task", "source"}), job_uses_git))
@@ -150,7 +149,8 @@ std::string first_text_at(const Value& value, const std::vector<std::string_view
             if (dot == std::string_view::npos) break;
             start = dot + 1;
         }
-        if (at != nullptr && at->is_string() && !at->get_ref<const std::string&>().empty()) return at->get<std::string>();
+        if (at != nullptr && at->is_string() && !at->get_ref<const std::string&>().empty())
+            return at->get<std::string>();
     }
     return {};
 }

@@ -18,15 +18,16 @@ TEST(DatabricksReaders, CellsAndRowsFromJson) {
         const char* json;
         std::optional<std::string> text;
     };
-    const Case cases[] = {{"null", std::nullopt}, {R"("x")", "x"}, {R"("")", ""}, {"42", "42"},
-                          {"1.5", "1.5"},       {"true", "true"},  {"[1,2]", "[1,2]"}, {R"({"a":1})", R"({"a":1})"}};
+    const Case cases[] = {{"null", std::nullopt}, {R"("x")", "x"},  {R"("")", ""},      {"42", "42"},
+                          {"1.5", "1.5"},         {"true", "true"}, {"[1,2]", "[1,2]"}, {R"({"a":1})", R"({"a":1})"}};
     for (const Case& c : cases) EXPECT_EQ(cell_text(parse(c.json)), c.text) << c.json;
 
     const auto rows = rows_from_data_array(parse(R"([["a", null, 3], {"a": 1}, []])"));
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0], (OptionalCells{"a", std::nullopt, "3"}));
     EXPECT_TRUE(rows[1].empty());
-    EXPECT_EQ(row_from_object(parse(R"({"b": 2, "a": "x"})"), {"a", "c", "b"}), (OptionalCells{"x", std::nullopt, "2"}));
+    EXPECT_EQ(row_from_object(parse(R"({"b": 2, "a": "x"})"), {"a", "c", "b"}),
+              (OptionalCells{"x", std::nullopt, "2"}));
 }
 
 TEST(DatabricksReaders, FirstTextAtTakesTheFirstNonEmptyString) {
@@ -63,23 +64,35 @@ TEST(DatabricksReaders, JobsReadTheirCodePipelinesAndStartedJobs) {
     };
     const Case cases[] = {
         {R"({"job_id": 123, "settings": {"name": "n", "tasks": [{"notebook_task": {"notebook_path": "/a"}}]}})",
-         {"/a"}, {}, "123", "n"},
+         {"/a"},
+         {},
+         "123",
+         "n"},
         {R"({"job_id": "123", "settings": {"tasks": [{"notebook_task": {"notebook_path": "/a", "source": "GIT"}}]}})",
-         {}, {"Job 'Job' runs /a from Git; scan the repository with the code connector instead."}, "123", "Job"},
+         {},
+         {"Job 'Job' runs /a from Git; scan the repository with the code connector instead."},
+         "123",
+         "Job"},
         {R"({"settings": {"name": "g", "git_source": {}, "tasks": [
             {"notebook_task": {"notebook_path": "nb/x"}},
             {"notebook_task": {"notebook_path": "/ws", "source": "WORKSPACE"}},
             {"spark_python_task": {"python_file": "/f.py"}},
             {"sql_task": {"file": {"path": "/q.sql"}}},
             {"sql_task": {"file": {"path": "/q2.sql", "source": "WORKSPACE"}}}]}})",
-         {"/ws", "/q2.sql"}, {"Job 'g' runs nb/x from Git; scan the repository with the code connector instead."}, "", "g"},
+         {"/ws", "/q2.sql"},
+         {"Job 'g' runs nb/x from Git; scan the repository with the code connector instead."},
+         "",
+         "g"},
         {R"({"job_id": 1, "settings": {"name": "", "tasks": [
             {"spark_python_task": {"python_file": "dbfs:/x.py"}},
             {"spark_python_task": {"python_file": ""}},
             {"sql_task": {"file": {"path": "relative.sql"}}},
             {"sql_task": {"file": {"path": "/shared/q.sql", "source": "GIT"}}},
             {"for_each_task": {"task": {"notebook_task": {"notebook_path": "/inner"}}}}]}})",
-         {"/inner"}, {}, "1", ""},
+         {"/inner"},
+         {},
+         "1",
+         ""},
         {R"({"job_id": 5, "settings": {"tasks": {"not": "a list"}}})", {}, {}, "5", "Job"},
         {R"([1, 2])", {}, {}, "", "Job"},
     };
@@ -92,11 +105,11 @@ TEST(DatabricksReaders, JobsReadTheirCodePipelinesAndStartedJobs) {
         EXPECT_EQ(job.name, c.name) << c.job;
     }
     std::vector<std::string> warnings;
-    const JobInfo linked = job_from_json(
-        parse(R"({"job_id": 1, "settings": {"tasks": [{"pipeline_task": {"pipeline_id": "p"}},
+    const JobInfo linked =
+        job_from_json(parse(R"({"job_id": 1, "settings": {"tasks": [{"pipeline_task": {"pipeline_id": "p"}},
                                                        {"run_job_task": {"job_id": 77}},
                                                        {"run_job_task": {"job_id": "78"}}]}})"),
-        warnings);
+                      warnings);
     EXPECT_EQ(linked.pipeline_ids, std::vector<std::string>{"p"});
     EXPECT_EQ(linked.run_job_ids, (std::vector<std::string>{"77", "78"}));
     EXPECT_EQ(job_pipeline_ids({linked, linked}), std::set<std::string>{"p"});
@@ -115,7 +128,8 @@ TEST(DatabricksReaders, JobSchedulesFromCronContinuousAndTriggers) {
         {R"({"trigger": {"file_arrival": {"url": "s3://x"}}})", "When files arrive"},
         {R"({"trigger": {"table_update": {}}, "pause_status": "PAUSED"})", "When its source tables update"},
         {R"({"trigger": {"periodic": {"interval": 12, "unit": "HOURS"}}})", "Every 12 hours"},
-        {R"({"trigger": {"periodic": {"interval": 1, "unit": "DAYS"}, "pause_status": "PAUSED"}})", "Every 1 day, paused"},
+        {R"({"trigger": {"periodic": {"interval": 1, "unit": "DAYS"}, "pause_status": "PAUSED"}})",
+         "Every 1 day, paused"},
         {R"({"trigger": {"periodic": {"interval": -2, "unit": "WEEKS"}}})", "Every -2 weeks"},
         {R"({"trigger": {"periodic": {"interval": "x"}}})", "Every 1 hour"},
         {R"({"trigger": {}})", std::nullopt},

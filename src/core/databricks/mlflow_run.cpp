@@ -80,7 +80,8 @@ std::vector<ColumnSpec> parse_column_specs(std::string_view signature) {
             spec.type = type.get<std::string>();
         } else {
             const Value& tensor = member(entry, "tensor-spec");
-            spec.type = fmt::format("tensor {} {}", value_text(member(tensor, "dtype")), value_text(member(tensor, "shape")));
+            spec.type =
+                fmt::format("tensor {} {}", value_text(member(tensor, "dtype")), value_text(member(tensor, "shape")));
         }
         ++index;
     }
@@ -117,7 +118,8 @@ void read_mlflow_run(MlModelVersion& version, const Value& run) {
                 const Value& inputs = member(signature, "inputs");
                 const Value& outputs = member(signature, "outputs");
                 version.inputs = parse_column_specs(inputs.is_string() ? inputs.get_ref<const std::string&>() : "[]");
-                version.outputs = parse_column_specs(outputs.is_string() ? outputs.get_ref<const std::string&>() : "[]");
+                version.outputs =
+                    parse_column_specs(outputs.is_string() ? outputs.get_ref<const std::string&>() : "[]");
             }
         }
     }
@@ -139,7 +141,8 @@ void read_mlflow_run(MlModelVersion& version, const Value& run) {
         if (const Value& name = member(source, "table_name"); name.is_string()) table = name.get<std::string>();
         else if (const Value& other = member(source, "table"); other.is_string()) table = other.get<std::string>();
         // Delta datasets name their table under a key of their own.
-        else if (const Value& delta = member(source, "delta_table_name"); delta.is_string()) table = delta.get<std::string>();
+        else if (const Value& delta = member(source, "delta_table_name"); delta.is_string())
+            table = delta.get<std::string>();
         else table = value_text(member(dataset, "name"));
         if (std::ranges::count(table, '.') == 2) {
             std::string lowered = base::to_lower(table);

@@ -28,10 +28,12 @@ TEST(MlflowRun, LoggedModelHistoryGivesFlavorAndSignature) {
     const Case cases[] = {
         {R"([{"flavors": {"sklearn": {}}}, {"flavors": {"python_function": {}, "xgboost": {}},
              "signature": {"inputs": "[{\"name\": \"age\", \"type\": \"long\"}]"}}])",
-         "xgboost", {{"age", "long"}}},
+         "xgboost",
+         {{"age", "long"}}},
         {R"([{"flavors": {"python_function": {}}, "signature": {"inputs": [{"name": "x"}]}}])", "python_function", {}},
         {R"([{"flavors": {}}])", "", {}},
-        {R"([{"signature": {"inputs": "{\"mlflow_colspec\": [{\"type\": \"double\"}]}"}}])", "unchanged",
+        {R"([{"signature": {"inputs": "{\"mlflow_colspec\": [{\"type\": \"double\"}]}"}}])",
+         "unchanged",
          {{"input_0", "double"}}},
         {"not json", "unchanged", {}},
     };
@@ -66,17 +68,19 @@ TEST(MlflowRun, TagsGiveTheTrainingSourceFirstKeyWinning) {
 TEST(MlflowRun, MetricsParamsAndDatasetsAreBounded) {
     json::Value metrics = json::Value::array();
     for (int index = 0; index < 25; ++index) metrics.push_back({{"key", fmt::format("m{:02}", index)}, {"value", 0.5}});
-    json::Value run = {{"data",
-                        {{"metrics", metrics},
-                         {"params", {{{"key", "long"}, {"value", std::string(300, 'p')}}, {{"key", "n"}, {"value", 3}}}}}},
-                       {"inputs",
-                        {{"dataset_inputs",
-                          {{{"dataset", {{"source", R"({"table_name": "Main.ML.Train"})"}, {"name", "x"}}}},
-                           {{"dataset", {{"source", R"({"table": "main.ml.train"})"}}}},
-                           {{"dataset", {{"source", R"({"delta_table_name": "main.ml.holdout"})"},
-                                         {"schema", R"({"mlflow_colspec": [{"name": "f", "type": "double"}]})"}}}},
-                           {{"dataset", {{"name", "one.dot"}}}},
-                           {{"dataset", {{"name", "a.b.c.d"}}}}}}}}};
+    json::Value run = {
+        {"data",
+         {{"metrics", metrics},
+          {"params", {{{"key", "long"}, {"value", std::string(300, 'p')}}, {{"key", "n"}, {"value", 3}}}}}},
+        {"inputs",
+         {{"dataset_inputs",
+           {{{"dataset", {{"source", R"({"table_name": "Main.ML.Train"})"}, {"name", "x"}}}},
+            {{"dataset", {{"source", R"({"table": "main.ml.train"})"}}}},
+            {{"dataset",
+              {{"source", R"({"delta_table_name": "main.ml.holdout"})"},
+               {"schema", R"({"mlflow_colspec": [{"name": "f", "type": "double"}]})"}}}},
+            {{"dataset", {{"name", "one.dot"}}}},
+            {{"dataset", {{"name", "a.b.c.d"}}}}}}}}};
     MlModelVersion version;
     read_mlflow_run(version, run);
     EXPECT_EQ(version.metrics.size(), 20u);
@@ -107,7 +111,8 @@ TEST(MlflowRun, ColumnSpecsInBothForms) {
             {"tensor-spec": {"dtype": "int8"}},
             {}])",
          {{"input_0", "tensor"}, {"b", "string"}, {"input_2", "tensor int8 "}, {"input_3", "tensor  "}}},
-        {R"([{"tensor-spec": {"dtype": "float32", "shape": [-1, 28, 28]}}])", {{"input_0", "tensor float32 [-1,28,28]"}}},
+        {R"([{"tensor-spec": {"dtype": "float32", "shape": [-1, 28, 28]}}])",
+         {{"input_0", "tensor float32 [-1,28,28]"}}},
         {"not json", {}},
         {R"({"inputs": []})", {}},
     };
