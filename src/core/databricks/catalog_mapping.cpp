@@ -1,0 +1,814 @@
+#include "core/databricks/catalog_mapping.hpp"
+
+#include "base/unicode_text.hpp"
+#include "core/model/usage_properties.hpp"
+#include "core/scan/element_builders.hpp"
+#include "core/scan/endpoint_scanner.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <ranges>
+
+namespace quav::core::databricks {
+
+namespace {
+
+using model::Element;
+using model::ElementKind;
+using vocabulary::RelKind;
+
+std::optional<std::string_view> cell(const Rows& rows, const OptionalCells& row, std::string_view name) {
+    return connectors::row_text(rows.columns, row, name);
+}
+
+std::string lower(std::string_view text) { return base::to_lower(text); }
+
+bool ascii_iequals(std::string_view left, std::string_view right) {
+    return left.size() == right.size() && base::ascii_lower(left) == base::ascii_lower(right);
+}
+
+std::vector<std::string_view> split_dots(std::string_view name) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (true) {
+        const auto dot = name.find('.', start);
+        if (dot == std::string_view::npos) {
+            parts.push_back(name.substr(start));
+            return parts;
+        }
+        parts.push_back(name.substr(start, dot - start));
+        start = dot + 1;
+    }
+}
+
+// A decimal integer: one optional "+" (or the "-" of a signed type), then digits only.
+template <typename Integer>
+std::optional<Integer> parse_decimal(std::string_view text) {
+    if (text.starts_with('+')) {
+        text.remove_prefix(1);
+        if (text.starts_with('-')) return std::nullopt;
+    }
+    Integer value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+Element uc_element(std::string id, ElementKind kind, std::string_view name, std::string technology,
+                   std::string full_name) {
+    Element element = model::new_element(std::move(id), kind, std::string(name));
+    element.technology = std::move(technology);
+    element.properties["uc.full_name"] = std::move(full_name);
+    return element;
+}
+
+std::string table_technology(std::string_view table_type, std::string_view format) {
+    const std::string type = base::to_upper(table_type);
+    if (type == "VIEW") return "View";
+    if (type == "FOREIGN") return "Foreign table";
+    if (type == "METRIC_VIEW") return "Metric view";
+    if (type == "STREAMING_TABLE") return "Streaming table";
+    if (type == "MATERIALIZED_VIEW") return "Materialized view";
+    const std::string upper_format = base::to_upper(format);
+    if (upper_format.empty() || upper_format == "DELTA") return "Delta table";
+    std::string word = lower(format);
+    std::string text = base::to_upper(std::string_view(word).substr(0, 1)) + word.substr(1);
+    // A first character of several bytes is upper-cased whole.
+    if (!word.empty() && static_cast<unsigned char>(word[0]) >= 0x80) {
+        std::size_t length = 1;
+        while (length < word.size() && (static_cast<unsigned char>(word[length]) & 0xC0) == 0x80) ++length;
+        text = base::to_upper(std::string_view(word).substr(0, length)) + word.substr(length);
+    }
+    return text + " table";
+}
+
+std::string table_id(std::string_view catalog, std::string_view schema, std::string_view table) {
+    return "uc:" + lower(fmt::format("{}.{}.{}", catalog, schema, table));
+}
+
+Element* find_element(CatalogMapState& state, std::string_view id) {
+    auto found = state.elements.find(id);
+    return found == state.elements.end() ? nullptr : &found->second;
+}
+
+void read_table_rows(CatalogMapState& state, const Rows& rows) {
+    for (const OptionalCells& row : rows.rows) {
+        const auto catalog = cell(rows, row, "table_catalog");
+        const auto schema = cell(rows, row, "table_schema");
+        const auto table = cell(rows, row, "table_name");
+        if (!catalog || !schema || !table) continue;
+        const auto id = ensure_uc_table(state, fmt::format("{}.{}.{}", *catalog, *schema, *table));
+        if (!id) continue;
+        Element& element = state.elements.at(*id);
+        element.name = std::string(*table);
+        const auto type = cell(rows, row, "table_type");
+        const auto format = cell(rows, row, "data_source_format");
+        element.technology = table_technology(type.value_or(""), format.value_or(""));
+        element.description = std::string(cell(rows, row, "comment").value_or(""));
+        const std::pair<std::string_view, std::string_view> properties[] = {{"uc.table_type", "table_type"},
+                                                                            {"uc.format", "data_source_format"},
+                                                                            {"owner", "table_owner"},
+                                                                            {"uc.last_altered", "last_altered"}};
+        for (const auto& [key, column] : properties)
+            if (const auto value = cell(rows, row, column)) element.properties[std::string(key)] = std::string(*value);
+    }
+}
+
+struct ColumnEntry {
+    std::int64_t position;
+    model::Column column;
+};
+
+void read_column_rows(CatalogMapState& state, const Rows& rows) {
+    std::unordered_map<std::string, std::vector<ColumnEntry>> by_table;
+    for (const OptionalCells& row : rows.rows) {
+        const auto catalog = cell(rows, row, "table_catalog");
+        const auto schema = cell(rows, row, "table_schema");
+        const auto table = cell(rows, row, "table_name");
+        const auto name = cell(rows, row, "column_name");
+        if (!catalog || !schema || !table || !name) continue;
+        ColumnEntry entry;
+        entry.position = std::numeric_limits<std::int64_t>::max();
+        if (const auto position = cell(rows, row, "ordinal_position"))
+            entry.position = parse_decimal<std::int64_t>(*position).value_or(entry.position);
+        model::Column& column = entry.column;
+        column.name = std::string(*name);
+        column.data_type = std::string(
+            cell(rows, row, "full_data_type").or_else([&] { return cell(rows, row, "data_type"); }).value_or(""));
+        column.description = std::string(cell(rows, row, "comment").value_or(""));
+        const std::string nullable = base::to_upper(cell(rows, row, "is_nullable").value_or(""));
+        column.nullable = nullable != "NO" && nullable != "FALSE";
+        if (const auto partition = cell(rows, row, "partition_index")) {
+            const auto index = parse_decimal<std::int64_t>(*partition);
+            if (index && *index < std::numeric_limits<std::int64_t>::max())
+                column.details["partition"] = std::to_string(*index + 1);
+        }
+        if (ascii_iequals(cell(rows, row, "is_identity").value_or(""), "yes")) column.details["identity"] = "yes";
+        if (ascii_iequals(cell(rows, row, "is_generated").value_or(""), "always"))
+            column.details["generated"] = std::string(cell(rows, row, "generation_expression").value_or(""));
+        if (const auto fallback = cell(rows, row, "column_default")) column.details["default"] = std::string(*fallback);
+        by_table[table_id(*catalog, *schema, *table)].push_back(std::move(entry));
+    }
+    for (auto& [id, entries] : by_table) {
+        Element* element = find_element(state, id);
+        if (element == nullptr) continue;
+        std::ranges::stable_sort(entries, {}, &ColumnEntry::position);
+        element->columns.clear();
+        element->columns.reserve(entries.size());
+        for (ColumnEntry& entry : entries) element->columns.push_back(std::move(entry.column));
+    }
+}
+
+model::Column* find_column(Element& element, std::string_view name) {
+    for (model::Column& column : element.columns)
+        if (ascii_iequals(column.name, name)) return &column;
+    return nullptr;
+}
+
+void read_detail_rows(CatalogMapState& state, const Rows& rows) {
+    for (const OptionalCells& row : rows.rows) {
+        const auto catalog = cell(rows, row, "table_catalog");
+        const auto schema = cell(rows, row, "table_schema");
+        const auto table = cell(rows, row, "table_name");
+        const auto detail = cell(rows, row, "detail");
+        if (!catalog || !schema || !table || !detail) continue;
+        Element* element = find_element(state, table_id(*catalog, *schema, *table));
+        if (element == nullptr) continue;
+        const std::string value(cell(rows, row, "value").value_or(""));
+        if (const auto column_name = cell(rows, row, "column_name")) {
+            if (model::Column* column = find_column(*element, *column_name))
+                column->details[std::string(*detail)] = value;
+            continue;
+        }
+        element->properties["uc." + std::string(*detail)] = value;
+    }
+}
+
+KeyMap read_key_rows(CatalogMapState& state, const Rows& rows) {
+    KeyMap keys;
+    for (const OptionalCells& row : rows.rows) {
+        const auto catalog = cell(rows, row, "table_catalog");
+        const auto schema = cell(rows, row, "table_schema");
+        const auto table = cell(rows, row, "table_name");
+        const auto column_name = cell(rows, row, "column_name");
+        if (!catalog || !schema || !table || !column_name) continue;
+        const std::string child = table_id(*catalog, *schema, *table);
+        const bool foreign = ascii_iequals(cell(rows, row, "constraint_type").value_or(""), "foreign key");
+        if (Element* element = find_element(state, child)) {
+            if (model::Column* column = find_column(*element, *column_name)) {
+                if (!foreign) column->key = "pk";
+                else if (column->key.empty()) column->key = "fk";
+            }
+        }
+        if (!foreign) continue;
+        const auto ref_catalog = cell(rows, row, "ref_catalog");
+        const auto ref_schema = cell(rows, row, "ref_schema");
+        const auto ref_table = cell(rows, row, "ref_table");
+        if (!ref_catalog || !ref_schema || !ref_table) continue;
+        const auto parent = ensure_uc_table(state, fmt::format("{}.{}.{}", *ref_catalog, *ref_schema, *ref_table));
+        if (!parent) continue;
+        const auto referenced = cell(rows, row, "ref_column").value_or(*column_name);
+        keys[{child, *parent}].insert(fmt::format("{}>{}", *column_name, referenced));
+    }
+    return keys;
+}
+
+void read_column_lineage_rows(CatalogMapState& state, const Rows& rows) {
+    std::map<IdPair, std::set<std::string>> pairs;
+    for (const OptionalCells& row : rows.rows) {
+        const auto source_table = cell(rows, row, "source_table_full_name");
+        const auto source_column = cell(rows, row, "source_column_name");
+        const auto target_table = cell(rows, row, "target_table_full_name");
+        const auto target_column = cell(rows, row, "target_column_name");
+        if (!source_table || !source_column || !target_table || !target_column) continue;
+        const auto source = ensure_uc_table(state, *source_table);
+        const auto target = ensure_uc_table(state, *target_table);
+        if (!source || !target) continue;
+        pairs[{*target, *source}].insert(fmt::format("{}>{}", *source_column, *target_column));
+    }
+    for (const auto& [key, texts] : pairs) {
+        Element* element = find_element(state, key.first);
+        if (element == nullptr) continue;
+        std::string joined;
+        for (const std::string& text : texts) joined += (joined.empty() ? "" : ",") + text;
+        element->properties["lineage.columns." + key.second] = std::move(joined);
+    }
+}
+
+std::uint64_t lineage_events(std::optional<std::string_view> text) {
+    if (!text) return 1;
+    std::string_view digits = *text;
+    if (digits.starts_with('+')) digits.remove_prefix(1);
+    if (digits.empty() || !std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; })) return 1;
+    return parse_decimal<std::uint64_t>(digits).value_or(1);
+}
+
+using IdSet = std::unordered_set<std::string>;
+
+std::optional<std::string> lineage_end(CatalogMapState& state, const Rows& rows, const OptionalCells& row,
+                                       std::string_view table_column, std::string_view path_column) {
+    if (const auto table = cell(rows, row, table_column)) return ensure_uc_table(state, *table);
+    if (const auto path = cell(rows, row, path_column)) return ensure_path_element(state, *path);
+    return std::nullopt;
+}
+
+void read_table_lineage(CatalogMapState& state, const CatalogRows& input, const MapOptions& options, IdSet& members) {
+    const Rows& rows = input.table_lineage_rows;
+    const EntityNames names = entity_names(input.entity_name_rows);
+    const EntitySet writers = entities_with_targets(rows);
+    for (const OptionalCells& row : rows.rows) {
+        const auto source = lineage_end(state, rows, row, "source_table_full_name", "source_path");
+        const auto target = lineage_end(state, rows, row, "target_table_full_name", "target_path");
+        const std::uint64_t events = lineage_events(cell(rows, row, "events"));
+        const std::string_view last_seen = cell(rows, row, "last_seen").value_or("");
+        std::optional<std::string> entity;
+        std::optional<std::string> display;
+        const auto type_cell = cell(rows, row, "entity_type");
+        const auto id_cell = cell(rows, row, "entity_id");
+        if (type_cell && id_cell) {
+            EntityKey key(base::to_upper(*type_cell), std::string(*id_cell));
+            const auto named = names.find(key);
+            const bool writes = writers.contains(key);
+            display =
+                named != names.end() ? named->second : fmt::format("{} {}", entity_type_label(key.first), key.second);
+            if (options.include_entities)
+                entity = entity_element(
+                    state, key.first, key.second,
+                    named != names.end() ? std::optional<std::string_view>(named->second) : std::nullopt, writes);
+        }
+        for (const std::optional<std::string>* id :
+             std::initializer_list<const std::optional<std::string>*>{&source, &target, &entity})
+            if (*id) members.insert(**id);
+        if (source && target && entity) {
+            add_lineage_flow(state, *source, *entity, events, last_seen, std::nullopt);
+            add_lineage_flow(state, *entity, *target, events, last_seen, std::nullopt);
+            state.entity_io[*entity].emplace(*source, *target);
+        } else if (source && target) {
+            add_lineage_flow(state, *source, *target, events, last_seen,
+                             display ? std::optional<std::string_view>(*display) : std::nullopt);
+        } else if (source && entity) {
+            add_lineage_flow(state, *source, *entity, events, last_seen, std::nullopt);
+        } else if (target && entity) {
+            add_lineage_flow(state, *entity, *target, events, last_seen, std::nullopt);
+        }
+    }
+}
+
+std::string evidence_text(const CodeFile& file, const std::string& name) {
+    const auto line = file.scan.lines.find(name);
+    return fmt::format("{}:{}", file.path, line == file.scan.lines.end() ? 1 : line->second);
+}
+
+void insert_new(CatalogMapState& state, Element element) {
+    std::string id = element.id;
+    state.elements.try_emplace(std::move(id), std::move(element));
+}
+
+void read_code_files(CatalogMapState& state, const JobsData& jobs, const MapOptions& options) {
+    const KnownTables known = known_table_names(state);
+    std::optional<std::string> default_catalog;
+    if (options.catalogs.size() == 1) default_catalog = lower(options.catalogs.front());
+    std::unordered_map<std::string, const CodeFile*> by_path;
+    for (const CodeFile& file : jobs.code_records) by_path[file.path] = &file;
+
+    for (const CodeFile& file : jobs.code_records) {
+        const std::string fid = workspace_object_element(state, file);
+        const scan::SourceScan& scan = file.scan;
+        if (!scan.lineage.joins.empty())
+            state.elements.at(fid).properties["sql.joins"] = scan::join_with_semicolon(scan.lineage.joins);
+        std::vector<std::string> read_tables;
+        std::vector<std::string> written_tables;
+        for (const std::string& name : scan.lineage.sources) {
+            const auto table = ensure_uc_table(state, qualify_table_name(known, default_catalog, name));
+            if (!table) continue;
+            add_code_flow(state, *table, fid, evidence_text(file, name));
+            read_tables.push_back(*table);
+        }
+        for (const std::string& name : scan.lineage.targets) {
+            const auto table = ensure_uc_table(state, qualify_table_name(known, default_catalog, name));
+            if (!table) continue;
+            add_code_flow(state, fid, *table, evidence_text(file, name));
+            written_tables.push_back(*table);
+        }
+        if (!read_tables.empty() && !written_tables.empty()) {
+            auto& through = state.entity_io[fid];
+            for (const std::string& input : read_tables)
+                for (const std::string& output : written_tables) through.emplace(input, output);
+        }
+        for (const scan::EndpointTable& reference : scan.endpoint_tables) {
+            const scan::QualifiedName parsed = scan::parse_qualified_name(reference.table, "dbo");
+            if (parsed.object.empty()) continue;
+            const std::string database = reference.database.empty() ? std::string("default") : reference.database;
+            insert_new(state, scan::host_element(reference.host, ElementKind::server, "SQL Server"));
+            insert_new(state, scan::sql_database_element(reference.host, database, "SQL Server database"));
+            insert_new(state, scan::sql_schema_element(reference.host, database, parsed.schema));
+            Element table = scan::sql_object_element(reference.host, database, parsed.schema, parsed.object,
+                                                     ElementKind::table, "SQL Server table");
+            const std::string table_key = table.id;
+            insert_new(state, std::move(table));
+            std::string evidence = evidence_text(file, reference.table);
+            if (reference.write) add_code_flow(state, fid, table_key, std::move(evidence));
+            else add_code_flow(state, table_key, fid, std::move(evidence));
+        }
+        for (const std::string& path : scan.path_reads)
+            add_code_flow(state, ensure_path_element(state, path), fid, evidence_text(file, path));
+        for (const std::string& path : scan.path_writes)
+            add_code_flow(state, fid, ensure_path_element(state, path), evidence_text(file, path));
+        for (const std::string& run : scan.notebook_runs) {
+            const auto found = by_path.find(resolve_workspace_path(file.path, run));
+            if (found == by_path.end()) continue;
+            const std::string gid = workspace_object_element(state, *found->second);
+            add_pending_relationship(state, RelKind::uses, fid, gid, "runs");
+        }
+        for (const scan::EndpointFinding& endpoint : scan.endpoints) {
+            if (endpoint.kind == scan::EndpointKind::databricks) continue;
+            scan::EndpointElements made = scan::endpoint_element(endpoint);
+            for (Element& supporting : made.supporting) insert_new(state, std::move(supporting));
+            const std::string endpoint_id = made.primary.id;
+            insert_new(state, std::move(made.primary));
+            add_pending_relationship(state, RelKind::uses, fid, endpoint_id, "");
+        }
+    }
+}
+
+void read_jobs(CatalogMapState& state, const JobsData& jobs) {
+    const std::set<std::string> job_run_pipelines = job_pipeline_ids(jobs.job_records);
+    for (const DbxPipeline& pipeline : jobs.pipeline_records) {
+        const std::string id = entity_element(state, "PIPELINE", pipeline.id, pipeline.name, true);
+        Element* element = find_element(state, id);
+        if (element == nullptr) continue;
+        if (element->name.starts_with("Lakeflow pipeline ") || element->name.starts_with("Pipeline "))
+            element->name = pipeline.name;
+        if (pipeline.continuous)
+            schedule::write_schedule_properties(schedule::text_schedule("Continuous"), element->properties);
+        else if (!job_run_pipelines.contains(pipeline.id))
+            schedule::write_schedule_properties(
+                schedule::text_schedule("Triggered: started by hand or by another tool"), element->properties);
+    }
+    std::unordered_map<std::string_view, const CodeFile*> by_path;
+    for (const CodeFile& file : jobs.code_records) by_path[file.path] = &file;
+    for (const JobInfo& job : jobs.job_records) {
+        const std::string id = entity_element(state, "JOB", job.id, job.name, true);
+        if (Element* element = find_element(state, id)) {
+            if (element->name.starts_with("Job ")) element->name = job.name;
+            if (job.schedule) schedule::write_schedule_properties(*job.schedule, element->properties);
+        }
+        if (!jobs.code_records.empty()) {
+            for (const std::string& path : job.code_paths) {
+                const auto found = by_path.find(path);
+                if (found == by_path.end()) continue;
+                add_pending_relationship(state, RelKind::triggers, id, workspace_object_element(state, *found->second),
+                                         "runs");
+            }
+        }
+        for (const std::string& pipeline : job.pipeline_ids)
+            add_pending_relationship(state, RelKind::triggers, id,
+                                     entity_element(state, "PIPELINE", pipeline, std::nullopt, true), "runs");
+        for (const std::string& started : job.run_job_ids)
+            add_pending_relationship(state, RelKind::triggers, id,
+                                     entity_element(state, "JOB", started, std::nullopt, true), "runs");
+    }
+}
+
+bool is_entity(std::string_view id) { return id.starts_with("dbx:"); }
+
+RollupCounts roll_up(const CatalogMapState& state) {
+    std::set<IdPair> table_pairs;
+    std::unordered_map<std::string, std::pair<std::vector<std::string>, std::vector<std::string>>> through;
+    for (const auto& [edge, flow] : state.lineage_flows) {
+        const bool source_entity = is_entity(edge.first);
+        const bool target_entity = is_entity(edge.second);
+        if (!source_entity && !target_entity) table_pairs.insert(edge);
+        else if (!source_entity) through[edge.second].first.push_back(edge.first);
+        else if (!target_entity) through[edge.first].second.push_back(edge.second);
+    }
+    for (const auto& [entity, ends] : through)
+        for (const std::string& input : ends.first)
+            for (const std::string& output : ends.second) table_pairs.emplace(input, output);
+    RollupCounts counts;
+    for (const auto& [upstream, downstream] : table_pairs) {
+        const auto up = state.elements.find(upstream);
+        const auto down = state.elements.find(downstream);
+        if (up == state.elements.end() || down == state.elements.end()) continue;
+        if (!up->second.parent || !down->second.parent || *up->second.parent == *down->second.parent) continue;
+        ++counts[{*up->second.parent, *down->second.parent}];
+    }
+    return counts;
+}
+
+std::set<std::string> run_catalogs(const CatalogRows& rows, const MapOptions& options) {
+    std::set<std::string> catalogs;
+    for (const auto* list : {&options.catalogs, &options.schemas, &options.tables})
+        for (const std::string& entry : *list) {
+            const std::string_view trimmed = base::trim_white_space(entry);
+            std::string name = lower(trimmed.substr(0, trimmed.find('.')));
+            if (!name.empty()) catalogs.insert(std::move(name));
+        }
+    if (!catalogs.empty()) return catalogs;
+    for (const OptionalCells& row : rows.table_rows.rows)
+        if (const auto catalog = cell(rows.table_rows, row, "table_catalog")) catalogs.insert(lower(*catalog));
+    return catalogs;
+}
+
+std::vector<merge::ImportViewSpec> make_views(const CatalogMapState& state, const std::set<std::string>& catalogs,
+                                              const IdSet& members) {
+    std::vector<merge::ImportViewSpec> views;
+    // Every prefix a lineage member sits under, so the estate test is one look-up per element.
+    IdSet member_prefixes;
+    for (const std::string& id : members)
+        for (std::size_t dot = id.find('.'); dot != std::string::npos; dot = id.find('.', dot + 1))
+            member_prefixes.insert(id.substr(0, dot));
+    std::vector<std::string> estate;
+    for (const auto& [id, element] : state.elements) {
+        if (element.kind != ElementKind::catalog && element.kind != ElementKind::schema) continue;
+        bool member = false;
+        if (id.starts_with("uc:")) {
+            const std::string_view rest = std::string_view(id).substr(3);
+            member = catalogs.contains(std::string(rest.substr(0, rest.find('.'))));
+        }
+        if (member || member_prefixes.contains(id)) estate.push_back(id);
+    }
+    if (!estate.empty())
+        views.push_back({.id = "view-dbx-estate",
+                         .name = "Databricks data estate",
+                         .description = "Catalogs and schemas, with data flows rolled up from table lineage.",
+                         .viewpoint = vocabulary::Viewpoint::data_flow,
+                         .element_ids = std::move(estate)});
+
+    std::unordered_map<std::string, std::vector<std::string>> neighbours;
+    for (const auto& [edge, flow] : state.lineage_flows) {
+        neighbours[edge.first].push_back(edge.second);
+        neighbours[edge.second].push_back(edge.first);
+    }
+    std::vector<std::string> sorted_members(members.begin(), members.end());
+    std::ranges::sort(sorted_members);
+    for (const std::string& catalog : catalogs) {
+        const std::string prefix = "uc:" + catalog + ".";
+        std::set<std::string> chosen;
+        for (auto at = std::ranges::lower_bound(sorted_members, prefix);
+             at != sorted_members.end() && at->starts_with(prefix); ++at) {
+            chosen.insert(*at);
+            const auto near = neighbours.find(*at);
+            if (near == neighbours.end()) continue;
+            for (const std::string& next : near->second) {
+                chosen.insert(next);
+                if (!is_entity(next)) continue;
+                if (const auto far = neighbours.find(next); far != neighbours.end())
+                    chosen.insert(far->second.begin(), far->second.end());
+            }
+        }
+        if (chosen.empty()) continue;
+        std::set<std::string> with_ancestors;
+        for (const std::string& id : chosen) {
+            std::string at = id;
+            // A parent chain never loops in what this mapping builds; the bound keeps a bad one finite.
+            for (std::size_t depth = 0; depth < 64; ++depth) {
+                if (!with_ancestors.insert(at).second && depth > 0) break;
+                const auto element = state.elements.find(at);
+                if (element == state.elements.end() || !element->second.parent) break;
+                at = *element->second.parent;
+            }
+        }
+        views.push_back({.id = "view-dbx-lineage-" + catalog,
+                         .name = fmt::format("Lineage · {}", catalog),
+                         .description = fmt::format(
+                             "Tables in {} that have lineage, with their direct upstream and downstream.", catalog),
+                         .viewpoint = vocabulary::Viewpoint::data_lineage,
+                         .element_ids = {with_ancestors.begin(), with_ancestors.end()}});
+    }
+    return views;
+}
+
+std::optional<std::string> metric_subject_id(std::string_view subject_type, std::string_view subject) {
+    const std::string type = base::ascii_lower(subject_type);
+    if (type == "job") return fmt::format("dbx:job:{}", subject);
+    if (type == "pipeline") return fmt::format("dbx:pipeline:{}", subject);
+    if (type == "table") return "uc:" + lower(subject);
+    return std::nullopt;
+}
+
+void read_metrics(CatalogMapState& state, const CatalogRows& input) {
+    const Rows& rows = input.metric_rows;
+    for (const OptionalCells& row : rows.rows) {
+        const auto subject_type = cell(rows, row, "subject_type");
+        const auto subject = cell(rows, row, "subject");
+        const auto metric = cell(rows, row, "metric");
+        if (!subject_type || !subject || !metric) continue;
+        const auto id = metric_subject_id(*subject_type, *subject);
+        if (!id) continue;
+        Element* element = find_element(state, *id);
+        if (element == nullptr) continue;
+        if (!metric->starts_with("health.") && !metric->starts_with("usage.") && !metric->starts_with("cost."))
+            continue;
+        element->properties[std::string(*metric)] = std::string(cell(rows, row, "value").value_or(""));
+    }
+    for (auto& [id, element] : state.elements) {
+        auto& properties = element.properties;
+        if (element.kind == ElementKind::table && input.usage_days)
+            model::write_usage_properties(properties, *input.usage_days);
+        else model::set_last_used(properties);
+        const auto state_value = properties.find("health.last_state");
+        bool failed = false;
+        if (state_value != properties.end()) {
+            const std::string upper = base::to_upper(state_value->second);
+            failed = upper == "ERROR" || upper == "TIMED_OUT" || upper == "FAILED";
+        }
+        std::uint32_t failures = 0;
+        if (const auto count = properties.find("health.failures"); count != properties.end()) {
+            std::string_view digits = count->second;
+            if (digits.starts_with('+')) digits.remove_prefix(1);
+            if (std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; }))
+                failures = parse_decimal<std::uint32_t>(digits).value_or(0);
+        }
+        if (failed) properties["health.status"] = "failed";
+        else if (failures > 0) properties["health.status"] = "warning";
+        else if (state_value != properties.end()) properties["health.status"] = "ok";
+    }
+}
+
+// The merge tags as stale only what lies under these element ids.
+std::vector<std::string> scope_ids(const std::set<std::string>& catalogs, const MapOptions& options) {
+    std::vector<std::string> scope;
+    if (options.catalogs.empty() && options.schemas.empty() && options.tables.empty()) {
+        for (const std::string& catalog : catalogs) scope.push_back("uc:" + catalog);
+        return scope;
+    }
+    for (const auto* list : {&options.catalogs, &options.schemas})
+        for (const std::string& entry : *list) scope.push_back("uc:" + lower(base::trim_white_space(entry)));
+    return scope;
+}
+
+std::string pending_key(RelKind kind, std::string_view source, std::string_view target) {
+    std::string key = std::to_string(static_cast<int>(kind));
+    key += '\x1f';
+    key += source;
+    key += '\x1f';
+    key += target;
+    return key;
+}
+
+// Backticks quote a part in Spark SQL and Python strings; the id is made of the bare name.
+std::string normalize_code_table_name(std::string_view name) {
+    std::string normal;
+    bool first = true;
+    for (std::string_view part : split_dots(name)) {
+        std::string bare;
+        for (char c : part)
+            if (c != '`') bare += c;
+        if (!first) normal += '.';
+        first = false;
+        normal += base::trim_white_space(bare);
+    }
+    return normal;
+}
+
+} // namespace
+
+std::optional<std::string> ensure_uc_table(CatalogMapState& state, std::string_view name) {
+    const auto parts = split_dots(name);
+    if (parts.size() != 3) return std::nullopt;
+    const std::string catalog_id = "uc:" + lower(parts[0]);
+    if (!state.elements.contains(catalog_id)) {
+        Element catalog = uc_element(catalog_id, ElementKind::catalog, parts[0], "Unity Catalog", catalog_id.substr(3));
+        catalog.icon = "brand:databricks";
+        state.elements.emplace(catalog_id, std::move(catalog));
+    }
+    const std::string schema_id = "uc:" + lower(fmt::format("{}.{}", parts[0], parts[1]));
+    if (!state.elements.contains(schema_id)) {
+        Element schema =
+            uc_element(schema_id, ElementKind::schema, parts[1], "Unity Catalog schema", schema_id.substr(3));
+        schema.parent = catalog_id;
+        state.elements.emplace(schema_id, std::move(schema));
+    }
+    std::string id = "uc:" + lower(name);
+    if (!state.elements.contains(id)) {
+        Element table = uc_element(id, ElementKind::table, parts[2], "Delta table", id.substr(3));
+        table.parent = schema_id;
+        state.elements.emplace(id, std::move(table));
+    }
+    return id;
+}
+
+void add_pending_relationship(CatalogMapState& state, RelKind kind, std::string_view source, std::string_view target,
+                              std::string_view label) {
+    if (source == target) return;
+    if (!state.pending_keys.insert(pending_key(kind, source, target)).second) return;
+    ImportRelationship& record = state.pending.emplace_back();
+    record.kind = kind;
+    record.source = std::string(source);
+    record.target = std::string(target);
+    record.label = std::string(label);
+}
+
+std::string ensure_path_element(CatalogMapState& state, std::string_view path) {
+    Element element = scan::path_element(path);
+    element.tags.push_back("external");
+    std::string id = element.id;
+    state.elements.try_emplace(id, std::move(element));
+    return id;
+}
+
+std::string_view entity_type_label(std::string_view entity_type) {
+    if (entity_type == "JOB") return "Job";
+    if (entity_type == "PIPELINE") return "Lakeflow pipeline";
+    if (entity_type == "NOTEBOOK") return "Notebook";
+    if (entity_type == "DBSQL_QUERY") return "SQL query";
+    if (entity_type == "DASHBOARD_V3") return "Dashboard";
+    if (entity_type == "DBSQL_DASHBOARD") return "Legacy dashboard";
+    return "Process";
+}
+
+std::string entity_element(CatalogMapState& state, std::string_view entity_type, std::string_view entity_id,
+                           std::optional<std::string_view> name, bool writes) {
+    std::string id = fmt::format("dbx:{}:{}", lower(entity_type), entity_id);
+    if (state.elements.contains(id)) return id;
+    const std::string_view label = entity_type_label(entity_type);
+    Element element = model::new_element(id, writes ? ElementKind::pipeline : ElementKind::report,
+                                         name ? std::string(*name) : fmt::format("{} {}", label, entity_id));
+    element.technology = "Databricks " + lower(label);
+    element.icon = "brand:databricks";
+    element.properties["databricks.entity_type"] = std::string(entity_type);
+    element.properties["databricks.entity_id"] = std::string(entity_id);
+    state.elements.emplace(id, std::move(element));
+    return id;
+}
+
+std::string workspace_object_element(CatalogMapState& state, const CodeFile& file) {
+    std::string id = file.object_id ? "dbx:notebook:" + *file.object_id : "dbx:file:" + lower(file.path);
+    const bool writes = !file.scan.lineage.targets.empty() || !file.scan.path_writes.empty();
+    const auto slash = file.path.rfind('/');
+    const std::string name = slash == std::string::npos ? file.path : file.path.substr(slash + 1);
+    if (Element* existing = find_element(state, id)) {
+        if (existing->name.size() > 8 && existing->name.starts_with("Notebook ")) existing->name = name;
+        existing->properties["databricks.path"] = file.path;
+        if (writes) existing->kind = ElementKind::pipeline;
+        return id;
+    }
+    Element element = model::new_element(id, writes ? ElementKind::pipeline : ElementKind::report, name);
+    element.technology = file.path.ends_with(".py") ? "Databricks Python file" : "Databricks notebook";
+    element.icon = "brand:databricks";
+    element.properties["databricks.path"] = file.path;
+    element.properties["key.dbxpath"] = workspace_path_key(file.path);
+    state.elements.emplace(id, std::move(element));
+    return id;
+}
+
+std::string workspace_path_key(std::string_view path) {
+    std::string key = lower(path);
+    if (key.starts_with("/workspace")) key.erase(0, 10);
+    while (key.ends_with(".py")) key.resize(key.size() - 3);
+    return key;
+}
+
+std::string resolve_workspace_path(std::string_view base, std::string_view reference) {
+    if (reference.starts_with('/')) {
+        std::string path(reference);
+        while (path.ends_with(".py")) path.resize(path.size() - 3);
+        return path;
+    }
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (true) {
+        const auto slash = base.find('/', start);
+        parts.push_back(base.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+        if (slash == std::string_view::npos) break;
+        start = slash + 1;
+    }
+    parts.pop_back();
+    start = 0;
+    while (start <= reference.size()) {
+        auto slash = reference.find('/', start);
+        if (slash == std::string_view::npos) slash = reference.size();
+        const std::string_view part = reference.substr(start, slash - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = slash + 1;
+    }
+    std::string path;
+    for (std::size_t index = 0; index < parts.size(); ++index) {
+        if (index > 0) path += '/';
+        path += parts[index];
+    }
+    return path;
+}
+
+void add_lineage_flow(CatalogMapState& state, const std::string& source, const std::string& target,
+                      std::uint64_t events, std::string_view last_seen, std::optional<std::string_view> via) {
+    if (source == target) return;
+    LineageEdge& flow = state.lineage_flows[{source, target}];
+    flow.from_system_tables = true;
+    flow.events += events;
+    if (last_seen > std::string_view(flow.last_seen)) flow.last_seen = std::string(last_seen);
+    if (via) flow.via.emplace(*via);
+}
+
+void add_code_flow(CatalogMapState& state, const std::string& source, const std::string& target, std::string evidence) {
+    if (source == target) return;
+    state.lineage_flows[{source, target}].evidence.insert(std::move(evidence));
+}
+
+KnownTables known_table_names(const CatalogMapState& state) {
+    KnownTables known;
+    for (auto at = state.elements.lower_bound(std::string_view("uc:"));
+         at != state.elements.end() && at->first.starts_with("uc:"); ++at) {
+        const std::string_view name = std::string_view(at->first).substr(3);
+        if (std::ranges::count(name, '.') != 2) continue;
+        known[std::string(name.substr(name.rfind('.') + 1))].emplace_back(name);
+    }
+    return known;
+}
+
+std::string qualify_table_name(const KnownTables& known, const std::optional<std::string>& default_catalog,
+                               std::string_view name) {
+    const std::string normal = lower(normalize_code_table_name(name));
+    const auto dots = std::ranges::count(normal, '.');
+    if (dots >= 2) return normal;
+    const auto group = known.find(normal.substr(normal.rfind('.') + 1));
+    if (group != known.end()) {
+        const std::string suffix = "." + normal;
+        const std::string* only = nullptr;
+        std::size_t matches = 0;
+        for (const std::string& table : group->second)
+            if (table.ends_with(suffix) && ++matches == 1) only = &table;
+        if (matches == 1) return *only;
+    }
+    const std::string catalog = default_catalog.value_or("unresolved");
+    return dots == 1 ? fmt::format("{}.{}", catalog, normal) : fmt::format("{}.default.{}", catalog, normal);
+}
+
+merge::ImportResult map_unity_catalog(const CatalogRows& rows, const MapOptions& options) {
+    CatalogMapState state;
+    read_table_rows(state, rows.table_rows);
+    read_column_rows(state, rows.column_rows);
+    read_detail_rows(state, rows.column_detail_rows);
+    KeyMap keys = read_key_rows(state, rows.key_rows);
+    read_column_lineage_rows(state, rows.column_lineage_rows);
+    IdSet members;
+    read_table_lineage(state, rows, options, members);
+    if (rows.jobs_data) {
+        read_code_files(state, *rows.jobs_data, options);
+        read_jobs(state, *rows.jobs_data);
+    }
+    const std::set<std::string> catalogs = run_catalogs(rows, options);
+    RollupCounts counts = roll_up(state);
+    merge::ImportResult result;
+    result.source = "databricks";
+    result.scope_ids = scope_ids(catalogs, options);
+    if (options.create_views) result.views = make_views(state, catalogs, members);
+    read_metrics(state, rows);
+
+    result.relationships = lineage_relationships(std::move(state.lineage_flows), state.entity_io);
+    std::ranges::move(state.pending, std::back_inserter(result.relationships));
+    std::ranges::move(key_relationships(std::move(keys)), std::back_inserter(result.relationships));
+    std::ranges::move(rollup_relationships(std::move(counts)), std::back_inserter(result.relationships));
+    result.elements = mark_databricks_source(std::move(state.elements));
+    return result;
+}
+
+} // namespace quav::core::databricks

@@ -1,0 +1,107 @@
+// The Unity Catalog mapping: what a catalog sync or the exported result files read (tables,
+// columns, keys, tags, lineage, jobs, job code, metrics) turned into one import result of
+// catalogs, schemas, tables, jobs, pipelines, notebooks and storage paths, their flows,
+// references and "runs" links, and the estate and lineage views.
+//
+// Synchronous and total: a row it cannot use is skipped, never reported. The result lists its
+// elements and relationships in an order that depends only on the ids, never on the row order,
+// so a re-sync of unchanged rows gives the merge nothing to change.
+#pragma once
+
+#include "core/databricks/lineage_readers.hpp"
+#include "core/databricks/options.hpp"
+#include "core/merge/import_result.hpp"
+#include "core/model/element.hpp"
+#include "core/scan/source_scan.hpp"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace quav::core::databricks {
+
+struct DbxPipeline {
+    std::string id;
+    std::string name;
+    bool continuous = false;
+};
+
+// A notebook or Python file that a job runs, with what its code reads and writes.
+struct CodeFile {
+    std::string path;
+    std::optional<std::string> object_id;
+    scan::SourceScan scan;
+};
+
+struct JobsData {
+    std::vector<DbxPipeline> pipeline_records;
+    std::vector<JobInfo> job_records;
+    std::vector<CodeFile> code_records;
+};
+
+struct CatalogRows {
+    Rows table_rows;
+    Rows column_rows;
+    Rows table_lineage_rows;
+    Rows entity_name_rows;
+    Rows key_rows;
+    Rows column_lineage_rows;
+    Rows column_detail_rows;
+    Rows metric_rows;
+    std::optional<JobsData> jobs_data; // only a live sync reads jobs
+    std::optional<std::uint32_t> usage_days;
+};
+
+struct CatalogMapState {
+    std::vector<ImportRelationship> pending;
+    // Beside `pending` so that a repeated link is found without scanning the list: a sync of a
+    // thousand jobs adds tens of thousands of links.
+    std::unordered_set<std::string> pending_keys;
+    ElementMap elements;
+    EdgeMap lineage_flows;
+    ThroughMap entity_io;
+};
+
+[[nodiscard]] merge::ImportResult map_unity_catalog(const CatalogRows& rows, const MapOptions& options);
+
+// The table's id after its catalog, schema and table elements exist; none unless the name has
+// exactly three dotted parts.
+std::optional<std::string> ensure_uc_table(CatalogMapState& state, std::string_view name);
+// Dropped when source equals target or the same kind, source and target were added before
+// (the first label stays).
+void add_pending_relationship(CatalogMapState& state, vocabulary::RelKind kind, std::string_view source,
+                              std::string_view target, std::string_view label);
+
+std::string ensure_path_element(CatalogMapState& state, std::string_view path);
+[[nodiscard]] std::string_view entity_type_label(std::string_view entity_type);
+std::string entity_element(CatalogMapState& state, std::string_view entity_type, std::string_view entity_id,
+                           std::optional<std::string_view> name, bool writes);
+std::string workspace_object_element(CatalogMapState& state, const CodeFile& file);
+// Lower-cased, "/workspace" and trailing ".py" gone: the key a notebook is known by whichever
+// way it was reached.
+[[nodiscard]] std::string workspace_path_key(std::string_view path);
+inline std::string normalize_workspace_path(std::string_view path) { return workspace_path_key(path); }
+// A reference from notebook `base` to another notebook, as an absolute workspace path.
+[[nodiscard]] std::string resolve_workspace_path(std::string_view base, std::string_view reference);
+
+void add_lineage_flow(CatalogMapState& state, const std::string& source, const std::string& target,
+                      std::uint64_t events, std::string_view last_seen, std::optional<std::string_view> via);
+void add_code_flow(CatalogMapState& state, const std::string& source, const std::string& target, std::string evidence);
+
+// The known table names (lower-case, three parts) grouped by their last part, so a bare name
+// in code is matched without a walk over every table of the estate.
+using KnownTables = std::unordered_map<std::string, std::vector<std::string>>;
+[[nodiscard]] KnownTables known_table_names(const CatalogMapState& state);
+// A table named in code, made three-part: backticks and blanks around parts removed, matched
+// against the known tables by its trailing parts, else placed in the default catalog or in
+// "unresolved".
+[[nodiscard]] std::string qualify_table_name(const KnownTables& known,
+                                             const std::optional<std::string>& default_catalog, std::string_view name);
+
+} // namespace quav::core::databricks

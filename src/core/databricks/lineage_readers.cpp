@@ -1,0 +1,325 @@
+#include "core/databricks/lineage_readers.hpp"
+
+#include "base/json/writer.hpp"
+#include "base/unicode_text.hpp"
+#include "core/schedule/cron.hpp"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <functional>
+
+namespace quav::core::databricks {
+
+namespace {
+
+using base::json::Value;
+
+const Value* member(const Value& object, std::string_view key) {
+    if (!object.is_object()) return nullptr;
+    auto found = object.find(key);
+    return found == object.end() ? nullptr : &*found;
+}
+
+const Value* pointer(const Value& value, std::initializer_list<std::string_view> keys) {
+    const Value* at = &value;
+    for (std::string_view key : keys) {
+        at = member(*at, key);
+        if (at == nullptr) return nullptr;
+    }
+    return at;
+}
+
+const std::string* string_at(const Value& value, std::initializer_list<std::string_view> keys) {
+    const Value* at = pointer(value, keys);
+    return at != nullptr && at->is_string() ? &at->get_ref<const std::string&>() : nullptr;
+}
+
+// A job id arrives as a number or as a string; both read as the same text.
+std::string unquoted_text(const Value& value) {
+    std::string text = base::json::to_text(value);
+    const auto first = text.find_first_not_of('"');
+    if (first == std::string::npos) return {};
+    const auto last = text.find_last_not_of('"');
+    return text.substr(first, last - first + 1);
+}
+
+std::string_view trim(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r\n\f\v");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n\f\v") - first + 1);
+}
+
+bool paused(const Value* object) {
+    const std::string* status = object == nullptr ? nullptr : string_at(*object, {"pause_status"});
+    return status != nullptr && *status == "PAUSED";
+}
+
+std::optional<std::string> trigger_sentence(const Value& trigger) {
+    if (member(trigger, "file_arrival") != nullptr) return "When files arrive";
+    if (member(trigger, "table_update") != nullptr || member(trigger, "table") != nullptr)
+        return "When its source tables update";
+    const Value* periodic = member(trigger, "periodic");
+    if (periodic == nullptr) return std::nullopt;
+    std::int64_t interval = 1;
+    if (const Value* given = member(*periodic, "interval"); given != nullptr) {
+        if (given->is_number_integer() && given->is_number_unsigned()) {
+            const auto value = given->get<std::uint64_t>();
+            if (value <= static_cast<std::uint64_t>(INT64_MAX)) interval = static_cast<std::int64_t>(value);
+        } else if (given->is_number_integer()) {
+            interval = given->get<std::int64_t>();
+        }
+    }
+    const std::string* unit_text = string_at(*periodic, {"unit"});
+    std::string unit = base::ascii_lower(unit_text != nullptr ? *unit_text : "HOURS");
+    if (interval == 1)
+        while (unit.ends_with('s')) unit.pop_back();
+    return fmt::format("Every {} {}", interval, unit);
+}
+
+// A task's code comes from Git when its own source says so, or when the job's code does and the
+// task does not name the workspace.
+bool from_git(const std::string* source, bool job_uses_git) {
+    if (source != nullptr && *source == "GIT") return true;
+    return job_uses_git && (source == nullptr || *source != "WORKSPACE");
+}
+
+void read_task(const Value& task, bool job_uses_git, JobInfo& job, std::vector<std::string>& warnings) {
+    if (const std::string* notebook = string_at(task, {"notebook_task", "notebook_path"})) {
+        if (from_git(string_at(task, {"notebook_task", "source"}), job_uses_git))
+            warnings.push_back(fmt::format("Job '{}' runs {} from Git; scan the repository with the code "
+                                           "connector instead.",
+                                           job.name, *notebook));
+        else job.code_paths.push_back(*notebook);
+    }
+    if (const std::string* file = string_at(task, {"spark_python_task", "python_file"})) {
+        if (file->starts_with('/') && !from_git(string_at(task, {"spark_python_task", "source"}), job_uses_git))
+            job.code_paths.push_back(*file);
+    }
+    // A SQL file from Git is a repository path, not a workspace one: the same test as the others.
+    if (const std::string* file = string_at(task, {"sql_task", "file", "path"})) {
+        if (file->starts_with('/') && !from_git(string_at(task, {"sql_task", "file", "source"}), job_uses_git))
+            job.code_paths.push_back(*file);
+    }
+    if (const std::string* pipeline = string_at(task, {"pipeline_task", "pipeline_id"}))
+        job.pipeline_ids.push_back(*pipeline);
+    if (const Value* run_job = pointer(task, {"run_job_task", "job_id"}))
+        job.run_job_ids.push_back(unquoted_text(*run_job));
+}
+
+} // namespace
+
+std::optional<std::string> cell_text(const Value& cell) {
+    if (cell.is_null()) return std::nullopt;
+    if (cell.is_string()) return cell.get<std::string>();
+    return base::json::to_text(cell);
+}
+
+std::vector<OptionalCells> rows_from_data_array(const Value& data_array) {
+    std::vector<OptionalCells> rows;
+    if (!data_array.is_array()) return rows;
+    rows.reserve(data_array.size());
+    for (const Value& row : data_array) {
+        OptionalCells& cells = rows.emplace_back();
+        if (!row.is_array()) continue;
+        cells.reserve(row.size());
+        for (const Value& cell : row) cells.push_back(cell_text(cell));
+    }
+    return rows;
+}
+
+OptionalCells row_from_object(const Value& object, const std::vector<std::string>& columns) {
+    OptionalCells cells;
+    cells.reserve(columns.size());
+    for (const std::string& column : columns) {
+        const Value* cell = member(object, column);
+        cells.push_back(cell == nullptr ? std::nullopt : cell_text(*cell));
+    }
+    return cells;
+}
+
+std::string first_text_at(const Value& value, const std::vector<std::string_view>& paths) {
+    for (std::string_view path : paths) {
+        const Value* at = &value;
+        std::size_t start = 0;
+        while (at != nullptr) {
+            const auto dot = path.find('.', start);
+            at = member(*at, path.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+            if (dot == std::string_view::npos) break;
+            start = dot + 1;
+        }
+        if (at != nullptr && at->is_string() && !at->get_ref<const std::string&>().empty())
+            return at->get<std::string>();
+    }
+    return {};
+}
+
+std::size_t EntityKeyHash::operator()(const EntityKey& key) const noexcept {
+    const std::size_t first = std::hash<std::string>{}(key.first);
+    return first ^ (std::hash<std::string>{}(key.second) + 0x9e3779b97f4a7c15ULL + (first << 6) + (first >> 2));
+}
+
+EntitySet entities_with_targets(const Rows& lineage_rows) {
+    EntitySet writers;
+    const auto& columns = lineage_rows.columns;
+    for (const OptionalCells& row : lineage_rows.rows) {
+        if (!connectors::row_text(columns, row, "target_table_full_name") &&
+            !connectors::row_text(columns, row, "target_path"))
+            continue;
+        const auto type = connectors::row_text(columns, row, "entity_type");
+        const auto id = connectors::row_text(columns, row, "entity_id");
+        if (!type || !id) continue;
+        writers.emplace(base::to_upper(*type), std::string(*id));
+    }
+    return writers;
+}
+
+EntityNames entity_names(const Rows& name_rows) {
+    EntityNames names;
+    const auto& columns = name_rows.columns;
+    for (const OptionalCells& row : name_rows.rows) {
+        const auto type = connectors::row_text(columns, row, "entity_type");
+        const auto id = connectors::row_text(columns, row, "entity_id");
+        const auto name = connectors::row_text(columns, row, "name");
+        if (!type || !id || !name) continue;
+        names[EntityKey(base::to_upper(*type), std::string(*id))] = std::string(*name);
+    }
+    return names;
+}
+
+std::optional<schedule::Schedule> job_schedule(const Value& settings) {
+    std::string sentence;
+    if (const Value* cron = member(settings, "schedule")) {
+        const std::string* expression = string_at(*cron, {"quartz_cron_expression"});
+        if (expression == nullptr) return std::nullopt;
+        const std::string* zone = string_at(*cron, {"timezone_id"});
+        schedule::Schedule result = zone != nullptr ? schedule::describe_cron_times(*expression, *zone)
+                                                    : schedule::describe_cron_times(*expression);
+        if (paused(cron)) result.text += ", paused";
+        result.text = std::string(trim(result.text));
+        return result;
+    }
+    if (const Value* continuous = member(settings, "continuous")) {
+        sentence = paused(continuous) ? "Continuous, paused" : "Continuous";
+    } else if (const Value* trigger = member(settings, "trigger")) {
+        auto text = trigger_sentence(*trigger);
+        if (!text) return std::nullopt;
+        sentence = std::move(*text);
+        if (paused(trigger)) sentence += ", paused";
+    } else {
+        return std::nullopt;
+    }
+    schedule::Schedule result;
+    result.text = std::string(trim(sentence));
+    return result;
+}
+
+JobInfo job_from_json(const Value& job, std::vector<std::string>& warnings) {
+    JobInfo info;
+    if (const Value* id = member(job, "job_id")) info.id = unquoted_text(*id);
+    const Value* settings = member(job, "settings");
+    if (settings == nullptr) return info;
+    if (const std::string* name = string_at(*settings, {"name"})) info.name = *name;
+    const bool uses_git = member(*settings, "git_source") != nullptr;
+    info.schedule = job_schedule(*settings);
+    const Value* tasks = member(*settings, "tasks");
+    if (tasks == nullptr || !tasks->is_array()) return info;
+    for (const Value& task : *tasks) {
+        read_task(task, uses_git, info, warnings);
+        // A for-each task runs its inner task once per input: its code is the job's code too.
+        if (const Value* inner = pointer(task, {"for_each_task", "task"}); inner != nullptr && inner->is_object())
+            read_task(*inner, uses_git, info, warnings);
+    }
+    return info;
+}
+
+std::set<std::string> job_pipeline_ids(const std::vector<JobInfo>& jobs) {
+    std::set<std::string> ids;
+    for (const JobInfo& job : jobs) ids.insert(job.pipeline_ids.begin(), job.pipeline_ids.end());
+    return ids;
+}
+
+std::vector<ImportRelationship> lineage_relationships(EdgeMap edges, const ThroughMap& through) {
+    std::vector<ImportRelationship> relationships;
+    relationships.reserve(edges.size());
+    for (auto& [key, edge] : edges) {
+        ImportRelationship& record = relationships.emplace_back();
+        record.kind = vocabulary::RelKind::data_flow;
+        record.source = key.first;
+        record.target = key.second;
+        if (edge.via.size() == 1) record.label = *edge.via.begin();
+        else if (edge.via.size() > 1) record.label = fmt::format("{} +{}", *edge.via.begin(), edge.via.size() - 1);
+        auto& properties = record.properties;
+        if (edge.events > 0) properties["lineage.events"] = std::to_string(edge.events);
+        if (!edge.last_seen.empty()) properties["lineage.last_seen"] = edge.last_seen;
+        auto joined = [](const std::set<std::string>& texts, std::size_t limit, std::string_view separator) {
+            std::string text;
+            std::size_t taken = 0;
+            for (const std::string& item : texts) {
+                if (taken++ == limit) break;
+                if (taken > 1) text += separator;
+                text += item;
+            }
+            return text;
+        };
+        if (!edge.via.empty()) properties["lineage.via"] = joined(edge.via, 10, ", ");
+        const bool from_code = !edge.evidence.empty();
+        properties["lineage.source"] = edge.from_system_tables && from_code ? "system tables + code"
+                                       : from_code                          ? "code"
+                                                                            : "system tables";
+        if (auto found = through.find(key.second); found != through.end()) {
+            std::string outputs;
+            for (const auto& [input, output] : found->second)
+                if (input == key.first) outputs += (outputs.empty() ? "" : ",") + output;
+            if (!outputs.empty()) properties["lineage.outputs"] = std::move(outputs);
+        }
+        if (auto found = through.find(key.first); found != through.end()) {
+            std::string inputs;
+            for (const auto& [input, output] : found->second)
+                if (output == key.second) inputs += (inputs.empty() ? "" : ",") + input;
+            if (!inputs.empty()) properties["lineage.inputs"] = std::move(inputs);
+        }
+        if (from_code) properties["lineage.evidence"] = joined(edge.evidence, 5, "; ");
+    }
+    return relationships;
+}
+
+std::vector<ImportRelationship> key_relationships(KeyMap keys) {
+    std::vector<ImportRelationship> relationships;
+    for (auto& [key, pairs] : keys) {
+        ImportRelationship& record = relationships.emplace_back();
+        record.kind = vocabulary::RelKind::references;
+        record.source = key.first;
+        record.target = key.second;
+        std::string columns;
+        for (const std::string& pair : pairs) columns += (columns.empty() ? "" : ",") + pair;
+        record.properties["columns"] = std::move(columns);
+    }
+    return relationships;
+}
+
+std::vector<ImportRelationship> rollup_relationships(RollupCounts counts) {
+    std::vector<ImportRelationship> relationships;
+    for (auto& [key, count] : counts) {
+        ImportRelationship& record = relationships.emplace_back();
+        record.kind = vocabulary::RelKind::data_flow;
+        record.source = key.first;
+        record.target = key.second;
+        record.label = fmt::format("{} table flow{}", count, count == 1 ? "" : "s");
+        record.properties["derived"] = "true";
+    }
+    return relationships;
+}
+
+std::vector<model::Element> mark_databricks_source(ElementMap elements) {
+    std::vector<model::Element> list;
+    list.reserve(elements.size());
+    for (auto& [id, element] : elements) {
+        element.properties["source"] = "databricks";
+        list.push_back(std::move(element));
+    }
+    return list;
+}
+
+} // namespace quav::core::databricks
