@@ -17,6 +17,7 @@
 #include "app/commands/profile_commands.hpp"
 #include "app/commands/recovery_commands.hpp"
 #include "app/commands/repo_commands.hpp"
+#include "app/commands/scheduler_commands.hpp"
 #include "app/commands/schema_commands.hpp"
 #include "app/commands/settings_commands.hpp"
 #include "app/commands/survey_commands.hpp"
@@ -49,7 +50,7 @@ constexpr auto kCommands =
     in_lookup_order(kAnalysisCommands, kAppCommands, kAssistantCommands, kCodeCommands, kConnectionCommands,
                     kDataModelCommands, kDiagramCommands, kDialogCommands, kDocumentCommands, kDraftCommands,
                     kEditCommands, kExportCommands, kInterchangeCommands, kPortfolioCommands, kProfileCommands,
-                    kRecoveryCommands, kRepoCommands, kSchemaCommands, kSettingsCommands, kSurveyCommands,
+                    kRecoveryCommands, kRepoCommands, kSchedulerCommands, kSchemaCommands, kSettingsCommands, kSurveyCommands,
                     kWebhookCommands);
 
 // find_command's binary search depends on the order; a name listed twice would hide one body.
