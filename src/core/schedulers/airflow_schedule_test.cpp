@@ -22,7 +22,7 @@ TEST(AirflowSchedule, TypedIntervalsAndTimetableTexts) {
         {R"({"schedule_interval":{"__type":"TimeDelta","days":0,"seconds":90}})", "Every 1 minutes"},
         {R"({"schedule_interval":{"__type":"TimeDelta","days":0.5,"seconds":"7200"}})", "Manual"},
         {R"({"schedule_interval":{"__type":"TimeDelta","days":9223372036854775807,"seconds":9}})",
-         "Every 6405119470038038 days"},
+         "Every 153722867280912930 minutes"}, // saturated, not wrapped
         {R"({"schedule_interval":{"__type":"CronExpression","value":"0 9 * * 1#2"}})", "0 9 * * 1#2"},
         {R"({"schedule_interval":{"__type":"DatasetTriggeredTimetable"}})", "DatasetTriggeredTimetable schedule"},
         {R"({"schedule_interval":null,"timetable_summary":"Asset"})", "When the datasets it reads are updated"},

@@ -150,8 +150,8 @@ TEST(JobLists, SplittingLinesAndChoosingTheDelimiter) {
         auto jobs = read_table_job_list(text, std::nullopt);
         return jobs ? jobs->front().reads : Strings{repo::fmt_connector_error(jobs.error())};
     };
-    EXPECT_EQ(first_reads("job,reads;x;y\na,b;c\n"), (Strings{"b", "c"}));          // 2 commas, 2 semicolons
-    EXPECT_EQ(first_reads("job;reads;x\ta\nj;b,c\tq\n"), (Strings{"q"}));            // the tab wins
+    EXPECT_EQ(first_reads("job,reads,x;y;z\na,b;c\n"), (Strings{"b", "c"}));        // 2 commas, 2 semicolons
+    EXPECT_EQ(first_reads("job\treads\tnote;x,y\nj\tq\tz\n"), (Strings{"q"}));      // the tab wins
     EXPECT_EQ(first_reads("Job;Reads;Writes\r\nj;a|b\r\n"), (Strings{"a", "b"}));    // semicolons win
     EXPECT_EQ(first_reads("owner,reads\nann,x\n"), (Strings{"the file needs a 'job' or 'name' column"}));
 }

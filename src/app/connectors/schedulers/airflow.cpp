@@ -1,6 +1,8 @@
 #include "app/connectors/schedulers/airflow.hpp"
 
 #include "app/connectors/connector_http_client.hpp"
+#include "app/connectors/schedulers/reply_fields.hpp"
+#include "base/json/json_texts.hpp"
 #include "base/base64.hpp"
 #include "base/try.hpp"
 #include "base/secret.hpp"
@@ -17,6 +19,7 @@
 namespace quav::app::connectors::schedulers {
 namespace {
 
+using base::json::json_text_or_empty;
 using base::json::Value;
 using core::repo::ConnectorError;
 namespace sched = core::schedulers;
@@ -54,31 +57,9 @@ std::expected<Value, ConnectorError> airflow_get_json(AirflowClient& client, std
     return send_for_json(client.http, airflow_get(client, path), "Airflow");
 }
 
-const Value& array_member(const Value& value, std::string_view key) {
-    static const Value empty = Value::array();
-    if (!value.is_object()) return empty;
-    const auto found = value.find(key);
-    return found != value.end() && found->is_array() ? *found : empty;
-}
 
-std::string text_of(const Value& value, std::string_view key) {
-    if (!value.is_object()) return {};
-    const auto found = value.find(key);
-    return found != value.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
 
-std::string first_chars(std::string_view text, std::size_t count) {
-    std::size_t at = 0;
-    for (std::size_t taken = 0; at < text.size() && taken < count; ++taken) at += base::decode_char(text, at).length;
-    return std::string(text.substr(0, at));
-}
 
-bool safe_for_path(std::string_view id) {
-    return std::ranges::all_of(id, [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-               c == '.';
-    });
-}
 
 std::optional<std::uint64_t> whole_count(const Value& value, std::string_view key) {
     if (!value.is_object()) return std::nullopt;
@@ -111,29 +92,30 @@ std::expected<void, ConnectorError> probe_and_sign_in(AirflowClient& client) {
     }
     auto token = send_for_json(client.http, std::move(sign_in), "Airflow sign-in");
     if (!token) return std::unexpected(std::move(token.error()));
-    std::string access = text_of(*token, "access_token");
+    std::string access = json_text_or_empty(*token, "access_token");
     if (access.empty()) return std::unexpected(ConnectorError::sign_in("Airflow did not return an access token"));
     client.bearer = base::Secret(std::move(access));
     return {};
 }
 
-void read_datasets(AirflowClient& client, UriMap& reads, UriMap& writes) {
+// A failed page ends the reading with what the maps hold; its error is handed back for a warning.
+std::optional<ConnectorError> read_datasets(AirflowClient& client, UriMap& reads, UriMap& writes) {
     const bool assets = client.prefix == "/api/v2";
     const std::string_view path = assets ? "/assets" : "/datasets";
     const std::string_view key = assets ? "assets" : "datasets";
     for (std::size_t read = 0;;) {
         auto page = airflow_get_json(client, fmt::format("{}?limit={}&offset={}", path, kPageSize, read));
-        if (!page) return;
+        if (!page) return std::move(page.error());
         const Value& items = array_member(*page, key);
         for (const Value& item : items) {
-            const std::string uri = text_of(item, "uri");
+            const std::string uri = json_text_or_empty(item, "uri");
             for (const std::string_view list : {"consuming_dags", "scheduled_dags"})
-                for (const Value& entry : array_member(item, list)) reads[text_of(entry, "dag_id")].push_back(uri);
+                for (const Value& entry : array_member(item, list)) reads[json_text_or_empty(entry, "dag_id")].push_back(uri);
             for (const Value& entry : array_member(item, "producing_tasks"))
-                writes[text_of(entry, "dag_id")].push_back(uri);
+                writes[json_text_or_empty(entry, "dag_id")].push_back(uri);
         }
         read += items.size();
-        if (items.size() < kPageSize || read > kMaxDatasets) return;
+        if (items.size() < kPageSize || read > kMaxDatasets) return std::nullopt;
     }
 }
 
@@ -143,9 +125,9 @@ std::vector<sched::JobRun> read_runs(AirflowClient& client, std::string_view dag
     if (!answer) return runs;
     for (const Value& item : array_member(*answer, "dag_runs")) {
         sched::JobRun run;
-        run.started = core::schedule::parse_timestamp(text_of(item, "start_date"));
-        run.ended = core::schedule::parse_timestamp(text_of(item, "end_date"));
-        const std::string state = text_of(item, "state");
+        run.started = core::schedule::parse_timestamp(json_text_or_empty(item, "start_date"));
+        run.ended = core::schedule::parse_timestamp(json_text_or_empty(item, "end_date"));
+        const std::string state = json_text_or_empty(item, "state");
         if (state == "failed") run.ok = false;
         else if (state == "success") run.ok = true;
         runs.push_back(run);
@@ -172,7 +154,7 @@ base::json::TextMap dag_properties(const Value& dag) {
     if (!owners.empty()) properties.insert_or_assign("owner", std::move(owners));
     std::string tags;
     for (const Value& tag : array_member(dag, "tags")) {
-        const std::string name = text_of(tag, "name");
+        const std::string name = json_text_or_empty(tag, "name");
         if (name.empty()) continue;
         if (!tags.empty()) tags += ", ";
         tags += name;
@@ -214,7 +196,7 @@ std::expected<sched::SchedulerRead, ConnectorError> import_airflow(const sched::
     progress("Reading datasets\u2026");
     UriMap reads;
     UriMap writes;
-    read_datasets(client, reads, writes);
+    const std::optional<ConnectorError> datasets_failed = read_datasets(client, reads, writes);
 
     const std::size_t dag_count = dags.size();
     const std::size_t with_runs = std::min(dag_count, kDagsWithRuns);
@@ -224,12 +206,12 @@ std::expected<sched::SchedulerRead, ConnectorError> import_airflow(const sched::
     result.import.system = sched::url_host_key(client.base);
     for (std::size_t position = 0; position < dag_count; ++position) {
         const Value& dag = dags[position];
-        const std::string id = text_of(dag, "dag_id");
+        const std::string id = json_text_or_empty(dag, "dag_id");
         if (id.empty()) continue;
         std::optional<std::string> zone =
             dag.is_object() && dag.contains("timezone") ? sched::airflow_timezone(dag["timezone"]) : std::nullopt;
         sched::SchedulerJob job;
-        if (safe_for_path(id) && position < kDagsWithRuns) {
+        if (only_safe_chars(id, "-_.") && position < kDagsWithRuns) {
             if (position % 10 == 0) progress(fmt::format("Reading DAG runs {} of {}\u2026", position + 1, with_runs));
             if (!zone) {
                 if (auto details = airflow_get_json(client, fmt::format("/dags/{}/details", id));
@@ -241,13 +223,17 @@ std::expected<sched::SchedulerRead, ConnectorError> import_airflow(const sched::
         job.key = id;
         job.name = id;
         job.technology = "Airflow DAG";
-        job.description = first_chars(text_of(dag, "description"), kDescriptionChars);
+        job.description = first_chars(json_text_or_empty(dag, "description"), kDescriptionChars);
         job.reads = take(reads, id);
         job.writes = take(writes, id);
         job.schedule = sched::map_airflow_dag(dag, zone.value_or("UTC"));
         job.properties = dag_properties(dag);
         result.import.jobs.push_back(std::move(job));
     }
+    // Without the datasets the DAGs lose their data flows: say so rather than show none.
+    if (datasets_failed)
+        result.warnings.push_back(
+            fmt::format("Datasets not read ({}).", core::repo::fmt_connector_error(*datasets_failed)));
     if (dag_count > kDagsWithRuns)
         result.warnings.push_back(
             fmt::format("Runs and time zones read for the first {} of {} DAGs.", kDagsWithRuns, dag_count));

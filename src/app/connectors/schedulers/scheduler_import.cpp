@@ -1,6 +1,8 @@
 #include "app/connectors/schedulers/scheduler_import.hpp"
 
 #include "app/connectors/schedulers/airflow.hpp"
+#include "app/connectors/schedulers/elt_tools.hpp"
+#include "app/connectors/schedulers/orchestrators.hpp"
 #include "base/try.hpp"
 #include "core/schedulers/schedule_file.hpp"
 
@@ -25,10 +27,10 @@ std::expected<sched::SchedulerRead, ConnectorError> read_source(const sched::Sou
             if constexpr (std::is_same_v<V, sched::Source::Airflow>) return import_airflow(variant, progress);
             else if constexpr (std::is_same_v<V, sched::Source::File>)
                 return sched::read_schedule_file(variant.path, variant.default_ns, variant.tz);
-            else if constexpr (std::is_same_v<V, sched::Source::Fivetran>) return std::unexpected(not_available("Fivetran"));
-            else if constexpr (std::is_same_v<V, sched::Source::Airbyte>) return std::unexpected(not_available("Airbyte"));
-            else if constexpr (std::is_same_v<V, sched::Source::Prefect>) return std::unexpected(not_available("Prefect"));
-            else if constexpr (std::is_same_v<V, sched::Source::Dagster>) return std::unexpected(not_available("Dagster"));
+            else if constexpr (std::is_same_v<V, sched::Source::Fivetran>) return import_fivetran(variant, progress);
+            else if constexpr (std::is_same_v<V, sched::Source::Airbyte>) return import_airbyte(variant, progress);
+            else if constexpr (std::is_same_v<V, sched::Source::Prefect>) return import_prefect(variant, progress);
+            else if constexpr (std::is_same_v<V, sched::Source::Dagster>) return import_dagster(variant, progress);
             else if constexpr (std::is_same_v<V, sched::Source::Fabric>)
                 return std::unexpected(not_available("Microsoft Fabric"));
             else if constexpr (std::is_same_v<V, sched::Source::Aws>) return std::unexpected(not_available("AWS"));

@@ -1,5 +1,6 @@
 #include "app/connectors/schedulers/send_for_json.hpp"
 
+#include "app/connectors/schedulers/reply_fields.hpp"
 #include "base/json/parse.hpp"
 #include "base/unicode_text.hpp"
 
@@ -37,11 +38,6 @@ constexpr auto kReasons = std::to_array<std::pair<std::uint16_t, std::string_vie
     {510, "Not Extended"}, {511, "Network Authentication Required"},
 });
 
-std::string first_chars(std::string_view text, std::size_t count) {
-    std::size_t at = 0;
-    for (std::size_t taken = 0; at < text.size() && taken < count; ++taken) at += base::decode_char(text, at).length;
-    return std::string(text.substr(0, at));
-}
 
 bool carries_credentials(const platform::HttpRequest& request) {
     for (const auto& [name, value] : request.headers)
