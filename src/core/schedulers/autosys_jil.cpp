@@ -199,7 +199,8 @@ JilBoxes collect_jil_boxes(const std::vector<JilBlock>& blocks) {
 std::optional<SchedulerJob> read_autosys_jil(const JilBlock& block, const JilBoxes& boxes,
                                              std::optional<std::string_view> tz) {
     const auto name = attribute(block, "insert_job");
-    if (!name) return std::nullopt;
+    // A statement that names no job defines nothing another job could wait for.
+    if (!name || name->empty()) return std::nullopt;
     SchedulerJob job;
     job.key = std::string(*name);
     job.name = job.key;

@@ -54,6 +54,7 @@ TEST(ScheduleFileRecognition, TellsTheFormatFromTheContent) {
         {"x insert_job: A", "the file needs a 'job' or 'name' column"},
         {"  Insert_Job : A\n", "no jobs found in f.txt"},
         {"insert_job: A\ndescription: \"see <JOB x> here\"", "autosys: A"},
+        {"insert_job:\njob_type: c\ninsert_job: \"\"", "no jobs found in f.txt"},
         {"<JOB JOBNAME=\"A\"/>", "controlm: A"},
         {"job\nnote <JOB JOBNAME=\"B\"/>", "schedule: note <JOB JOBNAME=B/>"},
         {R"({"F1":{"Type":"SimpleFolder","J":{"Type":"Job:Command"}}})", "controlm: F1/J"},
