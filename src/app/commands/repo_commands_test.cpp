@@ -1,6 +1,7 @@
 #include "app/commands/repo_commands.hpp"
 
 #include "app/app_test_support.hpp"
+#include "app/background_server_test_support.hpp"
 #include "app/connectors/repo_listing.hpp"
 #include "platform/http_client.hpp"
 #include "app/commands/dispatch_test_support.hpp"
@@ -50,29 +51,7 @@ std::string read(const fs::path& file) {
     return text.str();
 }
 
-// A server started in the background, ended by its id when the test ends (and by itself after
-// two minutes whatever happens).
-class BackgroundServer {
-public:
-    explicit BackgroundServer(const std::string& command) {
-        pipe_ = ::popen(command.c_str(), "r");
-        if (pipe_ == nullptr) return;
-        char line[128] = {};
-        if (std::fgets(line, sizeof line, pipe_) != nullptr) std::sscanf(line, "%d %d", &port_, &pid_);
-    }
-    ~BackgroundServer() {
-        if (pid_ > 0) ::kill(pid_, SIGTERM);
-        if (pipe_ != nullptr) ::pclose(pipe_);
-    }
-    BackgroundServer(const BackgroundServer&) = delete;
-    BackgroundServer& operator=(const BackgroundServer&) = delete;
-    [[nodiscard]] int port() const { return port_; }
-
-private:
-    FILE* pipe_ = nullptr;
-    int port_ = 0;
-    int pid_ = 0;
-};
+using app::testing::BackgroundServer;
 
 std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 

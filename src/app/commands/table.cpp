@@ -17,6 +17,7 @@
 #include "app/commands/profile_commands.hpp"
 #include "app/commands/recovery_commands.hpp"
 #include "app/commands/repo_commands.hpp"
+#include "app/commands/scheduler_commands.hpp"
 #include "app/commands/schema_commands.hpp"
 #include "app/commands/settings_commands.hpp"
 #include "app/commands/source_commands.hpp"
@@ -50,8 +51,8 @@ constexpr auto kCommands =
     in_lookup_order(kAnalysisCommands, kAppCommands, kAssistantCommands, kCodeCommands, kConnectionCommands,
                     kDataModelCommands, kDiagramCommands, kDialogCommands, kDocumentCommands, kDraftCommands,
                     kEditCommands, kExportCommands, kInterchangeCommands, kPortfolioCommands, kProfileCommands,
-                    kRecoveryCommands, kRepoCommands, kSchemaCommands, kSettingsCommands, kSurveyCommands,
-                    kWebhookCommands, kSourceCommands);
+                    kRecoveryCommands, kRepoCommands, kSchedulerCommands, kSchemaCommands, kSettingsCommands,
+                    kSurveyCommands, kWebhookCommands, kSourceCommands);
 
 // find_command's binary search depends on the order; a name listed twice would hide one body.
 static_assert(std::ranges::is_sorted(kCommands, shorter_or_before), "the command table is not in lookup order");

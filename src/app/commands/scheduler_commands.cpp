@@ -1,0 +1,20 @@
+#include "app/commands/scheduler_commands.hpp"
+
+#include "app/commands/connector_frame.hpp"
+#include "app/commands/connector_requests.hpp"
+#include "app/connectors/schedulers/scheduler_import.hpp"
+#include "base/try.hpp"
+
+namespace quav::app::commands {
+
+CommandResult scheduler_import(CommandCall& call) {
+    auto request = TRY(call.request<SchedulerImportRequest>());
+    auto source = std::make_shared<core::schedulers::Source>(std::move(request.source));
+    return run_import_command(call, [&app = call.app, source]() -> std::expected<ImportRead, std::string> {
+        auto read = connectors::schedulers::import_scheduler_source(*source, progress_callback(app));
+        if (!read) return std::unexpected(core::repo::fmt_connector_error(read.error()));
+        return ImportRead{std::move(read->import), std::move(read->warnings)};
+    });
+}
+
+} // namespace quav::app::commands

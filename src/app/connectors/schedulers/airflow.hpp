@@ -1,0 +1,18 @@
+// The Airflow source of the scheduler import: one deployment read through its REST interface,
+// version 1 (Airflow 2) or version 2 (Airflow 3) as a probe decides. DAGs become jobs, the
+// datasets (assets) they read and write their data flows, and the latest runs of the first 400
+// DAGs their run health.
+#pragma once
+
+#include "app/connectors/schedulers/send_for_json.hpp"
+#include "core/connectors/scheduler_source.hpp"
+#include "core/schedulers/schedule_file.hpp"
+
+#include <expected>
+
+namespace quav::app::connectors::schedulers {
+
+[[nodiscard]] std::expected<core::schedulers::SchedulerRead, core::repo::ConnectorError>
+import_airflow(const core::schedulers::Source::Airflow& source, const Progress& progress);
+
+} // namespace quav::app::connectors::schedulers

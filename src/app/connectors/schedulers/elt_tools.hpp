@@ -1,0 +1,37 @@
+// The ELT sources of the scheduler import: Fivetran (groups, their destinations and
+// connections) and Airbyte (a workspace's connections with their sources, destinations and
+// sync jobs). Each connection becomes a job that extracts from its source system and loads into
+// its destination's schema.
+#pragma once
+
+#include "app/connectors/schedulers/send_for_json.hpp"
+#include "core/connectors/scheduler_source.hpp"
+#include "core/schedule/schedule.hpp"
+#include "core/schedulers/schedule_file.hpp"
+
+#include <expected>
+#include <optional>
+#include <string_view>
+
+namespace quav::app::connectors::schedulers {
+
+// The Fivetran interface, or what RUVEK_BASE_URL_FIVETRAN named at start (a local test server).
+[[nodiscard]] const std::string& fivetran_base();
+// The Airbyte cloud interface (the default address), or RUVEK_BASE_URL_AIRBYTE under the same rule.
+[[nodiscard]] const std::string& airbyte_base();
+
+[[nodiscard]] std::expected<core::schedulers::SchedulerRead, core::repo::ConnectorError>
+import_fivetran(const core::schedulers::Source::Fivetran& source, const Progress& progress);
+// The same against the interface at `base`.
+[[nodiscard]] std::expected<core::schedulers::SchedulerRead, core::repo::ConnectorError>
+import_fivetran_at(std::string_view base, const core::schedulers::Source::Fivetran& source, const Progress& progress);
+
+[[nodiscard]] std::expected<core::schedulers::SchedulerRead, core::repo::ConnectorError>
+import_airbyte(const core::schedulers::Source::Airbyte& source, const Progress& progress);
+
+[[nodiscard]] core::schedule::Schedule fivetran_schedule(const base::json::Value& connection);
+[[nodiscard]] core::schedule::Schedule airbyte_schedule(const base::json::Value& connection);
+// "PT1H30M" -> 90; none for anything but a time-only duration.
+[[nodiscard]] std::optional<double> airbyte_duration_minutes(std::string_view text);
+
+} // namespace quav::app::connectors::schedulers

@@ -1,0 +1,51 @@
+// Small routines the connectors of several families share: look-up tables over lists of JSON
+// records, the clean-up of pasted result rows, percent-encoding of request parts, and a few
+// per-source readings (Looker explores, Power Query text).
+#pragma once
+
+#include "base/json/value.hpp"
+#include "core/merge/import_accumulator.hpp"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quav::core::connectors {
+
+using IdNames = std::map<std::int64_t, std::string>;
+using JsonIndex = std::map<std::string, const base::json::Value*, std::less<>>;
+using JsonItemMap = std::map<std::string, base::json::Value, std::less<>>;
+
+// The name of a whole-number id within the signed 64-bit range; none for anything else.
+[[nodiscard]] std::optional<std::string> json_id_to_name(const base::json::Value& value, const IdNames& names);
+// Keyed by the string "guid" ("id") member, else the empty text; a later record replaces.
+[[nodiscard]] JsonIndex index_json_by_guid(const std::vector<base::json::Value>& records);
+[[nodiscard]] JsonIndex index_json_by_id(const std::vector<base::json::Value>& records);
+// Keyed by the "id" member's text (a number's JSON text); a later item replaces.
+void index_by_id_text(const std::vector<base::json::Value>& items, JsonItemMap& index);
+// Keyed by the lower-cased "name"; a later item replaces.
+void index_by_lower_name(const std::vector<base::json::Value>& items, JsonItemMap& index);
+
+// Every byte but ASCII letters, digits and "-._~" as "%XX" (upper-case hex).
+[[nodiscard]] std::string percent_encode(std::string_view text);
+
+// Upper-cased, blanks as "_"; a missing cell is empty.
+[[nodiscard]] std::vector<std::string> normalize_header_names(const std::vector<std::optional<std::string>>& row);
+// Trimmed; "null" in any case becomes empty.
+[[nodiscard]] std::vector<std::string> normalize_result_cells(const std::vector<std::string>& row);
+// Trimmed; empty or exactly "NULL" becomes absent.
+[[nodiscard]] std::vector<std::optional<std::string>> optional_result_cells(const std::vector<std::string>& row);
+
+// The ids that name an accumulated element, each at its first place.
+[[nodiscard]] std::vector<std::string> keep_known_view_ids(const merge::ImportAccumulator& accumulator,
+                                                           std::vector<std::string> ids);
+
+// "looker:explore:{model}/{view}" of a dashboard element's query (or its result maker's).
+[[nodiscard]] std::optional<std::string> looker_explore_id(const base::json::Value& element);
+
+// A Power Query M text with its doubled quotes and #(lf), #(cr), #(tab) escapes undone.
+[[nodiscard]] std::string unescape_m_text(std::string_view text);
+
+} // namespace quav::core::connectors

@@ -1,0 +1,70 @@
+#include "core/connectors/shared_routines.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace quav::core::connectors {
+namespace {
+
+using base::json::Value;
+
+TEST(SharedRoutines, IdsToNames) {
+    const IdNames names{{7, "seven"}, {-2, "minus two"}};
+    EXPECT_EQ(json_id_to_name(7, names), "seven");
+    EXPECT_EQ(json_id_to_name(-2, names), "minus two");
+    for (const Value& other : {Value(7.5), Value("7"), Value(nullptr), Value(9223372036854775808ULL), Value(8)})
+        EXPECT_EQ(json_id_to_name(other, names), std::nullopt) << other.dump();
+}
+
+TEST(SharedRoutines, IndexesKeepTheLaterRecord) {
+    const std::vector<Value> records{Value::parse(R"({"guid":"a","id":"1","n":1})"),
+                                     Value::parse(R"({"guid":"a","id":1,"n":2})"), Value::parse(R"({"n":3})"),
+                                     Value::parse(R"({"n":4,"name":"Orders"})")};
+    const auto by_guid = index_json_by_guid(records);
+    EXPECT_EQ(by_guid.at("a")->at("n"), 2);
+    EXPECT_EQ(by_guid.at("")->at("n"), 4);
+    const auto by_id = index_json_by_id(records);
+    EXPECT_EQ(by_id.at("1")->at("n"), 1);
+    EXPECT_EQ(by_id.at("")->at("n"), 4);
+
+    JsonItemMap by_text;
+    index_by_id_text(records, by_text);
+    EXPECT_EQ(by_text.at("1").at("n"), 2); // the number 1 and the text "1" share a key
+    EXPECT_EQ(by_text.at("").at("n"), 4);
+    JsonItemMap by_name;
+    index_by_lower_name(records, by_name);
+    EXPECT_EQ(by_name.at("orders").at("n"), 4);
+}
+
+TEST(SharedRoutines, PercentEncoding) {
+    EXPECT_EQ(percent_encode("a b/c\xC3\xA9"), "a%20b%2Fc%C3%A9");
+    EXPECT_EQ(percent_encode("Az09-._~"), "Az09-._~");
+    EXPECT_EQ(percent_encode("a+b/c="), "a%2Bb%2Fc%3D");
+    EXPECT_EQ(percent_encode(""), "");
+}
+
+TEST(SharedRoutines, ResultCells) {
+    EXPECT_EQ(normalize_header_names({std::string("order id"), std::nullopt, std::string("Stra\xC3\x9F" "e")}),
+              (std::vector<std::string>{"ORDER_ID", "", "STRASSE"}));
+    EXPECT_EQ(normalize_result_cells({"NULL", "null", " Null ", " x "}), (std::vector<std::string>{"", "", "", "x"}));
+    EXPECT_EQ(optional_result_cells({"NULL", "null", "  ", " x "}),
+              (std::vector<std::optional<std::string>>{std::nullopt, "null", std::nullopt, "x"}));
+}
+
+TEST(SharedRoutines, KnownViewIds) {
+    merge::ImportAccumulator accumulator("t");
+    merge::add_element(accumulator, model::new_element("a", model::ElementKind::table, "a"));
+    merge::add_element(accumulator, model::new_element("b", model::ElementKind::table, "b"));
+    EXPECT_EQ(keep_known_view_ids(accumulator, {"b", "x", "a", "b"}), (std::vector<std::string>{"b", "a"}));
+}
+
+TEST(SharedRoutines, LookerExploresAndPowerQueryText) {
+    EXPECT_EQ(looker_explore_id(Value::parse(R"({"query":null,"result_maker":{"query":{"model":"m","view":"v"}}})")),
+              "looker:explore:m/v");
+    EXPECT_EQ(looker_explore_id(Value::parse(R"({"query":{"model":"","view":"v"}})")), std::nullopt);
+    EXPECT_EQ(looker_explore_id(Value::parse(R"({"query":{"model":"m","view":"v"}})")), "looker:explore:m/v");
+    EXPECT_EQ(unescape_m_text("a\"\"b#(lf)c#(cr)#(tab)"), "a\"b\nc\t");
+}
+
+} // namespace
+} // namespace quav::core::connectors
