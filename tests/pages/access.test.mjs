@@ -116,13 +116,16 @@ describe('settings', () => {
     await reloaded;
     assert.match(question, /^Reset Ruvek to its defaults\?/);
     assert.equal(await waitReady(page), 'true');
+    // A reset user is a new user again: the tutorials are offered once more, and marking that
+    // offer is the one preference written after the reset.
+    await page.locator('.tour-offer').waitFor();
     const after = await page.evaluate(async () => ({
       keys: Object.keys(localStorage).filter((key) => key.startsWith('quav-studio')),
       unrelated: localStorage.getItem('unrelated'),
       settings: await invoke('get_settings', {}),
       offer: await invoke('recovery_info', {}),
     }));
-    assert.deepEqual(after.keys, []);
+    assert.deepEqual(after.keys, ['quav-studio-toured']);
     assert.equal(after.unrelated, 'kept');
     assert.deepEqual(after.settings, { gpu: 'auto', text_size: 12 });
     assert.equal(after.offer?.name, 'Retail Platform', 'the crash copy is still on offer');

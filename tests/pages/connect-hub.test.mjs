@@ -211,10 +211,13 @@ describe('remembering connection details', () => {
 
 describe('forgetting connection details', () => {
   // Every connection key, one appended by a page, the remember switch and other preferences.
+  // The page is a returning user's still, or the first-start offer of the tutorials would add its
+  // mark to the storage while the test compares it.
   function seed(page) {
     return page.evaluate(() => {
       CONNECTION_KEYS.push('quav-studio-sources');
       localStorage.clear();
+      localStorage.setItem('quav-studio-toured', 'offered');
       for (const key of CONNECTION_KEYS) localStorage.setItem(key, '{"a":1}');
       localStorage.setItem('quav-studio-remember-details', '1');
       localStorage.setItem('quav-studio-theme', 'dark');
