@@ -517,20 +517,21 @@ test('the selected line gets handles: dragging one adds a bend, a double-click r
   assert.equal(updates().length, sent + 1);
 
   sent = updates().length;
-  const bend = await page.evaluate((sel) => {
-    const r = document.querySelector(`${sel} .bend-handle`).getBoundingClientRect();
-    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
-  }, handles);
+  // The reply's redraw may still be on its way: read the handle once the line's own group has it.
+  const bend = await (await page.waitForFunction((sel) => {
+    const r = document.querySelector(`${sel} .bend-handle`)?.getBoundingClientRect();
+    return r ? { x: r.left + r.width / 2, y: r.top + r.height / 2 } : null;
+  }, handles)).jsonValue();
   await page.mouse.dblclick(bend.x, bend.y);
   await page.waitForFunction((id) => !currentView().properties?.[`points.${id}`], rel);
   assert.deepEqual(updates().slice(sent).map((op) => op.properties), [{ [`points.${rel}`]: '' }]);
 
   sent = updates().length;
   await page.evaluate((id) => select({ type: 'relationship', id }), rel);
-  const end = await page.evaluate((sel) => {
-    const r = document.querySelector(`${sel} .end-handle[data-end="to"]`).getBoundingClientRect();
-    return { x: r.left, y: r.top, width: r.width, height: r.height };
-  }, handles);
+  const end = await (await page.waitForFunction((sel) => {
+    const r = document.querySelector(`${sel} .end-handle[data-end="to"]`)?.getBoundingClientRect();
+    return r ? { x: r.left, y: r.top, width: r.width, height: r.height } : null;
+  }, handles)).jsonValue();
   const target = await page.evaluate((id) => {
     const r = state.geometry.rects.get(relById(id).target);
     const rect = canvasRect();
