@@ -11,6 +11,7 @@
 #pragma once
 
 #include "core/assist/change.hpp"
+#include "core/assist/conversation.hpp"
 #include "core/connectors/connection_state.hpp"
 #include "core/edit/document_state.hpp"
 #include "core/model/model.hpp"
@@ -79,12 +80,15 @@ struct Proposal {
 
 // The assistant's conversation and the proposals made since start or the last reset.
 struct AssistantConversation {
-    std::vector<std::string> messages; // the provider clients' messages, as JSON texts
+    std::vector<core::assist::ChatMessage> messages;
     std::vector<std::string> notes;    // put in front of the user's next message
     std::optional<std::string> genie_conversation;
     std::map<std::string, Proposal, std::less<>> proposals;
     // One counter for both kinds of id, so an "m" and a "p" proposal never share a number.
     std::uint64_t proposal_counter = 0;
+    // Rises with every reset and survives it: a turn that was running across a reset sees the
+    // change and leaves the fresh conversation alone instead of writing its old one back.
+    std::uint64_t generation = 0;
 };
 using AssistantState = StateObject<AssistantConversation>;
 
