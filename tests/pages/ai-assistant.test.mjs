@@ -116,7 +116,7 @@ test('a turn shows its steps and proposal; accept applies it and Ctrl+Z undoes i
   await page.locator('.assist-draft').fill('Thanks');
   await page.locator('.assist-draft').press('Control+Enter');
   await page.locator('.assist-reply').nth(1).waitFor();
-  const opening = received.at(-1).body.messages.at(-1).content.at(-1).text;
+  const opening = received.at(-1).body.messages.at(-1).content;
   assert.match(opening, /^\[The user accepted proposal p1 \(“Add the Workday feed”\); it is now in the model\.\]/);
 
   const stored = await page.evaluate(() => JSON.stringify({ ...localStorage }) + JSON.stringify({ ...sessionStorage }));

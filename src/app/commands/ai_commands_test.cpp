@@ -118,8 +118,7 @@ TEST_F(AssistantTurn, ReadsProposesAndAnswersThenTheNextTurnOpensWithTheNote) {
     call_ok(app_.dispatcher, "assistant_accept", R"({"id":"p1"})");
     ASSERT_TRUE(send("Thanks"));
     const Value last = bodies().back();
-    const Value& opening = last["messages"].back()["content"];
-    EXPECT_EQ(opening.back()["text"], "[The user accepted proposal p1 (“Add the CRM”); it is now in the model.]\n"
+    EXPECT_EQ(last["messages"].back()["content"], "[The user accepted proposal p1 (“Add the CRM”); it is now in the model.]\n"
                                       "[The user is looking at view “Tables” (view-4).]\nThanks");
     EXPECT_EQ(door_.log().end(), std::ranges::find_if(door_.log(), [](const std::string& line) {
                   return line.find(kKey) != std::string::npos;
@@ -192,12 +191,12 @@ protected:
 };
 
 TEST_F(OneShot, GenerateMergesAsOneUndoableStepWithItsView) {
-    answer(parse(R"({"summary":"An order platform","view_name":"Order Platform (v2)",
+    answer(parse(R"j({"summary":"An order platform","view_name":"Order Platform (v2)",
         "elements":[
           {"id":"shop","kind":"software_system","name":"Shop","description":"","technology":"","parent":"","columns":[]},
           {"id":"orders_v2","kind":"table","name":"Orders v2","description":"","technology":"","parent":"shop",
            "columns":[{"name":"id","data_type":"int","key":"pk"}]}],
-        "relationships":[{"source":"orders_v2","target":"tbl-1","kind":"references","label":"copies"}]})"));
+        "relationships":[{"source":"orders_v2","target":"tbl-1","kind":"references","label":"copies"}]})j"));
     const auto reply = run_ai_generate(app_.states, {.prompt = "orders", .extend = true}, addresses_);
     ASSERT_TRUE(reply) << reply.error();
     const Value json = parse(*reply);

@@ -130,7 +130,7 @@ GenOut generated(std::string_view text) { return base::json::from_text<GenOut>(t
 
 TEST(Generation, IdsParentsRelationshipsAndView) {
     auto model = shop_model();
-    const auto answer = generated(R"({"summary":"Two shops","view_name":"Order Platform (v2)",
+    const auto answer = generated(R"j({"summary":"Two shops","view_name":"Order Platform (v2)",
       "elements":[
         {"id":"shop","kind":"software_system","name":"Shop","description":"","technology":"","parent":"","columns":[]},
         {"id":"orders","kind":"table","name":"Orders","description":"","technology":"pg","parent":"shop",
@@ -140,7 +140,7 @@ TEST(Generation, IdsParentsRelationshipsAndView) {
       "relationships":[
         {"source":"api","target":"cart","kind":"reads","label":"r"},
         {"source":"cart","target":"cart","kind":"uses","label":""},
-        {"source":"cart","target":"nowhere","kind":"uses","label":""}]})");
+        {"source":"cart","target":"nowhere","kind":"uses","label":""}]})j");
     const auto import = read_generate_output(model, answer);
     EXPECT_EQ(import.source, "ai");
     ASSERT_EQ(import.elements.size(), 4U);
@@ -210,7 +210,7 @@ TEST(AssistantPrompt, ToolsNotesAndProposals) {
     EXPECT_NE(prompt.find("ask ask_genie or ask_cortex_agent. Say"), std::string::npos);
     EXPECT_TRUE(prompt.ends_with("\nThe open model is “Retail Platform”: 3 elements, 2 relationships, 1 views."));
 
-    Request request{.config = config, .message = " hi ", .view = "v1", .selection = {"x", "api", "db"}};
+    Request request{.config = std::move(config), .message = " hi ", .view = "v1", .selection = {"x", "api", "db"}};
     const std::vector<std::string> notes{"note one"};
     EXPECT_EQ(view_context_note(model, request, notes),
               "[note one]\n[The user is looking at view “Serving” (v1).]\n[Selected: Orders API (api), Shop DB (db)]\n hi ");
