@@ -1,9 +1,15 @@
 #include "core/assist/conversation.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace quav::core::assist {
 
 namespace json = base::json;
 using json::Need;
+
+bool operator==(const ToolCall&, const ToolCall&) = default;
+bool operator==(const AssistantMessage&, const AssistantMessage&) = default;
+bool operator==(const ModelReply&, const ModelReply&) = default;
 
 const json::RecordDesc& json_record(const Config*) {
     static const json::RecordDesc desc = json::make_record(

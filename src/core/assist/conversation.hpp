@@ -44,7 +44,8 @@ struct ToolCall {
     std::string name;
     base::json::Value input;
 
-    friend bool operator==(const ToolCall&, const ToolCall&) = default;
+    // Defined where the JSON value is a complete type, so this header stays light.
+    friend bool operator==(const ToolCall&, const ToolCall&);
 };
 
 struct ToolResult {
@@ -62,7 +63,7 @@ struct UserMessage {
 struct AssistantMessage {
     std::string text; // as the model sent it, possibly blank
     std::vector<ToolCall> tool_calls;
-    friend bool operator==(const AssistantMessage&, const AssistantMessage&) = default;
+    friend bool operator==(const AssistantMessage&, const AssistantMessage&);
 };
 
 struct ToolResultsMessage {
@@ -77,7 +78,7 @@ struct ModelReply {
     std::vector<ToolCall> tool_calls;
     bool truncated = false; // the model stopped at its output limit
 
-    friend bool operator==(const ModelReply&, const ModelReply&) = default;
+    friend bool operator==(const ModelReply&, const ModelReply&);
 };
 
 // One tool call run in a turn, as the reply lists it.
