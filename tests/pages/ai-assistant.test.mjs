@@ -107,7 +107,8 @@ test('a turn shows its steps and proposal; accept applies it and Ctrl+Z undoes i
   assert.equal(await page.evaluate(() => model().elements.filter((element) => element.name === 'Workday feed').length), 1);
   assert.equal(await page.evaluate(() => state.snap.history.undo[0]), 'Assistant: Add the Workday feed');
 
-  await page.locator('#canvas, body').first().click({ position: { x: 5, y: 5 } }).catch(() => {});
+  // Ctrl+Z undoes the model's step when no text box has the focus.
+  await page.evaluate(() => document.activeElement?.blur());
   await page.keyboard.press('Control+z');
   await page.waitForFunction((count) => model().elements.length === count, before);
 

@@ -2,6 +2,7 @@
 
 #include "app/commands/assistant_turn.hpp"
 #include "app/commands/import_tail.hpp"
+#include "app/connectors/snowflake/snowflake_send.hpp"
 #include "base/json/writer.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
@@ -86,7 +87,7 @@ CommandResult assistant_status(CommandCall& call) {
     writer.key("databricks");
     writer.null(); // no workspace client in this build yet
     writer.key("snowflake");
-    if (snowflake) writer.string(snowflake->account + ".snowflakecomputing.com");
+    if (snowflake) writer.string(connectors::snowflake::snowflake_account_host(snowflake->account));
     else writer.null();
     writer.member("claude_key", claude_key);
     writer.member("azure_key", azure_key);

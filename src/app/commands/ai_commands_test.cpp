@@ -71,7 +71,7 @@ protected:
     }
 
     App app_;
-    testing::RecordingDoor door_;
+    app::testing::RecordingDoor door_;
     ReplayServer server_{ReplayServer::Scheme::http};
     connectors::llm::LlmAddresses addresses_{fmt::format("http://127.0.0.1:{}", server_.port()), std::chrono::seconds(10), {}};
 };
@@ -120,9 +120,7 @@ TEST_F(AssistantTurn, ReadsProposesAndAnswersThenTheNextTurnOpensWithTheNote) {
     const Value last = bodies().back();
     EXPECT_EQ(last["messages"].back()["content"], "[The user accepted proposal p1 (“Add the CRM”); it is now in the model.]\n"
                                       "[The user is looking at view “Tables” (view-4).]\nThanks");
-    EXPECT_EQ(door_.log().end(), std::ranges::find_if(door_.log(), [](const std::string& line) {
-                  return line.find(kKey) != std::string::npos;
-              }));
+    for (const std::string& line : door_.log()) EXPECT_EQ(line.find(kKey), std::string::npos) << line;
 }
 
 TEST_F(AssistantTurn, SixteenRequestsAtMost) {

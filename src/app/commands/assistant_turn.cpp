@@ -92,13 +92,13 @@ std::expected<AssistantReply, std::string> assistant_chat_loop(AppStates& states
 
     TurnCopies copies;
     copies.access.databricks_connected = false; // no workspace client in this build yet
-    copies.access.snowflake_connected = core::connectors::current_snowflake_connection(states.snowflake).has_value();
+    copies.access.snowflake = core::connectors::current_snowflake_connection(states.snowflake);
     copies.access.ai_key = resolve_ai_key(states.ai);
     copies.access.azure_key = states.azure_key.lock()->key;
 
     std::vector<assist::ToolSpec> tools = assist::assistant_tool_schema();
     for (auto& tool : assist::assistant_tool_specs(request.config, copies.access.databricks_connected,
-                                                   copies.access.snowflake_connected))
+                                                   copies.access.snowflake.has_value()))
         tools.push_back(std::move(tool));
 
     {
@@ -114,7 +114,7 @@ std::expected<AssistantReply, std::string> assistant_chat_loop(AppStates& states
     {
         auto document = states.document.lock();
         system = assist::assistant_system_prompt(document->model, request.config, copies.access.databricks_connected,
-                                                 copies.access.snowflake_connected);
+                                                 copies.access.snowflake.has_value());
         user_text = assist::view_context_note(document->model, request, copies.notes);
     }
     copies.conversation.push_back(assist::UserMessage{std::move(user_text)});

@@ -2,6 +2,7 @@
 
 #include "app/connectors/entra/entra_token.hpp"
 #include "app/connectors/schedulers/send_for_json.hpp"
+#include "app/connectors/snowflake/snowflake_send.hpp"
 #include "base/json/parse.hpp"
 #include "base/unicode_text.hpp"
 #include "core/assist/llm_wire.hpp"
@@ -136,12 +137,22 @@ call_model(const core::assist::Config& config, const ModelAccess& access, std::s
            const LlmAddresses& addresses) {
     if (config.provider == "anthropic") return anthropic(config, access, system, conversation, tools, addresses);
     if (config.provider == "azure_openai") return azure(config, access, system, conversation, tools, addresses);
-    // The workspace and account clients these two go through are not part of this build, so
-    // no connection to either can exist yet: the user reads what to connect first.
+    // The workspace client is not part of this build, so no Databricks connection can exist
+    // yet: the user reads what to connect first.
     if (config.provider == "databricks")
         return std::unexpected(std::string("connect to Databricks first (Connect → Databricks)"));
-    if (config.provider == "snowflake")
-        return std::unexpected(std::string("connect to Snowflake first (Connect → Snowflake, then list databases)"));
+    if (config.provider == "snowflake") {
+        if (!access.snowflake)
+            return std::unexpected(std::string("connect to Snowflake first (Connect → Snowflake, then list databases)"));
+        const std::string model = trimmed(config.model);
+        if (model.empty()) return std::unexpected(std::string("choose a Cortex model"));
+        const Value body = core::assist::llm_request_body(Dialect::chat_completions, model, "max_completion_tokens",
+                                                          8000, system, conversation, tools);
+        auto answer = snowflake::snowflake_post_json(*access.snowflake, "/api/v2/cortex/v1/chat/completions", body,
+                                                     addresses.timeout);
+        if (!answer) return std::unexpected(core::repo::fmt_connector_error(answer.error()));
+        return core::assist::llm_read_reply(Dialect::chat_completions, answer->body);
+    }
     return std::unexpected(fmt::format("choose where the assistant runs (unknown provider “{}”)", config.provider));
 }
 

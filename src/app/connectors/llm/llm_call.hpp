@@ -6,6 +6,7 @@
 #include "base/json/value.hpp"
 #include "core/assist/conversation.hpp"
 #include "core/assist/tool_schema.hpp"
+#include "core/connectors/snowflake.hpp"
 #include "core/repo/connector_error.hpp"
 
 #include <chrono>
@@ -34,9 +35,9 @@ inline constexpr std::size_t kMostReplyBytes = std::size_t{32} << 20;
 // What a turn copied at its start, so that no lock is held while the model answers.
 struct ModelAccess {
     bool databricks_connected = false;
-    bool snowflake_connected = false;
     std::string ai_key;
     std::optional<std::string> azure_key;
+    std::optional<core::snowflake::Connection> snowflake;
 };
 
 [[nodiscard]] std::expected<core::assist::ModelReply, std::string>
