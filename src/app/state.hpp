@@ -11,7 +11,6 @@
 #pragma once
 
 #include "core/assist/change.hpp"
-#include "core/assist/conversation.hpp"
 #include "core/connectors/connection_state.hpp"
 #include "core/edit/document_state.hpp"
 #include "core/model/model.hpp"
@@ -26,6 +25,10 @@
 
 namespace quav::platform {
 class McpListener;
+}
+
+namespace quav::core::assist {
+struct Conversation; // core/assist/conversation.hpp
 }
 
 namespace quav::app {
@@ -80,7 +83,8 @@ struct Proposal {
 
 // The assistant's conversation and the proposals made since start or the last reset.
 struct AssistantConversation {
-    std::vector<core::assist::ChatMessage> messages;
+    // The messages so far, replaced whole at the end of each turn; none before the first.
+    std::shared_ptr<const core::assist::Conversation> messages;
     std::vector<std::string> notes;    // put in front of the user's next message
     std::optional<std::string> genie_conversation;
     std::map<std::string, Proposal, std::less<>> proposals;

@@ -86,6 +86,8 @@ test('a turn shows its steps and proposal; accept applies it and Ctrl+Z undoes i
   await card.waitFor();
 
   assert.deepEqual(await page.locator('.assist-steps .chip').allTextContents(), ['Read the model overview', 'Proposed changes']);
+  // Events travel beside the reply; wait for the fifth rather than assume it came first.
+  for (let tries = 0; events.length < 5 && tries < 200; tries += 1) await new Promise((resolve) => setTimeout(resolve, 25));
   assert.deepEqual(events.map((text) => JSON.parse(text).tool), ['thinking', 'model_overview', 'thinking', 'propose_changes', 'thinking']);
   assert.equal(received.length, 3);
   assert.equal(received[0].headers['x-api-key'], KEY);
@@ -97,7 +99,7 @@ test('a turn shows its steps and proposal; accept applies it and Ctrl+Z undoes i
   assert.equal(await answer.locator('img').count(), 0);
   assert.equal(await answer.locator('h5').textContent(), `Plan ${HOSTILE}`);
   assert.equal(await answer.locator('li').textContent(), `item ${HOSTILE}`);
-  assert.equal(await answer.locator('td').first().textContent(), HOSTILE);
+  assert.equal(await answer.locator('td').nth(2).textContent(), HOSTILE);
   assert.equal(await answer.locator('td strong').textContent(), 'bold');
   assert.equal(await page.evaluate(() => window.aiPwned), undefined);
 

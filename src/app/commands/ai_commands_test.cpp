@@ -130,8 +130,9 @@ TEST_F(AssistantTurn, SixteenRequestsAtMost) {
     EXPECT_EQ(server_.requests().size(), 16U);
     EXPECT_EQ(reply->text, "\n\n(Stopped after many steps; ask again to continue.)");
     EXPECT_EQ(reply->steps.size(), 16U);
-    const auto& saved = app_.states.assistant.lock()->messages;
-    EXPECT_TRUE(std::holds_alternative<core::assist::ToolResultsMessage>(saved.back()));
+    const auto saved = app_.states.assistant.lock()->messages;
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(std::holds_alternative<core::assist::ToolResultsMessage>(saved->messages.back()));
 }
 
 TEST_F(AssistantTurn, ABlankReplyIsNeverSentBack) {
@@ -151,7 +152,7 @@ TEST_F(AssistantTurn, FailuresBeforeAndAfterProgress) {
     server_.script("/v1/messages", {.status = 529, .body = R"({"type":"error","error":{"type":"overloaded_error","message":"Overloaded"}})"});
     EXPECT_EQ(send("hi").error(), "Claude API 529 <unknown status code>: Overloaded");
     EXPECT_EQ(app_.states.assistant.lock()->notes, std::vector<std::string>{"queued"});
-    EXPECT_TRUE(app_.states.assistant.lock()->messages.empty());
+    EXPECT_EQ(app_.states.assistant.lock()->messages, nullptr);
 
     server_.script_sequence(
         "/v1/messages",
@@ -174,7 +175,7 @@ TEST_F(AssistantTurn, AResetDuringATurnIsNotUndoneByItsEnd) {
     reset.join();
     ASSERT_TRUE(reply) << reply.error();
     EXPECT_EQ(reply->text, "late");
-    EXPECT_TRUE(app_.states.assistant.lock()->messages.empty());
+    EXPECT_EQ(app_.states.assistant.lock()->messages, nullptr);
 }
 
 class OneShot : public ::testing::Test {

@@ -103,7 +103,7 @@ std::expected<AssistantReply, std::string> assistant_chat_loop(AppStates& states
 
     {
         auto assistant = states.assistant.lock();
-        copies.conversation = assistant->messages;
+        if (assistant->messages) copies.conversation = assistant->messages->messages;
         copies.genie_conversation = assistant->genie_conversation;
         copies.notes = std::move(assistant->notes);
         assistant->notes.clear();
@@ -167,7 +167,8 @@ std::expected<AssistantReply, std::string> assistant_chat_loop(AppStates& states
     {
         auto assistant = states.assistant.lock();
         if (assistant->generation == copies.generation) {
-            assistant->messages = std::move(copies.conversation);
+            assistant->messages =
+                std::make_shared<const assist::Conversation>(assist::Conversation{std::move(copies.conversation)});
             assistant->genie_conversation = copies.genie_conversation;
         }
     }

@@ -73,6 +73,11 @@ struct ToolResultsMessage {
 
 using ChatMessage = std::variant<UserMessage, AssistantMessage, ToolResultsMessage>;
 
+// The conversation as the assistant's state keeps it between turns.
+struct Conversation {
+    std::vector<ChatMessage> messages;
+};
+
 struct ModelReply {
     std::string text;
     std::vector<ToolCall> tool_calls;
