@@ -27,6 +27,10 @@ namespace quav::platform {
 class McpListener;
 }
 
+namespace quav::core::assist {
+struct Conversation; // core/assist/conversation.hpp
+}
+
 namespace quav::app {
 
 template <class T>
@@ -79,12 +83,16 @@ struct Proposal {
 
 // The assistant's conversation and the proposals made since start or the last reset.
 struct AssistantConversation {
-    std::vector<std::string> messages; // the provider clients' messages, as JSON texts
+    // The messages so far, replaced whole at the end of each turn; none before the first.
+    std::shared_ptr<const core::assist::Conversation> messages;
     std::vector<std::string> notes;    // put in front of the user's next message
     std::optional<std::string> genie_conversation;
     std::map<std::string, Proposal, std::less<>> proposals;
     // One counter for both kinds of id, so an "m" and a "p" proposal never share a number.
     std::uint64_t proposal_counter = 0;
+    // Rises with every reset and survives it: a turn that was running across a reset sees the
+    // change and leaves the fresh conversation alone instead of writing its old one back.
+    std::uint64_t generation = 0;
 };
 using AssistantState = StateObject<AssistantConversation>;
 

@@ -105,7 +105,9 @@ CommandResult assistant_reject(CommandCall& call) {
 
 CommandResult assistant_reset(CommandCall& call) {
     auto assistant = call.states.assistant.lock();
+    const std::uint64_t generation = assistant->generation + 1;
     *assistant = AssistantConversation{};
+    assistant->generation = generation;
     return std::string(kNullReply);
 }
 

@@ -1,5 +1,6 @@
 #include "app/commands/table.hpp"
 
+#include "app/commands/ai_commands.hpp"
 #include "app/commands/analysis_commands.hpp"
 #include "app/commands/app_commands.hpp"
 #include "app/commands/assistant_commands.hpp"
@@ -52,7 +53,7 @@ constexpr auto kCommands =
                     kDataModelCommands, kDiagramCommands, kDialogCommands, kDocumentCommands, kDraftCommands,
                     kEditCommands, kExportCommands, kInterchangeCommands, kPortfolioCommands, kProfileCommands,
                     kRecoveryCommands, kRepoCommands, kSchedulerCommands, kSchemaCommands, kSettingsCommands,
-                    kSurveyCommands, kWebhookCommands, kSourceCommands);
+                    kSurveyCommands, kWebhookCommands, kSourceCommands, kAiCommands);
 
 // find_command's binary search depends on the order; a name listed twice would hide one body.
 static_assert(std::ranges::is_sorted(kCommands, shorter_or_before), "the command table is not in lookup order");

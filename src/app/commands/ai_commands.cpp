@@ -1,0 +1,198 @@
+#include "app/commands/ai_commands.hpp"
+
+#include "app/commands/assistant_turn.hpp"
+#include "app/commands/import_tail.hpp"
+#include "app/connectors/snowflake/snowflake_send.hpp"
+#include "base/json/writer.hpp"
+#include "base/try.hpp"
+#include "base/unicode_text.hpp"
+#include "core/assist/prompt_context.hpp"
+#include "core/repo/connector_error.hpp"
+
+#include <fmt/format.h>
+
+#include <cstdlib>
+
+namespace quav::app::commands {
+
+namespace json = base::json;
+namespace assist = core::assist;
+using core::repo::ConnectorError;
+using core::repo::fmt_connector_error;
+
+namespace {
+
+struct SendArgs {
+    assist::Request request;
+};
+const json::RecordDesc& json_record(const SendArgs*) {
+    static const json::RecordDesc desc =
+        json::make_record("SendArgs", {json::field<&SendArgs::request>("request", json::Need::required)});
+    return desc;
+}
+
+struct KeyArgs {
+    std::optional<std::string> key;
+};
+const json::RecordDesc& json_record(const KeyArgs*) {
+    static const json::RecordDesc desc =
+        json::make_record("KeyArgs", {json::field<&KeyArgs::key>("key", json::Need::defaulted)});
+    return desc;
+}
+
+template <class R>
+struct RequestArgs {
+    R request;
+};
+template <class R>
+const json::RecordDesc& json_record(const RequestArgs<R>*) {
+    static const json::RecordDesc desc =
+        json::make_record("RequestArgs", {json::field<&RequestArgs<R>::request>("request", json::Need::required)});
+    return desc;
+}
+
+bool is_blank(std::string_view text) { return base::trim_white_space(text).empty(); }
+
+std::optional<std::string> kept_key(std::optional<std::string> key) {
+    if (!key || is_blank(*key)) return std::nullopt;
+    return key;
+}
+
+core::model::Model model_copy(AppStates& states) {
+    auto document = states.document.lock();
+    return core::model::clone_model(document->model);
+}
+
+// Runs a body that answers with a connector error as the text the pages show.
+template <class T>
+std::expected<T, std::string> shown(std::expected<T, ConnectorError> result) {
+    if (!result) return std::unexpected(fmt_connector_error(result.error()));
+    return std::move(*result);
+}
+
+} // namespace
+
+CommandResult assistant_send(CommandCall& call) {
+    auto args = TRY(call.request<SendArgs>());
+    auto reply = TRY(assistant_chat_loop(call.states, call.app, args.request));
+    return assistant_reply_json(reply);
+}
+
+CommandResult assistant_status(CommandCall& call) {
+    const auto snowflake = core::connectors::current_snowflake_connection(call.states.snowflake);
+    const bool claude_key = !is_blank(resolve_ai_key(call.states.ai));
+    const bool azure_key = call.states.azure_key.lock()->key.has_value();
+    json::Writer writer;
+    writer.begin_object();
+    writer.key("databricks");
+    writer.null(); // no workspace client in this build yet
+    writer.key("snowflake");
+    if (snowflake) writer.string(connectors::snowflake::snowflake_account_host(snowflake->account));
+    else writer.null();
+    writer.member("claude_key", claude_key);
+    writer.member("azure_key", azure_key);
+    writer.end_object();
+    return writer.take();
+}
+
+CommandResult ai_set_key(CommandCall& call) {
+    auto args = TRY(call.request<KeyArgs>());
+    call.states.ai.lock()->key = kept_key(std::move(args.key));
+    return std::string(kNullReply);
+}
+
+CommandResult assistant_set_azure_key(CommandCall& call) {
+    auto args = TRY(call.request<KeyArgs>());
+    call.states.azure_key.lock()->key = kept_key(std::move(args.key));
+    return std::string(kNullReply);
+}
+
+CommandResult ai_status(CommandCall& call) {
+    bool stored = false;
+    {
+        auto ai = call.states.ai.lock();
+        stored = ai->key && !is_blank(*ai->key);
+    }
+    const char* environment = std::getenv("ANTHROPIC_API_KEY");
+    const bool from_environment =
+        environment != nullptr && base::is_valid_utf8(environment) && !is_blank(environment);
+    json::Writer writer;
+    writer.begin_object();
+    writer.member("has_key", stored || from_environment);
+    writer.member("from_env", from_environment && !stored);
+    writer.member("model", connectors::llm::kDefaultClaudeModel);
+    writer.end_object();
+    return writer.take();
+}
+
+CommandResult run_ai_suggest(AppStates& states, const assist::SuggestRequest& request,
+                             const connectors::llm::LlmAddresses& addresses) {
+    const std::string key = resolve_ai_key(states.ai);
+    const core::model::Model model = model_copy(states);
+    if (request.elements.empty()) return std::unexpected(std::string("choose a table or element to describe"));
+    const std::vector<std::string> sent(request.elements.begin(),
+                                        request.elements.begin() +
+                                            static_cast<std::ptrdiff_t>(std::min(request.elements.size(), assist::kMostDescribed)));
+    const std::string user = assist::suggestion_prompt(assist::element_context_xml(model, sent));
+    const std::string answer = TRY(shown(connectors::llm::claude_ask(key, request.model, assist::kArchitectSystemPrompt,
+                                                                    user, assist::suggestion_schema(), addresses)));
+    auto out = json::from_text<assist::SuggestOut>(answer);
+    if (!out) return std::unexpected(fmt_connector_error(ConnectorError::json(out.error().text())));
+    const auto kept = assist::keep_requested_suggestions(model, sent, std::move(out->suggestions));
+    json::Writer writer;
+    json::write(writer, kept);
+    return writer.take();
+}
+
+CommandResult run_ai_chat(AppStates& states, const assist::ChatRequest& request,
+                          const connectors::llm::LlmAddresses& addresses) {
+    const std::string key = resolve_ai_key(states.ai);
+    const core::model::Model model = model_copy(states);
+    const std::string task = assist::chat_task_text(model, request);
+    if (is_blank(task)) return std::unexpected(std::string("ask a question first"));
+    const std::string user = assist::chat_prompt(model, request, task);
+    const std::string answer = TRY(shown(
+        connectors::llm::claude_ask(key, request.model, assist::kArchitectSystemPrompt, user, std::nullopt, addresses)));
+    json::Writer writer;
+    writer.string(answer);
+    return writer.take();
+}
+
+CommandResult run_ai_generate(AppStates& states, const assist::GenerateRequest& request,
+                              const connectors::llm::LlmAddresses& addresses) {
+    const std::string key = resolve_ai_key(states.ai);
+    const core::model::Model model = model_copy(states);
+    const std::string user = assist::generation_prompt(model, request);
+    const std::string answer = TRY(shown(connectors::llm::claude_ask(key, request.model, assist::kArchitectSystemPrompt,
+                                                                    user, assist::generation_schema(), addresses)));
+    auto out = json::from_text<assist::GenOut>(answer);
+    if (!out) return std::unexpected(fmt_connector_error(ConnectorError::json(out.error().text())));
+    auto import = assist::read_generate_output(model, *out);
+    std::vector<std::string> warnings{fmt::format("Claude proposed {} element(s).", import.elements.size())};
+    const std::string summary = import.views.front().description;
+    auto merged = TRY(merge_import_locked(states, std::move(import), std::move(warnings)));
+    json::Writer writer;
+    writer.begin_object();
+    writer.key("imported");
+    write_merged_import(writer, merged);
+    writer.member("summary", summary);
+    writer.end_object();
+    return writer.take();
+}
+
+CommandResult ai_suggest(CommandCall& call) {
+    auto args = TRY(call.request<RequestArgs<assist::SuggestRequest>>());
+    return run_ai_suggest(call.states, args.request, connectors::llm::llm_addresses());
+}
+
+CommandResult ai_chat(CommandCall& call) {
+    auto args = TRY(call.request<RequestArgs<assist::ChatRequest>>());
+    return run_ai_chat(call.states, args.request, connectors::llm::llm_addresses());
+}
+
+CommandResult ai_generate(CommandCall& call) {
+    auto args = TRY(call.request<RequestArgs<assist::GenerateRequest>>());
+    return run_ai_generate(call.states, args.request, connectors::llm::llm_addresses());
+}
+
+} // namespace quav::app::commands

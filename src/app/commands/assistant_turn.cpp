@@ -1,0 +1,201 @@
+#include "app/commands/assistant_turn.hpp"
+
+#include "base/json/writer.hpp"
+#include "base/unicode_text.hpp"
+#include "core/assist/assistant_prompt.hpp"
+#include "core/assist/llm_wire.hpp"
+#include "core/assist/read_tools.hpp"
+#include "core/model/core_error.hpp"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+
+namespace quav::app::commands {
+
+namespace {
+
+namespace assist = core::assist;
+namespace json = base::json;
+
+void emit_assistant_step(AppHandle& app, std::string_view tool, std::string_view detail) {
+    json::Writer writer;
+    writer.begin_object();
+    writer.member("tool", tool);
+    writer.member("detail", detail);
+    writer.end_object();
+    app.emit("assistant-step", writer.take());
+}
+
+struct TurnCopies {
+    connectors::llm::ModelAccess access;
+    std::optional<std::string> genie_conversation;
+    std::vector<assist::ChatMessage> conversation;
+    std::vector<std::string> notes;
+    std::uint64_t generation = 0;
+};
+
+struct ToolOutcome {
+    std::string text;
+    bool ok = true;
+};
+
+ToolOutcome propose(AppStates& states, const assist::ToolCall& call, AssistantReply& reply) {
+    auto parsed = assist::parse_proposed_changes(call.input);
+    if (!parsed) return {parsed.error(), false};
+    assist::ProposalPreview preview;
+    {
+        auto document = states.document.lock();
+        preview = assist::make_proposal(document->model, parsed->changes);
+    }
+    if (!preview.error.empty()) return {assist::describe_proposal("", preview), true};
+    std::string id;
+    {
+        auto assistant = states.assistant.lock();
+        ++assistant->proposal_counter;
+        id = fmt::format("p{}", assistant->proposal_counter);
+        assistant->proposals.insert_or_assign(id, Proposal{parsed->summary, parsed->changes, "pending"});
+    }
+    std::string text = assist::describe_proposal(id, preview);
+    reply.proposals.push_back(TurnProposal{id, std::move(parsed->summary), std::move(preview)});
+    return {std::move(text), true};
+}
+
+ToolOutcome run_tool(AppStates& states, const assist::ToolCall& call, AssistantReply& reply) {
+    // The workspace and account clients behind the data tools are not part of this build; a
+    // model that calls one anyway reads the same connect-first text the clients give.
+    if (call.name == "ask_genie") return {"connect to Databricks first (Connect → Databricks)", false};
+    if (call.name == "ask_cortex_analyst" || call.name == "ask_cortex_agent")
+        return {"connect to Snowflake first (Connect → Snowflake, then list databases)", false};
+    if (call.name == "propose_changes") return propose(states, call, reply);
+    auto document = states.document.lock();
+    auto text = assist::run_read_tool(document->model, call.name, call.input);
+    if (!text) return {core::model::fmt_core_error(text.error()), false};
+    return {std::move(*text), true};
+}
+
+} // namespace
+
+std::string resolve_ai_key(AiState& state) {
+    auto ai = state.lock();
+    if (ai->key && !base::trim_white_space(*ai->key).empty()) return *ai->key;
+    const char* from_environment = std::getenv("ANTHROPIC_API_KEY");
+    if (from_environment != nullptr && base::is_valid_utf8(from_environment)) return from_environment;
+    return {};
+}
+
+std::expected<AssistantReply, std::string> assistant_chat_loop(AppStates& states, AppHandle& app,
+                                                               const assist::Request& request,
+                                                               const connectors::llm::LlmAddresses& addresses) {
+    if (base::trim_white_space(request.message).empty()) return std::unexpected(std::string("type a message first"));
+
+    TurnCopies copies;
+    copies.access.databricks_connected = false; // no workspace client in this build yet
+    copies.access.snowflake = core::connectors::current_snowflake_connection(states.snowflake);
+    copies.access.ai_key = resolve_ai_key(states.ai);
+    copies.access.azure_key = states.azure_key.lock()->key;
+
+    std::vector<assist::ToolSpec> tools = assist::assistant_tool_schema();
+    for (auto& tool : assist::assistant_tool_specs(request.config, copies.access.databricks_connected,
+                                                   copies.access.snowflake.has_value()))
+        tools.push_back(std::move(tool));
+
+    {
+        auto assistant = states.assistant.lock();
+        if (assistant->messages) copies.conversation = assistant->messages->messages;
+        copies.genie_conversation = assistant->genie_conversation;
+        copies.notes = std::move(assistant->notes);
+        assistant->notes.clear();
+        copies.generation = assistant->generation;
+    }
+    std::string system;
+    std::string user_text;
+    {
+        auto document = states.document.lock();
+        system = assist::assistant_system_prompt(document->model, request.config, copies.access.databricks_connected,
+                                                 copies.access.snowflake.has_value());
+        user_text = assist::view_context_note(document->model, request, copies.notes);
+    }
+    copies.conversation.push_back(assist::UserMessage{std::move(user_text)});
+
+    AssistantReply reply;
+    bool stopped_with_tools = false;
+    for (std::size_t cycle = 0; cycle < kMostModelRequests; ++cycle) {
+        emit_assistant_step(app, "thinking", "");
+        auto answer = connectors::llm::call_model(request.config, copies.access, system, copies.conversation, tools,
+                                                  addresses);
+        if (!answer) {
+            if (reply.proposals.empty() && reply.context.empty()) {
+                auto assistant = states.assistant.lock();
+                // After a reset the taken notes belong to a conversation that is gone.
+                if (assistant->generation == copies.generation) {
+                    for (auto& note : assistant->notes) copies.notes.push_back(std::move(note));
+                    assistant->notes = std::move(copies.notes);
+                }
+                return std::unexpected(answer.error());
+            }
+            reply.text += fmt::format("\n\n(The model stopped with an error: {})", answer.error());
+            stopped_with_tools = false;
+            break;
+        }
+        const std::string_view said = base::trim_white_space(answer->text);
+        if (!said.empty()) {
+            if (!reply.text.empty()) reply.text += "\n\n";
+            reply.text += said;
+        }
+        copies.conversation.push_back(assist::AssistantMessage{answer->text, answer->tool_calls});
+        if (answer->tool_calls.empty()) {
+            if (answer->truncated) reply.text += "\n\n(The answer was cut off by the model's output limit.)";
+            stopped_with_tools = false;
+            break;
+        }
+        assist::ToolResultsMessage results;
+        for (const assist::ToolCall& call : answer->tool_calls) {
+            const std::string label = assist::tool_call_label(call);
+            emit_assistant_step(app, call.name, label);
+            ToolOutcome outcome = run_tool(states, call, reply);
+            reply.steps.push_back(assist::AssistantStep{call.name, label, outcome.ok});
+            std::string content = outcome.ok ? std::move(outcome.text) : "Error: " + outcome.text;
+            results.results.push_back(assist::ToolResult{call.id, assist::cut_tool_result(std::move(content))});
+        }
+        copies.conversation.push_back(std::move(results));
+        stopped_with_tools = true;
+    }
+    if (stopped_with_tools) reply.text += "\n\n(Stopped after many steps; ask again to continue.)";
+
+    {
+        auto assistant = states.assistant.lock();
+        if (assistant->generation == copies.generation) {
+            assistant->messages =
+                std::make_shared<const assist::Conversation>(assist::Conversation{std::move(copies.conversation)});
+            assistant->genie_conversation = copies.genie_conversation;
+        }
+    }
+    return reply;
+}
+
+std::string assistant_reply_json(const AssistantReply& reply) {
+    json::Writer writer;
+    writer.begin_object();
+    writer.member("text", reply.text);
+    writer.key("proposals");
+    writer.begin_array();
+    for (const TurnProposal& proposal : reply.proposals) {
+        writer.begin_object();
+        writer.member("id", proposal.id);
+        writer.member("summary", proposal.summary);
+        writer.key("preview");
+        assist::write_proposal_preview(writer, proposal.preview);
+        writer.end_object();
+    }
+    writer.end_array();
+    writer.key("context");
+    json::write(writer, reply.context);
+    writer.key("steps");
+    json::write(writer, reply.steps);
+    writer.end_object();
+    return writer.take();
+}
+
+} // namespace quav::app::commands

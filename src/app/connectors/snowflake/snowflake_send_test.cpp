@@ -1,0 +1,84 @@
+// The Snowflake account address rules, and one Cortex chat request through a local server that
+// answers as the chat-completions interface of an account does.
+#include "app/connectors/snowflake/snowflake_send.hpp"
+
+#include "app/connectors/llm/llm_call.hpp"
+#include "base/json/parse.hpp"
+#include "core/assist/tool_schema.hpp"
+#include "platform/replay_server_test_support.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace quav::app::connectors::snowflake {
+namespace {
+
+using platform::testing::ReplayServer;
+
+TEST(SnowflakeAddress, HostsAndLocalTestServers) {
+    const std::pair<std::string, std::string> hosts[] = {
+        {"XY12345", "xy12345.snowflakecomputing.com"},
+        {" https://https://Xy12345.SnowflakeComputing.com/// ", "xy12345.snowflakecomputing.com"},
+        {"xy12345.snowflakecomputing.com/console#/home", "xy12345.snowflakecomputing.com"},
+        {"   ", ".snowflakecomputing.com"},
+    };
+    for (const auto& [account, host] : hosts) EXPECT_EQ(snowflake_account_host(account), host) << account;
+
+    const std::pair<std::string, std::string> bases[] = {
+        {"http://127.0.0.1:8080/", "http://127.0.0.1:8080"},
+        {"http://LocalHost:99", "http://LocalHost:99"},
+        {"xy12345", "https://xy12345.snowflakecomputing.com"},
+        // A host that only starts like the loopback address, a user part that hides another
+        // host, or a loopback address without its port are not local test servers.
+        {"http://127.0.0.1.evil.example:80", "https://127.0.0.1.evil.example:80.snowflakecomputing.com"},
+        {"http://127.0.0.1:80@evil.example", "https://127.0.0.1:80@evil.example.snowflakecomputing.com"},
+        {"http://127.0.0.1", "https://127.0.0.1.snowflakecomputing.com"},
+    };
+    for (const auto& [account, base] : bases) EXPECT_EQ(snowflake_base_url(account), base) << account;
+}
+
+TEST(SnowflakeCortex, ChatRequestThroughTheAccount) {
+    ReplayServer server{ReplayServer::Scheme::http};
+    core::snowflake::Connection connection;
+    connection.account = fmt::format("http://127.0.0.1:{}", server.port());
+    connection.token = base::Secret(std::string(" pat-secret "));
+    server.script("/api/v2/cortex/v1/chat/completions",
+                  {.body = R"({"choices":[{"message":{"content":"From Cortex"},"finish_reason":"stop"}]})"});
+    const core::assist::Config config{.provider = "snowflake", .model = " claude-sonnet-4-5 "};
+    const std::vector<core::assist::ChatMessage> conversation{core::assist::UserMessage{"hi"}};
+    llm::ModelAccess access;
+    access.snowflake = connection.copy();
+    const auto reply = llm::call_model(config, access, "sys", conversation, core::assist::assistant_tool_schema(),
+                                       {"http://127.0.0.1:1", std::chrono::seconds(5), {}});
+    ASSERT_TRUE(reply) << reply.error();
+    EXPECT_EQ(reply->text, "From Cortex");
+    const auto request = server.requests().at(0);
+    EXPECT_EQ(request.headers.at("authorization"), "Bearer pat-secret");
+    EXPECT_EQ(request.headers.at("x-snowflake-authorization-token-type"), "PROGRAMMATIC_ACCESS_TOKEN");
+    const auto body = base::json::parse(request.body).value();
+    EXPECT_EQ(body["model"], "claude-sonnet-4-5");
+    EXPECT_EQ(body["max_completion_tokens"], 8000);
+
+    const struct {
+        int status;
+        std::string body;
+        std::string text;
+    } failures[] = {
+        {403, "<html>no</html>", "sign-in failed: access denied"},
+        {401, R"({"message":"Invalid OAuth access token."})", "sign-in failed: Invalid OAuth access token."},
+        {500, "", "Snowflake 500: request failed"},
+        {422, R"({"message":5})", "Snowflake 422: request failed"},
+    };
+    for (const auto& failure : failures) {
+        server.script("/api/v2/cortex/v1/chat/completions", {.status = failure.status, .body = failure.body});
+        const auto failed = llm::call_model(config, access, "sys", conversation, {}, {"http://127.0.0.1:1", std::chrono::seconds(5), {}});
+        ASSERT_FALSE(failed);
+        EXPECT_EQ(failed.error(), failure.text);
+        EXPECT_EQ(failed.error().find("pat-secret"), std::string::npos);
+    }
+    const core::assist::Config no_model{.provider = "snowflake"};
+    EXPECT_EQ(llm::call_model(no_model, access, "", conversation, {}).error(), "choose a Cortex model");
+}
+
+} // namespace
+} // namespace quav::app::connectors::snowflake

@@ -1,0 +1,141 @@
+// The AI panel on the real pages with the real program, whose Anthropic address points at a
+// server in this test that answers as the messages interface does: a turn with its steps and a
+// proposal, accepting it and undoing it, Markdown that stays text, and a key that goes nowhere
+// but the service.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { createServer } from 'node:http';
+import { readdirSync, readFileSync, statSync } from 'node:fs';
+import { join } from 'node:path';
+import { startProgram, launchBrowser, openSamplePage } from './harness.mjs';
+
+const KEY = 'sk-ant-page-test-7f3a9c';
+const HOSTILE = '<img src=x onerror="window.aiPwned=1">';
+
+const replies = [];
+const received = [];
+const service = createServer((request, response) => {
+  let body = '';
+  request.on('data', (chunk) => {
+    body += chunk;
+  });
+  request.on('end', () => {
+    received.push({ path: request.url, headers: request.headers, body: JSON.parse(body) });
+    const reply = replies.shift() || { stop_reason: 'end_turn', content: [{ type: 'text', text: 'ok' }] };
+    response.writeHead(200, { 'content-type': 'application/json' });
+    response.end(JSON.stringify({ type: 'message', role: 'assistant', ...reply }));
+  });
+});
+
+let program;
+let browser;
+
+before(async () => {
+  await new Promise((resolve) => service.listen(0, '127.0.0.1', resolve));
+  program = await startProgram({ env: { RUVEK_BASE_URL_ANTHROPIC: `http://127.0.0.1:${service.address().port}`, ANTHROPIC_API_KEY: '' } });
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  await program?.stop();
+  service.close();
+});
+
+function filesHolding(folder, text) {
+  const found = [];
+  for (const entry of readdirSync(folder, { withFileTypes: true })) {
+    const path = join(folder, entry.name);
+    if (entry.isDirectory()) found.push(...filesHolding(path, text));
+    else if (statSync(path).size < 50_000_000 && readFileSync(path).includes(text)) found.push(path);
+  }
+  return found;
+}
+
+test('a turn shows its steps and proposal; accept applies it and Ctrl+Z undoes it; the key stays in memory', async () => {
+  const { page, context } = await openSamplePage(browser, program.address);
+  const events = [];
+  await page.exposeFunction('aiTestEvent', (text) => events.push(text));
+  await page.evaluate(() => {
+    bridge.listen('assistant-step', (payload) => window.aiTestEvent(JSON.stringify(payload)));
+    toggleAi(true);
+  });
+
+  await page.getByRole('tab', { name: 'Ask & review' }).click();
+  await page.getByLabel('Claude API key').fill(`  ${KEY}  `);
+  await page.getByRole('button', { name: 'Use key' }).click();
+  await page.getByText('Using the key you entered').waitFor();
+
+  await page.getByRole('tab', { name: 'Assistant' }).click();
+  replies.push(
+    { stop_reason: 'tool_use', content: [{ type: 'tool_use', id: 'tu1', name: 'model_overview', input: {} }] },
+    {
+      stop_reason: 'tool_use',
+      content: [
+        { type: 'text', text: 'Proposing it.' },
+        { type: 'tool_use', id: 'tu2', name: 'propose_changes', input: { summary: 'Add the Workday feed', changes: [{ action: 'add_element', kind: 'pipeline', name: 'Workday feed' }] } },
+      ],
+    },
+    { stop_reason: 'end_turn', content: [{ type: 'text', text: `### Plan ${HOSTILE}\n- item ${HOSTILE}\n| a | b |\n|---|---|\n| ${HOSTILE} | **bold** |` }] },
+  );
+  const send = page.locator('.assist-send');
+  await assert.doesNotReject(send.waitFor());
+  await page.locator('.assist-draft').fill('Add the Workday feed');
+  await send.click();
+  const card = page.locator('.proposal-card.pending');
+  await card.waitFor();
+
+  assert.deepEqual(await page.locator('.assist-steps .chip').allTextContents(), ['Read the model overview', 'Proposed changes']);
+  // Events travel beside the reply; wait for the fifth rather than assume it came first.
+  for (let tries = 0; events.length < 5 && tries < 200; tries += 1) await new Promise((resolve) => setTimeout(resolve, 25));
+  assert.deepEqual(events.map((text) => JSON.parse(text).tool), ['thinking', 'model_overview', 'thinking', 'propose_changes', 'thinking']);
+  assert.equal(received.length, 3);
+  assert.equal(received[0].headers['x-api-key'], KEY);
+  assert.match(received[1].body.messages[2].content[0].content, /^Model: /);
+  assert.match(received[2].body.messages.at(-1).content[0].content, /^Proposal p1 is shown/);
+
+  // Markdown from the model stays text in a heading, a list item and a table cell.
+  const answer = page.locator('.assist-reply .assist-text').last();
+  assert.equal(await answer.locator('img').count(), 0);
+  assert.equal(await answer.locator('h5').textContent(), `Plan ${HOSTILE}`);
+  assert.equal(await answer.locator('li').textContent(), `item ${HOSTILE}`);
+  assert.equal(await answer.locator('td').nth(2).textContent(), HOSTILE);
+  assert.equal(await answer.locator('td strong').textContent(), 'bold');
+  assert.equal(await page.evaluate(() => window.aiPwned), undefined);
+
+  const before = await page.evaluate(() => model().elements.length);
+  await card.getByRole('button', { name: 'Accept' }).click();
+  await page.locator('.proposal-card.accepted').waitFor();
+  assert.equal(await page.evaluate(() => model().elements.filter((element) => element.name === 'Workday feed').length), 1);
+  assert.equal(await page.evaluate(() => state.snap.history.undo[0]), 'Assistant: Add the Workday feed');
+
+  // Ctrl+Z undoes the model's step when no text box has the focus.
+  await page.evaluate(() => document.activeElement?.blur());
+  await page.keyboard.press('Control+z');
+  await page.waitForFunction((count) => model().elements.length === count, before);
+
+  // The next turn opens with the note of the accept.
+  replies.push({ stop_reason: 'end_turn', content: [{ type: 'text', text: 'Noted.' }] });
+  await page.locator('.assist-draft').fill('Thanks');
+  await page.locator('.assist-draft').press('Control+Enter');
+  await page.locator('.assist-reply').nth(1).waitFor();
+  const opening = received.at(-1).body.messages.at(-1).content;
+  assert.match(opening, /^\[The user accepted proposal p1 \(“Add the Workday feed”\); it is now in the model\.\]/);
+
+  const stored = await page.evaluate(() => JSON.stringify({ ...localStorage }) + JSON.stringify({ ...sessionStorage }));
+  assert.equal(stored.includes(KEY), false);
+  assert.equal(events.some((text) => text.includes(KEY)), false);
+  assert.deepEqual(filesHolding(program.work, KEY.trim()), []);
+  await context.close();
+});
+
+test('Markdown headings, lists and cells escape what they hold', async () => {
+  const { page, context } = await openSamplePage(browser, program.address);
+  const html = await page.evaluate((hostile) => markdownHtml(`### T ${hostile}\n#### four\n##### five\n- ${hostile}\n1. n\n| ${hostile} | c |\n\`\`\`\n${hostile}\n\`\`\``), HOSTILE);
+  assert.equal(html.includes('<img'), false);
+  assert.match(html, /^<h5>T &lt;img/);
+  assert.match(html, /<h5>four<\/h5><p>##### five<\/p>/);
+  assert.match(html, /<ul><li>&lt;img[^<]*<\/li><\/ul><ol><li>n<\/li><\/ol><table><tr><td>&lt;img/);
+  assert.match(html, /<pre>&lt;img/);
+  await context.close();
+});
