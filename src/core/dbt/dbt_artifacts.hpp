@@ -11,6 +11,9 @@
 #include "core/merge/import_result.hpp"
 #include "core/repo/connector_error.hpp"
 
+// The loaded artifacts are held whole, so the value type must be complete here.
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <expected>
 #include <filesystem>
