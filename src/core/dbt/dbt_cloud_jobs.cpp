@@ -45,10 +45,10 @@ bool is_build_command(std::string_view word) {
     return word == "run" || word == "seed" || word == "build" || word == "snapshot";
 }
 
-// The nodes one step builds, or nothing for a step that builds none (dbt test, a shell command).
-IdSet step_nodes(const DbtNodeGraph& graph, std::string_view step) {
+// Marks the nodes one step builds; a step that builds none (dbt test, a shell command) marks nothing.
+void mark_step_nodes(const DbtNodeGraph& graph, std::string_view step, NodeMarks& built) {
     const auto tokens = step_tokens(step);
-    if (tokens.size() < 2 || tokens[0] != "dbt" || !is_build_command(tokens[1])) return {};
+    if (tokens.size() < 2 || tokens[0] != "dbt" || !is_build_command(tokens[1])) return;
     std::vector<std::string> select;
     std::vector<std::string> exclude;
     std::vector<std::string>* current = nullptr;
@@ -60,15 +60,10 @@ IdSet step_nodes(const DbtNodeGraph& graph, std::string_view step) {
             if (current != nullptr) current->push_back(token);
         } else current = nullptr;
     }
-    IdSet picked = select.empty() ? all_node_ids(graph) : resolve_selectors(graph, select);
-    if (!exclude.empty()) {
-        const IdSet excluded = resolve_selectors(graph, exclude);
-        std::erase_if(picked, [&](const std::string& id) { return excluded.contains(id); });
-    }
-    IdSet fitting;
-    for (const auto& node : graph.nodes)
-        if (picked.contains(node.id) && command_fits_node(tokens[1], node)) fitting.insert(node.id);
-    return fitting;
+    NodeMarks picked = select.empty() ? NodeMarks(graph.nodes.size(), 1) : resolve_selector_marks(graph, select);
+    const NodeMarks excluded = exclude.empty() ? NodeMarks(graph.nodes.size(), 0) : resolve_selector_marks(graph, exclude);
+    for (std::size_t i = 0; i < graph.nodes.size(); ++i)
+        if (picked[i] != 0 && excluded[i] == 0 && command_fits_node(tokens[1], graph.nodes[i])) built[i] = 1;
 }
 
 } // namespace
@@ -148,9 +143,9 @@ std::size_t map_dbt_cloud_jobs(merge::ImportResult& result, const std::vector<Va
         const bool other_project =
             project_id.has_value() && !job_project.is_null() && dbt_job_id_text(job_project) != *project_id;
 
-        IdSet built;
+        NodeMarks built(graph.nodes.size(), 0);
         if (!other_project)
-            for (const auto& step : steps) built.merge(step_nodes(graph, step));
+            for (const auto& step : steps) mark_step_nodes(graph, step, built);
 
         const std::string element_id = fmt::format("dbtcloud:{}/job/{}", account, id_text);
         const Value& name = job.contains("name") ? job["name"] : Value();
@@ -181,7 +176,8 @@ std::size_t map_dbt_cloud_jobs(merge::ImportResult& result, const std::vector<Va
         }
         if (when) schedule::write_schedule_properties(*when, element.properties);
 
-        for (const auto& node : built) links.push_back({element_id, node, "builds"});
+        for (const auto position : graph.in_id_order)
+            if (built[position] != 0) links.push_back({element_id, graph.nodes[position].id, "builds"});
         if (!upstream.is_null())
             links.push_back({fmt::format("dbtcloud:{}/job/{}", account, dbt_job_id_text(upstream)), element_id, "then runs"});
         made.push_back(std::move(element));

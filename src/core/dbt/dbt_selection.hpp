@@ -36,7 +36,15 @@ struct DbtNodeGraph {
     IdSet node_ids;
     std::unordered_map<std::string, std::vector<std::string>> parents;
     std::unordered_map<std::string, std::vector<std::string>> children;
+    // The same lineage by position in `nodes`, and the positions in id order: selectors are
+    // resolved on positions, so a step over thousands of nodes copies no ids until its result.
+    std::vector<std::vector<std::size_t>> upstream;
+    std::vector<std::vector<std::size_t>> downstream;
+    std::vector<std::size_t> in_id_order;
 };
+
+// One flag per node of the graph, by position: what a selection picked.
+using NodeMarks = std::vector<char>;
 
 // The node of a table element the dbt reader made for a model, seed or snapshot; none for
 // sources, exposures and elements without "dbt.unique_id".
@@ -66,6 +74,10 @@ enum class LineageLinks : unsigned char { parents, children };
 [[nodiscard]] IdSet resolve_selectors(const DbtNodeGraph& graph, const std::vector<std::string>& selectors);
 
 [[nodiscard]] IdSet all_node_ids(const DbtNodeGraph& graph);
+
+// `resolve_selectors` as flags by position, and flags back to ids.
+[[nodiscard]] NodeMarks resolve_selector_marks(const DbtNodeGraph& graph, const std::vector<std::string>& selectors);
+[[nodiscard]] IdSet marked_ids(const DbtNodeGraph& graph, const NodeMarks& marks);
 
 // "run" builds models, "seed" seeds, "snapshot" snapshots; every other word (build) all three.
 [[nodiscard]] bool command_fits_node(std::string_view command, const DbtNode& node);
