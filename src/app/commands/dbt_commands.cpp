@@ -34,7 +34,8 @@ CommandResult dbt_import(CommandCall& call) {
                 if (!jobs) return std::unexpected(core::repo::fmt_connector_error(jobs.error()));
                 const std::size_t count =
                     core::dbt::map_dbt_cloud_jobs(read->import, *jobs, account, read->cloud_project_id);
-                read->note += fmt::format(" Read {} dbt Cloud job{} with their schedules.", count, count == 1 ? "" : "s");
+                read->note +=
+                    fmt::format(" Read {} dbt Cloud job{} with their schedules.", count, count == 1 ? "" : "s");
             }
         }
         return ImportRead{std::move(read->import), {std::move(read->note)}};

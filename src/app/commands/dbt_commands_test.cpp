@@ -74,16 +74,24 @@ ScriptedReply reply(int status, std::string body) {
 std::string jobs_page(int first, int count, int total, const std::vector<int>& deleted = {}) {
     Json data = Json::array();
     for (int id = first; id < first + count; ++id) {
-        Json job = {{"id", id}, {"account_id", 12}, {"project_id", 3}, {"name", fmt::format("job {}", id)},
-                    {"state", 1}, {"job_type", "scheduled"}, {"execute_steps", {"dbt build"}},
-                    {"triggers", {{"schedule", false}}}, {"schedule", {{"cron", "0 * * * *"}}}};
+        Json job = {{"id", id},
+                    {"account_id", 12},
+                    {"project_id", 3},
+                    {"name", fmt::format("job {}", id)},
+                    {"state", 1},
+                    {"job_type", "scheduled"},
+                    {"execute_steps", {"dbt build"}},
+                    {"triggers", {{"schedule", false}}},
+                    {"schedule", {{"cron", "0 * * * *"}}}};
         if (std::ranges::find(deleted, id) != deleted.end()) job["state"] = 2;
         if (id == 1) {
             job["name"] = "Nightly";
             job["triggers"]["schedule"] = true;
             job["schedule"]["cron"] = "0 2 * * *";
         }
-        if (id == 2) job["job_completion_trigger_condition"] = {{"condition", {{"job_id", 1}, {"project_id", 3}, {"statuses", {10}}}}};
+        if (id == 2)
+            job["job_completion_trigger_condition"] = {
+                {"condition", {{"job_id", 1}, {"project_id", 3}, {"statuses", {10}}}}};
         if (id == 3) job["job_type"] = "ci";
         data.push_back(std::move(job));
     }
@@ -109,8 +117,10 @@ TEST_F(DbtImport, ReadsTheProjectAndEveryPageOfJobsThenMergesOnce) {
 
     const auto body = Json::parse(reply.body);
     // 130 listed, three deleted, one "ci" job.
-    EXPECT_EQ(body["stats"]["warnings"],
-              Json::array({"Read manifest.json and catalog.json (duckdb adapter). Read 126 dbt Cloud jobs with their schedules."}));
+    EXPECT_EQ(
+        body["stats"]["warnings"],
+        Json::array(
+            {"Read manifest.json and catalog.json (duckdb adapter). Read 126 dbt Cloud jobs with their schedules."}));
     EXPECT_EQ(reply.body.find("secret-token"), std::string::npos);
 
     auto document = app.states.document.lock();
@@ -164,19 +174,22 @@ TEST_F(DbtImport, ACloudFailureMergesNothingNotEvenTheProject) {
     EXPECT_TRUE(unreadable.body.starts_with("could not reach the service: ")) << unreadable.body;
     EXPECT_EQ(element_count(app), before);
     // The refused host was never asked.
-    for (const auto& request : server_->requests()) EXPECT_TRUE(request.target.starts_with("/api/v2/accounts/")) << request.target;
+    for (const auto& request : server_->requests())
+        EXPECT_TRUE(request.target.starts_with("/api/v2/accounts/")) << request.target;
 }
 
 TEST_F(DbtImport, ProjectFailuresAndAnIgnoredCloudHalf) {
     App app(core::model::Model{});
-    const auto missing = call(app.dispatcher, "dbt_import", R"({"options":{"path":"/nonexistent/project"},"cloud":null})");
+    const auto missing =
+        call(app.dispatcher, "dbt_import", R"({"options":{"path":"/nonexistent/project"},"cloud":null})");
     EXPECT_FALSE(missing.ok);
     EXPECT_EQ(missing.body, "no manifest.json in /nonexistent/project or its target folder; run `dbt compile` or "
                             "`dbt docs generate` first");
 
     const auto blank_token = call(app.dispatcher, "dbt_import", args("12", "  ").dump());
     ASSERT_TRUE(blank_token.ok) << blank_token.body;
-    EXPECT_EQ(Json::parse(blank_token.body)["stats"]["warnings"][0], "Read manifest.json and catalog.json (duckdb adapter).");
+    EXPECT_EQ(Json::parse(blank_token.body)["stats"]["warnings"][0],
+              "Read manifest.json and catalog.json (duckdb adapter).");
     EXPECT_TRUE(server_->requests().empty());
 }
 

@@ -23,13 +23,12 @@ constexpr std::chrono::seconds kRequestTimeout{30};
 } // namespace
 
 const std::string& dbt_cloud_origin() {
-    static const std::string origin =
-        platform::service_base_url("DBT_CLOUD", core::dbt::kDbtCloudDefaultOrigin);
+    static const std::string origin = platform::service_base_url("DBT_CLOUD", core::dbt::kDbtCloudDefaultOrigin);
     return origin;
 }
 
 std::expected<std::vector<base::json::Value>, ConnectorError> list_dbt_cloud_jobs(std::string_view base_url,
-                                                                                 std::string_view token) {
+                                                                                  std::string_view token) {
     auto client = platform::HttpClient::create({.timeout = kRequestTimeout, .connect_timeout = kRequestTimeout});
     if (!client) return std::unexpected(ConnectorError::http(client.error()));
     // The client leaves credentials off anything but https and 127.0.0.1; say so instead of
@@ -59,7 +58,8 @@ std::expected<std::vector<base::json::Value>, ConnectorError> list_dbt_cloud_job
         core::dbt::active_dbt_jobs(jobs, data);
         std::uint64_t total = 0;
         const nlohmann::json::json_pointer pointer("/extra/pagination/total_count");
-        if (page->contains(pointer) && page->at(pointer).is_number_unsigned()) total = page->at(pointer).get<std::uint64_t>();
+        if (page->contains(pointer) && page->at(pointer).is_number_unsigned())
+            total = page->at(pointer).get<std::uint64_t>();
         read += items;
         if (read > kMostJobsBeforeStop || items == 0 || read >= total) break;
     }

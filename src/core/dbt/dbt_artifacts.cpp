@@ -98,7 +98,8 @@ std::vector<model::Column> table_columns(const DbtReadContext& context, const st
     for (const auto& [key, entry] : documented.items()) {
         const std::string_view description = text_member(entry, "description");
         const std::string_view data_type = text_member(entry, "data_type");
-        const auto known = std::ranges::find_if(columns, [&](const model::Column& c) { return equal_ascii_ci(c.name, key); });
+        const auto known =
+            std::ranges::find_if(columns, [&](const model::Column& c) { return equal_ascii_ci(c.name, key); });
         if (known != columns.end()) {
             known->description = std::string(description);
             if (known->data_type.empty()) known->data_type = std::string(data_type);
@@ -240,7 +241,8 @@ void read_dbt_catalog(DbtReadContext& context, ImportAccumulator& accumulator, c
         if (std::string fqn = joined_fqn(node); !fqn.empty()) element.properties["dbt.fqn"] = std::move(fqn);
         if (const Value& owner = member(member(node, "meta"), "owner"); owner.is_string())
             element.properties["owner"] = owner.get<std::string>();
-        else if (const Value& configured = member(member(member(node, "config"), "meta"), "owner"); configured.is_string())
+        else if (const Value& configured = member(member(member(node, "config"), "meta"), "owner");
+                 configured.is_string())
             element.properties["owner"] = configured.get<std::string>();
         if (auto columns = table_columns(context, unique_id, node); !columns.empty())
             element.columns = std::move(columns);
@@ -254,7 +256,8 @@ void set_column_key(ImportAccumulator& accumulator, std::string_view element_id,
     const auto found = accumulator.elements.find(element_id);
     if (found == accumulator.elements.end()) return;
     auto& columns = found->second.columns;
-    const auto target = std::ranges::find_if(columns, [&](const model::Column& c) { return equal_ascii_ci(c.name, column); });
+    const auto target =
+        std::ranges::find_if(columns, [&](const model::Column& c) { return equal_ascii_ci(c.name, column); });
     if (target == columns.end()) return;
     if (marker == "pk") {
         target->key = "pk";
@@ -272,7 +275,8 @@ merge::ImportResult read_dbt_manifest(const Value& manifest, const Value* catalo
 
     std::string project;
     if (member(metadata, "project_name").is_string()) project = std::string(text_member(metadata, "project_name"));
-    else if (nodes.is_object() && !nodes.empty()) project = std::string(text_member(nodes.begin().value(), "package_name"));
+    else if (nodes.is_object() && !nodes.empty())
+        project = std::string(text_member(nodes.begin().value(), "package_name"));
     else project = "dbt project";
 
     DbtReadContext context;
@@ -445,12 +449,10 @@ std::expected<DbtArtifactRead, repo::ConnectorError> read_dbt_artifacts_task(con
     if (!artifacts) return std::unexpected(std::move(artifacts.error()));
     DbtArtifactRead read;
     read.note = dbt_summary_note(artifacts->manifest, artifacts->catalog.has_value());
-    const Value& project =
-        member(member(member(artifacts->manifest, "metadata"), "env"), "DBT_CLOUD_PROJECT_ID");
+    const Value& project = member(member(member(artifacts->manifest, "metadata"), "env"), "DBT_CLOUD_PROJECT_ID");
     if (project.is_string() && !project.get_ref<const std::string&>().empty())
         read.cloud_project_id = project.get<std::string>();
-    else if (project.is_number_integer())
-        read.cloud_project_id = project.dump();
+    else if (project.is_number_integer()) read.cloud_project_id = project.dump();
     read.import = read_dbt_manifest(artifacts->manifest, artifacts->catalog ? &*artifacts->catalog : nullptr, options);
     return read;
 }

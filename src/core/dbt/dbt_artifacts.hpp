@@ -55,8 +55,8 @@ void read_dbt_catalog(DbtReadContext& context, merge::ImportAccumulator& accumul
 void set_column_key(merge::ImportAccumulator& accumulator, std::string_view element_id, std::string_view column,
                     std::string_view marker);
 
-[[nodiscard]] merge::ImportResult read_dbt_manifest(const base::json::Value& manifest,
-                                                    const base::json::Value* catalog, const DbtOptions& options);
+[[nodiscard]] merge::ImportResult read_dbt_manifest(const base::json::Value& manifest, const base::json::Value* catalog,
+                                                    const DbtOptions& options);
 
 struct DbtArtifactPaths {
     std::filesystem::path manifest;

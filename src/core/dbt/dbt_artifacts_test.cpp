@@ -24,8 +24,8 @@ Value fixture_json(std::string_view name) {
 class TempFolder {
 public:
     TempFolder() {
-        path_ = fs::temp_directory_path() / fs::path("quav-dbt-" + std::to_string(::getpid()) + "-" +
-                                                      std::to_string(counter_++));
+        path_ = fs::temp_directory_path() /
+                fs::path("quav-dbt-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
         fs::create_directories(path_);
     }
     ~TempFolder() { fs::remove_all(path_); }
@@ -124,11 +124,13 @@ TEST(DbtArtifacts, SparkAndDatabricksProjectsUseUnityCatalogNames) {
     EXPECT_NE(element(result, "uc:jaffle_shop.main.orders"), nullptr);
     EXPECT_EQ(element(result, "host:dbt-databricks"), nullptr);
 
-    const Value spark = {{"metadata", {{"adapter_type", "Spark"}}},
-                         {"nodes",
-                          {{"model.p.no_db", {{"resource_type", "model"}, {"schema", "s"}, {"name", "Orders"}}},
-                           {"model.p.dotted", {{"resource_type", "model"}, {"database", "c"}, {"schema", "s"}, {"name", "a.b"}}},
-                           {"model.p.cased", {{"resource_type", "model"}, {"database", "Main"}, {"schema", "Sales"}, {"name", "Orders"}}}}}};
+    const Value spark = {
+        {"metadata", {{"adapter_type", "Spark"}}},
+        {"nodes",
+         {{"model.p.no_db", {{"resource_type", "model"}, {"schema", "s"}, {"name", "Orders"}}},
+          {"model.p.dotted", {{"resource_type", "model"}, {"database", "c"}, {"schema", "s"}, {"name", "a.b"}}},
+          {"model.p.cased",
+           {{"resource_type", "model"}, {"database", "Main"}, {"schema", "Sales"}, {"name", "Orders"}}}}}};
     const auto spark_result = read(spark);
     EXPECT_NE(element(spark_result, "uc:hive_metastore.s.orders"), nullptr);
     EXPECT_NE(element(spark_result, "uc:main.sales.orders"), nullptr);
@@ -141,12 +143,19 @@ TEST(DbtArtifacts, TableIdentityAndFacts) {
     const std::string long_text(1000, 'x');
     const Value manifest = {
         {"metadata", {{"adapter_type", "snowflake"}, {"project_name", "shop"}}},
-        {"sources", {{"source.shop.raw.orders", {{"schema", "raw"}, {"name", "orders_v2"}, {"description", "from the source"}, {"tags", {"raw"}}}}}},
+        {"sources",
+         {{"source.shop.raw.orders",
+           {{"schema", "raw"}, {"name", "orders_v2"}, {"description", "from the source"}, {"tags", {"raw"}}}}}},
         {"nodes",
          {{"model.shop.orders",
-           {{"resource_type", "model"}, {"schema", "raw"}, {"name", "orders"}, {"alias", "orders_v2"},
-            {"description", long_text}, {"tags", {"dbt", "model", "daily", "daily"}},
-            {"meta", {{"owner", ""}}}, {"config", {{"meta", {{"owner", "ana"}}}}},
+           {{"resource_type", "model"},
+            {"schema", "raw"},
+            {"name", "orders"},
+            {"alias", "orders_v2"},
+            {"description", long_text},
+            {"tags", {"dbt", "model", "daily", "daily"}},
+            {"meta", {{"owner", ""}}},
+            {"config", {{"meta", {{"owner", "ana"}}}}},
             {"columns", {{"Customer_ID", {{"description", "who"}, {"data_type", "int"}}}}}}},
           {"model.shop.nameless", {{"resource_type", "model"}, {"alias", ""}, {"name", ""}}},
           {"test.shop.t", {{"resource_type", "test"}, {"name", "t"}}},
@@ -179,10 +188,12 @@ TEST(DbtArtifacts, CatalogColumnsComeInWarehouseOrderWithManifestDescriptions) {
                                  {"d", {{"index", -2}, {"name", "D"}, {"type", ""}}}}}}}}}};
     const Value manifest = {{"nodes",
                              {{"model.p.t",
-                               {{"resource_type", "model"}, {"name", "t"},
-                                {"columns", {{"a", {{"description", "first"}, {"data_type", "varchar"}}},
-                                             {"d", {{"description", "dee"}, {"data_type", "float"}}},
-                                             {"z", {{"description", "only here"}}}}}}}}}};
+                               {{"resource_type", "model"},
+                                {"name", "t"},
+                                {"columns",
+                                 {{"a", {{"description", "first"}, {"data_type", "varchar"}}},
+                                  {"d", {{"description", "dee"}, {"data_type", "float"}}},
+                                  {"z", {{"description", "only here"}}}}}}}}}};
     const auto result = read(manifest, &catalog);
     const auto* table = element(result, "sqlobj:dbt-sql/default..t");
     ASSERT_NE(table, nullptr) << result.elements.size();
@@ -224,8 +235,13 @@ TEST(DbtArtifacts, ExposuresAndTheirAddresses) {
         {"metadata", {{"project_name", "p"}}},
         {"nodes", {{"model.p.m", {{"resource_type", "model"}, {"name", "m"}}}}},
         {"exposures",
-         {{"exposure.p.ml", {{"type", "ml"}, {"name", "ml_name"}, {"label", "  "}, {"url", "https://bi.example.com/x"},
-                             {"owner", {{"email", ""}, {"name", "Ann"}}}, {"depends_on", {{"nodes", {"model.p.m", "model.p.other"}}}}}},
+         {{"exposure.p.ml",
+           {{"type", "ml"},
+            {"name", "ml_name"},
+            {"label", "  "},
+            {"url", "https://bi.example.com/x"},
+            {"owner", {{"email", ""}, {"name", "Ann"}}},
+            {"depends_on", {{"nodes", {"model.p.m", "model.p.other"}}}}}},
           {"exposure.p.dash", {{"type", "dashboard"}, {"label", "Sales"}, {"url", "javascript:alert(1)"}}},
           {"exposure.p.app", {{"name", "app"}, {"url", "file:///etc/passwd"}, {"owner", {{"name", "Bo"}}}}}}}};
     const auto result = read(manifest);
@@ -251,7 +267,8 @@ TEST(DbtArtifacts, ExposuresAndTheirAddresses) {
 }
 
 TEST(DbtArtifacts, ProjectNameAndAdapterFallBack) {
-    const Value bare = {{"nodes", {{"model.pkg.m", {{"resource_type", "model"}, {"package_name", "pkg"}, {"name", "m"}}}}}};
+    const Value bare = {
+        {"nodes", {{"model.pkg.m", {{"resource_type", "model"}, {"package_name", "pkg"}, {"name", "m"}}}}}};
     const auto result = read(bare);
     ASSERT_EQ(result.views.size(), 1U);
     EXPECT_EQ(result.views[0].id, "dbt-lineage:pkg");
@@ -313,14 +330,27 @@ TEST(DbtArtifacts, CloudProjectIdComesFromTheManifestEnvironment) {
 TEST(DbtArtifacts, RelationshipTestsNeedBothEndsAndKeysNeedBothTests) {
     const Value manifest = {
         {"nodes",
-         {{"model.p.child", {{"resource_type", "model"}, {"name", "child"}, {"columns", {{"parent_id", Value::object()}, {"u", Value::object()}}}}},
+         {{"model.p.child",
+           {{"resource_type", "model"},
+            {"name", "child"},
+            {"columns", {{"parent_id", Value::object()}, {"u", Value::object()}}}}},
           {"model.p.parent", {{"resource_type", "model"}, {"name", "parent"}, {"columns", {{"id", Value::object()}}}}},
-          {"test.p.rel", {{"resource_type", "test"}, {"attached_node", "model.p.child"}, {"depends_on", {{"nodes", {"model.p.parent", "model.p.child"}}}},
-                          {"test_metadata", {{"name", "relationships"}, {"kwargs", {{"column_name", "\"PARENT_ID\""}, {"field", "ID"}}}}}}},
-          {"test.p.rel_missing", {{"resource_type", "test"}, {"attached_node", "model.p.child"}, {"depends_on", {{"nodes", {"model.p.gone", "model.p.child"}}}},
-                                  {"test_metadata", {{"name", "relationships"}, {"kwargs", {{"column_name", "u"}, {"field", "x"}}}}}}},
-          {"test.p.unique_only", {{"resource_type", "test"}, {"column_name", "u"}, {"depends_on", {{"nodes", {"model.p.child"}}}},
-                                  {"test_metadata", {{"name", "unique"}}}}}}}};
+          {"test.p.rel",
+           {{"resource_type", "test"},
+            {"attached_node", "model.p.child"},
+            {"depends_on", {{"nodes", {"model.p.parent", "model.p.child"}}}},
+            {"test_metadata",
+             {{"name", "relationships"}, {"kwargs", {{"column_name", "\"PARENT_ID\""}, {"field", "ID"}}}}}}},
+          {"test.p.rel_missing",
+           {{"resource_type", "test"},
+            {"attached_node", "model.p.child"},
+            {"depends_on", {{"nodes", {"model.p.gone", "model.p.child"}}}},
+            {"test_metadata", {{"name", "relationships"}, {"kwargs", {{"column_name", "u"}, {"field", "x"}}}}}}},
+          {"test.p.unique_only",
+           {{"resource_type", "test"},
+            {"column_name", "u"},
+            {"depends_on", {{"nodes", {"model.p.child"}}}},
+            {"test_metadata", {{"name", "unique"}}}}}}}};
     const auto result = read(manifest);
     EXPECT_EQ(count_kind(result, vocabulary::RelKind::references), 1U);
     const auto* child = element(result, "sqlobj:dbt-sql/default..child");

@@ -61,7 +61,8 @@ void mark_step_nodes(const DbtNodeGraph& graph, std::string_view step, NodeMarks
         } else current = nullptr;
     }
     NodeMarks picked = select.empty() ? NodeMarks(graph.nodes.size(), 1) : resolve_selector_marks(graph, select);
-    const NodeMarks excluded = exclude.empty() ? NodeMarks(graph.nodes.size(), 0) : resolve_selector_marks(graph, exclude);
+    const NodeMarks excluded =
+        exclude.empty() ? NodeMarks(graph.nodes.size(), 0) : resolve_selector_marks(graph, exclude);
     for (std::size_t i = 0; i < graph.nodes.size(); ++i)
         if (picked[i] != 0 && excluded[i] == 0 && command_fits_node(tokens[1], graph.nodes[i])) built[i] = 1;
 }
@@ -164,22 +165,24 @@ std::size_t map_dbt_cloud_jobs(merge::ImportResult& result, const std::vector<Va
 
         const Value& upstream = at_pointer(job, "/job_completion_trigger_condition/condition/job_id");
         std::optional<schedule::Schedule> when;
-        if (const Value& scheduled = at_pointer(job, "/triggers/schedule"); scheduled.is_boolean() && scheduled.get<bool>()) {
+        if (const Value& scheduled = at_pointer(job, "/triggers/schedule");
+            scheduled.is_boolean() && scheduled.get<bool>()) {
             const Value& cron = at_pointer(job, "/schedule/cron");
             if (cron.is_string() && !base::trim_white_space(cron.get_ref<const std::string&>()).empty())
                 when = schedule::describe_cron(base::trim_white_space(cron.get_ref<const std::string&>()), "UTC");
         } else if (!upstream.is_null()) {
             const std::string upstream_id = dbt_job_id_text(upstream);
             const auto found = names.find(upstream_id);
-            when = schedule::text_schedule(
-                fmt::format("After {} finishes", found != names.end() ? found->second : fmt::format("job {}", upstream_id)));
+            when = schedule::text_schedule(fmt::format(
+                "After {} finishes", found != names.end() ? found->second : fmt::format("job {}", upstream_id)));
         }
         if (when) schedule::write_schedule_properties(*when, element.properties);
 
         for (const auto position : graph.in_id_order)
             if (built[position] != 0) links.push_back({element_id, graph.nodes[position].id, "builds"});
         if (!upstream.is_null())
-            links.push_back({fmt::format("dbtcloud:{}/job/{}", account, dbt_job_id_text(upstream)), element_id, "then runs"});
+            links.push_back(
+                {fmt::format("dbtcloud:{}/job/{}", account, dbt_job_id_text(upstream)), element_id, "then runs"});
         made.push_back(std::move(element));
     }
 

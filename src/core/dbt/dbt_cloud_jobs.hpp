@@ -24,7 +24,7 @@ inline constexpr std::string_view kDbtCloudDefaultOrigin = "https://cloud.getdbt
 // "https://{host}/api/v2/accounts/{account}", or the message naming what to correct. A blank
 // host means `default_origin` (the standard host, or a local test server in tests).
 [[nodiscard]] std::expected<std::string, std::string> dbt_cloud_base_url(const DbtCloud& cloud,
-                                                                       std::string_view default_origin);
+                                                                         std::string_view default_origin);
 
 // The page's jobs appended to `jobs`, except those whose "state" is the whole number 2 (deleted).
 void active_dbt_jobs(std::vector<base::json::Value>& jobs, const base::json::Value& page_data);
@@ -32,7 +32,8 @@ void active_dbt_jobs(std::vector<base::json::Value>& jobs, const base::json::Val
 // The "id" as text without surrounding double quotes: 42 and "42" both give 42; none gives null.
 [[nodiscard]] std::string dbt_job_id_text(const base::json::Value& id);
 
-[[nodiscard]] std::map<std::string, std::string, std::less<>> job_names_by_id(const std::vector<base::json::Value>& jobs);
+[[nodiscard]] std::map<std::string, std::string, std::less<>>
+job_names_by_id(const std::vector<base::json::Value>& jobs);
 
 struct DbtLink {
     std::string source;

@@ -56,7 +56,8 @@ TEST(DbtCloudJobs, StepsSelectTheNodesTheirCommandsBuild) {
         job(1, "seed and run", {"dbt seed", "dbt run"}),
         job(2, "tags", {"dbt build --select tag:daily --exclude tag:slow"}),
         job(3, "quoted", {"dbt run --select 'tag:daily'"}),
-        job(4, "options", {"dbt run --full-refresh --select other", "dbt run --vars x --select daily_fast --select daily_slow"}),
+        job(4, "options",
+            {"dbt run --full-refresh --select other", "dbt run --vars x --select daily_fast --select daily_slow"}),
         job(5, "tests", {"dbt test", "echo hi", "dbt source freshness"}),
         job(6, "twice", {"dbt run -s other", "dbt build -m other"}),
     };
@@ -78,7 +79,9 @@ TEST(DbtCloudJobs, StepsSelectTheNodesTheirCommandsBuild) {
 
 TEST(DbtCloudJobs, RunLeavesSeedsOutOfTheAncestors) {
     auto result = jaffle_shop();
-    EXPECT_EQ(map_dbt_cloud_jobs(result, {job(7, "orders", {"dbt run -s +orders"}), job(8, "b", {"dbt build -s +orders"})}, "1"), 2U);
+    EXPECT_EQ(map_dbt_cloud_jobs(
+                  result, {job(7, "orders", {"dbt run -s +orders"}), job(8, "b", {"dbt build -s +orders"})}, "1"),
+              2U);
     EXPECT_EQ(targets(result, "dbtcloud:1/job/7", "builds").size(), 6U);
     EXPECT_EQ(targets(result, "dbtcloud:1/job/8", "builds").size(), 10U);
     const auto& lineage = result.views.front();
@@ -201,12 +204,13 @@ TEST(DbtCloudJobs, DeletedJobsAreDroppedAndNamesKeyedById) {
     ASSERT_EQ(jobs.size(), 4U);
     EXPECT_EQ(jobs[1]["id"], 3);
 
-    const auto names = job_names_by_id({Value::parse(R"({"id":7,"name":"first"})"), Value::parse(R"({"id":"7","name":"second"})"),
-                                        Value::parse(R"({"id":8})")});
+    const auto names = job_names_by_id({Value::parse(R"({"id":7,"name":"first"})"),
+                                        Value::parse(R"({"id":"7","name":"second"})"), Value::parse(R"({"id":8})")});
     EXPECT_EQ(names.at("7"), "second");
     EXPECT_EQ(names.at("8"), "job");
 
-    std::vector<DbtLink> links = {{"job", "node", "builds"}, {"node", "job", "x"}, {"job", "job2", "then runs"}, {"job", "gone", "y"}};
+    std::vector<DbtLink> links = {
+        {"job", "node", "builds"}, {"node", "job", "x"}, {"job", "job2", "then runs"}, {"job", "gone", "y"}};
     keep_known_links(links, {"job", "job2"}, {"node"});
     ASSERT_EQ(links.size(), 2U);
     EXPECT_EQ(links[1].target, "job2");

@@ -59,7 +59,8 @@ bool fqn_prefix_matches(std::string_view selector, const std::vector<std::string
         std::size_t start = 0;
         for (;;) {
             const auto dot = selector.find('.', start);
-            const auto part = selector.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+            const auto part =
+                selector.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
             if (place >= fqn.size() || !wildcard_match_ci(part, fqn[place])) return false;
             if (dot == std::string_view::npos) return true;
             start = dot + 1;
@@ -186,8 +187,10 @@ bool dbt_node_matches(std::string_view core, const DbtNode& node) {
         const std::string_view method = core.substr(0, colon);
         std::string_view value = core.substr(colon + 1);
         if (method == "tag")
-            return std::ranges::any_of(node.tags, [&](const std::string& tag) { return wildcard_match_ci(value, tag); });
-        if (method == "fqn") return wildcard_match_ci(after_last_dot(value), node.name) || fqn_prefix_matches(value, node.fqn);
+            return std::ranges::any_of(node.tags,
+                                       [&](const std::string& tag) { return wildcard_match_ci(value, tag); });
+        if (method == "fqn")
+            return wildcard_match_ci(after_last_dot(value), node.name) || fqn_prefix_matches(value, node.fqn);
         if (method == "path") {
             while (value.ends_with('/')) value.remove_suffix(1);
             if (value.empty()) return true;
@@ -235,7 +238,8 @@ IdSet walk_lineage(const DbtNodeGraph& graph, const IdSet& start, LineageLinks l
 namespace {
 
 // Adds to `marks` what lies within `depth` steps of the marked nodes (none: 64 steps).
-void walk_marks(NodeMarks& marks, const std::vector<std::vector<std::size_t>>& links, std::optional<std::size_t> depth) {
+void walk_marks(NodeMarks& marks, const std::vector<std::vector<std::size_t>>& links,
+                std::optional<std::size_t> depth) {
     std::vector<std::size_t> frontier;
     for (std::size_t i = 0; i < marks.size(); ++i)
         if (marks[i] != 0) frontier.push_back(i);
@@ -253,7 +257,8 @@ void walk_marks(NodeMarks& marks, const std::vector<std::vector<std::size_t>>& l
 }
 
 NodeMarks resolve_part_marks(const DbtNodeGraph& graph, std::string_view part) {
-    while (!part.empty() && (part.front() == ' ' || part.front() == '\t' || part.front() == '\n' || part.front() == '\r'))
+    while (!part.empty() &&
+           (part.front() == ' ' || part.front() == '\t' || part.front() == '\n' || part.front() == '\r'))
         part.remove_prefix(1);
     while (!part.empty() && (part.back() == ' ' || part.back() == '\t' || part.back() == '\n' || part.back() == '\r'))
         part.remove_suffix(1);

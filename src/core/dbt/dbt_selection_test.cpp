@@ -32,7 +32,8 @@ Strings names(const DbtNodeGraph& graph, const IdSet& ids) {
 TEST(DbtSelection, SelectorsOnJaffleShop) {
     const auto graph = build_dbt_node_graph(jaffle_shop());
     ASSERT_EQ(graph.nodes.size(), 19U);
-    const Strings staging{"stg_customers", "stg_locations", "stg_order_items", "stg_orders", "stg_products", "stg_supplies"};
+    const Strings staging{"stg_customers", "stg_locations", "stg_order_items",
+                          "stg_orders",    "stg_products",  "stg_supplies"};
     struct Case {
         Strings selectors;
         Strings expected;
@@ -45,8 +46,9 @@ TEST(DbtSelection, SelectorsOnJaffleShop) {
         {{"0+orders"}, {"orders"}},
         {{"orders+"}, {"customers", "orders"}},
         {{"orders+0"}, {"orders"}},
-        {{"99999999999999999999999+orders"}, {"order_items", "orders", "raw_items", "raw_orders", "raw_products",
-                                            "raw_supplies", "stg_order_items", "stg_orders", "stg_products", "stg_supplies"}},
+        {{"99999999999999999999999+orders"},
+         {"order_items", "orders", "raw_items", "raw_orders", "raw_products", "raw_supplies", "stg_order_items",
+          "stg_orders", "stg_products", "stg_supplies"}},
         {{"@stg_orders"},
          {"customers", "order_items", "orders", "raw_customers", "raw_items", "raw_orders", "raw_products",
           "raw_supplies", "stg_customers", "stg_order_items", "stg_orders", "stg_products", "stg_supplies"}},
@@ -58,7 +60,8 @@ TEST(DbtSelection, SelectorsOnJaffleShop) {
         {{"fqn:staging"}, staging},
         {{"fqn:jaffle_shop.staging.stg_orders"}, {"stg_orders"}},
         {{"jaffle_shop.stg_orders"}, {"stg_orders"}},
-        {{"jaffle_shop.mar*"}, {"customers", "locations", "metricflow_time_spine", "order_items", "orders", "products", "supplies"}},
+        {{"jaffle_shop.mar*"},
+         {"customers", "locations", "metricflow_time_spine", "order_items", "orders", "products", "supplies"}},
         {{"path:models/staging"}, staging},
         {{"path:models/staging/"}, staging},
         {{"path:Models/staging"}, {}},
@@ -86,11 +89,23 @@ TEST(DbtSelection, WildcardMatchCoversTheWholeTextWithoutBacktracking) {
         bool matches;
     };
     const Case cases[] = {
-        {"*", "", true},         {"*", "anything", true},   {"", "", true},          {"", "a", false},
-        {"stg_*", "STG_Orders", true}, {"stg_*", "xstg_", false}, {"*_orders", "stg_orders", true},
-        {"a*b*c", "abc", true},  {"a*b*c", "aXbYc", true},  {"a*b*c", "acb", false},   {"a*a", "a", false},
-        {"*ab*ab*", "abab", true}, {"*ab*ab*", "aba", false}, {"ÄB*", "Äbc", true},    {"äb", "ÄB", false},
-        {"night*", "Nightly", true}, {"orders_2024", "orders_2024", true},
+        {"*", "", true},
+        {"*", "anything", true},
+        {"", "", true},
+        {"", "a", false},
+        {"stg_*", "STG_Orders", true},
+        {"stg_*", "xstg_", false},
+        {"*_orders", "stg_orders", true},
+        {"a*b*c", "abc", true},
+        {"a*b*c", "aXbYc", true},
+        {"a*b*c", "acb", false},
+        {"a*a", "a", false},
+        {"*ab*ab*", "abab", true},
+        {"*ab*ab*", "aba", false},
+        {"ÄB*", "Äbc", true},
+        {"äb", "ÄB", false},
+        {"night*", "Nightly", true},
+        {"orders_2024", "orders_2024", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(wildcard_match_ci(c.pattern, c.text), c.matches) << c.pattern << " / " << c.text;
