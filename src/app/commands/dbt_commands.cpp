@@ -1,0 +1,45 @@
+#include "app/commands/dbt_commands.hpp"
+
+#include "app/commands/connector_frame.hpp"
+#include "app/commands/connector_requests.hpp"
+#include "app/connectors/dbt_cloud_listing.hpp"
+#include "base/try.hpp"
+#include "base/unicode_text.hpp"
+#include "core/dbt/dbt_artifacts.hpp"
+#include "core/dbt/dbt_cloud_jobs.hpp"
+
+#include <fmt/format.h>
+
+#include <memory>
+
+namespace quav::app::commands {
+
+CommandResult dbt_import(CommandCall& call) {
+    auto parsed = TRY(call.request<DbtImportRequest>());
+    auto request = std::make_shared<DbtImportRequest>(std::move(parsed));
+    return run_import_command(call, [&app = call.app, request]() -> std::expected<ImportRead, std::string> {
+        emit_progress(app, "Reading the dbt project…");
+        auto read = core::dbt::read_dbt_artifacts_task(request->options);
+        if (!read) return std::unexpected(core::repo::fmt_connector_error(read.error()));
+
+        if (request->cloud) {
+            const auto& cloud = *request->cloud;
+            const std::string_view account = base::trim_white_space(cloud.account);
+            const std::string_view token = base::trim_white_space(cloud.token.reveal());
+            if (!account.empty() && !token.empty()) {
+                auto base_url = core::dbt::dbt_cloud_base_url(cloud, connectors::dbt_cloud_origin());
+                if (!base_url) return std::unexpected(std::move(base_url.error()));
+                emit_progress(app, "Reading dbt Cloud jobs…");
+                auto jobs = connectors::list_dbt_cloud_jobs(*base_url, token);
+                if (!jobs) return std::unexpected(core::repo::fmt_connector_error(jobs.error()));
+                const std::size_t count =
+                    core::dbt::map_dbt_cloud_jobs(read->import, *jobs, account, read->cloud_project_id);
+                read->note +=
+                    fmt::format(" Read {} dbt Cloud job{} with their schedules.", count, count == 1 ? "" : "s");
+            }
+        }
+        return ImportRead{std::move(read->import), {std::move(read->note)}};
+    });
+}
+
+} // namespace quav::app::commands

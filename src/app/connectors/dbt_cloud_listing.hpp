@@ -1,0 +1,23 @@
+// The dbt Cloud job listing of the dbt import: every page of the account's jobs, read with a
+// token that goes only to the account's https address (or a local test server) in one header.
+#pragma once
+
+#include "base/json/value.hpp"
+#include "core/repo/connector_error.hpp"
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quav::app::connectors {
+
+// "https://cloud.getdbt.com", or what RUVEK_BASE_URL_DBT_CLOUD named at start (a local test
+// server). A host the user typed is used as typed, after its check.
+[[nodiscard]] const std::string& dbt_cloud_origin();
+
+// The account's jobs in page order, deleted ones left out; at most 5,100 are read.
+[[nodiscard]] std::expected<std::vector<base::json::Value>, core::repo::ConnectorError>
+list_dbt_cloud_jobs(std::string_view base_url, std::string_view token);
+
+} // namespace quav::app::connectors

@@ -1,0 +1,460 @@
+#include "core/dbt/dbt_artifacts.hpp"
+
+#include "base/file_read.hpp"
+#include "base/json/parse.hpp"
+#include "base/unicode_text.hpp"
+#include "core/connectors/json_texts.hpp"
+#include "core/merge/import_builders.hpp"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <map>
+#include <system_error>
+#include <utility>
+
+namespace quav::core::dbt {
+namespace {
+
+using base::json::Value;
+using merge::ImportAccumulator;
+using model::ElementKind;
+using vocabulary::RelKind;
+
+// dbt writes manifests of a few hundred megabytes for the largest projects; past this the file
+// is refused from its size before anything is read.
+constexpr std::uint64_t kMaxArtifactBytes = std::uint64_t{1} << 30;
+constexpr std::size_t kDescriptionChars = 600;
+constexpr std::size_t kLineageViewCap = 600;
+
+const Value& member(const Value& value, std::string_view key) { return connectors::json_member(value, key); }
+
+std::string_view text_of(const Value& value) {
+    if (!value.is_string()) return {};
+    return value.get_ref<const std::string&>();
+}
+
+std::string_view text_member(const Value& value, std::string_view key) { return text_of(member(value, key)); }
+
+bool equal_ascii_ci(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && base::ascii_lower(a) == base::ascii_lower(b);
+}
+
+std::string strip_quotes(std::string_view text) {
+    while (text.starts_with('"')) text.remove_prefix(1);
+    while (text.ends_with('"')) text.remove_suffix(1);
+    return std::string(text);
+}
+
+// The first `count` characters, never cutting one in half.
+std::string first_chars(std::string_view text, std::size_t count) {
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0U) == 0x80U) continue;
+        if (seen == count) return std::string(text.substr(0, i));
+        ++seen;
+    }
+    return std::string(text);
+}
+
+void add_tag(model::Element& element, std::string_view tag) {
+    if (std::ranges::find(element.tags, tag) == element.tags.end()) element.tags.emplace_back(tag);
+}
+
+bool is_web_address(std::string_view url) {
+    const std::string lowered = base::ascii_lower(url.substr(0, 8));
+    if (!lowered.starts_with("https://") && !lowered.starts_with("http://")) return false;
+    return std::ranges::none_of(url, [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; });
+}
+
+ElementKind host_kind_for(std::string_view platform) {
+    for (const std::string_view warehouse : {"fabric", "synapse", "bigquery", "redshift", "snowflake"})
+        if (platform == warehouse) return ElementKind::data_warehouse;
+    return ElementKind::server;
+}
+
+std::vector<model::Column> table_columns(const DbtReadContext& context, const std::string& unique_id,
+                                         const Value& node) {
+    std::vector<model::Column> columns;
+    if (context.catalog != nullptr) {
+        const Value* listed = &member(member(member(*context.catalog, "nodes"), unique_id), "columns");
+        if (!listed->is_object()) listed = &member(member(member(*context.catalog, "sources"), unique_id), "columns");
+        if (listed->is_object()) {
+            auto found = catalog_columns(*listed);
+            std::ranges::stable_sort(found, [](const CatalogColumn& a, const CatalogColumn& b) {
+                return std::tie(a.index, a.name, a.type) < std::tie(b.index, b.name, b.type);
+            });
+            for (auto& column : found) {
+                model::Column made;
+                made.name = base::to_lower(column.name);
+                made.data_type = std::move(column.type);
+                columns.push_back(std::move(made));
+            }
+        }
+    }
+    const Value& documented = member(node, "columns");
+    if (!documented.is_object()) return columns;
+    for (const auto& [key, entry] : documented.items()) {
+        const std::string_view description = text_member(entry, "description");
+        const std::string_view data_type = text_member(entry, "data_type");
+        const auto known =
+            std::ranges::find_if(columns, [&](const model::Column& c) { return equal_ascii_ci(c.name, key); });
+        if (known != columns.end()) {
+            known->description = std::string(description);
+            if (known->data_type.empty()) known->data_type = std::string(data_type);
+            continue;
+        }
+        model::Column made;
+        made.name = base::to_lower(key);
+        made.data_type = std::string(data_type);
+        made.description = std::string(description);
+        columns.push_back(std::move(made));
+    }
+    return columns;
+}
+
+std::string joined_fqn(const Value& node) {
+    const Value& fqn = member(node, "fqn");
+    if (!fqn.is_array()) return {};
+    std::string joined;
+    for (const auto& part : fqn) {
+        if (!part.is_string()) continue;
+        if (!joined.empty()) joined += '.';
+        joined += part.get_ref<const std::string&>();
+    }
+    return joined;
+}
+
+struct KeyFlags {
+    bool unique = false;
+    bool not_null = false;
+};
+
+void read_exposure(DbtReadContext& context, ImportAccumulator& accumulator, const std::string& unique_id,
+                   const Value& exposure) {
+    const Value& type_value = member(exposure, "type");
+    const std::string_view type = text_of(type_value);
+    ElementKind kind = ElementKind::application;
+    if (type_value.is_string() && type == "ml") kind = ElementKind::pipeline;
+    else if (type_value.is_string() && (type == "dashboard" || type == "notebook" || type == "analysis"))
+        kind = ElementKind::report;
+
+    const std::string_view label = text_member(exposure, "label");
+    const std::string_view name = base::trim_white_space(label).empty() ? text_member(exposure, "name") : label;
+    auto element = model::new_element(fmt::format("dbt:exposure:{}", merge::slug(unique_id)), kind, std::string(name));
+    element.description = std::string(text_member(exposure, "description"));
+    element.technology = fmt::format("dbt exposure ({})", type);
+    // The address is shown and may be opened from the model; anything but a web address (a
+    // javascript: or file: link in a shared project) is not kept.
+    if (const std::string_view url = text_member(exposure, "url"); !url.empty() && is_web_address(url))
+        element.properties["url"] = std::string(url);
+    const Value& owner = member(exposure, "owner");
+    if (member(owner, "email").is_string()) element.properties["owner"] = std::string(text_member(owner, "email"));
+    else if (member(owner, "name").is_string()) element.properties["owner"] = std::string(text_member(owner, "name"));
+    const std::string id = merge::add_element(accumulator, std::move(element));
+
+    const Value& depends = member(member(exposure, "depends_on"), "nodes");
+    if (depends.is_array()) {
+        for (const auto& upstream : depends) {
+            if (!upstream.is_string()) continue;
+            const auto found = context.unique_ids.find(upstream.get_ref<const std::string&>());
+            if (found == context.unique_ids.end()) continue;
+            merge::add_relationship_str(accumulator, RelKind::data_flow, found->second, id, "", "dbt exposure");
+        }
+    }
+    context.lineage_members.insert(id);
+}
+
+} // namespace
+
+std::vector<CatalogColumn> catalog_columns(const Value& columns) {
+    std::vector<CatalogColumn> found;
+    if (!columns.is_object()) return found;
+    for (const auto& [key, column] : columns.items()) {
+        CatalogColumn made;
+        made.name = std::string(text_member(column, "name"));
+        const Value& index = member(column, "index");
+        if (index.is_number_integer()) {
+            if (index.is_number_unsigned()) {
+                const auto value = index.get<std::uint64_t>();
+                made.index = value <= static_cast<std::uint64_t>(INT64_MAX) ? static_cast<std::int64_t>(value) : 0;
+            } else {
+                made.index = index.get<std::int64_t>();
+            }
+        }
+        made.type = std::string(text_member(column, "type"));
+        found.push_back(std::move(made));
+    }
+    return found;
+}
+
+std::vector<std::string> reference_endpoints(const ImportAccumulator& accumulator) {
+    std::vector<std::string> ids;
+    for (const auto& [key, entry] : accumulator.relationships) {
+        if (key.kind != RelKind::references) continue;
+        ids.push_back(key.source);
+        ids.push_back(key.target);
+    }
+    return ids;
+}
+
+void read_dbt_catalog(DbtReadContext& context, ImportAccumulator& accumulator, const std::string& unique_id,
+                      const Value& node, std::string_view technology, std::string_view resource_type) {
+    std::string_view relation;
+    for (const std::string_view key : {"alias", "identifier", "name"}) {
+        relation = text_member(node, key);
+        if (!relation.empty()) break;
+    }
+    if (relation.empty()) return;
+    const std::string_view database = text_member(node, "database");
+    const std::string_view schema = text_member(node, "schema");
+
+    std::optional<std::string> id;
+    if (context.platform == "spark" || context.platform == "databricks") {
+        const std::string_view catalog = database.empty() ? std::string_view("hive_metastore") : database;
+        id = merge::add_uc_schema(accumulator, fmt::format("{}.{}.{}", catalog, schema, relation), technology);
+    } else {
+        const std::string_view typed = base::trim_white_space(context.host);
+        const std::string server = typed.empty() ? fmt::format("dbt-{}", context.platform) : std::string(typed);
+        id = merge::ensure_sql_object(accumulator, server, host_kind_for(context.platform),
+                                      database.empty() ? std::string_view("default") : database, schema, relation,
+                                      technology);
+    }
+    if (!id) return;
+
+    const auto found = accumulator.elements.find(*id);
+    if (found != accumulator.elements.end()) {
+        model::Element& element = found->second;
+        element.technology = std::string(technology);
+        if (const std::string_view description = text_member(node, "description"); !description.empty())
+            element.description = first_chars(description, kDescriptionChars);
+        add_tag(element, "dbt");
+        if (!resource_type.empty()) add_tag(element, resource_type);
+        if (const Value& tags = member(node, "tags"); tags.is_array())
+            for (const auto& tag : tags)
+                if (tag.is_string()) add_tag(element, tag.get_ref<const std::string&>());
+        element.properties["dbt.unique_id"] = unique_id;
+        if (const std::string_view path = text_member(node, "original_file_path"); !path.empty())
+            element.properties["dbt.path"] = std::string(path);
+        // Selection by folder ("dbt run -s staging") goes through the fqn, dbt's default method.
+        if (std::string fqn = joined_fqn(node); !fqn.empty()) element.properties["dbt.fqn"] = std::move(fqn);
+        if (const Value& owner = member(member(node, "meta"), "owner"); owner.is_string())
+            element.properties["owner"] = owner.get<std::string>();
+        else if (const Value& configured = member(member(member(node, "config"), "meta"), "owner");
+                 configured.is_string())
+            element.properties["owner"] = configured.get<std::string>();
+        if (auto columns = table_columns(context, unique_id, node); !columns.empty())
+            element.columns = std::move(columns);
+    }
+    context.unique_ids[unique_id] = *id;
+    context.lineage_members.insert(*id);
+}
+
+void set_column_key(ImportAccumulator& accumulator, std::string_view element_id, std::string_view column,
+                    std::string_view marker) {
+    const auto found = accumulator.elements.find(element_id);
+    if (found == accumulator.elements.end()) return;
+    auto& columns = found->second.columns;
+    const auto target =
+        std::ranges::find_if(columns, [&](const model::Column& c) { return equal_ascii_ci(c.name, column); });
+    if (target == columns.end()) return;
+    if (marker == "pk") {
+        target->key = "pk";
+        target->nullable = false;
+        return;
+    }
+    if (marker == "fk" && target->key.empty()) target->key = "fk";
+}
+
+merge::ImportResult read_dbt_manifest(const Value& manifest, const Value* catalog, const DbtOptions& options) {
+    ImportAccumulator accumulator("dbt");
+    const Value& metadata = member(manifest, "metadata");
+    const std::string adapter = base::ascii_lower(text_member(metadata, "adapter_type"));
+    const Value& nodes = member(manifest, "nodes");
+
+    std::string project;
+    if (member(metadata, "project_name").is_string()) project = std::string(text_member(metadata, "project_name"));
+    else if (nodes.is_object() && !nodes.empty())
+        project = std::string(text_member(nodes.begin().value(), "package_name"));
+    else project = "dbt project";
+
+    DbtReadContext context;
+    context.platform = adapter.empty() ? "sql" : adapter;
+    context.host = options.host;
+    context.catalog = catalog;
+
+    if (const Value& sources = member(manifest, "sources"); sources.is_object())
+        for (const auto& [unique_id, source] : sources.items())
+            read_dbt_catalog(context, accumulator, unique_id, source, "dbt source", "");
+
+    if (nodes.is_object()) {
+        for (const auto& [unique_id, node] : nodes.items()) {
+            const std::string_view type = text_member(node, "resource_type");
+            if (type == "seed") read_dbt_catalog(context, accumulator, unique_id, node, "dbt seed", type);
+            else if (type == "snapshot") read_dbt_catalog(context, accumulator, unique_id, node, "dbt snapshot", type);
+            else if (type == "model") {
+                const Value& materialized = member(member(node, "config"), "materialized");
+                const std::string technology =
+                    fmt::format("dbt model ({})", materialized.is_string() ? text_of(materialized) : type);
+                read_dbt_catalog(context, accumulator, unique_id, node, technology, type);
+            }
+        }
+
+        for (const auto& [unique_id, node] : nodes.items()) {
+            const auto self = context.unique_ids.find(unique_id);
+            if (self == context.unique_ids.end()) continue;
+            const Value& depends = member(member(node, "depends_on"), "nodes");
+            if (!depends.is_array()) continue;
+            const std::string note = fmt::format("dbt {}", text_member(node, "original_file_path"));
+            for (const auto& upstream : depends) {
+                if (!upstream.is_string()) continue;
+                const auto found = context.unique_ids.find(upstream.get_ref<const std::string&>());
+                if (found == context.unique_ids.end()) continue;
+                merge::add_relationship(accumulator, RelKind::data_flow, found->second, self->second, "", note);
+            }
+        }
+
+        std::map<std::pair<std::string, std::string>, KeyFlags> key_tests;
+        for (const auto& [unique_id, node] : nodes.items()) {
+            if (text_member(node, "resource_type") != "test") continue;
+            const Value& test = member(node, "test_metadata");
+            const Value& kwargs = member(test, "kwargs");
+            const Value& column_value =
+                member(kwargs, "column_name").is_string() ? member(kwargs, "column_name") : member(node, "column_name");
+            const std::string column = base::to_lower(strip_quotes(text_of(column_value)));
+            const Value& depends = member(member(node, "depends_on"), "nodes");
+            std::string attached(text_member(node, "attached_node"));
+            if (!member(node, "attached_node").is_string() && depends.is_array() && !depends.empty())
+                attached = std::string(text_of(depends.front()));
+
+            const std::string_view kind = text_member(test, "name");
+            if (kind == "unique") key_tests[{attached, column}].unique = true;
+            else if (kind == "not_null") key_tests[{attached, column}].not_null = true;
+            else if (kind == "relationships") {
+                const std::string parent_column = base::to_lower(strip_quotes(text_member(kwargs, "field")));
+                std::string parent;
+                if (depends.is_array())
+                    for (const auto& upstream : depends)
+                        if (upstream.is_string() && upstream.get_ref<const std::string&>() != attached) {
+                            parent = upstream.get<std::string>();
+                            break;
+                        }
+                const auto child_id = context.unique_ids.find(attached);
+                const auto parent_id = context.unique_ids.find(parent);
+                if (child_id == context.unique_ids.end() || parent_id == context.unique_ids.end()) continue;
+                merge::add_foreign_key(accumulator, child_id->second, parent_id->second, column, parent_column);
+                set_column_key(accumulator, child_id->second, column, "fk");
+                set_column_key(accumulator, parent_id->second, parent_column, "pk");
+            }
+        }
+        for (const auto& [key, flags] : key_tests) {
+            if (!flags.unique || !flags.not_null) continue;
+            const auto found = context.unique_ids.find(key.first);
+            if (found != context.unique_ids.end()) set_column_key(accumulator, found->second, key.second, "pk");
+        }
+    }
+
+    if (const Value& exposures = member(manifest, "exposures"); exposures.is_object())
+        for (const auto& [unique_id, exposure] : exposures.items())
+            read_exposure(context, accumulator, unique_id, exposure);
+
+    std::vector<merge::ImportViewSpec> views;
+    merge::ImportViewSpec lineage;
+    lineage.id = fmt::format("dbt-lineage:{}", merge::slug(project));
+    lineage.name = fmt::format("dbt lineage: {}", project);
+    lineage.description = fmt::format("Models, sources and exposures of the {} dbt project ({})", project, adapter);
+    lineage.viewpoint = vocabulary::Viewpoint::data_lineage;
+    for (const auto& id : context.lineage_members) {
+        if (lineage.element_ids.size() == kLineageViewCap) break;
+        lineage.element_ids.push_back(id);
+    }
+    views.push_back(std::move(lineage));
+
+    if (auto endpoints = reference_endpoints(accumulator); !endpoints.empty()) {
+        merge::ImportViewSpec erd;
+        erd.id = fmt::format("dbt-erd:{}", merge::slug(project));
+        erd.name = fmt::format("dbt data model: {}", project);
+        erd.description = "Keys from dbt relationships, unique and not_null tests";
+        erd.viewpoint = vocabulary::Viewpoint::data_model;
+        erd.element_ids = std::move(endpoints);
+        views.push_back(std::move(erd));
+    }
+    return merge::finish_import(std::move(accumulator), "dbt", {}, std::move(views));
+}
+
+std::expected<DbtArtifactPaths, repo::ConnectorError> locate_dbt_artifacts(std::string_view path) {
+    const std::string trimmed(base::trim_white_space(path));
+    const std::filesystem::path given(trimmed);
+    std::error_code error;
+    DbtArtifactPaths found;
+    if (!trimmed.empty() && std::filesystem::is_regular_file(given, error)) {
+        found.manifest = given;
+    } else if (!trimmed.empty() && std::filesystem::is_regular_file(given / "manifest.json", error)) {
+        found.manifest = given / "manifest.json";
+    } else if (!trimmed.empty() && std::filesystem::is_regular_file(given / "target" / "manifest.json", error)) {
+        found.manifest = given / "target" / "manifest.json";
+    } else {
+        return std::unexpected(repo::ConnectorError::input(fmt::format(
+            "no manifest.json in {} or its target folder; run `dbt compile` or `dbt docs generate` first", trimmed)));
+    }
+    const auto catalog = found.manifest.parent_path() / "catalog.json";
+    if (std::filesystem::is_regular_file(catalog, error)) found.catalog = catalog;
+    return found;
+}
+
+namespace {
+
+std::expected<Value, repo::ConnectorError> read_json_file(const std::filesystem::path& path) {
+    auto text = base::read_whole_file(path, kMaxArtifactBytes);
+    if (!text) {
+        const std::string reason =
+            text.error() == std::errc::file_too_large ? std::string("larger than 1 GiB") : text.error().message();
+        return std::unexpected(repo::ConnectorError::io(path.string(), reason));
+    }
+    if (!base::is_valid_utf8(*text))
+        return std::unexpected(repo::ConnectorError::io(path.string(), "stream did not contain valid UTF-8"));
+    auto value = base::json::parse(*text);
+    if (!value) return std::unexpected(repo::ConnectorError::json(value.error().text()));
+    return std::move(*value);
+}
+
+} // namespace
+
+std::expected<DbtArtifacts, repo::ConnectorError> load_dbt_artifacts(const DbtOptions& options) {
+    auto paths = locate_dbt_artifacts(options.path);
+    if (!paths) return std::unexpected(std::move(paths.error()));
+    auto manifest = read_json_file(paths->manifest);
+    if (!manifest) return std::unexpected(std::move(manifest.error()));
+    if (!member(*manifest, "nodes").is_object())
+        return std::unexpected(
+            repo::ConnectorError::input(fmt::format("{} is not a dbt manifest", paths->manifest.string())));
+    DbtArtifacts artifacts{std::move(*manifest), std::nullopt};
+    if (paths->catalog) {
+        auto catalog = read_json_file(*paths->catalog);
+        if (!catalog) return std::unexpected(std::move(catalog.error()));
+        artifacts.catalog = std::move(*catalog);
+    }
+    return artifacts;
+}
+
+std::string dbt_summary_note(const Value& manifest, bool catalog_loaded) {
+    const Value& adapter = member(member(manifest, "metadata"), "adapter_type");
+    return fmt::format("Read manifest.json{} ({} adapter).", catalog_loaded ? " and catalog.json" : "",
+                       adapter.is_string() ? text_of(adapter) : std::string_view("unknown"));
+}
+
+std::expected<DbtArtifactRead, repo::ConnectorError> read_dbt_artifacts_task(const DbtOptions& options) {
+    auto artifacts = load_dbt_artifacts(options);
+    if (!artifacts) return std::unexpected(std::move(artifacts.error()));
+    DbtArtifactRead read;
+    read.note = dbt_summary_note(artifacts->manifest, artifacts->catalog.has_value());
+    const Value& project = member(member(member(artifacts->manifest, "metadata"), "env"), "DBT_CLOUD_PROJECT_ID");
+    if (project.is_string() && !project.get_ref<const std::string&>().empty())
+        read.cloud_project_id = project.get<std::string>();
+    else if (project.is_number_integer()) read.cloud_project_id = project.dump();
+    read.import = read_dbt_manifest(artifacts->manifest, artifacts->catalog ? &*artifacts->catalog : nullptr, options);
+    return read;
+}
+
+} // namespace quav::core::dbt
