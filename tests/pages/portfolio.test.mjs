@@ -263,8 +263,14 @@ describe('notifications', () => {
         { kind: 'application', name: 'Core', properties: { 'apm.criticality': 'high' } },
       ],
     });
-    await page.evaluate(() => { localStorage.clear(); render(); });
-    await page.waitForSelector('#alerts-btn .alerts-badge');
+    await page.evaluate(() => {
+      localStorage.clear();
+      localStorage.setItem('quav-studio-toured', 'offered');
+      render();
+    });
+    // A refresh that began before the fixture's elements arrived may show fewer findings first.
+    await page.waitForFunction(() => alertState.list.length >= 2
+      && document.querySelector('#alerts-btn .alerts-badge')?.textContent === String(alertState.list.length));
     const first = await page.evaluate(() => ({ badge: document.querySelector('#alerts-btn .alerts-badge').textContent, title: document.getElementById('alerts-btn').title, list: alertState.list }));
     assert.equal(Number(first.badge), first.list.length);
     assert.ok(first.list.length >= 2);

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
 #include <string>
 
 namespace quav::app::commands::testing {
@@ -22,10 +23,12 @@ namespace quav::app::commands::testing {
 using OrderedJson = nlohmann::ordered_json;
 
 inline platform::CommandReply call(Dispatcher& dispatcher, std::string command, std::string args = "{}") {
-    std::promise<platform::CommandReply> promise;
-    auto future = promise.get_future();
+    // Shared with the worker: a reply that comes after the wait gave up must not write into a
+    // promise that left this frame.
+    auto promise = std::make_shared<std::promise<platform::CommandReply>>();
+    auto future = promise->get_future();
     dispatcher.invoke(std::move(command), std::move(args),
-                      [&promise](platform::CommandReply reply) { promise.set_value(std::move(reply)); });
+                      [promise](platform::CommandReply reply) { promise->set_value(std::move(reply)); });
     if (future.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
         ADD_FAILURE() << "no reply";
         return {};

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 namespace quav::core::interchange {
 namespace {
 
@@ -262,14 +260,14 @@ model {
     EXPECT_EQ(workspace.elements[0].source_id, "a");
 }
 
-TEST(ReadStructurizr, ALongLineWithoutArrowIsQuick) {
+// A reader that looked for an arrow from every dash again would take hours here and end in the
+// test's time-out; how long it takes is the benchmarks' question.
+TEST(ReadStructurizr, ALongLineWithoutArrowReadsNothing) {
     std::string text = "workspace {\nmodel {\n";
     text += std::string(1 << 20, 'a');
     for (std::size_t i = 0; i < 1 << 18; ++i) text += " -x";
     text += "\n}\n}\n";
-    auto start = std::chrono::steady_clock::now();
     auto workspace = read_structurizr("big", text);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     EXPECT_TRUE(workspace.elements.empty());
 }
 
