@@ -13,6 +13,13 @@ std::string json_text_or_empty(const Value& value, std::string_view key) {
     return found->get<std::string>();
 }
 
+const Value& member_or_null(const Value& value, std::string_view key) {
+    static const Value null;
+    if (!value.is_object()) return null;
+    const auto found = value.find(key);
+    return found == value.end() ? null : *found;
+}
+
 std::string json_value_text(const Value& value) {
     if (value.is_null()) return {};
     if (value.is_string()) return value.get<std::string>();

@@ -1,4 +1,4 @@
-// Two ways the connectors read a text out of a JSON answer. Answers are read leniently: a member
+// How the connectors read members and texts out of a JSON answer. Answers are read leniently: a member
 // that is missing or of another type is the empty text, never an error.
 #pragma once
 
@@ -11,6 +11,9 @@ namespace quav::base::json {
 
 // The member under `key` when `value` is an object and that member is a string; else "".
 [[nodiscard]] std::string json_text_or_empty(const Value& value, std::string_view key);
+
+// The member under `key` when `value` is an object that has it; else a null value.
+[[nodiscard]] const Value& member_or_null(const Value& value, std::string_view key);
 
 // null as "", a string as its text, anything else as its compact JSON text ("5", "true",
 // "{\"a\":1}").

@@ -25,6 +25,7 @@ namespace quav::app::connectors::schedulers {
 namespace {
 
 using base::json::json_text_or_empty;
+using base::json::member_or_null;
 using base::json::json_value_text;
 using base::json::Value;
 using core::repo::ConnectorError;
@@ -35,13 +36,6 @@ constexpr std::string_view kFivetranSystem = "fivetran.com";
 constexpr std::size_t kAirbytePage = 100;
 constexpr std::size_t kMaxAirbyteConnections = 2000;
 constexpr std::size_t kMaxFivetranPages = 1000;
-
-const Value& member_or_null(const Value& object, std::string_view key) {
-    static const Value null;
-    if (!object.is_object()) return null;
-    const auto found = object.find(key);
-    return found == object.end() ? null : *found;
-}
 
 // ---- Fivetran ----
 

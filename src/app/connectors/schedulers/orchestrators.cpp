@@ -21,6 +21,7 @@ namespace quav::app::connectors::schedulers {
 namespace {
 
 using base::json::json_text_or_empty;
+using base::json::member_or_null;
 using base::json::json_value_text;
 using base::json::Value;
 using core::repo::ConnectorError;
@@ -44,13 +45,6 @@ constexpr std::string_view kDagsterQuery =
     "  assetNodes { assetKey { path } dependencyKeys { path } jobNames }\n"
     "  runsOrError(limit: 300) { ... on Runs { results { jobName status startTime endTime } } }\n"
     "}";
-
-const Value& member_or_null(const Value& object, std::string_view key) {
-    static const Value null;
-    if (!object.is_object()) return null;
-    const auto found = object.find(key);
-    return found == object.end() ? null : *found;
-}
 
 struct PrefectClient {
     platform::HttpClient http;
