@@ -339,7 +339,7 @@ test('logo matching follows exact names, whole-word aliases and title order', as
   assert.deepEqual(choices, ['brand:snowflake', 'database', 'service', 'ui-key']);
 });
 
-test('dragging from a box\'s connect handle onto another box adds one relationship of the chosen kind', { skip: 'on a loaded machine the new line is not selected within the wait, and the line it leaves behind upsets the later line tests; to mend' }, async () => {
+test('dragging from a box\'s connect handle onto another box adds one relationship of the chosen kind', async () => {
   await page.evaluate(() => fitView());
   const [a, b] = await page.evaluate(() => [...state.geometry.rects].filter(([, r]) => !r.boundary).map(([id]) => id).slice(0, 2));
   const handle = await page.locator(`#layer-nodes .node[data-id="${a}"] .handle`).boundingBox();
@@ -361,7 +361,8 @@ test('dragging from a box\'s connect handle onto another box adds one relationsh
   const rel = await page.evaluate(() => state.selection.id);
   // The selection is set before the next frame redraws the line as selected.
   // The line's group and its label's group both carry the classes; the drawn path is the line.
-  await page.waitForFunction((id) => document.querySelectorAll(`#layer-edges .edge.selected[data-rel="${id}"] > .edge-line`).length === 1, rel);
+  // The pointer rests on the target box, so once its hover shows, the line sits in the front layer.
+  await page.waitForFunction((id) => document.querySelectorAll(`:is(#layer-edges, #layer-front) .edge.selected[data-rel="${id}"] > .edge-line`).length === 1, rel);
   assert.equal(await page.locator('#layer-overlay > *').count(), 0);
   await page.evaluate(() => historyStep('undo'));
 });
@@ -496,14 +497,15 @@ test('snap to grid lines boxes up in one step, and arrow-key nudges are saved on
   for (let i = 0; i < 3; i += 1) await page.evaluate(() => historyStep('undo'));
 });
 
-test('the selected line gets handles: dragging one adds a bend, a double-click removes it, and an end can be moved', { skip: 'on a loaded machine the line\'s own handles are gone after the bend is saved while a bend handle shows elsewhere; to mend with the connect-handle check' }, async () => {
+test('the selected line gets handles: dragging one adds a bend, a double-click removes it, and an end can be moved', async () => {
   await page.evaluate(() => fitView());
   const rel = await page.evaluate(() => {
     const found = model().relationships.find((r) => state.edgeRoutes.has(r.id) && !currentView().properties?.[`points.${r.id}`]);
     select({ type: 'relationship', id: found.id });
     return found.id;
   });
-  const handles = `#layer-labels .route-handles[data-rel="${rel}"]`;
+  // Under the pointer the line and its handles move to the front layer while its hover shows.
+  const handles = `:is(#layer-labels, #layer-front) .route-handles[data-rel="${rel}"]`;
   assert.deepEqual(await page.evaluate((sel) => ['.bend-add', '.bend-handle', '.end-handle'].map((c) => document.querySelectorAll(`${sel} ${c}`).length), handles), [1, 0, 2]);
   const updates = () => opened.traffic.filter((call) => ['update_view', 'update_relationship'].includes(call.args?.op?.op)).map((call) => call.args.op);
 
@@ -547,6 +549,25 @@ test('the selected line gets handles: dragging one adds a bend, a double-click r
   assert.deepEqual(endEdit, { op: 'update_relationship', id: rel, patch: { properties: { 'style.to': 'top', 'style.to_at': '0.2' } } });
   for (let i = 0; i < 3; i += 1) await page.evaluate(() => historyStep('undo'));
   await page.evaluate(() => select(null));
+});
+
+test('a selected line under the pointer keeps one set of handles when another box is drawn again', async () => {
+  const counts = await page.evaluate(() => {
+    const rel = model().relationships.find((r) => state.edgeRoutes.has(r.id));
+    // A box away from the line: its redraw leaves the line as drawn and only renews the handles.
+    const other = [...state.geometry.rects.keys()].find((id) => !state.geometry.rects.get(id).boundary && id !== rel.source && id !== rel.target);
+    select({ type: 'relationship', id: rel.id });
+    hoverTrace(null, rel.id);
+    const sets = () => document.querySelectorAll(`#canvas .route-handles[data-rel="${rel.id}"]`).length;
+    const lifted = document.querySelectorAll(`#layer-front .route-handles[data-rel="${rel.id}"]`).length;
+    renderCanvas({ only: new Set([other]) });
+    const afterRedraw = sets();
+    clearHoverTrace();
+    const afterLeave = sets();
+    select(null);
+    return { lifted, afterRedraw, afterLeave };
+  });
+  assert.deepEqual(counts, { lifted: 1, afterRedraw: 1, afterLeave: 1 });
 });
 
 test('dragging a selected box\'s corner grip resizes it with one edit', async () => {

@@ -136,6 +136,9 @@ function renderCanvas({ only = null, boxesOnly = false } = {}) {
       removeMatching(bounds, selector);
     }
     removeMatching(labels, '.bound-grips, .route-handles');
+    // A hovered line's handles wait in the front layer until the pointer leaves; left there,
+    // they would stay behind as a second, stale set beside the ones drawn anew below.
+    removeMatching(front, '.route-handles');
     if (!boxesOnly && detail === 'min') removeMatching(edges, '.edge-bulk');
   } else {
     for (const layer of layers) layer.replaceChildren();
