@@ -103,4 +103,17 @@ void BM_PlantUmlImport(benchmark::State& state) {
 }
 BENCHMARK(BM_PlantUmlImport)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Single statements of a megabyte: a word, an arrow of dashes, and a hundred thousand links on
+// one line. Each must take time in proportion to its length.
+void BM_PlantUmlLongStatement(benchmark::State& state) {
+    std::string line;
+    if (state.range(0) == 0) line = std::string(1 << 20, 'a');
+    if (state.range(0) == 1) line = "a " + std::string(1 << 20, '-') + " b";
+    if (state.range(0) == 2)
+        for (int i = 0; i < 100000; ++i) line += "a -- ";
+    for (auto _ : state) benchmark::DoNotOptimize(interchange::import_plantuml("x", line));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * line.size()));
+}
+BENCHMARK(BM_PlantUmlLongStatement)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace

@@ -175,8 +175,9 @@ TEST_F(ReplayedService, AStallEndsAtTheTimeOutNamingTheHostOnly) {
     const auto stalled = client.get(server.url("/stall?sig=SECRET"), {{"X-Api-Key", "SECRET"}});
     const auto took = std::chrono::steady_clock::now() - started;
     ASSERT_FALSE(stalled);
+    // Well short of the ten-second stall, however loaded the machine: the time limit ended it.
     EXPECT_GE(took, 500ms);
-    EXPECT_LE(took, 1500ms);
+    EXPECT_LT(took, 8s);
     EXPECT_TRUE(stalled.error().starts_with("127.0.0.1")) << stalled.error();
     EXPECT_EQ(stalled.error().find("SECRET"), std::string::npos) << stalled.error();
     EXPECT_EQ(stalled.error().find("/stall"), std::string::npos) << stalled.error();

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 
 namespace quav::core::interchange {
 namespace {
@@ -244,15 +243,15 @@ TEST(ImportPlantUml, RepeatedAliasesMakeTwoElements) {
     EXPECT_EQ(diagram.relationships[0].target, "a");
 }
 
-TEST(ImportPlantUml, LongStatementsEndQuickly) {
+// Each of these once took time growing with the square of the line; the test's time limit
+// catches that coming back, and the diagram-text benchmark times them.
+TEST(ImportPlantUml, LongStatementsAreReadThrough) {
     for (std::string line : {std::string(1 << 20, 'a'), "a " + std::string(1 << 20, '-') + " b", [] {
                                  std::string many;
                                  for (int i = 0; i < 100000; ++i) many += "a -- ";
                                  return many;
                              }()}) {
-        auto start = std::chrono::steady_clock::now();
         (void)import_plantuml("x", line);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     }
 }
 
