@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
 
 namespace quav::core::databricks {
 
@@ -258,14 +259,20 @@ void append_rows(Rows& into, Rows added) {
         into = std::move(added);
         return;
     }
-    for (const std::string& name : added.columns) {
-        if (has_column(into, name)) continue;
-        into.columns.push_back(name);
-        for (OptionalCells& row : into.rows) row.emplace_back();
-    }
+    // Column positions by their lower-cased names, the first of a name winning as column_index's
+    // does: a file of many columns is laid out without comparing every name with every name.
+    std::unordered_map<std::string, std::size_t> known;
+    for (std::size_t at = 0; at < into.columns.size(); ++at) known.try_emplace(base::ascii_lower(into.columns[at]), at);
     std::vector<std::size_t> positions;
     positions.reserve(added.columns.size());
-    for (const std::string& name : added.columns) positions.push_back(*connectors::column_index(into.columns, name));
+    for (const std::string& name : added.columns) {
+        const auto [found, is_new] = known.try_emplace(base::ascii_lower(name), into.columns.size());
+        if (is_new) {
+            into.columns.push_back(name);
+            for (OptionalCells& row : into.rows) row.emplace_back();
+        }
+        positions.push_back(found->second);
+    }
     into.rows.reserve(into.rows.size() + added.rows.size());
     for (OptionalCells& row : added.rows) {
         OptionalCells laid_out(into.columns.size());
