@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -200,6 +201,15 @@ public:
         sequences_[std::move(path)] = std::move(shared);
     }
 
+    // Requests whose path starts with `prefix` and that no script answers are answered by
+    // `handler` (the longest prefix wins), for a fake service whose replies depend on what it
+    // was asked. The handler runs on a server thread, outside the server's lock.
+    using Handler = std::function<ScriptedReply(const LoggedRequest&)>;
+    void handle(std::string prefix, Handler handler) {
+        std::lock_guard lock(mutex_);
+        handlers_[std::move(prefix)] = std::make_shared<Handler>(std::move(handler));
+    }
+
     [[nodiscard]] std::vector<LoggedRequest> requests() const {
         std::lock_guard lock(mutex_);
         return log_;
@@ -214,6 +224,8 @@ public:
 private:
     void answer(const httplib::Request& request, httplib::Response& response) {
         std::shared_ptr<ScriptedReply> reply;
+        std::shared_ptr<Handler> handler;
+        LoggedRequest asked;
         {
             std::lock_guard lock(mutex_);
             LoggedRequest logged{
@@ -224,6 +236,7 @@ private:
                 for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
                 logged.headers[lower] = value;
             }
+            asked = logged;
             log_.push_back(std::move(logged));
             if (auto queued = sequences_.find(request.path); queued != sequences_.end() && !queued->second.empty()) {
                 reply = queued->second.front();
@@ -232,7 +245,17 @@ private:
             auto found = replies_.find(request.target);
             if (found == replies_.end()) found = replies_.find(request.path);
             if (!reply && found != replies_.end()) reply = found->second;
+            if (!reply) {
+                std::size_t longest = 0;
+                for (const auto& [prefix, candidate] : handlers_) {
+                    if (request.path.starts_with(prefix) && prefix.size() >= longest) {
+                        longest = prefix.size();
+                        handler = candidate;
+                    }
+                }
+            }
         }
+        if (handler) reply = std::make_shared<ScriptedReply>((*handler)(asked));
         if (!reply) {
             response.status = 404;
             response.set_content(R"({"message":"Not Found"})", "application/json");
@@ -263,6 +286,7 @@ private:
     bool stopping_ = false;
     std::map<std::string, std::shared_ptr<ScriptedReply>, std::less<>> replies_;
     std::map<std::string, std::vector<std::shared_ptr<ScriptedReply>>, std::less<>> sequences_;
+    std::map<std::string, std::shared_ptr<Handler>, std::less<>> handlers_;
     std::vector<LoggedRequest> log_;
     std::atomic<int> handshakes_{0};
 };

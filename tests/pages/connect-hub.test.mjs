@@ -100,7 +100,7 @@ describe('the Connect hub', () => {
   test('a card whose dialog is not in this build says so, keeps the hub open and sends nothing', async () => {
     const { page, context, traffic } = await samplePage();
     // Stands for any source whose dialog has not landed; "Jira" is a Preview card, which acts the same.
-    for (const title of ['Databricks', 'Jira']) {
+    for (const title of ['SQL Server / Azure SQL', 'Jira']) {
       await page.evaluate(() => connectHub());
       await page.click(`#dialog .hub-card:has(b:text-is("${title}"))`);
       assert.equal(await toastText(page), `${title} is not available in this build yet`);

@@ -108,8 +108,8 @@ const json::RecordDesc& json_record(const DbxSyncRequest*) {
 const json::RecordDesc& json_record(const DbxImportFilesRequest*) {
     using R = DbxImportFilesRequest;
     static const auto desc =
-        json::make_record("DbxImportFilesRequest", {json::field<&R::paths>("paths", Need::required),
-                                                    json::field<&R::options>("options", Need::required)});
+        json::make_record("DbxImportFilesRequest", {json::field<&R::options>("options", Need::required),
+                                                    json::field<&R::paths>("paths", Need::optional)});
     return desc;
 }
 

@@ -69,8 +69,8 @@ struct DbxSyncRequest {
     core::databricks::SyncOptions options;
 };
 struct DbxImportFilesRequest {
-    std::vector<std::string> paths;
     core::databricks::MapOptions options;
+    std::optional<std::vector<std::string>> paths; // none or empty: the user picks the files
 };
 struct DbxMlScanRequest {
     core::databricks::MlOptions options;

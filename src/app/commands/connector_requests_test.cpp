@@ -107,9 +107,13 @@ TEST(ConnectorRequests, EachCommandReadsItsArgumentsOrTellsTheFirstFault) {
         {"dbx_sync", R"({"options":["w"]})",
          "invalid args `options` for command `dbx_sync`: invalid type: sequence, expected struct SyncOptions"},
         {"dbx_import_files", R"({"paths":["a.json"],"options":{"days":5}})", "read"},
-        {"dbx_import_files", R"({"options":{}})",
-         "invalid args `paths` for command `dbx_import_files`: command "
-         "dbx_import_files missing required key paths"},
+        {"dbx_import_files", R"({"options":{}})", "read"},
+        {"dbx_import_files", R"({"options":{},"paths":null})", "read"},
+        {"dbx_import_files", R"({"options":{},"paths":"a.csv"})",
+         "invalid args `paths` for command `dbx_import_files`: invalid type: string \"a.csv\", expected a sequence"},
+        {"dbx_import_files", R"({"paths":["a.json"]})",
+         "invalid args `options` for command `dbx_import_files`: command "
+         "dbx_import_files missing required key options"},
         {"dbx_ml_scan", R"({"options":{"versions":2.0}})",
          "invalid args `options` for command `dbx_ml_scan`: invalid type: floating point `2.0`, expected usize"},
     };
