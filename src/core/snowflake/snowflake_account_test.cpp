@@ -14,7 +14,8 @@ TEST(SnowflakeAccount, HostOfWhatTheUserTyped) {
         {"HTTPS://XY12345.snowflakecomputing.com", "xy12345.snowflakecomputing.com"},
         {"Https://http://xy12345", "xy12345.snowflakecomputing.com"},
         {"xy12345.snowflakecomputing.com/console#/home", "xy12345.snowflakecomputing.com"},
-        {"xy12345.eu-west-1.privatelink.snowflakecomputing.com", "xy12345.eu-west-1.privatelink.snowflakecomputing.com"},
+        {"xy12345.eu-west-1.privatelink.snowflakecomputing.com",
+         "xy12345.eu-west-1.privatelink.snowflakecomputing.com"},
         {"   ", ".snowflakecomputing.com"},
     };
     for (const auto& [account, host] : cases) EXPECT_EQ(snowflake_account_host(account), host) << account;
@@ -45,9 +46,9 @@ TEST(SnowflakeAccount, RequestsGoOnlyToAccountHosts) {
         {"https://localhost:4443/", "https://localhost:4443"},
     };
     for (const auto& [account, base] : allowed) EXPECT_EQ(snowflake_request_base(account).value(), base) << account;
-    for (const std::string account : {"evil.example#", "evil.example?", "user@evil.example", "evil.example:443",
-                                      "evil.example\\", "evil example", "http://127.0.0.1:80@evil.example",
-                                      "https://127.0.0.1:8443#x", "xy12345\n.evil"}) {
+    for (const std::string account :
+         {"evil.example#", "evil.example?", "user@evil.example", "evil.example:443", "evil.example\\", "evil example",
+          "http://127.0.0.1:80@evil.example", "https://127.0.0.1:8443#x", "xy12345\n.evil"}) {
         const auto refused = snowflake_request_base(account);
         ASSERT_FALSE(refused) << account;
         EXPECT_EQ(refused.error().kind, repo::ConnectorErrorKind::input);
@@ -62,7 +63,8 @@ TEST(SnowflakeAccount, IdentifierOfKeyPairClaims) {
         {"myorg-acct1.snowflakecomputing.com", "MYORG-ACCT1"},
         {"https://myorg-acct1.snowflakecomputing.com.snowflakecomputing.com", "MYORG-ACCT1"},
     };
-    for (const auto& [account, identifier] : cases) EXPECT_EQ(snowflake_account_identifier(account), identifier) << account;
+    for (const auto& [account, identifier] : cases)
+        EXPECT_EQ(snowflake_account_identifier(account), identifier) << account;
 }
 
 } // namespace

@@ -99,7 +99,8 @@ merge::ImportResult import_result_of(MappingRun& run, const SnowflakeMetadata& m
         if (tables.empty()) continue;
         const auto database = run.graph.elements.find(database_id);
         const std::string name = database == run.graph.elements.end() ? std::string() : database->second.name;
-        merge::ImportViewSpec view{.id = "snowflake-erd:" + database_id, .name = name + " data model",
+        merge::ImportViewSpec view{.id = "snowflake-erd:" + database_id,
+                                   .name = name + " data model",
                                    .description = "Snowflake tables and keys",
                                    .viewpoint = vocabulary::Viewpoint::data_model};
         view.element_ids.reserve(tables.size());
@@ -107,7 +108,8 @@ merge::ImportResult import_result_of(MappingRun& run, const SnowflakeMetadata& m
         result.views.push_back(std::move(view));
     }
     if (!run.lineage_ids.empty()) {
-        merge::ImportViewSpec view{.id = "snowflake-lineage:" + metadata.account, .name = "Snowflake lineage",
+        merge::ImportViewSpec view{.id = "snowflake-lineage:" + metadata.account,
+                                   .name = "Snowflake lineage",
                                    .description = "Procedure code, view dependencies and observed access history",
                                    .viewpoint = vocabulary::Viewpoint::data_lineage};
         for (const std::string& id : run.lineage_ids) {
@@ -144,8 +146,8 @@ void map_tables(MappingRun& run, const SnowflakeMetadata& metadata) {
             const std::string_view type = cell_by_names(headers, row, {"table_type"});
             const std::string_view technology =
                 type.find("VIEW") != std::string_view::npos ? "Snowflake view" : "Snowflake table";
-            const std::string id = ensure_snowflake_object(run.graph, database, schema, name, ElementKind::table,
-                                                           technology);
+            const std::string id =
+                ensure_snowflake_object(run.graph, database, schema, name, ElementKind::table, technology);
             run.database_ids.insert(scan::sql_database_id(run.graph.server, database));
             model::Element& element = element_at(run, id);
             element.description = std::string(cell_by_names(headers, row, {"comment"}));
@@ -218,10 +220,10 @@ void map_keys(MappingRun& run, const SnowflakeMetadata& metadata) {
         const auto& headers = block.columns;
         for (const StatementRow& row : block.rows) {
             const std::string_view pk_column = cell_by_either(headers, row, "pk_column_name", "column_name");
-            const std::string key_table = scan::sql_object_id(
-                run.graph.server, cell_by_either(headers, row, "PK_DATABASE_NAME", "database_name"),
-                cell_by_either(headers, row, "pk_schema_name", "schema_name"),
-                cell_by_either(headers, row, "pk_table_name", "table_name"));
+            const std::string key_table =
+                scan::sql_object_id(run.graph.server, cell_by_either(headers, row, "PK_DATABASE_NAME", "database_name"),
+                                    cell_by_either(headers, row, "pk_schema_name", "schema_name"),
+                                    cell_by_either(headers, row, "pk_table_name", "table_name"));
             mark_column_key(run.graph.elements, key_table, pk_column, "pk");
             const std::string_view fk_table = cell_by_names(headers, row, {"fk_table_name"});
             if (fk_table.empty()) continue;

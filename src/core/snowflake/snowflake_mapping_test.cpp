@@ -13,11 +13,19 @@ using vocabulary::RelKind;
 
 constexpr std::string_view kLoopback = "127.0.0.1:4443.snowflakecomputing.com";
 
-const std::vector<std::string> kTableHeaders{"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "TABLE_TYPE", "COMMENT",
-                                             "ROW_COUNT"};
-const std::vector<std::string> kColumnHeaders{"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "COLUMN_NAME",
-                                              "ORDINAL_POSITION", "DATA_TYPE", "CHARACTER_MAXIMUM_LENGTH",
-                                              "NUMERIC_PRECISION", "NUMERIC_SCALE", "IS_NULLABLE", "COMMENT"};
+const std::vector<std::string> kTableHeaders{"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME",
+                                             "TABLE_TYPE",    "COMMENT",      "ROW_COUNT"};
+const std::vector<std::string> kColumnHeaders{"TABLE_CATALOG",
+                                              "TABLE_SCHEMA",
+                                              "TABLE_NAME",
+                                              "COLUMN_NAME",
+                                              "ORDINAL_POSITION",
+                                              "DATA_TYPE",
+                                              "CHARACTER_MAXIMUM_LENGTH",
+                                              "NUMERIC_PRECISION",
+                                              "NUMERIC_SCALE",
+                                              "IS_NULLABLE",
+                                              "COMMENT"};
 
 StatementRow cells(std::initializer_list<const char*> texts) {
     StatementRow row;
@@ -54,15 +62,17 @@ SnowflakeMetadata sales_account() {
         {kColumnHeaders,
          {cells({"SALES", "PUBLIC", "ORDERS", "NOTE", "3", "TEXT", "16777216", nullptr, nullptr, "YES", nullptr}),
           cells({"SALES", "PUBLIC", "ORDERS", "ORDER_ID", "1", "NUMBER", nullptr, "38", nullptr, "NO", "key"}),
-          cells({"SALES", "PUBLIC", "ORDERS", "PLACED", "2", "TIMESTAMP_NTZ", nullptr, nullptr, nullptr, nullptr, nullptr}),
+          cells({"SALES", "PUBLIC", "ORDERS", "PLACED", "2", "TIMESTAMP_NTZ", nullptr, nullptr, nullptr, nullptr,
+                 nullptr}),
           cells({"SALES", "PUBLIC", "ORDER_LINES", "ORDER_ID", "x", "NUMBER", nullptr, "38", "2", "NO", nullptr}),
           cells({"SALES", "PUBLIC", "ORDER_LINES", "LINE_NO", "", "text", "5", nullptr, nullptr, "NO", nullptr}),
           cells({"SALES", "PUBLIC", "UNLISTED", "ID", "1", "NUMBER", nullptr, nullptr, nullptr, "NO", nullptr})}});
-    metadata.keys.push_back({{"PK_DATABASE_NAME", "PK_SCHEMA_NAME", "PK_TABLE_NAME", "PK_COLUMN_NAME",
-                              "FK_DATABASE_NAME", "FK_SCHEMA_NAME", "FK_TABLE_NAME", "FK_COLUMN_NAME"},
-                             {cells({"SALES", "PUBLIC", "ORDERS", "ORDER_ID", "SALES", "PUBLIC", "ORDER_LINES", "ORDER_ID"}),
-                              cells({"SALES", "PUBLIC", "ORDERS", "PLACED", "SALES", "PUBLIC", "ORDER_LINES", "LINE_NO"}),
-                              cells({"OTHER", "PUBLIC", "GONE", "ID", "SALES", "PUBLIC", "ORDERS", "NOTE"})}});
+    metadata.keys.push_back(
+        {{"PK_DATABASE_NAME", "PK_SCHEMA_NAME", "PK_TABLE_NAME", "PK_COLUMN_NAME", "FK_DATABASE_NAME", "FK_SCHEMA_NAME",
+          "FK_TABLE_NAME", "FK_COLUMN_NAME"},
+         {cells({"SALES", "PUBLIC", "ORDERS", "ORDER_ID", "SALES", "PUBLIC", "ORDER_LINES", "ORDER_ID"}),
+          cells({"SALES", "PUBLIC", "ORDERS", "PLACED", "SALES", "PUBLIC", "ORDER_LINES", "LINE_NO"}),
+          cells({"OTHER", "PUBLIC", "GONE", "ID", "SALES", "PUBLIC", "ORDERS", "NOTE"})}});
     metadata.keys.push_back({{"database_name", "schema_name", "table_name", "column_name"},
                              {cells({"SALES", "PUBLIC", "ORDER_LINES", "LINE_NO"})}});
     metadata.procedures.push_back(
@@ -72,10 +82,11 @@ SnowflakeMetadata sales_account() {
                  "call refresh_marts(); call orders();"}),
           cells({"SALES", "PUBLIC", "SECRET", "SQL", nullptr}),
           cells({"SALES", "PUBLIC", "REFRESH_MARTS", "JAVASCRIPT", "select 1"})}});
-    metadata.column_ids = StatementRows{{"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "COLUMN_NAME", "COLUMN_ID", "TABLE_ID"},
-                                        {cells({"SALES", "PUBLIC", "ORDERS", "order_id", "901", "77"}),
-                                         cells({"SALES", "PUBLIC", "ORDERS", "PLACED", "", "77"}),
-                                         cells({"SALES", "PUBLIC", "NEVER_SEEN", "X", "1", "2"})}};
+    metadata.column_ids =
+        StatementRows{{"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "COLUMN_NAME", "COLUMN_ID", "TABLE_ID"},
+                      {cells({"SALES", "PUBLIC", "ORDERS", "order_id", "901", "77"}),
+                       cells({"SALES", "PUBLIC", "ORDERS", "PLACED", "", "77"}),
+                       cells({"SALES", "PUBLIC", "NEVER_SEEN", "X", "1", "2"})}};
     return metadata;
 }
 
@@ -174,8 +185,8 @@ TEST(SnowflakeMapping, ProceduresAndTheirCallees) {
 
 SnowflakeMetadata task_account() {
     SnowflakeMetadata metadata{.account = "xy12345.snowflakecomputing.com"};
-    const std::vector<std::string> headers{"name", "database_name", "schema_name", "schedule", "predecessors",
-                                           "state", "warehouse", "definition"};
+    const std::vector<std::string> headers{"name",         "database_name", "schema_name", "schedule",
+                                           "predecessors", "state",         "warehouse",   "definition"};
     metadata.tasks.push_back(
         {headers,
          {cells({"LOAD_A", "DB", "S", "USING CRON 0 6 * * MON-FRI Europe/Paris", "[]", "started", "WH",
@@ -186,8 +197,9 @@ SnowflakeMetadata task_account() {
           cells({"MIXED", "DB", "S", "Using Cron 0 6 * * *", "", "started", nullptr, nullptr}),
           cells({"SHORT", "DB", "S", "USING CRON 0 6", "", "", nullptr, nullptr}),
           cells({"ONE", "DB", "S", "1 minute", "", "", nullptr, nullptr})}});
-    metadata.task_runs = StatementRows{{"DATABASE_NAME", "SCHEMA_NAME", "NAME", "RUNS", "AVG_MINUTES"},
-                                       {cells({"db", "s", "load_a", "30", "1.5"}), cells({"DB", "S", "GONE", "1", "1"})}};
+    metadata.task_runs =
+        StatementRows{{"DATABASE_NAME", "SCHEMA_NAME", "NAME", "RUNS", "AVG_MINUTES"},
+                      {cells({"db", "s", "load_a", "30", "1.5"}), cells({"DB", "S", "GONE", "1", "1"})}};
     metadata.dynamic_tables.push_back(
         {{"name", "database_name", "schema_name", "target_lag", "scheduling_state"},
          {cells({"DT1", "DB", "S", "DOWNSTREAM", "RUNNING"}), cells({"DT2", "DB", "S", "1 HOUR", "SUSPENDED"})}});
@@ -247,19 +259,20 @@ TEST(SnowflakeMapping, DependenciesAccessHistoryAndUsage) {
          cells({"SALES", "PUBLIC", "TAX", "FUNCTION", "SALES", "PUBLIC", "V_TAX", "view"}),
          cells({"SALES", "", "ORDERS", "TABLE", "SALES", "PUBLIC", "X", "VIEW"}),
          cells({"SALES", "PUBLIC", "ORDERS", "TABLE", nullptr, nullptr, nullptr, nullptr})}};
-    metadata.access_history = StatementRows{
-        {"SOURCE_OBJECT", "SOURCE_DOMAIN", "TARGET_OBJECT", "TARGET_DOMAIN", "QUERIES"},
-        {cells({"SALES.PUBLIC.ORDERS", "Table", "SALES.PUBLIC.BIG_ORDERS", "Materialized view", "12"}),
-         cells({"SALES.RAW.DROP", "Stage", "SALES.PUBLIC.ORDERS", "Table", nullptr}),
-         cells({"PUBLIC.ORDERS", "Table", "SALES.PUBLIC.ORDER_LINES", "Table", "3"}),
-         cells({"OTHER.PUBLIC.FEED", "Table", "SALES.PUBLIC.ORDERS", "Table", "1"})}};
+    metadata.access_history =
+        StatementRows{{"SOURCE_OBJECT", "SOURCE_DOMAIN", "TARGET_OBJECT", "TARGET_DOMAIN", "QUERIES"},
+                      {cells({"SALES.PUBLIC.ORDERS", "Table", "SALES.PUBLIC.BIG_ORDERS", "Materialized view", "12"}),
+                       cells({"SALES.RAW.DROP", "Stage", "SALES.PUBLIC.ORDERS", "Table", nullptr}),
+                       cells({"PUBLIC.ORDERS", "Table", "SALES.PUBLIC.ORDER_LINES", "Table", "3"}),
+                       cells({"OTHER.PUBLIC.FEED", "Table", "SALES.PUBLIC.ORDERS", "Table", "1"})}};
     metadata.table_usage = StatementRows{{"OBJECT_NAME", "READS", "READERS", "LAST_READ", "LAST_WRITE"},
                                          {cells({"SALES.PUBLIC.ORDERS", "40", "3", "2024-05-01T10:00:00", nullptr}),
                                           cells({"NOWHERE.PUBLIC.T", "1", "1", nullptr, nullptr})}};
     metadata.usage_days = 30;
     const auto result = map_snowflake_metadata(metadata);
 
-    const auto* observed = link(result, object("sales.public.orders"), object("sales.public.big_orders"), RelKind::data_flow);
+    const auto* observed =
+        link(result, object("sales.public.orders"), object("sales.public.big_orders"), RelKind::data_flow);
     ASSERT_NE(observed, nullptr);
     EXPECT_EQ(observed->label, "observed");
     EXPECT_EQ(observed->properties.at("evidence"), "access history: 12 queries; object dependency");
@@ -271,7 +284,8 @@ TEST(SnowflakeMapping, DependenciesAccessHistoryAndUsage) {
     EXPECT_EQ(find(result, object("sales.public.x")), nullptr);
     EXPECT_EQ(std::ranges::count_if(result.elements, [](const auto& e) { return e.name.empty(); }), 0);
 
-    const auto* staged = link(result, "snowstage:127.0.0.1/sales.raw.drop", object("sales.public.orders"), RelKind::data_flow);
+    const auto* staged =
+        link(result, "snowstage:127.0.0.1/sales.raw.drop", object("sales.public.orders"), RelKind::data_flow);
     ASSERT_NE(staged, nullptr);
     EXPECT_EQ(staged->properties.at("evidence"), "access history");
     EXPECT_EQ(link(result, object("public.orders"), object("sales.public.order_lines"), RelKind::data_flow), nullptr);
@@ -300,7 +314,8 @@ TEST(SnowflakeMapping, ViewsOfLargeDatabasesAndTheLineageCap) {
         tables.rows.push_back({"BIG", "S", name, "BASE TABLE", std::nullopt, std::nullopt});
         columns.rows.push_back({"BIG", "S", name, "ID", "1", "NUMBER"});
         if (at < 20) keys.rows.push_back({"BIG", "S", name, "ID"});
-        if (at < 225) history.rows.push_back({"BIG.S." + name, "BIG.S.T" + std::to_string(1000 + at), "Table", "Table"});
+        if (at < 225)
+            history.rows.push_back({"BIG.S." + name, "BIG.S.T" + std::to_string(1000 + at), "Table", "Table"});
     }
     for (int at = 0; at < 300; ++at)
         tables.rows.push_back({"SMALL", "S", fmt::format("T{:03}", at), "BASE TABLE", std::nullopt, std::nullopt});

@@ -30,7 +30,8 @@ std::vector<std::string> collect_json_names(const base::json::Value& row_type) {
     for (const auto& item : row_type) {
         if (!item.is_object()) continue;
         const auto name = item.find("name");
-        if (name != item.end() && name->is_string()) names.push_back(base::to_upper(name->get_ref<const std::string&>()));
+        if (name != item.end() && name->is_string())
+            names.push_back(base::to_upper(name->get_ref<const std::string&>()));
     }
     return names;
 }
@@ -91,15 +92,18 @@ std::string tables_sql(std::string_view quoted) {
 }
 
 std::string columns_sql(std::string_view quoted) {
-    return fmt::format(
-        "select table_catalog, table_schema, table_name, column_name, ordinal_position, data_type, "
-        "character_maximum_length, numeric_precision, numeric_scale, is_nullable, comment from "
-        "{}.information_schema.columns where table_schema <> 'INFORMATION_SCHEMA'",
-        quoted);
+    return fmt::format("select table_catalog, table_schema, table_name, column_name, ordinal_position, data_type, "
+                       "character_maximum_length, numeric_precision, numeric_scale, is_nullable, comment from "
+                       "{}.information_schema.columns where table_schema <> 'INFORMATION_SCHEMA'",
+                       quoted);
 }
 
-std::string imported_keys_sql(std::string_view quoted) { return fmt::format("show imported keys in database {}", quoted); }
-std::string primary_keys_sql(std::string_view quoted) { return fmt::format("show primary keys in database {}", quoted); }
+std::string imported_keys_sql(std::string_view quoted) {
+    return fmt::format("show imported keys in database {}", quoted);
+}
+std::string primary_keys_sql(std::string_view quoted) {
+    return fmt::format("show primary keys in database {}", quoted);
+}
 
 std::string procedures_sql(std::string_view quoted) {
     return fmt::format("select procedure_catalog, procedure_schema, procedure_name, procedure_language, "

@@ -13,15 +13,21 @@ TEST(SnowflakeAnswerCells, NamesUpperCasedAndCellsOnlyFromStrings) {
     EXPECT_EQ(collect_json_names(answer["rowType"]), (std::vector<std::string>{"TABLE_NAME", "ROW_COUNT"}));
     std::vector<StatementRow> rows;
     collect_result_rows(answer["data"], rows);
-    const std::vector<StatementRow> expected{{"ORDERS", std::nullopt, "7"}, {"LINES", std::nullopt, std::nullopt}, {}, {}};
+    const std::vector<StatementRow> expected{
+        {"ORDERS", std::nullopt, "7"}, {"LINES", std::nullopt, std::nullopt}, {}, {}};
     EXPECT_EQ(rows, expected);
     EXPECT_TRUE(collect_json_names(base::json::Value()).empty());
 }
 
 TEST(SnowflakeDatabases, ListingKeepsTheUsersDatabases) {
     const StatementRows listing{{"CREATED_ON", "NAME"},
-                                {{"x", "SNOWFLAKE"}, {"x", "SNOWFLAKE_SAMPLE_DATA"}, {"x", "SALES"}, {"x", ""},
-                                 {"x", std::nullopt}, {"x", "analytics"}, {"x", "snowflake"}}};
+                                {{"x", "SNOWFLAKE"},
+                                 {"x", "SNOWFLAKE_SAMPLE_DATA"},
+                                 {"x", "SALES"},
+                                 {"x", ""},
+                                 {"x", std::nullopt},
+                                 {"x", "analytics"},
+                                 {"x", "snowflake"}}};
     EXPECT_EQ(user_snowflake_databases(listing), (std::vector<std::string>{"SALES", "analytics", "snowflake"}));
 }
 

@@ -80,15 +80,18 @@ std::string joined(const std::vector<std::string>& headers) {
 void file_block(SnowflakeMetadata& metadata, StatementRows rows) {
     const auto& h = rows.columns;
     if (has(h, "REFERENCING_OBJECT_NAME")) metadata.object_dependencies = std::move(rows);
-    else if (has(h, "SOURCE_OBJECT") || (has(h, "SOURCE") && has(h, "TARGET"))) metadata.access_history = std::move(rows);
+    else if (has(h, "SOURCE_OBJECT") || (has(h, "SOURCE") && has(h, "TARGET")))
+        metadata.access_history = std::move(rows);
     else if (has(h, "PK_TABLE_NAME") || (has(h, "CONSTRAINT_NAME") && has(h, "KEY_SEQUENCE")))
         metadata.keys.push_back(std::move(rows));
     else if (has(h, "PROCEDURE_DEFINITION")) metadata.procedures.push_back(std::move(rows));
     else if (has(h, "PREDECESSORS") && has(h, "SCHEDULE")) metadata.tasks.push_back(std::move(rows));
     else if (has(h, "TARGET_LAG")) metadata.dynamic_tables.push_back(std::move(rows));
     else if (has(h, "AVG_MINUTES")) metadata.task_runs = std::move(rows);
-    else if (has(h, "OBJECT_NAME") && (has(h, "LAST_READ") || has(h, "LAST_WRITE"))) metadata.table_usage = std::move(rows);
-    else if (has(h, "COLUMN_NAME") && has(h, "COLUMN_ID") && !has(h, "DATA_TYPE")) metadata.column_ids = std::move(rows);
+    else if (has(h, "OBJECT_NAME") && (has(h, "LAST_READ") || has(h, "LAST_WRITE")))
+        metadata.table_usage = std::move(rows);
+    else if (has(h, "COLUMN_NAME") && has(h, "COLUMN_ID") && !has(h, "DATA_TYPE"))
+        metadata.column_ids = std::move(rows);
     else if (has(h, "COLUMN_NAME")) {
         if (has(h, "COLUMN_ID")) metadata.column_ids = rows;
         metadata.columns.push_back(std::move(rows));
@@ -108,13 +111,13 @@ std::expected<SnowflakeMetadata, repo::ConnectorError> parse_snowflake_results_t
         unified.erase(at, 1);
 
     for (const Block& block : blocks_of(unified)) {
-        const auto header = std::ranges::find_if(
-            block, [](Record record) { return !base::trim_white_space(record).empty(); });
+        const auto header =
+            std::ranges::find_if(block, [](Record record) { return !base::trim_white_space(record).empty(); });
         if (header == block.end()) continue;
         const char delimiter = header->find('\t') != Record::npos ? '\t' : ',';
         StatementRows rows;
-        rows.columns = connectors::normalize_header_names(
-            connectors::optional_result_cells(split_cells(*header, delimiter)));
+        rows.columns =
+            connectors::normalize_header_names(connectors::optional_result_cells(split_cells(*header, delimiter)));
         for (auto line = std::next(header); line != block.end(); ++line) {
             if (base::trim_white_space(*line).empty()) continue;
             rows.rows.push_back(connectors::optional_result_cells(split_cells(*line, delimiter)));

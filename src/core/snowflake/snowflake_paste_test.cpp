@@ -89,7 +89,8 @@ TEST(SnowflakePaste, GridsGoWhereTheirHeadersSay) {
 }
 
 TEST(SnowflakePaste, PastesWithoutCatalogueGridsAreRefused) {
-    for (const std::string text : {"name\tpredecessors\tschedule\nT\t\t\n", "", "\n\n", "PK_TABLE_NAME\nT\n\nA,B\n1,2\n"}) {
+    for (const std::string text :
+         {"name\tpredecessors\tschedule\nT\t\t\n", "", "\n\n", "PK_TABLE_NAME\nT\n\nA,B\n1,2\n"}) {
         const auto refused = parse_snowflake_results_text(text, "a");
         ASSERT_FALSE(refused) << text;
         EXPECT_EQ(repo::fmt_connector_error(refused.error()),

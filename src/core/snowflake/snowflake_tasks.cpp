@@ -88,8 +88,7 @@ std::vector<std::string_view> split_dots(std::string_view name) {
     }
 }
 
-void link_both(MappingRun& run, RelKind kind, const std::string& source, const std::string& target,
-               std::string note) {
+void link_both(MappingRun& run, RelKind kind, const std::string& source, const std::string& target, std::string note) {
     add_snowflake_link(run.graph, kind, source, target, std::move(note));
     run.lineage_ids.insert(source);
     run.lineage_ids.insert(target);
@@ -107,8 +106,7 @@ void map_tasks(MappingRun& run, const SnowflakeMetadata& metadata) {
             const std::string_view schema = cell_by_names(headers, row, {"schema_name"});
             const std::string id =
                 ensure_snowflake_object(run.graph, database, schema, name, ElementKind::pipeline, "Snowflake task");
-            const std::string task =
-                std::string(database) + "." + std::string(schema) + "." + std::string(name);
+            const std::string task = std::string(database) + "." + std::string(schema) + "." + std::string(name);
             run.task_index.insert_or_assign(base::to_upper(task), id);
 
             const auto predecessors =

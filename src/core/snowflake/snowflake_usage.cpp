@@ -4,8 +4,8 @@
 #include "core/model/usage_properties.hpp"
 #include "core/scan/element_builders.hpp"
 
-#include <algorithm>
 #include "core/snowflake/snowflake_stages.hpp"
+#include <algorithm>
 
 namespace quav::core::snowflake {
 
@@ -26,9 +26,9 @@ void map_object_dependencies(MappingRun& run, const SnowflakeMetadata& metadata)
     const auto& headers = metadata.object_dependencies->columns;
     for (const StatementRow& row : metadata.object_dependencies->rows) {
         const auto value = [&](std::string_view name) { return cell_by_names(headers, row, {name}); };
-        const std::string_view parts[] = {value("REFERENCED_DATABASE"),  value("REFERENCED_SCHEMA"),
+        const std::string_view parts[] = {value("REFERENCED_DATABASE"),    value("REFERENCED_SCHEMA"),
                                           value("REFERENCED_OBJECT_NAME"), value("REFERENCING_DATABASE"),
-                                          value("REFERENCING_SCHEMA"), value("REFERENCING_OBJECT_NAME")};
+                                          value("REFERENCING_SCHEMA"),     value("REFERENCING_OBJECT_NAME")};
         // A row with a part left empty would make an element without a name, or one in no schema.
         if (std::ranges::any_of(parts, [](std::string_view part) { return base::trim_white_space(part).empty(); }))
             continue;
@@ -44,10 +44,12 @@ void map_access_history(MappingRun& run, const SnowflakeMetadata& metadata) {
     if (!metadata.access_history) return;
     const auto& headers = metadata.access_history->columns;
     for (const StatementRow& row : metadata.access_history->rows) {
-        const auto source = resolve_referenced_object(run.graph, cell_by_either(headers, row, "source", "source_object"),
-                                                      cell_by_names(headers, row, {"source_domain"}));
-        const auto target = resolve_referenced_object(run.graph, cell_by_either(headers, row, "target", "target_object"),
-                                                      cell_by_names(headers, row, {"target_domain"}));
+        const auto source =
+            resolve_referenced_object(run.graph, cell_by_either(headers, row, "source", "source_object"),
+                                      cell_by_names(headers, row, {"source_domain"}));
+        const auto target =
+            resolve_referenced_object(run.graph, cell_by_either(headers, row, "target", "target_object"),
+                                      cell_by_names(headers, row, {"target_domain"}));
         if (!source || !target) continue;
         const std::string_view queries = cell_by_names(headers, row, {"queries"});
         link_both(run, *source, *target,
@@ -61,7 +63,8 @@ void map_table_usage(MappingRun& run, const SnowflakeMetadata& metadata) {
     const auto& headers = metadata.table_usage->columns;
     std::set<std::string> used_tables;
     for (const StatementRow& row : metadata.table_usage->rows) {
-        const scan::QualifiedName name = scan::parse_qualified_name(cell_by_names(headers, row, {"object_name"}), "public");
+        const scan::QualifiedName name =
+            scan::parse_qualified_name(cell_by_names(headers, row, {"object_name"}), "public");
         if (!name.database) continue;
         const auto id = find_snowflake_object(run.graph, *name.database, name.schema, name.object);
         if (!id) continue;
@@ -69,7 +72,8 @@ void map_table_usage(MappingRun& run, const SnowflakeMetadata& metadata) {
                                         .readers = std::string(cell_by_names(headers, row, {"readers"})),
                                         .last_read = std::string(cell_by_names(headers, row, {"last_read"})),
                                         .last_write = std::string(cell_by_names(headers, row, {"last_write"}))};
-        model::usage_properties_from_counts(run.graph.elements.find(*id)->second.properties, counts, metadata.usage_days);
+        model::usage_properties_from_counts(run.graph.elements.find(*id)->second.properties, counts,
+                                            metadata.usage_days);
         used_tables.insert(*id);
     }
     if (!metadata.usage_days) return;
@@ -81,7 +85,8 @@ void map_table_usage(MappingRun& run, const SnowflakeMetadata& metadata) {
     for (auto& [id, element] : run.graph.elements) {
         if (element.kind != model::ElementKind::table || element.technology == "Snowflake view") continue;
         if (used_tables.contains(id)) continue;
-        const bool scanned = std::ranges::any_of(prefixes, [&](const std::string& prefix) { return id.starts_with(prefix); });
+        const bool scanned =
+            std::ranges::any_of(prefixes, [&](const std::string& prefix) { return id.starts_with(prefix); });
         if (!scanned) continue;
         model::write_usage_properties(element.properties, *metadata.usage_days);
     }
