@@ -219,6 +219,16 @@ TEST_F(SnowflakeScan, RequiredReadsEndTheScanAndOptionsLimitIt) {
     server_.script_sequence("/api/v2/statements", {{.status = 202, .body = R"({"statementHandle":"h"})"}});
     EXPECT_EQ(core::repo::fmt_connector_error(snowflake_query(connection_, "select 1", sign_in()).error()),
               "no status URL");
+    // Still running after 1200 status requests: given up at the 1201st wait, without a request.
+    server_.clear_log();
+    server_.script_sequence("/api/v2/statements",
+                            {{.status = 202, .body = R"({"statementStatusUrl":"/api/v2/statements/slow"})"}});
+    server_.script("/api/v2/statements/slow", {.status = 202, .body = R"({"statementStatusUrl":"/x"})"});
+    auto quick = sign_in();
+    quick.poll_interval = std::chrono::milliseconds(0);
+    EXPECT_EQ(core::repo::fmt_connector_error(snowflake_query(connection_, "select 1", quick).error()),
+              "query timed out");
+    EXPECT_EQ(server_.requests().size(), 1201U);
     // A status address that would leave the account is not followed with the token.
     server_.script_sequence("/api/v2/statements",
                             {{.status = 202, .body = R"({"statementStatusUrl":"@evil.example/api/v2/statements/h"})"}});
