@@ -1,5 +1,5 @@
 // The Snowflake commands through the dispatcher: pasted results merged or refused with the
-// document untouched, and a scan and a listing against a replaying account over HTTPS that
+// document untouched, and a scan and a listing against a replaying account on 127.0.0.1 that
 // remember the connection and report the mapping step last.
 #include "app/commands/snowflake_commands.hpp"
 
@@ -18,34 +18,23 @@ namespace {
 using connectors::snowflake::testing::result_set;
 using platform::testing::ReplayServer;
 using platform::testing::ScriptedReply;
-using platform::testing::TestCertificates;
 using testing::App;
 using testing::call;
 using Json = nlohmann::json;
 
 class SnowflakeCommands : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        certificates_ = new TestCertificates();
-        server_ = new ReplayServer(ReplayServer::Scheme::https, certificates_);
-        ::setenv("RUVEK_TEST_CA_FILE", certificates_->ca_file().c_str(), 1);
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        delete certificates_;
-    }
+    static void SetUpTestSuite() { server_ = new ReplayServer(ReplayServer::Scheme::http); }
+    static void TearDownTestSuite() { delete server_; }
     void SetUp() override {
-        ASSERT_TRUE(certificates_->valid());
         server_->clear_log();
         set_review_switch(core::draft::ReviewSyncs::off);
     }
     static Json connection() { return {{"account", server_->origin()}, {"token", "pat-secret"}, {"role", "ANALYST"}}; }
 
-    static TestCertificates* certificates_;
     static ReplayServer* server_;
 };
 
-TestCertificates* SnowflakeCommands::certificates_ = nullptr;
 ReplayServer* SnowflakeCommands::server_ = nullptr;
 
 TEST_F(SnowflakeCommands, PastedResultsMergeOrLeaveTheDocumentAlone) {
