@@ -55,4 +55,14 @@ CommandResult run_import_command(CommandCall& call, ImportReader reader) {
     return std::string(kNullReply);
 }
 
+CommandResult run_blocking_command(CommandCall& call, BlockingWork work) {
+    struct Run {
+        BlockingWork work;
+        LaterReply reply;
+    };
+    auto run = std::make_shared<Run>(Run{std::move(work), call.reply_later()});
+    if (!blocking_pool().post([run] { run->reply(run->work()); })) run->reply(run->work());
+    return std::string(kNullReply);
+}
+
 } // namespace quav::app::commands

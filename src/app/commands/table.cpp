@@ -23,6 +23,7 @@
 #include "app/commands/scheduler_commands.hpp"
 #include "app/commands/schema_commands.hpp"
 #include "app/commands/settings_commands.hpp"
+#include "app/commands/snowflake_commands.hpp"
 #include "app/commands/source_commands.hpp"
 #include "app/commands/survey_commands.hpp"
 #include "app/commands/webhook_commands.hpp"
@@ -56,7 +57,7 @@ constexpr auto kCommands =
                     kEditCommands, kExportCommands, kInterchangeCommands, kPortfolioCommands, kProfileCommands,
                     kRecoveryCommands, kRepoCommands, kSchedulerCommands, kSchemaCommands, kSettingsCommands,
                     kSurveyCommands, kWebhookCommands, kSourceCommands, kAiCommands, kDbtCommands,
-                    kDatabricksFileCommands);
+                    kDatabricksFileCommands, kSnowflakeCommands);
 
 // find_command's binary search depends on the order; a name listed twice would hide one body.
 static_assert(std::ranges::is_sorted(kCommands, shorter_or_before), "the command table is not in lookup order");

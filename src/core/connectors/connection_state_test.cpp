@@ -1,4 +1,5 @@
 #include "core/connectors/connection_state.hpp"
+#include "core/snowflake/snowflake_connection.hpp"
 
 #include "base/json/parse.hpp"
 #include "core/connectors/sqlserver.hpp"
@@ -54,6 +55,17 @@ TEST(ConnectionState, SnowflakeCopiesAreTheirOwn) {
     snowflake_disconnect(state);
     EXPECT_FALSE(current_snowflake_connection(state).has_value());
     EXPECT_EQ(current->token.reveal(), "tok-9f"); // a copy handed out lives on until dropped
+
+    auto oauth = json::from_value<snowflake::Connection>(*json::parse(
+        R"({"account":"acme","external_oauth":{"scope":"api://s","auth":{"method":"service_principal_secret",
+            "tenant":"t","client_id":"c","secret":"sp-secret"}}})"));
+    ASSERT_TRUE(oauth.has_value()) << oauth.error().message;
+    auto clone = snowflake::clone_snowflake_connection(*oauth);
+    EXPECT_FALSE(clone.key_pair);
+    const auto& secret = std::get<connectors::EntraAuth::ServicePrincipalSecret>(clone.external_oauth->auth.variant);
+    EXPECT_EQ(secret.secret.reveal(), "sp-secret");
+    clone.token = base::Secret(std::string("changed"));
+    EXPECT_TRUE(oauth->token.empty());
 }
 
 TEST(ConnectionState, FindByNameIsExact) {

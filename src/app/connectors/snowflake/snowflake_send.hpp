@@ -1,38 +1,58 @@
-// The lowest layer of the Snowflake client: the account's host and base address, and one JSON
-// request sent with the signed-in client's headers, its status and "message" turned into a
-// result or a connector error. Only the pasted-token sign-in is here so far; the key-pair and
-// external OAuth sign-ins fail with a message saying so.
+// The lowest layer of the Snowflake client: one signed-in client per operation, and one request
+// sent with its headers, its status and "message" turned into a result or a connector error.
+// Every Snowflake call of the program goes through `snowflake_send`: the scan's statements, the
+// database listing, key profiling and the assistant's Cortex calls.
 #pragma once
 
 #include "base/json/value.hpp"
+#include "base/secret.hpp"
 #include "core/connectors/snowflake.hpp"
 #include "core/repo/connector_error.hpp"
+#include "core/snowflake/snowflake_account.hpp"
+#include "platform/http_client.hpp"
+
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace quav::app::connectors::snowflake {
 
-inline constexpr std::string_view kAccountDomain = ".snowflakecomputing.com";
+using core::snowflake::kAccountDomain;
+using core::snowflake::snowflake_account_host;
+using core::snowflake::snowflake_base_url;
 
-[[nodiscard]] std::string snowflake_account_host(std::string_view account);
+// Whole seconds since 1970, as the system clock reads them; tests pass their own.
+using SnowflakeClock = std::function<std::int64_t()>;
+[[nodiscard]] std::int64_t system_seconds();
 
-// "https://" and the account host, or a local test server typed as http://127.0.0.1:port or
-// http://localhost:port. Only such an address is taken as local: one whose host merely starts
-// with 127.0.0.1, or that hides another host behind a user part, goes to a Snowflake host.
-[[nodiscard]] std::string snowflake_base_url(std::string_view account);
+struct SnowflakeClient {
+    std::string account_host;
+    core::snowflake::Connection connection;
+    base::Secret token;
+    std::string token_type; // "KEYPAIR_JWT", "OAUTH" or "PROGRAMMATIC_ACCESS_TOKEN"
+    std::string base_url;   // checked: see snowflake_request_base
+    platform::HttpClient http;
+    SnowflakeClock clock;
+    std::int64_t signed_at = 0; // when a key-pair token was made
+    std::chrono::milliseconds poll_interval{500};
+};
 
 struct SnowflakeAnswer {
     std::uint16_t status = 0;
     base::json::Value body; // null when the body was not JSON
 };
 
-// POSTs `body` to the account's base address and `path` with the connection's token.
-[[nodiscard]] std::expected<SnowflakeAnswer, core::repo::ConnectorError>
-snowflake_post_json(const core::snowflake::Connection& connection, std::string_view path, const base::json::Value& body,
-                    std::chrono::milliseconds timeout = std::chrono::seconds(300));
+// Authorization, the token type, Accept and User-Agent, in that order.
+void snowflake_headers(platform::HttpRequest& request, const SnowflakeClient& client);
+
+// Sends `request` as prepared, with the headers. A key-pair token made 50 minutes ago or more is
+// made again first: it lives 59 minutes, and a scan of a large account runs longer than that.
+[[nodiscard]] std::expected<SnowflakeAnswer, core::repo::ConnectorError> snowflake_send(SnowflakeClient& client,
+                                                                                        platform::HttpRequest request);
 
 } // namespace quav::app::connectors::snowflake

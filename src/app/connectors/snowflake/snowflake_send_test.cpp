@@ -1,6 +1,6 @@
-// The Snowflake account address rules, and one Cortex chat request through a local server that
-// answers as the chat-completions interface of an account does.
-#include "app/connectors/snowflake/snowflake_send.hpp"
+// One Cortex chat request through a local server that answers as the chat-completions interface
+// of an account does (the account address rules are tested with the core Snowflake room).
+#include "app/connectors/snowflake/snowflake_statements.hpp"
 
 #include "app/connectors/llm/llm_call.hpp"
 #include "base/json/parse.hpp"
@@ -14,28 +14,6 @@ namespace quav::app::connectors::snowflake {
 namespace {
 
 using platform::testing::ReplayServer;
-
-TEST(SnowflakeAddress, HostsAndLocalTestServers) {
-    const std::pair<std::string, std::string> hosts[] = {
-        {"XY12345", "xy12345.snowflakecomputing.com"},
-        {" https://https://Xy12345.SnowflakeComputing.com/// ", "xy12345.snowflakecomputing.com"},
-        {"xy12345.snowflakecomputing.com/console#/home", "xy12345.snowflakecomputing.com"},
-        {"   ", ".snowflakecomputing.com"},
-    };
-    for (const auto& [account, host] : hosts) EXPECT_EQ(snowflake_account_host(account), host) << account;
-
-    const std::pair<std::string, std::string> bases[] = {
-        {"http://127.0.0.1:8080/", "http://127.0.0.1:8080"},
-        {"http://LocalHost:99", "http://LocalHost:99"},
-        {"xy12345", "https://xy12345.snowflakecomputing.com"},
-        // A host that only starts like the loopback address, a user part that hides another
-        // host, or a loopback address without its port are not local test servers.
-        {"http://127.0.0.1.evil.example:80", "https://127.0.0.1.evil.example:80.snowflakecomputing.com"},
-        {"http://127.0.0.1:80@evil.example", "https://127.0.0.1:80@evil.example.snowflakecomputing.com"},
-        {"http://127.0.0.1", "https://127.0.0.1.snowflakecomputing.com"},
-    };
-    for (const auto& [account, base] : bases) EXPECT_EQ(snowflake_base_url(account), base) << account;
-}
 
 TEST(SnowflakeCortex, ChatRequestThroughTheAccount) {
     ReplayServer server{ReplayServer::Scheme::http};
@@ -71,7 +49,8 @@ TEST(SnowflakeCortex, ChatRequestThroughTheAccount) {
     };
     for (const auto& failure : failures) {
         server.script("/api/v2/cortex/v1/chat/completions", {.status = failure.status, .body = failure.body});
-        const auto failed = llm::call_model(config, access, "sys", conversation, {}, {"http://127.0.0.1:1", std::chrono::seconds(5), {}});
+        const auto failed = llm::call_model(config, access, "sys", conversation, {},
+                                            {"http://127.0.0.1:1", std::chrono::seconds(5), {}});
         ASSERT_FALSE(failed);
         EXPECT_EQ(failed.error(), failure.text);
         EXPECT_EQ(failed.error().find("pat-secret"), std::string::npos);

@@ -1,0 +1,29 @@
+// One SQL statement through Snowflake's SQL API, its whole result as text cells: submitted, waited
+// for while Snowflake runs it in the background, and read partition by partition. Two thin calls
+// serve other rooms: a statement on a connection of its own (key profiling, Cortex Analyst's
+// SQL) and one JSON body to any REST path (the assistant's Cortex calls).
+#pragma once
+
+#include "app/connectors/snowflake/snowflake_sign_in.hpp"
+#include "core/snowflake/snowflake_metadata.hpp"
+
+#include <expected>
+#include <string_view>
+
+namespace quav::app::connectors::snowflake {
+
+using core::snowflake::StatementRows;
+
+[[nodiscard]] std::expected<StatementRows, core::repo::ConnectorError> snowflake_execute(SnowflakeClient& client,
+                                                                                         std::string_view sql);
+
+[[nodiscard]] std::expected<StatementRows, core::repo::ConnectorError>
+snowflake_query(const core::snowflake::Connection& connection, std::string_view sql,
+                const SnowflakeSignIn& options = {});
+
+// POSTs `body` to the account's base address and `path` (beginning with "/").
+[[nodiscard]] std::expected<SnowflakeAnswer, core::repo::ConnectorError>
+snowflake_post_json(const core::snowflake::Connection& connection, std::string_view path, const base::json::Value& body,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(300));
+
+} // namespace quav::app::connectors::snowflake

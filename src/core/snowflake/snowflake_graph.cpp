@@ -1,0 +1,144 @@
+#include "core/snowflake/snowflake_graph.hpp"
+
+#include "base/unicode_text.hpp"
+#include "core/scan/element_builders.hpp"
+
+#include <vector>
+
+namespace quav::core::snowflake {
+
+namespace {
+
+bool same_ascii_ci(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i];
+        char y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+void insert_absent(SnowflakeGraph& graph, model::Element element) {
+    std::string id = element.id;
+    graph.elements.try_emplace(std::move(id), std::move(element));
+}
+
+std::vector<std::string_view> dotted_parts(std::string_view name) {
+    std::vector<std::string_view> parts;
+    for (std::size_t from = 0;;) {
+        const std::size_t dot = name.find('.', from);
+        parts.push_back(name.substr(from, dot == std::string_view::npos ? std::string_view::npos : dot - from));
+        if (dot == std::string_view::npos) return parts;
+        from = dot + 1;
+    }
+}
+
+} // namespace
+
+std::string_view cell_by_names(const std::vector<std::string>& headers, const StatementRow& row,
+                               std::initializer_list<std::string_view> names) {
+    for (std::size_t at = 0; at < headers.size(); ++at) {
+        for (const std::string_view name : names) {
+            if (!same_ascii_ci(headers[at], name)) continue;
+            if (at >= row.size() || !row[at]) return {};
+            return *row[at];
+        }
+    }
+    return {};
+}
+
+std::string_view cell_by_either(const std::vector<std::string>& headers, const StatementRow& row,
+                                std::string_view first, std::string_view second) {
+    return cell_by_names(headers, row, {first, second});
+}
+
+std::string ensure_snowflake_object(SnowflakeGraph& graph, std::string_view database, std::string_view schema,
+                                    std::string_view object, model::ElementKind kind, std::string_view technology) {
+    std::string id = scan::sql_object_id(graph.server, database, schema, object);
+    if (graph.elements.contains(id)) return id;
+    insert_absent(graph, scan::sql_database_element(graph.server, database, "Snowflake database"));
+    insert_absent(graph, scan::sql_schema_element(graph.server, database, schema));
+    insert_absent(graph, scan::sql_object_element(graph.server, database, schema, object, kind, technology));
+    return id;
+}
+
+std::string resolve_snowflake_object(std::string_view database, std::string_view schema, SnowflakeGraph& graph,
+                                     std::string_view name, model::ElementKind kind, std::string_view technology) {
+    const auto parts = dotted_parts(name);
+    if (parts.size() == 1) return ensure_snowflake_object(graph, database, schema, parts[0], kind, technology);
+    if (parts.size() == 2) return ensure_snowflake_object(graph, database, parts[0], parts[1], kind, technology);
+    const std::size_t last = parts.size() - 1;
+    return ensure_snowflake_object(graph, parts[last - 2], parts[last - 1], parts[last], kind, technology);
+}
+
+std::string resolve_snowflake_table(std::string_view database, std::string_view schema, SnowflakeGraph& graph,
+                                    std::string_view name) {
+    return resolve_snowflake_object(database, schema, graph, name, model::ElementKind::table, "Snowflake table");
+}
+
+std::string ensure_snowflake_stage(SnowflakeGraph& graph, std::string_view database, std::string_view schema,
+                                   std::string_view stage) {
+    // The stage sits under the schema element the builders make, so its id takes their server
+    // key and trimmed, lower-cased names: a loopback or upper-case account finds its parent.
+    const std::string object_id = scan::sql_object_id(graph.server, database, schema, stage);
+    std::string id = "snowstage:" + object_id.substr(std::string_view("sqlobj:").size());
+    if (graph.elements.contains(id)) return id;
+    auto schema_element = scan::sql_schema_element(graph.server, database, schema);
+    auto element = model::new_element(id, model::ElementKind::storage, std::string(base::trim_white_space(stage)));
+    element.technology = "Snowflake stage";
+    element.parent = schema_element.id;
+    insert_absent(graph, scan::sql_database_element(graph.server, database, "Snowflake database"));
+    insert_absent(graph, std::move(schema_element));
+    insert_absent(graph, std::move(element));
+    return id;
+}
+
+std::optional<std::string> ensure_referenced_object(SnowflakeGraph& graph, std::string_view database,
+                                                    std::string_view schema, std::string_view object,
+                                                    std::string_view domain, ViewSpelling view_spelling) {
+    if (base::trim_white_space(database).empty() || base::trim_white_space(schema).empty() ||
+        base::trim_white_space(object).empty())
+        return std::nullopt;
+    const ObjectDomain kind = object_domain(domain, view_spelling);
+    if (kind.stage) return ensure_snowflake_stage(graph, database, schema, object);
+    return ensure_snowflake_object(graph, database, schema, object, kind.element_kind, kind.technology);
+}
+
+std::optional<std::string> resolve_referenced_object(SnowflakeGraph& graph, std::string_view name,
+                                                     std::string_view domain) {
+    const scan::QualifiedName parsed = scan::parse_qualified_name(name, "public");
+    if (!parsed.database) return std::nullopt;
+    return ensure_referenced_object(graph, *parsed.database, parsed.schema, parsed.object, domain,
+                                    ViewSpelling::any_case);
+}
+
+std::optional<std::string> find_snowflake_object(const SnowflakeGraph& graph, std::string_view database,
+                                                 std::string_view schema, std::string_view object) {
+    if (database.empty() || object.empty()) return std::nullopt;
+    std::string id = scan::sql_object_id(graph.server, database, schema, object);
+    if (!graph.elements.contains(id)) return std::nullopt;
+    return id;
+}
+
+void mark_column_key(std::map<std::string, model::Element, std::less<>>& elements, std::string_view id,
+                     std::string_view column, std::string_view key) {
+    const auto found = elements.find(id);
+    if (found == elements.end()) return;
+    for (model::Column& candidate : found->second.columns) {
+        if (!same_ascii_ci(candidate.name, column)) continue;
+        if (!candidate.key.empty() && key != "pk") return;
+        candidate.key = std::string(key);
+        return;
+    }
+}
+
+void add_snowflake_link(SnowflakeGraph& graph, vocabulary::RelKind kind, std::string_view source,
+                        std::string_view target, std::string note) {
+    if (source == target) return;
+    graph.links[LinkKey{std::string(source), std::string(target), kind}].insert(std::move(note));
+}
+
+} // namespace quav::core::snowflake

@@ -1,0 +1,305 @@
+#include "core/snowflake/snowflake_mapping.hpp"
+
+#include "base/unicode_text.hpp"
+#include "core/merge/database_selections.hpp"
+#include "core/scan/element_builders.hpp"
+#include "core/scan/sql_lineage.hpp"
+#include "core/snowflake/snowflake_stages.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <unordered_map>
+#include <utility>
+
+namespace quav::core::snowflake {
+
+namespace {
+
+using model::ElementKind;
+using vocabulary::RelKind;
+
+constexpr std::size_t kLargeDatabase = 300;
+constexpr std::size_t kLineageViewSize = 400;
+
+model::Element& element_at(MappingRun& run, const std::string& id) { return run.graph.elements.find(id)->second; }
+
+// An optional "+", then digits only, below 2^64: written back without sign or leading zeros.
+std::optional<std::string> unsigned_decimal(std::string_view text) {
+    if (text.starts_with('+')) text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return std::to_string(value);
+}
+
+// An optional sign, then digits only, within the signed 64-bit range; 0 otherwise.
+std::int64_t ordinal_of(std::string_view text) {
+    bool negative = false;
+    if (text.starts_with('+') || text.starts_with('-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty() || text.front() == '-') return 0;
+    std::string signed_text = negative ? "-" + std::string(text) : std::string(text);
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(signed_text.data(), signed_text.data() + signed_text.size(), value);
+    if (error != std::errc() || end != signed_text.data() + signed_text.size()) return 0;
+    return value;
+}
+
+std::string column_type(const std::vector<std::string>& headers, const StatementRow& row) {
+    const std::string_view type = cell_by_names(headers, row, {"data_type"});
+    if (type == "TEXT") {
+        const std::string_view length = cell_by_names(headers, row, {"character_maximum_length"});
+        if (!length.empty()) return "VARCHAR(" + std::string(length) + ")";
+    }
+    if (type == "NUMBER") {
+        const std::string_view precision = cell_by_names(headers, row, {"numeric_precision"});
+        if (!precision.empty()) {
+            std::string_view scale = cell_by_names(headers, row, {"numeric_scale"});
+            if (scale.empty()) scale = "0";
+            return "NUMBER(" + std::string(precision) + "," + std::string(scale) + ")";
+        }
+    }
+    return std::string(type);
+}
+
+merge::ImportRelationship relationship_of(const LinkKey& key, const std::set<std::string>& notes) {
+    const auto& [source, target, kind] = key;
+    merge::ImportRelationship relationship{.source = source, .target = target, .technology = "Snowflake", .kind = kind};
+    for (const std::string& note : notes) {
+        if (note.size() > 13 && note.starts_with("access history")) {
+            relationship.label = "observed";
+            break;
+        }
+    }
+    std::string joined;
+    const std::string_view separator = kind == RelKind::references ? "," : "; ";
+    for (const std::string& note : notes) {
+        if (!joined.empty()) joined += separator;
+        joined += note;
+    }
+    if (kind == RelKind::references) {
+        relationship.properties["columns"] = std::move(joined);
+        relationship.properties["cardinality"] = "n:1";
+    } else {
+        relationship.properties["evidence"] = std::move(joined);
+    }
+    return relationship;
+}
+
+merge::ImportResult import_result_of(MappingRun& run, const SnowflakeMetadata& metadata) {
+    merge::ImportResult result{.source = "snowflake"};
+    result.scope_ids.assign(run.database_ids.begin(), run.database_ids.end());
+    for (const std::string& database_id : run.database_ids) {
+        const std::string prefix = "sqlobj:" + database_id.substr(std::string_view("sqldb:").size()) + ".";
+        auto tables = merge::tables_under_prefix(run.graph.elements, prefix);
+        if (tables.size() > kLargeDatabase) tables = merge::tables_with_key_columns(std::move(tables));
+        if (tables.empty()) continue;
+        const auto database = run.graph.elements.find(database_id);
+        const std::string name = database == run.graph.elements.end() ? std::string() : database->second.name;
+        merge::ImportViewSpec view{.id = "snowflake-erd:" + database_id,
+                                   .name = name + " data model",
+                                   .description = "Snowflake tables and keys",
+                                   .viewpoint = vocabulary::Viewpoint::data_model};
+        view.element_ids.reserve(tables.size());
+        for (const model::Element* table : tables) view.element_ids.push_back(table->id);
+        result.views.push_back(std::move(view));
+    }
+    if (!run.lineage_ids.empty()) {
+        merge::ImportViewSpec view{.id = "snowflake-lineage:" + metadata.account,
+                                   .name = "Snowflake lineage",
+                                   .description = "Procedure code, view dependencies and observed access history",
+                                   .viewpoint = vocabulary::Viewpoint::data_lineage};
+        for (const std::string& id : run.lineage_ids) {
+            if (view.element_ids.size() == kLineageViewSize) break;
+            view.element_ids.push_back(id);
+        }
+        result.views.push_back(std::move(view));
+    }
+    result.relationships.reserve(run.graph.links.size());
+    for (const auto& [key, notes] : run.graph.links) result.relationships.push_back(relationship_of(key, notes));
+    result.elements.reserve(run.graph.elements.size());
+    for (auto& [id, element] : run.graph.elements) result.elements.push_back(std::move(element));
+    return result;
+}
+
+} // namespace
+
+void map_account(MappingRun& run, const SnowflakeMetadata& metadata) {
+    auto account = scan::host_element(metadata.account, ElementKind::data_warehouse, "Snowflake");
+    account.name = "Snowflake " + metadata.account.substr(0, metadata.account.find('.'));
+    account.icon = "brand:snowflake";
+    std::string id = account.id;
+    run.graph.elements.insert_or_assign(std::move(id), std::move(account));
+}
+
+void map_tables(MappingRun& run, const SnowflakeMetadata& metadata) {
+    for (const StatementRows& block : metadata.tables) {
+        const auto& headers = block.columns;
+        for (const StatementRow& row : block.rows) {
+            const std::string_view name = cell_by_names(headers, row, {"table_name"});
+            if (name.empty()) continue;
+            const std::string_view database = cell_by_names(headers, row, {"table_catalog"});
+            const std::string_view schema = cell_by_names(headers, row, {"table_schema"});
+            const std::string_view type = cell_by_names(headers, row, {"table_type"});
+            const std::string_view technology =
+                type.find("VIEW") != std::string_view::npos ? "Snowflake view" : "Snowflake table";
+            const std::string id =
+                ensure_snowflake_object(run.graph, database, schema, name, ElementKind::table, technology);
+            run.database_ids.insert(scan::sql_database_id(run.graph.server, database));
+            model::Element& element = element_at(run, id);
+            element.description = std::string(cell_by_names(headers, row, {"comment"}));
+            element.properties.insert_or_assign("sql.type", std::string(type));
+            if (auto rows = unsigned_decimal(cell_by_names(headers, row, {"row_count"})))
+                element.properties.insert_or_assign("rows", std::move(*rows));
+        }
+    }
+}
+
+void map_columns(MappingRun& run, const SnowflakeMetadata& metadata) {
+    for (const StatementRows& block : metadata.columns) {
+        const auto& headers = block.columns;
+        std::unordered_map<std::string, std::vector<std::pair<std::int64_t, model::Column>>> groups;
+        std::vector<std::string> order;
+        for (const StatementRow& row : block.rows) {
+            const std::string_view database = cell_by_either(headers, row, "database_name", "table_catalog");
+            const std::string_view schema = cell_by_either(headers, row, "schema_name", "table_schema");
+            const std::string_view table = cell_by_names(headers, row, {"table_name"});
+            if (database.empty() || table.empty()) continue;
+            std::string id =
+                ensure_snowflake_object(run.graph, database, schema, table, ElementKind::table, "Snowflake table");
+            run.database_ids.insert(scan::sql_database_id(run.graph.server, database));
+            model::Column column{.name = std::string(cell_by_names(headers, row, {"column_name"})),
+                                 .data_type = column_type(headers, row),
+                                 .nullable = cell_by_names(headers, row, {"is_nullable"}) != "NO",
+                                 .description = std::string(cell_by_names(headers, row, {"comment"}))};
+            auto [group, fresh] = groups.try_emplace(id);
+            if (fresh) order.push_back(std::move(id));
+            group->second.emplace_back(ordinal_of(cell_by_names(headers, row, {"ORDINAL_POSITION"})),
+                                       std::move(column));
+        }
+        for (const std::string& id : order) {
+            auto& rows = groups.at(id);
+            std::ranges::stable_sort(rows, {}, &std::pair<std::int64_t, model::Column>::first);
+            std::vector<model::Column> columns;
+            columns.reserve(rows.size());
+            for (auto& [ordinal, column] : rows) columns.push_back(std::move(column));
+            element_at(run, id).columns = std::move(columns);
+        }
+    }
+}
+
+void map_stable_ids(MappingRun& run, const SnowflakeMetadata& metadata) {
+    if (!metadata.column_ids) return;
+    const auto& headers = metadata.column_ids->columns;
+    for (const StatementRow& row : metadata.column_ids->rows) {
+        const auto id = find_snowflake_object(run.graph, cell_by_either(headers, row, "database_name", "table_catalog"),
+                                              cell_by_either(headers, row, "schema_name", "table_schema"),
+                                              cell_by_names(headers, row, {"table_name"}));
+        if (!id) continue;
+        model::Element& element = element_at(run, *id);
+        if (const std::string_view table_id = cell_by_names(headers, row, {"table_id"}); !table_id.empty())
+            element.properties.insert_or_assign("key.stable_id",
+                                                "sf:" + metadata.account + ":table:" + std::string(table_id));
+        const std::string_view column_name = cell_by_names(headers, row, {"column_name"});
+        const std::string_view column_id = cell_by_names(headers, row, {"column_id"});
+        if (column_id.empty()) continue;
+        for (model::Column& column : element.columns) {
+            if (base::ascii_lower(column.name) != base::ascii_lower(column_name)) continue;
+            column.details.insert_or_assign("stable_id",
+                                            "sf:" + metadata.account + ":column:" + std::string(column_id));
+            break;
+        }
+    }
+}
+
+void map_keys(MappingRun& run, const SnowflakeMetadata& metadata) {
+    for (const StatementRows& block : metadata.keys) {
+        const auto& headers = block.columns;
+        for (const StatementRow& row : block.rows) {
+            const std::string_view pk_column = cell_by_either(headers, row, "pk_column_name", "column_name");
+            const std::string key_table =
+                scan::sql_object_id(run.graph.server, cell_by_either(headers, row, "PK_DATABASE_NAME", "database_name"),
+                                    cell_by_either(headers, row, "pk_schema_name", "schema_name"),
+                                    cell_by_either(headers, row, "pk_table_name", "table_name"));
+            mark_column_key(run.graph.elements, key_table, pk_column, "pk");
+            const std::string_view fk_table = cell_by_names(headers, row, {"fk_table_name"});
+            if (fk_table.empty()) continue;
+            const std::string referencing =
+                scan::sql_object_id(run.graph.server, cell_by_names(headers, row, {"FK_DATABASE_NAME"}),
+                                    cell_by_names(headers, row, {"fk_schema_name"}), fk_table);
+            if (!run.graph.elements.contains(referencing) || !run.graph.elements.contains(key_table)) continue;
+            const std::string_view fk_column = cell_by_names(headers, row, {"fk_column_name"});
+            mark_column_key(run.graph.elements, referencing, fk_column, "fk");
+            add_snowflake_link(run.graph, RelKind::references, referencing, key_table,
+                               std::string(fk_column) + ">" + std::string(pk_column));
+        }
+    }
+}
+
+void map_procedures(MappingRun& run, const SnowflakeMetadata& metadata) {
+    for (const StatementRows& block : metadata.procedures) {
+        const auto& headers = block.columns;
+        for (const StatementRow& row : block.rows) {
+            const std::string_view database = cell_by_names(headers, row, {"PROCEDURE_CATALOG"});
+            const std::string_view schema = cell_by_names(headers, row, {"PROCEDURE_SCHEMA"});
+            const std::string_view name = cell_by_names(headers, row, {"procedure_name"});
+            const std::string_view body = cell_by_names(headers, row, {"PROCEDURE_DEFINITION"});
+            if (name.empty() || body.empty()) continue;
+            const std::string technology =
+                "Snowflake procedure (" + std::string(cell_by_names(headers, row, {"PROCEDURE_LANGUAGE"})) + ")";
+            const std::string id =
+                ensure_snowflake_object(run.graph, database, schema, name, ElementKind::pipeline, technology);
+            model::Element& procedure = element_at(run, id);
+            // A procedure first met as another body's callee was made before its language was
+            // known; its own row completes the text.
+            if (procedure.kind == ElementKind::pipeline && procedure.technology == "Snowflake procedure")
+                procedure.technology = technology;
+            const scan::SqlLineage lineage = scan::scan_sql(body);
+            if (!lineage.joins.empty())
+                element_at(run, id).properties.insert_or_assign("sql.joins", scan::join_with_semicolon(lineage.joins));
+            const std::string display = std::string(database) + "." + std::string(schema) + "." + std::string(name);
+            for (const std::string& source : lineage.sources) {
+                const std::string table = resolve_snowflake_table(database, schema, run.graph, source);
+                add_snowflake_link(run.graph, RelKind::data_flow, table, id, display + " reads");
+                run.lineage_ids.insert(table);
+                run.lineage_ids.insert(id);
+            }
+            for (const std::string& target : lineage.targets) {
+                const std::string table = resolve_snowflake_table(database, schema, run.graph, target);
+                add_snowflake_link(run.graph, RelKind::data_flow, id, table, display + " writes");
+                run.lineage_ids.insert(table);
+                run.lineage_ids.insert(id);
+            }
+            // A callee is a procedure: one not listed yet is made as one, and a table that shares
+            // the name keeps its kind.
+            for (const std::string& callee : lineage.calls) {
+                const std::string target = resolve_snowflake_object(database, schema, run.graph, callee,
+                                                                    ElementKind::pipeline, "Snowflake procedure");
+                add_snowflake_link(run.graph, RelKind::triggers, id, target, display + " calls");
+            }
+        }
+    }
+}
+
+merge::ImportResult map_snowflake_metadata(const SnowflakeMetadata& metadata) {
+    MappingRun run;
+    run.graph.server = metadata.account;
+    map_account(run, metadata);
+    map_tables(run, metadata);
+    map_columns(run, metadata);
+    map_stable_ids(run, metadata);
+    map_keys(run, metadata);
+    map_procedures(run, metadata);
+    map_tasks(run, metadata);
+    map_task_runs(run, metadata);
+    map_dynamic_tables(run, metadata);
+    map_object_dependencies(run, metadata);
+    map_access_history(run, metadata);
+    map_table_usage(run, metadata);
+    return import_result_of(run, metadata);
+}
+
+} // namespace quav::core::snowflake
