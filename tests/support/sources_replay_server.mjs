@@ -12,6 +12,10 @@
 //   /qlik/<tenant>    a page of two apps whose next link the tenant picks: "good" a page under
 //                     the tenant, "other" 127.0.0.2, "user" an address with a user and password,
 //                     "escape" a path beside the tenant, "loop" the first page again.
+//   /alation          2500 tables in pages by "skip", three columns, lineage through three tables
+//                     for t0 and a 500 for t5.
+//   /collibra         basic sign-in ann and " pw "; the community Finance; a table, a column of
+//                     it, relations in and out of scope, descriptions.
 //   /purview          searches: Tables 150 ids and a token, then 80 more with the same token
 //                     again; Files 20; Folders none; processes 500. Entities per guid; glossary.
 // Stops by itself after two minutes.
@@ -106,6 +110,43 @@ function purview(request, url, body, send) {
   send(404, {});
 }
 
+function alation(request, url, send) {
+  if (request.headers.token !== 'al-token') return send(401, {});
+  const path = url.pathname.replace(/^\/alation/, '');
+  if (path === '/integration/v1/datasource/') return send(200, [{ id: 1, dbtype: 'postgresql', host: 'pg', dbname: 'shop' }]);
+  if (path === '/integration/v2/table/') {
+    const skip = Number(url.searchParams.get('skip'));
+    const count = Math.max(0, Math.min(1000, 2500 - skip));
+    return send(200, Array.from({ length: count }, (_, i) => ({ id: skip + i, ds_id: 1, key: `1.public.t${skip + i}`, name: `t${skip + i}` })));
+  }
+  if (path === '/integration/v2/column/') return send(200, [{ table_id: 0, name: 'id' }, { table_id: 1, name: 'id' }, { table_id: 1, name: 'ID' }]);
+  if (path === '/integration/v2/lineage/') {
+    const key = url.searchParams.get('key');
+    if (key === '1.public.t5') return send(500, 'lineage offline');
+    if (key === '1.public.t0')
+      return send(200, { paths: [[[{ otype: 'table', key: '1.public.t0' }], [{ otype: 'dataflow', key: 'x' }], [{ otype: 'table', key: '1.public.t1' }, { otype: 'table', key: '1.public.t2' }]]] });
+    return send(200, { paths: [] });
+  }
+  send(404, {});
+}
+
+function collibra(request, url, send) {
+  if (request.headers.authorization !== `Basic ${Buffer.from('ann: pw ').toString('base64')}`) return send(401, {});
+  const path = url.pathname.replace(/^\/collibra/, '');
+  const results = (items) => send(200, { results: items, total: items.length });
+  if (path === '/rest/2.0/assetTypes') return results([{ id: 't1', name: 'Table' }, { id: 't2', name: 'Business Term' }, { id: 't3', name: 'Column' }]);
+  if (path === '/rest/2.0/communities') return results(url.searchParams.get('name') === 'Finance' ? [{ id: 'c1' }] : []);
+  if (path === '/rest/2.0/assets')
+    return results([{ id: 'a1', name: 'srv.example > shop > dbo > orders', type: { name: 'Table' } },
+      { id: 'a2', name: 'orders > Amount', type: { name: 'Column' } }]);
+  if (path === '/rest/2.0/relationTypes') return results([{ id: 'r1', role: 'is part of', coRole: 'has parts' }]);
+  if (path === '/rest/2.0/relations')
+    return results([{ type: { id: 'r1' }, source: { id: 'a2' }, target: { id: 'a1' } }, { type: { id: 'r1' }, source: { id: 'x' }, target: { id: 'y' } }]);
+  if (path === '/rest/2.0/attributes')
+    return results([{ asset: { id: 'a1' }, type: { name: 'Description' }, value: '<p>All orders</p>' }, { asset: { id: 'zz' }, type: { name: 'Description' }, value: 'no' }]);
+  send(404, {});
+}
+
 let port = 0;
 function handler(host) {
   return (request, response) => {
@@ -127,6 +168,8 @@ function handler(host) {
       if (service === 'looker') return looker(request, url, send);
       if (service === 'qlik') return qlik(request, url, send);
       if (service === 'datamap') return purview(request, url, body, send);
+      if (service === 'alation') return alation(request, url, send);
+      if (service === 'collibra') return collibra(request, url, send);
       send(404, {});
     });
   };

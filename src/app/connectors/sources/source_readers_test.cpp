@@ -1,4 +1,5 @@
 #include "app/connectors/sources/bigquery_source.hpp"
+#include "app/connectors/sources/catalog_sources.hpp"
 #include "app/connectors/sources/looker_source.hpp"
 #include "app/connectors/sources/purview_source.hpp"
 #include "app/connectors/sources/qlik_source.hpp"
@@ -263,6 +264,74 @@ TEST_F(SourceService, PurviewAccountsAreHostLabels) {
                            .max = std::nullopt};
     EXPECT_FALSE(import_purview(source, 5000, [](const std::string&) {}));
     EXPECT_TRUE(requests().empty());
+}
+
+TEST_F(SourceService, AlationPagesTablesAndReadsLineageForTheFirst400) {
+    Captured captured;
+    const Source::Alation source{.url = origin() + "/alation/", .token = base::Secret(std::string(" al-token ")), .max = {}};
+    const auto read = import_alation(source, 5000, captured.sink());
+    ASSERT_TRUE(read) << error_text(read);
+    const auto log = requests();
+    std::vector<std::string> tables;
+    std::size_t lineage = 0;
+    for (const Value& request : log) {
+        const std::string url = request["url"];
+        if (url.starts_with("/alation/integration/v2/table/")) tables.push_back(url.substr(url.find('?')));
+        if (url.starts_with("/alation/integration/v2/lineage/")) ++lineage;
+        EXPECT_EQ(request["headers"]["token"], "al-token");
+    }
+    EXPECT_EQ(tables, (std::vector<std::string>{"?limit=1000&skip=0", "?limit=1000&skip=1000", "?limit=1000&skip=2000"}));
+    EXPECT_EQ(lineage, 400u);
+    EXPECT_EQ(std::ranges::count(captured.progress, std::string("Reading lineage (0 of 400)\u2026")), 1);
+    EXPECT_EQ(std::ranges::count(captured.progress, std::string("Reading lineage (375 of 400)\u2026")), 1);
+    EXPECT_EQ(read->messages, (std::vector<std::string>{"Read 2500 Alation tables with 3 columns.",
+                                                        "Lineage could not be read for 1 table(s).",
+                                                        "Lineage was read for the first 400 of 2500 tables."}));
+    // One path through three tables is two flows.
+    EXPECT_EQ(read->import.relationships.size(), 2u);
+    const auto* t1 = find(read->import, "sqlobj:pg/shop.public.t1");
+    ASSERT_NE(t1, nullptr);
+    EXPECT_EQ(t1->columns.size(), 1u);
+
+    std::ofstream(*log_, std::ios::trunc);
+    const auto small = import_alation(source, 10, [](const std::string&) {});
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->messages.front(), "Read 50 Alation tables with 3 columns.");
+    EXPECT_EQ(small->messages.back(), "Read only the first 50 Alation tables.");
+}
+
+TEST_F(SourceService, CollibraReadsInOrderWithItsSignInAndCommunity) {
+    const Source::Collibra source{.url = origin() + "/collibra",
+                                  .user = " ann ",
+                                  .secret = base::Secret(std::string(" pw ")),
+                                  .community = " Finance ",
+                                  .max = {}};
+    const auto read = import_collibra(source, 0, [](const std::string&) {});
+    ASSERT_TRUE(read) << error_text(read);
+    std::vector<std::string> urls;
+    for (const Value& request : requests()) urls.push_back(request["url"]);
+    EXPECT_EQ(urls, (std::vector<std::string>{
+                        "/collibra/rest/2.0/assetTypes?limit=1000",
+                        "/collibra/rest/2.0/communities?name=Finance&nameMatchMode=EXACT",
+                        "/collibra/rest/2.0/assets?limit=1000&offset=0&typeIds=t1&typeIds=t3&communityId=c1",
+                        "/collibra/rest/2.0/relationTypes?limit=1000",
+                        "/collibra/rest/2.0/relations?limit=1000&offset=0",
+                        "/collibra/rest/2.0/attributes?limit=1000&offset=0&communityId=c1",
+                    }));
+    EXPECT_EQ(read->messages, std::vector<std::string>{"Read 2 Collibra assets and 1 relation."});
+    const auto* table = find(read->import, "sqlobj:srv.example/shop.dbo.orders");
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->description, "All orders");
+    ASSERT_EQ(table->columns.size(), 1u);
+    EXPECT_EQ(table->columns[0].name, "Amount");
+
+    const Source::Collibra elsewhere{.url = origin() + "/collibra",
+                                     .user = "ann",
+                                     .secret = base::Secret(std::string(" pw ")),
+                                     .community = " Sales ",
+                                     .max = {}};
+    EXPECT_EQ(error_text(import_collibra(elsewhere, 5000, [](const std::string&) {})),
+              "no Collibra community called \u201cSales\u201d");
 }
 
 } // namespace
