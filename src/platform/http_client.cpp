@@ -213,6 +213,7 @@ std::expected<HttpAnswer, std::string> HttpClient::send(const HttpRequest& reque
             curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
             curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
         }
+        if (method == HttpMethod::remove) curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "DELETE");
         const CURLcode code = curl_easy_perform(curl);
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
         if (body.too_large)
@@ -254,7 +255,7 @@ bool may_carry_credentials(std::string_view url) {
 bool is_credential_header(std::string_view name) {
     const std::string lower = base::ascii_lower(name);
     return lower == "authorization" || lower == "proxy-authorization" || lower == "cookie" ||
-           lower.find("token") != std::string::npos || lower.find("secret") != std::string::npos ||
+           lower.find("auth") != std::string::npos || lower.find("token") != std::string::npos || lower.find("secret") != std::string::npos ||
            lower.find("key") != std::string::npos || lower.find("password") != std::string::npos;
 }
 

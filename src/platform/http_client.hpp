@@ -26,7 +26,8 @@ namespace quav::platform {
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
-enum class HttpMethod : std::uint8_t { get, post };
+// `remove` sends DELETE (a sign-out), without a body.
+enum class HttpMethod : std::uint8_t { get, post, remove };
 
 // What a 3xx answer does: followed on its own origin, or handed back as it came (a webhook's
 // address is its secret, and the service is expected to answer it directly).
@@ -95,7 +96,8 @@ private:
 // Whether credentials may travel to `url`: over https, or over http only to 127.0.0.1.
 [[nodiscard]] bool may_carry_credentials(std::string_view url);
 
-// Authorization, cookies and headers whose name speaks of a token, secret or key.
+// Authorization, cookies and headers whose name speaks of a token, secret, key or auth
+// (X-Tableau-Auth).
 [[nodiscard]] bool is_credential_header(std::string_view name);
 
 // The host of an address for messages ("api.github.com"), or "the service" when it has none.

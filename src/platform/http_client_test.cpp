@@ -32,7 +32,7 @@ TEST(HttpClientRules, CredentialsTravelOnlyWhereNobodyReadsThemOnTheWay) {
     };
     for (const auto& [url, allowed] : cases) EXPECT_EQ(may_carry_credentials(url), allowed) << url;
     for (const std::string_view name : {"Authorization", "proxy-authorization", "Cookie", "X-Api-Key", "PRIVATE-TOKEN",
-                                        "X-Client-Secret", "X-Password"})
+                                        "X-Client-Secret", "X-Password", "X-Tableau-Auth", "TOKEN"})
         EXPECT_TRUE(is_credential_header(name)) << name;
     for (const std::string_view name : {"Accept", "Content-Type", "User-Agent"})
         EXPECT_FALSE(is_credential_header(name));

@@ -99,8 +99,8 @@ describe('the Connect hub', () => {
 
   test('a card whose dialog is not in this build says so, keeps the hub open and sends nothing', async () => {
     const { page, context, traffic } = await samplePage();
-    // Stands for any source whose dialog has not landed; "Jira" is a Preview card, which acts the same.
-    for (const title of ['SQL Server / Azure SQL', 'Jira']) {
+    // Stand for any source whose dialog has not landed.
+    for (const title of ['SQL Server / Azure SQL', 'Schedulers and orchestrators']) {
       await page.evaluate(() => connectHub());
       await page.click(`#dialog .hub-card:has(b:text-is("${title}"))`);
       assert.equal(await toastText(page), `${title} is not available in this build yet`);
@@ -210,12 +210,12 @@ describe('remembering connection details', () => {
 });
 
 describe('forgetting connection details', () => {
-  // Every connection key, one appended by a page, the remember switch and other preferences.
+  // Every connection key (the sources dialog's appended by its page), the remember switch and
+  // other preferences.
   // The page is a returning user's still, or the first-start offer of the tutorials would add its
   // mark to the storage while the test compares it.
   function seed(page) {
     return page.evaluate(() => {
-      CONNECTION_KEYS.push('quav-studio-sources');
       localStorage.clear();
       localStorage.setItem('quav-studio-toured', 'offered');
       for (const key of CONNECTION_KEYS) localStorage.setItem(key, '{"a":1}');
@@ -233,6 +233,7 @@ describe('forgetting connection details', () => {
     const answer = answerQuestions(page);
     const connectionKeys = await seed(page);
     assert.equal(connectionKeys.length, 13);
+    assert.ok(connectionKeys.includes('quav-studio-sources'));
     const everything = await storedKeys(page);
 
     await page.evaluate(() => connectHub());

@@ -42,27 +42,22 @@ CommandResult read_and_merge(AppStates& states, ImportReader& reader) {
     return writer.take();
 }
 
-CommandResult run_import_command(CommandCall& call, ImportReader reader) {
+CommandResult run_connector_command(CommandCall& call, ConnectorBody body) {
     struct Run {
-        AppStates& states;
-        ImportReader reader;
+        ConnectorBody body;
         LaterReply reply;
     };
-    auto run = std::make_shared<Run>(Run{call.states, std::move(reader), call.reply_later()});
-    const bool queued = blocking_pool().post([run] { run->reply(read_and_merge(run->states, run->reader)); });
+    auto run = std::make_shared<Run>(Run{std::move(body), call.reply_later()});
+    const bool queued = blocking_pool().post([run] { run->reply(run->body()); });
     // The pool stops only as the program ends; the call is still answered, here.
-    if (!queued) run->reply(read_and_merge(run->states, run->reader));
+    if (!queued) run->reply(run->body());
     return std::string(kNullReply);
 }
 
-CommandResult run_blocking_command(CommandCall& call, BlockingWork work) {
-    struct Run {
-        BlockingWork work;
-        LaterReply reply;
-    };
-    auto run = std::make_shared<Run>(Run{std::move(work), call.reply_later()});
-    if (!blocking_pool().post([run] { run->reply(run->work()); })) run->reply(run->work());
-    return std::string(kNullReply);
+CommandResult run_import_command(CommandCall& call, ImportReader reader) {
+    return run_connector_command(call, [&states = call.states, reader = std::move(reader)]() mutable {
+        return read_and_merge(states, reader);
+    });
 }
 
 } // namespace quav::app::commands

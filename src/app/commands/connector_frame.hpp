@@ -35,10 +35,9 @@ using ImportReader = std::move_only_function<std::expected<ImportRead, std::stri
 // Hands `reader` to the connectors' pool and answers later with the ImportReply of its merge.
 CommandResult run_import_command(CommandCall& call, ImportReader reader);
 
-// Hands `work` to the connectors' pool and answers later with what it returns: for a connector
-// command that talks to a service but merges nothing (a listing).
-using BlockingWork = std::move_only_function<CommandResult()>;
-CommandResult run_blocking_command(CommandCall& call, BlockingWork work);
+// A whole connector command body, run on the connectors' pool; its result is the later answer.
+using ConnectorBody = std::move_only_function<CommandResult()>;
+CommandResult run_connector_command(CommandCall& call, ConnectorBody body);
 
 // The body of a connector command done in the calling thread: read, merge, reply text.
 [[nodiscard]] CommandResult read_and_merge(AppStates& states, ImportReader& reader);

@@ -36,7 +36,7 @@ const json::RecordDesc& json_record(const SnowflakeText*) {
 CommandResult snowflake_databases(CommandCall& call) {
     auto parsed = TRY(call.request<SnowflakeDatabasesRequest>());
     auto request = std::make_shared<SnowflakeDatabasesRequest>(std::move(parsed));
-    return run_blocking_command(call, [&states = call.states, request]() -> CommandResult {
+    return run_connector_command(call, [&states = call.states, request]() -> CommandResult {
         auto names = sf::list_snowflake_databases(request->connection, {});
         if (!names) return std::unexpected(core::repo::fmt_connector_error(names.error()));
         core::connectors::store_snowflake_connection(states.snowflake, request->connection);

@@ -1,16 +1,18 @@
-// The catalogue sources: `source_import` reads one source record (a live PostgreSQL or Redshift
-// database, or pasted warehouse results) and merges it; `source_sql` gives the catalogue
-// queries to run for a product before pasting their results.
+// The catalogue sources: `source_import` reads one source record (a catalog, a BI tool, a
+// database live or pasted, a cloud inventory, a work tracker …) and merges what it read, or lays
+// a work tracker's links onto the elements they name as one undoable step; `source_sql` gives the
+// catalogue queries to run for a product before pasting their results.
 #pragma once
 
 #include "app/commands/command.hpp"
 #include "app/commands/connector_frame.hpp"
-#include "core/connectors/source.hpp"
+#include "app/commands/import_tail.hpp"
+#include "app/connectors/sources/source_import.hpp"
 
 #include <array>
 #include <expected>
-#include <functional>
 #include <string>
+#include <vector>
 
 namespace quav::app::commands {
 
@@ -24,8 +26,17 @@ inline constexpr std::array kSourceCommands{
     CommandEntry{"source_sql", Runs::sync, source_sql},
 };
 
-// One source read, before the merge; a message for a source this build cannot read yet.
-[[nodiscard]] std::expected<ImportRead, std::string>
-import_source(const core::sources::Source& source, const std::function<void(const std::string&)>& progress);
+// Every element of the open model as the readers see it, in model order.
+[[nodiscard]] std::vector<connectors::sources::KnownElement> known_elements(AppStates& states);
+
+// The links laid onto the elements they name, as one step labelled "Link work items and pages";
+// ids naming no element, and links that change nothing, are skipped, and nothing at all is
+// applied when none is left.
+[[nodiscard]] std::expected<MergedImport, std::string> apply_element_links(AppStates& states,
+                                                                           connectors::sources::ElementLinks links,
+                                                                           std::vector<std::string> messages);
+
+// The reply text of one finished source run: merged, or its links applied.
+[[nodiscard]] CommandResult finish_source_outcome(AppStates& states, connectors::sources::SourceOutcome outcome);
 
 } // namespace quav::app::commands

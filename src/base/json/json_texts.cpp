@@ -20,6 +20,12 @@ const Value& member_or_null(const Value& value, std::string_view key) {
     return found == value.end() ? null : *found;
 }
 
+const Value& array_member_or_empty(const Value& value, std::string_view key) {
+    static const Value empty = Value::array();
+    const Value& found = member_or_null(value, key);
+    return found.is_array() ? found : empty;
+}
+
 std::string json_value_text(const Value& value) {
     if (value.is_null()) return {};
     if (value.is_string()) return value.get<std::string>();

@@ -15,6 +15,9 @@ namespace quav::base::json {
 // The member under `key` when `value` is an object that has it; else a null value.
 [[nodiscard]] const Value& member_or_null(const Value& value, std::string_view key);
 
+// The member under `key` when it is an array; else an empty array.
+[[nodiscard]] const Value& array_member_or_empty(const Value& value, std::string_view key);
+
 // null as "", a string as its text, anything else as its compact JSON text ("5", "true",
 // "{\"a\":1}").
 [[nodiscard]] std::string json_value_text(const Value& value);

@@ -7,6 +7,8 @@
 // and one lineage view.
 #pragma once
 
+#include "core/sources/service_settings.hpp"
+
 #include "base/json/record.hpp"
 #include "core/merge/import_accumulator.hpp"
 #include "core/merge/import_result.hpp"
@@ -78,7 +80,7 @@ struct SchedulerImport {
 };
 
 // The host every BigQuery reader files tables under, so that their identity keys meet.
-inline constexpr std::string_view kBigQueryHost = "bigquery.googleapis.com";
+inline constexpr std::string_view kBigQueryHost = sources::BIGQUERY_SERVER;
 
 // Never fails.
 [[nodiscard]] merge::ImportResult build_scheduler_model(SchedulerImport source);

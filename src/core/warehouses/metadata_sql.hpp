@@ -4,6 +4,8 @@
 // the row reader recognises.
 #pragma once
 
+#include "core/sources/service_settings.hpp"
+
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -19,7 +21,7 @@ struct MetadataQuery {
 };
 
 // The host every BigQuery import files its tables under, live or pasted.
-inline constexpr std::string_view kBigQueryHost = "bigquery.googleapis.com";
+inline constexpr std::string_view kBigQueryHost = sources::BIGQUERY_SERVER;
 
 // The statements of the live import, in the order run.
 [[nodiscard]] std::vector<MetadataQuery> postgres_catalog_queries(bool redshift);

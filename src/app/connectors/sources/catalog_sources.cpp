@@ -1,0 +1,217 @@
+#include "app/connectors/sources/catalog_sources.hpp"
+
+#include "app/connectors/connector_http_client.hpp"
+#include "app/connectors/schedulers/send_for_json.hpp"
+#include "app/connectors/sources/source_requests.hpp"
+#include "base/json/json_texts.hpp"
+#include "base/try.hpp"
+#include "base/unicode_text.hpp"
+#include "core/schedulers/address_checks.hpp"
+#include "core/sources/alation_mapping.hpp"
+#include "core/sources/collibra_mapping.hpp"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <set>
+
+namespace quav::app::connectors::sources {
+namespace {
+
+using base::json::json_text_or_empty;
+using base::json::json_value_text;
+using base::json::member_or_null;
+using base::json::Value;
+using core::repo::ConnectorError;
+
+constexpr std::size_t kPage = 1000;
+constexpr std::size_t kLineageTables = 400;
+
+std::uint64_t clamp_limit(std::uint64_t max) { return std::clamp<std::uint64_t>(max, 50, 20000); }
+
+// The items of an array answer moved onto `list`; the page's size.
+std::size_t append_items(Value answer, std::vector<Value>& list) {
+    if (!answer.is_array()) return 0;
+    for (Value& item : answer) list.push_back(std::move(item));
+    return answer.size();
+}
+
+Value take_results(Value& answer) {
+    if (!answer.is_object()) return Value::array();
+    const auto results = answer.find("results");
+    if (results == answer.end() || !results->is_array()) return Value::array();
+    return std::move(*results);
+}
+
+} // namespace
+
+SourceResult import_alation(const core::sources::Source::Alation& source, std::uint64_t max,
+                            const Progress& progress) {
+    const std::string url = TRY(core::schedulers::check_http_url(source.url, ""));
+    platform::HttpClient client = TRY(connector_http_client(std::chrono::seconds(90)));
+    const std::uint64_t limit = clamp_limit(max);
+    const auto get = [&](std::string_view path, const QueryPairs& pairs) {
+        LabelledRequest labelled = alation_request(url, source.token, path, pairs);
+        return schedulers::send_for_json(client, std::move(labelled.request), labelled.label);
+    };
+    std::vector<std::string> notes;
+    core::sources::AlationReadout readout;
+
+    progress("Reading Alation data sources\u2026");
+    append_items(TRY(get("/integration/v1/datasource/", {})), readout.data_sources);
+
+    while (readout.tables.size() < limit) {
+        progress(fmt::format("Reading tables ({})\u2026", readout.tables.size()));
+        const std::size_t size = append_items(
+            TRY(get("/integration/v2/table/", {{"limit", "1000"}, {"skip", std::to_string(readout.tables.size())}})),
+            readout.tables);
+        if (size < kPage) break;
+    }
+    if (readout.tables.size() > limit) {
+        notes.push_back(fmt::format("Read only the first {} Alation tables.", limit));
+        readout.tables.resize(limit);
+    }
+
+    for (;;) {
+        progress(fmt::format("Reading columns ({})\u2026", readout.columns.size()));
+        const std::size_t size = append_items(
+            TRY(get("/integration/v2/column/", {{"limit", "1000"}, {"skip", std::to_string(readout.columns.size())}})),
+            readout.columns);
+        if (size < kPage || readout.columns.size() > limit * 60) break;
+    }
+
+    const std::size_t planned = std::min(readout.tables.size(), kLineageTables);
+    std::size_t failures = 0;
+    for (std::size_t i = 0; i < planned; ++i) {
+        if (i % 25 == 0) progress(fmt::format("Reading lineage ({} of {})\u2026", i, planned));
+        auto lineage = get("/integration/v2/lineage/",
+                           {{"otype", "table"}, {"key", json_text_or_empty(readout.tables[i], "key")}});
+        if (!lineage) {
+            ++failures;
+            continue;
+        }
+        core::sources::alation_lineage_edges(*lineage, readout.edges);
+    }
+
+    const std::size_t tables = readout.tables.size();
+    const std::size_t columns = readout.columns.size();
+    SourceRead read;
+    read.import = core::sources::map_alation(readout, url);
+    read.messages.push_back(fmt::format("Read {} Alation table{} with {} column{}.", tables, plural(tables), columns,
+                                        plural(columns)));
+    if (failures > 0) read.messages.push_back(fmt::format("Lineage could not be read for {} table(s).", failures));
+    if (tables > kLineageTables)
+        read.messages.push_back(fmt::format("Lineage was read for the first {} of {} tables.", kLineageTables, tables));
+    for (std::string& note : notes) read.messages.push_back(std::move(note));
+    return read;
+}
+
+SourceResult import_collibra(const core::sources::Source::Collibra& source, std::uint64_t max,
+                             const Progress& progress) {
+    const std::string url = TRY(core::schedulers::check_http_url(source.url, ""));
+    platform::HttpClient client = TRY(connector_http_client(std::chrono::seconds(90)));
+    const std::uint64_t limit = clamp_limit(max);
+    const auto get = [&](std::string_view path, const QueryPairs& pairs) {
+        platform::HttpRequest request{.url = fmt::format("{}{}?{}", url, path, form_encode(pairs))};
+        auth_basic_or_bearer(request, source.user, source.secret);
+        return schedulers::send_for_json(client, std::move(request), "Collibra");
+    };
+    core::sources::CollibraReadout readout;
+
+    progress("Reading Collibra asset types\u2026");
+    Value types_answer = TRY(get("/rest/2.0/assetTypes", {{"limit", "1000"}}));
+    std::vector<std::string> type_ids;
+    for (const Value& type : take_results(types_answer)) {
+        const std::string name = base::ascii_lower(json_text_or_empty(type, "name"));
+        static constexpr std::string_view kWords[] = {"table",  "view",   "column", "database",  "schema",
+                                                      "data set", "file", "report", "dashboard", "system"};
+        if (std::ranges::any_of(kWords, [&](std::string_view word) { return name.find(word) != std::string::npos; }))
+            type_ids.push_back(json_text_or_empty(type, "id"));
+    }
+
+    std::string community_id;
+    if (const std::string_view community = base::trim_white_space(source.community); !community.empty()) {
+        Value answer = TRY(get("/rest/2.0/communities", {{"name", std::string(community)}, {"nameMatchMode", "EXACT"}}));
+        const Value results = take_results(answer);
+        if (!results.empty()) community_id = json_text_or_empty(results.front(), "id");
+        if (community_id.empty())
+            return std::unexpected(
+                ConnectorError::api(fmt::format("no Collibra community called \u201c{}\u201d", community)));
+    }
+
+    std::size_t received = 0;
+    while (readout.assets.size() < limit) {
+        progress(fmt::format("Reading assets ({})\u2026", readout.assets.size()));
+        QueryPairs pairs{{"limit", "1000"}, {"offset", std::to_string(received)}};
+        for (const std::string& id : type_ids) pairs.emplace_back("typeIds", id);
+        if (!community_id.empty()) pairs.emplace_back("communityId", community_id);
+        Value answer = TRY(get("/rest/2.0/assets", pairs));
+        Value page = take_results(answer);
+        received += page.size();
+        for (Value& asset : page) readout.assets.push_back(std::move(asset));
+        if (page.size() < kPage) break;
+    }
+    std::vector<std::string> notes;
+    if (readout.assets.size() > limit) {
+        notes.push_back(fmt::format("Read only the first {} Collibra assets.", limit));
+        readout.assets.resize(limit);
+    }
+    std::set<std::string, std::less<>> asset_ids;
+    for (const Value& asset : readout.assets) asset_ids.insert(json_text_or_empty(asset, "id"));
+
+    progress("Reading relation types\u2026");
+    Value relation_types = TRY(get("/rest/2.0/relationTypes", {{"limit", "1000"}}));
+    for (const Value& type : take_results(relation_types))
+        readout.relation_types.insert_or_assign(json_text_or_empty(type, "id"),
+                                                std::pair{json_text_or_empty(type, "role"), json_text_or_empty(type, "coRole")});
+
+    for (std::size_t counter = 0;;) {
+        progress(fmt::format("Reading relations ({})\u2026", readout.relations.size()));
+        Value answer = TRY(get("/rest/2.0/relations", {{"limit", "1000"}, {"offset", std::to_string(counter)}}));
+        Value page = take_results(answer);
+        counter += page.size();
+        for (Value& relation : page) {
+            const auto in_scope = [&](std::string_view end) {
+                return asset_ids.contains(json_text_or_empty(member_or_null(relation, end), "id"));
+            };
+            if (in_scope("source") || in_scope("target")) readout.relations.push_back(std::move(relation));
+        }
+        if (page.size() < kPage) break;
+        if (counter > limit * 6) {
+            notes.push_back(fmt::format("Collibra relations were read only up to {}.", counter));
+            break;
+        }
+    }
+
+    progress("Reading descriptions\u2026");
+    for (std::size_t counter = 0;;) {
+        QueryPairs pairs{{"limit", "1000"}, {"offset", std::to_string(counter)}};
+        if (!community_id.empty()) pairs.emplace_back("communityId", community_id);
+        Value answer = TRY(get("/rest/2.0/attributes", pairs));
+        const Value page = take_results(answer);
+        counter += page.size();
+        for (const Value& attribute : page) {
+            const std::string asset = json_text_or_empty(member_or_null(attribute, "asset"), "id");
+            if (!asset_ids.contains(asset)) continue;
+            readout.attributes[asset].emplace_back(json_text_or_empty(member_or_null(attribute, "type"), "name"),
+                                                   json_value_text(member_or_null(attribute, "value")));
+        }
+        if (page.size() < kPage) break;
+        if (counter > limit * 8) {
+            notes.push_back(fmt::format("Collibra descriptions were read only up to {}.", counter));
+            break;
+        }
+    }
+
+    const std::size_t assets = readout.assets.size();
+    const std::size_t relations = readout.relations.size();
+    SourceRead read;
+    read.import = core::sources::map_collibra(readout, url);
+    read.messages.push_back(fmt::format("Read {} Collibra asset{} and {} relation{}.", assets, plural(assets),
+                                        relations, plural(relations)));
+    for (std::string& note : notes) read.messages.push_back(std::move(note));
+    return read;
+}
+
+} // namespace quav::app::connectors::sources

@@ -1,0 +1,164 @@
+#include "app/connectors/sources/purview_source.hpp"
+
+#include "app/connectors/connector_http_client.hpp"
+#include "app/connectors/entra/entra_token.hpp"
+#include "app/connectors/schedulers/reply_fields.hpp"
+#include "app/connectors/schedulers/send_for_json.hpp"
+#include "app/connectors/sources/source_requests.hpp"
+#include "base/json/json_texts.hpp"
+#include "base/try.hpp"
+#include "base/unicode_text.hpp"
+#include "core/sources/atlas_mapping.hpp"
+#include "core/sources/service_settings.hpp"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <set>
+
+namespace quav::app::connectors::sources {
+namespace {
+
+using base::json::json_text_or_empty;
+using base::json::member_or_null;
+using base::json::Value;
+using core::repo::ConnectorError;
+
+constexpr std::uint64_t kLeastAssets = 50;
+constexpr std::uint64_t kMostAssets = 20000;
+constexpr std::size_t kBatch = 100;
+constexpr std::string_view kApiVersion = "2023-09-01";
+
+struct PurviewSession {
+    platform::HttpClient& client;
+    std::string base;
+    const base::Secret& token;
+
+    std::expected<Value, ConnectorError> send(platform::HttpRequest request) const {
+        request.headers.emplace_back("Authorization", fmt::format("Bearer {}", token.reveal()));
+        return schedulers::send_for_json(client, std::move(request), "Purview");
+    }
+    std::expected<Value, ConnectorError> search(const Value& body) const {
+        platform::HttpRequest request{.method = platform::HttpMethod::post,
+                                      .url = fmt::format("{}/datamap/api/search/query?api-version={}", base,
+                                                         kApiVersion)};
+        request.headers.emplace_back("Content-Type", "application/json");
+        request.body = body.dump();
+        return send(std::move(request));
+    }
+};
+
+Value search_body(Value filter) {
+    return Value{{"keywords", "*"}, {"limit", 1000}, {"filter", std::move(filter)}};
+}
+
+void collect_ids(const Value& answer, std::vector<std::string>& ids) {
+    for (const Value& item : schedulers::array_member(answer, "value")) {
+        const Value& id = member_or_null(item, "id");
+        if (id.is_string()) ids.push_back(id.get<std::string>());
+    }
+}
+
+bool label_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+}
+
+} // namespace
+
+std::expected<std::string, ConnectorError> purview_account_name(std::string_view account) {
+    std::string_view name = base::trim_white_space(account);
+    const std::string_view suffix = core::sources::PURVIEW_HOST_SUFFIX;
+    while (name.size() >= suffix.size() && base::ascii_lower(name.substr(name.size() - suffix.size())) == suffix)
+        name.remove_suffix(suffix.size());
+    // The name becomes the host of every request that carries the token: only a host label may
+    // stand there, never a user, a port or a path.
+    const bool label = !name.empty() && name.size() <= 63 && std::ranges::all_of(name, label_char) &&
+                       name.front() != '-' && name.back() != '-';
+    if (!label) return std::unexpected(ConnectorError::input("Purview account may only use letters, digits and -"));
+    return std::string(name);
+}
+
+SourceResult import_purview(const core::sources::Source::Purview& source, std::uint64_t max,
+                            const Progress& progress) {
+    const std::string account = TRY(purview_account_name(source.account));
+    const base::Secret token = TRY(entra_access_token(source.auth, core::sources::PURVIEW_RESOURCE));
+    const std::string base = platform::service_base_url(
+        "PURVIEW", fmt::format("https://{}{}", account, core::sources::PURVIEW_HOST_SUFFIX));
+    platform::HttpClient client = TRY(connector_http_client(std::chrono::seconds(90)));
+    const PurviewSession session{client, base, token};
+    const std::uint64_t limit = std::min(std::max(max, kLeastAssets), kMostAssets);
+    std::vector<std::string> notes;
+
+    progress("Searching the Purview data map\u2026");
+    std::vector<std::string> ids;
+    for (const std::string_view category : {"Tables", "Files", "Folders"}) {
+        std::optional<std::string> continuation;
+        std::set<std::string, std::less<>> seen;
+        for (;;) {
+            Value body = search_body(Value{{"objectType", category}});
+            if (continuation) body["continuationToken"] = *continuation;
+            const Value answer = TRY(session.search(body));
+            collect_ids(answer, ids);
+            const Value& next = member_or_null(answer, "continuationToken");
+            // A service that hands back a token it gave before would have the search run forever.
+            if (!next.is_string() || !seen.insert(next.get<std::string>()).second || ids.size() >= limit) break;
+            continuation = next.get<std::string>();
+        }
+    }
+
+    progress("Searching processes (lineage)\u2026");
+    Value processes = Value::array();
+    for (const std::string_view type : {"Process", "azure_data_factory_pipeline", "adf_copy_activity", "databricks_process"})
+        processes.push_back(Value{{"entityType", type}});
+    if (auto answer = session.search(search_body(Value{{"or", std::move(processes)}}))) collect_ids(*answer, ids);
+    else
+        notes.push_back(fmt::format("Purview processes could not be searched ({}); no lineage was read.",
+                                    core::repo::fmt_connector_error(answer.error())));
+
+    std::ranges::sort(ids);
+    ids.erase(std::ranges::unique(ids).begin(), ids.end());
+    if (ids.size() > limit) {
+        notes.push_back(fmt::format("Read only the first {} of {} Purview assets found.", limit, ids.size()));
+        ids.resize(limit);
+    }
+
+    std::vector<Value> entities;
+    for (std::size_t start = 0; start < ids.size(); start += kBatch) {
+        const std::size_t end = std::min(start + kBatch, ids.size());
+        progress(fmt::format("Reading asset details ({} of {})\u2026", end, ids.size()));
+        QueryPairs pairs;
+        for (std::size_t i = start; i < end; ++i) pairs.emplace_back("guid", ids[i]);
+        pairs.emplace_back("api-version", kApiVersion);
+        pairs.emplace_back("minExtInfo", "false");
+        Value answer = TRY(session.send({.url = fmt::format("{}/datamap/api/atlas/v2/entity/bulk?{}", base, form_encode(pairs))}));
+        if (!answer.is_object()) continue;
+        if (auto list = answer.find("entities"); list != answer.end() && list->is_array())
+            for (Value& entity : *list) entities.push_back(std::move(entity));
+        if (auto referred = answer.find("referredEntities"); referred != answer.end() && referred->is_object())
+            for (auto& [guid, entity] : referred->items()) entities.push_back(std::move(entity));
+    }
+
+    progress("Reading the glossary\u2026");
+    core::sources::GlossaryTerms glossary;
+    auto glossaries = session.send({.url = fmt::format("{}/datamap/api/atlas/v2/glossary?api-version={}", base, kApiVersion)});
+    if (!glossaries) {
+        notes.push_back(fmt::format("The Purview glossary could not be read ({}); terms are named as the assets name them.",
+                                    core::repo::fmt_connector_error(glossaries.error())));
+    } else if (glossaries->is_array()) {
+        for (const Value& list : *glossaries)
+            for (const Value& term : schedulers::array_member(list, "terms"))
+                glossary.insert_or_assign(json_text_or_empty(term, "termGuid"), json_text_or_empty(term, "displayText"));
+    }
+
+    const auto assets = static_cast<std::size_t>(std::ranges::count_if(entities, [](const Value& entity) {
+        return !core::sources::is_column_type(json_text_or_empty(entity, "typeName"));
+    }));
+    SourceRead read;
+    read.import = core::sources::map_atlas_entities(entities, glossary, account);
+    read.messages.push_back(fmt::format("Read {} Purview asset{} and processes.", assets, plural(assets)));
+    for (std::string& note : notes) read.messages.push_back(std::move(note));
+    return read;
+}
+
+} // namespace quav::app::connectors::sources

@@ -1,0 +1,24 @@
+// One Microsoft Purview account read over its data-map interface: searches for tables, files,
+// folders and processes, the found assets' details in batches of 100, the glossary, and the
+// Atlas mapping of what came back.
+#pragma once
+
+#include "app/connectors/sources/source_read.hpp"
+#include "core/connectors/source.hpp"
+#include "core/repo/connector_error.hpp"
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace quav::app::connectors::sources {
+
+// Trimmed, the data-map host suffix taken off its end (repeatedly), and refused unless what is
+// left can stand as the first label of a host name.
+[[nodiscard]] std::expected<std::string, core::repo::ConnectorError> purview_account_name(std::string_view account);
+
+[[nodiscard]] SourceResult import_purview(const core::sources::Source::Purview& source, std::uint64_t max,
+                                          const Progress& progress);
+
+} // namespace quav::app::connectors::sources

@@ -1,0 +1,191 @@
+#include "core/sources/alation_mapping.hpp"
+
+#include "base/json/json_texts.hpp"
+#include "base/unicode_text.hpp"
+#include "core/merge/import_accumulator.hpp"
+#include "core/merge/import_builders.hpp"
+#include "core/merge/view_members.hpp"
+#include "core/sources/catalog_fields.hpp"
+#include "core/sources/catalog_text.hpp"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <unordered_map>
+
+namespace quav::core::sources {
+namespace {
+
+using base::json::json_text_or_empty;
+using base::json::json_value_text;
+using base::json::member_or_null;
+using base::json::Value;
+using model::ElementKind;
+using vocabulary::RelKind;
+
+struct Platform {
+    std::string_view word;
+    std::string_view label;
+    ElementKind host_kind;
+};
+
+constexpr auto kPlatforms = std::to_array<Platform>({
+    {"snowflake", "Snowflake", ElementKind::data_warehouse},
+    {"databricks", "Databricks", ElementKind::server},
+    {"redshift", "Redshift", ElementKind::data_warehouse},
+    {"bigquery", "BigQuery", ElementKind::data_warehouse},
+    {"oracle", "Oracle", ElementKind::server},
+    {"postgres", "PostgreSQL", ElementKind::server},
+    {"mysql", "MySQL", ElementKind::server},
+    {"teradata", "Teradata", ElementKind::data_warehouse},
+    {"sqlserver", "SQL Server", ElementKind::server},
+    {"mssql", "SQL Server", ElementKind::server},
+    {"azure", "SQL Server", ElementKind::server},
+});
+constexpr Platform kOtherPlatform{"", "Database", ElementKind::server};
+
+const Platform& platform_of(const Value* source) {
+    if (source == nullptr) return kOtherPlatform;
+    const std::string type = base::ascii_lower(json_text_or_empty(*source, "dbtype"));
+    for (const Platform& platform : kPlatforms)
+        if (type.find(platform.word) != std::string::npos) return platform;
+    return kOtherPlatform;
+}
+
+std::string non_empty_text_or(const Value& value, std::string_view key, std::string fallback) {
+    std::string text = json_text_or_empty(value, key);
+    return text.empty() ? fallback : text;
+}
+
+std::vector<std::string_view> split_dots(std::string_view text) {
+    std::vector<std::string_view> parts;
+    for (std::size_t dot = text.find('.');; dot = text.find('.')) {
+        parts.push_back(text.substr(0, dot));
+        if (dot == std::string_view::npos) break;
+        text.remove_prefix(dot + 1);
+    }
+    return parts;
+}
+
+model::Column alation_column(const Value& column) {
+    model::Column made;
+    made.name = json_text_or_empty(column, "name");
+    made.data_type = base::ascii_lower(json_text_or_empty(column, "column_type"));
+    made.description = plain_catalog_text(json_text_or_empty(column, "description"));
+    const Value& nullable = member_or_null(column, "nullable");
+    made.nullable = nullable.is_boolean() ? nullable.get<bool>() : true;
+    return made;
+}
+
+} // namespace
+
+std::vector<std::string> alation_table_keys(const Value& path) {
+    std::vector<std::string> keys;
+    if (!path.is_array()) return keys;
+    for (const Value& nodes : path) {
+        if (!nodes.is_array()) continue;
+        for (const Value& node : nodes)
+            if (json_text_or_empty(node, "otype") == "table") keys.push_back(json_text_or_empty(node, "key"));
+    }
+    return keys;
+}
+
+void alation_lineage_edges(const Value& answer, std::vector<AlationLineageEdge>& edges) {
+    const Value& paths = member_or_null(answer, "paths");
+    if (!paths.is_array()) return;
+    for (const Value& path : paths) {
+        const auto keys = alation_table_keys(path);
+        for (std::size_t i = 1; i < keys.size(); ++i) edges.push_back({.from = keys[i - 1], .to = keys[i]});
+    }
+}
+
+merge::ImportResult map_alation(const AlationReadout& readout, std::string_view base_url) {
+    merge::ImportAccumulator accumulator("Alation");
+    std::unordered_map<std::string, const Value*> sources;
+    for (const Value& source : readout.data_sources)
+        sources.insert_or_assign(json_value_text(member_or_null(source, "id")), &source);
+    std::unordered_map<std::string, std::string> by_key;
+    std::unordered_map<std::string, std::string> by_id;
+
+    for (const Value& table : readout.tables) {
+        const auto found = sources.find(json_value_text(member_or_null(table, "ds_id")));
+        const Value* source = found == sources.end() ? nullptr : found->second;
+        const Platform& platform = platform_of(source);
+        const std::string server = source == nullptr ? std::string("alation")
+                                                     : non_empty_text_or(*source, "host", json_text_or_empty(*source, "title"));
+        const std::string database = source == nullptr ? std::string("default") : non_empty_text_or(*source, "dbname", "default");
+        const std::string key = json_text_or_empty(table, "key");
+        const auto pieces = alation_key_parts(key);
+        std::string full_name;
+        if (pieces.size() == 3) full_name = fmt::format("{}.{}.{}", pieces[0], pieces[1], pieces[2]);
+        else if (pieces.size() == 2) full_name = fmt::format("{}.{}.{}", database, pieces[0], pieces[1]);
+        else
+            full_name = fmt::format("{}.{}.{}", database, json_text_or_empty(table, "schema_name"),
+                                    json_text_or_empty(table, "name"));
+        const auto parts = split_dots(full_name);
+        if (parts.size() != 3) continue;
+        const std::string technology = fmt::format("{} table", platform.label);
+        const auto table_id = platform.label == "Databricks"
+                                  ? merge::add_uc_schema(accumulator, full_name, technology)
+                                  : merge::ensure_sql_object(accumulator, server, platform.host_kind, parts[0],
+                                                             parts[1], parts[2], technology);
+        if (!table_id) continue;
+        const auto element = accumulator.elements.find(*table_id);
+        if (element == accumulator.elements.end()) continue;
+        model::Element& made = element->second;
+        if (made.description.empty())
+            made.description = plain_catalog_text(json_text_or_empty(table, "description"));
+        const std::string title = json_text_or_empty(table, "title");
+        if (!title.empty()) made.properties["catalog.title"] = title;
+        const std::string id = json_value_text(member_or_null(table, "id"));
+        made.properties["alation.id"] = id;
+        if (!base_url.empty()) made.properties["alation.url"] = fmt::format("{}/table/{}/", base_url, id);
+        if (const auto owners = alation_people(member_or_null(table, "custom_fields")); !owners.empty()) {
+            std::string joined;
+            for (const std::string& owner : owners) joined += (joined.empty() ? "" : ", ") + owner;
+            made.properties["catalog.owner"] = std::move(joined);
+        }
+        by_key.insert_or_assign(base::ascii_lower(key), *table_id);
+        by_id.insert_or_assign(id, *table_id);
+    }
+
+    for (const Value& column : readout.columns) {
+        const auto table = by_id.find(json_value_text(member_or_null(column, "table_id")));
+        if (table == by_id.end()) continue;
+        const auto element = accumulator.elements.find(table->second);
+        if (element == accumulator.elements.end()) continue;
+        model::Column made = alation_column(column);
+        const std::string lower = base::ascii_lower(made.name);
+        auto& columns = element->second.columns;
+        if (std::ranges::any_of(columns, [&](const model::Column& c) { return base::ascii_lower(c.name) == lower; }))
+            continue;
+        columns.push_back(std::move(made));
+    }
+
+    const auto resolve = [&](const std::string& key) -> std::string {
+        if (const auto found = by_key.find(base::ascii_lower(key)); found != by_key.end()) return found->second;
+        if (const auto found = by_id.find(key); found != by_id.end()) return found->second;
+        return {};
+    };
+    std::vector<std::string> members;
+    for (const AlationLineageEdge& edge : readout.edges) {
+        const std::string from = resolve(edge.from);
+        const std::string to = resolve(edge.to);
+        if (from.empty() || to.empty()) continue;
+        if (merge::add_relationship_str(accumulator, RelKind::data_flow, from, to, "", "Alation lineage") == nullptr)
+            continue;
+        members.push_back(from);
+        members.push_back(to);
+    }
+    std::vector<merge::ImportViewSpec> views;
+    if (!members.empty())
+        views.push_back({.id = "view-alation-lineage",
+                         .name = "Alation \u00b7 lineage",
+                         .description = "Tables and the lineage Alation records between them.",
+                         .viewpoint = vocabulary::Viewpoint::data_lineage,
+                         .element_ids = merge::with_ancestors(accumulator, std::move(members))});
+    return merge::finish_import(std::move(accumulator), "alation", {}, std::move(views));
+}
+
+} // namespace quav::core::sources

@@ -1,0 +1,316 @@
+#include "core/sources/atlas_mapping.hpp"
+
+#include "base/file_read.hpp"
+#include "base/json/json_texts.hpp"
+#include "core/sources/catalog_text.hpp"
+#include "base/json/parse.hpp"
+#include "base/unicode_text.hpp"
+#include "core/connectors/text_helpers.hpp"
+#include "core/merge/import_accumulator.hpp"
+#include "core/merge/import_builders.hpp"
+#include "core/merge/view_members.hpp"
+#include "core/scan/element_builders.hpp"
+#include "core/sources/catalog_fields.hpp"
+#include "core/sources/service_settings.hpp"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <set>
+#include <unordered_map>
+
+namespace quav::core::sources {
+namespace {
+
+using base::json::json_text_or_empty;
+using base::json::member_or_null;
+using base::json::Value;
+using model::Element;
+using model::ElementKind;
+using vocabulary::RelKind;
+
+// An export is text read whole into memory; a file beyond this is no export.
+constexpr std::uint64_t kMaxExportBytes = std::uint64_t{1} << 30;
+
+constexpr auto kPathSchemes = std::to_array<std::string_view>({"s3", "gs", "s3a", "adl", "https", "abfss", "wasbs"});
+constexpr auto kPathWords =
+    std::to_array<std::string_view>({"path", "blob", "file", "resource_set", "s3_object", "folder"});
+constexpr auto kTableWords = std::to_array<std::string_view>({"table", "view", "dataset"});
+constexpr auto kParentKeys = std::to_array<std::string_view>({"table", "view", "parent", "dataset"});
+
+bool holds_any(std::string_view text, std::span<const std::string_view> words) {
+    return std::ranges::any_of(words, [&](std::string_view word) { return text.find(word) != std::string_view::npos; });
+}
+
+struct QualifiedName {
+    std::string scheme; // empty when the name has no "://"
+    std::vector<std::string> segments;
+};
+
+QualifiedName split_qualified_name(std::string_view name) {
+    QualifiedName split;
+    std::string_view rest = name;
+    if (const std::size_t at = name.find("://"); at != std::string_view::npos) {
+        split.scheme = std::string(name.substr(0, at));
+        rest = name.substr(at + 3);
+    }
+    rest = rest.substr(0, rest.find('#'));
+    rest = rest.substr(0, rest.find('@'));
+    while (!rest.empty()) {
+        const std::size_t slash = rest.find('/');
+        const std::string_view piece = rest.substr(0, slash);
+        if (!piece.empty()) split.segments.emplace_back(piece);
+        if (slash == std::string_view::npos) break;
+        rest.remove_prefix(slash + 1);
+    }
+    return split;
+}
+
+// Purview writes the port into the server segment (server.database.windows.net:1433), and
+// host names are case-insensitive; both would otherwise hide an Azure SQL server.
+bool is_azure_sql_server(std::string_view server) {
+    const std::string host = base::ascii_lower(server.substr(0, server.find(':')));
+    return host.ends_with(AZURE_SQL_HOST_SUFFIX);
+}
+
+std::optional<std::string> sql_chain(merge::ImportAccumulator& accumulator, const QualifiedName& name,
+                                     std::string server, ElementKind host_kind, std::string_view technology) {
+    return merge::ensure_sql_object(accumulator, server, host_kind, name.segments[1], name.segments[2],
+                                    name.segments[3], technology);
+}
+
+Element atlas_table(std::string_view qualified_name, const Value& attributes, std::string_view type_name) {
+    Element element = model::new_element("atlas:" + base::ascii_lower(qualified_name), ElementKind::table,
+                                         json_text_or_empty(attributes, "name"));
+    element.technology = std::string(type_name);
+    element.properties["catalog.qualified_name"] = std::string(qualified_name);
+    return element;
+}
+
+// The element a dataset entity lands on, or none when it is skipped.
+std::optional<std::string> place_dataset(merge::ImportAccumulator& accumulator, const Value& entity) {
+    const std::string type_name = json_text_or_empty(entity, "typeName");
+    const std::string lower_type = base::ascii_lower(type_name);
+    const Value& attributes = member_or_null(entity, "attributes");
+    const std::string qualified_name = json_text_or_empty(attributes, "qualifiedName");
+    const QualifiedName name = split_qualified_name(qualified_name);
+    const std::string& scheme = name.scheme;
+    const std::size_t count = name.segments.size();
+    if ((scheme == "mssql" || scheme == "sqlserver") && count >= 4) {
+        const std::string technology =
+            is_azure_sql_server(name.segments[0]) ? fmt::format("{} table", "Azure SQL") : "SQL Server table";
+        return sql_chain(accumulator, name, name.segments[0], ElementKind::server, technology);
+    }
+    if (scheme == "mysql" && count >= 4)
+        return sql_chain(accumulator, name, name.segments[0], ElementKind::server, "MySQL table");
+    if ((scheme == "postgres" || scheme == "postgresql") && count >= 4)
+        return sql_chain(accumulator, name, name.segments[0], ElementKind::server, "PostgreSQL table");
+    if (scheme == "oracle" && count >= 4)
+        return sql_chain(accumulator, name, name.segments[0], ElementKind::server, fmt::format("{} table", "Oracle"));
+    if (scheme == "snowflake" && count >= 4) {
+        std::string server = name.segments[0];
+        if (server.find('.') == std::string::npos) server += SNOWFLAKE_ACCOUNT_SUFFIX;
+        return sql_chain(accumulator, name, std::move(server), ElementKind::data_warehouse, "Snowflake table");
+    }
+    if (scheme == "bigquery" && count >= 3)
+        return merge::ensure_sql_object(accumulator, BIGQUERY_SERVER, ElementKind::data_warehouse,
+                                        name.segments[count - 3], name.segments[count - 2], name.segments[count - 1],
+                                        "BigQuery table");
+    if (scheme == "databricks" && count >= 4) {
+        const auto parts = databricks_path_parts({name.segments.begin() + 1, name.segments.end()});
+        if (parts.size() < 3) return std::nullopt;
+        const std::size_t n = parts.size();
+        return merge::add_uc_schema(accumulator, fmt::format("{}.{}.{}", parts[n - 3], parts[n - 2], parts[n - 1]),
+                                    "Delta table");
+    }
+    if (std::ranges::find(kPathSchemes, scheme) != kPathSchemes.end() && holds_any(lower_type, kPathWords))
+        return merge::add_element(accumulator, scan::path_element(qualified_name));
+    if (holds_any(lower_type, kTableWords))
+        return merge::add_element(accumulator, atlas_table(qualified_name, attributes, type_name));
+    return std::nullopt;
+}
+
+std::string element_label(const Value& classification) {
+    std::string label = json_text_or_empty(classification, "typeName");
+    replace_every(label, "MICROSOFT.", "");
+    return label;
+}
+
+std::string join(const std::vector<std::string>& texts) {
+    std::string joined;
+    for (const std::string& text : texts) {
+        if (!joined.empty()) joined += ", ";
+        joined += text;
+    }
+    return joined;
+}
+
+std::string description_of(const Value& attributes) {
+    std::string text = json_text_or_empty(attributes, "userDescription");
+    return text.empty() ? json_text_or_empty(attributes, "description") : text;
+}
+
+void describe_dataset(Element& element, const Value& entity, const GlossaryTerms& glossary, std::string_view account) {
+    const Value& attributes = member_or_null(entity, "attributes");
+    if (element.description.empty()) element.description = description_of(attributes);
+    const std::string guid = json_text_or_empty(entity, "guid");
+    element.properties["purview.guid"] = guid;
+    if (!account.empty())
+        element.properties["purview.url"] =
+            fmt::format("{}/resource/{}/main/catalog/entity?guid={}", PURVIEW_PORTAL, account, guid);
+    const auto classifications = atlas_classification_labels(member_or_null(entity, "classifications"));
+    if (!classifications.empty())
+        element.properties["classification"] = join({classifications.begin(), classifications.end()});
+    const Value& contacts = member_or_null(entity, "contacts");
+    if (auto owners = atlas_contact_labels(member_or_null(contacts, "Owner")); !owners.empty())
+        element.properties["catalog.owner"] = join(owners);
+    if (auto experts = atlas_contact_labels(member_or_null(contacts, "Expert")); !experts.empty())
+        element.properties["catalog.expert"] = join(experts);
+    const auto terms =
+        atlas_reference_labels(member_or_null(member_or_null(entity, "relationshipAttributes"), "meanings"), glossary);
+    if (!terms.empty()) element.properties["glossary.terms"] = join(terms);
+}
+
+std::string parent_guid(const Value& entity) {
+    const Value& relations = member_or_null(entity, "relationshipAttributes");
+    const Value& attributes = member_or_null(entity, "attributes");
+    for (const std::string_view key : kParentKeys) {
+        for (const Value* holder : {&relations, &attributes}) {
+            const Value& guid = member_or_null(member_or_null(*holder, key), "guid");
+            if (guid.is_string()) return guid.get<std::string>();
+        }
+    }
+    return {};
+}
+
+void add_column(merge::ImportAccumulator& accumulator, const Value& entity,
+                const std::unordered_map<std::string, std::string>& guids) {
+    const std::string parent = parent_guid(entity);
+    if (parent.empty()) return;
+    const auto found = guids.find(parent);
+    if (found == guids.end()) return;
+    const auto element = accumulator.elements.find(found->second);
+    if (element == accumulator.elements.end()) return;
+    const Value& attributes = member_or_null(entity, "attributes");
+    const std::string name = json_text_or_empty(attributes, "name");
+    if (name.empty()) return;
+    const std::string lower = base::ascii_lower(name);
+    auto& columns = element->second.columns;
+    if (std::ranges::any_of(columns, [&](const model::Column& c) { return base::ascii_lower(c.name) == lower; })) return;
+    model::Column column;
+    column.name = name;
+    for (const std::string_view key : {"data_type", "dataType", "type"}) {
+        column.data_type = json_text_or_empty(attributes, key);
+        if (!column.data_type.empty()) break;
+    }
+    column.data_type = base::ascii_lower(column.data_type);
+    column.description = description_of(attributes);
+    column.nullable = false;
+    if (const Value& list = member_or_null(entity, "classifications"); list.is_array())
+        for (const Value& item : list)
+            column.details["tag." + base::ascii_lower(element_label(item))] = "classification";
+    columns.push_back(std::move(column));
+}
+
+std::vector<std::string> resolve(const Value& entity, std::string_view key,
+                                 const std::unordered_map<std::string, std::string>& guids) {
+    const Value* list = &member_or_null(member_or_null(entity, "attributes"), key);
+    if (!list->is_array()) list = &member_or_null(member_or_null(entity, "relationshipAttributes"), key);
+    return atlas_reference_names(*list, guids);
+}
+
+} // namespace
+
+bool is_column_type(std::string_view type_name) {
+    const std::string lower = base::ascii_lower(type_name);
+    return lower == "column" || lower.ends_with("_column");
+}
+
+bool is_process_type(std::string_view type_name) {
+    static constexpr auto kWords = std::to_array<std::string_view>({"process", "pipeline", "activity", "notebook", "job"});
+    return holds_any(base::ascii_lower(type_name), kWords);
+}
+
+merge::ImportResult map_atlas_entities(const std::vector<Value>& entities, const GlossaryTerms& glossary,
+                                       std::string_view account) {
+    merge::ImportAccumulator accumulator("Purview");
+    std::unordered_map<std::string, std::string> guids;
+    std::vector<std::string> members;
+
+    for (const Value& entity : entities) {
+        const std::string type_name = json_text_or_empty(entity, "typeName");
+        if (is_column_type(type_name) || is_process_type(type_name)) continue;
+        const auto id = place_dataset(accumulator, entity);
+        if (!id) continue;
+        guids.insert_or_assign(json_text_or_empty(entity, "guid"), *id);
+        if (auto element = accumulator.elements.find(*id); element != accumulator.elements.end())
+            describe_dataset(element->second, entity, glossary, account);
+    }
+    for (const Value& entity : entities)
+        if (is_column_type(json_text_or_empty(entity, "typeName"))) add_column(accumulator, entity, guids);
+    for (const Value& entity : entities) {
+        const std::string type_name = json_text_or_empty(entity, "typeName");
+        if (is_column_type(type_name) || !is_process_type(type_name)) continue;
+        const auto inputs = resolve(entity, "inputs", guids);
+        const auto outputs = resolve(entity, "outputs", guids);
+        if (inputs.empty() && outputs.empty()) continue;
+        const Value& attributes = member_or_null(entity, "attributes");
+        std::string technology = type_name;
+        std::ranges::replace(technology, '_', ' ');
+        Element pipeline = model::new_element("purview:" + json_text_or_empty(entity, "guid"), ElementKind::pipeline,
+                                              json_text_or_empty(attributes, "name"));
+        pipeline.technology = std::move(technology);
+        pipeline.properties["catalog.qualified_name"] = json_text_or_empty(attributes, "qualifiedName");
+        const std::string pipeline_id = merge::add_element(accumulator, std::move(pipeline));
+        for (const std::string& input : inputs)
+            merge::add_relationship_str(accumulator, RelKind::data_flow, input, pipeline_id, "", "Purview lineage");
+        for (const std::string& output : outputs)
+            merge::add_relationship_str(accumulator, RelKind::data_flow, pipeline_id, output, "", "Purview lineage");
+        members.push_back(pipeline_id);
+        members.insert(members.end(), inputs.begin(), inputs.end());
+        members.insert(members.end(), outputs.begin(), outputs.end());
+    }
+
+    std::vector<merge::ImportViewSpec> views;
+    if (!members.empty())
+        views.push_back({.id = "view-purview-lineage",
+                         .name = "Purview \u00b7 lineage",
+                         .description = "Processes and the datasets they read and write, as Purview recorded them.",
+                         .viewpoint = vocabulary::Viewpoint::data_lineage,
+                         .element_ids = merge::with_ancestors(accumulator, std::move(members))});
+    return merge::finish_import(std::move(accumulator), "purview", {}, std::move(views));
+}
+
+std::expected<AtlasFileRead, repo::ConnectorError> import_atlas_file(std::string_view text) {
+    std::vector<Value> entities;
+    if (auto document = base::json::parse(base::trim_white_space(text))) {
+        connectors::collect_atlas_entities(*document, entities);
+    } else {
+        std::string_view rest = text;
+        while (!rest.empty()) {
+            const std::size_t end = rest.find('\n');
+            const std::string_view line = base::trim_white_space(rest.substr(0, end));
+            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+            if (line.empty()) continue;
+            if (auto document = base::json::parse(line)) connectors::collect_atlas_entities(*document, entities);
+        }
+    }
+    if (entities.empty())
+        return std::unexpected(repo::ConnectorError::api(
+            "no Atlas entities found (expected an entity/bulk response or an export with \"entities\")"));
+    AtlasFileRead read;
+    read.warnings.push_back(fmt::format("Read {} Atlas entities.", entities.size()));
+    read.import = map_atlas_entities(entities, {}, {});
+    return read;
+}
+
+std::expected<std::string, repo::ConnectorError> read_export_text(std::string_view path) {
+    const std::string trimmed(base::trim_white_space(path));
+    auto text = base::read_whole_file(trimmed, kMaxExportBytes);
+    if (!text) return std::unexpected(repo::ConnectorError::io(trimmed, text.error().message()));
+    return std::move(*text);
+}
+
+} // namespace quav::core::sources
