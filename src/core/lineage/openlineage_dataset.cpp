@@ -77,16 +77,32 @@ void fill_columns(merge::ImportAccumulator& accumulator, const std::string& id, 
     if (fields == schema->end() || !fields->is_array()) return;
     const auto element = accumulator.elements.find(id);
     if (element == accumulator.elements.end() || !element->second.columns.empty()) return;
-    for (const base::json::Value& field : *fields) {
+    element->second.columns = schema_field_columns(*fields);
+}
+
+// The host of a namespace's authority: "user:password@" is no part of it, and must not become
+// a server's name or identity key.
+std::string_view authority_host(std::string_view rest) {
+    std::string_view authority = rest.substr(0, rest.find_first_of("/?"));
+    if (const std::size_t at = authority.rfind('@'); at != authority.npos) authority.remove_prefix(at + 1);
+    return authority;
+}
+
+} // namespace
+
+std::vector<model::Column> schema_field_columns(const base::json::Value& fields) {
+    std::vector<model::Column> columns;
+    if (!fields.is_array()) return columns;
+    columns.reserve(fields.size());
+    for (const base::json::Value& field : fields) {
         model::Column column;
         column.name = text_member(field, "name");
         column.data_type = text_member(field, "type");
         column.description = text_member(field, "description");
-        element->second.columns.push_back(std::move(column));
+        columns.push_back(std::move(column));
     }
+    return columns;
 }
-
-} // namespace
 
 std::optional<std::string> openlineage_dataset_platform(merge::ImportAccumulator& accumulator,
                                                         const base::json::Value& dataset) {
@@ -94,11 +110,14 @@ std::optional<std::string> openlineage_dataset_platform(merge::ImportAccumulator
     if (name.empty()) return std::nullopt;
     const std::string name_space = text_member(dataset, "namespace");
     const std::size_t separator = name_space.find("://");
-    const std::string_view scheme =
+    std::string_view scheme =
         separator == name_space.npos ? std::string_view() : std::string_view(name_space).substr(0, separator);
     const std::string_view rest =
         separator == name_space.npos ? std::string_view(name_space) : std::string_view(name_space).substr(separator + 3);
-    const std::string_view host = rest.substr(0, rest.find_first_of("/?"));
+    const std::string_view host = authority_host(rest);
+    // BigQuery's integrations name their datasets under the bare namespace "bigquery", with no
+    // "://" at all.
+    if (separator == name_space.npos && name_space == "bigquery") scheme = name_space;
 
     std::optional<std::string> id = platform_element(accumulator, scheme, host, name);
     if (!id) {
