@@ -3,19 +3,33 @@
 // with their run health, the note and the lineage view's button.
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import Ajv2020 from 'ajv/dist/2020.js';
+import addFormats from 'ajv-formats';
 import { startProgram, launchBrowser, openSample } from './harness.mjs';
+
+// The run-event schema the events of this test are checked against, so they are events an
+// OpenLineage producer could send.
+const eventSchema = JSON.parse(readFileSync(join(dirname(fileURLToPath(import.meta.url)), '..', 'fixtures', 'openlineage', 'OpenLineage.json'), 'utf8'));
+const ajv = new Ajv2020({ strict: false });
+addFormats(ajv);
+const isRunEvent = ajv.compile(eventSchema);
 
 let server;
 let browser;
 let eventFiles = [];
 
+const RUN_IDS = { load_orders: '3f5e83fa-3480-44ff-99c5-ff943904e5e8', other: '0176a8c2-fe01-7439-87e6-56a1a1b4029f' };
+
 function event(type, time, job = 'load_orders') {
   return {
     eventType: type,
     eventTime: time,
-    run: { runId: `${job}-1` },
+    producer: 'https://github.com/OpenLineage/OpenLineage/tree/1.0.0/integration/airflow',
+    schemaURL: 'https://openlineage.io/spec/2-0-2/OpenLineage.json#/$defs/RunEvent',
+    run: { runId: RUN_IDS[job] },
     job: { namespace: 'airflow', name: job },
     inputs: [{ namespace: 'postgres://db.example.com:5432', name: 'sales.public.orders' }],
     outputs: [{ namespace: 's3://lake', name: `/curated/${job}` }],
@@ -23,6 +37,8 @@ function event(type, time, job = 'load_orders') {
 }
 
 before(async () => {
+  for (const sample of [event('START', '2024-05-01T10:00:00Z'), event('COMPLETE', '2024-05-01T10:30:00Z'), event('START', '2024-05-01T11:00:00Z', 'other')])
+    assert.ok(isRunEvent(sample), JSON.stringify(isRunEvent.errors));
   server = await startProgram({
     env: (work) => {
       eventFiles = [join(work, 'events.json'), join(work, 'more.jsonl')];

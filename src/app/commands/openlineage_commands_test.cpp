@@ -43,10 +43,10 @@ protected:
 };
 
 TEST_F(OpenLineageCommand, EventsOfEveryFileAreCountedAndMergedOnce) {
-    const auto array = write("a.json", Json::array({event("START", "2024-05-01T10:00:00Z"),
-                                                    event("COMPLETE", "2024-05-01T10:30:00Z"),
-                                                    Json{{"producer", "no job here"}}})
-                                           .dump());
+    const auto array =
+        write("a.json", Json::array({event("START", "2024-05-01T10:00:00Z"), event("COMPLETE", "2024-05-01T10:30:00Z"),
+                                     Json{{"producer", "no job here"}}})
+                            .dump());
     const auto lines = write("b.jsonl", event("START", "2024-05-01T11:00:00Z", "other").dump() + "\n{broken\n" +
                                             event("FAIL", "2024-05-01T11:05:00Z", "other").dump() + "\n" +
                                             event("START", "2024-05-01T12:00:00Z", "third").dump() + "\n");

@@ -39,29 +39,24 @@ std::string expression_name(std::string_view expression) {
     return joined;
 }
 
-struct IndexEntry {
-    std::string address;
-    std::string type;
-    std::string name;
-};
-
 // Stage 1: the address itself; 2: type and name both named; 3: the type named. Among several,
 // the longest type wins, the later entry on a tie.
-const IndexEntry* resolve(const std::vector<IndexEntry>& index, std::string_view file_name, std::string_view entry) {
+const ArmIndexEntry* resolve(const std::vector<ArmIndexEntry>& index, std::string_view file_name,
+                             std::string_view entry) {
     const std::string wanted = base::to_lower(fmt::format("{}/{}", file_name, entry));
-    for (const IndexEntry& candidate : index)
+    for (const ArmIndexEntry& candidate : index)
         if (base::to_lower(candidate.address) == wanted) return &candidate;
     const std::string lower = base::to_lower(entry);
     const auto best = [&](bool with_name) {
-        const IndexEntry* chosen = nullptr;
-        for (const IndexEntry& candidate : index) {
+        const ArmIndexEntry* chosen = nullptr;
+        for (const ArmIndexEntry& candidate : index) {
             if (lower.find(candidate.type) == std::string::npos) continue;
             if (with_name && lower.find(candidate.name) == std::string::npos) continue;
             if (chosen == nullptr || candidate.type.size() >= chosen->type.size()) chosen = &candidate;
         }
         return chosen;
     };
-    if (const IndexEntry* chosen = best(true)) return chosen;
+    if (const ArmIndexEntry* chosen = best(true)) return chosen;
     return best(false);
 }
 
@@ -116,18 +111,24 @@ void walk_arm_resources(const std::vector<ArmEntry>& entries, const std::optiona
     }
 }
 
+std::vector<ArmIndexEntry> arm_resource_index(const std::vector<IacResource>& records) {
+    std::vector<ArmIndexEntry> index;
+    index.reserve(records.size());
+    for (const IacResource& record : records)
+        index.push_back({record.address, base::to_lower(record.resource_type), base::to_lower(record.name)});
+    return index;
+}
+
 std::vector<IacResource> read_arm_template(const Value& template_value, std::string_view file_name) {
     std::vector<IacResource> records;
     walk_arm_resources(arm_resource_entries(member_or_null(template_value, "resources")), std::nullopt, file_name,
                        records);
-    std::vector<IndexEntry> index;
-    index.reserve(records.size());
-    for (const IacResource& record : records)
-        index.push_back({record.address, base::to_lower(record.resource_type), base::to_lower(record.name)});
+    const std::vector<ArmIndexEntry> index = arm_resource_index(records);
     for (IacResource& record : records) {
         std::vector<std::string> resolved;
         for (const std::string& entry : record.depends_on)
-            if (const IndexEntry* chosen = resolve(index, file_name, entry); chosen && chosen->address != record.address)
+            if (const ArmIndexEntry* chosen = resolve(index, file_name, entry);
+                chosen && chosen->address != record.address)
                 resolved.push_back(chosen->address);
         record.depends_on = std::move(resolved);
     }

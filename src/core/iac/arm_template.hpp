@@ -32,6 +32,15 @@ struct ArmParent {
 void walk_arm_resources(const std::vector<ArmEntry>& entries, const std::optional<ArmParent>& parent,
                         std::string_view file_name, std::vector<IacResource>& out);
 
+// What a "dependsOn" entry is resolved against: each record's address, and its type and name
+// lower-cased.
+struct ArmIndexEntry {
+    std::string address;
+    std::string type;
+    std::string name;
+};
+[[nodiscard]] std::vector<ArmIndexEntry> arm_resource_index(const std::vector<IacResource>& records);
+
 // The records of one template, their "dependsOn" entries resolved to the addresses of the
 // template's own resources.
 [[nodiscard]] std::vector<IacResource> read_arm_template(const base::json::Value& template_value,

@@ -80,9 +80,9 @@ TEST(ReadArmTemplate, DependsOnResolvesInThreeStages) {
                      "[resourceId('Microsoft.Storage/storageAccounts', 'st')]"]}]})");
     const auto resolved = read_arm_template(listed, "db.json");
     ASSERT_EQ(resolved.size(), 3U);
-    EXPECT_EQ(resolved[2].depends_on, (Strings{"db.json/Microsoft.Sql/servers/serverName",
-                                               "db.json/Microsoft.Sql/servers/other",
-                                               "db.json/Microsoft.Sql/servers/other"}));
+    EXPECT_EQ(resolved[2].depends_on,
+              (Strings{"db.json/Microsoft.Sql/servers/serverName", "db.json/Microsoft.Sql/servers/other",
+                       "db.json/Microsoft.Sql/servers/other"}));
     EXPECT_TRUE(read_arm_template(Value::parse(R"({"resources": "x"})"), "x.json").empty());
 }
 

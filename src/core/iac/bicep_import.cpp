@@ -27,8 +27,9 @@ using base::json::member_or_null;
 
 const base::Regex& declaration_pattern() {
     static const base::Regex pattern =
-        base::Regex::compile(R"re((?m)^\s*resource\s+([A-Za-z_][A-Za-z0-9_]*)\s+'([^'@]+)@[^']*'\s*(existing\s*)?=\s*)re"
-                             R"re((?:\[[^\n]*?\bfor\b[^\n]*?:\s*)?(?:if\s*\([^\n]*?\)\s*)?\{)re")
+        base::Regex::compile(
+            R"re((?m)^\s*resource\s+([A-Za-z_][A-Za-z0-9_]*)\s+'([^'@]+)@[^']*'\s*(existing\s*)?=\s*)re"
+            R"re((?:\[[^\n]*?\bfor\b[^\n]*?:\s*)?(?:if\s*\([^\n]*?\)\s*)?\{)re")
             .value();
     return pattern;
 }
@@ -120,8 +121,9 @@ std::expected<IacImport, repo::ConnectorError> import_bicep_arm(std::string_view
         }
         const auto value = base::json::parse(**text);
         if (!value || !is_deployment_template(*value)) continue;
-        const bool bicep_beside = std::ranges::any_of(
-            *files, [&](const fs::path& other) { return is_bicep(other) && other.parent_path() == file.parent_path(); });
+        const bool bicep_beside = std::ranges::any_of(*files, [&](const fs::path& other) {
+            return is_bicep(other) && other.parent_path() == file.parent_path();
+        });
         if (bicep_beside && built_from_bicep(*value)) {
             notes.push_back(fmt::format("Skipped {}: it was built from the Bicep file beside it.",
                                         base::utf8_lossy(file.string())));

@@ -97,16 +97,20 @@ TEST(ImportBicepArm, TheQuickstartFolderReadsItsBicepFileOnce) {
     const auto alone = import_bicep_arm((kQuickstart / "azuredeploy.json").string());
     ASSERT_TRUE(alone) << repo::fmt_connector_error(alone.error());
     EXPECT_EQ(alone->notes, Strings{"Read 1 template: 2 of 2 resources mapped."});
-    EXPECT_TRUE(depends(alone->import, "bicep:azuredeploy.json/microsoft.sql/servers/databases/{servername}/{sqldbname}",
+    EXPECT_TRUE(depends(alone->import,
+                        "bicep:azuredeploy.json/microsoft.sql/servers/databases/{servername}/{sqldbname}",
                         "bicep:azuredeploy.json/microsoft.sql/servers/servername"));
 }
 
 TEST(ImportBicepArm, TemplatesAreFoundWhateverTheCaseOfTheirSchema) {
     TempFolder folder;
-    folder.write("sub.json", R"({"$schema": "https://schema.management.azure.com/schemas/2018-05-01/subscriptionDeploymentTemplate.json#",
+    folder.write(
+        "sub.json",
+        R"({"$schema": "https://schema.management.azure.com/schemas/2018-05-01/subscriptionDeploymentTemplate.json#",
       "resources": [{"type": "Microsoft.Resources/resourceGroups", "name": "rg"},
                     {"type": "Microsoft.KeyVault/vaults", "name": "kv"}]})");
-    folder.write("params.json", R"({"$schema": "https://schema.management.azure.com/schemas/2019-04-01/deploymentParameters.json#"})");
+    folder.write("params.json",
+                 R"({"$schema": "https://schema.management.azure.com/schemas/2019-04-01/deploymentParameters.json#"})");
     folder.write("notes/readme.json", "[1, 2]");
     folder.write("broken.json", "{");
     folder.write("UPPER.BICEP", "resource x 'Microsoft.Web/sites@2022-03-01' = {\n}\n");
@@ -114,9 +118,9 @@ TEST(ImportBicepArm, TemplatesAreFoundWhateverTheCaseOfTheirSchema) {
     folder.write("latin1.bicep", "resource y 'Microsoft.Web/sites@2022-03-01' = {\n  name: 'caf\xe9'\n}\n");
     const auto read = import_bicep_arm(folder.string());
     ASSERT_TRUE(read) << repo::fmt_connector_error(read.error());
-    EXPECT_EQ(read->notes, (Strings{"Read 3 templates: 2 of 3 resources mapped.",
-                                    "Skipped " + (folder.path() / "latin1.bicep").string() +
-                                        ": it is not UTF-8 text."}));
+    EXPECT_EQ(read->notes,
+              (Strings{"Read 3 templates: 2 of 3 resources mapped.",
+                       "Skipped " + (folder.path() / "latin1.bicep").string() + ": it is not UTF-8 text."}));
 
     TempFolder nothing;
     nothing.write("params.json", R"({"$schema": "deploymentParameters.json"})");

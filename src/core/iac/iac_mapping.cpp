@@ -19,11 +19,16 @@ using base::json::json_text_or_empty;
 using base::json::member_or_null;
 using base::json::Value;
 
-constexpr std::array<std::string_view, 6> kNameAttributes{"name",       "bucket",             "function_name",
-                                                          "identifier", "cluster_identifier", "table_name"};
-constexpr std::array<std::string_view, 8> kEndpointAttributes{
-    "fully_qualified_domain_name", "fqdn", "default_hostname", "address", "endpoint", "primary_blob_host",
-    "connection_name", "dns_name"};
+constexpr std::array<std::string_view, 6> kNameAttributes{
+    "name", "bucket", "function_name", "identifier", "cluster_identifier", "table_name"};
+constexpr std::array<std::string_view, 8> kEndpointAttributes{"fully_qualified_domain_name",
+                                                              "fqdn",
+                                                              "default_hostname",
+                                                              "address",
+                                                              "endpoint",
+                                                              "primary_blob_host",
+                                                              "connection_name",
+                                                              "dns_name"};
 
 bool usable_name(std::string_view name) {
     return !name.empty() && name.find("${") == std::string_view::npos && !name.starts_with('[');
@@ -99,8 +104,9 @@ std::string module_label(std::string_view module) {
 } // namespace
 
 std::size_t count_mapped(std::span<const IacResource> resources) {
-    return static_cast<std::size_t>(std::ranges::count_if(
-        resources, [](const IacResource& resource) { return classify_resource_type(resource.resource_type).has_value(); }));
+    return static_cast<std::size_t>(std::ranges::count_if(resources, [](const IacResource& resource) {
+        return classify_resource_type(resource.resource_type).has_value();
+    }));
 }
 
 merge::ImportResult map_iac_resources(std::span<const IacResource> resources, std::string_view source_word,
@@ -125,7 +131,8 @@ merge::ImportResult map_iac_resources(std::span<const IacResource> resources, st
         if (!resource.module.empty()) {
             const std::string group_id = fmt::format("{}:{}", source_word, base::to_lower(resource.module));
             if (groups.insert(group_id).second) {
-                auto group = model::new_element(group_id, vocabulary::ElementKind::group, module_label(resource.module));
+                auto group =
+                    model::new_element(group_id, vocabulary::ElementKind::group, module_label(resource.module));
                 group.technology = fmt::format("{} module", tool_label);
                 merge::add_element(accumulator, std::move(group));
             }

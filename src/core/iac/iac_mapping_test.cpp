@@ -58,12 +58,14 @@ TEST(MapIacResources, IdentityKeysComeFromTheAttributes) {
         const char* value; // "<none>" when no key is set
     };
     const Case cases[] = {
-        {{{"id", "/subscriptions/ABC/resourceGroups/RG/providers/Microsoft.Sql/servers/S1"}}, "key.azure",
+        {{{"id", "/subscriptions/ABC/resourceGroups/RG/providers/Microsoft.Sql/servers/S1"}},
+         "key.azure",
          "/subscriptions/abc/resourcegroups/rg/providers/microsoft.sql/servers/s1"},
         {{{"id", "i-0a1"}}, "key.azure", "<none>"},
         {{{"arn", "arn:aws:s3:::Logs"}}, "key.aws", "arn:aws:s3:::Logs"},
         {{{"arn", "ar"}}, "key.aws", "<none>"},
-        {{{"self_link", "https://www.googleapis.com/compute/v1/projects/p/x"}}, "key.gcp",
+        {{{"self_link", "https://www.googleapis.com/compute/v1/projects/p/x"}},
+         "key.gcp",
          "https://www.googleapis.com/compute/v1/projects/p/x"},
         {{{"endpoint", "https://Orders.Example.COM:8443/api"}}, "key.host", "orders.example.com"},
         {{{"fqdn", ""}, {"endpoint", "db.example.com:5432"}}, "key.host", "db.example.com"},
@@ -87,10 +89,11 @@ TEST(MapIacResources, IdentityKeysComeFromTheAttributes) {
 
 TEST(MapIacResources, ElementsGroupsRelationshipsAndTheView) {
     const std::vector<IacResource> records = {
-        resource("module.app.module.db.aws_db_instance.main", "aws_db_instance",
-                 {{"tags", {{"team", "data"}, {"cost", 5}}}, {"tags_all", {{"env", "prod"}}}}, "",
-                 {"aws_s3_bucket.logs", "module.app.module.db.aws_db_instance.main", "aws_iam_role.r", "aws_instance.web"},
-                 "module.app.module.db"),
+        resource(
+            "module.app.module.db.aws_db_instance.main", "aws_db_instance",
+            {{"tags", {{"team", "data"}, {"cost", 5}}}, {"tags_all", {{"env", "prod"}}}}, "",
+            {"aws_s3_bucket.logs", "module.app.module.db.aws_db_instance.main", "aws_iam_role.r", "aws_instance.web"},
+            "module.app.module.db"),
         resource("module.app.module.db.aws_sqs_queue.q", "aws_sqs_queue", nullptr, "", {}, "module.app.module.db"),
         resource("AWS_S3_BUCKET.Logs", "aws_s3_bucket"),
         resource("aws_s3_bucket.logs", "aws_s3_bucket", nullptr, "second", {"module.app.module.db.aws_sqs_queue.q"}),
@@ -100,8 +103,8 @@ TEST(MapIacResources, ElementsGroupsRelationshipsAndTheView) {
     const auto result = map_iac_resources(records, "terraform", "Terraform");
     Strings ids;
     for (const auto& element : result.elements) ids.push_back(element.id);
-    EXPECT_EQ(ids, (Strings{"terraform:aws_instance.web[0]", "terraform:aws_s3_bucket.logs", "terraform:module.app.module.db",
-                            "terraform:module.app.module.db.aws_db_instance.main",
+    EXPECT_EQ(ids, (Strings{"terraform:aws_instance.web[0]", "terraform:aws_s3_bucket.logs",
+                            "terraform:module.app.module.db", "terraform:module.app.module.db.aws_db_instance.main",
                             "terraform:module.app.module.db.aws_sqs_queue.q"}));
 
     const auto* group = find(result, "terraform:module.app.module.db");

@@ -18,8 +18,8 @@ struct IacResource {
     // As the reader built it (module.net.azurerm_subnet.app[0], main.bicep/sqlServer); lower-cased
     // it is the element's identity within one run.
     std::string address;
-    std::string resource_type; // as written: aws_s3_bucket, Microsoft.Web/sites
-    std::string name;          // a display name found in the source; may be empty
+    std::string resource_type;           // as written: aws_s3_bucket, Microsoft.Web/sites
+    std::string name;                    // a display name found in the source; may be empty
     std::vector<std::string> depends_on; // addresses as the reader found them
     std::string module;                  // module.app.module.db; empty for the root
     // The resource's attributes; null when the reader has none. They may hold secrets (state

@@ -31,7 +31,8 @@ const base::Regex& resource_block_pattern() {
 }
 const base::Regex& name_line_pattern() {
     static const base::Regex pattern =
-        base::Regex::compile(R"re((?m)^\s*(?:name|bucket|function_name|identifier|cluster_identifier)\s*=\s*"([^"$]+)")re")
+        base::Regex::compile(
+            R"re((?m)^\s*(?:name|bucket|function_name|identifier|cluster_identifier)\s*=\s*"([^"$]+)")re")
             .value();
     return pattern;
 }
@@ -71,18 +72,19 @@ std::vector<IacResource> read_tfstate(const Value& state) {
         if (!resource.is_object() || is_data_source(resource)) continue;
         const std::string module = json_text_or_empty(resource, "module");
         const std::string type = json_text_or_empty(resource, "type");
-        const std::string base = fmt::format("{}{}.{}", module.empty() ? "" : module + ".", type,
-                                             json_text_or_empty(resource, "name"));
+        const std::string base =
+            fmt::format("{}{}.{}", module.empty() ? "" : module + ".", type, json_text_or_empty(resource, "name"));
         const Value& instances = member_or_null(resource, "instances");
         if (!instances.is_array()) continue;
         for (const Value& instance : instances) {
             if (!instance.is_object()) continue;
-            records.push_back({.address = instance_address(base, member_or_null(instance, "index_key"), instances.size()),
-                               .resource_type = type,
-                               .name = {},
-                               .depends_on = text_items(member_or_null(instance, "dependencies")),
-                               .module = module,
-                               .attributes = member_or_null(instance, "attributes")});
+            records.push_back(
+                {.address = instance_address(base, member_or_null(instance, "index_key"), instances.size()),
+                 .resource_type = type,
+                 .name = {},
+                 .depends_on = text_items(member_or_null(instance, "dependencies")),
+                 .module = module,
+                 .attributes = member_or_null(instance, "attributes")});
         }
     }
     return records;
@@ -146,6 +148,12 @@ void collect_tf_references(const Value& value, AddressSet& references) {
     for (const auto& [key, member] : value.items()) collect_tf_references(member, references);
 }
 
+AddressSet terraform_resource_addresses(const std::vector<IacResource>& records) {
+    AddressSet addresses;
+    for (const IacResource& record : records) addresses.insert(record.address);
+    return addresses;
+}
+
 AddressSet terraform_resource_references(std::string_view block, std::string_view own_address,
                                          const AddressSet& known) {
     AddressSet references;
@@ -175,8 +183,7 @@ std::vector<IacResource> scan_tf_text(const std::vector<std::pair<std::string, s
             bodies.push_back(body);
         });
     }
-    AddressSet known;
-    for (const IacResource& record : records) known.insert(record.address);
+    const AddressSet known = terraform_resource_addresses(records);
     for (std::size_t index = 0; index < records.size(); ++index) {
         const AddressSet references = terraform_resource_references(bodies[index], records[index].address, known);
         records[index].depends_on.assign(references.begin(), references.end());
@@ -211,8 +218,7 @@ std::expected<IacImport, repo::ConnectorError> import_terraform(std::string_view
             read = read_tfstate(*value);
         else if (member_or_null(*value, "values").is_object() || member_or_null(*value, "planned_values").is_object())
             read = read_tf_plan(*value);
-        else
-            continue;
+        else continue;
         ++files_used;
         from_state_or_plan = from_state_or_plan || !read.empty();
         std::ranges::move(read, std::back_inserter(records));

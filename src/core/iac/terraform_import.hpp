@@ -35,13 +35,15 @@ void walk_tf_plan_modules(const base::json::Value& module, std::vector<IacResour
 // "aws_s3_bucket.logs.arn"); variables, data sources, modules and the like are no resources.
 void collect_tf_references(const base::json::Value& value, AddressSet& references);
 
+// The addresses of the records, each once.
+[[nodiscard]] AddressSet terraform_resource_addresses(const std::vector<IacResource>& records);
+
 // The addresses a block's text mentions that are in `known`, its own excepted.
 [[nodiscard]] AddressSet terraform_resource_references(std::string_view block, std::string_view own_address,
                                                        const AddressSet& known);
 
 // The resource blocks of .tf texts (each a path and its text), with the references between them.
-[[nodiscard]] std::vector<IacResource>
-scan_tf_text(const std::vector<std::pair<std::string, std::string>>& files);
+[[nodiscard]] std::vector<IacResource> scan_tf_text(const std::vector<std::pair<std::string, std::string>>& files);
 
 // The whole import of a file or folder: the result and its summary note.
 [[nodiscard]] std::expected<IacImport, repo::ConnectorError> import_terraform(std::string_view path);

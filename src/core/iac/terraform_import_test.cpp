@@ -70,9 +70,9 @@ TEST(ReadTfPlan, ModulesDepthFirstAndRootConfigurationDependencies) {
         {"address": "aws_sqs_queue.q", "depends_on": ["aws_kms_key.k"]}]}}
     })");
     const auto records = read_tf_plan(plan);
-    EXPECT_EQ(addresses(records), (Strings{"aws_lambda_function.f", "aws_sqs_queue.q[0]", "aws_sqs_queue.q[1]",
-                                           "module.a.aws_vpc.main", "module.a.module.b.aws_subnet.s",
-                                           "module.c.aws_s3_bucket.x"}));
+    EXPECT_EQ(addresses(records),
+              (Strings{"aws_lambda_function.f", "aws_sqs_queue.q[0]", "aws_sqs_queue.q[1]", "module.a.aws_vpc.main",
+                       "module.a.module.b.aws_subnet.s", "module.c.aws_s3_bucket.x"}));
     EXPECT_EQ(records[0].depends_on,
               (Strings{"aws_iam_role.r", "aws_s3_bucket.logs", "aws_sqs_queue.q", "module.vpc"}));
     EXPECT_EQ(records[1].depends_on, Strings{"aws_kms_key.k"});
@@ -188,7 +188,8 @@ TEST(ImportTerraform, SourcesOnlyAndTheWaysAnImportFails) {
 
     TempFolder nothing;
     nothing.write("other.json", R"({"resources": [], "version": "4"})");
-    nothing.write("data.tfstate", R"({"version": 4, "resources": [{"mode": "data", "type": "x", "name": "y", "instances": [{}]}]})");
+    nothing.write("data.tfstate",
+                  R"({"version": 4, "resources": [{"mode": "data", "type": "x", "name": "y", "instances": [{}]}]})");
     const std::string none = "no Terraform resources found: choose a .tfstate file, `terraform show -json` output, or "
                              "a folder of .tf files";
     struct Case {
@@ -198,7 +199,8 @@ TEST(ImportTerraform, SourcesOnlyAndTheWaysAnImportFails) {
     const Case cases[] = {
         {nothing.string(), none},
         {(nothing.path() / "other.json").string(), none},
-        {(nothing.path() / "missing").string(), "\u201c" + (nothing.path() / "missing").string() + "\u201d is not a file or folder"},
+        {(nothing.path() / "missing").string(),
+         "\u201c" + (nothing.path() / "missing").string() + "\u201d is not a file or folder"},
     };
     for (const auto& [path, message] : cases) {
         const auto failed = import_terraform(path);

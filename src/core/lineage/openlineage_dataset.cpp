@@ -88,6 +88,18 @@ std::string_view authority_host(std::string_view rest) {
     return authority;
 }
 
+// The namespace as a path may keep: "user:password@" goes, while a bare "name@" stays, since
+// object stores write their container that way (abfss://container@account...).
+std::string without_password(const std::string& name_space, std::size_t separator) {
+    if (separator == std::string::npos) return name_space;
+    const std::size_t start = separator + 3;
+    const std::size_t end = name_space.find_first_of("/?", start);
+    const std::size_t at = name_space.rfind('@', end);
+    if (at == std::string::npos || at < start) return name_space;
+    if (name_space.find(':', start) > at) return name_space;
+    return name_space.substr(0, start) + name_space.substr(at + 1);
+}
+
 } // namespace
 
 std::vector<model::Column> schema_field_columns(const base::json::Value& fields) {
@@ -112,8 +124,8 @@ std::optional<std::string> openlineage_dataset_platform(merge::ImportAccumulator
     const std::size_t separator = name_space.find("://");
     std::string_view scheme =
         separator == name_space.npos ? std::string_view() : std::string_view(name_space).substr(0, separator);
-    const std::string_view rest =
-        separator == name_space.npos ? std::string_view(name_space) : std::string_view(name_space).substr(separator + 3);
+    const std::string_view rest = separator == name_space.npos ? std::string_view(name_space)
+                                                               : std::string_view(name_space).substr(separator + 3);
     const std::string_view host = authority_host(rest);
     // BigQuery's integrations name their datasets under the bare namespace "bigquery", with no
     // "://" at all.
@@ -125,7 +137,8 @@ std::optional<std::string> openlineage_dataset_platform(merge::ImportAccumulator
         if (name_space.empty() || name.find("://") != name.npos) {
             path = name;
         } else {
-            std::string_view base = name_space;
+            const std::string kept = without_password(name_space, separator);
+            std::string_view base = kept;
             while (!base.empty() && base.back() == '/') base.remove_suffix(1);
             std::string_view tail = name;
             while (!tail.empty() && tail.front() == '/') tail.remove_prefix(1);

@@ -14,12 +14,13 @@ using Strings = std::vector<std::string>;
 
 Value event(std::string_view type, std::string_view time, std::string_view run = "r1",
             std::string_view job = "daily_orders") {
-    return Value{{"eventType", type},
-                 {"eventTime", time},
-                 {"run", {{"runId", run}}},
-                 {"job", {{"namespace", "airflow"}, {"name", job}}},
-                 {"inputs", Value::array({{{"namespace", "postgres://db.example.com:5432"}, {"name", "sales.public.orders"}}})},
-                 {"outputs", Value::array({{{"namespace", "s3://lake"}, {"name", "/daily/orders"}}})}};
+    return Value{
+        {"eventType", type},
+        {"eventTime", time},
+        {"run", {{"runId", run}}},
+        {"job", {{"namespace", "airflow"}, {"name", job}}},
+        {"inputs", Value::array({{{"namespace", "postgres://db.example.com:5432"}, {"name", "sales.public.orders"}}})},
+        {"outputs", Value::array({{{"namespace", "s3://lake"}, {"name", "/daily/orders"}}})}};
 }
 
 const model::Element* element(const merge::ImportResult& result, std::string_view id) {
@@ -46,8 +47,8 @@ TEST(OpenLineageFile, EveryFileShapeGivesTheSameEventsAndOnlyEvents) {
     const Case cases[] = {
         {"array", Value::array({first, no_job, second}).dump()},
         {"events member", Value{{"events", {first, no_job, second}}}.dump()},
-        {"json lines with noise", first.dump() + "\r\n\nnot json {\n" + Value{{"job", "text"}}.dump() + "\n" +
-                                      second.dump() + "\n"},
+        {"json lines with noise",
+         first.dump() + "\r\n\nnot json {\n" + Value{{"job", "text"}}.dump() + "\n" + second.dump() + "\n"},
     };
     for (const auto& [shape, text] : cases)
         EXPECT_EQ(parse_openlineage_file(text), (std::vector<Value>{first, second})) << shape;
@@ -59,12 +60,10 @@ TEST(OpenLineageFile, EveryFileShapeGivesTheSameEventsAndOnlyEvents) {
 }
 
 TEST(OpenLineageRuns, RunStepsPickFinishedAndCompletedRuns) {
-    const std::vector<OlRun> runs = {{.start = 100, .end = 190, .state = "COMPLETE"},
-                                     {.start = 200, .end = 100, .state = "COMPLETE"},
-                                     {.start = std::nullopt, .end = 50, .state = "COMPLETE"},
-                                     {.start = 300, .end = 400, .state = "FAIL"},
-                                     {.start = 10, .end = 20, .state = "complete"},
-                                     {.start = 500, .end = std::nullopt, .state = ""}};
+    const std::vector<OlRun> runs = {
+        {.start = 100, .end = 190, .state = "COMPLETE"},         {.start = 200, .end = 100, .state = "COMPLETE"},
+        {.start = std::nullopt, .end = 50, .state = "COMPLETE"}, {.start = 300, .end = 400, .state = "FAIL"},
+        {.start = 10, .end = 20, .state = "complete"},           {.start = 500, .end = std::nullopt, .state = ""}};
     EXPECT_EQ(finished_runs(runs).size(), 4U);
     EXPECT_EQ(completed_run_minutes(runs), std::vector<double>{1.5});
     EXPECT_EQ(run_start_times(runs), (std::vector<std::int64_t>{100, 200, 300, 10, 500}));
@@ -175,7 +174,8 @@ TEST(OpenLineageImport, DatasetsLandOnThePlatformTheirNamespaceNames) {
     const Case cases[] = {
         {"postgres://db.example.com:5432", "sales.public.orders", "sqlobj:db.example.com/sales.public.orders"},
         // The password in a namespace names no server.
-        {"postgres://etl:s3cret@db.example.com:5432", "sales.public.orders", "sqlobj:db.example.com/sales.public.orders"},
+        {"postgres://etl:s3cret@db.example.com:5432", "sales.public.orders",
+         "sqlobj:db.example.com/sales.public.orders"},
         {"mssql://sql1.corp", "dbo.orders", "sqlobj:sql1.corp/default.dbo.orders"},
         {"SQLServer://sql1.corp", "dbo.orders", "path:SQLServer://sql1.corp/dbo.orders"},
         {"bigquery", "proj.sales.orders", "sqlobj:bigquery.googleapis.com/proj.sales.orders"},
@@ -186,6 +186,8 @@ TEST(OpenLineageImport, DatasetsLandOnThePlatformTheirNamespaceNames) {
         {"dbfs", "main.sales.orders", "path:dbfs/main.sales.orders"},
         {"databricks://adb-1.azuredatabricks.net", "main.sales.orders", "uc:main.sales.orders"},
         {"s3://lake/", "/raw/orders", "path:s3://lake/raw/orders"},
+        {"ftp://etl:s3cret@files.example.com/in", "orders.csv", "path:ftp://files.example.com/in/orders.csv"},
+        {"abfss://raw@acct.dfs.core.windows.net", "orders", "path:abfss://raw@acct.dfs.core.windows.net/orders"},
         {"", "abfss://c@acct.dfs.core.windows.net/x", "path:abfss://c@acct.dfs.core.windows.net/x"},
     };
     for (const auto& [name_space, name, id] : cases) {
@@ -194,17 +196,18 @@ TEST(OpenLineageImport, DatasetsLandOnThePlatformTheirNamespaceNames) {
         const auto result = import_openlineage_events(std::vector<Value>{one});
         EXPECT_NE(element(result, id), nullptr) << name_space << " " << name;
         for (const auto& found : result.elements)
-            for (const auto& [key, value] : found.properties)
-                EXPECT_EQ(value.find("s3cret"), std::string::npos) << key;
+            for (const auto& [key, value] : found.properties) EXPECT_EQ(value.find("s3cret"), std::string::npos) << key;
     }
 }
 
 TEST(OpenLineageImport, ColumnLineageRecordsCopiedColumnsOnce) {
-    std::ifstream in(std::string(QUAV_SOURCE_DIR) + "/tests/fixtures/openlineage/ColumnLineageDatasetFacet-test-1.json");
+    std::ifstream in(std::string(QUAV_SOURCE_DIR) +
+                     "/tests/fixtures/openlineage/ColumnLineageDatasetFacet-test-1.json");
     const Value facet = Value::parse(in);
     Value one = event("COMPLETE", "2024-05-01T10:30:00Z");
     one["inputs"] = Value::array();
-    one["outputs"] = Value::array({{{"namespace", "snowflake://acct.eu"}, {"name", "DB.PUBLIC.OFFERS"}, {"facets", facet}}});
+    one["outputs"] =
+        Value::array({{{"namespace", "snowflake://acct.eu"}, {"name", "DB.PUBLIC.OFFERS"}, {"facets", facet}}});
     const auto result = import_openlineage_events(std::vector<Value>{one, one});
 
     const std::string output = "sqlobj:acct.eu/db.public.offers";
