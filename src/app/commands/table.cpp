@@ -16,6 +16,7 @@
 #include "app/commands/edit_commands.hpp"
 #include "app/commands/export_commands.hpp"
 #include "app/commands/interchange_commands.hpp"
+#include "app/commands/openlineage_commands.hpp"
 #include "app/commands/portfolio_commands.hpp"
 #include "app/commands/profile_commands.hpp"
 #include "app/commands/recovery_commands.hpp"
@@ -57,7 +58,7 @@ constexpr auto kCommands =
                     kEditCommands, kExportCommands, kInterchangeCommands, kPortfolioCommands, kProfileCommands,
                     kRecoveryCommands, kRepoCommands, kSchedulerCommands, kSchemaCommands, kSettingsCommands,
                     kSurveyCommands, kWebhookCommands, kSourceCommands, kAiCommands, kDbtCommands,
-                    kDatabricksFileCommands, kSnowflakeCommands);
+                    kDatabricksFileCommands, kSnowflakeCommands, kOpenLineageCommands);
 
 // find_command's binary search depends on the order; a name listed twice would hide one body.
 static_assert(std::ranges::is_sorted(kCommands, shorter_or_before), "the command table is not in lookup order");

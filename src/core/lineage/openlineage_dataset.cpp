@@ -77,16 +77,44 @@ void fill_columns(merge::ImportAccumulator& accumulator, const std::string& id, 
     if (fields == schema->end() || !fields->is_array()) return;
     const auto element = accumulator.elements.find(id);
     if (element == accumulator.elements.end() || !element->second.columns.empty()) return;
-    for (const base::json::Value& field : *fields) {
+    element->second.columns = schema_field_columns(*fields);
+}
+
+// The host of a namespace's authority: "user:password@" is no part of it, and must not become
+// a server's name or identity key.
+std::string_view authority_host(std::string_view rest) {
+    std::string_view authority = rest.substr(0, rest.find_first_of("/?"));
+    if (const std::size_t at = authority.rfind('@'); at != authority.npos) authority.remove_prefix(at + 1);
+    return authority;
+}
+
+// The namespace as a path may keep: "user:password@" goes, while a bare "name@" stays, since
+// object stores write their container that way (abfss://container@account...).
+std::string without_password(const std::string& name_space, std::size_t separator) {
+    if (separator == std::string::npos) return name_space;
+    const std::size_t start = separator + 3;
+    const std::size_t end = name_space.find_first_of("/?", start);
+    const std::size_t at = name_space.rfind('@', end);
+    if (at == std::string::npos || at < start) return name_space;
+    if (name_space.find(':', start) > at) return name_space;
+    return name_space.substr(0, start) + name_space.substr(at + 1);
+}
+
+} // namespace
+
+std::vector<model::Column> schema_field_columns(const base::json::Value& fields) {
+    std::vector<model::Column> columns;
+    if (!fields.is_array()) return columns;
+    columns.reserve(fields.size());
+    for (const base::json::Value& field : fields) {
         model::Column column;
         column.name = text_member(field, "name");
         column.data_type = text_member(field, "type");
         column.description = text_member(field, "description");
-        element->second.columns.push_back(std::move(column));
+        columns.push_back(std::move(column));
     }
+    return columns;
 }
-
-} // namespace
 
 std::optional<std::string> openlineage_dataset_platform(merge::ImportAccumulator& accumulator,
                                                         const base::json::Value& dataset) {
@@ -94,11 +122,14 @@ std::optional<std::string> openlineage_dataset_platform(merge::ImportAccumulator
     if (name.empty()) return std::nullopt;
     const std::string name_space = text_member(dataset, "namespace");
     const std::size_t separator = name_space.find("://");
-    const std::string_view scheme =
+    std::string_view scheme =
         separator == name_space.npos ? std::string_view() : std::string_view(name_space).substr(0, separator);
-    const std::string_view rest =
-        separator == name_space.npos ? std::string_view(name_space) : std::string_view(name_space).substr(separator + 3);
-    const std::string_view host = rest.substr(0, rest.find_first_of("/?"));
+    const std::string_view rest = separator == name_space.npos ? std::string_view(name_space)
+                                                               : std::string_view(name_space).substr(separator + 3);
+    const std::string_view host = authority_host(rest);
+    // BigQuery's integrations name their datasets under the bare namespace "bigquery", with no
+    // "://" at all.
+    if (separator == name_space.npos && name_space == "bigquery") scheme = name_space;
 
     std::optional<std::string> id = platform_element(accumulator, scheme, host, name);
     if (!id) {
@@ -106,7 +137,8 @@ std::optional<std::string> openlineage_dataset_platform(merge::ImportAccumulator
         if (name_space.empty() || name.find("://") != name.npos) {
             path = name;
         } else {
-            std::string_view base = name_space;
+            const std::string kept = without_password(name_space, separator);
+            std::string_view base = kept;
             while (!base.empty() && base.back() == '/') base.remove_suffix(1);
             std::string_view tail = name;
             while (!tail.empty() && tail.front() == '/') tail.remove_prefix(1);

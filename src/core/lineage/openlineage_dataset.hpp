@@ -10,11 +10,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quav::core::lineage {
 
 // The host a bare Snowflake account name is completed with.
 inline constexpr std::string_view kSnowflakeDomain = "snowflakecomputing.com";
+
+// One column per field of a schema facet's "fields" array, in order (name, type and
+// description, each text or empty); nothing for another value.
+[[nodiscard]] std::vector<model::Column> schema_field_columns(const base::json::Value& fields);
 
 // The dataset's id, its element added when new (with the schema facet's columns when it has
 // none yet); none when the object has no non-empty "name".

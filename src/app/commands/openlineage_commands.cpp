@@ -1,0 +1,65 @@
+#include "app/commands/openlineage_commands.hpp"
+
+#include "app/commands/connector_frame.hpp"
+#include "base/file_read.hpp"
+#include "base/json/record.hpp"
+#include "base/try.hpp"
+#include "base/unicode_text.hpp"
+#include "core/lineage/openlineage_events.hpp"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quav::app::commands {
+
+namespace json = base::json;
+
+namespace {
+
+// An event log may be large, but one beyond this is no file a dialog should read whole.
+constexpr std::uint64_t kMaxEventFileBytes = std::uint64_t{1} << 30;
+
+struct OpenLineageImportRequest {
+    std::vector<std::string> paths;
+};
+
+const json::RecordDesc& json_record(const OpenLineageImportRequest*) {
+    static const json::RecordDesc desc = json::make_record(
+        "OpenLineageImportRequest", {json::field<&OpenLineageImportRequest::paths>("paths", json::Need::required)});
+    return desc;
+}
+
+// Each file's events go into the import as its text is read, so the events of all files are
+// never held at once; a file that cannot be read still ends the command before any merge.
+std::expected<ImportRead, std::string> read_event_files(const std::vector<std::string>& paths) {
+    core::lineage::OpenLineageImport import;
+    std::size_t events = 0;
+    for (const std::string& path : paths) {
+        auto text = base::read_whole_file(path, kMaxEventFileBytes);
+        if (!text)
+            return std::unexpected(text.error() == std::errc::file_too_large ? std::string("larger than 1 GiB")
+                                                                             : text.error().message());
+        if (!base::is_valid_utf8(*text)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
+        core::lineage::for_each_openlineage_event(*text, [&](base::json::Value event) {
+            ++events;
+            import.add(event);
+        });
+    }
+    if (events == 0) return std::unexpected(std::string("no OpenLineage run events found in those files"));
+    return ImportRead{std::move(import).finish(), {fmt::format("Read {} OpenLineage event(s).", events)}};
+}
+
+} // namespace
+
+CommandResult openlineage_import(CommandCall& call) {
+    auto parsed = TRY(call.request<OpenLineageImportRequest>());
+    auto request = std::make_shared<OpenLineageImportRequest>(std::move(parsed));
+    return run_import_command(call, [request]() { return read_event_files(request->paths); });
+}
+
+} // namespace quav::app::commands

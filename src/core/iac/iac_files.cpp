@@ -1,0 +1,82 @@
+#include "core/iac/iac_files.hpp"
+
+#include "base/file_read.hpp"
+#include "base/unicode_text.hpp"
+#include "base/utf8_lossy.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace quav::core::iac {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Past this many files the walk enters no further folders.
+constexpr std::size_t kFileBound = 4999;
+// A state file of tens of thousands of resources is some hundreds of megabytes.
+constexpr std::uint64_t kMaxFileBytes = std::uint64_t{1} << 30;
+
+bool wanted(const fs::path& file, std::span<const std::string_view> extensions) {
+    const std::string name = base::to_lower(iac_file_name(file));
+    return std::ranges::any_of(extensions, [&](std::string_view extension) { return name.ends_with(extension); });
+}
+
+} // namespace
+
+std::string iac_file_name(const fs::path& path) { return base::utf8_lossy(path.filename().string()); }
+
+std::expected<std::vector<fs::path>, repo::ConnectorError>
+collect_iac_files(std::string_view path, std::span<const std::string_view> extensions) {
+    const fs::path root{std::string(base::trim_white_space(path))};
+    std::error_code error;
+    if (fs::is_regular_file(root, error)) return std::vector<fs::path>{root};
+    if (!fs::is_directory(root, error))
+        return std::unexpected(repo::ConnectorError::input(
+            fmt::format("\u201c{}\u201d is not a file or folder", base::utf8_lossy(root.string()))));
+
+    std::vector<fs::path> files;
+    std::vector<fs::path> folders{root};
+    while (!folders.empty()) {
+        const fs::path folder = std::move(folders.back());
+        folders.pop_back();
+        fs::directory_iterator entries(folder, error);
+        if (error) return std::unexpected(repo::ConnectorError::io(error.message()));
+        for (; entries != fs::directory_iterator(); entries.increment(error)) {
+            if (error) return std::unexpected(repo::ConnectorError::io(error.message()));
+            const fs::directory_entry& entry = *entries;
+            std::error_code entry_error;
+            const fs::file_status own = entry.symlink_status(entry_error);
+            if (entry_error) continue;
+            if (fs::is_directory(own)) {
+                const std::string name = iac_file_name(entry.path());
+                if (name.starts_with('.') || name == "node_modules" || files.size() > kFileBound) continue;
+                folders.push_back(entry.path());
+                continue;
+            }
+            // A link is taken when it leads to a file, never followed into a folder.
+            const fs::file_status target = fs::is_symlink(own) ? entry.status(entry_error) : own;
+            if (entry_error || !fs::is_regular_file(target)) continue;
+            if (wanted(entry.path(), extensions)) files.push_back(entry.path());
+        }
+    }
+    std::ranges::sort(files);
+    return files;
+}
+
+std::expected<std::optional<std::string>, repo::ConnectorError> read_iac_text(const fs::path& path,
+                                                                              std::vector<std::string>& notes) {
+    auto text = base::read_whole_file(path, kMaxFileBytes);
+    if (!text)
+        return std::unexpected(repo::ConnectorError::io(
+            text.error() == std::errc::file_too_large ? std::string("larger than 1 GiB") : text.error().message()));
+    if (!base::is_valid_utf8(*text)) {
+        notes.push_back(fmt::format("Skipped {}: it is not UTF-8 text.", base::utf8_lossy(path.string())));
+        return std::optional<std::string>();
+    }
+    return std::optional<std::string>(std::move(*text));
+}
+
+} // namespace quav::core::iac
