@@ -62,33 +62,47 @@ std::string instance_address(const std::string& base, const Value& index_key, st
     return base;
 }
 
-} // namespace
+// The attributes of an instance: moved out of a state the reader owns, copied from one it was
+// lent. A state holds every attribute of every resource, so the copy would double its memory.
+Value instance_attributes(const Value& instance) { return member_or_null(instance, "attributes"); }
+Value instance_attributes(Value& instance) {
+    const auto found = instance.find("attributes");
+    return found == instance.end() ? Value() : std::move(*found);
+}
 
-std::vector<IacResource> read_tfstate(const Value& state) {
+template <typename StateValue>
+std::vector<IacResource> state_records(StateValue& state) {
     std::vector<IacResource> records;
-    const Value& resources = member_or_null(state, "resources");
-    if (!resources.is_array()) return records;
-    for (const Value& resource : resources) {
+    if (!state.is_object()) return records;
+    const auto resources = state.find("resources");
+    if (resources == state.end() || !resources->is_array()) return records;
+    for (auto& resource : *resources) {
         if (!resource.is_object() || is_data_source(resource)) continue;
         const std::string module = json_text_or_empty(resource, "module");
         const std::string type = json_text_or_empty(resource, "type");
         const std::string base =
             fmt::format("{}{}.{}", module.empty() ? "" : module + ".", type, json_text_or_empty(resource, "name"));
-        const Value& instances = member_or_null(resource, "instances");
-        if (!instances.is_array()) continue;
-        for (const Value& instance : instances) {
+        const auto instances = resource.find("instances");
+        if (instances == resource.end() || !instances->is_array()) continue;
+        const std::size_t count = instances->size();
+        for (auto& instance : *instances) {
             if (!instance.is_object()) continue;
-            records.push_back(
-                {.address = instance_address(base, member_or_null(instance, "index_key"), instances.size()),
-                 .resource_type = type,
-                 .name = {},
-                 .depends_on = text_items(member_or_null(instance, "dependencies")),
-                 .module = module,
-                 .attributes = member_or_null(instance, "attributes")});
+            records.push_back({.address = instance_address(base, member_or_null(instance, "index_key"), count),
+                               .resource_type = type,
+                               .name = {},
+                               .depends_on = text_items(member_or_null(instance, "dependencies")),
+                               .module = module,
+                               .attributes = instance_attributes(instance)});
         }
     }
     return records;
 }
+
+} // namespace
+
+std::vector<IacResource> read_tfstate(const Value& state) { return state_records(state); }
+
+std::vector<IacResource> read_tfstate(Value&& state) { return state_records(state); }
 
 void walk_tf_plan_modules(const Value& module, std::vector<IacResource>& out) {
     if (!module.is_object()) return;
@@ -211,11 +225,11 @@ std::expected<IacImport, repo::ConnectorError> import_terraform(std::string_view
             ++files_used;
             continue;
         }
-        const auto value = base::json::parse(**text);
+        auto value = base::json::parse(**text);
         if (!value) continue;
         std::vector<IacResource> read;
         if (member_or_null(*value, "resources").is_array() && member_or_null(*value, "version").is_number())
-            read = read_tfstate(*value);
+            read = read_tfstate(std::move(*value));
         else if (member_or_null(*value, "values").is_object() || member_or_null(*value, "planned_values").is_object())
             read = read_tf_plan(*value);
         else continue;

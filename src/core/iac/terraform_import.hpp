@@ -22,6 +22,8 @@ using AddressSet = std::set<std::string, std::less<>>;
 
 // One record per instance of each managed resource of a state document.
 [[nodiscard]] std::vector<IacResource> read_tfstate(const base::json::Value& state);
+// The same, taking the attributes out of a state the caller no longer needs.
+[[nodiscard]] std::vector<IacResource> read_tfstate(base::json::Value&& state);
 
 // Appends one record per managed resource of a plan's module, then of its child modules, depth
 // first.

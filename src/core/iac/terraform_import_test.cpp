@@ -32,7 +32,15 @@ Strings addresses(const std::vector<IacResource>& records) {
 }
 
 TEST(ReadTfstate, InstancesGetTheirKeysAndDataSourcesNone) {
-    const auto records = read_tfstate(Value::parse(fixture_text("terraform/terraform.tfstate")));
+    const Value state = Value::parse(fixture_text("terraform/terraform.tfstate"));
+    const auto records = read_tfstate(state);
+    // Taking the attributes out of a state the reader owns reads the same records.
+    const auto taken = read_tfstate(Value(state));
+    ASSERT_EQ(taken.size(), records.size());
+    for (std::size_t index = 0; index < records.size(); ++index) {
+        EXPECT_EQ(taken[index].address, records[index].address);
+        EXPECT_EQ(taken[index].attributes, records[index].attributes);
+    }
     EXPECT_EQ(addresses(records), (Strings{"aws_instance.web[0]", "aws_instance.web[1]", "aws_instance.web[2]",
                                            "aws_s3_bucket.keyed[\"a\"]", "aws_s3_bucket.logs", "aws_db_instance.orders",
                                            "module.net.aws_subnet.app", "module.net.aws_iam_role.flow_logs"}));
