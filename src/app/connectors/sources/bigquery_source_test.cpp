@@ -121,6 +121,22 @@ TEST_F(FakeBq, DispatchDefaultsAndMissingReaders) {
     EXPECT_EQ(missing.error().text, "Jira import is not available in this build yet");
     EXPECT_EQ(source_variant_info(0).tool, "purview");
     EXPECT_EQ(source_variant_info(20).tool, "azure_devops");
+
+    // The infrastructure readers answer through the same dispatch, their notes as its messages.
+    const std::string quickstart = std::string(QUAV_SOURCE_DIR) + "/tests/fixtures/iac/quickstart-sql-database";
+    const auto bicep = import_source(Source{.variant = Source::Bicep{.path = quickstart + "/azuredeploy.json"}}, {},
+                                     [](const std::string&) {});
+    ASSERT_TRUE(bicep) << bicep.error().text;
+    EXPECT_EQ(bicep->messages.front(), "Read 1 template: 2 of 2 resources mapped.");
+    EXPECT_EQ(std::get<core::merge::ImportResult>(bicep->outcome).elements.size(), 2u);
+    const std::string state = std::string(QUAV_SOURCE_DIR) + "/tests/fixtures/iac/terraform/terraform.tfstate";
+    const auto terraform =
+        import_source(Source{.variant = Source::Terraform{.path = state}}, {}, [](const std::string&) {});
+    ASSERT_TRUE(terraform) << terraform.error().text;
+    EXPECT_FALSE(std::get<core::merge::ImportResult>(terraform->outcome).elements.empty());
+    const auto missing_state =
+        import_source(Source{.variant = Source::Terraform{.path = state + ".gone"}}, {}, [](const std::string&) {});
+    EXPECT_FALSE(missing_state);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "app/connectors/sources/purview_source.hpp"
 #include "app/connectors/sources/qlik_source.hpp"
 #include "app/connectors/sources/tableau_source.hpp"
+#include "core/iac/bicep_import.hpp"
+#include "core/iac/terraform_import.hpp"
 #include "core/sources/atlas_mapping.hpp"
 #include "core/warehouses/pasted_warehouse.hpp"
 
@@ -65,6 +67,11 @@ SourceResult read_atlas_file(const Source::AtlasFile& source) {
     return SourceRead{.import = std::move(read->import), .messages = std::move(read->warnings)};
 }
 
+SourceResult as_source_read(std::expected<core::iac::IacImport, ConnectorError> read) {
+    if (!read) return std::unexpected(std::move(read.error()));
+    return SourceRead{.import = std::move(read->import), .messages = std::move(read->notes)};
+}
+
 // Readers this build does not carry yet say so instead of importing nothing.
 SourceResult not_available(std::size_t index) {
     return std::unexpected(
@@ -96,6 +103,10 @@ SourceResult read_source(const Source& source, const Progress& progress) {
             else if constexpr (std::is_same_v<V, Source::Tableau>) return import_tableau(variant, progress);
             else if constexpr (std::is_same_v<V, Source::Looker>) return import_looker(variant, progress);
             else if constexpr (std::is_same_v<V, Source::Qlik>) return import_qlik(variant, progress);
+            else if constexpr (std::is_same_v<V, Source::Terraform>)
+                return as_source_read(core::iac::import_terraform(variant.path));
+            else if constexpr (std::is_same_v<V, Source::Bicep>)
+                return as_source_read(core::iac::import_bicep_arm(variant.path));
             else return not_available(index);
         },
         source.variant);
