@@ -379,7 +379,8 @@ private:
             const bool omit = query.contains("omit_columns") && query.at("omit_columns") == "true";
             for (const FakeTable& t : tables)
                 if (t.catalog == query.at("catalog_name") && t.schema == query.at("schema_name")) listed.push_back(&t);
-            return page(request, "tables", listed.size(), [&](std::size_t i) { return table_object(*listed[i], !omit); });
+            return page(request, "tables", listed.size(),
+                        [&](std::size_t i) { return table_object(*listed[i], !omit); });
         }
         if (path == "/api/2.0/sql/statements" && request.method == "POST") return submit(request);
         static const std::regex statement_path(R"(/api/2\.0/sql/statements/([^/]+)(/cancel|/result/chunks/(\d+))?)");
