@@ -440,7 +440,8 @@ describe('keys', () => {
     await page.keyboard.press('Delete');
     await settle(page);
     assert.deepEqual(opsOf(traffic).map((op) => op.op), ['delete_relationship']);
-    assert.equal(await page.evaluate((id) => index.rels.has(id), picked.rel), false);
+    // The reply, and the model without the line, may come a moment after the request shows.
+    await page.waitForFunction((id) => !index.rels.has(id), picked.rel, { timeout: 5000 });
     traffic.length = 0;
     await page.evaluate((ids) => select({ type: 'multi', ids }), picked.boxes);
     await page.keyboard.press('Backspace');

@@ -29,7 +29,9 @@ inline platform::CommandReply call(Dispatcher& dispatcher, std::string command, 
     auto future = promise->get_future();
     dispatcher.invoke(std::move(command), std::move(args),
                       [promise](platform::CommandReply reply) { promise->set_value(std::move(reply)); });
-    if (future.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+    // Only a guard against a reply that never comes: a debug build reading a 100 MB argument
+    // on a loaded machine has taken over 30 s.
+    if (future.wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
         ADD_FAILURE() << "no reply";
         return {};
     }
