@@ -27,6 +27,10 @@ namespace quav::platform {
 class McpListener;
 }
 
+namespace quav::app::connectors::databricks {
+struct DbxClient; // app/connectors/databricks/dbx_client.hpp
+}
+
 namespace quav::core::assist {
 struct Conversation; // core/assist/conversation.hpp
 }
@@ -96,9 +100,9 @@ struct AssistantConversation {
 };
 using AssistantState = StateObject<AssistantConversation>;
 
-// Connections: each starts empty and is filled by the commands of its own subsystem, which
-// also give it its fields.
-struct DatabricksConnection {};
+// The Databricks workspace connected last: its address, token and a share of the workspace
+// client, filled only by a connect that came through whole.
+using DatabricksConnection = core::connectors::DatabricksConnection<connectors::databricks::DbxClient>;
 
 // The running MCP endpoint; none while it is stopped.
 struct McpServer {
@@ -107,7 +111,7 @@ struct McpServer {
     std::shared_ptr<platform::McpListener> listener;
 };
 using McpSlot = std::optional<McpServer>;
-using DatabricksState = StateObject<DatabricksConnection>;
+using DatabricksState = core::connectors::DatabricksState<connectors::databricks::DbxClient>;
 // The Snowflake account signed in to: held behind its own lock only to copy or replace it.
 using SnowflakeState = core::connectors::SnowflakeState;
 using McpState = StateObject<McpSlot>;

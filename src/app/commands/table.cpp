@@ -7,6 +7,7 @@
 #include "app/commands/code_commands.hpp"
 #include "app/commands/connection_commands.hpp"
 #include "app/commands/data_model_commands.hpp"
+#include "app/commands/databricks_commands.hpp"
 #include "app/commands/databricks_file_commands.hpp"
 #include "app/commands/dbt_commands.hpp"
 #include "app/commands/diagram_commands.hpp"
@@ -56,7 +57,7 @@ constexpr auto kCommands =
                     kEditCommands, kExportCommands, kInterchangeCommands, kPortfolioCommands, kProfileCommands,
                     kRecoveryCommands, kRepoCommands, kSchedulerCommands, kSchemaCommands, kSettingsCommands,
                     kSurveyCommands, kWebhookCommands, kSourceCommands, kAiCommands, kDbtCommands,
-                    kDatabricksFileCommands);
+                    kDatabricksCommands, kDatabricksFileCommands);
 
 // find_command's binary search depends on the order; a name listed twice would hide one body.
 static_assert(std::ranges::is_sorted(kCommands, shorter_or_before), "the command table is not in lookup order");

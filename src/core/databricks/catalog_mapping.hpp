@@ -43,7 +43,7 @@ struct JobsData {
     std::vector<DbxPipeline> pipeline_records;
     std::vector<JobInfo> job_records;
     std::vector<CodeFile> code_records;
-    std::vector<std::string> stage_warnings; // in the order they arose
+    std::vector<std::string> stage_warnings; // all of them; a sync shows the first 20
 };
 
 struct CatalogRows {

@@ -1,0 +1,152 @@
+#include "app/commands/databricks_commands.hpp"
+
+#include "app/app_test_support.hpp"
+#include "app/commands/dispatch_test_support.hpp"
+
+#include "../../../tests/support/databricks_workspace.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace quav::app::commands {
+namespace {
+
+using quav::testing::FakeWorkspace;
+using testing::App;
+using testing::call;
+using testing::call_ok;
+
+std::string token_credentials(const FakeWorkspace& workspace, std::string token = "dapi-1") {
+    return nlohmann::json{{"credentials", {{"method", "token"}, {"host", workspace.host()}, {"token", token}}}}.dump();
+}
+
+TEST(DatabricksCommands, ConnectsAndRepliesWithTheWorkspaceAndCatalogsInByteOrder) {
+    FakeWorkspace workspace;
+    workspace.catalogs = {
+        {{"name", "b"}}, {{"name", "A"}, {"comment", "upper"}}, {{"name", "a"}, {"catalog_type", "MANAGED_CATALOG"}}};
+    workspace.page_size = 2; // two pages
+    App app;
+    const auto reply = call(app.dispatcher, "dbx_connect", token_credentials(workspace));
+    ASSERT_TRUE(reply.ok) << reply.body;
+    EXPECT_EQ(reply.body,
+              R"({"host":")" + workspace.host() +
+                  R"(","user":"ada@example.com","warehouses":[{"id":"wh1","name":"Shared","state":"RUNNING"}],)"
+                  R"("catalogs":[{"name":"A","comment":"upper","catalog_type":null},)"
+                  R"({"name":"a","comment":null,"catalog_type":"MANAGED_CATALOG"},)"
+                  R"({"name":"b","comment":null,"catalog_type":null}]})");
+    const auto log = workspace.server.requests();
+    EXPECT_EQ(log.back().target, "/api/2.1/unity-catalog/catalogs?max_results=1000&page_token=page%3A2");
+    for (const auto& request : log) EXPECT_EQ(request.headers.at("authorization"), "Bearer dapi-1");
+}
+
+TEST(DatabricksCommands, AFailedConnectKeepsTheEarlierConnection) {
+    FakeWorkspace first;
+    first.tables = {{"main", "sales", "orders"}};
+    FakeWorkspace second;
+    second.server.script("/api/2.0/preview/scim/v2/Me",
+                         {.status = 401, .body = R"({"message":"Invalid access token"})"});
+    App app;
+    call_ok(app.dispatcher, "dbx_connect", token_credentials(first));
+    const auto refused = call(app.dispatcher, "dbx_connect", token_credentials(second));
+    ASSERT_FALSE(refused.ok);
+    EXPECT_EQ(refused.body, "Databricks returned 401: Invalid access token (the token is invalid or expired)");
+    const auto schemas = call_ok(app.dispatcher, "dbx_schemas", R"({"catalog":"main"})");
+    EXPECT_EQ(schemas.dump(), R"([{"name":"sales","full_name":"main.sales","comment":null,"table_type":null}])");
+
+    call_ok(app.dispatcher, "dbx_disconnect");
+    const auto after = call(app.dispatcher, "dbx_tables", R"({"catalog":"main","schema":"sales"})");
+    EXPECT_EQ(after.body, "connect to a Databricks workspace first");
+}
+
+TEST(DatabricksCommands, SignInTextsComeBackAsTheCommandsError) {
+    App app;
+    const auto blank =
+        call(app.dispatcher, "dbx_connect", R"({"credentials":{"method":"token","host":"adb-1.net","token":"  "}})");
+    EXPECT_EQ(blank.body, "sign-in failed: enter a personal access token");
+    const auto plain = call(app.dispatcher, "dbx_connect",
+                            R"({"credentials":{"method":"token","host":"http://adb-1.net","token":"t"}})");
+    EXPECT_EQ(plain.body,
+              "sign-in failed: a token is sent over http only to 127.0.0.1; use the workspace's https:// address");
+}
+
+TEST(DatabricksCommands, ListsTablesWithoutColumnsAndSearchesByText) {
+    FakeWorkspace workspace;
+    workspace.tables = {{"main", "sales", "orders"}, {"main", "sales", "Customers"}, {"main", "hr", "people"}};
+    App app;
+    // A refused search text needs no connection.
+    EXPECT_EQ(call(app.dispatcher, "dbx_search", R"({"warehouse":"wh1","text":"a"})").body,
+              "search for at least two letters, digits, _ - or .");
+    EXPECT_EQ(call(app.dispatcher, "dbx_search", R"({"warehouse":"wh1","text":"sales"})").body,
+              "connect to a Databricks workspace first");
+    call_ok(app.dispatcher, "dbx_connect", token_credentials(workspace));
+
+    const auto tables = call_ok(app.dispatcher, "dbx_tables", R"({"catalog":"main","schema":"sales"})");
+    ASSERT_EQ(tables.size(), 2U);
+    EXPECT_EQ(tables[0]["name"], "Customers");
+    EXPECT_EQ(workspace.server.requests().back().target,
+              "/api/2.1/unity-catalog/tables?catalog_name=main&schema_name=sales&omit_columns=true&max_results=1000");
+
+    const auto found = call_ok(app.dispatcher, "dbx_search", R"({"warehouse":"wh1","text":"sales ord"})");
+    EXPECT_EQ(found.dump(),
+              R"([{"name":"orders","full_name":"main.sales.orders","comment":null,"table_type":"MANAGED"}])");
+}
+
+TEST(DatabricksCommands, ListsProfilesWithoutTokens) {
+    const std::string fixture = std::string(QUAV_SOURCE_DIR) + "/tests/fixtures/databricks/databrickscfg";
+    ::setenv("DATABRICKS_CONFIG_FILE", fixture.c_str(), 1);
+    ::setenv("DATABRICKS_HOST", "https://adb-9.azuredatabricks.net", 1);
+    ::setenv("DATABRICKS_TOKEN", "dapi-env", 1);
+    App app;
+    const auto reply = call(app.dispatcher, "dbx_profiles");
+    ::unsetenv("DATABRICKS_CONFIG_FILE");
+    ::unsetenv("DATABRICKS_HOST");
+    ::unsetenv("DATABRICKS_TOKEN");
+    ASSERT_TRUE(reply.ok);
+    EXPECT_EQ(reply.body.find("dapi"), std::string::npos) << reply.body;
+    const auto profiles = nlohmann::json::parse(reply.body);
+    EXPECT_EQ(profiles["config_path"], fixture);
+    ASSERT_EQ(profiles["profiles"].size(), 8U);
+    EXPECT_EQ(profiles["profiles"][7].dump(),
+              R"({"auth":"pat","host":"https://adb-9.azuredatabricks.net","name":"environment"})");
+}
+
+TEST(DatabricksCommands, SyncsMergesAndReportsProgressOnItsOwnEvent) {
+    FakeWorkspace workspace;
+    workspace.tables = {{"main", "sales", "orders", {{"id", "bigint", 1}}, "2024-05-01 10:00:00", "MANAGED", "t1"}};
+    App app;
+    app::testing::RecordingDoor door;
+    app.app.attach(door);
+    call_ok(app.dispatcher, "dbx_connect", token_credentials(workspace));
+    const std::string options = R"({"options":{"warehouse_id":"wh1","catalogs":["main"]}})";
+    const auto first = call_ok(app.dispatcher, "dbx_sync", options);
+    EXPECT_EQ(testing::keys_of(first), (std::vector<std::string>{"snapshot", "summary", "stats", "files"}));
+    EXPECT_EQ(
+        first["stats"].dump(),
+        R"({"tables":1,"columns":1,"lineage_rows":0,"named_entities":0,"jobs":0,"code_files":0,"health_rows":0,"warnings":[]})");
+    EXPECT_EQ(first["files"].dump(), "[]");
+    const auto log = door.log();
+    EXPECT_NE(
+        std::ranges::find(log, std::string(R"(event dbx-progress "Merging into the model and laying out views…")")),
+        log.end());
+
+    // The model now knows the table as it was: a rerun reads no columns.
+    workspace.server.clear_log();
+    const auto second = call_ok(app.dispatcher, "dbx_sync", options);
+    EXPECT_EQ(second["stats"]["columns"], 0);
+    const auto statements = workspace.statements();
+    EXPECT_EQ(
+        std::ranges::count_if(
+            statements, [](const std::string& s) { return s.find("information_schema.columns") != std::string::npos; }),
+        1); // the first sync's only
+    app.app.detach();
+}
+
+TEST(DatabricksCommands, SyncingWhileDisconnectedFailsAndChangesNothing) {
+    App app;
+    const auto reply = call(app.dispatcher, "dbx_sync", R"({"options":{"warehouse_id":"wh1","catalogs":["main"]}})");
+    EXPECT_EQ(reply.body, "connect to a Databricks workspace first");
+}
+
+} // namespace
+} // namespace quav::app::commands

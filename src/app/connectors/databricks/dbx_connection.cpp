@@ -1,0 +1,90 @@
+#include "app/connectors/databricks/dbx_connection.hpp"
+
+#include "app/connectors/databricks/dbx_rows.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+namespace quav::app::connectors::databricks {
+
+using base::json::field;
+using base::json::make_record;
+using base::json::Need;
+
+const base::json::RecordDesc& json_record(const Warehouse*) {
+    static const auto desc = make_record("Warehouse", {field<&Warehouse::id>("id", Need::required),
+                                                       field<&Warehouse::name>("name", Need::required),
+                                                       field<&Warehouse::state>("state", Need::defaulted)});
+    return desc;
+}
+
+const base::json::RecordDesc& json_record(const WarehouseList*) {
+    static const auto desc = make_record("List", {field<&WarehouseList::warehouses>("warehouses", Need::defaulted)});
+    return desc;
+}
+
+const base::json::RecordDesc& json_record(const CatalogInfo*) {
+    static const auto desc =
+        make_record("CatalogInfo", {field<&CatalogInfo::name>("name", Need::required),
+                                    field<&CatalogInfo::comment>("comment", Need::defaulted),
+                                    field<&CatalogInfo::catalog_type>("catalog_type", Need::defaulted)});
+    return desc;
+}
+
+const base::json::RecordDesc& json_record(const CatalogPage*) {
+    static const auto desc =
+        make_record("Page", {field<&CatalogPage::catalogs>("catalogs", Need::defaulted),
+                             field<&CatalogPage::next_page_token>("next_page_token", Need::optional)});
+    return desc;
+}
+
+const base::json::RecordDesc& json_record(const DbxConnectResult*) {
+    static const auto desc =
+        make_record("DbxConnection", {field<&DbxConnectResult::host>("host", Need::required),
+                                      field<&DbxConnectResult::user>("user", Need::required),
+                                      field<&DbxConnectResult::warehouses>("warehouses", Need::required),
+                                      field<&DbxConnectResult::catalogs>("catalogs", Need::required)});
+    return desc;
+}
+
+DbxResult<Connected> connect_workspace(const core::edit::Credentials& credentials, const CliRun& run,
+                                       DbxClientOptions options) {
+    auto signed_in = resolve_credentials(credentials, run);
+    if (!signed_in) return std::unexpected(std::move(signed_in.error()));
+    options.refresh = std::move(signed_in->refresh);
+    auto client = databricks_http_client(signed_in->host, std::move(signed_in->token), std::move(options));
+    if (!client) return std::unexpected(std::move(client.error()));
+
+    auto me = dbx_get(*client, "/api/2.0/preview/scim/v2/Me");
+    if (!me) return std::unexpected(std::move(me.error()));
+    std::string user = "unknown user";
+    if (me->is_object()) {
+        if (const auto name = me->find("userName"); name != me->end() && name->is_string())
+            user = name->get<std::string>();
+    }
+
+    auto warehouses = dbx_get_as<WarehouseList>(*client, "/api/2.0/sql/warehouses");
+    if (!warehouses) return std::unexpected(std::move(warehouses.error()));
+
+    std::vector<CatalogInfo> catalogs;
+    std::optional<std::string> token;
+    for (std::size_t page = 0; page < kMostListingPages; ++page) {
+        QueryPairs query = {{"max_results", "1000"}};
+        if (token) query.emplace_back("page_token", *token);
+        auto listed = dbx_get_as<CatalogPage>(*client, "/api/2.1/unity-catalog/catalogs", query);
+        if (!listed) return std::unexpected(std::move(listed.error()));
+        std::ranges::move(listed->catalogs, std::back_inserter(catalogs));
+        if (!listed->next_page_token || listed->next_page_token->empty()) break;
+        token = std::move(listed->next_page_token);
+    }
+    std::ranges::stable_sort(catalogs, {}, &CatalogInfo::name);
+
+    DbxConnectResult reply{.host = signed_in->host,
+                           .user = std::move(user),
+                           .warehouses = std::move(warehouses->warehouses),
+                           .catalogs = std::move(catalogs)};
+    return Connected{std::move(reply), std::move(*client)};
+}
+
+} // namespace quav::app::connectors::databricks

@@ -1,0 +1,104 @@
+#include "app/connectors/databricks/dbx_rows.hpp"
+
+#include "base/unicode_text.hpp"
+#include "core/databricks/lineage_readers.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+namespace quav::app::connectors::databricks {
+
+std::optional<std::string> json_cell_text(const base::json::Value& cell) { return core::databricks::cell_text(cell); }
+
+std::optional<Rows> rows_from_json(const base::json::Value& value) {
+    if (!value.is_object()) return std::nullopt;
+    const auto columns = value.find("columns");
+    const auto rows = value.find("rows");
+    if (columns == value.end() || rows == value.end() || !columns->is_array() || !rows->is_array()) return std::nullopt;
+    Rows out;
+    for (const auto& name : *columns) {
+        if (!name.is_string()) return std::nullopt;
+        out.columns.push_back(name.get<std::string>());
+    }
+    out.rows.reserve(rows->size());
+    for (const auto& row : *rows) {
+        if (!row.is_array()) return std::nullopt;
+        OptionalCells cells;
+        cells.reserve(row.size());
+        for (const auto& cell : row) {
+            if (cell.is_null()) cells.emplace_back();
+            else if (cell.is_string()) cells.emplace_back(cell.get<std::string>());
+            else return std::nullopt;
+        }
+        out.rows.push_back(std::move(cells));
+    }
+    return out;
+}
+
+std::optional<std::size_t> column_index(const Rows& rows, std::string_view name) {
+    return core::connectors::column_index(rows.columns, name);
+}
+
+std::optional<std::string_view> row_text(const Rows& rows, const OptionalCells& row, std::string_view name) {
+    return core::connectors::row_text(rows.columns, row, name);
+}
+
+std::string row_text_or_empty(const Rows& rows, const OptionalCells& row, std::string_view name) {
+    return std::string(row_text(rows, row, name).value_or(""));
+}
+
+const base::json::RecordDesc& json_record(const ObjectInfo*) {
+    using base::json::Need;
+    static const auto desc = base::json::make_record(
+        "ObjectInfo", {base::json::field<&ObjectInfo::name>("name", Need::required),
+                       base::json::field<&ObjectInfo::full_name>("full_name", Need::defaulted),
+                       base::json::field<&ObjectInfo::comment>("comment", Need::defaulted),
+                       base::json::field<&ObjectInfo::table_type>("table_type", Need::defaulted)});
+    return desc;
+}
+
+base::json::Result<std::vector<ObjectInfo>> read_object_info_list(const base::json::Value& array) {
+    return base::json::from_value<std::vector<ObjectInfo>>(array);
+}
+
+std::string to_json_name_list(const std::vector<ObjectInfo>& objects) {
+    return base::json::to_text(objects, base::json::Layout::compact);
+}
+
+void sort_by_lower_name(std::vector<ObjectInfo>& objects) {
+    std::vector<std::pair<std::string, ObjectInfo>> keyed;
+    keyed.reserve(objects.size());
+    for (ObjectInfo& object : objects) keyed.emplace_back(base::to_lower(object.name), std::move(object));
+    std::ranges::stable_sort(keyed, {}, &std::pair<std::string, ObjectInfo>::first);
+    objects.clear();
+    for (auto& [key, object] : keyed) objects.push_back(std::move(object));
+}
+
+DbxResult<std::vector<ObjectInfo>> dbx_list_objects(const DbxClient& client, std::string_view path,
+                                                    std::string_view entries_member, const QueryPairs& query) {
+    std::vector<ObjectInfo> objects;
+    std::optional<std::string> page_token;
+    for (std::size_t page = 0; page < kMostListingPages; ++page) {
+        QueryPairs pairs = query;
+        pairs.emplace_back("max_results", "1000");
+        if (page_token) pairs.emplace_back("page_token", *page_token);
+        auto reply = dbx_get(client, path, pairs);
+        if (!reply) return std::unexpected(std::move(reply.error()));
+        if (!reply->is_object()) break;
+        if (const auto entries = reply->find(entries_member); entries != reply->end() && entries->is_array()) {
+            // One entry the listing cannot read costs that entry, not the page around it.
+            for (const auto& entry : *entries) {
+                if (auto object = base::json::from_value<ObjectInfo>(entry)) objects.push_back(std::move(*object));
+            }
+        }
+        const auto next = reply->find("next_page_token");
+        if (next == reply->end() || !next->is_string() || next->get_ref<const std::string&>().empty()) break;
+        page_token = next->get<std::string>();
+        if (objects.size() > kMostListedObjects) break;
+    }
+    sort_by_lower_name(objects);
+    return objects;
+}
+
+} // namespace quav::app::connectors::databricks

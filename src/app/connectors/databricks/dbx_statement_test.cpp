@@ -1,0 +1,168 @@
+#include "app/connectors/databricks/dbx_statement.hpp"
+
+#include "../../../../tests/support/databricks_workspace.hpp"
+#include "../../../../tests/support/fake_clock.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace quav::app::connectors::databricks {
+namespace {
+
+using quav::testing::FakeClock;
+using quav::testing::FakeTable;
+using quav::testing::FakeWorkspace;
+
+const std::string kTables =
+    "SELECT x\nFROM `main`.information_schema.tables\nWHERE table_schema <> 'information_schema' AND TRUE";
+
+DbxClient client_for(const std::string& host, std::shared_ptr<FakeClock> clock) {
+    return databricks_http_client(host, base::Secret(std::string("t")), {.clock = std::move(clock)}).value();
+}
+
+void seed_tables(FakeWorkspace& workspace, int count) {
+    for (int i = 0; i < count; ++i) workspace.tables.push_back({"main", "s", "t" + std::to_string(i)});
+}
+
+std::vector<std::string> names_of(const Rows& rows) {
+    std::vector<std::string> names;
+    for (const auto& row : rows.rows) names.push_back(row.at(2).value_or("?"));
+    return names;
+}
+
+TEST(DbxStatement, AQuickStatementReturnsItsRowsAfterOneRequest) {
+    FakeWorkspace workspace;
+    seed_tables(workspace, 2);
+    const auto clock = std::make_shared<FakeClock>();
+    const auto rows = dbx_execute_statement(client_for(workspace.host(), clock), "wh1", kTables);
+    ASSERT_TRUE(rows.has_value()) << rows.error().display();
+    EXPECT_EQ(rows->columns.at(2), "table_name");
+    EXPECT_EQ(names_of(*rows), (std::vector<std::string>{"t0", "t1"}));
+    const auto log = workspace.server.requests();
+    ASSERT_EQ(log.size(), 1U);
+    EXPECT_EQ(nlohmann::json::parse(log[0].body), (nlohmann::json{{"warehouse_id", "wh1"},
+                                                                  {"statement", kTables},
+                                                                  {"wait_timeout", "30s"},
+                                                                  {"on_wait_timeout", "CONTINUE"},
+                                                                  {"disposition", "INLINE"},
+                                                                  {"format", "JSON_ARRAY"}}));
+    EXPECT_EQ(clock->sleeps(), 0);
+}
+
+TEST(DbxStatement, FetchesNineChunksInTwoBatchesAndKeepsTheirOrder) {
+    FakeWorkspace workspace;
+    seed_tables(workspace, 9);
+    workspace.rows_per_chunk = 1;
+    workspace.chunk_stall[2] = std::chrono::milliseconds(300);
+    const auto rows =
+        dbx_execute_statement(client_for(workspace.host(), std::make_shared<FakeClock>()), "wh1", kTables);
+    ASSERT_TRUE(rows.has_value()) << rows.error().display();
+    EXPECT_EQ(names_of(*rows), (std::vector<std::string>{"t0", "t1", "t2", "t3", "t4", "t5", "t6", "t7", "t8"}));
+
+    const auto events = workspace.chunk_events();
+    auto position = [&](const std::string& event) { return std::ranges::find(events, event) - events.begin(); };
+    ASSERT_EQ(events.size(), 16U);
+    for (int late = 5; late <= 8; ++late) {
+        // The second batch waits for the whole first one, the slow chunk 2 included.
+        EXPECT_GT(position("ask " + std::to_string(late)), position("done 2"));
+        for (int early = 1; early <= 4; ++early)
+            EXPECT_GT(position("ask " + std::to_string(late)), position("done " + std::to_string(early)));
+    }
+}
+
+TEST(DbxStatement, FollowsLinksOrFetchesByIndexWhenTheLinkIsMissing) {
+    FakeWorkspace workspace;
+    seed_tables(workspace, 3);
+    workspace.rows_per_chunk = 2;
+    workspace.chunk_links = false; // a count of 2 and no link: chunk 1 still comes, by index
+    const auto rows =
+        dbx_execute_statement(client_for(workspace.host(), std::make_shared<FakeClock>()), "wh1", kTables);
+    ASSERT_TRUE(rows.has_value()) << rows.error().display();
+    EXPECT_EQ(names_of(*rows), (std::vector<std::string>{"t0", "t1", "t2"}));
+}
+
+TEST(DbxStatement, PollsEveryTwoSecondsAndGivesUpAfterNineHundred) {
+    FakeWorkspace workspace;
+    seed_tables(workspace, 1);
+    workspace.pending_polls = 3;
+    auto clock = std::make_shared<FakeClock>();
+    const auto rows = dbx_execute_statement(client_for(workspace.host(), clock), "wh1", kTables);
+    ASSERT_TRUE(rows.has_value()) << rows.error().display();
+    EXPECT_EQ(clock->sleeps(), 3);
+    EXPECT_EQ(workspace.server.requests().size(), 4U);
+
+    FakeWorkspace stuck;
+    stuck.pending_polls = 1'000'000;
+    clock = std::make_shared<FakeClock>();
+    const auto timed_out = dbx_execute_statement(client_for(stuck.host(), clock), "wh1", kTables);
+    ASSERT_FALSE(timed_out.has_value());
+    EXPECT_EQ(timed_out.error().display(), "SQL failed: timed out waiting for the SQL warehouse");
+    // Checks at 0, 2, …, 900 seconds wait and poll (900 exactly still passes); 902 gives up.
+    EXPECT_EQ(clock->sleeps(), 451);
+    EXPECT_EQ(stuck.cancelled().size(), 1U); // the warehouse is told to stop the abandoned statement
+}
+
+TEST(DbxStatement, ReportsFailedStatementsByTheirMessageOrState) {
+    struct Case {
+        std::string reply;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {R"({"statement_id":"s","status":{"state":"FAILED","error":{"message":"[TABLE_OR_VIEW_NOT_FOUND] x"}}})",
+         "SQL failed: [TABLE_OR_VIEW_NOT_FOUND] x"},
+        {R"({"statement_id":"s","status":{"state":"CANCELED"}})", "SQL failed: CANCELED"},
+        {R"({"statement_id":"s","status":{"state":"FAILED","error":{"message":""}}})", "SQL failed: "},
+        {R"({"statement_id":"s","status":{"state":"Succeeded"}})", "SQL failed: Succeeded"},
+        {R"({"statement_id":"s","status":{"state":"RUNNING "}})", "SQL failed: RUNNING "},
+        {R"({"status":{"state":"SUCCEEDED"}})", "SQL failed: no statement id returned"},
+        {R"({"statement_id":"s","status":{"state":"SUCCEEDED"},"manifest":{"total_chunk_count":100001}})",
+         "SQL failed: the result comes in 100001 chunks, more than 100000"},
+        {R"({"statement_id":"s","status":{"state":"SUCCEEDED"},"result":{"data_array":[],
+            "next_chunk_internal_link":"@evil.example/steal"}})",
+         "SQL failed: the result's next chunk is not on this workspace"},
+        {R"({"statement_id":"s","status":{"state":"SUCCEEDED"},"result":{"data_array":[],
+            "next_chunk_internal_link":"//evil.example/steal"}})",
+         "SQL failed: the result's next chunk is not on this workspace"},
+    };
+    for (const Case& c : cases) {
+        platform::testing::ReplayServer server(platform::testing::ReplayServer::Scheme::http);
+        server.script("/api/2.0/sql/statements", {.body = c.reply});
+        const auto rows = dbx_execute_statement(client_for(server.origin(), std::make_shared<FakeClock>()), "w", "q");
+        ASSERT_FALSE(rows.has_value()) << c.reply;
+        EXPECT_EQ(rows.error().display(), c.expected);
+        EXPECT_EQ(server.requests().size(), 1U) << c.reply; // the evil link is never asked for
+    }
+}
+
+TEST(DbxStatement, TurnsEveryItemIntoACellAndSkipsNamelessColumns) {
+    platform::testing::ReplayServer server(platform::testing::ReplayServer::Scheme::http);
+    server.script("/api/2.0/sql/statements", {.body = R"({"statement_id":"s","status":{"state":"SUCCEEDED"},
+                     "manifest":{"schema":{"columns":[{"name":"a"},{"type":"x"},{"name":"c"}]}},
+                     "result":{"data_array":[["x",null,42,true,["y"]],"not a row"],
+                               "next_chunk_internal_link":"/api/2.0/sql/statements/s/result/chunks/1?row_offset=2"}})"});
+    server.script("/api/2.0/sql/statements/s/result/chunks/1", {.body = R"({"data_array":[["z"]]})"});
+    const auto rows = dbx_execute_statement(client_for(server.origin(), std::make_shared<FakeClock>()), "w", "q");
+    ASSERT_TRUE(rows.has_value()) << rows.error().display();
+    EXPECT_EQ(rows->columns, (std::vector<std::string>{"a", "c"}));
+    ASSERT_EQ(rows->rows.size(), 3U);
+    EXPECT_EQ(rows->rows[0], (OptionalCells{"x", std::nullopt, "42", "true", R"(["y"])"}));
+    EXPECT_TRUE(rows->rows[1].empty());
+    EXPECT_EQ(rows->rows[2], (OptionalCells{"z"}));
+    EXPECT_EQ(server.requests().back().target, "/api/2.0/sql/statements/s/result/chunks/1?row_offset=2");
+}
+
+TEST(DbxStatement, AFailedChunkEndsTheRunWithItsError) {
+    FakeWorkspace workspace;
+    seed_tables(workspace, 3);
+    workspace.rows_per_chunk = 1;
+    workspace.server.script("/api/2.0/sql/statements/01ef-1/result/chunks/2",
+                            {.status = 401, .body = R"({"message":"expired"})"});
+    const auto rows =
+        dbx_execute_statement(client_for(workspace.host(), std::make_shared<FakeClock>()), "wh1", kTables);
+    ASSERT_FALSE(rows.has_value());
+    EXPECT_EQ(rows.error().display(), "Databricks returned 401: expired (the token is invalid or expired)");
+}
+
+} // namespace
+} // namespace quav::app::connectors::databricks

@@ -1,0 +1,309 @@
+#include "app/connectors/databricks/dbx_sync.hpp"
+
+#include "app/app_handle.hpp"
+#include "app/connectors/databricks/dbx_stable_ids.hpp"
+#include "app/connectors/databricks/dbx_statement.hpp"
+#include "base/json/writer.hpp"
+#include "base/unicode_text.hpp"
+#include "core/databricks/queries.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <future>
+#include <map>
+#include <mutex>
+#include <set>
+
+namespace quav::app::connectors::databricks {
+namespace {
+
+using core::databricks::CatalogScope;
+using core::databricks::SqlText;
+using core::databricks::SyncOptions;
+
+constexpr std::size_t kMostJobsStageWarnings = 20;
+
+DbxResult<std::string> built(SqlText text) {
+    if (!text) return std::unexpected(DatabricksError::message(std::move(text.error())));
+    return std::move(*text);
+}
+
+// The first result's columns (or the first later one that has any), every result's rows.
+void gather(Rows& into, Rows from) {
+    if (into.columns.empty()) into.columns = std::move(from.columns);
+    into.rows.insert(into.rows.end(), std::make_move_iterator(from.rows.begin()),
+                     std::make_move_iterator(from.rows.end()));
+}
+
+// The service refuses an INLINE result over 25 MiB; a catalog that large is read schema by
+// schema instead.
+bool is_result_too_large(const DatabricksError& error) {
+    if (error.kind != DatabricksError::Kind::sql) return false;
+    const std::string text = base::ascii_lower(error.text);
+    return text.find("byte limit") != std::string::npos || text.find("inline") != std::string::npos;
+}
+
+std::string table_key(const Rows& rows, const OptionalCells& row) {
+    return base::to_lower(fmt::format("{}.{}.{}", row_text_or_empty(rows, row, "table_catalog"),
+                                      row_text_or_empty(rows, row, "table_schema"),
+                                      row_text_or_empty(rows, row, "table_name")));
+}
+
+using BatchBuilder = SqlText (*)(const CatalogScope&);
+
+DbxResult<std::vector<FanOutItem>> items_for(const std::vector<CatalogScope>& batches, BatchBuilder builder) {
+    std::vector<FanOutItem> items;
+    for (const CatalogScope& batch : batches) {
+        auto sql = built(builder(batch));
+        if (!sql) return std::unexpected(std::move(sql.error()));
+        items.push_back({batch.name, std::move(*sql)});
+    }
+    return items;
+}
+
+// The per-catalog statements of one stage; a catalog whose result is too large to come inline
+// is read again schema by schema (the schemas of the tables taken in it).
+DbxResult<Rows> per_catalog_stage(const DbxClient& client, const SyncOptions& options, std::string_view stage,
+                                  const DbxProgress& progress, const std::vector<CatalogScope>& batches,
+                                  BatchBuilder builder, const std::vector<std::string>& keys) {
+    auto items = items_for(batches, builder);
+    if (!items) return std::unexpected(std::move(items.error()));
+    auto rows = dbx_fan_out(client, options.warehouse_id, stage, progress, *items);
+    if (rows || !is_result_too_large(rows.error())) return rows;
+
+    Rows merged;
+    for (const CatalogScope& batch : batches) {
+        std::map<std::string, std::vector<std::string>> by_schema;
+        for (const std::string& key : keys) {
+            if (!key.starts_with(batch.name + ".")) continue;
+            const std::string rest = key.substr(batch.name.size() + 1);
+            by_schema[rest.substr(0, rest.find('.'))].push_back(key);
+        }
+        std::vector<CatalogScope> schemas;
+        for (const auto& [schema, names] : by_schema) {
+            auto scopes = core::databricks::catalog_scopes_for_tables(names);
+            schemas.insert(schemas.end(), scopes.begin(), scopes.end());
+        }
+        auto schema_items = items_for(schemas, builder);
+        if (!schema_items) return std::unexpected(std::move(schema_items.error()));
+        auto schema_rows = dbx_fan_out(client, options.warehouse_id, stage, progress, *schema_items);
+        if (!schema_rows) return schema_rows;
+        gather(merged, std::move(*schema_rows));
+    }
+    return merged;
+}
+
+DbxResult<Rows> statement(const DbxClient& client, const SyncOptions& options, SqlText sql) {
+    auto text = built(std::move(sql));
+    if (!text) return std::unexpected(std::move(text.error()));
+    return dbx_execute_statement(client, options.warehouse_id, *text);
+}
+
+} // namespace
+
+void emit_dbx_progress(AppHandle& app, std::string_view text) {
+    base::json::Writer writer;
+    writer.string(text);
+    app.emit("dbx-progress", writer.take());
+}
+
+DbxResult<Rows> dbx_fan_out(const DbxClient& client, std::string_view warehouse_id, std::string_view stage,
+                            const DbxProgress& progress, const std::vector<FanOutItem>& items) {
+    Rows merged;
+    std::mutex done_mutex;
+    std::size_t done = 0;
+    for (std::size_t start = 0; start < items.size(); start += kStatementsAtOnce) {
+        const std::size_t end = std::min(items.size(), start + kStatementsAtOnce);
+        struct Finished {
+            std::size_t position = 0;
+            std::size_t order = 0;
+            DbxResult<Rows> rows;
+        };
+        std::vector<std::future<Finished>> chunk;
+        for (std::size_t position = start; position < end; ++position) {
+            chunk.push_back(std::async(std::launch::async, [&, position] {
+                auto rows = dbx_execute_statement(client, warehouse_id, items[position].sql);
+                const std::lock_guard lock(done_mutex);
+                const std::size_t order = ++done;
+                progress(fmt::format("Reading {}: {} done ({} of {} catalogs)…", stage, items[position].label, order,
+                                     items.size()));
+                return Finished{position, order, std::move(rows)};
+            }));
+        }
+        std::vector<Finished> results;
+        std::optional<DatabricksError> fault;
+        for (auto& future : chunk) {
+            try {
+                results.push_back(future.get());
+            } catch (const std::exception& error) {
+                if (!fault) fault = DatabricksError::sql(fmt::format("{}: {}", stage, error.what()));
+            }
+        }
+        if (fault) return std::unexpected(std::move(*fault));
+        // The first statement to fail, in the order they finished, ends the stage.
+        std::ranges::sort(results, {}, &Finished::order);
+        for (Finished& result : results)
+            if (!result.rows) return std::unexpected(std::move(result.rows.error()));
+        std::ranges::sort(results, {}, &Finished::position);
+        for (Finished& result : results) gather(merged, std::move(*result.rows));
+    }
+    return merged;
+}
+
+DbxResult<SyncOutcome> dbx_sync_catalog(const DbxClient& client, const SyncOptions& options,
+                                        const DbxProgress& progress, const SyncSteps& steps) {
+    const core::databricks::Scope& scope = options.scope;
+    if (auto valid = core::databricks::validate_scope(scope); !valid)
+        return std::unexpected(DatabricksError::message(valid.error()));
+    const std::vector<CatalogScope> batches = core::databricks::scope_batches(scope);
+
+    core::databricks::CatalogRows rows;
+    SyncStats stats;
+
+    // Tables.
+    progress("Reading tables from Unity Catalog…");
+    auto table_items = items_for(batches, core::databricks::catalog_tables_sql);
+    if (!table_items) return std::unexpected(std::move(table_items.error()));
+    auto tables = dbx_fan_out(client, options.warehouse_id, "tables", progress, *table_items);
+    if (!tables) return std::unexpected(std::move(tables.error()));
+    rows.table_rows = std::move(*tables);
+    stats.tables = rows.table_rows.rows.size();
+
+    // Columns, then tags and masks, only of the tables that are new or changed since the last sync.
+    if (options.include_columns) {
+        std::vector<std::string> keys;
+        for (const auto& row : rows.table_rows.rows) {
+            std::string key = table_key(rows.table_rows, row);
+            const std::string last_altered = row_text_or_empty(rows.table_rows, row, "last_altered");
+            const auto known = options.known_tables.find(key);
+            const bool unchanged = !options.all_columns && !last_altered.empty() &&
+                                   known != options.known_tables.end() && known->second == last_altered;
+            if (!unchanged) keys.push_back(std::move(key));
+        }
+        const std::vector<CatalogScope> column_batches =
+            keys.size() == stats.tables ? batches : core::databricks::changed_tables_batches(keys);
+        const std::size_t table_count = rows.table_rows.rows.size();
+        if (keys.size() < table_count)
+            stats.warnings.push_back(fmt::format(
+                "Columns read again for {} changed or new table{} of {}; the other {} have not changed since the "
+                "last sync (tick \u201cRe-read all columns\u201d to read them anyway).",
+                keys.size(), keys.size() == 1 ? "" : "s", table_count, table_count - keys.size()));
+        if (!keys.empty()) {
+            progress(fmt::format("Reading columns for {} tables…", keys.size()));
+            auto columns = per_catalog_stage(client, options, "columns", progress, column_batches,
+                                             core::databricks::catalog_columns_sql, keys);
+            if (!columns) return std::unexpected(std::move(columns.error()));
+            rows.column_rows = std::move(*columns);
+            stats.columns = rows.column_rows.rows.size();
+
+            progress("Reading column tags and masks…");
+            auto built_items = items_for(column_batches, core::databricks::catalog_tags_masks_sql);
+            if (!built_items) return std::unexpected(std::move(built_items.error()));
+            auto details = per_catalog_stage(client, options, "tags and masks", progress, column_batches,
+                                             core::databricks::catalog_tags_masks_sql, keys);
+            if (!details)
+                stats.warnings.push_back(
+                    fmt::format("Could not read column tags and masks ({}).", details.error().display()));
+            else rows.column_detail_rows = std::move(*details);
+        }
+    }
+
+    // Table lineage: without it there is nothing to draw between the tables.
+    progress(fmt::format("Reading {} days of lineage from system.access.table_lineage…", scope.days));
+    auto lineage_text = built(core::databricks::table_lineage_sql(scope));
+    if (!lineage_text) return std::unexpected(std::move(lineage_text.error()));
+    auto lineage = dbx_execute_statement(client, options.warehouse_id, *lineage_text);
+    if (!lineage) {
+        // A statement error is already a SQL failure: its message goes in once, not "SQL failed: SQL failed:".
+        const DatabricksError& error = lineage.error();
+        const std::string inner = error.kind == DatabricksError::Kind::sql ? error.text : error.display();
+        return std::unexpected(DatabricksError::sql(
+            inner + ". Lineage needs the system.access schema enabled and SELECT on system.access.table_lineage."));
+    }
+    rows.table_lineage_rows = std::move(*lineage);
+    stats.lineage_rows = rows.table_lineage_rows.rows.size();
+
+    if (options.include_keys) {
+        progress("Reading primary and foreign keys…");
+        auto keys = statement(client, options, core::databricks::key_constraints_sql(scope));
+        if (keys) rows.key_rows = std::move(*keys);
+        else if (keys.error().kind == DatabricksError::Kind::message) return std::unexpected(std::move(keys.error()));
+        else stats.warnings.push_back(fmt::format("Could not read key constraints ({}).", keys.error().display()));
+    }
+
+    if (options.include_column_lineage) {
+        progress("Reading column-level lineage…");
+        auto columns = statement(client, options, core::databricks::column_lineage_sql(scope));
+        if (columns) rows.column_lineage_rows = std::move(*columns);
+        else if (columns.error().kind == DatabricksError::Kind::message)
+            return std::unexpected(std::move(columns.error()));
+        else stats.warnings.push_back(fmt::format("Could not read column lineage ({}).", columns.error().display()));
+    }
+
+    if (options.include_entities) {
+        progress("Looking up job and pipeline names…");
+        const std::pair<std::string_view, std::string_view> lookups[] = {
+            {"job", core::databricks::kJobNamesSql}, {"pipeline", core::databricks::kPipelineNamesSql}};
+        for (const auto& [kind, sql] : lookups) {
+            auto names = dbx_execute_statement(client, options.warehouse_id, sql);
+            if (names) gather(rows.entity_name_rows, std::move(*names));
+            else
+                stats.warnings.push_back(
+                    fmt::format("Could not read {} names ({}); showing ids instead.", kind, names.error().display()));
+        }
+        stats.named_entities = rows.entity_name_rows.rows.size();
+    }
+
+    if (options.include_job_code && steps.jobs_stage) {
+        auto jobs = steps.jobs_stage(client, progress, options);
+        if (jobs) {
+            stats.jobs = jobs->job_records.size();
+            stats.code_files = jobs->code_records.size();
+            const std::size_t copied = std::min(jobs->stage_warnings.size(), kMostJobsStageWarnings);
+            stats.warnings.insert(stats.warnings.end(), jobs->stage_warnings.begin(),
+                                  jobs->stage_warnings.begin() + static_cast<std::ptrdiff_t>(copied));
+            rows.jobs_data = std::move(*jobs);
+        } else {
+            stats.warnings.push_back(fmt::format("Could not read job code ({}).", jobs.error().display()));
+        }
+    }
+
+    if (options.include_health) {
+        progress("Reading freshness, usage, job runs and cost…");
+        const std::pair<std::string_view, SqlText> health[] = {
+            {"table freshness", core::databricks::freshness_sql(scope)},
+            {"table usage", core::databricks::usage_sql(scope)},
+            {"job runs (system.lakeflow)", core::databricks::job_runs_sql(scope)},
+            {"cost (system.billing)", core::databricks::cost_sql(scope)},
+        };
+        for (const auto& [name, sql] : health)
+            if (!sql) return std::unexpected(DatabricksError::message(sql.error()));
+        for (const auto& [name, sql] : health) {
+            auto metrics = dbx_execute_statement(client, options.warehouse_id, *sql);
+            if (!metrics) {
+                stats.warnings.push_back(fmt::format("Could not read {} ({}).", name, metrics.error().display()));
+                continue;
+            }
+            if (name == "table usage") rows.usage_days = scope.days;
+            gather(rows.metric_rows, std::move(*metrics));
+        }
+        stats.health_rows = rows.metric_rows.rows.size();
+    }
+
+    progress("Building the architecture model…");
+    const core::databricks::MapOptions map_options{.catalogs = scope.catalogs,
+                                                   .schemas = scope.schemas,
+                                                   .tables = scope.tables,
+                                                   .include_entities = options.include_entities,
+                                                   .create_views = options.create_views};
+    SyncOutcome outcome{.result = core::databricks::map_unity_catalog(rows, map_options), .stats = std::move(stats)};
+
+    if (options.stable_ids && options.include_columns)
+        apply_stable_ids(client, progress, rows.table_rows, outcome.result, outcome.stats.warnings);
+    return outcome;
+}
+
+} // namespace quav::app::connectors::databricks

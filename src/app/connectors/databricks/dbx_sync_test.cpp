@@ -1,0 +1,316 @@
+#include "app/connectors/databricks/dbx_sync.hpp"
+
+#include "app/connectors/databricks/dbx_stable_ids.hpp"
+
+#include "../../../../tests/support/databricks_workspace.hpp"
+#include "../../../../tests/support/fake_clock.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace quav::app::connectors::databricks {
+namespace {
+
+using core::databricks::SyncOptions;
+using quav::testing::FakeClock;
+using quav::testing::FakeColumn;
+using quav::testing::FakeTable;
+using quav::testing::FakeWorkspace;
+
+// Two tables of main.sales with ids, a flow between them through job 42, and that job's name.
+void seed(FakeWorkspace& workspace) {
+    workspace.tables = {
+        {"main",
+         "sales",
+         "orders",
+         {{"id", "bigint", 1}, {"amount", "decimal(10,2)", 2}},
+         "2024-05-01 10:00:00",
+         "MANAGED",
+         "t-orders"},
+        {"main",
+         "sales",
+         "customers",
+         {{"id", "bigint", 1}, {"name", "string", 2}},
+         "2024-05-02 10:00:00",
+         "MANAGED",
+         "t-customers"},
+    };
+    workspace.lineage_rows = {{"main.sales.orders", "TABLE", std::nullopt, "main.sales.customers", "TABLE",
+                               std::nullopt, "JOB", "42", "3", "2024-05-03 10:00:00"}};
+    workspace.name_rows = {{"JOB", "42", "Nightly load"}};
+}
+
+struct Progress {
+    std::mutex mutex;
+    std::vector<std::string> texts;
+    DbxProgress sink() {
+        return [this](std::string_view text) {
+            const std::lock_guard lock(mutex);
+            texts.emplace_back(text);
+        };
+    }
+};
+
+DbxClient client_for(const FakeWorkspace& workspace) {
+    return databricks_http_client(workspace.host(), base::Secret(std::string("t")),
+                                  {.clock = std::make_shared<FakeClock>()})
+        .value();
+}
+
+SyncOptions options_for(std::vector<std::string> catalogs) {
+    SyncOptions options;
+    options.warehouse_id = "wh1";
+    options.scope.catalogs = std::move(catalogs);
+    return options;
+}
+
+const core::model::Element* element(const core::merge::ImportResult& result, std::string_view id) {
+    for (const auto& e : result.elements)
+        if (e.id == id) return &e;
+    return nullptr;
+}
+
+std::size_t statements_reading(const FakeWorkspace& workspace, std::string_view piece) {
+    const auto all = workspace.statements();
+    return static_cast<std::size_t>(
+        std::ranges::count_if(all, [&](const std::string& s) { return s.find(piece) != std::string::npos; }));
+}
+
+TEST(DbxSync, ReadsEveryStepInOrderAndCountsWhatItRead) {
+    FakeWorkspace workspace;
+    seed(workspace);
+    Progress progress;
+    const auto outcome = dbx_sync_catalog(client_for(workspace), options_for({"main"}), progress.sink());
+    ASSERT_TRUE(outcome.has_value()) << outcome.error().display();
+
+    const SyncStats& stats = outcome->stats;
+    EXPECT_EQ(stats.tables, 2U);
+    EXPECT_EQ(stats.columns, 4U);
+    EXPECT_EQ(stats.lineage_rows, 1U);
+    EXPECT_EQ(stats.named_entities, 1U);
+    EXPECT_EQ(stats.jobs, 0U);
+    EXPECT_EQ(stats.code_files, 0U);
+    EXPECT_EQ(stats.health_rows, 0U);
+    EXPECT_TRUE(stats.warnings.empty()) << stats.warnings.front();
+
+    EXPECT_EQ(progress.texts, (std::vector<std::string>{
+                                  "Reading tables from Unity Catalog…",
+                                  "Reading tables: main done (1 of 1 catalogs)…",
+                                  "Reading columns for 2 tables…",
+                                  "Reading columns: main done (1 of 1 catalogs)…",
+                                  "Reading column tags and masks…",
+                                  "Reading tags and masks: main done (1 of 1 catalogs)…",
+                                  "Reading 90 days of lineage from system.access.table_lineage…",
+                                  "Reading primary and foreign keys…",
+                                  "Looking up job and pipeline names…",
+                                  "Reading freshness, usage, job runs and cost…",
+                                  "Building the architecture model…",
+                                  "Reading stable table and column ids (1 of 1 schemas)…",
+                              }));
+
+    const auto* orders = element(outcome->result, "uc:main.sales.orders");
+    ASSERT_NE(orders, nullptr);
+    EXPECT_EQ(orders->properties.at("key.stable_id"), "uc:t-orders");
+    ASSERT_EQ(orders->columns.size(), 2U);
+    EXPECT_EQ(orders->columns[0].details.at("stable_id"), "delta:1");
+    EXPECT_EQ(outcome->result.source, "databricks");
+}
+
+TEST(DbxSync, AnUnchangedRerunReadsNoColumnsAndSaysSo) {
+    FakeWorkspace workspace;
+    seed(workspace);
+    SyncOptions options = options_for({"main"});
+    options.known_tables = {{"main.sales.orders", "2024-05-01 10:00:00"},
+                            {"main.sales.customers", "2024-05-02 10:00:00"}};
+    Progress progress;
+    const auto outcome = dbx_sync_catalog(client_for(workspace), options, progress.sink());
+    ASSERT_TRUE(outcome.has_value()) << outcome.error().display();
+    EXPECT_EQ(statements_reading(workspace, "information_schema.columns"), 0U);
+    EXPECT_EQ(statements_reading(workspace, "information_schema.column_tags"), 0U);
+    EXPECT_EQ(outcome->stats.columns, 0U);
+    ASSERT_FALSE(outcome->stats.warnings.empty());
+    EXPECT_EQ(outcome->stats.warnings[0],
+              "Columns read again for 0 changed or new tables of 2; the other 2 have not changed since the last sync "
+              "(tick \u201cRe-read all columns\u201d to read them anyway).");
+    EXPECT_EQ(std::ranges::count(progress.texts, std::string("Reading column tags and masks…")), 0);
+
+    // One table changed: only its columns are read, and the warning speaks of one table.
+    workspace.tables[1].last_altered = "2024-06-01 00:00:00";
+    const auto again = dbx_sync_catalog(client_for(workspace), options, progress.sink());
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->stats.columns, 2U);
+    EXPECT_EQ(again->stats.warnings[0],
+              "Columns read again for 1 changed or new table of 2; the other 1 have not changed since the last sync "
+              "(tick \u201cRe-read all columns\u201d to read them anyway).");
+}
+
+TEST(DbxSync, EndsWithTheLineageMessageOnceWhenLineageCannotBeRead) {
+    FakeWorkspace workspace;
+    seed(workspace);
+    workspace.fail_when = {{"system.access.table_lineage", "[INSUFFICIENT_PERMISSIONS] no SELECT"}};
+    const auto outcome = dbx_sync_catalog(client_for(workspace), options_for({"main"}), [](std::string_view) {});
+    ASSERT_FALSE(outcome.has_value());
+    EXPECT_EQ(outcome.error().display(),
+              "SQL failed: [INSUFFICIENT_PERMISSIONS] no SELECT. Lineage needs the system.access schema enabled and "
+              "SELECT on system.access.table_lineage.");
+}
+
+TEST(DbxSync, TurnsOptionalFailuresIntoWarningsAndGoesOn) {
+    FakeWorkspace workspace;
+    seed(workspace);
+    workspace.fail_when = {{"system.lakeflow.jobs", "no lakeflow"},
+                           {"system.information_schema.table_constraints", "no keys"},
+                           {"'usage.reads'", "no usage"}};
+    SyncOptions options = options_for({"main"});
+    options.stable_ids = false;
+    const auto outcome = dbx_sync_catalog(client_for(workspace), options, [](std::string_view) {});
+    ASSERT_TRUE(outcome.has_value()) << outcome.error().display();
+    EXPECT_EQ(outcome->stats.warnings,
+              (std::vector<std::string>{"Could not read key constraints (SQL failed: no keys).",
+                                        "Could not read job names (SQL failed: no lakeflow); showing ids instead.",
+                                        "Could not read table usage (SQL failed: no usage)."}));
+}
+
+TEST(DbxSync, RunsCatalogsFourAtATimeAndJoinsThemInOrder) {
+    FakeWorkspace workspace;
+    for (const std::string catalog : {"e", "d", "c", "b", "a"})
+        workspace.tables.push_back({catalog, "s", "t", {{"id"}}});
+    SyncOptions options = options_for({"e", "d", "c", "b", "a"});
+    options.stable_ids = false;
+    Progress progress;
+    const auto outcome = dbx_sync_catalog(client_for(workspace), options, progress.sink());
+    ASSERT_TRUE(outcome.has_value()) << outcome.error().display();
+    const auto& result = outcome->result;
+    EXPECT_NE(element(result, "uc:a.s.t"), nullptr);
+    EXPECT_EQ(
+        std::ranges::count_if(progress.texts, [](const std::string& t) { return t.starts_with("Reading tables: "); }),
+        5);
+    EXPECT_NE(std::ranges::find(progress.texts, std::string("Reading tables: a done (1 of 5 catalogs)…")),
+              progress.texts.end());
+    EXPECT_EQ(statements_reading(workspace, "`.information_schema.tables"), 5U);
+}
+
+TEST(DbxSync, ReadsATooLargeCatalogAgainSchemaBySchema) {
+    FakeWorkspace workspace;
+    workspace.tables = {{"main", "s1", "a", {{"c1"}, {"c2"}, {"c3"}}}, {"main", "s2", "b", {{"c1"}, {"c2"}, {"c3"}}}};
+    workspace.inline_limit = 300; // the catalog's six column rows are over it, each schema's three are not
+    SyncOptions options = options_for({"main"});
+    options.stable_ids = false;
+    const auto outcome = dbx_sync_catalog(client_for(workspace), options, [](std::string_view) {});
+    ASSERT_TRUE(outcome.has_value()) << outcome.error().display();
+    EXPECT_EQ(outcome->stats.columns, 6U);
+    EXPECT_EQ(statements_reading(workspace, "information_schema.columns"), 3U);
+}
+
+TEST(DbxSync, RefusesABadScopeBeforeAnyStatement) {
+    FakeWorkspace workspace;
+    struct Case {
+        SyncOptions options;
+        std::string expected;
+    };
+    SyncOptions none = options_for({});
+    SyncOptions long_window = options_for({"main"});
+    long_window.scope.days = 366;
+    SyncOptions bad_name = options_for({"bad name"});
+    for (const Case& c : std::vector<Case>{{none, "choose at least one catalog, schema or table"},
+                                           {long_window, "lineage window must be between 1 and 365 days"},
+                                           {bad_name, "'bad name' is not a valid catalog name"}}) {
+        const auto outcome = dbx_sync_catalog(client_for(workspace), c.options, [](std::string_view) {});
+        ASSERT_FALSE(outcome.has_value());
+        EXPECT_EQ(outcome.error().display(), c.expected);
+    }
+    EXPECT_TRUE(workspace.statements().empty());
+}
+
+TEST(DbxSync, CopiesTheFirstTwentyWarningsOfTheJobsStage) {
+    FakeWorkspace workspace;
+    seed(workspace);
+    SyncOptions options = options_for({"main"});
+    options.stable_ids = false;
+    SyncSteps steps;
+    steps.jobs_stage = [](const DbxClient&, const DbxProgress&,
+                          const SyncOptions&) -> DbxResult<core::databricks::JobsData> {
+        core::databricks::JobsData data;
+        data.job_records.push_back({.id = "42", .name = "Nightly load"});
+        for (int i = 0; i < 25; ++i) data.stage_warnings.push_back("w" + std::to_string(i));
+        return data;
+    };
+    const auto outcome = dbx_sync_catalog(
+        client_for(workspace), options, [](std::string_view) {}, steps);
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(outcome->stats.jobs, 1U);
+    EXPECT_EQ(outcome->stats.warnings.size(), 20U);
+    EXPECT_EQ(outcome->stats.warnings.back(), "w19");
+
+    steps.jobs_stage = [](const DbxClient&, const DbxProgress&,
+                          const SyncOptions&) -> DbxResult<core::databricks::JobsData> {
+        return std::unexpected(DatabricksError::api(403, "no jobs (your account lacks permission for this)"));
+    };
+    const auto failed = dbx_sync_catalog(
+        client_for(workspace), options, [](std::string_view) {}, steps);
+    ASSERT_TRUE(failed.has_value());
+    EXPECT_EQ(
+        failed->stats.warnings,
+        std::vector<std::string>{
+            "Could not read job code (Databricks returned 403: no jobs (your account lacks permission for this))."});
+}
+
+TEST(DbxStableIds, ReadsColumnIdsOrPhysicalNamesAndSkipsWhatHasNone) {
+    const auto column = [](std::string type_json) {
+        return base::json::Value{{"name", "amount"}, {"type_json", std::move(type_json)}};
+    };
+    struct Case {
+        base::json::Value entry;
+        std::optional<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {column(R"({"metadata":{"delta.columnMapping.id":7}})"), "delta:7"},
+        {column(R"({"metadata":{"delta.columnMapping.id":-3}})"), "delta:-3"},
+        {column(R"({"metadata":{"delta.columnMapping.physicalName":"col-9a"}})"), "delta:col-9a"},
+        {column(R"({"metadata":{"delta.columnMapping.id":7.5}})"), std::nullopt},
+        {column(R"({"metadata":{"delta.columnMapping.id":18446744073709551615}})"), std::nullopt},
+        {column("not json"), std::nullopt},
+        {column(R"({"metadata":[]})"), std::nullopt},
+        {base::json::Value{{"name", "x"}}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto read = read_stable_column(c.entry);
+        EXPECT_EQ(read ? std::optional(read->second) : std::nullopt, c.expected) << c.entry.dump();
+    }
+    const auto tables = read_stable_tables(base::json::Value::parse(
+        R"({"tables":[{"full_name":"Main.S.T","columns":[{"name":"a","type_json":"{\"metadata\":{\"delta.columnMapping.id\":1}}"}]},
+                      {"name":"no full name"}]})"));
+    ASSERT_EQ(tables.size(), 1U);
+    EXPECT_EQ(tables[0].key, "main.s.t");
+    EXPECT_EQ(tables[0].table_id, "");
+}
+
+TEST(DbxStableIds, WarnsWhenNoColumnHasAMappingIdAndMatchesNamesWithoutCase) {
+    FakeWorkspace workspace;
+    workspace.tables = {{"main", "s", "t", {{"Amount"}}, "x", "MANAGED", "tid"}};
+    core::merge::ImportResult result;
+    core::model::Element table;
+    table.id = "uc:main.s.t";
+    table.columns.push_back({.name = "amount"});
+    result.elements.push_back(table);
+    Rows rows{{"table_catalog", "table_schema"}, {{"main", "s"}}};
+    std::vector<std::string> warnings;
+    apply_stable_ids(
+        client_for(workspace), [](std::string_view) {}, rows, result, warnings);
+    EXPECT_EQ(result.elements[0].properties.at("key.stable_id"), "uc:tid");
+    EXPECT_FALSE(result.elements[0].columns[0].details.contains("stable_id"));
+    ASSERT_EQ(warnings.size(), 1U);
+    EXPECT_TRUE(warnings[0].starts_with("No Delta column-mapping ids found")) << warnings[0];
+
+    workspace.tables[0].columns[0].mapping_id = 5;
+    warnings.clear();
+    apply_stable_ids(
+        client_for(workspace), [](std::string_view) {}, rows, result, warnings);
+    EXPECT_EQ(result.elements[0].columns[0].details.at("stable_id"), "delta:5");
+    EXPECT_TRUE(warnings.empty());
+}
+
+} // namespace
+} // namespace quav::app::connectors::databricks
