@@ -1,7 +1,7 @@
 // The Databricks dialog and its object picker on the real pages and the real program. The
-// workspace commands (profiles, sign-in, listings, search, sync, script) are answered by this
-// test's fake at the browser door, since no workspace can be reached from here; the import of
-// exported files runs in the real program, its file dialog answered by a script.
+// workspace commands (profiles, sign-in, listings, search, sync) are answered by this test's fake
+// at the browser door, since no workspace can be reached from here; the script and the import of
+// exported files run in the real program, the file dialog answered by a script.
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
@@ -77,7 +77,6 @@ async function fakeWorkspace(page, { gate = null, connect = CONNECTION } = {}) {
   await page.route('**/invoke/dbx_search', (route) => reply(route, 200, [
     { name: 'invoices', full_name: 'sales_prod.billing.invoices', comment: null, table_type: 'MATERIALIZED_VIEW' },
   ]));
-  await page.route('**/invoke/dbx_script', (route) => reply(route, 200, '-- 1. tables.csv\nSELECT 1;\n'));
   await page.route('**/invoke/dbx_sync', async (route) => {
     const snapshot = await page.evaluate(() => invoke('snapshot', {}));
     return reply(route, 200, {
@@ -307,7 +306,9 @@ describe('Databricks dialog', () => {
     await page.click('#dialog button:text-is("Show SQL")');
     await page.waitForSelector('#dialog[open] textarea.code');
     assert.equal(await page.textContent('#dialog h3'), 'SQL for Databricks (run in the SQL editor, download each result as CSV)');
-    assert.equal(await page.inputValue('#dialog textarea.code'), '-- 1. tables.csv\nSELECT 1;\n');
+    const script = await page.inputValue('#dialog textarea.code');
+    assert.match(script, /^-- Ruvek: run each query in the Databricks SQL editor/);
+    assert.match(script, /lower\(table_catalog\) IN \('main', 'sales_prod'\)/);
     assert.deepEqual(sent(traffic, 'dbx_script'), [{ scope: { catalogs: ['main', 'sales_prod'], schemas: [], tables: [], days: 90 } }]);
     await context.close();
   });

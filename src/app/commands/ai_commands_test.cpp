@@ -5,6 +5,7 @@
 #include "app/app_test_support.hpp"
 #include "app/commands/assistant_turn.hpp"
 #include "app/commands/dispatch_test_support.hpp"
+#include "app/connectors/databricks/dbx_client.hpp"
 #include "base/json/parse.hpp"
 #include "core/model/lookup.hpp"
 #include "platform/replay_server_test_support.hpp"
@@ -75,6 +76,39 @@ protected:
     ReplayServer server_{ReplayServer::Scheme::http};
     connectors::llm::LlmAddresses addresses_{fmt::format("http://127.0.0.1:{}", server_.port()), std::chrono::seconds(10), {}};
 };
+
+TEST_F(AssistantTurn, AsksGenieAndContinuesItsConversationInTheNextTurn) {
+    auto client = connectors::databricks::databricks_http_client(fmt::format("http://127.0.0.1:{}", server_.port()),
+                                                                 base::Secret(std::string("dapi-t")));
+    ASSERT_TRUE(client);
+    app_.states.databricks.store(
+        {"http://127.0.0.1", base::Secret(std::string("dapi-t")), std::make_shared<connectors::databricks::DbxClient>(*client)});
+    server_.script("/api/2.0/genie/spaces/sp1/start-conversation", {.body = R"({"conversation_id":"c1","message_id":"m1"})"});
+    server_.script("/api/2.0/genie/spaces/sp1/conversations/c1/messages", {.body = R"({"id":"m2"})"});
+    const std::string done = R"({"status":"COMPLETED","attachments":[{"text":{"content":"42 orders."}}]})";
+    server_.script("/api/2.0/genie/spaces/sp1/conversations/c1/messages/m1", {.body = done});
+    server_.script("/api/2.0/genie/spaces/sp1/conversations/c1/messages/m2", {.body = done});
+    server_.script_sequence("/v1/messages", {tool_reply("tu1", "ask_genie", R"({"question":"How many orders?"})"),
+                                             text_reply("There are 42."), tool_reply("tu2", "ask_genie", R"({"question":"And today?"})"),
+                                             text_reply("Same.")});
+    core::assist::Request request{.config = {.provider = "anthropic", .genie_space = " sp1 "}, .message = "Orders?", .view = "view-4"};
+    const auto first = assistant_chat_loop(app_.states, app_.app, request, addresses_);
+    ASSERT_TRUE(first) << first.error();
+    ASSERT_EQ(first->context.size(), 1U);
+    EXPECT_EQ(first->context[0].source, "Genie");
+    EXPECT_EQ(first->context[0].text, "42 orders.");
+    EXPECT_TRUE(first->steps.at(0).ok);
+    EXPECT_EQ(app_.states.assistant.lock()->genie_conversation, "c1");
+
+    request.message = "Today?";
+    const auto second = assistant_chat_loop(app_.states, app_.app, request, addresses_);
+    ASSERT_TRUE(second) << second.error();
+    std::vector<std::string> posts;
+    for (const auto& logged : server_.requests())
+        if (logged.method == "POST" && logged.target.starts_with("/api/2.0/genie")) posts.push_back(logged.target);
+    EXPECT_EQ(posts, (std::vector<std::string>{"/api/2.0/genie/spaces/sp1/start-conversation",
+                                               "/api/2.0/genie/spaces/sp1/conversations/c1/messages"}));
+}
 
 TEST_F(AssistantTurn, ReadsProposesAndAnswersThenTheNextTurnOpensWithTheNote) {
     server_.script_sequence(

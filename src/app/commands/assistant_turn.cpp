@@ -1,5 +1,7 @@
 #include "app/commands/assistant_turn.hpp"
 
+#include "app/connectors/databricks/genie.hpp"
+
 #include "base/json/writer.hpp"
 #include "base/unicode_text.hpp"
 #include "core/assist/assistant_prompt.hpp"
@@ -30,6 +32,7 @@ void emit_assistant_step(AppHandle& app, std::string_view tool, std::string_view
 
 struct TurnCopies {
     connectors::llm::ModelAccess access;
+    std::optional<connectors::databricks::DbxClient> databricks;
     std::optional<std::string> genie_conversation;
     std::vector<assist::ChatMessage> conversation;
     std::vector<std::string> notes;
@@ -62,10 +65,29 @@ ToolOutcome propose(AppStates& states, const assist::ToolCall& call, AssistantRe
     return {std::move(text), true};
 }
 
-ToolOutcome run_tool(AppStates& states, const assist::ToolCall& call, AssistantReply& reply) {
-    // The workspace and account clients behind the data tools are not part of this build; a
-    // model that calls one anyway reads the same connect-first text the clients give.
-    if (call.name == "ask_genie") return {"connect to Databricks first (Connect → Databricks)", false};
+std::string question_of(const assist::ToolCall& call) {
+    if (!call.input.is_object()) return {};
+    const auto found = call.input.find("question");
+    return found != call.input.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+// Genie answers into the turn's own conversation, which the turn writes back when it ends.
+ToolOutcome ask_genie(const assist::Request& request, TurnCopies& copies, const assist::ToolCall& call,
+                      AssistantReply& reply) {
+    auto answer = connectors::databricks::genie_ask(copies.databricks, request.config.genie_space, question_of(call),
+                                                    copies.genie_conversation);
+    if (!answer) return {std::move(answer).error(), false};
+    copies.genie_conversation = std::move(answer->conversation_id);
+    std::string text = assist::format_rows_text(answer->answer);
+    reply.context.push_back(std::move(answer->answer));
+    return {std::move(text), true};
+}
+
+ToolOutcome run_tool(AppStates& states, const assist::Request& request, TurnCopies& copies,
+                     const assist::ToolCall& call, AssistantReply& reply) {
+    if (call.name == "ask_genie") return ask_genie(request, copies, call, reply);
+    // The account clients behind the Snowflake tools are not part of this build; a model that
+    // calls one anyway reads the same connect-first text the clients give.
     if (call.name == "ask_cortex_analyst" || call.name == "ask_cortex_agent")
         return {"connect to Snowflake first (Connect → Snowflake, then list databases)", false};
     if (call.name == "propose_changes") return propose(states, call, reply);
@@ -91,7 +113,9 @@ std::expected<AssistantReply, std::string> assistant_chat_loop(AppStates& states
     if (base::trim_white_space(request.message).empty()) return std::unexpected(std::string("type a message first"));
 
     TurnCopies copies;
-    copies.access.databricks_connected = false; // no workspace client in this build yet
+    if (auto connection = states.databricks.copy(); connection && connection->client)
+        copies.databricks = *connection->client;
+    copies.access.databricks_connected = copies.databricks.has_value();
     copies.access.snowflake = core::connectors::current_snowflake_connection(states.snowflake);
     copies.access.ai_key = resolve_ai_key(states.ai);
     copies.access.azure_key = states.azure_key.lock()->key;
@@ -154,7 +178,7 @@ std::expected<AssistantReply, std::string> assistant_chat_loop(AppStates& states
         for (const assist::ToolCall& call : answer->tool_calls) {
             const std::string label = assist::tool_call_label(call);
             emit_assistant_step(app, call.name, label);
-            ToolOutcome outcome = run_tool(states, call, reply);
+            ToolOutcome outcome = run_tool(states, request, copies, call, reply);
             reply.steps.push_back(assist::AssistantStep{call.name, label, outcome.ok});
             std::string content = outcome.ok ? std::move(outcome.text) : "Error: " + outcome.text;
             results.results.push_back(assist::ToolResult{call.id, assist::cut_tool_result(std::move(content))});

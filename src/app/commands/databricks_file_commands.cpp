@@ -6,6 +6,7 @@
 #include "base/json/writer.hpp"
 #include "core/databricks/catalog_mapping.hpp"
 #include "core/databricks/exported_files.hpp"
+#include "core/databricks/queries.hpp"
 #include "core/merge/import_reply.hpp"
 #include "platform/dialogs.hpp"
 
@@ -16,6 +17,16 @@ namespace quav::app::commands {
 namespace {
 
 namespace databricks = core::databricks;
+
+struct DbxScriptRequest {
+    databricks::Scope scope;
+};
+
+const base::json::RecordDesc& json_record(const DbxScriptRequest*) {
+    static const auto desc = base::json::make_record(
+        "DbxScriptRequest", {base::json::field<&DbxScriptRequest::scope>("scope", base::json::Need::required)});
+    return desc;
+}
 
 // The chosen exports; none when the user closed the dialog without choosing.
 std::expected<std::optional<std::vector<std::filesystem::path>>, std::string>
@@ -60,6 +71,14 @@ CommandResult dbx_import_files(CommandCall& call) {
         reply.files.push_back(fmt::format("{} ({})", name, databricks::export_kind_name(kind)));
     base::json::Writer writer;
     core::merge::write_import_reply(writer, reply);
+    return writer.take();
+}
+
+CommandResult dbx_script(CommandCall& call) {
+    const auto request = TRY(call.request<DbxScriptRequest>());
+    auto script = TRY(databricks::offline_script(request.scope));
+    base::json::Writer writer;
+    writer.string(script);
     return writer.take();
 }
 

@@ -1,5 +1,6 @@
-// The Databricks commands that need no workspace connection: the import of result files the user
-// exported from a locked-down workspace's SQL editor, mapped and merged exactly as a live sync.
+// The Databricks commands that need no workspace connection: the SQL a locked-down workspace runs
+// in its own SQL editor, and the import of the result files it downloads, mapped and merged
+// exactly as a live sync.
 #pragma once
 
 #include "app/commands/command.hpp"
@@ -17,8 +18,13 @@ inline constexpr std::string_view kExportedFilesFilter = "Query results";
 // null, or null when the user cancelled the dialog.
 [[nodiscard]] CommandResult dbx_import_files(CommandCall& call);
 
+// `scope` {catalogs, schemas, tables, days}. Replies the numbered SQL a locked-down workspace
+// runs in its SQL editor to export the files `dbx_import_files` reads.
+[[nodiscard]] CommandResult dbx_script(CommandCall& call);
+
 inline constexpr std::array kDatabricksFileCommands{
     CommandEntry{"dbx_import_files", Runs::async, dbx_import_files},
+    CommandEntry{"dbx_script", Runs::sync, dbx_script},
 };
 
 } // namespace quav::app::commands

@@ -101,5 +101,27 @@ TEST_F(DbxImportFiles, AFaultInAnyFileChangesNothing) {
     EXPECT_EQ(history_size(), 0u);
 }
 
+TEST_F(DbxImportFiles, TheScriptForALockedDownWorkspaceOrWhyNot) {
+    const OrderedJson script = call_ok(app_.dispatcher, "dbx_script", R"({"scope":{"catalogs":["Main"],"days":30}})");
+    ASSERT_TRUE(script.is_string());
+    const std::string text = script.get<std::string>();
+    EXPECT_NE(text.find("-- 1. tables.csv"), std::string::npos);
+    EXPECT_NE(text.find("lower(table_catalog) IN ('main')"), std::string::npos);
+    struct Case {
+        const char* args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"({"scope":{}})", "choose at least one catalog, schema or table"},
+        {R"({"scope":{"catalogs":["main"],"days":0}})", "lineage window must be between 1 and 365 days"},
+        {R"({"scope":{"catalogs":["main'; DROP TABLE x"]}})", "'main'; drop table x' is not a valid catalog or schema name"},
+    };
+    for (const Case& c : cases) {
+        const auto reply = call(app_.dispatcher, "dbx_script", c.args);
+        EXPECT_FALSE(reply.ok) << c.args;
+        EXPECT_EQ(reply.body, c.error) << c.args;
+    }
+}
+
 } // namespace
 } // namespace quav::app::commands::testing
