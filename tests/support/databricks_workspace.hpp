@@ -364,6 +364,9 @@ private:
         if (path == "/api/2.0/preview/scim/v2/Me") return json_reply({{"userName", user}});
         if (path == "/api/2.0/sql/warehouses") return json_reply({{"warehouses", warehouses}});
         if (path == "/api/2.1/unity-catalog/catalogs") return page(request, "catalogs", catalogs);
+        // A workspace without jobs or Lakeflow pipelines, as far as a sync's jobs step asks.
+        if (path == "/api/2.2/jobs/list") return json_reply({{"jobs", Json::array()}, {"has_more", false}});
+        if (path == "/api/2.0/pipelines") return json_reply({{"statuses", Json::array()}});
         const auto query = query_of(request.target);
         if (path == "/api/2.1/unity-catalog/schemas") {
             std::set<std::string> names;

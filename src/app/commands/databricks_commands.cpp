@@ -7,6 +7,7 @@
 #include "app/connectors/databricks/dbx_rows.hpp"
 #include "app/connectors/databricks/dbx_statement.hpp"
 #include "app/connectors/databricks/dbx_sync.hpp"
+#include "app/connectors/databricks/jobs_stage.hpp"
 #include "base/json/writer.hpp"
 #include "base/try.hpp"
 #include "core/connectors/connection_state.hpp"
@@ -147,7 +148,7 @@ CommandResult dbx_sync(CommandCall& call) {
 
     AppHandle& app = call.app;
     const dbx::DbxProgress progress = [&app](std::string_view text) { dbx::emit_dbx_progress(app, text); };
-    auto synced = dbx::dbx_sync_catalog(client, options, progress);
+    auto synced = dbx::dbx_sync_catalog(client, options, progress, dbx::SyncSteps{.jobs_stage = dbx::read_jobs_stage});
     if (!synced) return std::unexpected(synced.error().display());
 
     progress("Merging into the model and laying out views…");

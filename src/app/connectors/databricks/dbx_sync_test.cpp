@@ -5,6 +5,7 @@
 #include "../../../../tests/support/databricks_workspace.hpp"
 #include "../../../../tests/support/fake_clock.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -187,8 +188,18 @@ TEST(DbxSync, RunsCatalogsFourAtATimeAndJoinsThemInOrder) {
     EXPECT_EQ(
         std::ranges::count_if(progress.texts, [](const std::string& t) { return t.starts_with("Reading tables: "); }),
         5);
-    EXPECT_NE(std::ranges::find(progress.texts, std::string("Reading tables: a done (1 of 5 catalogs)…")),
-              progress.texts.end());
+    // Catalogs finish in any order: each is named once, and the count runs 1 to 5 as they do.
+    std::vector<std::string> done;
+    for (const std::string& text : progress.texts)
+        if (text.starts_with("Reading tables: ")) done.push_back(text);
+    for (const std::string catalog : {"a", "b", "c", "d", "e"})
+        EXPECT_EQ(std::ranges::count_if(done, [&](const std::string& t) {
+                      return t.starts_with("Reading tables: " + catalog + " done (");
+                  }),
+                  1)
+            << catalog;
+    for (std::size_t at = 0; at < done.size(); ++at)
+        EXPECT_TRUE(done[at].ends_with(fmt::format("done ({} of 5 catalogs)…", at + 1))) << done[at];
     EXPECT_EQ(statements_reading(workspace, "`.information_schema.tables"), 5U);
 }
 
