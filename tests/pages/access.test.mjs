@@ -78,6 +78,11 @@ describe('settings', () => {
     assert.equal(await status.textContent(), 'Software rendering (no GPU in use)');
     assert.ok(await status.evaluate((node) => node.classList.contains('off')));
 
+    // A slow back end: each stored size comes well after the dialog's repaint delay.
+    await page.route('**/invoke/set_text_size', async (route) => {
+      await new Promise((resolve) => setTimeout(resolve, 400));
+      await route.continue();
+    });
     for (let i = 0; i < 2; i += 1) {
       await page.getByRole('button', { name: 'Bigger text' }).click();
       await page.waitForFunction((size) => state.textSize === size, 13 + i);

@@ -578,8 +578,9 @@ function textSizeSection(repaint = () => {}) {
         title,
         'aria-label': label,
         onclick: () => {
-          stepTextSize(direction);
-          setTimeout(repaint, TEXT_SIZE_REPAINT_MS);
+          // Repainted once the size is stored: a slow answer would otherwise leave the dialog
+          // showing the size before the step.
+          stepTextSize(direction).then(() => setTimeout(repaint, TEXT_SIZE_REPAINT_MS));
         },
       },
       text,

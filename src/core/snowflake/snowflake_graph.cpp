@@ -1,6 +1,7 @@
 #include "core/snowflake/snowflake_graph.hpp"
 
 #include "base/unicode_text.hpp"
+#include "core/assess/text_match.hpp"
 #include "core/scan/element_builders.hpp"
 
 #include <vector>
@@ -9,22 +10,12 @@ namespace quav::core::snowflake {
 
 namespace {
 
-bool same_ascii_ci(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 void insert_absent(SnowflakeGraph& graph, model::Element element) {
     std::string id = element.id;
     graph.elements.try_emplace(std::move(id), std::move(element));
 }
+
+} // namespace
 
 std::vector<std::string_view> dotted_parts(std::string_view name) {
     std::vector<std::string_view> parts;
@@ -36,13 +27,11 @@ std::vector<std::string_view> dotted_parts(std::string_view name) {
     }
 }
 
-} // namespace
-
 std::string_view cell_by_names(const std::vector<std::string>& headers, const StatementRow& row,
                                std::initializer_list<std::string_view> names) {
     for (std::size_t at = 0; at < headers.size(); ++at) {
         for (const std::string_view name : names) {
-            if (!same_ascii_ci(headers[at], name)) continue;
+            if (!assess::same_ascii_caseless(headers[at], name)) continue;
             if (at >= row.size() || !row[at]) return {};
             return *row[at];
         }
@@ -128,7 +117,7 @@ void mark_column_key(std::map<std::string, model::Element, std::less<>>& element
     const auto found = elements.find(id);
     if (found == elements.end()) return;
     for (model::Column& candidate : found->second.columns) {
-        if (!same_ascii_ci(candidate.name, column)) continue;
+        if (!assess::same_ascii_caseless(candidate.name, column)) continue;
         if (!candidate.key.empty() && key != "pk") return;
         candidate.key = std::string(key);
         return;

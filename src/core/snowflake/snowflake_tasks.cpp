@@ -78,16 +78,6 @@ schedule::Schedule task_schedule(std::string_view value, const std::vector<std::
     return schedule::text_schedule("When started by hand or by another process");
 }
 
-std::vector<std::string_view> split_dots(std::string_view name) {
-    std::vector<std::string_view> parts;
-    for (std::size_t from = 0;;) {
-        const std::size_t dot = name.find('.', from);
-        parts.push_back(name.substr(from, dot == std::string_view::npos ? std::string_view::npos : dot - from));
-        if (dot == std::string_view::npos) return parts;
-        from = dot + 1;
-    }
-}
-
 void link_both(MappingRun& run, RelKind kind, const std::string& source, const std::string& target, std::string note) {
     add_snowflake_link(run.graph, kind, source, target, std::move(note));
     run.lineage_ids.insert(source);
@@ -138,7 +128,7 @@ void map_tasks(MappingRun& run, const SnowflakeMetadata& metadata) {
                                                    "Snowflake procedure"),
                           "task " + task + " calls");
             for (const std::string& predecessor : predecessors) {
-                const auto parts = split_dots(predecessor);
+                const auto parts = dotted_parts(predecessor);
                 if (parts.size() != 3) continue;
                 const std::string before = ensure_snowflake_object(run.graph, parts[0], parts[1], parts[2],
                                                                    ElementKind::pipeline, "Snowflake task");
