@@ -1,6 +1,7 @@
 #include "app/connectors/databricks/dbx_rows.hpp"
 
 #include "base/unicode_text.hpp"
+#include "core/databricks/exported_files.hpp"
 #include "core/databricks/lineage_readers.hpp"
 
 #include <nlohmann/json.hpp>
@@ -12,28 +13,7 @@ namespace quav::app::connectors::databricks {
 std::optional<std::string> json_cell_text(const base::json::Value& cell) { return core::databricks::cell_text(cell); }
 
 std::optional<Rows> rows_from_json(const base::json::Value& value) {
-    if (!value.is_object()) return std::nullopt;
-    const auto columns = value.find("columns");
-    const auto rows = value.find("rows");
-    if (columns == value.end() || rows == value.end() || !columns->is_array() || !rows->is_array()) return std::nullopt;
-    Rows out;
-    for (const auto& name : *columns) {
-        if (!name.is_string()) return std::nullopt;
-        out.columns.push_back(name.get<std::string>());
-    }
-    out.rows.reserve(rows->size());
-    for (const auto& row : *rows) {
-        if (!row.is_array()) return std::nullopt;
-        OptionalCells cells;
-        cells.reserve(row.size());
-        for (const auto& cell : row) {
-            if (cell.is_null()) cells.emplace_back();
-            else if (cell.is_string()) cells.emplace_back(cell.get<std::string>());
-            else return std::nullopt;
-        }
-        out.rows.push_back(std::move(cells));
-    }
-    return out;
+    return core::databricks::rows_from_json(value);
 }
 
 std::optional<std::size_t> column_index(const Rows& rows, std::string_view name) {
