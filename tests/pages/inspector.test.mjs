@@ -48,25 +48,25 @@ async function fixturePage(spec) {
     return byName;
   }, spec);
   const sent = [];
-  let pending = 0;
+  // Commands in flight, by request: one the fixture started before these listeners were added
+  // finishes unseen-started, and counting it down would leave a count that never reaches zero.
+  const pending = new Set();
   const isCommand = (request) => new URL(request.url()).pathname.startsWith('/invoke/');
   opened.page.on('request', (request) => {
     if (!isCommand(request)) return;
-    pending += 1;
+    pending.add(request);
     const found = new URL(request.url()).pathname.match(/^\/invoke\/(apply|apply_delta)$/);
     if (found) sent.push(JSON.parse(request.postData()).op);
   });
   for (const event of ['requestfinished', 'requestfailed']) {
-    opened.page.on(event, (request) => {
-      if (isCommand(request)) pending -= 1;
-    });
+    opened.page.on(event, (request) => pending.delete(request));
   }
   // Waits until every command sent so far has been answered, and the page has drawn the answer
   // and sent whatever follows from it (a second step, a layout).
   const settle = async () => {
     for (let quiet = 0; quiet < 3; ) {
       await opened.page.evaluate(() => new Promise((resolve) => setTimeout(() => requestAnimationFrame(() => resolve()), 40)));
-      quiet = pending === 0 ? quiet + 1 : 0;
+      quiet = pending.size === 0 ? quiet + 1 : 0;
     }
   };
   return { ...opened, ids, sent, settle, answer };
