@@ -1,7 +1,8 @@
 // The AI panel on the real pages with the real program, whose Anthropic address points at a
 // server in this test that answers as the messages interface does: a turn with its steps and a
 // proposal, accepting it and undoing it, Markdown that stays text, and a key that goes nowhere
-// but the service.
+// but the service. The same server answers as a Snowflake account for the questions put straight
+// to Cortex Analyst.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
@@ -20,12 +21,25 @@ const service = createServer((request, response) => {
     body += chunk;
   });
   request.on('end', () => {
-    received.push({ path: request.url, headers: request.headers, body: JSON.parse(body) });
+    received.push({ path: request.url, headers: request.headers, body: body ? JSON.parse(body) : {} });
+    if (request.url.startsWith('/api/v2/')) return answerAsAccount(request.url, body ? JSON.parse(body) : {}, response);
     const reply = replies.shift() || { stop_reason: 'end_turn', content: [{ type: 'text', text: 'ok' }] };
     response.writeHead(200, { 'content-type': 'application/json' });
     response.end(JSON.stringify({ type: 'message', role: 'assistant', ...reply }));
   });
 });
+
+const analystReplies = [];
+function answerAsAccount(path, body, response) {
+  response.writeHead(200, { 'content-type': 'application/json' });
+  if (path === '/api/v2/cortex/analyst/message') {
+    response.end(JSON.stringify({ message: { content: analystReplies.shift() || [{ type: 'text', text: 'No idea.' }] } }));
+    return;
+  }
+  const rows = body.statement === 'show databases' ? [['SALES']] : [['EMEA', '12'], ['APAC', null]];
+  const columns = body.statement === 'show databases' ? ['name'] : ['REGION', 'ORDERS'];
+  response.end(JSON.stringify({ resultSetMetaData: { rowType: columns.map((name) => ({ name })) }, data: rows, statementHandle: 'h' }));
+}
 
 let program;
 let browser;
@@ -67,6 +81,8 @@ test('a turn shows its steps and proposal; accept applies it and Ctrl+Z undoes i
   await page.getByText('Using the key you entered').waitFor();
 
   await page.getByRole('tab', { name: 'Assistant' }).click();
+  // Nothing remembered: the settings are open and the assistant would run on Databricks.
+  await page.getByLabel('Model runs on').selectOption('anthropic');
   replies.push(
     { stop_reason: 'tool_use', content: [{ type: 'tool_use', id: 'tu1', name: 'model_overview', input: {} }] },
     {
@@ -126,6 +142,73 @@ test('a turn shows its steps and proposal; accept applies it and Ctrl+Z undoes i
   assert.equal(stored.includes(KEY), false);
   assert.equal(events.some((text) => text.includes(KEY)), false);
   assert.deepEqual(filesHolding(program.work, KEY.trim()), []);
+  await context.close();
+});
+
+test('questions go straight to Cortex Analyst once it is set and Snowflake is connected; follow-ups return to it', async () => {
+  const { page, context } = await openSamplePage(browser, program.address);
+  const account = `http://127.0.0.1:${service.address().port}`;
+  await page.evaluate(() => toggleAi(true));
+  await page.getByRole('tab', { name: 'Assistant' }).click();
+  assert.equal(await page.locator('.assist-send').isDisabled(), true);
+  assert.equal(await page.locator('.assist-compose .ai-hint').textContent(), 'Connect to Databricks first.');
+
+  // Set before Snowflake is connected: skipped, and no target to ask.
+  await page.getByLabel('Cortex Analyst semantic view or model file').fill(' SALES.PUBLIC.ORDERS_VIEW ');
+  await page.getByLabel('Cortex Analyst semantic view or model file').press('Tab');
+  await page.getByText('Skipped until Snowflake is connected.').waitFor();
+  assert.equal(await page.locator('.assist-targets').count(), 0);
+
+  await page.evaluate((address) => invoke('snowflake_databases', { connection: { account: address, token: 'pat-x', token_type: 'pat' } }), account);
+  await page.evaluate(() => refreshAssistStatus().then(renderAi));
+  await page.getByRole('button', { name: 'Cortex Analyst', exact: true }).click();
+  analystReplies.push(
+    [{ type: 'text', text: 'Orders by region.' }, { type: 'sql', statement: 'SELECT region, orders FROM v' }, { type: 'suggestions', suggestions: ['And by month?'] }],
+    [{ type: 'text', text: 'By month.' }],
+  );
+  await page.locator('.assist-draft').fill('Orders by region?');
+  await page.locator('.assist-send').click();
+  const card = page.locator('.context-card').first();
+  await card.waitFor();
+  assert.equal(await card.locator('h4').textContent(), 'Cortex Analyst: Orders by region?');
+  assert.deepEqual(await card.locator('td').allTextContents(), ['EMEA', '12', 'APAC', '']);
+  assert.equal(await page.locator('.assist-user .chip').first().textContent(), 'Cortex Analyst');
+  const asked = received.filter((entry) => entry.path === '/api/v2/cortex/analyst/message');
+  assert.equal(asked.at(-1).body.semantic_view, 'SALES.PUBLIC.ORDERS_VIEW');
+
+  await card.getByRole('button', { name: 'And by month?' }).click();
+  await page.locator('.context-card').nth(1).waitFor();
+  assert.equal(received.filter((entry) => entry.path === '/api/v2/cortex/analyst/message').length, asked.length + 1);
+  assert.equal(await page.locator('.assist-reply').count(), 0);
+  await context.close();
+});
+
+test('Azure OpenAI signs in with the Entra methods that give a token, keeping no secret', async () => {
+  const { page, context } = await openSamplePage(browser, program.address);
+  await page.evaluate(() => toggleAi(true));
+  await page.getByRole('tab', { name: 'Assistant' }).click();
+  await page.getByLabel('Model runs on').selectOption('azure_openai');
+  await page.getByLabel('Endpoint', { exact: true }).fill('https://contoso.openai.azure.com');
+  await page.getByLabel('Endpoint', { exact: true }).press('Tab');
+  await page.getByLabel('Deployment (model)').fill('gpt-4.1');
+  await page.getByLabel('Deployment (model)').press('Tab');
+  assert.equal(await page.locator('.assist-compose .ai-hint').textContent(), 'Enter the Azure OpenAI key.');
+
+  await page.getByLabel('Sign in with').selectOption('entra');
+  const methods = await page.getByLabel('Entra ID sign-in').locator('option').evaluateAll((options) => options.map((option) => option.value));
+  assert.deepEqual(methods, ['azure_cli', 'browser', 'device_code', 'service_principal_secret', 'service_principal_certificate', 'managed_identity', 'azure_powershell', 'azure_developer_cli']);
+  await page.getByLabel('Entra ID sign-in').selectOption('service_principal_secret');
+  await page.waitForFunction(() => document.querySelector('.assist-compose .ai-hint')?.textContent.startsWith('Enter the'));
+  await page.locator('.entra-fields input').nth(0).fill('contoso.onmicrosoft.com');
+  await page.locator('.entra-fields input').nth(1).fill('11111111-2222-3333-4444-555555555555');
+  await page.locator('.entra-fields input[type="password"]').fill('sp-secret-value');
+  await page.locator('.entra-fields input[type="password"]').press('Tab');
+  await page.waitForFunction(() => document.querySelector('.assist-compose .ai-hint')?.textContent === 'Ctrl+Enter');
+  const sent = await page.evaluate(() => assistRequestConfig().azure_entra);
+  assert.deepEqual(sent, { method: 'service_principal_secret', tenant: 'contoso.onmicrosoft.com', client_id: '11111111-2222-3333-4444-555555555555', secret: 'sp-secret-value' });
+  const stored = await page.evaluate(() => JSON.stringify({ ...localStorage }));
+  assert.equal(stored.includes('sp-secret-value'), false);
+  assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('quav-studio-assistant'))).azure_entra_saved.method, 'service_principal_secret');
   await context.close();
 });
 

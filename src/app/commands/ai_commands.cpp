@@ -2,16 +2,24 @@
 
 #include "app/commands/assistant_turn.hpp"
 #include "app/commands/import_tail.hpp"
+#include "app/connectors/databricks/genie.hpp"
+#include "app/connectors/snowflake/cortex.hpp"
 #include "app/connectors/snowflake/snowflake_send.hpp"
 #include "base/json/writer.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/assist/prompt_context.hpp"
+#include "core/assist/workspace_choices.hpp"
+#include "core/connectors/api_records.hpp"
+#include "core/connectors/connection_state.hpp"
+#include "core/connectors/json_texts.hpp"
 #include "core/repo/connector_error.hpp"
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <set>
 
 namespace quav::app::commands {
 
@@ -53,6 +61,46 @@ const json::RecordDesc& json_record(const RequestArgs<R>*) {
 
 bool is_blank(std::string_view text) { return base::trim_white_space(text).empty(); }
 
+struct ContextAskArgs {
+    std::string source;
+    assist::Config config;
+    std::string question;
+    std::optional<bool> fresh;
+};
+const json::RecordDesc& json_record(const ContextAskArgs*) {
+    static const json::RecordDesc desc = json::make_record(
+        "ContextAskArgs", {json::field<&ContextAskArgs::source>("source", json::Need::required),
+                           json::field<&ContextAskArgs::config>("config", json::Need::required),
+                           json::field<&ContextAskArgs::question>("question", json::Need::required),
+                           json::field<&ContextAskArgs::fresh>("fresh", json::Need::defaulted)});
+    return desc;
+}
+
+// Genie for `context_ask`: the kept conversation goes on unless a fresh one is asked for, and
+// the one Genie answers in is kept for the next question, here or from the assistant's tool.
+std::expected<assist::ContextAnswer, std::string> ask_genie_directly(AppStates& states, const ContextAskArgs& args) {
+    std::optional<connectors::databricks::DbxClient> client;
+    if (auto connection = states.databricks.copy(); connection && connection->client) client = *connection->client;
+    std::optional<std::string> conversation;
+    if (!args.fresh.value_or(false)) conversation = states.assistant.lock()->genie_conversation;
+    auto reply = connectors::databricks::genie_ask(client, args.config.genie_space, args.question, conversation);
+    if (!reply) return std::unexpected(std::move(reply.error()));
+    states.assistant.lock()->genie_conversation = std::move(reply->conversation_id);
+    return std::move(reply->answer);
+}
+
+std::expected<connectors::databricks::DbxClient, std::string> workspace_client(AppStates& states) {
+    auto connection = core::connectors::dbx_connection_or_error(states.databricks);
+    if (!connection) return std::unexpected(std::move(connection.error()));
+    if (!connection->client) return std::unexpected(std::string(core::connectors::kConnectDatabricksFirst));
+    return *connection->client;
+}
+
+// Genie's listing pages on a token; a token seen before, an empty page or a hundred pages end it,
+// so a service that hands back the same page never keeps the panel waiting.
+constexpr std::size_t kMostGenieSpaces = 2000;
+constexpr std::size_t kMostGeniePages = 100;
+
 std::optional<std::string> kept_key(std::optional<std::string> key) {
     if (!key || is_blank(*key)) return std::nullopt;
     return key;
@@ -79,13 +127,19 @@ CommandResult assistant_send(CommandCall& call) {
 }
 
 CommandResult assistant_status(CommandCall& call) {
+    std::optional<std::string> databricks;
+    if (auto connection = call.states.databricks.copy()) {
+        databricks = connection->host;
+        for (std::size_t at; (at = databricks->find("https://")) != std::string::npos;) databricks->erase(at, 8);
+    }
     const auto snowflake = core::connectors::current_snowflake_connection(call.states.snowflake);
     const bool claude_key = !is_blank(resolve_ai_key(call.states.ai));
     const bool azure_key = call.states.azure_key.lock()->key.has_value();
     json::Writer writer;
     writer.begin_object();
     writer.key("databricks");
-    writer.null(); // no workspace client in this build yet
+    if (databricks) writer.string(*databricks);
+    else writer.null();
     writer.key("snowflake");
     if (snowflake) writer.string(connectors::snowflake::snowflake_account_host(snowflake->account));
     else writer.null();
@@ -93,6 +147,54 @@ CommandResult assistant_status(CommandCall& call) {
     writer.member("azure_key", azure_key);
     writer.end_object();
     return writer.take();
+}
+
+CommandResult context_ask(CommandCall& call) {
+    auto args = TRY(call.request<ContextAskArgs>());
+    if (is_blank(args.question)) return std::unexpected(std::string("type a question first"));
+    std::expected<assist::ContextAnswer, std::string> answer;
+    if (args.source == "analyst")
+        answer = connectors::snowflake::cortex_analyst_ask(core::connectors::current_snowflake_connection(call.states.snowflake),
+                                                           args.config.analyst, args.question);
+    else if (args.source == "agent")
+        answer = connectors::snowflake::cortex_agent_ask(core::connectors::current_snowflake_connection(call.states.snowflake),
+                                                         args.config.agent, args.question);
+    else if (args.source == "genie") answer = ask_genie_directly(call.states, args);
+    else return std::unexpected(fmt::format("unknown source {}", args.source));
+    if (!answer) return std::unexpected(std::move(answer.error()));
+    return json::to_text(*answer, json::Layout::compact);
+}
+
+CommandResult dbx_genie_spaces(CommandCall& call) {
+    const auto client = TRY(workspace_client(call.states));
+    std::vector<assist::GenieSpace> spaces;
+    std::set<std::string> tokens_seen;
+    connectors::databricks::QueryPairs query;
+    for (std::size_t page = 0; page < kMostGeniePages; ++page) {
+        auto reply = connectors::databricks::dbx_get(client, "/api/2.0/genie/spaces", query);
+        if (!reply) return std::unexpected(reply.error().display());
+        const auto& listed = core::connectors::json_array_or_empty(core::connectors::json_member(*reply, "spaces"));
+        for (const auto& space : listed)
+            spaces.push_back({.id = core::connectors::json_text_or_empty(space, "space_id"),
+                              .title = core::connectors::json_text_or_empty(space, "title"),
+                              .description = core::connectors::json_text_or_empty(space, "description")});
+        const auto& next = core::connectors::json_member(*reply, "next_page_token");
+        if (listed.empty() || !next.is_string() || next.get_ref<const std::string&>().empty() ||
+            spaces.size() >= kMostGenieSpaces || !tokens_seen.insert(next.get<std::string>()).second)
+            break;
+        query = {{"page_token", next.get<std::string>()}};
+    }
+    std::ranges::stable_sort(spaces, {}, [](const assist::GenieSpace& space) { return base::to_lower(space.title); });
+    return json::to_text(spaces, json::Layout::compact);
+}
+
+CommandResult dbx_chat_endpoints(CommandCall& call) {
+    const auto client = TRY(workspace_client(call.states));
+    auto reply = connectors::databricks::dbx_get(client, "/api/2.0/serving-endpoints");
+    if (!reply) return std::unexpected(reply.error().display());
+    auto endpoints = core::connectors::collect_chat_endpoints(*reply);
+    std::ranges::stable_sort(endpoints, {}, &core::connectors::ChatEndpoint::name);
+    return json::to_text(endpoints, json::Layout::compact);
 }
 
 CommandResult ai_set_key(CommandCall& call) {

@@ -15,6 +15,13 @@ namespace quav::app::commands {
 [[nodiscard]] CommandResult assistant_send(CommandCall& call);
 // {databricks, snowflake, claude_key, azure_key}.
 [[nodiscard]] CommandResult assistant_status(CommandCall& call);
+// {source, config, question, fresh}: one question straight to Genie, Cortex Analyst or a Cortex
+// Agent, answered as {source, question, text, sql, columns, rows, suggestions}.
+[[nodiscard]] CommandResult context_ask(CommandCall& call);
+// The connected workspace's Genie spaces [{id, title, description}] by title, and its chat
+// serving endpoints [{name, task, model, ready}] by name.
+[[nodiscard]] CommandResult dbx_genie_spaces(CommandCall& call);
+[[nodiscard]] CommandResult dbx_chat_endpoints(CommandCall& call);
 // `key` (optional): stored as given, or forgotten when absent or blank. Null.
 [[nodiscard]] CommandResult ai_set_key(CommandCall& call);
 [[nodiscard]] CommandResult assistant_set_azure_key(CommandCall& call);
@@ -38,6 +45,9 @@ namespace quav::app::commands {
 inline constexpr std::array kAiCommands{
     CommandEntry{"assistant_send", Runs::async, assistant_send},
     CommandEntry{"assistant_status", Runs::sync, assistant_status},
+    CommandEntry{"context_ask", Runs::async, context_ask},
+    CommandEntry{"dbx_genie_spaces", Runs::async, dbx_genie_spaces},
+    CommandEntry{"dbx_chat_endpoints", Runs::async, dbx_chat_endpoints},
     CommandEntry{"ai_set_key", Runs::sync, ai_set_key},
     CommandEntry{"assistant_set_azure_key", Runs::sync, assistant_set_azure_key},
     CommandEntry{"ai_status", Runs::sync, ai_status},

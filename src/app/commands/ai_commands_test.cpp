@@ -307,5 +307,94 @@ TEST(AiKeys, SetForgetStatusAndNoKeyInReplies) {
     ::unsetenv("ANTHROPIC_API_KEY");
 }
 
+// The assistant panel's own questions and lists, against a local server answering as a
+// workspace does.
+class ContextCommands : public ::testing::Test {
+protected:
+    void connect_workspace() {
+        auto client = connectors::databricks::databricks_http_client(server_.origin(), base::Secret(std::string("dapi-t")));
+        ASSERT_TRUE(client);
+        app_.states.databricks.store({"https://adb-1.azuredatabricks.net", base::Secret(std::string("dapi-t")),
+                                      std::make_shared<connectors::databricks::DbxClient>(*client)});
+    }
+    std::vector<std::string> targets() const {
+        std::vector<std::string> out;
+        for (const auto& request : server_.requests()) out.push_back(request.method + " " + request.target);
+        return out;
+    }
+
+    App app_;
+    ReplayServer server_{ReplayServer::Scheme::http};
+};
+
+TEST_F(ContextCommands, RefusalsComeBeforeAnyConnectionIsUsed) {
+    const struct {
+        std::string_view args;
+        std::string_view text;
+    } cases[] = {
+        {R"({"source":"genie","config":{"provider":"anthropic"},"question":"  "})", "type a question first"},
+        {R"({"source":"Genie","config":{"provider":"anthropic"},"question":"q"})", "unknown source Genie"},
+        {R"({"source":"analyst","config":{"provider":"anthropic","analyst":"V"},"question":"q"})",
+         "connect to Snowflake first (Connect → Snowflake, then list databases)"},
+        {R"({"source":"genie","config":{"provider":"anthropic","genie_space":"sp1"},"question":"q"})",
+         "connect to Databricks first (Connect → Databricks)"},
+    };
+    for (const auto& row : cases) {
+        const auto reply = call(app_.dispatcher, "context_ask", std::string(row.args));
+        EXPECT_FALSE(reply.ok) << row.args;
+        EXPECT_EQ(reply.body, row.text) << row.args;
+    }
+    EXPECT_EQ(call(app_.dispatcher, "dbx_genie_spaces").body, "connect to Databricks first (Connect → Databricks)");
+    EXPECT_EQ(call(app_.dispatcher, "dbx_chat_endpoints").body, "connect to Databricks first (Connect → Databricks)");
+}
+
+TEST_F(ContextCommands, GenieContinuesTheKeptConversationUnlessFreshAndKeepsTheNewOne) {
+    connect_workspace();
+    app_.states.assistant.lock()->genie_conversation = "c0";
+    const std::string done = R"({"status":"COMPLETED","attachments":[{"text":{"content":"42 orders."}}]})";
+    server_.script("/api/2.0/genie/spaces/sp1/conversations/c0/messages", {.body = R"({"id":"m1"})"});
+    server_.script("/api/2.0/genie/spaces/sp1/conversations/c0/messages/m1", {.body = done});
+    server_.script("/api/2.0/genie/spaces/sp1/start-conversation", {.body = R"({"conversation_id":"c1","message_id":"m2"})"});
+    server_.script("/api/2.0/genie/spaces/sp1/conversations/c1/messages/m2", {.body = done});
+    const std::string ask = R"({"source":"genie","config":{"provider":"databricks","genie_space":"sp1"},"question":" Orders? ")";
+    const auto continued = call_ok(app_.dispatcher, "context_ask", ask + "}");
+    EXPECT_EQ(continued.dump(), R"({"source":"Genie","question":" Orders? ","text":"42 orders.","sql":"","columns":[],"rows":[],"suggestions":[]})");
+    EXPECT_EQ(app_.states.assistant.lock()->genie_conversation, "c0");
+    call_ok(app_.dispatcher, "context_ask", ask + R"(,"fresh":true})");
+    EXPECT_EQ(app_.states.assistant.lock()->genie_conversation, "c1");
+    const auto sent = targets();
+    EXPECT_EQ(sent.front(), "POST /api/2.0/genie/spaces/sp1/conversations/c0/messages");
+    EXPECT_NE(std::ranges::find(sent, "POST /api/2.0/genie/spaces/sp1/start-conversation"), sent.end());
+}
+
+TEST_F(ContextCommands, GenieSpacesPageUntilATokenRepeatsAndSortByTitleIgnoringCase) {
+    connect_workspace();
+    server_.script("/api/2.0/genie/spaces",
+                   {.body = R"({"spaces":[{"space_id":"s1","title":"beta"},{"space_id":"s2","title":"Alpha","description":"d"}],"next_page_token":"t1"})"});
+    // A service that hands the same token back would be asked forever.
+    server_.script("/api/2.0/genie/spaces?page_token=t1",
+                   {.body = R"({"spaces":[{"space_id":"s3"},{"space_id":"s4","title":"alpha"}],"next_page_token":"t1"})"});
+    const auto spaces = call_ok(app_.dispatcher, "dbx_genie_spaces");
+    EXPECT_EQ(spaces.dump(), R"([{"id":"s3","title":"","description":""},{"id":"s2","title":"Alpha","description":"d"},)"
+                             R"({"id":"s4","title":"alpha","description":""},{"id":"s1","title":"beta","description":""}])");
+    EXPECT_EQ(targets(), (std::vector<std::string>{"GET /api/2.0/genie/spaces", "GET /api/2.0/genie/spaces?page_token=t1"}));
+
+    server_.script("/api/2.0/genie/spaces", {.body = R"({"spaces":[],"next_page_token":"t9"})"});
+    EXPECT_EQ(call_ok(app_.dispatcher, "dbx_genie_spaces").dump(), "[]");
+    EXPECT_EQ(targets().size(), 3U);
+}
+
+TEST_F(ContextCommands, ChatEndpointsByNameAndTheStatusNamesTheWorkspace) {
+    connect_workspace();
+    server_.script("/api/2.0/serving-endpoints", {.body = R"({"endpoints":[
+        {"name":"zeta","task":"llm/v1/chat","state":{"ready":"NOT_READY"}},
+        {"name":"embed","task":"llm/v1/embeddings"},
+        {"name":"Alpha","config":{"served_entities":[{"foundation_model":{"name":"llama"}}]},"state":{"ready":"READY"}},
+        {"name":"model","config":{"served_entities":[{"entity_name":"main.ml.churn"}]}}]})"});
+    EXPECT_EQ(call_ok(app_.dispatcher, "dbx_chat_endpoints").dump(),
+              R"([{"name":"Alpha","task":"","model":"llama","ready":true},{"name":"zeta","task":"llm/v1/chat","model":"","ready":false}])");
+    EXPECT_EQ(call_ok(app_.dispatcher, "assistant_status")["databricks"], "adb-1.azuredatabricks.net");
+}
+
 } // namespace
 } // namespace quav::app::commands

@@ -1,6 +1,7 @@
 #include "app/commands/assistant_turn.hpp"
 
 #include "app/connectors/databricks/genie.hpp"
+#include "app/connectors/snowflake/cortex.hpp"
 
 #include "base/json/writer.hpp"
 #include "base/unicode_text.hpp"
@@ -83,13 +84,24 @@ ToolOutcome ask_genie(const assist::Request& request, TurnCopies& copies, const 
     return {std::move(text), true};
 }
 
+ToolOutcome ask_cortex(const assist::Request& request, const TurnCopies& copies, const assist::ToolCall& call,
+                       AssistantReply& reply) {
+    auto answer = call.name == "ask_cortex_analyst"
+                      ? connectors::snowflake::cortex_analyst_ask(copies.access.snowflake, request.config.analyst,
+                                                                  question_of(call))
+                      : connectors::snowflake::cortex_agent_ask(copies.access.snowflake, request.config.agent,
+                                                                question_of(call));
+    if (!answer) return {std::move(answer).error(), false};
+    std::string text = assist::format_rows_text(*answer);
+    reply.context.push_back(std::move(*answer));
+    return {std::move(text), true};
+}
+
 ToolOutcome run_tool(AppStates& states, const assist::Request& request, TurnCopies& copies,
                      const assist::ToolCall& call, AssistantReply& reply) {
     if (call.name == "ask_genie") return ask_genie(request, copies, call, reply);
-    // The account clients behind the Snowflake tools are not part of this build; a model that
-    // calls one anyway reads the same connect-first text the clients give.
     if (call.name == "ask_cortex_analyst" || call.name == "ask_cortex_agent")
-        return {"connect to Snowflake first (Connect → Snowflake, then list databases)", false};
+        return ask_cortex(request, copies, call, reply);
     if (call.name == "propose_changes") return propose(states, call, reply);
     auto document = states.document.lock();
     auto text = assist::run_read_tool(document->model, call.name, call.input);

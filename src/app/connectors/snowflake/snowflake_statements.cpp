@@ -29,7 +29,8 @@ const base::json::Value& member(const base::json::Value& object, std::string_vie
 
 } // namespace
 
-std::expected<StatementRows, ConnectorError> snowflake_execute(SnowflakeClient& client, std::string_view sql) {
+std::expected<StatementRows, ConnectorError> snowflake_execute(SnowflakeClient& client, std::string_view sql,
+                                                               std::optional<std::size_t> most_rows) {
     base::json::Value body{{"statement", sql}, {"timeout", 300}};
     if (!client.connection.role.empty()) body["role"] = client.connection.role;
     if (!client.connection.warehouse.empty()) body["warehouse"] = client.connection.warehouse;
@@ -54,25 +55,28 @@ std::expected<StatementRows, ConnectorError> snowflake_execute(SnowflakeClient& 
     const auto& metadata = member(answer->body, "resultSetMetaData");
     StatementRows rows{.columns = core::snowflake::collect_json_names(member(metadata, "rowType"))};
     core::snowflake::collect_result_rows(member(answer->body, "data"), rows.rows);
+    const auto enough = [&] { return most_rows && rows.rows.size() >= *most_rows; };
     const auto& partitions = member(metadata, "partitionInfo");
     const std::size_t count = partitions.is_array() ? partitions.size() : 1;
     const auto& handle_value = member(answer->body, "statementHandle");
     const std::string handle = handle_value.is_string() ? handle_value.get<std::string>() : std::string();
-    for (std::size_t partition = 1; partition < count; ++partition) {
+    for (std::size_t partition = 1; partition < count && !enough(); ++partition) {
         auto part = snowflake_send(
             client, {.method = platform::HttpMethod::get,
                      .url = fmt::format("{}/api/v2/statements/{}?partition={}", client.base_url, handle, partition)});
         if (!part) return std::unexpected(std::move(part.error()));
         core::snowflake::collect_result_rows(member(part->body, "data"), rows.rows);
     }
+    if (enough()) rows.rows.resize(*most_rows);
     return rows;
 }
 
 std::expected<StatementRows, ConnectorError> snowflake_query(const core::snowflake::Connection& connection,
-                                                             std::string_view sql, const SnowflakeSignIn& options) {
+                                                             std::string_view sql, const SnowflakeSignIn& options,
+                                                             std::optional<std::size_t> most_rows) {
     auto client = snowflake_authorize(connection, options);
     if (!client) return std::unexpected(std::move(client.error()));
-    return snowflake_execute(*client, sql);
+    return snowflake_execute(*client, sql, most_rows);
 }
 
 std::expected<SnowflakeAnswer, ConnectorError> snowflake_post_json(const core::snowflake::Connection& connection,

@@ -8,18 +8,21 @@
 #include "core/snowflake/snowflake_metadata.hpp"
 
 #include <expected>
+#include <optional>
 #include <string_view>
 
 namespace quav::app::connectors::snowflake {
 
 using core::snowflake::StatementRows;
 
-[[nodiscard]] std::expected<StatementRows, core::repo::ConnectorError> snowflake_execute(SnowflakeClient& client,
-                                                                                         std::string_view sql);
+// With `most_rows`, partitions stop being read once that many rows are in, and the rows past it
+// are dropped: an answer that shows 50 rows need not download a million.
+[[nodiscard]] std::expected<StatementRows, core::repo::ConnectorError>
+snowflake_execute(SnowflakeClient& client, std::string_view sql, std::optional<std::size_t> most_rows = std::nullopt);
 
 [[nodiscard]] std::expected<StatementRows, core::repo::ConnectorError>
 snowflake_query(const core::snowflake::Connection& connection, std::string_view sql,
-                const SnowflakeSignIn& options = {});
+                const SnowflakeSignIn& options = {}, std::optional<std::size_t> most_rows = std::nullopt);
 
 // POSTs `body` to the account's base address and `path` (beginning with "/").
 [[nodiscard]] std::expected<SnowflakeAnswer, core::repo::ConnectorError>

@@ -1,0 +1,25 @@
+// Two one-shot questions to Snowflake's AI services over the user's Snowflake connection:
+// Cortex Analyst, whose SQL is run here (when it only reads) for its first rows, and a named
+// Cortex Agent, which answers in words. Nothing is kept between questions.
+#pragma once
+
+#include "core/assist/context_answer.hpp"
+#include "core/connectors/snowflake.hpp"
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quav::app::connectors::snowflake {
+
+// `connection` none: not connected. The failure is the text the pages and the model read.
+[[nodiscard]] std::expected<core::assist::ContextAnswer, std::string>
+cortex_analyst_ask(const std::optional<core::snowflake::Connection>& connection, std::string_view analyst,
+                   const std::string& question);
+
+[[nodiscard]] std::expected<core::assist::ContextAnswer, std::string>
+cortex_agent_ask(const std::optional<core::snowflake::Connection>& connection, std::string_view agent,
+                 const std::string& question);
+
+} // namespace quav::app::connectors::snowflake

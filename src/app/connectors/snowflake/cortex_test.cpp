@@ -1,0 +1,137 @@
+// Cortex Analyst and Cortex Agent questions through a local server that answers as an account's
+// REST interface does, with the real Snowflake client in between.
+#include "app/connectors/snowflake/cortex.hpp"
+
+#include "app/connectors/snowflake/snowflake_test_support.hpp"
+#include "base/json/parse.hpp"
+#include "core/assist/cortex_replies.hpp"
+#include "platform/replay_server_test_support.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace quav::app::connectors::snowflake {
+namespace {
+
+using Json = nlohmann::json;
+using platform::testing::ReplayServer;
+
+class CortexAccount : public ::testing::Test {
+protected:
+    CortexAccount() {
+        core::snowflake::Connection made;
+        made.account = fmt::format("http://127.0.0.1:{}", server.port());
+        made.token = base::Secret(std::string("pat-secret"));
+        connection = std::move(made);
+    }
+    std::vector<std::string> targets() const {
+        std::vector<std::string> out;
+        for (const auto& request : server.requests()) out.push_back(request.method + " " + request.target);
+        return out;
+    }
+    void analyst_says(const Json& content) {
+        server.script("/api/v2/cortex/analyst/message", {.body = Json{{"message", {{"content", content}}}}.dump()});
+    }
+
+    ReplayServer server{ReplayServer::Scheme::http};
+    std::optional<core::snowflake::Connection> connection;
+};
+
+Json rows_from(int first, int count) {
+    Json rows = Json::array();
+    for (int n = first; n < first + count; ++n) rows.push_back(Json::array({std::to_string(n), nullptr}));
+    return rows;
+}
+
+TEST_F(CortexAccount, AnalystRunsItsQueryAndKeepsTheFirstFiftyRowsOnly) {
+    analyst_says(Json::array({{{"type", "text"}, {"text", "Orders by day."}},
+                              {{"type", "sql"}, {"statement", "SELECT day, n FROM orders"}},
+                              {{"type", "suggestions"}, {"suggestions", {"By week?"}}}}));
+    const Json partitions = Json::array({{{"rowCount", 40}}, {{"rowCount", 40}}, {{"rowCount", 40}}});
+    server.script("/api/v2/statements", {.body = testing::result_set({"DAY", "N"}, rows_from(0, 40), partitions)});
+    server.script("/api/v2/statements/01b2-handle?partition=1",
+                  {.body = Json{{"data", rows_from(40, 40)}}.dump()});
+    const auto answer = cortex_analyst_ask(connection, " SALES.PUBLIC.ORDERS ", "Orders?");
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(answer->source, "Cortex Analyst");
+    EXPECT_EQ(answer->text, "Orders by day.");
+    EXPECT_EQ(answer->columns, (std::vector<std::string>{"DAY", "N"}));
+    ASSERT_EQ(answer->rows.size(), 50U);
+    EXPECT_EQ(answer->rows[49][0], "49");
+    EXPECT_EQ(answer->rows[49][1], std::nullopt);
+    EXPECT_EQ(answer->suggestions, (std::vector<std::string>{"By week?"}));
+    // The third partition is never fetched: fifty rows were in after the second.
+    EXPECT_EQ(targets(), (std::vector<std::string>{"POST /api/v2/cortex/analyst/message", "POST /api/v2/statements",
+                                                   "GET /api/v2/statements/01b2-handle?partition=1"}));
+    const auto statement = base::json::parse(server.requests().at(1).body).value();
+    EXPECT_EQ(statement["statement"], "SELECT day, n FROM orders");
+}
+
+TEST_F(CortexAccount, AnalystSqlThatWritesIsShownAndNotRun) {
+    analyst_says(Json::array({{{"type", "text"}, {"text", "Done."}},
+                              {{"type", "sql"}, {"statement", "SELECT 1; DROP TABLE orders"}}}));
+    const auto answer = cortex_analyst_ask(connection, "V", "Clean up?");
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(answer->sql, "SELECT 1; DROP TABLE orders");
+    EXPECT_TRUE(answer->columns.empty());
+    EXPECT_EQ(answer->text, "Done.\n\n" + std::string(core::assist::kSqlNotRunNote));
+    EXPECT_EQ(targets(), (std::vector<std::string>{"POST /api/v2/cortex/analyst/message"}));
+}
+
+TEST_F(CortexAccount, AnalystWithoutSqlRunsNothingAndFailuresAreTheClientsTexts) {
+    analyst_says(Json::array({{{"type", "text"}, {"text", "I cannot tell."}}}));
+    const auto words = cortex_analyst_ask(connection, "V", "Why?");
+    ASSERT_TRUE(words);
+    EXPECT_TRUE(words->sql.empty());
+    EXPECT_EQ(server.requests().size(), 1U);
+
+    analyst_says(Json::array({{{"type", "sql"}, {"statement", "SELECT 1"}}}));
+    server.script("/api/v2/statements", {.status = 422, .body = R"({"message":"SQL compilation error"})"});
+    const auto failed = cortex_analyst_ask(connection, "V", "q");
+    ASSERT_FALSE(failed);
+    EXPECT_NE(failed.error().find("SQL compilation error"), std::string::npos) << failed.error();
+    EXPECT_EQ(failed.error().find("pat-secret"), std::string::npos);
+}
+
+TEST_F(CortexAccount, AgentPathIsEncodedPerPartAndTextsJoin) {
+    server.script("/api/v2/databases/DB/schemas/%22My%20S%22/agents/A1:run",
+                  {.body = R"({"content":[{"type":"text","text":"One."},{"type":"text","text":"Two."}]})"});
+    const auto answer = cortex_agent_ask(connection, " DB.\"My S\".A1 ", "Who?");
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(answer->source, "Cortex Agent");
+    EXPECT_EQ(answer->text, "One.\n\nTwo.");
+    const auto body = base::json::parse(server.requests().at(0).body).value();
+    EXPECT_EQ(body["stream"], false);
+    EXPECT_EQ(body["messages"][0]["content"][0]["text"], "Who?");
+
+    server.script("/api/v2/databases/DB/schemas/S/agents/A:run", {.body = R"({"content":[{"type":"tool_use"}]})"});
+    EXPECT_EQ(cortex_agent_ask(connection, "DB.S.A", "q").error(), "the agent returned no text");
+}
+
+TEST_F(CortexAccount, RefusalsBeforeAnyRequest) {
+    const struct {
+        bool connected;
+        bool analyst;
+        std::string_view setting;
+        std::string_view text;
+    } cases[] = {
+        {false, true, "V", "connect to Snowflake first (Connect → Snowflake, then list databases)"},
+        {false, false, "DB.S.A", "connect to Snowflake first (Connect → Snowflake, then list databases)"},
+        {true, true, "  ", "choose a semantic view or semantic model file for Cortex Analyst"},
+        {true, false, "DB.S", "name the Cortex Agent as DATABASE.SCHEMA.AGENT"},
+        {true, false, "DB.S.A.B", "name the Cortex Agent as DATABASE.SCHEMA.AGENT"},
+        {true, false, "DB..A", "name the Cortex Agent as DATABASE.SCHEMA.AGENT"},
+        {true, false, "DB.S.", "name the Cortex Agent as DATABASE.SCHEMA.AGENT"},
+    };
+    for (const auto& row : cases) {
+        const std::optional<core::snowflake::Connection> given =
+            row.connected ? std::optional<core::snowflake::Connection>(connection->copy()) : std::nullopt;
+        const auto answer = row.analyst ? cortex_analyst_ask(given, row.setting, "q") : cortex_agent_ask(given, row.setting, "q");
+        ASSERT_FALSE(answer) << row.setting;
+        EXPECT_EQ(answer.error(), row.text) << row.setting;
+    }
+    EXPECT_TRUE(server.requests().empty());
+}
+
+} // namespace
+} // namespace quav::app::connectors::snowflake

@@ -1,0 +1,144 @@
+#include "core/assist/cortex_replies.hpp"
+
+#include "base/unicode_text.hpp"
+#include "core/connectors/json_texts.hpp"
+#include "core/scan/sql_lineage.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace quav::core::assist {
+
+namespace {
+
+using base::json::Value;
+using connectors::json_array_or_empty;
+using connectors::json_member;
+using scan::SqlToken;
+using scan::SqlTokenKind;
+
+Value user_message(std::string_view question) {
+    return Value::array({Value{{"role", "user"},
+                               {"content", Value::array({Value{{"type", "text"}, {"text", std::string(question)}}})}}});
+}
+
+bool is_symbol(const SqlToken& token, std::string_view text) {
+    return token.kind == SqlTokenKind::symbol && token.text == text;
+}
+
+bool is_word(const SqlToken& token, std::string_view text) {
+    return token.kind == SqlTokenKind::name && token.text == text;
+}
+
+// The word after the common table expressions of a WITH: each is a name, maybe a column list,
+// AS (or AS [NOT] MATERIALIZED) and a parenthesised body, separated by commas.
+const SqlToken* main_statement_after_with(const std::vector<SqlToken>& tokens) {
+    std::size_t at = 1;
+    if (at < tokens.size() && is_word(tokens[at], "recursive")) ++at;
+    while (at < tokens.size()) {
+        // Up to the body's opening parenthesis at depth 0 after AS.
+        bool seen_as = false;
+        int depth = 0;
+        for (; at < tokens.size(); ++at) {
+            if (is_symbol(tokens[at], "(")) {
+                if (depth == 0 && seen_as) break;
+                ++depth;
+            } else if (is_symbol(tokens[at], ")")) {
+                --depth;
+            } else if (depth == 0 && is_word(tokens[at], "as")) {
+                seen_as = true;
+            }
+        }
+        if (at == tokens.size()) return nullptr;
+        // Past the body.
+        depth = 0;
+        for (; at < tokens.size(); ++at) {
+            if (is_symbol(tokens[at], "(")) ++depth;
+            else if (is_symbol(tokens[at], ")") && --depth == 0) break;
+        }
+        if (at == tokens.size()) return nullptr;
+        ++at;
+        if (at < tokens.size() && is_symbol(tokens[at], ",")) {
+            ++at;
+            continue;
+        }
+        return at < tokens.size() ? &tokens[at] : nullptr;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+Value analyst_request_body(std::string_view setting, std::string_view question) {
+    const std::string trimmed(base::trim_white_space(setting));
+    Value body{{"messages", user_message(question)}};
+    body[trimmed.starts_with('@') ? "semantic_model_file" : "semantic_view"] = trimmed;
+    return body;
+}
+
+Value agent_request_body(std::string_view question) {
+    return Value{{"messages", user_message(question)}, {"stream", false}};
+}
+
+AnalystReply read_analyst_reply(const Value& reply) {
+    AnalystReply out;
+    for (const Value& block : json_array_or_empty(json_member(json_member(reply, "message"), "content"))) {
+        const Value& type = json_member(block, "type");
+        if (!type.is_string()) continue;
+        if (type == "text") {
+            if (const Value& text = json_member(block, "text"); text.is_string()) out.text += text.get<std::string>();
+        } else if (type == "sql") {
+            const Value& statement = json_member(block, "statement");
+            out.sql = statement.is_string() ? statement.get<std::string>() : std::string();
+        } else if (type == "suggestions") {
+            out.suggestions.clear();
+            for (const Value& suggestion : json_array_or_empty(json_member(block, "suggestions")))
+                if (suggestion.is_string()) out.suggestions.push_back(suggestion.get<std::string>());
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> read_agent_text(const Value& reply) {
+    std::optional<std::string> joined;
+    for (const Value& block : json_array_or_empty(json_member(reply, "content"))) {
+        const Value& type = json_member(block, "type");
+        const Value& text = json_member(block, "text");
+        if (!type.is_string() || type != "text" || !text.is_string()) continue;
+        if (joined) *joined += "\n\n";
+        else joined.emplace();
+        *joined += text.get<std::string>();
+    }
+    return joined;
+}
+
+std::optional<std::array<std::string, 3>> split_agent_name(std::string_view setting) {
+    const std::string_view trimmed = base::trim_white_space(setting);
+    std::array<std::string, 3> parts;
+    std::size_t count = 0;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t dot = trimmed.find('.', start);
+        if (count == parts.size()) return std::nullopt;
+        parts[count++] = std::string(trimmed.substr(start, dot == std::string_view::npos ? dot : dot - start));
+        if (dot == std::string_view::npos) break;
+        start = dot + 1;
+    }
+    if (count != parts.size()) return std::nullopt;
+    return parts;
+}
+
+bool is_read_only_statement(std::string_view sql) {
+    std::vector<SqlToken> tokens = scan::tokenize_sql(sql);
+    while (!tokens.empty() && is_symbol(tokens.back(), ";")) tokens.pop_back();
+    if (tokens.empty()) return false;
+    for (const SqlToken& token : tokens)
+        if (is_symbol(token, ";")) return false;
+    const SqlToken& first = tokens.front();
+    if (first.kind != SqlTokenKind::name) return false;
+    if (first.text == "select" || first.text == "show" || first.text == "describe" || first.text == "desc") return true;
+    if (first.text != "with") return false;
+    const SqlToken* main = main_statement_after_with(tokens);
+    return main != nullptr && is_word(*main, "select");
+}
+
+} // namespace quav::core::assist

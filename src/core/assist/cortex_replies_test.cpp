@@ -1,0 +1,86 @@
+#include "core/assist/cortex_replies.hpp"
+
+#include "base/json/parse.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace quav::core::assist {
+namespace {
+
+base::json::Value parse(std::string_view text) { return base::json::parse(text).value(); }
+
+TEST(CortexRequests, AnalystSettingPicksViewOrStagedFileAndQuestionGoesAsTyped) {
+    const auto view = analyst_request_body("  SALES.PUBLIC.REVENUE ", " How much? ");
+    EXPECT_EQ(view.dump(), R"({"messages":[{"content":[{"text":" How much? ","type":"text"}],"role":"user"}],)"
+                           R"("semantic_view":"SALES.PUBLIC.REVENUE"})");
+    const auto file = analyst_request_body(" @DB.S.STAGE/model.yaml", "q");
+    EXPECT_EQ(file["semantic_model_file"], "@DB.S.STAGE/model.yaml");
+    EXPECT_FALSE(file.contains("semantic_view"));
+    EXPECT_EQ(agent_request_body("q")["stream"], false);
+}
+
+TEST(CortexReplies, AnalystBlocksInOrderTheLastSqlAndSuggestionsWin) {
+    const auto read = read_analyst_reply(parse(R"({"message":{"content":[
+        {"type":"text","text":"Revenue "},{"type":"sql","statement":"SELECT 1"},{"type":"text","text":"by month."},
+        {"type":"suggestions","suggestions":["a",3,"b"]},{"type":"sql","statement":"SELECT 2"},{"type":"chart"},
+        {"type":"text","text":7}]}})"));
+    EXPECT_EQ(read.text, "Revenue by month.");
+    EXPECT_EQ(read.sql, "SELECT 2");
+    EXPECT_EQ(read.suggestions, (std::vector<std::string>{"a", "b"}));
+    const auto bare = read_analyst_reply(parse(R"({"message":{"content":[{"type":"sql","statement":null}]}})"));
+    EXPECT_EQ(bare.sql, "");
+    EXPECT_EQ(read_analyst_reply(parse("[]")).text, "");
+}
+
+TEST(CortexReplies, AgentTextsJoinedByABlankLineAndNoneWithoutText) {
+    EXPECT_EQ(read_agent_text(parse(R"({"content":[{"type":"text","text":"One."},{"type":"tool_use"},{"type":"text","text":"Two."}]})")),
+              "One.\n\nTwo.");
+    EXPECT_EQ(read_agent_text(parse(R"({"content":[{"type":"tool_results","text":"x"}]})")), std::nullopt);
+    EXPECT_EQ(read_agent_text(parse(R"({"content":"text"})")), std::nullopt);
+}
+
+TEST(CortexRequests, AgentNamesHaveExactlyThreeParts) {
+    const struct {
+        std::string_view setting;
+        std::optional<std::array<std::string, 3>> parts;
+    } cases[] = {
+        {" DB.SCHEMA.AGENT ", std::array<std::string, 3>{"DB", "SCHEMA", "AGENT"}},
+        {"DB..AGENT", std::array<std::string, 3>{"DB", "", "AGENT"}},
+        {"DB.SCHEMA", std::nullopt},
+        {"A.B.C.D", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& row : cases) EXPECT_EQ(split_agent_name(row.setting), row.parts) << row.setting;
+}
+
+TEST(CortexSql, OnlyOneReadingStatementRuns) {
+    const struct {
+        std::string_view sql;
+        bool runs;
+    } cases[] = {
+        {"SELECT region, SUM(x) FROM sales GROUP BY 1", true},
+        {"  select 1;  ", true},
+        {"-- month by month\nSELECT 1", true},
+        {"WITH a AS (SELECT 1), b (n) AS (SELECT n FROM a) SELECT * FROM b;", true},
+        {"WITH RECURSIVE t AS (SELECT 1 UNION ALL SELECT n FROM t) SELECT * FROM t", true},
+        {"SHOW TABLES IN SCHEMA s", true},
+        {"DESCRIBE TABLE s.t", true},
+        {"SELECT 'a;b' FROM t", true},
+        {"SELECT 1; DROP TABLE t", false},
+        {"SELECT 1;;DELETE FROM t", false},
+        {"WITH a AS (SELECT 1) DELETE FROM t USING a", false},
+        {"WITH a AS (SELECT 1) INSERT INTO t SELECT * FROM a", false},
+        {"INSERT INTO t VALUES (1)", false},
+        {"UPDATE t SET x = 1", false},
+        {"CREATE TABLE t AS SELECT 1", false},
+        {"CALL proc()", false},
+        {"WITH a AS (SELECT 1", false},
+        {"", false},
+        {";", false},
+    };
+    for (const auto& row : cases) EXPECT_EQ(is_read_only_statement(row.sql), row.runs) << row.sql;
+}
+
+} // namespace
+} // namespace quav::core::assist
