@@ -68,11 +68,11 @@ struct ContextAskArgs {
     std::optional<bool> fresh;
 };
 const json::RecordDesc& json_record(const ContextAskArgs*) {
-    static const json::RecordDesc desc = json::make_record(
-        "ContextAskArgs", {json::field<&ContextAskArgs::source>("source", json::Need::required),
-                           json::field<&ContextAskArgs::config>("config", json::Need::required),
-                           json::field<&ContextAskArgs::question>("question", json::Need::required),
-                           json::field<&ContextAskArgs::fresh>("fresh", json::Need::defaulted)});
+    static const json::RecordDesc desc =
+        json::make_record("ContextAskArgs", {json::field<&ContextAskArgs::source>("source", json::Need::required),
+                                             json::field<&ContextAskArgs::config>("config", json::Need::required),
+                                             json::field<&ContextAskArgs::question>("question", json::Need::required),
+                                             json::field<&ContextAskArgs::fresh>("fresh", json::Need::defaulted)});
     return desc;
 }
 
@@ -154,11 +154,11 @@ CommandResult context_ask(CommandCall& call) {
     if (is_blank(args.question)) return std::unexpected(std::string("type a question first"));
     std::expected<assist::ContextAnswer, std::string> answer;
     if (args.source == "analyst")
-        answer = connectors::snowflake::cortex_analyst_ask(core::connectors::current_snowflake_connection(call.states.snowflake),
-                                                           args.config.analyst, args.question);
+        answer = connectors::snowflake::cortex_analyst_ask(
+            core::connectors::current_snowflake_connection(call.states.snowflake), args.config.analyst, args.question);
     else if (args.source == "agent")
-        answer = connectors::snowflake::cortex_agent_ask(core::connectors::current_snowflake_connection(call.states.snowflake),
-                                                         args.config.agent, args.question);
+        answer = connectors::snowflake::cortex_agent_ask(
+            core::connectors::current_snowflake_connection(call.states.snowflake), args.config.agent, args.question);
     else if (args.source == "genie") answer = ask_genie_directly(call.states, args);
     else return std::unexpected(fmt::format("unknown source {}", args.source));
     if (!answer) return std::unexpected(std::move(answer.error()));
@@ -216,8 +216,7 @@ CommandResult ai_status(CommandCall& call) {
         stored = ai->key && !is_blank(*ai->key);
     }
     const char* environment = std::getenv("ANTHROPIC_API_KEY");
-    const bool from_environment =
-        environment != nullptr && base::is_valid_utf8(environment) && !is_blank(environment);
+    const bool from_environment = environment != nullptr && base::is_valid_utf8(environment) && !is_blank(environment);
     json::Writer writer;
     writer.begin_object();
     writer.member("has_key", stored || from_environment);
@@ -232,12 +231,12 @@ CommandResult run_ai_suggest(AppStates& states, const assist::SuggestRequest& re
     const std::string key = resolve_ai_key(states.ai);
     const core::model::Model model = model_copy(states);
     if (request.elements.empty()) return std::unexpected(std::string("choose a table or element to describe"));
-    const std::vector<std::string> sent(request.elements.begin(),
-                                        request.elements.begin() +
-                                            static_cast<std::ptrdiff_t>(std::min(request.elements.size(), assist::kMostDescribed)));
+    const std::vector<std::string> sent(
+        request.elements.begin(), request.elements.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                                 request.elements.size(), assist::kMostDescribed)));
     const std::string user = assist::suggestion_prompt(assist::element_context_xml(model, sent));
     const std::string answer = TRY(shown(connectors::llm::claude_ask(key, request.model, assist::kArchitectSystemPrompt,
-                                                                    user, assist::suggestion_schema(), addresses)));
+                                                                     user, assist::suggestion_schema(), addresses)));
     auto out = json::from_text<assist::SuggestOut>(answer);
     if (!out) return std::unexpected(fmt_connector_error(ConnectorError::json(out.error().text())));
     const auto kept = assist::keep_requested_suggestions(model, sent, std::move(out->suggestions));
@@ -253,8 +252,8 @@ CommandResult run_ai_chat(AppStates& states, const assist::ChatRequest& request,
     const std::string task = assist::chat_task_text(model, request);
     if (is_blank(task)) return std::unexpected(std::string("ask a question first"));
     const std::string user = assist::chat_prompt(model, request, task);
-    const std::string answer = TRY(shown(
-        connectors::llm::claude_ask(key, request.model, assist::kArchitectSystemPrompt, user, std::nullopt, addresses)));
+    const std::string answer = TRY(shown(connectors::llm::claude_ask(key, request.model, assist::kArchitectSystemPrompt,
+                                                                     user, std::nullopt, addresses)));
     json::Writer writer;
     writer.string(answer);
     return writer.take();
@@ -266,7 +265,7 @@ CommandResult run_ai_generate(AppStates& states, const assist::GenerateRequest& 
     const core::model::Model model = model_copy(states);
     const std::string user = assist::generation_prompt(model, request);
     const std::string answer = TRY(shown(connectors::llm::claude_ask(key, request.model, assist::kArchitectSystemPrompt,
-                                                                    user, assist::generation_schema(), addresses)));
+                                                                     user, assist::generation_schema(), addresses)));
     auto out = json::from_text<assist::GenOut>(answer);
     if (!out) return std::unexpected(fmt_connector_error(ConnectorError::json(out.error().text())));
     auto import = assist::read_generate_output(model, *out);

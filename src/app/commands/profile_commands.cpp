@@ -65,7 +65,7 @@ assess::Outcome run_check(const assess::Check& check, ProfileRunners& runners, b
     auto rows = runner->run(check.sql);
     if (!rows) return {.error = std::move(rows).error()};
     if (!rows->first_row) return {};
-    return assess::read_profile_row(rows->columns, *rows->first_row);
+    return assess::read_key_profile_row(rows->columns, *rows->first_row);
 }
 
 } // namespace

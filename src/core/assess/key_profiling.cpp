@@ -72,8 +72,8 @@ struct Collector {
     double sample_pct;
     ProfileChecks& out;
 
-    void add(std::string suggestion, std::string relationship, std::string_view child, std::string_view child_column,
-             std::string_view parent, std::string_view parent_column) {
+    void add_key_profile_check(std::string suggestion, std::string relationship, std::string_view child,
+                               std::string_view child_column, std::string_view parent, std::string_view parent_column) {
         auto child_ref = profile_table_ref(model, child);
         auto parent_ref = profile_table_ref(model, parent);
         if (!child_ref || !parent_ref || child_ref->platform != parent_ref->platform) {
@@ -105,8 +105,8 @@ model::CoreResult<ProfileChecks> collect_profile_checks(const Model& model, std:
     Collector collector{model, sample_pct, out};
     for (const auto& suggestion : run->suggestions) {
         if (suggestion.kind != SuggestionKind::foreign_key) continue;
-        collector.add(suggestion.id, {}, suggestion.source, suggestion.source_column, suggestion.target,
-                      suggestion.target_column);
+        collector.add_key_profile_check(suggestion.id, {}, suggestion.source, suggestion.source_column,
+                                        suggestion.target, suggestion.target_column);
     }
 
     std::set<std::string, std::less<>> in_scope;
@@ -126,8 +126,8 @@ model::CoreResult<ProfileChecks> collect_profile_checks(const Model& model, std:
                 const auto comma = rest.find(',');
                 const auto piece = base::trim_white_space(rest.substr(0, comma));
                 if (const auto arrow = piece.find('>'); arrow != std::string_view::npos)
-                    collector.add({}, relationship->id, relationship->source, piece.substr(0, arrow),
-                                  relationship->target, piece.substr(arrow + 1));
+                    collector.add_key_profile_check({}, relationship->id, relationship->source, piece.substr(0, arrow),
+                                                    relationship->target, piece.substr(arrow + 1));
                 if (comma == std::string_view::npos) break;
                 rest.remove_prefix(comma + 1);
             }
@@ -200,7 +200,7 @@ std::string profile_check_sql(ProfilePlatform platform, std::string_view child_t
         kProfileRowLimit, quote_identifier_part(platform, parent_column), quote_qualified_name(platform, parent_table));
 }
 
-Outcome read_profile_row(std::span<const std::string> columns, std::span<const std::optional<std::string>> row) {
+Outcome read_key_profile_row(std::span<const std::string> columns, std::span<const std::optional<std::string>> row) {
     const auto count = [&](std::string_view field) -> std::uint64_t {
         const auto column =
             std::ranges::find_if(columns, [&](const std::string& name) { return ascii_iequal(name, field); });

@@ -66,7 +66,7 @@ struct TableRef {
 
 // The six counts from the statement's first row, found by column name without regard to ASCII
 // case; a missing, null or unreadable cell counts 0. Never fails.
-[[nodiscard]] Outcome read_profile_row(std::span<const std::string> columns,
+[[nodiscard]] Outcome read_key_profile_row(std::span<const std::string> columns,
                                        std::span<const std::optional<std::string>> row);
 
 struct ProfileEvidence {

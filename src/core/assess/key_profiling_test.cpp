@@ -201,13 +201,13 @@ TEST(KeyProfiling, TheFirstRowIsReadByColumnNameAndBadCellsCountZero) {
                           {"18446744073709551615", UINT64_MAX}};
     for (const Case& c : cases) {
         const std::vector<std::optional<std::string>> row{c.cell, "1", "2", "3", "4", "5", "99"};
-        const auto outcome = read_profile_row(columns, row);
+        const auto outcome = read_key_profile_row(columns, row);
         EXPECT_EQ(outcome.child_rows, c.value) << c.cell.value_or("null");
         EXPECT_EQ(outcome.parent_nulls, 5u);
         EXPECT_TRUE(outcome.error.empty());
     }
     const std::vector<std::optional<std::string>> short_row{"1"};
-    EXPECT_EQ(read_profile_row(columns, short_row).orphans, 0u);
+    EXPECT_EQ(read_key_profile_row(columns, short_row).orphans, 0u);
 }
 
 TEST(KeyProfiling, CountsBecomeEvidenceWithTheFivePercentOrphanLine) {

@@ -32,18 +32,8 @@ void apply_patch(Element& element, ElementPatch patch) {
     if (patch.technology) element.technology = std::string(trim_white_space(*patch.technology));
     if (patch.icon) element.icon = std::string(trim_white_space(*patch.icon));
     if (patch.parent) element.parent = trimmed_or_none(*patch.parent);
-    if (patch.tags) {
-        element.tags.clear();
-        for (const auto& tag : *patch.tags) {
-            if (auto trimmed = trimmed_or_none(tag)) element.tags.push_back(std::move(*trimmed));
-        }
-    }
-    if (patch.columns) {
-        element.columns.clear();
-        for (auto& column : *patch.columns) {
-            if (!is_blank(column.name)) element.columns.push_back(std::move(column));
-        }
-    }
+    if (patch.tags) element.tags = clean_patch_tags(*patch.tags);
+    if (patch.columns) element.columns = clean_patch_columns(std::move(*patch.columns));
     if (patch.properties) {
         // Visited in key order, so of two keys that trim to the same text the one whose untrimmed
         // key sorts last is written last and wins.

@@ -3,10 +3,12 @@
 #pragma once
 
 #include "base/unicode_text.hpp"
+#include "core/model/column.hpp"
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quav::core::edit {
 
@@ -17,5 +19,10 @@ using base::trim_white_space;
 
 // True when nothing but white space is in `text`.
 [[nodiscard]] bool is_blank(std::string_view text);
+
+// An element patch's tags, each trimmed, the empty ones dropped; its columns without those whose
+// name is blank (the others as given).
+[[nodiscard]] std::vector<std::string> clean_patch_tags(const std::vector<std::string>& tags);
+[[nodiscard]] std::vector<model::Column> clean_patch_columns(std::vector<model::Column> columns);
 
 } // namespace quav::core::edit

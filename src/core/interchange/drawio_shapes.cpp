@@ -411,16 +411,23 @@ std::optional<ImportedElement> read_shape(const PageCells& page, const DrawioCel
     return element;
 }
 
-// Where a connector ends: the table a row belongs to, or a shape; none when it ends nowhere.
-std::optional<std::string> connector_end(const PageCells& page, const std::unordered_set<std::string>& element_ids,
-                                         std::string_view end) {
+// Where a connector ends: the table a row belongs to; else the first cell on the way up from the
+// end that became an element, the end itself first, so a line drawn to a label or an inner shape
+// of a box attaches to the box; none when it ends nowhere.
+std::optional<std::string> resolve_edge_end(const PageCells& page, const std::unordered_set<std::string>& element_ids,
+                                            std::string_view end) {
+    const DrawioCell* cell = page.find(end);
+    if (cell == nullptr) return std::nullopt;
     // A row's table, when the table became a shape (a table inside another table did not).
-    if (const DrawioCell* cell = page.find(end))
-        if (auto table = page.nearest_table(*cell)) {
-            if (!element_ids.contains(std::string(*table))) return std::nullopt;
-            return std::string(*table);
-        }
-    if (element_ids.contains(std::string(end))) return std::string(end);
+    if (auto table = page.nearest_table(*cell)) {
+        if (!element_ids.contains(std::string(*table))) return std::nullopt;
+        return std::string(*table);
+    }
+    // A parent chain that loops back is walked once around at most.
+    for (std::size_t steps = 0; cell != nullptr && steps <= page.cells.size(); ++steps) {
+        if (element_ids.contains(std::string(cell->id))) return std::string(cell->id);
+        cell = page.find(cell->parent);
+    }
     return std::nullopt;
 }
 
@@ -544,8 +551,8 @@ ImportedDiagram drawio_cells_to_model(std::string page_name, const std::vector<D
     std::size_t unattached = 0;
     for (const auto& cell : cells) {
         if (!cell.edge) continue;
-        auto source = connector_end(page, element_ids, cell.source);
-        auto target = connector_end(page, element_ids, cell.target);
+        auto source = resolve_edge_end(page, element_ids, cell.source);
+        auto target = resolve_edge_end(page, element_ids, cell.target);
         if (!source || !target) {
             ++unattached;
             continue;

@@ -137,6 +137,19 @@ TEST(DrawioShapes, FramesNestWhatTheyEncloseOrAreLeftOut) {
     EXPECT_EQ(result.warnings[1], "page: 3 connector(s) not attached to a shape at both ends were left out.");
 }
 
+TEST(DrawioShapes, ALineToAnInnerCellOfABoxAttachesToTheBox) {
+    // An empty text inside the box becomes no element of its own.
+    const std::string cells =
+        vertex("box", "Orders", "rounded=1;", 0, 0, 200, 100) + vertex("lbl", "", "text;", 10, 10, 50, 20, "box") +
+        vertex("db", "Store", "shape=cylinder;", 400, 0, 80, 80) + edge("e1", "", "lbl", "db") +
+        edge("e2", "", "db", "ghost");
+    DiagramImport result = read(cells);
+    ASSERT_EQ(result.diagrams[0].relationships.size(), 1u);
+    EXPECT_EQ(result.diagrams[0].relationships[0].source, "box");
+    EXPECT_EQ(result.diagrams[0].relationships[0].target, "db");
+    EXPECT_EQ(element(result, "lbl"), nullptr);
+}
+
 TEST(DrawioShapes, ConnectorsTakeLabelsTechnologyAndKinds) {
     std::string cells =
         vertex("a", "A", "", 0, 0, 10, 10) + vertex("b", "B", "", 100, 0, 10, 10) +

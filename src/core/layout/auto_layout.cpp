@@ -39,11 +39,7 @@ std::vector<model::Node> line_up_sequence(const model::View& view) {
     std::vector<model::Node> nodes = view.nodes;
     std::stable_sort(nodes.begin(), nodes.end(),
                      [](const model::Node& a, const model::Node& b) { return std::strong_order(a.x, b.x) < 0; });
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-        nodes[i].x = static_cast<double>(i) * kSequenceStep;
-        nodes[i].y = 0;
-    }
-    return nodes;
+    return place_sequence_boxes(std::move(nodes));
 }
 
 // The ids a "collapsed" property names, exactly as written; empty pieces name nothing.
@@ -104,6 +100,14 @@ void collapse(LayoutScene& scene, model::View& view, std::string_view collapsed_
 }
 
 } // namespace
+
+std::vector<model::Node> place_sequence_boxes(std::vector<model::Node> sorted) {
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        sorted[i].x = static_cast<double>(i) * kSequenceStep;
+        sorted[i].y = 0;
+    }
+    return sorted;
+}
 
 model::CoreResult<std::vector<model::Node>> auto_layout_view(const model::Model& model, std::string_view view_id,
                                                              const std::optional<LayoutSettings>& settings) {

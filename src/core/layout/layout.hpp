@@ -37,6 +37,9 @@ struct LayoutOptions {
 [[nodiscard]] model::CoreResult<std::vector<model::Node>>
 layout_view(const model::Model& model, std::string_view view_id, const std::optional<LayoutSettings>& settings = {});
 
+// The participants of a sequence view in one row, 230 apart, in the order given; sizes kept.
+[[nodiscard]] std::vector<model::Node> place_sequence_boxes(std::vector<model::Node> sorted);
+
 // As `layout_view`, but for the view as the user sees it: a sequence view is lined up by x, a
 // view that folds kinds away or collapses containers is laid out in that reduced form, so
 // folded and collapsed boxes get no placement and keep where they are.

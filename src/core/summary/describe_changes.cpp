@@ -106,7 +106,7 @@ class BreakingAnalysis {
 public:
     BreakingAnalysis(const Model& before, const LineageTracer& trace) : before_(before), trace_(trace) {}
 
-    void impact_of_change(const Element& element, std::optional<std::string> column, std::string reason,
+    void impact_entry(const Element& element, std::optional<std::string> column, std::string reason,
                           std::vector<BreakingChange>& out) {
         if (!trace_ || budget_ == 0) return;
         --budget_;
@@ -134,7 +134,7 @@ void find_breaking(const Model& before, const std::vector<const Element*>& remov
     // repeat the same impact and spend the budget.
     for (const Element* element : removed) {
         if (element->parent && removed_ids.contains(*element->parent)) continue;
-        analysis.impact_of_change(*element, std::nullopt,
+        analysis.impact_entry(*element, std::nullopt,
                                   fmt::format("{} removed", vocabulary::element_kind_label(element->kind)),
                                   diff.breaking);
     }
@@ -153,7 +153,7 @@ void find_breaking(const Model& before, const std::vector<const Element*>& remov
         // The record names the table as it is now; the trace runs where the column lived.
         Element named = *table->second;
         named.name = change.table_name;
-        analysis.impact_of_change(named, change.column, std::move(reason), diff.breaking);
+        analysis.impact_entry(named, change.column, std::move(reason), diff.breaking);
     }
 }
 

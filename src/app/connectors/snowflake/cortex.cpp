@@ -62,11 +62,11 @@ cortex_agent_ask(const std::optional<core::snowflake::Connection>& connection, s
     if (!parts || std::ranges::any_of(*parts, &std::string::empty))
         return failed("name the Cortex Agent as DATABASE.SCHEMA.AGENT");
     using core::connectors::percent_encode;
-    auto reply = snowflake_post_json(*connection,
-                                     fmt::format("/api/v2/databases/{}/schemas/{}/agents/{}:run",
-                                                 percent_encode((*parts)[0]), percent_encode((*parts)[1]),
-                                                 percent_encode((*parts)[2])),
-                                     assist::agent_request_body(question));
+    auto reply =
+        snowflake_post_json(*connection,
+                            fmt::format("/api/v2/databases/{}/schemas/{}/agents/{}:run", percent_encode((*parts)[0]),
+                                        percent_encode((*parts)[1]), percent_encode((*parts)[2])),
+                            assist::agent_request_body(question));
     if (!reply) return std::unexpected(fmt_connector_error(reply.error()));
     auto text = assist::read_agent_text(reply->body);
     if (!text) return failed("the agent returned no text");
