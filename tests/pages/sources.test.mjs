@@ -129,9 +129,11 @@ describe('sources dialog', () => {
     assert.equal(await page.inputValue(input('Client secret')), '');
 
     await choose(page, 'AWS inventory');
-    await page.fill(input('Or saved CLI output (optional)'), '/tmp/a.json; /tmp/b.json');
-    assert.deepEqual(await runAndWait(page), { kind: 'err', status: 'AWS inventory import is not available in this build yet' });
-    assert.deepEqual(sent(traffic).at(-1), { tool: 'aws', region: '', profile: '', path: '/tmp/a.json; /tmp/b.json' });
+    // The saved outputs are read in order; the first that cannot be read ends the run by its path.
+    await page.fill(input('Or saved CLI output (optional)'), '/tmp/quav-missing-output/a.json; /tmp/b.json');
+    assert.deepEqual(await runAndWait(page),
+      { kind: 'err', status: 'could not read /tmp/quav-missing-output/a.json: No such file or directory' });
+    assert.deepEqual(sent(traffic).at(-1), { tool: 'aws', region: '', profile: '', path: '/tmp/quav-missing-output/a.json; /tmp/b.json' });
 
     const storage = await page.evaluate(() => JSON.stringify({ ...localStorage }));
     for (const secret of ['pw-secret', 'sp-secret']) assert.equal(storage.includes(secret), false, secret);

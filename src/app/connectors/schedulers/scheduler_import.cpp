@@ -1,6 +1,7 @@
 #include "app/connectors/schedulers/scheduler_import.hpp"
 
 #include "app/connectors/schedulers/airflow.hpp"
+#include "app/connectors/schedulers/cloud_schedulers.hpp"
 #include "app/connectors/schedulers/elt_tools.hpp"
 #include "app/connectors/schedulers/orchestrators.hpp"
 #include "base/try.hpp"
@@ -33,8 +34,8 @@ std::expected<sched::SchedulerRead, ConnectorError> read_source(const sched::Sou
             else if constexpr (std::is_same_v<V, sched::Source::Dagster>) return import_dagster(variant, progress);
             else if constexpr (std::is_same_v<V, sched::Source::Fabric>)
                 return std::unexpected(not_available("Microsoft Fabric"));
-            else if constexpr (std::is_same_v<V, sched::Source::Aws>) return std::unexpected(not_available("AWS"));
-            else return std::unexpected(not_available("Google Cloud"));
+            else if constexpr (std::is_same_v<V, sched::Source::Aws>) return import_aws_schedules(variant, progress);
+            else return import_gcp_schedules(variant, progress);
         },
         source.variant);
 }

@@ -3,6 +3,7 @@
 #include "app/connectors/postgres_import.hpp"
 #include "app/connectors/sources/bigquery_source.hpp"
 #include "app/connectors/sources/catalog_sources.hpp"
+#include "app/connectors/sources/cloud_sources.hpp"
 #include "app/connectors/sources/looker_source.hpp"
 #include "app/connectors/sources/purview_source.hpp"
 #include "app/connectors/sources/qlik_source.hpp"
@@ -107,6 +108,8 @@ SourceResult read_source(const Source& source, const Progress& progress) {
                 return as_source_read(core::iac::import_terraform(variant.path));
             else if constexpr (std::is_same_v<V, Source::Bicep>)
                 return as_source_read(core::iac::import_bicep_arm(variant.path));
+            else if constexpr (std::is_same_v<V, Source::Aws>) return import_aws(variant, progress);
+            else if constexpr (std::is_same_v<V, Source::Gcp>) return import_gcp(variant, progress);
             else return not_available(index);
         },
         source.variant);
