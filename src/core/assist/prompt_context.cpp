@@ -1,6 +1,7 @@
 #include "core/assist/prompt_context.hpp"
 
 #include "base/unicode_text.hpp"
+#include "core/connectors/shared_routines.hpp"
 #include "core/governance/governance_findings.hpp"
 #include "core/merge/import_builders.hpp"
 #include "core/model/ancestry.hpp"
@@ -32,15 +33,6 @@ constexpr std::size_t kMostPropertyValue = 200;
 constexpr std::size_t kMostRelationshipLines = 2500;
 constexpr std::size_t kMostIssues = 100;
 constexpr std::size_t kMostRisks = 40;
-
-std::string_view severity_word(validate::Severity severity) {
-    switch (severity) {
-    case validate::Severity::error: return "Error";
-    case validate::Severity::warning: return "Warning";
-    case validate::Severity::info: return "Info";
-    }
-    return "Info";
-}
 
 std::string element_notes(const model::Element& element) {
     std::vector<std::string> parts;
@@ -86,13 +78,8 @@ std::string element_context_xml(const model::Model& model, std::span<const std::
         std::vector<std::string> connected;
         for (const auto& relationship : model.relationships) {
             if (connected.size() == kMostConnections) break;
-            if (relationship->target == element->id) {
-                if (const model::Element* other = model::find_element(model, relationship->source))
-                    connected.push_back("from " + other->name);
-            } else if (relationship->source == element->id) {
-                if (const model::Element* other = model::find_element(model, relationship->target))
-                    connected.push_back("to " + other->name);
-            }
+            if (auto text = connectors::relationship_end_text(model, element->id, *relationship))
+                connected.push_back(std::move(*text));
         }
         if (!connected.empty()) out += fmt::format("connected: {}\n", fmt::join(connected, ", "));
         for (const model::Column& column : element->columns) {
@@ -149,7 +136,7 @@ std::string model_context_text(const model::Model& model, const std::optional<st
     if (!issues.empty()) {
         out += "\n## Validation issues\n";
         for (std::size_t i = 0; i < issues.size() && i < kMostIssues; ++i)
-            out += fmt::format("- {}: {}\n", severity_word(issues[i].severity), issues[i].message);
+            out += fmt::format("- {}: {}\n", validate::severity_text(issues[i].severity), issues[i].message);
     }
     const auto governance = governance::governance_findings(model);
     if (!governance.risks.empty()) {
