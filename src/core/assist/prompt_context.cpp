@@ -1,7 +1,6 @@
 #include "core/assist/prompt_context.hpp"
 
 #include "base/unicode_text.hpp"
-#include "core/connectors/shared_routines.hpp"
 #include "core/governance/governance_findings.hpp"
 #include "core/merge/import_builders.hpp"
 #include "core/model/ancestry.hpp"
@@ -78,8 +77,13 @@ std::string element_context_xml(const model::Model& model, std::span<const std::
         std::vector<std::string> connected;
         for (const auto& relationship : model.relationships) {
             if (connected.size() == kMostConnections) break;
-            if (auto text = connectors::relationship_end_text(model, element->id, *relationship))
-                connected.push_back(std::move(*text));
+            if (relationship->target == element->id) {
+                if (const model::Element* other = model::find_element(model, relationship->source))
+                    connected.push_back("from " + other->name);
+            } else if (relationship->source == element->id) {
+                if (const model::Element* other = model::find_element(model, relationship->target))
+                    connected.push_back("to " + other->name);
+            }
         }
         if (!connected.empty()) out += fmt::format("connected: {}\n", fmt::join(connected, ", "));
         for (const model::Column& column : element->columns) {
