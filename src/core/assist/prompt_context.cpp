@@ -33,15 +33,6 @@ constexpr std::size_t kMostRelationshipLines = 2500;
 constexpr std::size_t kMostIssues = 100;
 constexpr std::size_t kMostRisks = 40;
 
-std::string_view severity_word(validate::Severity severity) {
-    switch (severity) {
-    case validate::Severity::error: return "Error";
-    case validate::Severity::warning: return "Warning";
-    case validate::Severity::info: return "Info";
-    }
-    return "Info";
-}
-
 std::string element_notes(const model::Element& element) {
     std::vector<std::string> parts;
     if (!element.description.empty()) parts.push_back(first_chars(element.description, kMostDescription));
@@ -149,7 +140,7 @@ std::string model_context_text(const model::Model& model, const std::optional<st
     if (!issues.empty()) {
         out += "\n## Validation issues\n";
         for (std::size_t i = 0; i < issues.size() && i < kMostIssues; ++i)
-            out += fmt::format("- {}: {}\n", severity_word(issues[i].severity), issues[i].message);
+            out += fmt::format("- {}: {}\n", validate::severity_text(issues[i].severity), issues[i].message);
     }
     const auto governance = governance::governance_findings(model);
     if (!governance.risks.empty()) {

@@ -68,14 +68,6 @@ std::string element_reference(const Model& model, std::string_view id) {
     return std::string(id);
 }
 
-std::string severity_text(validate::Severity severity) {
-    switch (severity) {
-    case validate::Severity::error: return "Error";
-    case validate::Severity::warning: return "Warning";
-    default: return "Info";
-    }
-}
-
 // The words of `text` between runs of Unicode white space.
 std::vector<std::string> white_space_words(std::string_view text) {
     std::vector<std::string> words;
@@ -259,7 +251,7 @@ CoreResult<std::string> get_view(const Model& model, const base::json::Value& in
 std::string validation_issues(const std::vector<validate::ValidationIssue>& issues) {
     std::string out = fmt::format("{} issue(s)\n", issues.size());
     for (std::size_t i = 0; i < issues.size() && i < kMostIssues; ++i)
-        out += fmt::format("- {} [{}] {}\n", severity_text(issues[i].severity), issues[i].rule, issues[i].message);
+        out += fmt::format("- {} [{}] {}\n", validate::severity_text(issues[i].severity), issues[i].rule, issues[i].message);
     return out;
 }
 

@@ -2,7 +2,9 @@
 
 #include "base/json/json_texts.hpp"
 #include "base/unicode_text.hpp"
+#include "core/model/lookup.hpp"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <unordered_set>
@@ -153,6 +155,24 @@ std::string unescape_m_text(std::string_view text) {
     replace_all(out, "#(cr)", "");
     replace_all(out, "#(tab)", "\t");
     return out;
+}
+
+std::optional<std::string> relationship_end_text(const model::Model& model, std::string_view element_id,
+                                                 const model::Relationship& relationship) {
+    std::string_view word;
+    std::string_view other;
+    if (relationship.source == element_id) {
+        word = "to";
+        other = relationship.target;
+    } else if (relationship.target == element_id) {
+        word = "from";
+        other = relationship.source;
+    } else {
+        return std::nullopt;
+    }
+    const model::Element* found = model::find_element(model, other);
+    if (found == nullptr) return std::nullopt;
+    return fmt::format("{} {}", word, found->name);
 }
 
 } // namespace quav::core::connectors

@@ -5,6 +5,7 @@
 
 #include "base/json/value.hpp"
 #include "core/merge/import_accumulator.hpp"
+#include "core/model/model.hpp"
 
 #include <map>
 #include <optional>
@@ -47,5 +48,10 @@ void index_by_lower_name(const std::vector<base::json::Value>& items, JsonItemMa
 
 // A Power Query M text with its doubled quotes and #(lf), #(cr), #(tab) escapes undone.
 [[nodiscard]] std::string unescape_m_text(std::string_view text);
+
+// "to {}" or "from {}" with the name of the relationship's other end, seen from the element with
+// this id; none when the relationship does not touch it or the other end is not in the model.
+[[nodiscard]] std::optional<std::string> relationship_end_text(const model::Model& model, std::string_view element_id,
+                                                               const model::Relationship& relationship);
 
 } // namespace quav::core::connectors

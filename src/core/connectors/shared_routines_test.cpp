@@ -68,3 +68,31 @@ TEST(SharedRoutines, LookerExploresAndPowerQueryText) {
 
 } // namespace
 } // namespace quav::core::connectors
+
+namespace quav::core::connectors {
+namespace {
+
+TEST(SharedRoutines, RelationshipEndTextNamesTheOtherEnd) {
+    model::Model model;
+    for (const auto& [id, name] : {std::pair{"a", "Orders API"}, {"b", "orders"}})
+        model.elements.push_back(model::share(model::Element{.id = id, .name = name}));
+    struct Case {
+        std::string source;
+        std::string target;
+        std::optional<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {"a", "b", "to orders"},
+        {"b", "a", "from orders"},
+        {"a", "gone", std::nullopt}, // the other end was deleted
+        {"b", "b", std::nullopt},    // touches neither end
+        {"A", "b", std::nullopt},    // ids compare exactly
+    };
+    for (const Case& c : cases) {
+        const model::Relationship relationship{.id = "r", .source = c.source, .target = c.target};
+        EXPECT_EQ(relationship_end_text(model, "a", relationship), c.expected) << c.source << ">" << c.target;
+    }
+}
+
+} // namespace
+} // namespace quav::core::connectors

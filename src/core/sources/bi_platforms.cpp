@@ -2,6 +2,7 @@
 
 #include "base/json/json_texts.hpp"
 #include "base/unicode_text.hpp"
+#include "core/connectors/shared_routines.hpp"
 #include "core/merge/import_builders.hpp"
 #include "core/sources/service_settings.hpp"
 
@@ -116,7 +117,7 @@ std::optional<std::string> bi_connection_platform(merge::ImportAccumulator& accu
                                     schema.empty() ? "dbo" : schema, table, fmt::format("{} table", row.label));
 }
 
-std::optional<std::string> tableau_upstream_table(merge::ImportAccumulator& accumulator, const Value& upstream) {
+std::optional<std::string> tableau_table_reference(merge::ImportAccumulator& accumulator, const Value& upstream) {
     const Value& database = base::json::member_or_null(upstream, "database");
     const std::string database_name = json_text_or_empty(database, "name");
     const auto parts = split_quoted_sql_name(json_text_or_empty(upstream, "fullName"));
@@ -140,20 +141,10 @@ std::optional<std::string> tableau_upstream_table(merge::ImportAccumulator& accu
                                   {.platform = platform, .host = host, .database = db, .schema = schema, .table = table});
 }
 
-std::optional<std::string> looker_tile_explore_id(const Value& tile) {
-    const Value* query = &base::json::member_or_null(tile, "query");
-    if (!query->is_object()) query = &base::json::member_or_null(base::json::member_or_null(tile, "result_maker"), "query");
-    const Value& model_name = base::json::member_or_null(*query, "model");
-    const Value& view = base::json::member_or_null(*query, "view");
-    if (!model_name.is_string() || !view.is_string()) return std::nullopt;
-    return fmt::format("looker:explore:{}/{}", model_name.get_ref<const std::string&>(),
-                       view.get_ref<const std::string&>());
-}
-
 std::set<std::string> dashboard_explores(const std::vector<Value>& tiles) {
     std::set<std::string> explores;
     for (const Value& tile : tiles)
-        if (auto explore = looker_tile_explore_id(tile)) explores.insert(std::move(*explore));
+        if (auto explore = connectors::looker_explore_id(tile)) explores.insert(std::move(*explore));
     return explores;
 }
 

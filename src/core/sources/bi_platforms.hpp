@@ -33,11 +33,9 @@ struct BiTableName {
 std::optional<std::string> bi_connection_platform(merge::ImportAccumulator& accumulator, const BiTableName& name);
 
 // The warehouse table of one Tableau "upstreamTables" item, or none.
-std::optional<std::string> tableau_upstream_table(merge::ImportAccumulator& accumulator,
+std::optional<std::string> tableau_table_reference(merge::ImportAccumulator& accumulator,
                                                   const base::json::Value& upstream);
 
-// "looker:explore:{model}/{view}" of a dashboard tile's query, or none.
-[[nodiscard]] std::optional<std::string> looker_tile_explore_id(const base::json::Value& tile);
 
 // The explores a dashboard's tiles query, sorted, each once.
 [[nodiscard]] std::set<std::string> dashboard_explores(const std::vector<base::json::Value>& tiles);

@@ -1,5 +1,6 @@
 #include "core/sources/bi_platforms.hpp"
 
+#include "core/connectors/shared_routines.hpp"
 #include "core/merge/import_accumulator.hpp"
 
 #include <gtest/gtest.h>
@@ -67,15 +68,15 @@ TEST(BiPlatforms, TableauUpstreamTablesAndLookerTiles) {
     merge::ImportAccumulator accumulator("t");
     const Value two = Value::parse(
         R"({"name":"x","schema":"ignored","fullName":"[dbo].[Orders]","database":{"name":"Sales","connectionType":"sqlserver","hostName":"SQL1"}})");
-    EXPECT_EQ(tableau_upstream_table(accumulator, two), "sqlobj:sql1/sales.dbo.orders");
+    EXPECT_EQ(tableau_table_reference(accumulator, two), "sqlobj:sql1/sales.dbo.orders");
     const Value other = Value::parse(
         R"({"name":"Orders","schema":"s","fullName":"a.b.c.d","database":{"name":"D","connectionType":"postgres","hostName":"pg"}})");
-    EXPECT_EQ(tableau_upstream_table(accumulator, other), "sqlobj:pg/d.s.orders");
+    EXPECT_EQ(tableau_table_reference(accumulator, other), "sqlobj:pg/d.s.orders");
 
-    EXPECT_EQ(looker_tile_explore_id(Value::parse(R"({"query":{"model":"m","view":"v"}})")), "looker:explore:m/v");
-    EXPECT_EQ(looker_tile_explore_id(Value::parse(R"({"query":null,"result_maker":{"query":{"model":"m","view":"w"}}})")),
+    EXPECT_EQ(connectors::looker_explore_id(Value::parse(R"({"query":{"model":"m","view":"v"}})")), "looker:explore:m/v");
+    EXPECT_EQ(connectors::looker_explore_id(Value::parse(R"({"query":null,"result_maker":{"query":{"model":"m","view":"w"}}})")),
               "looker:explore:m/w");
-    EXPECT_EQ(looker_tile_explore_id(Value::parse(R"({"query":{"model":"m","view":3}})")), std::nullopt);
+    EXPECT_EQ(connectors::looker_explore_id(Value::parse(R"({"query":{"model":"m","view":3}})")), std::nullopt);
 }
 
 } // namespace

@@ -111,7 +111,7 @@ merge::ImportResult map_tableau(const Value& data, std::string_view url, SiteRea
         if (key.empty()) continue;
         const std::string source = add_data_source(accumulator, item, site_id, key);
         for (const Value& upstream : base::json::array_member_or_empty(item, "upstreamTables")) {
-            const auto table = tableau_upstream_table(accumulator, upstream);
+            const auto table = tableau_table_reference(accumulator, upstream);
             if (!table) continue;
             merge::add_relationship_str(accumulator, RelKind::data_flow, *table, source, "", "Tableau data source");
             members.push_back(*table);
@@ -131,7 +131,7 @@ merge::ImportResult map_tableau(const Value& data, std::string_view url, SiteRea
         for (const Value& embedded : base::json::array_member_or_empty(item, "embeddedDatasources")) {
             const std::string note = fmt::format("embedded data source {}", json_text_or_empty(embedded, "name"));
             for (const Value& upstream : base::json::array_member_or_empty(embedded, "upstreamTables")) {
-                const auto table = tableau_upstream_table(accumulator, upstream);
+                const auto table = tableau_table_reference(accumulator, upstream);
                 if (!table) continue;
                 merge::add_relationship_str(accumulator, RelKind::data_flow, *table, workbook, "", note);
                 members.push_back(*table);

@@ -9,6 +9,15 @@ std::span<const std::string_view> json_variant_names(const Severity*) {
     return kNames;
 }
 
+std::string_view severity_text(Severity severity) {
+    switch (severity) {
+    case Severity::error: return "Error";
+    case Severity::warning: return "Warning";
+    case Severity::info: return "Info";
+    }
+    return "Info";
+}
+
 const base::json::RecordDesc& json_record(const ValidationIssue*) {
     using base::json::Need;
     using base::json::Omit;

@@ -17,6 +17,8 @@ namespace quav::core::validate {
 enum class Severity : std::uint8_t { error, warning, info };
 
 [[nodiscard]] std::span<const std::string_view> json_variant_names(const Severity*);
+// "Error", "Warning" or "Info": how reports written for people name a level.
+[[nodiscard]] std::string_view severity_text(Severity severity);
 
 struct ValidationIssue {
     Severity severity = Severity::error;

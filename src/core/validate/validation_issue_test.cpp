@@ -39,3 +39,15 @@ TEST(ValidationIssue, WritesOnlyTheIdsItCarries) {
 
 } // namespace
 } // namespace quav::core::validate
+
+namespace quav::core::validate {
+namespace {
+
+TEST(ValidationIssue, SeverityTextsForReports) {
+    EXPECT_EQ(severity_text(Severity::error), "Error");
+    EXPECT_EQ(severity_text(Severity::warning), "Warning");
+    EXPECT_EQ(severity_text(Severity::info), "Info");
+}
+
+} // namespace
+} // namespace quav::core::validate

@@ -31,20 +31,20 @@ void add_flow(merge::ImportAccumulator& accumulator, std::set<std::string>& node
     nodes.insert(target);
 }
 
-void mark_keys(const WarehouseImport& import, const WarehouseName& name, std::vector<model::Column>& columns) {
+} // namespace
+
+void mark_key_columns(const WarehouseImport& import, const WarehouseName& table, std::vector<model::Column>& columns) {
     for (auto& column : columns) {
         const std::string lower = base::to_lower(column.name);
-        if (import.primary_keys.contains({name, lower})) {
+        if (import.primary_keys.contains({table, lower})) {
             column.key = "pk";
         } else if (std::ranges::any_of(import.foreign_keys, [&](const WarehouseForeignKey& key) {
-                       return key.child == name && key.child_column == lower;
+                       return key.child == table && key.child_column == lower;
                    })) {
             column.key = "fk";
         }
     }
 }
-
-} // namespace
 
 std::set<std::string> add_warehouse_lineage(const WarehouseImport& import, merge::ImportAccumulator& accumulator) {
     std::set<std::string> nodes;
@@ -107,7 +107,7 @@ merge::ImportResult build_warehouse_lineage(const WarehouseImport& import, std::
         std::ranges::stable_sort(columns, {}, &WarehouseColumn::position);
         element.columns.reserve(columns.size());
         for (auto& column : columns) element.columns.push_back(std::move(column.column));
-        mark_keys(import, name, element.columns);
+        mark_key_columns(import, name, element.columns);
 
         if (kind.kind == ElementKind::table) {
             if (const auto usage = import.usage.find(name); usage != import.usage.end()) {

@@ -19,4 +19,8 @@ namespace quav::core::warehouses {
 // The data flows of definitions, dependencies and observed flows; the ids they join.
 std::set<std::string> add_warehouse_lineage(const WarehouseImport& import, merge::ImportAccumulator& accumulator);
 
+// A column of the table in the primary keys gets "pk", else one in a foreign key gets "fk"; any
+// other keeps the key it was read with, so a key mark from the column listing survives.
+void mark_key_columns(const WarehouseImport& import, const WarehouseName& table, std::vector<model::Column>& columns);
+
 } // namespace quav::core::warehouses

@@ -162,3 +162,37 @@ TEST(BuildWarehouseLineage, ModelViewWithoutKeysHoldsTheFirstTablesWithColumns) 
 
 } // namespace
 } // namespace quav::core::warehouses
+
+namespace quav::core::warehouses {
+namespace {
+
+TEST(MarkKeyColumns, PrimaryBeatsForeignAndOtherColumnsKeepTheirMark) {
+    WarehouseImport import;
+    const WarehouseName orders{"Shop", "Sales", "Orders"};
+    import.primary_keys.insert({orders, "order_id"});
+    import.foreign_keys.push_back({orders, "order_id", {"Shop", "Sales", "Other"}, "id"});
+    import.foreign_keys.push_back({orders, "customer_id", {"Shop", "Sales", "Customers"}, "id"});
+    // A key of a same-named table in another schema must not mark this one.
+    import.foreign_keys.push_back({{"Shop", "Archive", "Orders"}, "note", {"Shop", "Sales", "Notes"}, "id"});
+    struct Case {
+        std::string column;
+        std::string read_key;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"ORDER_ID", "", "pk"},   // in both lists: the primary key wins; names compare lower-cased
+        {"Customer_Id", "", "fk"},
+        {"note", "", ""},
+        {"status", "uk", "uk"}, // neither list: the mark it was read with stays
+    };
+    std::vector<model::Column> columns;
+    for (const Case& c : cases) columns.push_back({.name = c.column, .key = c.read_key});
+    mark_key_columns(import, orders, columns);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(columns[i].key, cases[i].expected) << cases[i].column;
+        EXPECT_EQ(columns[i].name, cases[i].column); // the name stays as read
+    }
+}
+
+} // namespace
+} // namespace quav::core::warehouses
