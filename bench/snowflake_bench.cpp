@@ -323,11 +323,12 @@ int main() {
     // timed on both sides and drown what is compared.
     for (const auto& [target, body] : replies.partitions)
         server.script(target, {.body = gzip_text(body), .gzip = true});
-    auto by_statement = std::make_shared<std::map<std::string, std::string>>(std::move(replies.by_statement));
+    auto by_statement = std::make_shared<std::map<std::string, std::string>>();
+    for (const auto& [statement, body] : replies.by_statement) (*by_statement)[statement] = gzip_text(body);
     server.handle("/api/v2/statements", [by_statement](const quav::platform::testing::LoggedRequest& request) {
         const auto found = by_statement->find(Json::parse(request.body).at("statement").get<std::string>());
         if (found == by_statement->end()) return ScriptedReply{.status = 422, .body = R"({"message":"unknown"})"};
-        return ScriptedReply{.body = found->second};
+        return ScriptedReply{.body = found->second, .gzip = true};
     });
 
     sf::Connection connection;
@@ -342,9 +343,12 @@ int main() {
             std::fprintf(stderr, "scan: %s\n", quav::core::repo::fmt_connector_error(read.error()).c_str());
             std::exit(1);
         }
-        const auto result = sf::map_snowflake_metadata(*read);
         metadata = std::move(*read);
-        return result.elements.size();
+        return metadata->tables.size();
+    };
+    const auto scan_and_map = [&] {
+        (void)scan();
+        return sf::map_snowflake_metadata(*metadata).elements.size();
     };
 
     const fs::path folder = certificates.folder() / "curl";
@@ -356,9 +360,12 @@ int main() {
     };
     (void)curl_and_parse();
     Run curl;
+    Run mapped;
     for (int round = 0; round < 3; ++round) {
         const Run mine = timed(server, scan);
         if (mine.seconds - mine.replay_seconds < ours.seconds - ours.replay_seconds || round == 0) ours = mine;
+        const Run whole = timed(server, scan_and_map);
+        if (whole.seconds - whole.replay_seconds < mapped.seconds - mapped.replay_seconds) mapped = whole;
         const Run theirs =
             timed(server, curl_and_parse);
         if (theirs.seconds - theirs.replay_seconds < curl.seconds - curl.replay_seconds) curl = theirs;
@@ -388,17 +395,21 @@ int main() {
     const double mine = ours.seconds - ours.replay_seconds;
     const double theirs = curl.seconds - curl.replay_seconds;
     const double decoded_mb = static_cast<double>(replies.decoded_bytes) / 1e6;
-    fmt::print("snowflake scan       {:8.1f} ms  less replay {:6.1f} ms = {:8.1f} ms, {} requests, {} TLS handshake(s), "
-               "{} elements\n",
-               ours.seconds * 1e3, ours.replay_seconds * 1e3, mine * 1e3, ours.requests, ours.handshakes, ours.elements);
+    const double whole = mapped.seconds - mapped.replay_seconds;
+    fmt::print("snowflake read       {:8.1f} ms  less replay {:6.1f} ms = {:8.1f} ms, {} requests, {} TLS handshake(s)\n",
+               ours.seconds * 1e3, ours.replay_seconds * 1e3, mine * 1e3, ours.requests, ours.handshakes);
+    fmt::print("read and mapped      {:8.1f} ms  less replay {:6.1f} ms = {:8.1f} ms, {} elements\n", mapped.seconds * 1e3,
+               mapped.replay_seconds * 1e3, whole * 1e3, mapped.elements);
     fmt::print("curl + nlohmann      {:8.1f} ms  less replay {:6.1f} ms = {:8.1f} ms, {} requests, {} TLS handshake(s)\n",
                curl.seconds * 1e3, curl.replay_seconds * 1e3, theirs * 1e3, curl.requests, curl.handshakes);
-    fmt::print("scan over curl       {:8.2f}     (goal <= 1.5)\n", mine / theirs);
+    fmt::print("over curl            {:8.2f}     read alone, {:.2f} read and mapped (goal <= 1.5)\n", mine / theirs,
+               whole / theirs);
     fmt::print("mapping alone        {:8.1f} ms  {} elements (goal <= 500 ms on two cores)\n", mapping * 1e3, elements);
-    fmt::print("scan peak heap       {:8.1f} MB  decoded replies {:.1f} MB: {:.2f} times (goal <= 3); nlohmann's "
-               "parse {:.1f} MB\n",
-               static_cast<double>(ours.peak_bytes) / 1e6, decoded_mb, static_cast<double>(ours.peak_bytes) / 1e6 / decoded_mb,
-               static_cast<double>(curl.peak_bytes) / 1e6);
+    fmt::print("peak heap            {:8.1f} MB  read, {:.1f} MB read and mapped; decoded replies {:.1f} MB: {:.2f} and "
+               "{:.2f} times (goal <= 3); nlohmann's parse {:.1f} MB\n",
+               static_cast<double>(ours.peak_bytes) / 1e6, static_cast<double>(mapped.peak_bytes) / 1e6, decoded_mb,
+               static_cast<double>(ours.peak_bytes) / 1e6 / decoded_mb,
+               static_cast<double>(mapped.peak_bytes) / 1e6 / decoded_mb, static_cast<double>(curl.peak_bytes) / 1e6);
     fmt::print("pasted {:5.2f} MB TSV {:8.1f} ms  read and mapped (goal < 1000 ms)\n",
                static_cast<double>(pasted.size()) / 1e6, paste * 1e3);
     return 0;

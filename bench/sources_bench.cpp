@@ -222,6 +222,10 @@ ReplayServer::Handler remembered(std::function<ScriptedReply(const LoggedRequest
             if (const auto found = kept->second.find(key); found != kept->second.end()) return found->second;
         }
         ScriptedReply reply = make(request);
+        // Packed once, as a service sends it: the server packing every answer again would be
+        // most of the replay's time.
+        reply.body = quav::platform::testing::gzip_text(reply.body);
+        reply.gzip = true;
         std::lock_guard lock(kept->first);
         return kept->second.emplace(key, std::move(reply)).first->second;
     };
@@ -315,9 +319,15 @@ std::string summary_of(const readers::SourceResult& read) {
 }
 
 void compare(const std::string& label, ReplayServer& server, const TestCertificates& certificates,
-             const std::function<readers::SourceResult()>& read) {
+             const std::function<readers::SourceResult()>& read_source) {
+    // The result stays held until the child ends, so that the heap it holds can be weighed.
+    const auto read = [&] {
+        static std::optional<readers::SourceResult> kept;
+        kept = read_source();
+        return summary_of(*kept);
+    };
     // Warm-up: the answers are built and kept, and the requests to repeat with curl are logged.
-    (void)in_child(server, [&] { return summary_of(read()); });
+    (void)in_child(server, read);
     const auto sent = server.requests();
     std::size_t largest = 0;
     const fs::path folder = certificates.folder() / ("curl-" + label);
@@ -332,7 +342,7 @@ void compare(const std::string& label, ReplayServer& server, const TestCertifica
     Figures ours;
     Figures theirs;
     for (int round = 0; round < 3; ++round) {
-        const Figures mine = in_child(server, [&] { return summary_of(read()); });
+        const Figures mine = in_child(server, read);
         if (round == 0 || less_replay(mine) < less_replay(ours)) ours = mine;
         const Figures floor = in_child(server, curl);
         if (round == 0 || less_replay(floor) < less_replay(theirs)) theirs = floor;
@@ -355,7 +365,9 @@ void compare(const std::string& label, ReplayServer& server, const TestCertifica
 
 } // namespace
 
-int main() {
+// An argument names the one source to run; none runs all three.
+int main(int argc, char** argv) {
+    const std::string only = argc > 1 ? argv[1] : "";
     const TestCertificates certificates;
     if (!certificates.valid()) {
         std::fprintf(stderr, "openssl could not make the certificates\n");
@@ -367,26 +379,28 @@ int main() {
 
     server.script("/tableau/api/3.19/auth/signin",
                   {.body = R"({"credentials":{"token":"tab-token","site":{"id":"s1","contentUrl":"acme"},"user":{"id":"u1"}}})"});
-    server.script("/tableau/api/metadata/graphql", {.body = tableau_answer()});
+    server.script("/tableau/api/metadata/graphql",
+                  {.body = quav::platform::testing::gzip_text(tableau_answer()), .gzip = true});
     server.script("/tableau/api/3.19/auth/signout", {.status = 204});
     server.handle("/datamap", remembered(purview_reply));
     server.handle("/alation", remembered(alation_reply));
 
-    compare("Tableau", server, certificates, [&] {
+    const auto wanted = [&](const char* label) { return only.empty() || only == label; };
+    if (wanted("Tableau")) compare("Tableau", server, certificates, [&] {
         return readers::import_tableau({.url = server.url("/tableau"),
                                         .site = "acme",
                                         .token_name = "bench",
                                         .token = quav::base::Secret(std::string("tableau-secret"))},
                                        [](const std::string&) {});
     });
-    compare("Purview", server, certificates, [&] {
+    if (wanted("Purview")) compare("Purview", server, certificates, [&] {
         quav::core::sources::Source::Purview source{
             .account = "acme",
             .auth = {.variant = quav::core::connectors::EntraAuth::Token{.token = quav::base::Secret(std::string("pv"))}},
             .max = std::nullopt};
         return readers::import_purview(source, 20000, [](const std::string&) {});
     });
-    compare("Alation", server, certificates, [&] {
+    if (wanted("Alation")) compare("Alation", server, certificates, [&] {
         return readers::import_alation(
             {.url = server.url("/alation"), .token = quav::base::Secret(std::string("alation-token")), .max = {}}, 20000,
             [](const std::string&) {});
