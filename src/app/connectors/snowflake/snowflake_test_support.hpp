@@ -4,6 +4,7 @@
 // Snowflake's SQL API reference (ResultSet).
 #pragma once
 
+#include "app/connectors/snowflake/snowflake_result_set_test_support.hpp"
 #include "base/base64.hpp"
 
 #include <gtest/gtest.h>
@@ -111,25 +112,6 @@ inline DecodedJwt decode_jwt(const std::string& token, const std::string& public
     EVP_MD_CTX_free(context);
     EVP_PKEY_free(key);
     return out;
-}
-
-// A ResultSet answer: upper- or lower-case column names as given, rows of texts or nulls.
-inline std::string result_set(const std::vector<std::string>& columns, const nlohmann::json& rows,
-                              const nlohmann::json& partitions = nullptr, const std::string& handle = "01b2-handle") {
-    nlohmann::json row_type = nlohmann::json::array();
-    for (const auto& name : columns) row_type.push_back({{"name", name}, {"type", "text"}, {"nullable", true}});
-    nlohmann::json metadata{{"numRows", rows.size()}, {"format", "jsonv2"}, {"rowType", row_type}};
-    if (!partitions.is_null()) metadata["partitionInfo"] = partitions;
-    return nlohmann::json{{"resultSetMetaData", metadata},
-                          {"data", rows},
-                          {"code", "090001"},
-                          {"statementStatusUrl", "/api/v2/statements/" + handle + "?requestId=r1"},
-                          {"requestId", "r1"},
-                          {"sqlState", "00000"},
-                          {"statementHandle", handle},
-                          {"message", "Statement executed successfully."},
-                          {"createdOn", 1620151693299LL}}
-        .dump();
 }
 
 } // namespace quav::app::connectors::snowflake::testing
