@@ -27,7 +27,14 @@ std::string error_text(const Result& result) {
     return result ? std::string("read") : core::repo::fmt_connector_error(result.error());
 }
 
-ScriptedReply json_reply(const Value& body, int status = 200) { return {.status = status, .body = body.dump()}; }
+ScriptedReply text_reply(int status, std::string body) {
+    ScriptedReply reply;
+    reply.status = status;
+    reply.body = std::move(body);
+    return reply;
+}
+
+ScriptedReply json_reply(const Value& body, int status = 200) { return text_reply(status, body.dump()); }
 
 // The value of one query parameter of a logged request, decoded ("+" as a blank).
 std::string query_value(const LoggedRequest& request, std::string_view name) {
@@ -177,7 +184,7 @@ TEST(JiraSource, AFailureAfterIssuesWereReadEndsTheRun) {
     ReplayServer server(ReplayServer::Scheme::http);
     server.script_sequence("/rest/api/3/search/jql",
                            {json_reply(issues_page(1, 100, "a")), json_reply(issues_page(101, 100, "b")),
-                            {.status = 404, .body = "gone"}});
+                            text_reply(404, "gone")});
     const auto read = import_jira(jira_source(server.origin()), kElements, [](const std::string&) {});
     EXPECT_EQ(error_text(read), "Jira answered 404 Not Found: gone");
     EXPECT_EQ(server.requests().size(), 3u);
@@ -265,8 +272,8 @@ TEST(ConfluenceSource, TriesTheSecondBaseOnlyWhenTheFirstNeverAnswered) {
         std::vector<std::string> paths;
         std::string outcome;
     };
-    const ScriptedReply missing{.status = 404, .body = "no wiki here"};
-    const ScriptedReply broken{.status = 502, .body = "proxy down"};
+    const ScriptedReply missing = text_reply(404, "no wiki here");
+    const ScriptedReply broken = text_reply(502, "proxy down");
     const std::vector<Case> cases{
         {"wiki answers", "", json_reply(confluence_page(1, 1)), json_reply(confluence_page(1, 1)),
          {"/wiki/rest/api/content/search"}, "Read 1 Confluence page; linked 1 element."},
@@ -278,7 +285,7 @@ TEST(ConfluenceSource, TriesTheSecondBaseOnlyWhenTheFirstNeverAnswered) {
          "Confluence answered 404 Not Found: no wiki here"},
         {"both fail", "", missing, broken, {"/wiki/rest/api/content/search", "/rest/api/content/search"},
          "Confluence answered 502 Bad Gateway: proxy down"},
-        {"wiki refuses the sign-in", "", {.status = 401, .body = ""}, json_reply(confluence_page(1, 1)),
+        {"wiki refuses the sign-in", "", text_reply(401, ""), json_reply(confluence_page(1, 1)),
          {"/wiki/rest/api/content/search"}, "sign-in failed: Confluence did not accept the credentials (401 Unauthorized)"},
         {"address ends with /wiki/", "/wiki/", missing, json_reply(confluence_page(1, 1)),
          {"/wiki/rest/api/content/search"}, "Confluence answered 404 Not Found: no wiki here"},
@@ -329,7 +336,7 @@ TEST(ConfluenceSource, FollowsNextLinksOnItsOwnOriginAndListsEachPageOnce) {
 TEST(ConfluenceSource, ALaterFailureKeepsThePagesAndSaysWhereItStopped) {
     ReplayServer server(ReplayServer::Scheme::http);
     server.script_sequence("/wiki/rest/api/content/search",
-                           {json_reply(confluence_page(0, 100)), {.status = 500, .body = "index rebuilding"}});
+                           {json_reply(confluence_page(0, 100)), text_reply(500, "index rebuilding")});
     const auto read = import_confluence(confluence_source(server.origin()), kElements, [](const std::string&) {});
     ASSERT_TRUE(read) << error_text(read);
     EXPECT_EQ(server.requests().size(), 2u);
@@ -447,7 +454,9 @@ TEST(ServiceNowSource, ARefusedTableEndsTheRunOtherFailuresSkipIt) {
         }
         EXPECT_EQ(outcome, c.outcome) << c.classes;
         EXPECT_EQ(server.requests().size(), c.requests) << c.classes;
-        if (c.requests == 0) EXPECT_TRUE(captured.progress.empty()) << c.classes;
+        if (c.requests == 0) {
+            EXPECT_TRUE(captured.progress.empty()) << c.classes;
+        }
     }
 }
 
