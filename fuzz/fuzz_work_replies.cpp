@@ -117,7 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             require(ids.contains(relationship.source) && ids.contains(relationship.target),
                     "a relationship to an item that was not imported");
         for (const auto& view : result.views)
-            for (const auto& member : view.element_ids) require(ids.contains(member), "a view member that is no element");
+            for (const auto& member : view.element_ids)
+                require(ids.contains(member), "a view member that is no element");
         break;
     }
     }

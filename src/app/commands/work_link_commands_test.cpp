@@ -27,18 +27,16 @@ core::model::Model portal_model() {
 // search again changes nothing and adds no step.
 TEST(WorkLinkCommands, JiraIssuesLinkTheElementTheyNameInOneStep) {
     platform::testing::ReplayServer server(platform::testing::ReplayServer::Scheme::http);
-    server.script("/rest/api/3/search/jql",
-                  {.status = 200,
-                   .body = R"({"issues":[
+    server.script("/rest/api/3/search/jql", {.status = 200,
+                                             .body = R"({"issues":[
                        {"key":"WEB-7","fields":{"summary":"Customer Portal login fails",
                         "status":{"statusCategory":{"key":"indeterminate"}}}},
                        {"key":"WEB-9","fields":{"summary":"Checkout slow","labels":["customer-portal"],
                         "status":{"statusCategory":{"key":"done"}}}}]})",
-                   .headers = {}});
+                                             .headers = {}});
     testing::App app(portal_model());
-    const std::string args =
-        fmt::format(R"({{"source":{{"tool":"jira","url":"{}","user":"ana@acme.test","token":"tok"}}}})",
-                    server.origin());
+    const std::string args = fmt::format(
+        R"({{"source":{{"tool":"jira","url":"{}","user":"ana@acme.test","token":"tok"}}}})", server.origin());
     const auto reply = testing::call_ok(app.dispatcher, "source_import", args);
     EXPECT_EQ(reply["stats"]["warnings"][0], "Read 2 Jira issues; linked 1 element.");
     {

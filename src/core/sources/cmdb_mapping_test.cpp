@@ -91,15 +91,14 @@ TEST(MapCmdbItems, ReadsDisplayTextsLifecycleAndHost) {
         EXPECT_EQ(value("key.host"), c.host) << c.extra.dump();
     }
 
-    const auto owned = map_cmdb_items(
-        {row("2", "cmdb_ci_appl",
-             {{"owned_by", field("Ana Lima", "6816f79cc0a8016401c5a33be04be441")},
-              {"managed_by", field("", "x")},
-              {"support_group", {{"value", "grp-sys-id"}}},
-              {"business_criticality", field("1 - most critical", "1")},
-              {"short_description", field("Books orders", "Books orders")},
-              {"version", 3}})},
-        {}, kInstance);
+    const auto owned = map_cmdb_items({row("2", "cmdb_ci_appl",
+                                           {{"owned_by", field("Ana Lima", "6816f79cc0a8016401c5a33be04be441")},
+                                            {"managed_by", field("", "x")},
+                                            {"support_group", {{"value", "grp-sys-id"}}},
+                                            {"business_criticality", field("1 - most critical", "1")},
+                                            {"short_description", field("Books orders", "Books orders")},
+                                            {"version", 3}})},
+                                      {}, kInstance);
     const auto& element = owned.elements.at(0);
     EXPECT_EQ(element.name, "Item 2");
     EXPECT_EQ(element.description, "Books orders");

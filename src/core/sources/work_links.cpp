@@ -22,14 +22,23 @@ constexpr std::size_t kIssueKeysWritten = 25;
 constexpr std::size_t kPageTitlesWritten = 10;
 
 constexpr auto kStopWords = std::to_array<std::string_view>({
-    "data", "table", "tables", "report", "reports", "service", "services", "api", "apis", "app",
-    "application", "database", "server", "users", "user", "system", "model", "view", "pipeline", "test",
-    "main", "default", "core", "common", "shared", "prod", "production", "staging", "development",
+    "data",        "table",    "tables", "report", "reports", "service", "services",   "api",     "apis",        "app",
+    "application", "database", "server", "users",  "user",    "system",  "model",      "view",    "pipeline",    "test",
+    "main",        "default",  "core",   "common", "shared",  "prod",    "production", "staging", "development",
 });
 
 constexpr auto kUnlinkedKinds = std::to_array<std::string_view>({
-    "note", "text_label", "group", "person", "network", "environment", "cloud_region", "code_module",
-    "code_class", "code_function", "code_variable",
+    "note",
+    "text_label",
+    "group",
+    "person",
+    "network",
+    "environment",
+    "cloud_region",
+    "code_module",
+    "code_class",
+    "code_function",
+    "code_variable",
 });
 
 std::string escape_pattern(std::string_view text) {
@@ -78,7 +87,9 @@ bool issue_done(const Value& fields) {
 
 } // namespace
 
-bool work_link_kind_allowed(std::string_view kind) { return std::ranges::find(kUnlinkedKinds, kind) == kUnlinkedKinds.end(); }
+bool work_link_kind_allowed(std::string_view kind) {
+    return std::ranges::find(kUnlinkedKinds, kind) == kUnlinkedKinds.end();
+}
 
 std::optional<MentionCandidate> make_work_link(const ElementRef& element) {
     std::string name = base::to_lower(base::trim_white_space(element.name));

@@ -15,8 +15,8 @@ std::vector<std::string> candidate_ids(const std::vector<ElementRef>& elements) 
     return ids;
 }
 
-Value issue(std::string key, std::string summary, std::vector<std::string> labels = {},
-            std::string category = "new", Value components = Value::array()) {
+Value issue(std::string key, std::string summary, std::vector<std::string> labels = {}, std::string category = "new",
+            Value components = Value::array()) {
     return Value{{"key", key},
                  {"fields",
                   {{"summary", summary},
@@ -42,8 +42,8 @@ TEST(CollectWorkLinks, LeavesOutShortNamesStopWordsAndUnlinkedKinds) {
         {{"i", "Customer Portal", "code_function"}, false},
         {{"j", "Customer Portal", "code_package"}, true},
         {{"k", "Customer Portal", "no_such_kind"}, true},
-        {{"l", "Ñandú", "application"}, true},       // four characters in six bytes
-        {{"m", "Ñan", "application"}, false},        // three characters in four bytes
+        {{"l", "Ñandú", "application"}, true},         // four characters in six bytes
+        {{"m", "Ñan", "application"}, false},          // three characters in four bytes
         {{"n", "\xff\xfe bad", "application"}, false}, // no pattern compiles over broken UTF-8
     };
     for (const Case& c : cases)
@@ -60,21 +60,24 @@ TEST(CollectWorkLinks, MatchesNamesLiterallyAndAsWholeWords) {
         bool matches;
     };
     const std::vector<Case> cases{
-        {0, "report on sales (eu).", true}, {0, "presales (eu)", false},  {0, "sales eu", false},
-        {1, "Billing API timeout", true},   {1, "Billing-API timeout", false}, {1, "xBilling", false},
-        {1, "billing_x", false},            {1, "(BILLING)", true},
+        {0, "report on sales (eu).", true},
+        {0, "presales (eu)", false},
+        {0, "sales eu", false},
+        {1, "Billing API timeout", true},
+        {1, "Billing-API timeout", false},
+        {1, "xBilling", false},
+        {1, "billing_x", false},
+        {1, "(BILLING)", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(candidates[c.candidate].pattern.matches_somewhere(c.text), c.matches) << c.text;
 }
 
 TEST(MapJiraIssues, LinksByLabelComponentOrWholeWordLongestNameFirst) {
-    const std::vector<ElementRef> elements{{"app-1", "Portal", "application"},
-                                           {"app-2", "Customer Portal", "application"},
-                                           {"svc-1", "Billing", "service"},
-                                           {"pers-1", "Billing Team Lead", "person"},
-                                           {"app-3", "Orders", "application"},
-                                           {"app-4", "Orders", "application"}};
+    const std::vector<ElementRef> elements{
+        {"app-1", "Portal", "application"}, {"app-2", "Customer Portal", "application"},
+        {"svc-1", "Billing", "service"},    {"pers-1", "Billing Team Lead", "person"},
+        {"app-3", "Orders", "application"}, {"app-4", "Orders", "application"}};
     const std::vector<Value> issues{
         issue("P-1", "Customer Portal login fails"),
         issue("P-2", "Portal login fails"),
@@ -87,15 +90,16 @@ TEST(MapJiraIssues, LinksByLabelComponentOrWholeWordLongestNameFirst) {
     const WorkLinks links = map_jira_issues(issues, elements, "https://acme.atlassian.net");
     std::vector<std::pair<std::string, std::string>> issues_by_element;
     for (const auto& [id, patch] : links) issues_by_element.emplace_back(id, patch.at("jira.issues"));
-    EXPECT_EQ(issues_by_element, (std::vector<std::pair<std::string, std::string>>{
-                                     {"app-1", "P-2"}, {"app-2", "P-1, P-3"}, {"app-3", "O-1, O-2"},
-                                     {"app-4", "O-2"}, {"svc-1", "B-2"}}));
+    EXPECT_EQ(issues_by_element,
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"app-1", "P-2"}, {"app-2", "P-1, P-3"}, {"app-3", "O-1, O-2"}, {"app-4", "O-2"}, {"svc-1", "B-2"}}));
 }
 
 TEST(MapJiraIssues, WritesTwentyFiveKeysAndCountsEveryOpenIssue) {
     std::vector<Value> issues;
-    for (int i = 1; i <= 30; ++i) issues.push_back(issue(fmt::format("K-{}", i), "Orders Hub broken", {},
-                                                        i <= 26 ? "done" : (i == 27 ? "Done" : "indeterminate")));
+    for (int i = 1; i <= 30; ++i)
+        issues.push_back(issue(fmt::format("K-{}", i), "Orders Hub broken", {},
+                               i <= 26 ? "done" : (i == 27 ? "Done" : "indeterminate")));
     issues.push_back(Value{{"key", "K-31"}, {"fields", {{"summary", "Orders Hub"}}}}); // no status at all
     issues.push_back(Value{{"fields", {{"summary", "Orders Hub"}, {"labels", "not an array"}}}});
     const WorkLinks links = map_jira_issues(issues, {{"el", "Orders Hub", "application"}}, "https://j.example");
@@ -122,13 +126,14 @@ TEST(JiraLinkProperties, PercentEncodesTheQueryByteForByte) {
 
 TEST(MapConfluencePages, PutsThePageTitledLikeTheElementFirstThenShorterTitles) {
     const std::vector<ElementRef> elements{{"os", "Orders Service", "service"}, {"o", "Orders", "application"}};
-    std::vector<ConfluencePage> pages{{"Orders Service runbook", "u1"}, {"Orders service", "u2"},
-                                      {"Orders service runbook", "u3"}, {"orders", "u4"},
+    std::vector<ConfluencePage> pages{{"Orders Service runbook", "u1"},
+                                      {"Orders service", "u2"},
+                                      {"Orders service runbook", "u3"},
+                                      {"orders", "u4"},
                                       {"Orders FAQ", "u5"}};
     const WorkLinks links = map_confluence_pages(pages, elements);
     EXPECT_EQ(links.at("os").at("doc.url"), "u2");
-    EXPECT_EQ(links.at("os").at("confluence.pages"),
-              "Orders service; Orders Service runbook; Orders service runbook");
+    EXPECT_EQ(links.at("os").at("confluence.pages"), "Orders service; Orders Service runbook; Orders service runbook");
     EXPECT_EQ(links.at("o").at("doc.url"), "u4");
     EXPECT_EQ(links.at("o").at("confluence.pages"), "orders; Orders FAQ");
 

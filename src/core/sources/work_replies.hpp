@@ -34,8 +34,7 @@ struct JiraClassicPage {
 };
 
 // The classic search's "issues" appended to `issues`, and its "total".
-[[nodiscard]] JiraClassicPage read_jira_classic_page(base::json::Value answer,
-                                                     std::vector<base::json::Value>& issues);
+[[nodiscard]] JiraClassicPage read_jira_classic_page(base::json::Value answer, std::vector<base::json::Value>& issues);
 
 // The pages of one Confluence search, each page id once: services that page by cursor may
 // repeat a result across pages.

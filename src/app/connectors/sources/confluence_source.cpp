@@ -67,11 +67,13 @@ LinkResult import_confluence(const core::sources::Source::Confluence& source,
             if (next_address.empty())
                 request.url = fmt::format(
                     "{}/rest/api/content/search?{}", candidate,
-                    form_encode({{"cql", cql}, {"limit", std::to_string(kPageSize)}, {"start", std::to_string(start)}}));
+                    form_encode(
+                        {{"cql", cql}, {"limit", std::to_string(kPageSize)}, {"start", std::to_string(start)}}));
             auth_user_token(request, source.user, source.token);
             auto answer = schedulers::send_for_json(client, std::move(request), kLabel);
             if (!answer) {
-                if (answer.error().kind == ConnectorErrorKind::sign_in) return std::unexpected(std::move(answer.error()));
+                if (answer.error().kind == ConnectorErrorKind::sign_in)
+                    return std::unexpected(std::move(answer.error()));
                 if (answered)
                     notes.push_back(fmt::format("Confluence stopped after {} pages: {}", list.pages.size(),
                                                 core::repo::fmt_connector_error(answer.error())));

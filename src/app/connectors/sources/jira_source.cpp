@@ -59,7 +59,8 @@ struct JiraSearch {
             auth_user_token(request, source.user, source.token);
             const auto answer = TRY(schedulers::send_for_answer(client, std::move(request), kLabel));
             if (issues.empty() && lacks_enhanced_search(answer.status)) return EnhancedSearch::missing;
-            const auto page = core::sources::read_jira_search_page(TRY(schedulers::json_of_answer(answer, kLabel)), issues);
+            const auto page =
+                core::sources::read_jira_search_page(TRY(schedulers::json_of_answer(answer, kLabel)), issues);
             report();
             if (!page.next_page_token || issues.size() >= kMostIssues || page.items == 0) break;
             if (!tokens_seen.insert(*page.next_page_token).second) break;

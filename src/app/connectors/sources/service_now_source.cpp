@@ -85,7 +85,8 @@ SourceResult import_service_now(const core::sources::Source::ServiceNow& source,
     const std::vector<std::string> tables = cmdb_tables(source.classes);
     for (const std::string& table : tables)
         if (!is_table_name(table))
-            return std::unexpected(ConnectorError::input(fmt::format("\u201c{}\u201d is not a CMDB table name", table)));
+            return std::unexpected(
+                ConnectorError::input(fmt::format("\u201c{}\u201d is not a CMDB table name", table)));
 
     CmdbRead read{.client = client, .source = source, .instance = instance};
     std::vector<Value> rows;
@@ -96,7 +97,8 @@ SourceResult import_service_now(const core::sources::Source::ServiceNow& source,
             progress(fmt::format("Reading {} ({})\u2026", table, offset));
             auto answer = read.get(table, CmdbRead::paging({{"sysparm_fields", std::string(kFields)}}, offset));
             if (!answer) {
-                if (answer.error().kind == ConnectorErrorKind::sign_in) return std::unexpected(std::move(answer.error()));
+                if (answer.error().kind == ConnectorErrorKind::sign_in)
+                    return std::unexpected(std::move(answer.error()));
                 notes.push_back(fmt::format("Skipped {}: {}", table, core::repo::fmt_connector_error(answer.error())));
                 break;
             }
@@ -114,9 +116,9 @@ SourceResult import_service_now(const core::sources::Source::ServiceNow& source,
     const std::string query = cmdb_relationship_query(tables);
     for (;;) {
         progress(fmt::format("Reading relationships ({})\u2026", relationships.size()));
-        auto answer = read.get("cmdb_rel_ci", CmdbRead::paging({{"sysparm_query", query},
-                                                                {"sysparm_fields", "parent,child,type"}},
-                                                               relationships.size()));
+        auto answer = read.get("cmdb_rel_ci",
+                               CmdbRead::paging({{"sysparm_query", query}, {"sysparm_fields", "parent,child,type"}},
+                                                relationships.size()));
         if (!answer) {
             notes.emplace_back("Relationships could not be read (cmdb_rel_ci).");
             break;

@@ -83,8 +83,8 @@ TEST(JiraSource, PagesTheEnhancedSearchAndLinksTheElementsNamed) {
     server.script_sequence("/jira/rest/api/3/search/jql",
                            {json_reply(issues_page(1, 100, "t-2")), json_reply(issues_page(101, 40, std::nullopt))});
     Captured captured;
-    const auto read = import_jira(jira_source(server.url("/jira//?token=leak"), "  project = CP  "), kElements,
-                                  captured.sink());
+    const auto read =
+        import_jira(jira_source(server.url("/jira//?token=leak"), "  project = CP  "), kElements, captured.sink());
     ASSERT_TRUE(read) << error_text(read);
     const auto log = server.requests();
     ASSERT_EQ(log.size(), 2u);
@@ -103,7 +103,8 @@ TEST(JiraSource, PagesTheEnhancedSearchAndLinksTheElementsNamed) {
     EXPECT_EQ(read->messages, std::vector<std::string>{"Read 140 Jira issues; linked 1 element."});
     ASSERT_EQ(read->links.size(), 1u);
     EXPECT_EQ(read->links.at("app-1").at("jira.open"), "140");
-    EXPECT_TRUE(read->links.at("app-1").at("jira.url").starts_with(server.url("/jira/issues/?jql=key%20in%20%28CP-1%2C")));
+    EXPECT_TRUE(
+        read->links.at("app-1").at("jira.url").starts_with(server.url("/jira/issues/?jql=key%20in%20%28CP-1%2C")));
 }
 
 // Only a site that lacks the enhanced search goes on to the classic one; a refused sign-in or a
@@ -182,9 +183,8 @@ TEST(JiraSource, StopsASearchThatWouldNotEnd) {
 
 TEST(JiraSource, AFailureAfterIssuesWereReadEndsTheRun) {
     ReplayServer server(ReplayServer::Scheme::http);
-    server.script_sequence("/rest/api/3/search/jql",
-                           {json_reply(issues_page(1, 100, "a")), json_reply(issues_page(101, 100, "b")),
-                            text_reply(404, "gone")});
+    server.script_sequence("/rest/api/3/search/jql", {json_reply(issues_page(1, 100, "a")),
+                                                      json_reply(issues_page(101, 100, "b")), text_reply(404, "gone")});
     const auto read = import_jira(jira_source(server.origin()), kElements, [](const std::string&) {});
     EXPECT_EQ(error_text(read), "Jira answered 404 Not Found: gone");
     EXPECT_EQ(server.requests().size(), 3u);
@@ -209,15 +209,15 @@ TEST(WorkSources, RefuseAddressesThatWouldExposeCredentials) {
     for (const Case& c : cases) {
         const auto jira = import_jira(jira_source(c.url), kElements, [](const std::string&) {});
         EXPECT_EQ(error_text(jira), c.error);
-        const auto confluence = import_confluence(
-            {.url = c.url, .user = "", .token = base::Secret(std::string("t")), .space = ""}, kElements,
-            [](const std::string&) {});
+        const auto confluence =
+            import_confluence({.url = c.url, .user = "", .token = base::Secret(std::string("t")), .space = ""},
+                              kElements, [](const std::string&) {});
         std::string expected = c.error;
         if (expected.starts_with("Jira")) expected.replace(0, 4, "Confluence");
         EXPECT_EQ(error_text(confluence), expected);
-        const auto cmdb = import_service_now(
-            {.url = c.url, .user = "", .secret = base::Secret(std::string("t")), .classes = ""},
-            [](const std::string&) {});
+        const auto cmdb =
+            import_service_now({.url = c.url, .user = "", .secret = base::Secret(std::string("t")), .classes = ""},
+                               [](const std::string&) {});
         if (expected.starts_with("Confluence")) expected.replace(0, 10, "ServiceNow");
         EXPECT_EQ(error_text(cmdb), expected);
     }
@@ -256,9 +256,9 @@ TEST(ConfluenceSource, ReadsUnderWikiFirstPagingByStart) {
         EXPECT_EQ(query_value(log[i], "start"), std::to_string(i * 100));
         EXPECT_EQ(log[i].headers.at("authorization"), "Bearer pat");
     }
-    EXPECT_EQ(captured.progress, (std::vector<std::string>{"Reading Confluence pages (0)\u2026",
-                                                           "Reading Confluence pages (100)\u2026",
-                                                           "Reading Confluence pages (200)\u2026"}));
+    EXPECT_EQ(captured.progress,
+              (std::vector<std::string>{"Reading Confluence pages (0)\u2026", "Reading Confluence pages (100)\u2026",
+                                        "Reading Confluence pages (200)\u2026"}));
     EXPECT_EQ(read->messages, std::vector<std::string>{"Read 250 Confluence pages; linked 1 element."});
     EXPECT_EQ(read->links.at("app-1").at("doc.url"), "https://acme.atlassian.net/wiki/pages/0");
 }
@@ -275,27 +275,49 @@ TEST(ConfluenceSource, TriesTheSecondBaseOnlyWhenTheFirstNeverAnswered) {
     const ScriptedReply missing = text_reply(404, "no wiki here");
     const ScriptedReply broken = text_reply(502, "proxy down");
     const std::vector<Case> cases{
-        {"wiki answers", "", json_reply(confluence_page(1, 1)), json_reply(confluence_page(1, 1)),
-         {"/wiki/rest/api/content/search"}, "Read 1 Confluence page; linked 1 element."},
-        {"wiki missing, plain has pages", "", missing, json_reply(confluence_page(1, 2)),
+        {"wiki answers",
+         "",
+         json_reply(confluence_page(1, 1)),
+         json_reply(confluence_page(1, 1)),
+         {"/wiki/rest/api/content/search"},
+         "Read 1 Confluence page; linked 1 element."},
+        {"wiki missing, plain has pages",
+         "",
+         missing,
+         json_reply(confluence_page(1, 2)),
          {"/wiki/rest/api/content/search", "/rest/api/content/search"},
          "Read 2 Confluence pages; linked 1 element."},
-        {"wiki missing, plain empty", "", missing, json_reply(Value{{"results", Value::array()}}),
+        {"wiki missing, plain empty",
+         "",
+         missing,
+         json_reply(Value{{"results", Value::array()}}),
          {"/wiki/rest/api/content/search", "/rest/api/content/search"},
          "Confluence answered 404 Not Found: no wiki here"},
-        {"both fail", "", missing, broken, {"/wiki/rest/api/content/search", "/rest/api/content/search"},
+        {"both fail",
+         "",
+         missing,
+         broken,
+         {"/wiki/rest/api/content/search", "/rest/api/content/search"},
          "Confluence answered 502 Bad Gateway: proxy down"},
-        {"wiki refuses the sign-in", "", text_reply(401, ""), json_reply(confluence_page(1, 1)),
-         {"/wiki/rest/api/content/search"}, "sign-in failed: Confluence did not accept the credentials (401 Unauthorized)"},
-        {"address ends with /wiki/", "/wiki/", missing, json_reply(confluence_page(1, 1)),
-         {"/wiki/rest/api/content/search"}, "Confluence answered 404 Not Found: no wiki here"},
+        {"wiki refuses the sign-in",
+         "",
+         text_reply(401, ""),
+         json_reply(confluence_page(1, 1)),
+         {"/wiki/rest/api/content/search"},
+         "sign-in failed: Confluence did not accept the credentials (401 Unauthorized)"},
+        {"address ends with /wiki/",
+         "/wiki/",
+         missing,
+         json_reply(confluence_page(1, 1)),
+         {"/wiki/rest/api/content/search"},
+         "Confluence answered 404 Not Found: no wiki here"},
     };
     for (const Case& c : cases) {
         ReplayServer server(ReplayServer::Scheme::http);
         server.script("/wiki/rest/api/content/search", c.wiki);
         server.script("/rest/api/content/search", c.plain);
-        const auto read = import_confluence(confluence_source(server.origin() + c.url_path), kElements,
-                                            [](const std::string&) {});
+        const auto read =
+            import_confluence(confluence_source(server.origin() + c.url_path), kElements, [](const std::string&) {});
         std::vector<std::string> paths;
         for (const auto& request : server.requests()) paths.push_back(path_of(request));
         EXPECT_EQ(paths, c.paths) << c.name;
@@ -340,10 +362,11 @@ TEST(ConfluenceSource, ALaterFailureKeepsThePagesAndSaysWhereItStopped) {
     const auto read = import_confluence(confluence_source(server.origin()), kElements, [](const std::string&) {});
     ASSERT_TRUE(read) << error_text(read);
     EXPECT_EQ(server.requests().size(), 2u);
-    EXPECT_EQ(read->messages,
-              (std::vector<std::string>{
-                  "Read 100 Confluence pages; linked 1 element.",
-                  "Confluence stopped after 100 pages: Confluence answered 500 Internal Server Error: index rebuilding"}));
+    EXPECT_EQ(
+        read->messages,
+        (std::vector<std::string>{
+            "Read 100 Confluence pages; linked 1 element.",
+            "Confluence stopped after 100 pages: Confluence answered 500 Internal Server Error: index rebuilding"}));
 }
 
 TEST(ConfluenceSource, RefusesSpaceKeysThatWouldChangeTheQuery) {
@@ -427,8 +450,11 @@ TEST(ServiceNowSource, ARefusedTableEndsTheRunOtherFailuresSkipIt) {
     };
     const std::vector<Case> cases{
         {"a,b,c", {{"b", 403}}, 200, "sign-in failed: ServiceNow did not accept the credentials (403 Forbidden)", 2},
-        {"a,b,c", {{"b", 400}}, 200,
-         "Read 2 CMDB items and 0 relationships. | Skipped b: ServiceNow answered 400 Bad Request: {\"error\":1}", 4},
+        {"a,b,c",
+         {{"b", 400}},
+         200,
+         "Read 2 CMDB items and 0 relationships. | Skipped b: ServiceNow answered 400 Bad Request: {\"error\":1}",
+         4},
         {"a", {}, 401, "Read 1 CMDB item and 0 relationships. | Relationships could not be read (cmdb_rel_ci).", 2},
         {"a,a", {}, 200, "Read 2 CMDB items and 0 relationships.", 3},
         {"a.b", {}, 200, "\u201ca.b\u201d is not a CMDB table name", 0},
@@ -439,8 +465,7 @@ TEST(ServiceNowSource, ARefusedTableEndsTheRunOtherFailuresSkipIt) {
         ReplayServer server(ReplayServer::Scheme::http);
         server.handle("/api/now/table/", [&](const LoggedRequest& request) -> ScriptedReply {
             const std::string table = path_of(request).substr(15);
-            if (table == "cmdb_rel_ci")
-                return json_reply(Value{{"result", Value::array()}}, c.relationship_status);
+            if (table == "cmdb_rel_ci") return json_reply(Value{{"result", Value::array()}}, c.relationship_status);
             if (const auto status = c.statuses.find(table); status != c.statuses.end())
                 return json_reply(Value{{"error", 1}}, status->second);
             return json_reply(cmdb_rows(table, 0, 1));
