@@ -7,6 +7,22 @@
 
 namespace quav::core::warehouses {
 
+namespace {
+
+// Whether a label (lower-cased, "-" and "_" read as blanks) names the candidate. Its name is
+// lower-cased already, so only its "-" and "_" need reading as blanks; comparing in place spares
+// a key per candidate per item, which cost more than the matching itself.
+bool label_names(std::string_view label, std::string_view name) {
+    if (label.size() != name.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i] == '-' || name[i] == '_' ? ' ' : name[i];
+        if (c != label[i]) return false;
+    }
+    return true;
+}
+
+} // namespace
+
 std::vector<std::string> match_mentioned_elements(const std::vector<MentionCandidate>& candidates,
                                                   std::string_view text, const std::vector<std::string>& labels) {
     const auto label_set = connectors::work_item_label_set(labels);
@@ -14,7 +30,8 @@ std::vector<std::string> match_mentioned_elements(const std::vector<MentionCandi
     std::vector<std::string> result;
     std::vector<std::string_view> taken_names;
     for (const auto& candidate : candidates) {
-        const bool labelled = label_set.contains(connectors::label_words(candidate.name));
+        const bool labelled =
+            std::ranges::any_of(label_set, [&](std::string_view label) { return label_names(label, candidate.name); });
         bool take = labelled;
         if (!labelled && lower_text.find(candidate.name) != std::string::npos &&
             candidate.pattern.matches_somewhere(text)) {

@@ -1,6 +1,7 @@
 #include "app/connectors/schedulers/send_for_json.hpp"
 
 #include "app/connectors/schedulers/reply_fields.hpp"
+#include "app/connectors/schedulers/send_for_answer.hpp"
 #include "base/json/parse.hpp"
 #include "base/unicode_text.hpp"
 
@@ -59,8 +60,9 @@ std::expected<void, ConnectorError> check_credentials_transport(std::string_view
         fmt::format("{} credentials are only sent over https (or to 127.0.0.1)", label)));
 }
 
-std::expected<base::json::Value, ConnectorError> send_for_json(platform::HttpClient& client,
-                                                               platform::HttpRequest request, std::string_view label) {
+std::expected<platform::HttpAnswer, ConnectorError> send_for_answer(platform::HttpClient& client,
+                                                                    platform::HttpRequest request,
+                                                                    std::string_view label) {
     if (carries_credentials(request)) {
         if (auto allowed = check_credentials_transport(request.url, label); !allowed)
             return std::unexpected(std::move(allowed.error()));
@@ -68,16 +70,28 @@ std::expected<base::json::Value, ConnectorError> send_for_json(platform::HttpCli
     request.headers.emplace_back("Accept", "application/json");
     auto answer = client.send(request);
     if (!answer) return std::unexpected(ConnectorError::http(std::move(answer.error())));
-    if (answer->status == 401 || answer->status == 403)
+    return std::move(*answer);
+}
+
+std::expected<base::json::Value, ConnectorError> json_of_answer(const platform::HttpAnswer& answer,
+                                                                std::string_view label) {
+    if (answer.status == 401 || answer.status == 403)
         return std::unexpected(ConnectorError::sign_in(
-            fmt::format("{} did not accept the credentials ({})", label, status_text(answer->status))));
-    if (answer->status < 200 || answer->status > 299)
-        return std::unexpected(ConnectorError::api(fmt::format("{} answered {}: {}", label, status_text(answer->status),
-                                                               first_chars(answer->body, kBodyCharsShown))));
-    if (base::trim_white_space(answer->body).empty()) return base::json::Value();
-    auto value = base::json::parse(answer->body);
+            fmt::format("{} did not accept the credentials ({})", label, status_text(answer.status))));
+    if (answer.status < 200 || answer.status > 299)
+        return std::unexpected(ConnectorError::api(fmt::format("{} answered {}: {}", label, status_text(answer.status),
+                                                               first_chars(answer.body, kBodyCharsShown))));
+    if (base::trim_white_space(answer.body).empty()) return base::json::Value();
+    auto value = base::json::parse(answer.body);
     if (!value) return std::unexpected(ConnectorError::json(value.error().text()));
     return std::move(*value);
+}
+
+std::expected<base::json::Value, ConnectorError> send_for_json(platform::HttpClient& client,
+                                                               platform::HttpRequest request, std::string_view label) {
+    auto answer = send_for_answer(client, std::move(request), label);
+    if (!answer) return std::unexpected(std::move(answer.error()));
+    return json_of_answer(*answer, label);
 }
 
 } // namespace quav::app::connectors::schedulers

@@ -115,10 +115,9 @@ TEST_F(FakeBq, DispatchDefaultsAndMissingReaders) {
     ASSERT_EQ(sql.size(), 6u);
     EXPECT_NE(sql[4].find("interval 30 day"), std::string::npos) << sql[4];
 
-    Source jira{.variant = Source::Jira{.url = "https://j", .user = "", .token = {}, .jql = ""}};
-    const auto missing = import_source(jira, {}, [](const std::string&) {});
+    const auto missing = import_source(Source{.variant = Source::AzureDevops{}}, {}, [](const std::string&) {});
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error().text, "Jira import is not available in this build yet");
+    EXPECT_EQ(missing.error().text, "Azure DevOps & Key Vault import is not available in this build yet");
     EXPECT_EQ(source_variant_info(0).tool, "purview");
     EXPECT_EQ(source_variant_info(20).tool, "azure_devops");
 

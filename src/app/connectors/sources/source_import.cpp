@@ -8,6 +8,7 @@
 #include "app/connectors/sources/purview_source.hpp"
 #include "app/connectors/sources/qlik_source.hpp"
 #include "app/connectors/sources/tableau_source.hpp"
+#include "app/connectors/sources/work_sources.hpp"
 #include "core/iac/bicep_import.hpp"
 #include "core/iac/terraform_import.hpp"
 #include "core/sources/atlas_mapping.hpp"
@@ -79,6 +80,11 @@ SourceResult not_available(std::size_t index) {
         ConnectorError::input(fmt::format("{} import is not available in this build yet", kVariants[index].label)));
 }
 
+std::expected<SourceOutcome, ConnectorError> as_outcome(LinkResult read) {
+    if (!read) return std::unexpected(std::move(read.error()));
+    return SourceOutcome{.outcome = std::move(read->links), .messages = std::move(read->messages)};
+}
+
 SourceResult read_source(const Source& source, const Progress& progress) {
     const std::size_t index = source.variant.index();
     return std::visit(
@@ -110,6 +116,7 @@ SourceResult read_source(const Source& source, const Progress& progress) {
                 return as_source_read(core::iac::import_bicep_arm(variant.path));
             else if constexpr (std::is_same_v<V, Source::Aws>) return import_aws(variant, progress);
             else if constexpr (std::is_same_v<V, Source::Gcp>) return import_gcp(variant, progress);
+            else if constexpr (std::is_same_v<V, Source::ServiceNow>) return import_service_now(variant, progress);
             else return not_available(index);
         },
         source.variant);
@@ -122,8 +129,11 @@ const SourceVariantInfo& source_variant_info(std::size_t index) { return kVarian
 std::expected<SourceOutcome, ConnectorError> import_source(const Source& source,
                                                            const std::vector<KnownElement>& elements,
                                                            const Progress& progress) {
-    // Only the work-tracking readers look at the model's elements.
-    (void)elements;
+    // Only the work trackers look at the model's elements: they link to them instead of importing.
+    if (const auto* jira = std::get_if<Source::Jira>(&source.variant))
+        return as_outcome(import_jira(*jira, elements, progress));
+    if (const auto* confluence = std::get_if<Source::Confluence>(&source.variant))
+        return as_outcome(import_confluence(*confluence, elements, progress));
     auto read = read_source(source, progress);
     if (!read) return std::unexpected(std::move(read.error()));
     return SourceOutcome{.outcome = std::move(read->import), .messages = std::move(read->messages)};

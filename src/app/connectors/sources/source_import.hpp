@@ -18,14 +18,10 @@
 namespace quav::app::connectors::sources {
 
 // Element id -> the properties to set on it.
-using ElementLinks = std::map<std::string, base::json::TextMap, std::less<>>;
+using ElementLinks = core::sources::WorkLinks;
 
 // One element of the open model as a reader that links may see it.
-struct KnownElement {
-    std::string id;
-    std::string name;
-    std::string kind; // the kind's snake_case word
-};
+using KnownElement = core::sources::ElementRef;
 
 struct SourceOutcome {
     std::variant<core::merge::ImportResult, ElementLinks> outcome;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/merge/import_result.hpp"
+#include "core/sources/work_links.hpp"
 #include "core/repo/connector_error.hpp"
 
 #include <expected>
@@ -20,6 +21,14 @@ struct SourceRead {
 };
 
 using SourceResult = std::expected<SourceRead, core::repo::ConnectorError>;
+
+// What a work tracker hands back instead: properties for elements that already exist.
+struct LinkRead {
+    core::sources::WorkLinks links;
+    std::vector<std::string> messages;
+};
+
+using LinkResult = std::expected<LinkRead, core::repo::ConnectorError>;
 
 // "s" unless the count is exactly 1.
 [[nodiscard]] inline const char* plural(std::size_t count) { return count == 1 ? "" : "s"; }

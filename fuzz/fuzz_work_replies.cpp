@@ -1,0 +1,126 @@
+// Bytes as the answers the work trackers read: the first byte picks Jira search pages, Confluence
+// search results or ServiceNow table rows, the rest is the answer. Every summary, title and name
+// read is also offered as an element name, so names full of pattern characters meet the matcher.
+// Links may only name known elements, and each element's pattern must find an ASCII name itself.
+#include "base/json/json_texts.hpp"
+#include "base/json/parse.hpp"
+#include "base/unicode_text.hpp"
+#include "core/sources/cmdb_mapping.hpp"
+#include "core/sources/work_links.hpp"
+#include "core/sources/work_replies.hpp"
+#include "fuzz_record.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <string_view>
+
+using quav::fuzz::require;
+namespace sources = quav::core::sources;
+using Value = quav::base::json::Value;
+
+namespace {
+
+bool is_ascii_printable(std::string_view text) {
+    return std::ranges::all_of(text, [](char c) { return c >= 0x20 && c < 0x7f; });
+}
+
+void check_links(const sources::WorkLinks& links, const std::vector<sources::ElementRef>& elements) {
+    std::set<std::string_view> ids;
+    for (const auto& element : elements) ids.insert(element.id);
+    for (const auto& [id, patch] : links) {
+        require(ids.contains(id), "a link to an element that is not in the model");
+        require(!patch.empty(), "a link without properties");
+    }
+}
+
+void check_candidates(const std::vector<sources::ElementRef>& elements) {
+    for (const auto& element : elements) {
+        const auto candidate = sources::make_work_link(element);
+        const std::string_view trimmed = quav::base::trim_white_space(element.name);
+        if (!is_ascii_printable(trimmed)) continue;
+        require(candidate.has_value(), "no pattern for a printable ASCII name");
+        require(candidate->pattern.matches_somewhere(trimmed), "a name its own pattern does not find");
+    }
+}
+
+std::vector<sources::ElementRef> elements_named(const std::vector<std::string>& names) {
+    std::vector<sources::ElementRef> elements{{"app-1", "Customer Portal", "application"},
+                                              {"app-2", "Portal", "application"},
+                                              {"per-1", "Customer Portal", "person"}};
+    for (std::size_t i = 0; i < names.size() && i < 64; ++i)
+        elements.push_back({"el-" + std::to_string(i), names[i], i % 5 == 0 ? "note" : "application"});
+    return elements;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+    auto parsed = quav::base::json::parse(text);
+    if (!parsed) return 0;
+    switch (data[0] % 3) {
+    case 0: {
+        std::vector<Value> issues;
+        const auto enhanced = sources::read_jira_search_page(*parsed, issues);
+        const auto classic = sources::read_jira_classic_page(*parsed, issues);
+        require(issues.size() == enhanced.items + classic.items, "issues counted apart from those kept");
+        std::vector<std::string> names;
+        for (const Value& issue : issues) {
+            const Value& fields = quav::base::json::member_or_null(issue, "fields");
+            names.push_back(quav::base::json::json_text_or_empty(fields, "summary"));
+            for (const Value& label : quav::base::json::array_member_or_empty(fields, "labels"))
+                if (label.is_string()) names.push_back(label.get<std::string>());
+        }
+        const auto elements = elements_named(names);
+        check_candidates(elements);
+        const auto links = sources::map_jira_issues(issues, elements, "https://jira.example");
+        check_links(links, elements);
+        for (const auto& [id, patch] : links) {
+            const std::size_t open = std::stoul(patch.at("jira.open"));
+            require(open <= issues.size(), "more open issues than issues");
+        }
+        break;
+    }
+    case 1: {
+        sources::ConfluencePageList list;
+        const auto read = sources::read_confluence_results(*parsed, "https://c.example/wiki", list);
+        require(read.added <= read.results && list.pages.size() == read.added, "pages counted apart from those kept");
+        std::vector<std::string> names;
+        for (const auto& page : list.pages) {
+            require(page.url.starts_with("https://c.example/wiki") ||
+                        quav::base::json::member_or_null(*parsed, "_links").contains("base"),
+                    "a page address off the link base");
+            names.push_back(page.title);
+        }
+        const auto elements = elements_named(names);
+        check_candidates(elements);
+        const auto links = sources::map_confluence_pages(list.pages, elements);
+        check_links(links, elements);
+        for (const auto& [id, patch] : links) require(patch.contains("doc.url"), "a page link without its address");
+        break;
+    }
+    default: {
+        std::vector<Value> rows;
+        (void)sources::append_table_rows(*parsed, rows);
+        const auto result = sources::map_cmdb_items(rows, rows, "https://sn.example");
+        std::set<std::string_view> ids;
+        for (const auto& element : result.elements) {
+            require(element.id.starts_with("snow:"), "a CMDB element outside its id space");
+            require(ids.insert(element.id).second, "an element id twice");
+        }
+        for (const auto& relationship : result.relationships)
+            require(ids.contains(relationship.source) && ids.contains(relationship.target),
+                    "a relationship to an item that was not imported");
+        for (const auto& view : result.views)
+            for (const auto& member : view.element_ids)
+                require(ids.contains(member), "a view member that is no element");
+        break;
+    }
+    }
+    return 0;
+}

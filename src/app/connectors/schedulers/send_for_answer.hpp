@@ -1,0 +1,21 @@
+// The two halves of send_for_json, for a reader that decides by the answer's status what to do
+// next (a service that may lack the newer interface): the answer whatever its status, after the
+// same credential check, and the JSON value or the error text send_for_json would give for it.
+#pragma once
+
+#include "base/json/value.hpp"
+#include "core/repo/connector_error.hpp"
+#include "platform/http_client.hpp"
+
+#include <expected>
+#include <string_view>
+
+namespace quav::app::connectors::schedulers {
+
+[[nodiscard]] std::expected<platform::HttpAnswer, core::repo::ConnectorError>
+send_for_answer(platform::HttpClient& client, platform::HttpRequest request, std::string_view label);
+
+[[nodiscard]] std::expected<base::json::Value, core::repo::ConnectorError>
+json_of_answer(const platform::HttpAnswer& answer, std::string_view label);
+
+} // namespace quav::app::connectors::schedulers

@@ -1,0 +1,117 @@
+#include "app/connectors/connector_http_client.hpp"
+#include "app/connectors/schedulers/send_for_answer.hpp"
+#include "app/connectors/schedulers/send_for_json.hpp"
+#include "app/connectors/sources/source_requests.hpp"
+#include "app/connectors/sources/work_sources.hpp"
+#include "base/try.hpp"
+#include "base/unicode_text.hpp"
+#include "core/schedulers/address_checks.hpp"
+#include "core/sources/work_replies.hpp"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <set>
+
+namespace quav::app::connectors::sources {
+namespace {
+
+using base::json::Value;
+using core::repo::ConnectorError;
+
+constexpr std::string_view kLabel = "Jira";
+constexpr std::string_view kDefaultJql = "updated >= -180d ORDER BY updated DESC";
+constexpr std::size_t kMostIssues = 3000;
+constexpr int kPageSize = 100;
+// A service that keeps answering with a token (an empty page each time, or a token that never
+// changes) would otherwise be asked forever; 3000 issues take 30 full pages.
+constexpr int kMostEnhancedRequests = 60;
+
+enum class EnhancedSearch : std::uint8_t { finished, missing };
+
+// A site without the enhanced search (Jira Server and Data Center, older clouds) answers its
+// path with one of these; any other failure is the search's own (a 400 names the bad JQL) and
+// is reported as such rather than hidden behind the classic search's answer.
+bool lacks_enhanced_search(std::uint16_t status) { return status == 404 || status == 405 || status == 410; }
+
+struct JiraSearch {
+    platform::HttpClient& client;
+    const core::sources::Source::Jira& source;
+    std::string_view site;
+    std::string jql;
+    const Progress& progress;
+    std::vector<Value> issues;
+
+    void report() const { progress(fmt::format("Read {} issues\u2026", issues.size())); }
+
+    std::expected<EnhancedSearch, ConnectorError> enhanced() {
+        std::optional<std::string> token;
+        std::set<std::string, std::less<>> tokens_seen;
+        for (int sent = 0; sent < kMostEnhancedRequests; ++sent) {
+            Value body{{"jql", jql},
+                       {"fields", Value::array({"summary", "status", "labels", "components"})},
+                       {"maxResults", kPageSize}};
+            if (token) body["nextPageToken"] = *token;
+            platform::HttpRequest request{.method = platform::HttpMethod::post,
+                                          .url = fmt::format("{}/rest/api/3/search/jql", site),
+                                          .headers = {{"Content-Type", "application/json"}},
+                                          .body = body.dump()};
+            auth_user_token(request, source.user, source.token);
+            const auto answer = TRY(schedulers::send_for_answer(client, std::move(request), kLabel));
+            if (issues.empty() && lacks_enhanced_search(answer.status)) return EnhancedSearch::missing;
+            const auto page =
+                core::sources::read_jira_search_page(TRY(schedulers::json_of_answer(answer, kLabel)), issues);
+            report();
+            if (!page.next_page_token || issues.size() >= kMostIssues || page.items == 0) break;
+            if (!tokens_seen.insert(*page.next_page_token).second) break;
+            token = page.next_page_token;
+        }
+        return EnhancedSearch::finished;
+    }
+
+    std::expected<void, ConnectorError> classic() {
+        std::size_t start = 0;
+        for (;;) {
+            const QueryPairs query{{"jql", jql},
+                                   {"fields", "summary,status,labels,components"},
+                                   {"maxResults", std::to_string(kPageSize)},
+                                   {"startAt", std::to_string(start)}};
+            platform::HttpRequest request;
+            request.url = fmt::format("{}/rest/api/2/search?{}", site, form_encode(query));
+            auth_user_token(request, source.user, source.token);
+            const auto page = core::sources::read_jira_classic_page(
+                TRY(schedulers::send_for_json(client, std::move(request), kLabel)), issues);
+            start += page.items;
+            report();
+            if (page.items == 0 || static_cast<std::int64_t>(start) >= page.total || issues.size() >= kMostIssues)
+                return {};
+        }
+    }
+};
+
+} // namespace
+
+LinkResult import_jira(const core::sources::Source::Jira& source,
+                       const std::vector<core::sources::ElementRef>& elements, const Progress& progress) {
+    const std::string site = core::sources::without_query(TRY(core::schedulers::check_http_url(source.url, "")));
+    // Every request carries the token: refuse a plain-http address before the first one.
+    TRY(schedulers::check_credentials_transport(site, kLabel));
+    platform::HttpClient client = TRY(connector_http_client(std::chrono::seconds(60)));
+    const std::string_view jql = base::trim_white_space(source.jql);
+    JiraSearch search{.client = client,
+                      .source = source,
+                      .site = site,
+                      .jql = std::string(jql.empty() ? kDefaultJql : jql),
+                      .progress = progress,
+                      .issues = {}};
+    progress("Searching Jira\u2026");
+    if (TRY(search.enhanced()) == EnhancedSearch::missing) TRY(search.classic());
+
+    LinkRead read{.links = core::sources::map_jira_issues(search.issues, elements, site), .messages = {}};
+    const std::size_t issues = search.issues.size();
+    read.messages.push_back(fmt::format("Read {} Jira issue{}; linked {} element{}.", issues, plural(issues),
+                                        read.links.size(), plural(read.links.size())));
+    return read;
+}
+
+} // namespace quav::app::connectors::sources

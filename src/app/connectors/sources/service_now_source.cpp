@@ -1,0 +1,138 @@
+#include "app/connectors/connector_http_client.hpp"
+#include "app/connectors/schedulers/send_for_json.hpp"
+#include "app/connectors/sources/source_requests.hpp"
+#include "app/connectors/sources/work_sources.hpp"
+#include "base/try.hpp"
+#include "core/connectors/list_collection.hpp"
+#include "core/schedulers/address_checks.hpp"
+#include "core/sources/cmdb_mapping.hpp"
+#include "core/sources/work_replies.hpp"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+namespace quav::app::connectors::sources {
+namespace {
+
+using base::json::Value;
+using core::repo::ConnectorError;
+using core::repo::ConnectorErrorKind;
+
+constexpr std::string_view kLabel = "ServiceNow";
+constexpr std::string_view kFields = "sys_id,name,sys_class_name,short_description,owned_by,managed_by,support_group,"
+                                     "operational_status,install_status,life_cycle_stage,business_criticality,version,"
+                                     "fqdn,host_name";
+constexpr std::size_t kPageSize = 1000;
+constexpr std::size_t kMostRowsPerTable = 20000;
+constexpr std::size_t kMostRelationships = 50000;
+
+std::vector<std::string> cmdb_tables(std::string_view classes) {
+    auto tables = core::connectors::collect_name_filter(classes);
+    if (tables.empty()) return {"cmdb_ci_business_app", "cmdb_ci_service", "cmdb_ci_appl", "cmdb_ci_db_instance"};
+    return tables;
+}
+
+// The name goes into the request path and the relationship query: nothing there may change
+// what is asked ("a.b" would walk a reference, "^" would add a condition).
+bool is_table_name(std::string_view name) {
+    return std::ranges::all_of(name, [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
+
+struct CmdbRead {
+    platform::HttpClient& client;
+    const core::sources::Source::ServiceNow& source;
+    std::string_view instance;
+
+    std::expected<Value, ConnectorError> get(std::string_view table, const QueryPairs& query) {
+        platform::HttpRequest request;
+        request.url = fmt::format("{}/api/now/table/{}?{}", instance, table, form_encode(query));
+        auth_basic_or_bearer(request, source.user, source.secret);
+        return schedulers::send_for_json(client, std::move(request), kLabel);
+    }
+
+    static QueryPairs paging(QueryPairs query, std::size_t offset) {
+        query.emplace_back("sysparm_display_value", "all");
+        query.emplace_back("sysparm_exclude_reference_link", "true");
+        query.emplace_back("sysparm_limit", std::to_string(kPageSize));
+        query.emplace_back("sysparm_offset", std::to_string(offset));
+        return query;
+    }
+};
+
+} // namespace
+
+std::string cmdb_relationship_query(const std::vector<std::string>& tables) {
+    // INSTANCEOF rather than IN: the rows of a table include its sub-classes (cmdb_ci_appl holds
+    // Tomcat and IIS servers), whose sys_class_name an exact IN list would leave out.
+    const auto either = [&](std::string_view end) {
+        std::string condition;
+        for (const std::string& table : tables)
+            condition += fmt::format("{}{}.sys_class_nameINSTANCEOF{}", condition.empty() ? "" : "^OR", end, table);
+        return condition;
+    };
+    return either("parent") + "^" + either("child");
+}
+
+SourceResult import_service_now(const core::sources::Source::ServiceNow& source, const Progress& progress) {
+    const std::string instance = core::sources::without_query(TRY(core::schedulers::check_http_url(source.url, "")));
+    // Every request carries the token: refuse a plain-http address before the first one.
+    TRY(schedulers::check_credentials_transport(instance, kLabel));
+    platform::HttpClient client = TRY(connector_http_client(std::chrono::seconds(90)));
+    const std::vector<std::string> tables = cmdb_tables(source.classes);
+    for (const std::string& table : tables)
+        if (!is_table_name(table))
+            return std::unexpected(
+                ConnectorError::input(fmt::format("\u201c{}\u201d is not a CMDB table name", table)));
+
+    CmdbRead read{.client = client, .source = source, .instance = instance};
+    std::vector<Value> rows;
+    std::vector<std::string> notes;
+    for (const std::string& table : tables) {
+        std::size_t offset = 0;
+        for (;;) {
+            progress(fmt::format("Reading {} ({})\u2026", table, offset));
+            auto answer = read.get(table, CmdbRead::paging({{"sysparm_fields", std::string(kFields)}}, offset));
+            if (!answer) {
+                if (answer.error().kind == ConnectorErrorKind::sign_in)
+                    return std::unexpected(std::move(answer.error()));
+                notes.push_back(fmt::format("Skipped {}: {}", table, core::repo::fmt_connector_error(answer.error())));
+                break;
+            }
+            const std::size_t items = core::sources::append_table_rows(std::move(*answer), rows);
+            offset += items;
+            if (items < kPageSize) break;
+            if (offset >= kMostRowsPerTable) {
+                notes.push_back(fmt::format("Read the first {} rows of {}.", kMostRowsPerTable, table));
+                break;
+            }
+        }
+    }
+
+    std::vector<Value> relationships;
+    const std::string query = cmdb_relationship_query(tables);
+    for (;;) {
+        progress(fmt::format("Reading relationships ({})\u2026", relationships.size()));
+        auto answer = read.get("cmdb_rel_ci",
+                               CmdbRead::paging({{"sysparm_query", query}, {"sysparm_fields", "parent,child,type"}},
+                                                relationships.size()));
+        if (!answer) {
+            notes.emplace_back("Relationships could not be read (cmdb_rel_ci).");
+            break;
+        }
+        const std::size_t items = core::sources::append_table_rows(std::move(*answer), relationships);
+        if (items < kPageSize || relationships.size() >= kMostRelationships) break;
+    }
+
+    SourceRead result;
+    result.messages.push_back(fmt::format("Read {} CMDB item{} and {} relationship{}.", rows.size(),
+                                          plural(rows.size()), relationships.size(), plural(relationships.size())));
+    for (std::string& note : notes) result.messages.push_back(std::move(note));
+    result.import = core::sources::map_cmdb_items(rows, relationships, instance);
+    return result;
+}
+
+} // namespace quav::app::connectors::sources
