@@ -90,6 +90,10 @@ public:
         return chunk_events_;
     }
 
+    // The fake's answer to one request, for a wrapper that keeps what it answered (the benchmark
+    // times the client against kept answers, not against the fake's own work).
+    [[nodiscard]] ScriptedReply reply_to(const LoggedRequest& request) { return answer(request); }
+
     ReplayServer server;
 
     static constexpr const char* kLineageColumns[] = {"source_table_full_name",

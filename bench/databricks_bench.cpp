@@ -1,0 +1,613 @@
+// bench/run databricks: a whole-workspace sync (catalogs x schemas x tables x columns, by default
+// 50 x 20 x 100 x 30: 100,000 tables and 3,000,000 columns) from the fake workspace of the tests,
+// stage by stage (time, requests, bytes, peak resident memory), beside the floor under it: bare
+// libcurl replaying the sync's request log four requests at a time, and simdjson parsing every
+// reply it got. Then the same sync of a 5-catalog workspace, an unchanged re-sync, and the
+// model's own memory.
+//
+// The workspaces answer from a child process, so the figures of this process are the sync's
+// alone. Each workspace keeps the replies it gave, and every timed run is answered from them: the
+// fake's own work (building and packing the answers) is done once in an untimed first run, so
+// the sync and the replay both meet a server that only sends.
+//
+// Arguments: catalogs schemas tables columns (the defaults above).
+#include "../tests/support/databricks_workspace.hpp"
+#include "app/commands/document_snapshot.hpp"
+#include "app/connectors/databricks/dbx_sync.hpp"
+#include "app/connectors/databricks/jobs_stage.hpp"
+#include "base/json/record.hpp"
+#include "base/json/writer.hpp"
+#include "core/databricks/known_tables.hpp"
+#include "core/edit/document_state.hpp"
+#include "core/layout/layout.hpp"
+#include "core/merge/import_reply.hpp"
+#include "core/draft/import_review.hpp"
+#include "core/merge/import_step.hpp"
+#include "core/ml/ml_code_relationships.hpp"
+
+#include <curl/curl.h>
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+#include <simdjson.h>
+
+#include <malloc.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+namespace dbx = quav::app::connectors::databricks;
+using quav::platform::testing::LoggedRequest;
+using quav::platform::testing::ScriptedReply;
+using quav::testing::FakeColumn;
+using quav::testing::FakeTable;
+using quav::testing::FakeWorkspace;
+using Clock = std::chrono::steady_clock;
+using Cells = std::vector<std::optional<std::string>>;
+
+double ms_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+struct Size {
+    int catalogs = 50, schemas = 20, tables = 100, columns = 30;
+};
+
+// What the workspaces in the child have answered, counted where this process can read it.
+struct Counters {
+    std::atomic<std::uint64_t> requests{0};
+    std::atomic<std::uint64_t> sent{0};     // reply bodies, unpacked
+    std::atomic<std::uint64_t> received{0}; // request targets and bodies
+};
+
+std::string catalog_name(int c) { return fmt::format("cat{:02}", c); }
+
+// Every table has a key on its first column, a table tag and a column tag, a table id and column
+// mapping ids; one table in five feeds the next through one of a thousand jobs; every table has a
+// freshness and a usage figure, every job its runs and cost.
+void seed(FakeWorkspace& workspace, const Size& size) {
+    static const char* kTypes[] = {"bigint", "string", "decimal(10,2)", "timestamp", "date", "boolean"};
+    workspace.rows_per_chunk = 2000;
+    workspace.tables.reserve(static_cast<std::size_t>(size.catalogs) * size.schemas * size.tables);
+    for (int c = 0; c < size.catalogs; ++c) {
+        const std::string catalog = catalog_name(c);
+        workspace.catalogs.push_back({{"name", catalog}, {"full_name", catalog}});
+        for (int s = 0; s < size.schemas; ++s) {
+            const std::string schema = fmt::format("sch{:02}", s);
+            const std::string job = std::to_string(c * size.schemas + s + 1);
+            workspace.name_rows.push_back({"JOB", job, fmt::format("Load {}.{}", catalog, schema)});
+            workspace.metric_rows.push_back({"job", job, "health.runs", "30"});
+            workspace.metric_rows.push_back({"job", job, "cost.dbus", "12.5"});
+            for (int t = 0; t < size.tables; ++t) {
+                FakeTable table{catalog, schema, fmt::format("tbl{:03}", t), {}, "2024-05-01 10:00:00", "MANAGED",
+                                fmt::format("{}-{}-{}", c, s, t)};
+                table.columns.reserve(static_cast<std::size_t>(size.columns));
+                for (int k = 0; k < size.columns; ++k)
+                    table.columns.push_back(FakeColumn{fmt::format("col{:02}", k), kTypes[k % 6], k + 1});
+                const std::string full = fmt::format("{}.{}.{}", catalog, schema, table.name);
+                workspace.key_rows.push_back({catalog, schema, table.name, "col00", "PRIMARY KEY", std::nullopt,
+                                              std::nullopt, std::nullopt, std::nullopt});
+                workspace.tag_rows.push_back({catalog, schema, table.name, std::nullopt, "tag.domain", "sales"});
+                workspace.tag_rows.push_back({catalog, schema, table.name, "col01", "tag.pii", "true"});
+                workspace.metric_rows.push_back({"table", full, "health.updated", "2024-05-01 10:00:00"});
+                workspace.metric_rows.push_back({"table", full, "usage.reads", "42"});
+                if (t % 5 == 0 && t + 1 < size.tables)
+                    workspace.lineage_rows.push_back({full, "TABLE", std::nullopt,
+                                                      fmt::format("{}.{}.tbl{:03}", catalog, schema, t + 1), "TABLE",
+                                                      std::nullopt, "JOB", job, "3", "2024-05-03 10:00:00"});
+                workspace.tables.push_back(std::move(table));
+            }
+        }
+    }
+}
+
+// Answers each request once from the fake, then again and again from what it answered then.
+// Bodies are kept gzip-packed, as a service sends them: the server's own packing per request
+// would be timed on both sides and drown what is compared.
+class KeptReplies {
+public:
+    KeptReplies(FakeWorkspace& workspace, Counters& counters) : workspace_(workspace), counters_(counters) {}
+
+    ScriptedReply operator()(const LoggedRequest& request) {
+        const std::string key = request.method + ' ' + request.target + '\n' + request.body;
+        std::shared_ptr<const Kept> kept;
+        {
+            std::lock_guard lock(mutex_);
+            if (auto found = kept_.find(key); found != kept_.end()) kept = found->second;
+        }
+        if (!kept) {
+            ScriptedReply reply = workspace_.reply_to(request);
+            const std::size_t plain = reply.body.size();
+            reply.body = quav::platform::testing::gzip_text(reply.body);
+            reply.gzip = true;
+            kept = std::make_shared<const Kept>(Kept{std::move(reply), plain});
+            std::lock_guard lock(mutex_);
+            kept_.emplace(key, kept);
+        }
+        counters_.requests += 1;
+        counters_.received += request.target.size() + request.body.size();
+        counters_.sent += kept->plain;
+        return kept->reply;
+    }
+
+private:
+    struct Kept {
+        ScriptedReply reply;
+        std::size_t plain = 0; // the body's size unpacked
+    };
+    FakeWorkspace& workspace_;
+    Counters& counters_;
+    std::mutex mutex_;
+    std::unordered_map<std::string, std::shared_ptr<const Kept>> kept_;
+};
+
+// "/bench/log": the workspace requests since "/bench/reset", as [method, target, body] triples.
+void serve_log(FakeWorkspace& workspace) {
+    workspace.server.handle("/bench/", [&workspace](const LoggedRequest& request) {
+        if (request.target == "/bench/reset") {
+            workspace.server.clear_log();
+            return ScriptedReply{.status = 200, .body = "{}", .headers = {}};
+        }
+        nlohmann::json log = nlohmann::json::array();
+        for (const LoggedRequest& logged : workspace.server.requests())
+            if (logged.target.starts_with("/api/")) log.push_back({logged.method, logged.target, logged.body});
+        return ScriptedReply{.status = 200, .body = log.dump(), .headers = {}};
+    });
+}
+
+// The child: two workspaces (five catalogs and the whole size), their ports on `ports`, until
+// `stop` closes.
+[[noreturn]] void run_workspaces(const Size& size, Counters& counters, int ports, int stop) {
+    Size small = size;
+    small.catalogs = std::min(5, size.catalogs);
+    FakeWorkspace five, whole;
+    seed(five, small);
+    seed(whole, size);
+    KeptReplies five_replies(five, counters), whole_replies(whole, counters);
+    five.server.handle("/api/", [&](const LoggedRequest& request) { return five_replies(request); });
+    whole.server.handle("/api/", [&](const LoggedRequest& request) { return whole_replies(request); });
+    serve_log(five);
+    serve_log(whole);
+    const int numbers[2] = {five.server.port(), whole.server.port()};
+    if (write(ports, numbers, sizeof numbers) != sizeof numbers) _exit(1);
+    char byte = 0;
+    while (read(stop, &byte, 1) > 0) {
+    }
+    _exit(0);
+}
+
+// Peak resident size since the last reset, and the reset (Linux keeps the peak per process).
+double peak_resident_mb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+double resident_mb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("VmRSS:")) return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+struct StageFigure {
+    std::string name;
+    double ms = 0;
+    std::uint64_t requests = 0, bytes = 0;
+    double peak_mb = 0;
+};
+
+// Cuts a run into stages by the progress texts each step of the sync starts with.
+class Stages {
+public:
+    explicit Stages(const Counters& counters) : counters_(counters) {}
+
+    void begin(std::string name) {
+        std::lock_guard lock(mutex_);
+        switch_to(std::move(name));
+    }
+    void progress(std::string_view text) {
+        std::lock_guard lock(mutex_);
+        const std::string next = stage_of(text);
+        if (next != current_) switch_to(next);
+    }
+    std::vector<StageFigure> finish() {
+        std::lock_guard lock(mutex_);
+        switch_to("");
+        return figures_;
+    }
+    [[nodiscard]] double ms_of(std::string_view name) const {
+        double ms = 0;
+        for (const StageFigure& figure : figures_)
+            if (figure.name == name) ms += figure.ms;
+        return ms;
+    }
+
+private:
+    std::string stage_of(std::string_view text) const {
+        // A fan-out's "Reading columns: cat01 done (…)" belongs to the stage it reports on.
+        if (text.find(" done (") != std::string_view::npos) return current_;
+        const std::pair<std::string_view, std::string_view> starts[] = {
+            {"Reading tables from", "tables"},
+            {"Reading columns for", "columns"},
+            {"Reading column tags", "tags and masks"},
+            {"Reading primary", "keys"},
+            {"Reading column-level", "column lineage"},
+            {"Looking up job", "job and pipeline names"},
+            {"Reading job", "jobs stage"},
+            {"Reading Lakeflow", "jobs stage"},
+            {"Reading freshness", "health"},
+            {"Building the architecture", "mapping"},
+            {"Reading stable", "stable ids"},
+        };
+        for (const auto& [start, name] : starts)
+            if (text.starts_with(start)) return std::string(name);
+        if (text.find("days of lineage") != std::string_view::npos) return "table lineage";
+        return current_;
+    }
+    void switch_to(std::string name) {
+        if (!current_.empty()) {
+            figures_.push_back({current_, ms_since(started_), counters_.requests - requests_,
+                                counters_.sent - bytes_, peak_resident_mb()});
+        }
+        current_ = std::move(name);
+        reset_peak();
+        started_ = Clock::now();
+        requests_ = counters_.requests;
+        bytes_ = counters_.sent;
+    }
+
+    const Counters& counters_;
+    std::mutex mutex_;
+    std::string current_;
+    Clock::time_point started_;
+    std::uint64_t requests_ = 0, bytes_ = 0;
+    std::vector<StageFigure> figures_;
+};
+
+struct RunFigures {
+    std::vector<StageFigure> stages;
+    double ms = 0;       // the whole command: sync, mapping, stable ids, merge and reply
+    double sync_ms = 0;  // the catalog sync alone, mapping and stable ids included
+    double peak_mb = 0;  // the highest peak of any stage
+    double start_mb = 0; // resident before the run
+    std::uint64_t requests = 0, bytes = 0;
+    std::size_t layouts = 0;
+    bool step_added = false;
+    dbx::SyncStats stats;
+    std::size_t reply_bytes = 0;
+};
+
+// One `dbx_sync` as the command runs it: known tables from the model (unless every column is
+// read), the catalog sync with the jobs stage, the merge under the document's lock (its views
+// laid out by the automatic layout, counted here) and the snapshot reply.
+RunFigures sync_into(const dbx::DbxClient& client, const Counters& counters, int catalogs,
+                     quav::core::edit::DocumentState& document) {
+    quav::core::databricks::SyncOptions options;
+    options.warehouse_id = "wh1";
+    for (int c = 0; c < catalogs; ++c) options.scope.catalogs.push_back(catalog_name(c));
+
+    RunFigures run;
+    malloc_trim(0);
+    reset_peak();
+    run.start_mb = resident_mb();
+    const std::uint64_t requests = counters.requests, bytes = counters.sent;
+    const auto started = Clock::now();
+    Stages stages(counters);
+    stages.begin("known tables");
+    options.known_tables = quav::core::databricks::known_uc_tables(document.model);
+    auto synced = dbx::dbx_sync_catalog(
+        client, options, [&](std::string_view text) { stages.progress(text); },
+        dbx::SyncSteps{.jobs_stage = dbx::read_jobs_stage});
+    if (!synced) {
+        fmt::print(stderr, "sync failed: {}\n", synced.error().display());
+        std::exit(1);
+    }
+    run.sync_ms = ms_since(started);
+    run.stats = synced->stats;
+
+    stages.begin("merge");
+    const std::uint64_t revision = document.revision;
+    const quav::core::merge::MergeSteps steps{
+        .layout = [&run](quav::core::model::Model& model, std::string_view view) {
+            ++run.layouts;
+            return quav::core::layout::lay_out_view(model, view);
+        },
+        .link_ml_assets = quav::core::ml::ml_code_relationships};
+    auto summary = quav::core::merge::import_into_document(document, std::move(synced->result),
+                                                           quav::core::draft::ReviewSyncs::off, steps);
+    if (!summary) {
+        fmt::print(stderr, "merge failed\n");
+        std::exit(1);
+    }
+    run.step_added = document.revision != revision;
+
+    stages.begin("reply");
+    {
+        const auto snapshot = quav::app::commands::build_snapshot(document);
+        quav::core::merge::ImportReply reply;
+        reply.summary = *summary;
+        reply.snapshot = [&](quav::base::json::Writer& out) {
+            quav::app::commands::write_document_snapshot(out, snapshot);
+        };
+        reply.stats = [&](quav::base::json::Writer& out) { quav::base::json::write(out, synced->stats); };
+        quav::base::json::Writer writer;
+        quav::core::merge::write_import_reply(writer, reply);
+        run.reply_bytes = writer.take().size();
+    }
+    run.stages = stages.finish();
+    run.ms = ms_since(started);
+    run.requests = counters.requests - requests;
+    run.bytes = counters.sent - bytes;
+    for (const StageFigure& stage : run.stages) run.peak_mb = std::max(run.peak_mb, stage.peak_mb);
+    return run;
+}
+
+struct Logged {
+    std::string method, target, body;
+};
+
+std::size_t keep_body(char* data, std::size_t size, std::size_t count, void* into) {
+    static_cast<std::string*>(into)->append(data, size * count);
+    return size * count;
+}
+
+std::string fetch(const std::string& url) {
+    std::string body;
+    CURL* easy = curl_easy_init();
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, keep_body);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+    curl_easy_perform(easy);
+    curl_easy_cleanup(easy);
+    return body;
+}
+
+std::vector<Logged> request_log(const std::string& origin) {
+    std::vector<Logged> log;
+    for (const auto& entry : nlohmann::json::parse(fetch(origin + "/bench/log")))
+        log.push_back({entry[0].get<std::string>(), entry[1].get<std::string>(), entry[2].get<std::string>()});
+    return log;
+}
+
+struct Replay {
+    double ms = 0;
+    std::uint64_t bytes = 0;
+    std::vector<std::string> bodies;
+};
+
+// The log's requests through one libcurl multi handle, `in_flight` at a time, asking for the
+// same encodings and sending the same headers as the program's client.
+Replay replay(const std::string& origin, const std::vector<Logged>& log, std::size_t in_flight) {
+    Replay out;
+    out.bodies.resize(log.size());
+    CURLM* multi = curl_multi_init();
+    curl_slist* get_headers = curl_slist_append(nullptr, "Authorization: Bearer bench");
+    curl_slist* post_headers = curl_slist_append(nullptr, "Authorization: Bearer bench");
+    post_headers = curl_slist_append(post_headers, "Content-Type: application/json");
+    std::vector<std::string> urls;
+    urls.reserve(log.size());
+    for (const Logged& entry : log) urls.push_back(origin + entry.target);
+    std::size_t next = 0, running = 0;
+    const auto start_next = [&] {
+        const std::size_t index = next++;
+        CURL* easy = curl_easy_init();
+        curl_easy_setopt(easy, CURLOPT_URL, urls[index].c_str());
+        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, keep_body);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &out.bodies[index]);
+        curl_easy_setopt(easy, CURLOPT_PRIVATE, reinterpret_cast<void*>(index));
+        if (log[index].method == "POST") {
+            curl_easy_setopt(easy, CURLOPT_HTTPHEADER, post_headers);
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, log[index].body.data());
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(log[index].body.size()));
+        } else {
+            curl_easy_setopt(easy, CURLOPT_HTTPHEADER, get_headers);
+        }
+        curl_multi_add_handle(multi, easy);
+        ++running;
+    };
+    const auto started = Clock::now();
+    while (next < log.size() && running < in_flight) start_next();
+    while (running > 0) {
+        int still = 0;
+        curl_multi_perform(multi, &still);
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            if (message->msg != CURLMSG_DONE) continue;
+            CURL* easy = message->easy_handle;
+            curl_multi_remove_handle(multi, easy);
+            curl_easy_cleanup(easy);
+            --running;
+            if (next < log.size()) start_next();
+        }
+        if (running > 0) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+    }
+    out.ms = ms_since(started);
+    curl_slist_free_all(get_headers);
+    curl_slist_free_all(post_headers);
+    curl_multi_cleanup(multi);
+    for (const std::string& body : out.bodies) out.bytes += body.size();
+    return out;
+}
+
+// simdjson's parse of every reply, each into its DOM: the least any reader pays for the text.
+double simdjson_parse_ms(std::vector<std::string>& bodies) {
+    for (std::string& body : bodies) body.reserve(body.size() + simdjson::SIMDJSON_PADDING);
+    simdjson::dom::parser parser;
+    const auto started = Clock::now();
+    for (const std::string& body : bodies) {
+        auto parsed = parser.parse(body.data(), body.size(), false);
+        if (parsed.error()) {
+            fmt::print(stderr, "simdjson: {}\n", simdjson::error_message(parsed.error()));
+            std::exit(1);
+        }
+    }
+    return ms_since(started);
+}
+
+// How many requests of a log are of each kind, and how many repeat an earlier one exactly.
+std::map<std::string, std::size_t> request_kinds(const std::vector<Logged>& log) {
+    std::map<std::string, std::size_t> kinds;
+    std::set<std::string> seen;
+    for (const Logged& entry : log) {
+        const std::string path = entry.target.substr(0, entry.target.find('?'));
+        std::string kind = path;
+        if (path == "/api/2.0/sql/statements") kind = "statement";
+        else if (path.find("/result/chunks/") != std::string::npos) kind = "result chunk";
+        else if (path.ends_with("/cancel")) kind = "cancel";
+        else if (path.starts_with("/api/2.0/sql/statements/")) kind = "status poll";
+        ++kinds[kind];
+        if (!seen.insert(entry.method + entry.target + entry.body).second) ++kinds["repeated"];
+    }
+    return kinds;
+}
+
+std::size_t statements_reading(const std::vector<Logged>& log, std::string_view piece) {
+    return static_cast<std::size_t>(std::ranges::count_if(log, [&](const Logged& entry) {
+        return entry.method == "POST" && entry.body.find(piece) != std::string::npos;
+    }));
+}
+
+void print_stages(const RunFigures& run) {
+    fmt::print("  {:<24}{:>11}{:>10}{:>10}{:>12}\n", "stage", "ms", "requests", "MB", "peak RSS MB");
+    for (const StageFigure& stage : run.stages)
+        fmt::print("  {:<24}{:>11.1f}{:>10}{:>10.1f}{:>12.0f}\n", stage.name, stage.ms, stage.requests,
+                   static_cast<double>(stage.bytes) / 1e6, stage.peak_mb);
+    fmt::print("  {:<24}{:>11.1f}{:>10}{:>10.1f}{:>12.0f}   (resident at the start {:.0f} MB)\n", "whole command", run.ms,
+               run.requests, static_cast<double>(run.bytes) / 1e6, run.peak_mb, run.start_mb);
+}
+
+std::string load() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return fmt::format("{} {} {}", one, five, fifteen);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Size size;
+    if (argc == 5) size = {std::atoi(argv[1]), std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4])};
+    // Before any thread starts: the workspaces live in a child, their counters in shared memory.
+    void* shared = mmap(nullptr, sizeof(Counters), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    auto* counters = new (shared) Counters();
+    int ports[2], stop[2];
+    if (pipe(ports) != 0 || pipe(stop) != 0) return 1;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(stop[1]);
+        run_workspaces(size, *counters, ports[1], stop[0]);
+    }
+    close(stop[0]);
+    int numbers[2] = {0, 0};
+    if (read(ports[0], numbers, sizeof numbers) != sizeof numbers) return 1;
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    const std::string five_origin = fmt::format("http://127.0.0.1:{}", numbers[0]);
+    const std::string whole_origin = fmt::format("http://127.0.0.1:{}", numbers[1]);
+    const auto client_for = [](const std::string& origin) {
+        return dbx::databricks_http_client(origin, quav::base::Secret(std::string("bench"))).value();
+    };
+    const dbx::DbxClient five_client = client_for(five_origin), whole_client = client_for(whole_origin);
+    const int five_catalogs = std::min(5, size.catalogs);
+
+    // Untimed first runs: the workspaces build and keep their answers.
+    {
+        quav::core::edit::DocumentState warm;
+        (void)sync_into(five_client, *counters, five_catalogs, warm);
+    }
+    {
+        quav::core::edit::DocumentState warm;
+        (void)sync_into(whole_client, *counters, size.catalogs, warm);
+    }
+
+    quav::core::edit::DocumentState five_document;
+    const RunFigures five = sync_into(five_client, *counters, five_catalogs, five_document);
+
+    // The whole workspace into an empty document; what the document then holds is the model's memory.
+    auto document = std::make_unique<quav::core::edit::DocumentState>();
+    malloc_trim(0);
+    const double empty_mb = resident_mb();
+    const std::size_t empty_heap = mallinfo2().uordblks;
+    (void)fetch(whole_origin + "/bench/reset");
+    const RunFigures whole = sync_into(whole_client, *counters, size.catalogs, *document);
+    malloc_trim(0);
+    const double model_mb = resident_mb() - empty_mb;
+    const double model_heap_mb = static_cast<double>(mallinfo2().uordblks - empty_heap) / (1024.0 * 1024.0);
+    const std::vector<Logged> log = request_log(whole_origin);
+
+    (void)fetch(whole_origin + "/bench/reset");
+    const RunFigures again = sync_into(whole_client, *counters, size.catalogs, *document);
+    const std::vector<Logged> again_log = request_log(whole_origin);
+    document.reset();
+
+    Replay floor = replay(whole_origin, log, 4);
+    const double parse_ms = simdjson_parse_ms(floor.bodies);
+
+    close(stop[1]);
+    waitpid(child, nullptr, 0);
+
+    const double mapping_ms = [&] {
+        for (const StageFigure& stage : whole.stages)
+            if (stage.name == "mapping") return stage.ms;
+        return 0.0;
+    }();
+    double merge_ms = 0;
+    for (const StageFigure& stage : whole.stages)
+        if (stage.name == "merge") merge_ms = stage.ms;
+
+    fmt::print("Databricks sync of {} catalogs x {} schemas x {} tables x {} columns: {} tables, {} columns "
+               "(load {})\n",
+               size.catalogs, size.schemas, size.tables, size.columns, whole.stats.tables, whole.stats.columns,
+               load());
+    print_stages(whole);
+    fmt::print("  reply {:.0f} MB; {} views laid out\n", static_cast<double>(whole.reply_bytes) / 1e6, whole.layouts);
+    fmt::print("requests of the sync:");
+    for (const auto& [kind, count] : request_kinds(log)) fmt::print(" {} {};", kind, count);
+    fmt::print("\n");
+    fmt::print("libcurl replaying the log, 4 in flight: {:.1f} ms, {} requests, {:.1f} MB\n", floor.ms, log.size(),
+               static_cast<double>(floor.bytes) / 1e6);
+    fmt::print("simdjson parsing every reply:          {:.1f} ms\n", parse_ms);
+    const double bound = 2 * (floor.ms + parse_ms) + mapping_ms + merge_ms;
+    fmt::print("sync and merge {:.0f} ms (reply {:.0f} ms beside them); goal <= 2 x (floor + parse) + mapping + "
+               "merge = {:.0f} ms: {}\n",
+               whole.ms - whole.stages.back().ms, whole.stages.back().ms, bound,
+               whole.ms - whole.stages.back().ms <= bound ? "met" : "missed");
+    fmt::print("\n{} catalogs:\n", five_catalogs);
+    print_stages(five);
+    fmt::print("whole / {} catalogs: {:.1f} times (goal <= 12)\n", five_catalogs, whole.ms / five.ms);
+    fmt::print("\npeak RSS over the start {:.0f} MB; the model {:.0f} MB resident ({:.0f} MB of heap): {:.2f} times "
+               "(goal <= 2)\n",
+               whole.peak_mb - whole.start_mb, model_mb, model_heap_mb, (whole.peak_mb - whole.start_mb) / model_mb);
+    fmt::print("\nunchanged re-sync:\n");
+    print_stages(again);
+    fmt::print("column statements {}, tag statements {}, views laid out {}, undo step {}; {:.0f} ms = {:.2f} of the "
+               "first sync (goal <= 0.25)\n",
+               statements_reading(again_log, ".information_schema.columns"),
+               statements_reading(again_log, ".information_schema.column_tags"), again.layouts,
+               again.step_added ? "added" : "none", again.ms, again.ms / whole.ms);
+    for (const std::string& warning : again.stats.warnings)
+        if (warning.starts_with("Columns read again")) fmt::print("  \"{}\"\n", warning);
+    curl_global_cleanup();
+    return 0;
+}
