@@ -2,6 +2,7 @@
 
 #include "app/connectors/schedulers/airflow.hpp"
 #include "app/connectors/schedulers/elt_tools.hpp"
+#include "app/connectors/schedulers/fabric_schedules.hpp"
 #include "app/connectors/schedulers/orchestrators.hpp"
 #include "base/try.hpp"
 #include "core/schedulers/schedule_file.hpp"
@@ -32,7 +33,7 @@ std::expected<sched::SchedulerRead, ConnectorError> read_source(const sched::Sou
             else if constexpr (std::is_same_v<V, sched::Source::Prefect>) return import_prefect(variant, progress);
             else if constexpr (std::is_same_v<V, sched::Source::Dagster>) return import_dagster(variant, progress);
             else if constexpr (std::is_same_v<V, sched::Source::Fabric>)
-                return std::unexpected(not_available("Microsoft Fabric"));
+                return import_fabric_schedules(variant, progress);
             else if constexpr (std::is_same_v<V, sched::Source::Aws>) return std::unexpected(not_available("AWS"));
             else return std::unexpected(not_available("Google Cloud"));
         },
