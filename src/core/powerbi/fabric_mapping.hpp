@@ -9,6 +9,8 @@
 #include "base/json/value.hpp"
 #include "core/merge/import_result.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 #include <string_view>
 #include <vector>

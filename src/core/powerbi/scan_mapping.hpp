@@ -9,6 +9,8 @@
 #include "core/merge/import_result.hpp"
 #include "core/repo/connector_error.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <expected>
 #include <string>
 #include <string_view>
