@@ -39,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& relationship : mapped.import.relationships)
         require(relationship.source != relationship.target, "a relationship from an element to itself");
     for (const auto& view : mapped.import.views)
-        if (view.id == "pbi-lineage") require(view.element_ids.size() <= 500 + mapped.import.elements.size(), "lineage view unbounded");
+        if (view.id == "pbi-lineage")
+            require(view.element_ids.size() <= 500 + mapped.import.elements.size(), "lineage view unbounded");
     return 0;
 }

@@ -56,7 +56,8 @@ TEST_F(PowerBiCommands, SavedScannerResultMergesOrLeavesTheDocumentAlone) {
     EXPECT_TRUE(has("pbi:tbl:e7e8a355-e77b-4418-a7b8-ae5972fdaa03/dw_revenues"));
     EXPECT_TRUE(has("pbi:rpt:c6d072d1-ed20-4b60-8329-16c4b934203b"));
     EXPECT_TRUE(has("sqldb:qlserver.database.windows.net/dbo.largest_table"));
-    EXPECT_TRUE(std::ranges::any_of(model["views"], [](const Json& view) { return view["name"] == "Power BI: V2 shared"; }));
+    EXPECT_TRUE(
+        std::ranges::any_of(model["views"], [](const Json& view) { return view["name"] == "Power BI: V2 shared"; }));
 }
 
 TEST_F(PowerBiCommands, WorkspacesAreListedByNameWithoutRegardToCase) {

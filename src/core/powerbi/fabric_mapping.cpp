@@ -123,8 +123,8 @@ merge::ImportResult map_fabric_workspaces(const std::vector<FabricWorkspaceRecor
 
         for (const FabricLakehouseRecord& lakehouse : record.lakehouses) {
             const std::string lakehouse_id = item_element_id(lakehouse.id);
-            const std::string host =
-                sql_endpoint_host(text_at(lakehouse.detail, {"properties", "sqlEndpointProperties", "connectionString"}));
+            const std::string host = sql_endpoint_host(
+                text_at(lakehouse.detail, {"properties", "sqlEndpointProperties", "connectionString"}));
             const std::string name = json_text_or_empty(lakehouse.detail, "displayName");
             if (model::Element* element = present(accumulator, lakehouse_id)) {
                 write_if_not_empty(*element, "sql.endpoint", host);

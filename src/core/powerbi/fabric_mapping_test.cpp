@@ -15,7 +15,8 @@ using core::sources::testing::find;
 
 TEST(FabricMapping, ConnectionStringGivesItsHostOnly) {
     const std::vector<std::pair<std::string, std::string>> cases{
-        {"  tcp:tcp:Lake-EP.datawarehouse.fabric.microsoft.com,1433;Encrypt=True ", "lake-ep.datawarehouse.fabric.microsoft.com"},
+        {"  tcp:tcp:Lake-EP.datawarehouse.fabric.microsoft.com,1433;Encrypt=True ",
+         "lake-ep.datawarehouse.fabric.microsoft.com"},
         {"x.y;Database=a", "x.y"},
         {"", ""},
     };
@@ -30,10 +31,11 @@ TEST(FabricMapping, ItemsTablesAndEndpointsLandOnSharedElements) {
                              R"({"id": "LH", "type": "Lakehouse", "displayName": "Lake"})",
                              R"({"id": "LH2", "type": "Lakehouse", "displayName": "Plain"})"})
         record.items.push_back(Value::parse(item));
-    record.lakehouses.push_back({.id = "LH",
-                                 .detail = Value::parse(R"({"displayName": "Lake", "properties": {"oneLakeTablesPath": "",
+    record.lakehouses.push_back(
+        {.id = "LH",
+         .detail = Value::parse(R"({"displayName": "Lake", "properties": {"oneLakeTablesPath": "",
                                     "sqlEndpointProperties": {"connectionString": "ep.fabric"}}})"),
-                                 .tables = {Value::parse(R"({"name": "orders", "format": "", "type": "Managed"})")}});
+         .tables = {Value::parse(R"({"name": "orders", "format": "", "type": "Managed"})")}});
     record.lakehouses.push_back({.id = "LH2",
                                  .detail = Value(),
                                  .tables = {Value::parse(R"({"name": "Sales.Orders", "format": "delta"})"),
@@ -63,7 +65,8 @@ TEST(FabricMapping, ItemsTablesAndEndpointsLandOnSharedElements) {
 
     ASSERT_EQ(result.views.size(), 1u);
     const auto& members = result.views[0].element_ids;
-    EXPECT_TRUE(std::ranges::none_of(members, [](const std::string& id) { return id.starts_with("sqlobj:") || id.starts_with("host:"); }));
+    EXPECT_TRUE(std::ranges::none_of(
+        members, [](const std::string& id) { return id.starts_with("sqlobj:") || id.starts_with("host:"); }));
     EXPECT_NE(std::ranges::find(members, "pbi:ws:abc-1"), members.end());
 }
 
@@ -72,7 +75,8 @@ TEST(FabricMapping, FabricAndPowerBiSpellingsOfOneWorkspaceMeet) {
     record.workspace = Value::parse(R"({"id": "ABC-1", "displayName": "Sales"})");
     const merge::ImportResult fabric = map_fabric_workspaces({record});
     const merge::ImportResult powerbi =
-        map_powerbi_scan({.warnings = {}, .result = Value::parse(R"({"workspaces": [{"id": "abc-1", "name": "Sales"}]})")})
+        map_powerbi_scan(
+            {.warnings = {}, .result = Value::parse(R"({"workspaces": [{"id": "abc-1", "name": "Sales"}]})")})
             .import;
     ASSERT_EQ(fabric.elements.size(), 1u);
     EXPECT_NE(find(powerbi, fabric.elements[0].id), nullptr);

@@ -43,8 +43,8 @@ const Patterns& patterns() {
         .native_query = compile(fmt::format(R"((?i)Value\.NativeQuery\(\s*[^,]++,\s*{})", kLiteral)),
         .snowflake = compile(fmt::format(R"((?i)Snowflake\.Databases\(\s*{})", kLiteral)),
         .schema_item = compile(R"lit((?i)\{\s*\[\s*Schema\s*=\s*"([^"]++)"\s*,\s*Item\s*=\s*"([^"]++)"\s*\]\s*\})lit"),
-        .navigation = compile(
-            R"lit((?i)\[\s*Name\s*=\s*"([^"]++)"\s*,\s*Kind\s*=\s*"(Database|Schema|Table|View)"\s*\])lit"),
+        .navigation =
+            compile(R"lit((?i)\[\s*Name\s*=\s*"([^"]++)"\s*,\s*Kind\s*=\s*"(Database|Schema|Table|View)"\s*\])lit"),
         .databricks = compile(R"((?i)Databricks(?:Multicloud)?\.Catalogs\()"),
         .address = compile(
             R"lit((?i)(?:Web\.Contents|OData\.Feed|AzureStorage\.(?:DataLake|Blobs)|SharePoint\.(?:Files|Contents|Tables))\(\s*"([^"]++)")lit"),

@@ -13,7 +13,8 @@ struct Case {
 
 TEST(PowerQuerySources, ConnectorCallsAndNavigationStepsGiveTheirSources) {
     const std::vector<Case> cases{
-        {"schema and item", R"(let S = Sql.Database("srv01", "Sales"), T = S{[Schema="dbo",Item="Orders"]}[Data] in T)",
+        {"schema and item",
+         R"(let S = Sql.Database("srv01", "Sales"), T = S{[Schema="dbo",Item="Orders"]}[Data] in T)",
          {SqlTable{"srv01", "Sales", "dbo", "Orders"}}},
         {"database from a navigation step",
          R"(let S = Sql.Databases("srv01"), D = S{[Name="dbo",Kind="Schema"]}, E = S{[Name="Sales",Kind="Database"]}[Data], T = E{[Schema="dbo",Item="Orders"]}[Data] in T)",
@@ -22,20 +23,27 @@ TEST(PowerQuerySources, ConnectorCallsAndNavigationStepsGiveTheirSources) {
         {"query option with a doubled quote",
          R"(Sql.Database("srv01", "Sales", [Query="select ""a b"" from t"]))",
          {SqlQuery{"srv01", "Sales", R"(select "a b" from t)"}}},
-        {"escaped line breaks", R"(Sql.Database("s", "d", [Query="select 1#(cr)#(lf)from t#(tab)x"]))",
+        {"escaped line breaks",
+         R"(Sql.Database("s", "d", [Query="select 1#(cr)#(lf)from t#(tab)x"]))",
          {SqlQuery{"s", "d", "select 1\nfrom t\tx"}}},
         {"native query after query options",
          R"(R = Value.NativeQuery(Source, "select * from b", null), Source = Sql.Database("s","d",[Query="select * from a"]))",
          {SqlQuery{"s", "d", "select * from a"}, SqlQuery{"s", "d", "select * from b"}}},
         {"server only", R"(Sql.Databases("srv01"))", {}},
-        {"snowflake", R"(Snowflake.Databases("acme.snowflakecomputing.com","WH"){[Name="DB",Kind="Database"]}[Data]{[Name="PUBLIC",Kind="Schema"]}[Data]{[Name="ORDERS",Kind="Table"]}[Data])",
+        {"snowflake",
+         R"(Snowflake.Databases("acme.snowflakecomputing.com","WH"){[Name="DB",Kind="Database"]}[Data]{[Name="PUBLIC",Kind="Schema"]}[Data]{[Name="ORDERS",Kind="Table"]}[Data])",
          {SnowflakeTable{"acme.snowflakecomputing.com", "DB", "PUBLIC", "ORDERS"}}},
-        {"snowflake view", R"(Snowflake.Databases("a"){[Name="DB",Kind="Database"]}{[Name="S",Kind="Schema"]}{[Name="V",Kind="View"]})",
+        {"snowflake view",
+         R"(Snowflake.Databases("a"){[Name="DB",Kind="Database"]}{[Name="S",Kind="Schema"]}{[Name="V",Kind="View"]})",
          {SnowflakeTable{"a", "DB", "S", "V"}}},
-        {"snowflake without schema", R"(Snowflake.Databases("a"){[Name="DB",Kind="Database"]}{[Name="T",Kind="Table"]}, Web.Contents("https://x"))", {}},
-        {"databricks", R"(Databricks.Catalogs("h", "p"){[Name="main",Kind="Database"]}{[Name="sales",Kind="Schema"]}{[Name="orders",Kind="Table"]})",
+        {"snowflake without schema",
+         R"(Snowflake.Databases("a"){[Name="DB",Kind="Database"]}{[Name="T",Kind="Table"]}, Web.Contents("https://x"))",
+         {}},
+        {"databricks",
+         R"(Databricks.Catalogs("h", "p"){[Name="main",Kind="Database"]}{[Name="sales",Kind="Schema"]}{[Name="orders",Kind="Table"]})",
          {DeltaTable{"main.sales.orders"}}},
-        {"databricks multicloud", R"(DatabricksMulticloud.Catalogs("h"){[Name="c",Kind="Database"]}{[Name="s",Kind="Schema"]}{[Name="t",Kind="Table"]})",
+        {"databricks multicloud",
+         R"(DatabricksMulticloud.Catalogs("h"){[Name="c",Kind="Database"]}{[Name="s",Kind="Schema"]}{[Name="t",Kind="Table"]})",
          {DeltaTable{"c.s.t"}}},
         {"addresses in text order",
          R"(Web.Contents("https://a/x"), SharePoint.Files("https://sp/1"), SharePoint.Files("https://sp/2"), AzureStorage.Blobs("https://acct.blob"))",
@@ -69,7 +77,8 @@ TEST(PowerQuerySources, ExpressionBeyondThePatternLimitsYieldsNoSource) {
 }
 
 TEST(PowerQuerySources, DatabaseKindIsAnyCaseOfDatabase) {
-    const auto steps = m_navigation_steps(R"({[Name="dbo",Kind="Schema"]}{[Name="Sales",Kind="DATABASE"]}{[Name="x",Kind="database"]})");
+    const auto steps = m_navigation_steps(
+        R"({[Name="dbo",Kind="Schema"]}{[Name="Sales",Kind="DATABASE"]}{[Name="x",Kind="database"]})");
     ASSERT_EQ(steps.size(), 3u);
     EXPECT_EQ(steps[0], (NavigationStep{"schema", "dbo"}));
     EXPECT_EQ(steps[1], (NavigationStep{"database", "Sales"}));

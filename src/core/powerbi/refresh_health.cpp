@@ -77,8 +77,8 @@ std::optional<std::string> powerbi_datasource_details(merge::ImportAccumulator& 
                 known->server_technology.empty() ? type : std::string(known->server_technology);
             std::string host_id = add_server(accumulator, server, known->server_kind, technology, true);
             if (database.empty()) return host_id;
-            return merge::add_element(accumulator, scan::sql_database_element(server, database,
-                                                                              fmt::format("{} database", technology)));
+            return merge::add_element(
+                accumulator, scan::sql_database_element(server, database, fmt::format("{} database", technology)));
         }
         if (type == "analysisservices")
             return add_server(accumulator, server, ElementKind::server, "Analysis Services", false);
@@ -192,7 +192,8 @@ void write_configured_schedule(TextMap& properties, const Value& refresh_schedul
         configured.tz = zone.empty() ? std::string("UTC") : std::move(zone);
     }
     schedule::write_schedule_properties(configured, properties);
-    if (!off && times.size() >= 2) properties.insert_or_assign("schedule.times", fmt::format("{}", fmt::join(times, ",")));
+    if (!off && times.size() >= 2)
+        properties.insert_or_assign("schedule.times", fmt::format("{}", fmt::join(times, ",")));
 }
 
 void powerbi_refresh_schedule(TextMap& properties, const Value& history) {

@@ -59,7 +59,8 @@ std::vector<std::int64_t> refresh_start_times(std::span<const Value> histories) 
     std::vector<std::int64_t> instants;
     for (const Value& history : histories)
         for (const Value& record : array_or_empty(history))
-            if (auto start = schedule::parse_timestamp(json_text_or_empty(record, "startTime"))) instants.push_back(*start);
+            if (auto start = schedule::parse_timestamp(json_text_or_empty(record, "startTime")))
+                instants.push_back(*start);
     return instants;
 }
 

@@ -74,7 +74,8 @@ private:
 
     void map_workspace(const Value& workspace) {
         const std::string workspace_id = fmt::format("pbi:ws:{}", lower_field(workspace, "id"));
-        model::Element element = model::new_element(workspace_id, ElementKind::group, json_text_or_empty(workspace, "name"));
+        model::Element element =
+            model::new_element(workspace_id, ElementKind::group, json_text_or_empty(workspace, "name"));
         element.technology = "Power BI workspace";
         element.icon = "brand:powerbi";
         merge::add_element(accumulator_, std::move(element));
@@ -142,9 +143,9 @@ private:
     }
 
     std::string add_table(const Value& table, const std::string& model_id, std::string_view lower_model) {
-        model::Element element = model::new_element(
-            fmt::format("pbi:tbl:{}/{}", lower_model, lower_field(table, "name")), ElementKind::table,
-            json_text_or_empty(table, "name"));
+        model::Element element =
+            model::new_element(fmt::format("pbi:tbl:{}/{}", lower_model, lower_field(table, "name")),
+                               ElementKind::table, json_text_or_empty(table, "name"));
         element.technology = "Power BI table";
         element.parent = model_id;
         element.description = json_text_or_empty(table, "description");
@@ -256,7 +257,8 @@ std::string pbi_str_field(const Value& object, std::string_view key) { return js
 
 std::expected<PbiScan, ConnectorError> parse_powerbi_scan_text(std::string_view text) {
     auto parsed = base::json::parse(text);
-    if (!parsed) return std::unexpected(ConnectorError::input(fmt::format("not valid JSON: {}", parsed.error().text())));
+    if (!parsed)
+        return std::unexpected(ConnectorError::input(fmt::format("not valid JSON: {}", parsed.error().text())));
     Value value = std::move(*parsed);
     if (value.is_array()) {
         const std::span<const Value> results(value.get_ref<const Value::array_t&>());
@@ -267,8 +269,7 @@ std::expected<PbiScan, ConnectorError> parse_powerbi_scan_text(std::string_view 
     }
     if (value.is_object() && member_or_null(value, "workspaces").is_array())
         return PbiScan{.warnings = {}, .result = std::move(value)};
-    return std::unexpected(
-        ConnectorError::input("expected a Power BI scanner result with a \"workspaces\" list"));
+    return std::unexpected(ConnectorError::input("expected a Power BI scanner result with a \"workspaces\" list"));
 }
 
 PowerBiImport map_powerbi_scan(const PbiScan& scan) { return Mapping(scan.result).run(); }

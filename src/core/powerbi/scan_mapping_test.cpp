@@ -65,7 +65,8 @@ TEST(PowerBiScanMapping, PublicScannerExampleBecomesWorkspaceModelsReportsAndSou
     EXPECT_EQ(model->name, "ExportB");
     EXPECT_EQ(model->properties.at("owner"), "john@contoso.com");
 
-    const auto* table = find(result, model_id.substr(0, 0) + "pbi:tbl:e7e8a355-e77b-4418-a7b8-ae5972fdaa03/dw_revenues");
+    const auto* table =
+        find(result, model_id.substr(0, 0) + "pbi:tbl:e7e8a355-e77b-4418-a7b8-ae5972fdaa03/dw_revenues");
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->parent, model_id);
     EXPECT_EQ(table->description, "My table");
@@ -117,8 +118,8 @@ TEST(PowerBiScanMapping, PastedTextThatIsNoScannerResultIsRefusedWithItsReason) 
     for (const Case& c : cases) {
         auto scan = parse_powerbi_scan_text(c.text);
         ASSERT_FALSE(scan) << c.text;
-        EXPECT_TRUE(repo::fmt_connector_error(scan.error()).starts_with(c.error)) << c.text << " gave "
-                                                                                  << repo::fmt_connector_error(scan.error());
+        EXPECT_TRUE(repo::fmt_connector_error(scan.error()).starts_with(c.error))
+            << c.text << " gave " << repo::fmt_connector_error(scan.error());
     }
     EXPECT_EQ(repo::fmt_connector_error(parse_powerbi_scan_text(R"({"workspaces": [],})").error()),
               "not valid JSON: trailing comma at line 1 column 19");
@@ -176,8 +177,10 @@ TEST(PowerBiScanMapping, ElementsFollowTheScannerFieldsTheirWay) {
 TEST(PowerBiScanMapping, LineageViewKeepsTheFirstFiveHundredIdsInByteOrder) {
     Value tables = Value::array();
     for (int i = 0; i < 700; ++i) tables.push_back(Value{{"name", "t" + std::to_string(1000 + i)}});
-    Value result{{"workspaces", Value::array({Value{{"id", "w"}, {"name", "W"},
-                                                    {"datasets", Value::array({Value{{"id", "d"}, {"tables", tables}}})}}})}};
+    Value result{
+        {"workspaces",
+         Value::array({Value{
+             {"id", "w"}, {"name", "W"}, {"datasets", Value::array({Value{{"id", "d"}, {"tables", tables}}})}}})}};
     const merge::ImportResult mapped = map_powerbi_scan({.warnings = {}, .result = result}).import;
     const auto* lineage = view(mapped, "pbi-lineage");
     ASSERT_NE(lineage, nullptr);

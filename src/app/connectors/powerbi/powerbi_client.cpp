@@ -76,7 +76,7 @@ ConnectorError powerbi_error_answer(std::uint16_t status, std::string_view body)
     std::string detail = base::json::json_text_or_empty(error, "message");
     if (!base::json::member_or_null(error, "message").is_string()) {
         detail = base::json::member_or_null(error, "code").is_string() ? base::json::json_text_or_empty(error, "code")
-                                                                      : text;
+                                                                       : text;
     }
     detail = schedulers::first_chars(detail, kDetailChars);
     const std::string status_words = schedulers::status_text(status);
@@ -94,7 +94,8 @@ std::expected<Value, ConnectorError> powerbi_send(PowerBiConnection& connection,
         connection.entra = nullptr;
         answer = TRY(send_once(connection, std::move(request)));
     }
-    if (answer.status < 200 || answer.status > 299) return std::unexpected(powerbi_error_answer(answer.status, answer.body));
+    if (answer.status < 200 || answer.status > 299)
+        return std::unexpected(powerbi_error_answer(answer.status, answer.body));
     if (base::trim_white_space(answer.body).empty()) return Value();
     auto value = base::json::parse(valid_text(answer.body));
     if (!value) return std::unexpected(ConnectorError::json(value.error().text()));
@@ -115,8 +116,9 @@ std::expected<std::vector<Value>, ConnectorError> powerbi_list(PowerBiConnection
 std::expected<std::vector<Value>, ConnectorError> powerbi_workspaces(PowerBiConnection& connection) {
     std::vector<Value> workspaces;
     for (std::size_t page = 0; page < kMostWorkspacePages; ++page) {
-        const std::string path = page == 0 ? fmt::format("/groups?$top={}", kWorkspacePage)
-                                           : fmt::format("/groups?$top={}&$skip={}", kWorkspacePage, page * kWorkspacePage);
+        const std::string path = page == 0
+                                     ? fmt::format("/groups?$top={}", kWorkspacePage)
+                                     : fmt::format("/groups?$top={}&$skip={}", kWorkspacePage, page * kWorkspacePage);
         std::vector<Value> items = TRY(powerbi_list(connection, path));
         const std::size_t count = items.size();
         for (Value& item : items) workspaces.push_back(std::move(item));

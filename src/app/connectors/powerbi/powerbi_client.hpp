@@ -51,8 +51,8 @@ struct PowerBiConnection {
 [[nodiscard]] std::expected<base::json::Value, ConnectorError> powerbi_get_json(PowerBiConnection& connection,
                                                                                 std::string_view path);
 // The items of the answer's "value" array; none for any other answer.
-[[nodiscard]] std::expected<std::vector<base::json::Value>, ConnectorError>
-powerbi_list(PowerBiConnection& connection, std::string_view path);
+[[nodiscard]] std::expected<std::vector<base::json::Value>, ConnectorError> powerbi_list(PowerBiConnection& connection,
+                                                                                         std::string_view path);
 
 // Every workspace the identity sees, 5,000 a page, the next page asked for with $skip while a
 // page comes back full.

@@ -20,7 +20,6 @@ using core::powerbi::PbiScan;
 
 constexpr int kRefreshCount = 20;
 
-
 std::vector<std::string> listed_ids(const std::vector<Value>& workspaces) {
     std::vector<std::string> ids;
     for (const Value& workspace : workspaces)
@@ -44,7 +43,7 @@ std::expected<Value, ConnectorError> scanner_route(PowerBiConnection& connection
         const std::size_t end = std::min(ids.size(), start + kScanBatch);
         hooks.progress(fmt::format("Starting a metadata scan of {} workspace(s)\u2026", end - start));
         Value body{{"workspaces", Value(std::vector<std::string>(ids.begin() + static_cast<std::ptrdiff_t>(start),
-                                                                  ids.begin() + static_cast<std::ptrdiff_t>(end)))}};
+                                                                 ids.begin() + static_cast<std::ptrdiff_t>(end)))}};
         platform::HttpRequest request{
             .method = platform::HttpMethod::post,
             .url = powerbi_rest_endpoint() +
@@ -112,8 +111,7 @@ std::expected<Value, ConnectorError> workspace_route(PowerBiConnection& connecti
             const std::string dataset_id = json_text_or_empty(dataset, "id");
             auto rows = powerbi_list(connection, group + "/datasets/" + path_segment(dataset_id) + "/datasources");
             if (rows) {
-                dataset["datasourceUsages"] =
-                    core::connectors::datasource_usages(Value(std::move(*rows)), datasources);
+                dataset["datasourceUsages"] = core::connectors::datasource_usages(Value(std::move(*rows)), datasources);
             } else {
                 warnings.push_back(fmt::format("{}: data sources of {} unavailable ({})", name,
                                                member_or_null(dataset, "name").dump(),
@@ -121,8 +119,11 @@ std::expected<Value, ConnectorError> workspace_route(PowerBiConnection& connecti
             }
             dataset["upstreamDataflows"] = upstream_dataflows(links, member_or_null(dataset, "id"));
         }
-        workspaces.push_back(Value{{"id", id}, {"name", name}, {"reports", std::move(reports)},
-                                   {"datasets", std::move(datasets)}, {"dataflows", std::move(dataflows)}});
+        workspaces.push_back(Value{{"id", id},
+                                   {"name", name},
+                                   {"reports", std::move(reports)},
+                                   {"datasets", std::move(datasets)},
+                                   {"dataflows", std::move(dataflows)}});
     }
     Value instances = Value::array();
     for (auto& [key, instance] : datasources) instances.push_back(std::move(instance));
@@ -157,8 +158,9 @@ std::vector<std::vector<RefreshJob>> refresh_jobs_by_item(const Value& result) {
         for (std::size_t i = 0; dataflows.is_array() && i < dataflows.size(); ++i) {
             const std::string id = json_text_or_empty(dataflows[i], "objectId");
             if (id.empty()) continue;
-            items.push_back({{fmt::format("{}/dataflows/{}/transactions?$top={}", group, path_segment(id), kRefreshCount),
-                              "dataflows", w, i, "refreshes"}});
+            items.push_back(
+                {{fmt::format("{}/dataflows/{}/transactions?$top={}", group, path_segment(id), kRefreshCount),
+                  "dataflows", w, i, "refreshes"}});
         }
     }
     return items;
@@ -184,11 +186,11 @@ void refresh_step(PowerBiConnection& connection, Value& result, const ScanHooks&
         hooks.progress(fmt::format("Reading refresh history ({} of {})\u2026", end, jobs.size()));
         std::vector<std::future<std::expected<Value, ConnectorError>>> chunk;
         for (std::size_t j = start; j < end; ++j) {
-            chunk.push_back(std::async(std::launch::async, [&connection, path = jobs[j].path]()
-                                                               -> std::expected<Value, ConnectorError> {
-                PowerBiConnection own = TRY(connection.for_another_thread());
-                return powerbi_get_json(own, path);
-            }));
+            chunk.push_back(std::async(std::launch::async,
+                                       [&connection, path = jobs[j].path]() -> std::expected<Value, ConnectorError> {
+                                           PowerBiConnection own = TRY(connection.for_another_thread());
+                                           return powerbi_get_json(own, path);
+                                       }));
         }
         for (std::size_t j = start; j < end; ++j) {
             std::expected<Value, ConnectorError> answer = std::unexpected(ConnectorError::http("no answer"));

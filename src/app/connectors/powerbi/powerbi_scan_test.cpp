@@ -1,7 +1,7 @@
 #include "app/connectors/powerbi/powerbi_scan.hpp"
 
-#include "app/connectors/powerbi/powerbi_replay_test_support.hpp"
 #include "app/connectors/entra/entra_token.hpp"
+#include "app/connectors/powerbi/powerbi_replay_test_support.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -42,7 +42,8 @@ TEST_F(PowerBiService, WorkspaceListingPagesPastFiveThousand) {
     ASSERT_TRUE(listed) << error_text(listed.error());
     EXPECT_EQ(listed->size(), 5002u);
     EXPECT_EQ(listed->back()["id"], "g5001");
-    EXPECT_EQ(urls(), (std::vector<std::string>{"/v1.0/myorg/groups?$top=5000", "/v1.0/myorg/groups?$top=5000&$skip=5000"}));
+    EXPECT_EQ(urls(),
+              (std::vector<std::string>{"/v1.0/myorg/groups?$top=5000", "/v1.0/myorg/groups?$top=5000&$skip=5000"}));
     // The pasted token goes out trimmed.
     EXPECT_EQ(requests()[0]["authorization"], "Bearer many");
 }
@@ -65,9 +66,11 @@ TEST_F(PowerBiService, RefusedSignedInTokenIsReplacedOnceAndTheRequestSentAgain)
     ASSERT_TRUE(listed) << error_text(listed.error());
     EXPECT_EQ(listed->size(), 4u);
     std::vector<std::string> seen;
-    for (const Value& line : requests()) seen.push_back(fmt::format("{} {}", line["url"].get<std::string>(), line["authorization"].get<std::string>()));
-    EXPECT_EQ(seen, (std::vector<std::string>{"/contoso/oauth2/v2.0/token ", "/v1.0/myorg/groups?$top=5000 Bearer sp-1",
-                                              "/contoso/oauth2/v2.0/token ", "/v1.0/myorg/groups?$top=5000 Bearer sp-2"}));
+    for (const Value& line : requests())
+        seen.push_back(fmt::format("{} {}", line["url"].get<std::string>(), line["authorization"].get<std::string>()));
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"/contoso/oauth2/v2.0/token ", "/v1.0/myorg/groups?$top=5000 Bearer sp-1",
+                                        "/contoso/oauth2/v2.0/token ", "/v1.0/myorg/groups?$top=5000 Bearer sp-2"}));
     clear_entra_token_cache();
 }
 
@@ -79,10 +82,12 @@ TEST(PowerBiErrorAnswer, NamesStatusAndTheServiceExplanation) {
     };
     const std::string long_page = "<html>" + std::string(290, 'x') + "\u00e9\u00e9\u00e9 tail";
     const std::vector<Case> cases{
-        {404, R"({"error": {"code": "ItemNotFound", "message": "no such group"}})", "Power BI 404 Not Found: no such group"},
+        {404, R"({"error": {"code": "ItemNotFound", "message": "no such group"}})",
+         "Power BI 404 Not Found: no such group"},
         {400, R"({"error": {"code": "BadRequest", "message": 5}})", "Power BI 400 Bad Request: BadRequest"},
         {401, "", "sign-in failed: Power BI refused access (401 Unauthorized): "},
-        {403, R"({"error": {"code": "Forbidden"}})", "sign-in failed: Power BI refused access (403 Forbidden): Forbidden"},
+        {403, R"({"error": {"code": "Forbidden"}})",
+         "sign-in failed: Power BI refused access (403 Forbidden): Forbidden"},
         {500, long_page, "Power BI 500 Internal Server Error: <html>" + std::string(290, 'x') + "\u00e9\u00e9\u00e9 "},
         {599, "x", "Power BI 599 <unknown status code>: x"},
     };
@@ -100,7 +105,8 @@ TEST_F(PowerBiService, ScannerBatchesOfOneHundredPolledUntilSucceeded) {
     EXPECT_EQ(scan->result["workspaces"].size(), 250u);
     std::vector<std::size_t> batch_sizes;
     for (const Value& line : requests())
-        if (line["method"] == "POST") batch_sizes.push_back(Value::parse(line["body"].get<std::string>())["workspaces"].size());
+        if (line["method"] == "POST")
+            batch_sizes.push_back(Value::parse(line["body"].get<std::string>())["workspaces"].size());
     EXPECT_EQ(batch_sizes, (std::vector<std::size_t>{100, 100, 50}));
     EXPECT_EQ(recorder.progress[0], "Starting a metadata scan of 100 workspace(s)\u2026");
     EXPECT_EQ(recorder.progress[1], "Waiting for the scan (batch 1)\u2026");
@@ -117,16 +123,19 @@ TEST_F(PowerBiService, RefusedScannerFallsBackToWorkspaceListingsWithIdsKeptInTh
     auto scan = scan_powerbi(pasted("noadmin"), options, recorder.hooks());
     ASSERT_TRUE(scan) << error_text(scan.error());
     ASSERT_EQ(scan->warnings.size(), 3u);
-    EXPECT_EQ(scan->warnings[0],
-              "Admin scanner API unavailable, using workspace APIs instead (less detail: no table schemas or M "
-              "sources). sign-in failed: Power BI refused access (403 Forbidden): admin APIs are off for this identity");
+    EXPECT_EQ(
+        scan->warnings[0],
+        "Admin scanner API unavailable, using workspace APIs instead (less detail: no table schemas or M "
+        "sources). sign-in failed: Power BI refused access (403 Forbidden): admin APIs are off for this identity");
     EXPECT_EQ(scan->warnings[1], "alpha: data sources of \"Secret\" unavailable (sign-in failed: Power BI refused "
                                  "access (401 Unauthorized): {})");
     const auto sent = urls();
     EXPECT_NE(std::ranges::find(sent, "/v1.0/myorg/groups/..%2Fx/reports"), sent.end());
-    EXPECT_TRUE(std::ranges::none_of(sent, [](const std::string& url) { return url.find("/../") != std::string::npos; }));
-    EXPECT_EQ(recorder.progress, (std::vector<std::string>{"Starting a metadata scan of 2 workspace(s)\u2026",
-                                                           "Reading workspace alpha\u2026", "Reading workspace beta\u2026"}));
+    EXPECT_TRUE(
+        std::ranges::none_of(sent, [](const std::string& url) { return url.find("/../") != std::string::npos; }));
+    EXPECT_EQ(recorder.progress,
+              (std::vector<std::string>{"Starting a metadata scan of 2 workspace(s)\u2026",
+                                        "Reading workspace alpha\u2026", "Reading workspace beta\u2026"}));
 
     const Value& first = scan->result["workspaces"][0];
     EXPECT_EQ(first["id"], "../x");

@@ -86,7 +86,8 @@ SourceResult import_fabric(const core::sources::Source::Fabric& source, const Pr
             if (!wanted) continue;
         }
         progress(fmt::format("Reading {}\u2026", name));
-        powerbi::FabricWorkspaceRecord record{.items = TRY(session.list(fmt::format("/workspaces/{}/items", id), "value")),
+        powerbi::FabricWorkspaceRecord record{.items =
+                                                  TRY(session.list(fmt::format("/workspaces/{}/items", id), "value")),
                                               .lakehouses = {},
                                               .warehouses = {},
                                               .workspace = workspace};
@@ -98,7 +99,8 @@ SourceResult import_fabric(const core::sources::Source::Fabric& source, const Pr
             if (type == "Lakehouse") {
                 auto detail = session.get(fmt::format("/workspaces/{}/lakehouses/{}", id, item_id));
                 auto tables = session.list(
-                    fmt::format("/workspaces/{}/lakehouses/{}/tables?maxResults={}", id, item_id, kTablesPerPage), "data");
+                    fmt::format("/workspaces/{}/lakehouses/{}/tables?maxResults={}", id, item_id, kTablesPerPage),
+                    "data");
                 if (!tables)
                     notes.push_back(fmt::format(
                         "{}: tables not listed ({}). Scan its SQL endpoint with the SQL Server connector.",

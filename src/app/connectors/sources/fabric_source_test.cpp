@@ -33,21 +33,24 @@ TEST_F(FabricService, WorkspacesItemsAndTablesAreReadOverEveryPage) {
     const auto read = import_fabric({.auth = token_auth(), .workspaces = ""},
                                     [&](const std::string& text) { progress.push_back(text); });
     ASSERT_TRUE(read) << core::repo::fmt_connector_error(read.error());
-    EXPECT_EQ(read->messages,
-              (std::vector<std::string>{
-                  "Read 2 Fabric workspaces, 7 items and 150 lakehouse tables.",
-                  "Raw: tables not listed (Fabric answered 500 Internal Server Error: {\"errorCode\":\"InternalError\"}). "
-                  "Scan its SQL endpoint with the SQL Server connector.",
-                  "Warehouse columns and keys: scan each warehouse's SQL endpoint with the SQL Server connector "
-                  "(Microsoft Entra ID sign-in)."}));
+    EXPECT_EQ(
+        read->messages,
+        (std::vector<std::string>{
+            "Read 2 Fabric workspaces, 7 items and 150 lakehouse tables.",
+            "Raw: tables not listed (Fabric answered 500 Internal Server Error: {\"errorCode\":\"InternalError\"}). "
+            "Scan its SQL endpoint with the SQL Server connector.",
+            "Warehouse columns and keys: scan each warehouse's SQL endpoint with the SQL Server connector "
+            "(Microsoft Entra ID sign-in)."}));
     EXPECT_EQ(progress, (std::vector<std::string>{"Reading Fabric workspaces\u2026", "Reading Sales\u2026",
                                                   "Reading Finance\u2026"}));
     const auto sent = urls();
     EXPECT_NE(std::ranges::find(sent, "/v1/workspaces?continuationToken=ws%2B2%2F"), sent.end());
-    EXPECT_NE(std::ranges::find(sent, "/v1/workspaces/ABC-1/lakehouses/LH-1/tables?maxResults=100&continuationToken=tables-2"),
+    EXPECT_NE(std::ranges::find(
+                  sent, "/v1/workspaces/ABC-1/lakehouses/LH-1/tables?maxResults=100&continuationToken=tables-2"),
               sent.end());
-    EXPECT_TRUE(std::ranges::none_of(sent, [](const std::string& url) { return url.find("bad") != std::string::npos ||
-                                                                              url.find("x/y") != std::string::npos; }));
+    EXPECT_TRUE(std::ranges::none_of(sent, [](const std::string& url) {
+        return url.find("bad") != std::string::npos || url.find("x/y") != std::string::npos;
+    }));
 
     const auto& import = read->import;
     // Fabric spells ids in capitals where Power BI writes them lower-cased: both land on one element.
@@ -66,7 +69,8 @@ TEST_F(FabricService, WorkspacesItemsAndTablesAreReadOverEveryPage) {
 }
 
 TEST_F(FabricService, WorkspaceFilterMatchesNamesAndIds) {
-    const auto read = import_fabric({.auth = token_auth(), .workspaces = " finance ,, abc-1 "}, [](const std::string&) {});
+    const auto read =
+        import_fabric({.auth = token_auth(), .workspaces = " finance ,, abc-1 "}, [](const std::string&) {});
     ASSERT_TRUE(read);
     EXPECT_EQ(read->messages.front(), "Read 2 Fabric workspaces, 7 items and 150 lakehouse tables.");
     const auto none = import_fabric({.auth = token_auth(), .workspaces = "nothing"}, [](const std::string&) {});
