@@ -87,8 +87,14 @@ std::expected<Regex, std::string> Regex::compile(std::string_view pattern, Regex
 }
 
 void Regex::for_each_match(std::string_view text, const std::function<void(const RegexMatch&)>& visit) const {
+    (void)for_each_match_checked(text, visit);
+}
+
+SearchEnd Regex::for_each_match_checked(std::string_view text,
+                                        const std::function<void(const RegexMatch&)>& visit) const {
     pcre2_match_data* data = pcre2_match_data_create_from_pattern(compiled_->code, nullptr);
-    if (data == nullptr) return;
+    if (data == nullptr) return SearchEnd::limit_hit;
+    SearchEnd end_reason = SearchEnd::finished;
     pcre2_match_context* context = thread_context();
     const auto subject = reinterpret_cast<PCRE2_SPTR>(text.data());
     std::size_t offset = 0;
@@ -96,7 +102,10 @@ void Regex::for_each_match(std::string_view text, const std::function<void(const
     while (offset <= text.size()) {
         const int count = pcre2_match(compiled_->code, subject, text.size(), offset, 0, data, context);
         // No match, a limit hit or any other failure: nothing more is found in this text.
-        if (count <= 0) break;
+        if (count <= 0) {
+            if (count != PCRE2_ERROR_NOMATCH) end_reason = SearchEnd::limit_hit;
+            break;
+        }
         fill_match(text, data, count, match);
         const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
         const std::size_t start = ovector[0];
@@ -105,6 +114,7 @@ void Regex::for_each_match(std::string_view text, const std::function<void(const
         offset = next_search_start(text, start, end);
     }
     pcre2_match_data_free(data);
+    return end_reason;
 }
 
 bool Regex::matches_somewhere(std::string_view text) const {

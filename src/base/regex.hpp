@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -34,6 +35,8 @@ struct RegexOptions {
     bool dollar_end_only = false;
 };
 
+enum class SearchEnd : std::uint8_t { finished, limit_hit };
+
 // Copies share the compiled pattern; matching from several threads at once is safe.
 class Regex {
 public:
@@ -43,6 +46,10 @@ public:
     // Every non-overlapping match, left to right; after an empty match the search moves on by one
     // character. Stops at the first limit hit.
     void for_each_match(std::string_view text, const std::function<void(const RegexMatch&)>& visit) const;
+    // The same, telling whether a match or depth limit ended the search, for callers that must
+    // say they read a text only in part instead of treating the rest as empty.
+    [[nodiscard]] SearchEnd for_each_match_checked(std::string_view text,
+                                                   const std::function<void(const RegexMatch&)>& visit) const;
     [[nodiscard]] std::optional<RegexMatch> first_match(std::string_view text) const;
     [[nodiscard]] bool matches_somewhere(std::string_view text) const;
     // Every match removed, as a global replace with the empty text; what follows a limit hit stays.

@@ -25,6 +25,7 @@
 #include "app/commands/scheduler_commands.hpp"
 #include "app/commands/schema_commands.hpp"
 #include "app/commands/settings_commands.hpp"
+#include "app/commands/powerbi_commands.hpp"
 #include "app/commands/snowflake_commands.hpp"
 #include "app/commands/source_commands.hpp"
 #include "app/commands/survey_commands.hpp"
@@ -59,7 +60,8 @@ constexpr auto kCommands =
                     kEditCommands, kExportCommands, kInterchangeCommands, kPortfolioCommands, kProfileCommands,
                     kRecoveryCommands, kRepoCommands, kSchedulerCommands, kSchemaCommands, kSettingsCommands,
                     kSurveyCommands, kWebhookCommands, kSourceCommands, kAiCommands, kDbtCommands,
-                    kDatabricksFileCommands, kSnowflakeCommands, kOpenLineageCommands, kDatabricksCommands);
+                    kDatabricksFileCommands, kSnowflakeCommands, kOpenLineageCommands, kDatabricksCommands,
+                    kPowerBiCommands);
 
 // find_command's binary search depends on the order; a name listed twice would hide one body.
 static_assert(std::ranges::is_sorted(kCommands, shorter_or_before), "the command table is not in lookup order");

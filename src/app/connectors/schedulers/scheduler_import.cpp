@@ -3,6 +3,7 @@
 #include "app/connectors/schedulers/airflow.hpp"
 #include "app/connectors/schedulers/cloud_schedulers.hpp"
 #include "app/connectors/schedulers/elt_tools.hpp"
+#include "app/connectors/schedulers/fabric_schedules.hpp"
 #include "app/connectors/schedulers/orchestrators.hpp"
 #include "base/try.hpp"
 #include "core/schedulers/schedule_file.hpp"
@@ -14,11 +15,6 @@ namespace {
 
 namespace sched = core::schedulers;
 using core::repo::ConnectorError;
-
-// The sources whose readers this build does not carry yet say so instead of importing nothing.
-ConnectorError not_available(std::string_view label) {
-    return ConnectorError::input(fmt::format("the {} import is not available in this build", label));
-}
 
 std::expected<sched::SchedulerRead, ConnectorError> read_source(const sched::Source& source,
                                                                 const Progress& progress) {
@@ -33,7 +29,7 @@ std::expected<sched::SchedulerRead, ConnectorError> read_source(const sched::Sou
             else if constexpr (std::is_same_v<V, sched::Source::Prefect>) return import_prefect(variant, progress);
             else if constexpr (std::is_same_v<V, sched::Source::Dagster>) return import_dagster(variant, progress);
             else if constexpr (std::is_same_v<V, sched::Source::Fabric>)
-                return std::unexpected(not_available("Microsoft Fabric"));
+                return import_fabric_schedules(variant, progress);
             else if constexpr (std::is_same_v<V, sched::Source::Aws>) return import_aws_schedules(variant, progress);
             else return import_gcp_schedules(variant, progress);
         },

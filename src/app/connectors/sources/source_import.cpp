@@ -4,6 +4,7 @@
 #include "app/connectors/sources/bigquery_source.hpp"
 #include "app/connectors/sources/catalog_sources.hpp"
 #include "app/connectors/sources/cloud_sources.hpp"
+#include "app/connectors/sources/fabric_source.hpp"
 #include "app/connectors/sources/looker_source.hpp"
 #include "app/connectors/sources/purview_source.hpp"
 #include "app/connectors/sources/qlik_source.hpp"
@@ -97,6 +98,7 @@ SourceResult read_source(const Source& source, const Progress& progress) {
                 return import_collibra(variant, limit_or_default(variant.max, index), progress);
             else if constexpr (std::is_same_v<V, Source::Alation>)
                 return import_alation(variant, limit_or_default(variant.max, index), progress);
+            else if constexpr (std::is_same_v<V, Source::Fabric>) return import_fabric(variant, progress);
             else if constexpr (std::is_same_v<V, core::sources::PgConn>)
                 return as_source_read(import_postgres(variant, progress));
             else if constexpr (std::is_same_v<V, Source::Bigquery>)

@@ -1,0 +1,132 @@
+#include "app/connectors/powerbi/powerbi_client.hpp"
+
+#include "app/connectors/connector_http_client.hpp"
+#include "app/connectors/entra/entra_token.hpp"
+#include "app/connectors/schedulers/reply_fields.hpp"
+#include "app/connectors/schedulers/send_for_json.hpp"
+#include "base/json/json_texts.hpp"
+#include "base/json/parse.hpp"
+#include "base/try.hpp"
+#include "base/unicode_text.hpp"
+#include "base/utf8_lossy.hpp"
+#include "core/connectors/shared_routines.hpp"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+namespace quav::app::connectors::powerbi {
+namespace {
+
+using base::json::Value;
+
+constexpr auto kTimeout = std::chrono::seconds(120);
+constexpr std::size_t kDetailChars = 300;
+constexpr std::size_t kWorkspacePage = 5000;
+// A service that keeps answering full pages would otherwise be asked forever.
+constexpr std::size_t kMostWorkspacePages = 200;
+
+std::string base_address() { return powerbi_rest_endpoint() + "/v1.0/myorg"; }
+
+// Invalid bytes become U+FFFD so a body cut for a message never splits or carries them.
+std::string valid_text(std::string_view body) { return base::utf8_lossy(body); }
+
+std::expected<std::shared_ptr<platform::HttpClient>, ConnectorError> new_client() {
+    platform::HttpClient client = TRY(connector_http_client(kTimeout));
+    return std::make_shared<platform::HttpClient>(std::move(client));
+}
+
+std::expected<platform::HttpAnswer, ConnectorError> send_once(const PowerBiConnection& connection,
+                                                              platform::HttpRequest request) {
+    request.headers.emplace_back("Authorization", fmt::format("Bearer {}", connection.token.reveal()));
+    if (auto allowed = schedulers::check_credentials_transport(request.url, "Power BI"); !allowed)
+        return std::unexpected(std::move(allowed.error()));
+    auto answer = connection.client->send(request);
+    if (!answer) return std::unexpected(ConnectorError::http(std::move(answer.error())));
+    return std::move(*answer);
+}
+
+} // namespace
+
+std::string powerbi_rest_endpoint() {
+    static const std::string endpoint = platform::service_base_url("POWERBI", "https://api.powerbi.com");
+    return endpoint;
+}
+
+std::expected<PowerBiConnection, ConnectorError> PowerBiConnection::for_another_thread() const {
+    PowerBiConnection copy{.token = token.copy(), .client = TRY(new_client()), .entra = entra};
+    return copy;
+}
+
+std::expected<PowerBiConnection, ConnectorError> powerbi_connect(const core::powerbi::Auth& auth) {
+    PowerBiConnection connection;
+    if (auto pasted = auth.bearer()) {
+        connection.token = std::move(*pasted);
+    } else {
+        connection.token = TRY(entra_access_token(auth.entra, kPowerBiResource));
+        connection.entra = &auth.entra;
+    }
+    connection.client = TRY(new_client());
+    return connection;
+}
+
+ConnectorError powerbi_error_answer(std::uint16_t status, std::string_view body) {
+    const std::string text = valid_text(body);
+    auto parsed = base::json::parse(text);
+    const Value error = parsed ? base::json::member_or_null(*parsed, "error") : Value();
+    std::string detail = base::json::json_text_or_empty(error, "message");
+    if (!base::json::member_or_null(error, "message").is_string()) {
+        detail = base::json::member_or_null(error, "code").is_string() ? base::json::json_text_or_empty(error, "code")
+                                                                       : text;
+    }
+    detail = schedulers::first_chars(detail, kDetailChars);
+    const std::string status_words = schedulers::status_text(status);
+    if (status == 401 || status == 403)
+        return ConnectorError::sign_in(fmt::format("Power BI refused access ({}): {}", status_words, detail));
+    return ConnectorError::api(fmt::format("Power BI {}: {}", status_words, detail));
+}
+
+std::expected<Value, ConnectorError> powerbi_send(PowerBiConnection& connection, platform::HttpRequest request) {
+    platform::HttpAnswer answer = TRY(send_once(connection, request));
+    if (answer.status == 401 && connection.entra != nullptr) {
+        clear_entra_token_cache();
+        connection.token = TRY(entra_access_token(*connection.entra, kPowerBiResource));
+        // Asked once more with the new token only; a second refusal is the answer.
+        connection.entra = nullptr;
+        answer = TRY(send_once(connection, std::move(request)));
+    }
+    if (answer.status < 200 || answer.status > 299)
+        return std::unexpected(powerbi_error_answer(answer.status, answer.body));
+    if (base::trim_white_space(answer.body).empty()) return Value();
+    auto value = base::json::parse(valid_text(answer.body));
+    if (!value) return std::unexpected(ConnectorError::json(value.error().text()));
+    return std::move(*value);
+}
+
+std::expected<Value, ConnectorError> powerbi_get_json(PowerBiConnection& connection, std::string_view path) {
+    return powerbi_send(connection, {.url = base_address() + std::string(path)});
+}
+
+std::expected<std::vector<Value>, ConnectorError> powerbi_list(PowerBiConnection& connection, std::string_view path) {
+    const Value answer = TRY(powerbi_get_json(connection, path));
+    const Value& items = base::json::member_or_null(answer, "value");
+    if (!items.is_array()) return std::vector<Value>{};
+    return std::vector<Value>(items.begin(), items.end());
+}
+
+std::expected<std::vector<Value>, ConnectorError> powerbi_workspaces(PowerBiConnection& connection) {
+    std::vector<Value> workspaces;
+    for (std::size_t page = 0; page < kMostWorkspacePages; ++page) {
+        const std::string path = page == 0
+                                     ? fmt::format("/groups?$top={}", kWorkspacePage)
+                                     : fmt::format("/groups?$top={}&$skip={}", kWorkspacePage, page * kWorkspacePage);
+        std::vector<Value> items = TRY(powerbi_list(connection, path));
+        const std::size_t count = items.size();
+        for (Value& item : items) workspaces.push_back(std::move(item));
+        if (count < kWorkspacePage) break;
+    }
+    return workspaces;
+}
+
+std::string path_segment(std::string_view id) { return core::connectors::percent_encode(id); }
+
+} // namespace quav::app::connectors::powerbi

@@ -1,0 +1,214 @@
+#include "core/powerbi/refresh_health.hpp"
+
+#include "base/json/json_texts.hpp"
+#include "base/json/parse.hpp"
+#include "base/unicode_text.hpp"
+#include "core/interchange/text_helpers.hpp"
+#include "core/powerbi/scan_fields.hpp"
+#include "core/scan/element_builders.hpp"
+#include "core/schedule/observed_schedule.hpp"
+#include "core/schedulers/address_checks.hpp"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <algorithm>
+#include <array>
+#include <numeric>
+
+namespace quav::core::powerbi {
+namespace {
+
+using base::json::json_text_or_empty;
+using base::json::member_or_null;
+using base::json::TextMap;
+using base::json::Value;
+using model::ElementKind;
+
+struct DatabaseType {
+    std::string_view type;
+    ElementKind server_kind;
+    std::string_view server_technology; // empty: the type itself
+};
+
+constexpr auto kDatabaseTypes = std::to_array<DatabaseType>({
+    {"sql", ElementKind::server, "SQL Server"},
+    {"db2", ElementKind::server, ""},
+    {"mysql", ElementKind::server, ""},
+    {"oracle", ElementKind::server, ""},
+    {"sybase", ElementKind::server, ""},
+    {"teradata", ElementKind::server, ""},
+    {"postgresql", ElementKind::server, ""},
+    {"snowflake", ElementKind::data_warehouse, "Snowflake"},
+});
+
+// A dotted IPv4 address: its first label ("192") names nothing.
+bool is_ip_address(std::string_view host) {
+    return !host.empty() && std::ranges::all_of(host, [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+}
+
+std::string add_server(merge::ImportAccumulator& accumulator, std::string_view server, ElementKind kind,
+                       std::string_view technology, bool short_name_rule) {
+    model::Element host = scan::host_element(server, kind, technology);
+    const std::string normalised = scan::normalize_server(server);
+    if (is_ip_address(normalised)) host.name = normalised;
+    else if (short_name_rule && base::char_count(host.name) <= 2) host.name = std::string(server);
+    return merge::add_element(accumulator, std::move(host));
+}
+
+} // namespace
+
+std::optional<std::string> powerbi_datasource_details(merge::ImportAccumulator& accumulator, const Value& instance) {
+    const std::string declared_type = json_text_or_empty(instance, "datasourceType");
+    const std::string type = base::to_lower(declared_type);
+    const Value& details = member_or_null(instance, "connectionDetails");
+    const std::string server = json_text_or_empty(details, "server");
+    const std::string database = json_text_or_empty(details, "database");
+    std::string location;
+    for (const std::string_view key : {"url", "path", "account", "domain"}) {
+        location = json_text_or_empty(details, key);
+        if (!location.empty()) break;
+    }
+
+    if (!server.empty()) {
+        const auto known = std::ranges::find(kDatabaseTypes, type, &DatabaseType::type);
+        if (known != kDatabaseTypes.end()) {
+            const std::string technology =
+                known->server_technology.empty() ? type : std::string(known->server_technology);
+            std::string host_id = add_server(accumulator, server, known->server_kind, technology, true);
+            if (database.empty()) return host_id;
+            return merge::add_element(
+                accumulator, scan::sql_database_element(server, database, fmt::format("{} database", technology)));
+        }
+        if (type == "analysisservices")
+            return add_server(accumulator, server, ElementKind::server, "Analysis Services", false);
+    }
+    if (!location.empty()) {
+        model::Element path = scan::path_element(location);
+        path.kind = ElementKind::dataset;
+        path.technology = declared_type;
+        return merge::add_element(accumulator, std::move(path));
+    }
+    if (!server.empty()) return add_server(accumulator, server, ElementKind::server, declared_type, false);
+    return std::nullopt;
+}
+
+std::string short_time(std::string_view timestamp) {
+    std::string text(timestamp);
+    std::ranges::replace(text, 'T', ' ');
+    return std::string(interchange::first_chars(text, 16));
+}
+
+namespace {
+
+std::string failure_message(const Value& refresh) {
+    const std::string raw = json_text_or_empty(refresh, "serviceExceptionJson");
+    auto parsed = base::json::parse(raw);
+    const Value exception = parsed ? std::move(*parsed) : Value::object();
+    if (std::string description = json_text_or_empty(exception, "errorDescription"); !description.empty())
+        return description;
+    if (std::string code = json_text_or_empty(exception, "errorCode"); !code.empty()) return code;
+    return raw;
+}
+
+} // namespace
+
+void powerbi_refresh_health(TextMap& properties, const Value& history) {
+    if (!history.is_array() || history.empty()) return;
+    const std::vector<const Value*> finished = finished_refreshes(history);
+    const auto failures = std::ranges::count_if(
+        finished, [](const Value* refresh) { return schedulers::run_status_word(*refresh) == "FAILED"; });
+    properties.insert_or_assign("health.runs", std::to_string(finished.size()));
+    properties.insert_or_assign("health.failures", std::to_string(failures));
+    if (schedulers::run_status_word(history.front()) == "RUNNING")
+        properties.insert_or_assign("health.running", "refreshing now");
+    if (!finished.empty()) {
+        const Value& latest = *finished.front();
+        const std::string_view word = schedulers::run_status_word(latest);
+        properties.insert_or_assign("health.last_state", std::string(word));
+        std::string when = json_text_or_empty(latest, "endTime");
+        if (when.empty()) when = json_text_or_empty(latest, "startTime");
+        if (!when.empty()) properties.insert_or_assign("health.last_run", short_time(when));
+        if (word == "FAILED") {
+            if (const std::string message = failure_message(latest); !message.empty())
+                properties.insert_or_assign("health.error", std::string(interchange::first_chars(message, 240)));
+        }
+    }
+    if (const std::vector<double> minutes = refresh_minutes(finished); !minutes.empty()) {
+        const double mean = std::accumulate(minutes.begin(), minutes.end(), 0.0) / static_cast<double>(minutes.size());
+        properties.insert_or_assign("health.avg_minutes", fmt::format("{:.1f}", mean));
+    }
+    if (finished.empty()) return;
+    const auto success = std::ranges::find_if(
+        finished, [](const Value* refresh) { return schedulers::run_status_word(*refresh) == "SUCCEEDED"; });
+    if (success != finished.end()) {
+        if (const std::string end = json_text_or_empty(**success, "endTime"); !end.empty())
+            properties.insert_or_assign("health.updated", short_time(end));
+    }
+    const char* status = "ok";
+    if (schedulers::run_status_word(*finished.front()) == "FAILED") status = "failed";
+    else if (failures > 0) status = "warning";
+    properties.insert_or_assign("health.status", status);
+}
+
+namespace {
+
+std::vector<std::string> text_items(const Value& list) {
+    std::vector<std::string> texts;
+    if (!list.is_array()) return texts;
+    for (const Value& item : list)
+        if (item.is_string()) texts.push_back(item.get<std::string>());
+    return texts;
+}
+
+std::string day_phrase(const Value& days) {
+    std::vector<std::string> short_days;
+    for (const std::string& day : text_items(days)) short_days.emplace_back(interchange::first_chars(day, 3));
+    if (short_days.empty() || short_days.size() == 7) return "Daily";
+    if (short_days == std::vector<std::string>{"Mon", "Tue", "Wed", "Thu", "Fri"}) return "Mon\u2013Fri";
+    return fmt::format("{}", fmt::join(short_days, ", "));
+}
+
+bool is_false(const Value& value) { return value.is_boolean() && !value.get<bool>(); }
+
+} // namespace
+
+void write_configured_schedule(TextMap& properties, const Value& refresh_schedule) {
+    const Value& times_member = member_or_null(refresh_schedule, "times");
+    if (!times_member.is_array()) return;
+    std::vector<std::string> times = text_items(times_member);
+    const bool off = is_false(member_or_null(refresh_schedule, "enabled"));
+    schedule::Schedule configured;
+    if (off) {
+        configured.text = "Scheduled refresh off";
+    } else {
+        if (times.empty()) return;
+        const std::string days = day_phrase(member_or_null(refresh_schedule, "days"));
+        std::ranges::sort(times);
+        configured.text = times.size() >= 5 ? fmt::format("{}, {} times from {}", days, times.size(), times.front())
+                                            : fmt::format("{} at {}", days, fmt::join(times, ", "));
+        configured.at = times.front();
+        std::string zone = json_text_or_empty(refresh_schedule, "localTimeZoneId");
+        configured.tz = zone.empty() ? std::string("UTC") : std::move(zone);
+    }
+    schedule::write_schedule_properties(configured, properties);
+    if (!off && times.size() >= 2)
+        properties.insert_or_assign("schedule.times", fmt::format("{}", fmt::join(times, ",")));
+}
+
+void powerbi_refresh_schedule(TextMap& properties, const Value& history) {
+    if (properties.contains("schedule.at")) return;
+    const std::vector<std::int64_t> starts = refresh_start_times(std::span<const Value>(&history, 1));
+    const auto observed = schedule::describe_observed_schedule(starts);
+    if (!observed) return;
+    const auto current = properties.find("schedule");
+    const bool switched_off = current != properties.end() && current->second == "Scheduled refresh off";
+    schedule::write_schedule_properties(*observed, properties);
+    if (switched_off)
+        properties.insert_or_assign(
+            "schedule",
+            fmt::format("{} (scheduled refresh off: started by a pipeline or by hand)", properties.at("schedule")));
+    properties.insert_or_assign("schedule.observed", "true");
+}
+
+} // namespace quav::core::powerbi
