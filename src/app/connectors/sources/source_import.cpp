@@ -6,6 +6,7 @@
 #include "app/connectors/sources/looker_source.hpp"
 #include "app/connectors/sources/purview_source.hpp"
 #include "app/connectors/sources/qlik_source.hpp"
+#include "app/connectors/sources/streaming_sources.hpp"
 #include "app/connectors/sources/tableau_source.hpp"
 #include "core/iac/bicep_import.hpp"
 #include "core/iac/terraform_import.hpp"
@@ -107,6 +108,8 @@ SourceResult read_source(const Source& source, const Progress& progress) {
                 return as_source_read(core::iac::import_terraform(variant.path));
             else if constexpr (std::is_same_v<V, Source::Bicep>)
                 return as_source_read(core::iac::import_bicep_arm(variant.path));
+            else if constexpr (std::is_same_v<V, Source::SchemaRegistry>) return import_schema_registry(variant, progress);
+            else if constexpr (std::is_same_v<V, Source::EventHubs>) return import_event_hubs(variant, progress);
             else return not_available(index);
         },
         source.variant);
