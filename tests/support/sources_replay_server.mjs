@@ -19,7 +19,7 @@
 //   /purview          searches: Tables 150 ids and a token, then 80 more with the same token
 //                     again; Files 20; Folders none; processes 500. Entities per guid; glossary.
 //   /registry/<name>  a schema registry: "main" the subjects orders-value, orders-key, "a/b c"
-//                     and gone (404), with basic sign-in ann and " pw " when one is sent;
+//                     and gone (404), with basic sign-in ann and pw when one is sent;
 //                     "many" 2500 subjects; "object" an object for the subject list; "locked" 401.
 //   /subscriptions/<s> Resource Manager for Event Hubs with the token "arm-token", from the
 //                     recorded 2024-01-01 examples: "SampleSubscription" the namespace list with
@@ -159,7 +159,7 @@ function collibra(request, url, send) {
 function registry(request, url, send) {
   const [, , name, , ...rest] = url.pathname.split('/');
   if (name === 'locked') return send(401, { error_code: 40101, message: 'Unauthorized' });
-  const basic = `Basic ${Buffer.from('ann: pw ').toString('base64')}`;
+  const basic = `Basic ${Buffer.from('ann:pw').toString('base64')}`;
   if (request.headers.authorization !== undefined && request.headers.authorization !== basic) return send(401, {});
   if (rest.length === 0) {
     if (name === 'object') return send(200, { subjects: ['x'] });

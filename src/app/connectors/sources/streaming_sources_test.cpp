@@ -2,6 +2,7 @@
 
 #include "app/connectors/sources/source_import.hpp"
 #include "app/connectors/sources/source_service_test_support.hpp"
+#include "base/unicode_text.hpp"
 #include "core/sources/mapping_test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -79,23 +80,23 @@ TEST_F(SourceService, SchemaRegistryCapsSubjectsAndReportsEveryFiftieth) {
 TEST_F(SourceService, SchemaRegistryEndsOrGoesOnAsTheSubjectListAnswers) {
     struct Case {
         std::string what;
-        Source::SchemaRegistry source;
+        std::string url;
+        std::string key;
         std::string outcome;
         std::size_t requests;
     };
     const std::vector<Case> cases = {
-        {"an object lists no subjects", registry(origin() + "/registry/object"), "Read 0 schema subjects.", 1},
-        {"refused sign-in", registry(origin() + "/registry/locked", "k", "s"),
+        {"an object lists no subjects", origin() + "/registry/object", "", "Read 0 schema subjects.", 1},
+        {"refused sign-in", origin() + "/registry/locked", "k",
          "sign-in failed: Schema registry did not accept the credentials (401 Unauthorized)", 1},
-        {"not an address", registry("ftp://r.example"), "'ftp://r.example' is not an http(s) address", 0},
-        {"a user in the address", registry("https://ann:pw@r.example/"),
-         "'https://r.example' is not an http(s) address", 0},
-        {"a key over plain http to another host", registry("http://r.example", "k", "s"),
+        {"not an address", "ftp://r.example", "", "'ftp://r.example' is not an http(s) address", 0},
+        {"a user in the address", "https://ann:pw@r.example/", "", "'https://r.example' is not an http(s) address", 0},
+        {"a key over plain http to another host", "http://r.example", "k",
          "Schema registry credentials are only sent over https (or to 127.0.0.1)", 0},
     };
     for (const Case& c : cases) {
         std::ofstream(*log_, std::ios::trunc);
-        const auto read = import_schema_registry(c.source, [](const std::string&) {});
+        const auto read = import_schema_registry(registry(c.url, c.key, "s"), [](const std::string&) {});
         EXPECT_EQ(read ? read->messages.at(0) : error_text(read), c.outcome) << c.what;
         EXPECT_EQ(requests().size(), c.requests) << c.what;
     }
