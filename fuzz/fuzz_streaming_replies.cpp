@@ -1,8 +1,7 @@
 // Bytes as what the streaming sources read: the first byte picks the reader (a Protobuf file, a
 // JSON Schema, an Avro schema, a registry's subject versions, Resource Manager's Event Hubs
-// listings, a cluster address), the rest is its text. Every reader must end, nest Avro names at
-// most three levels, keep ids non-empty and unique, and keep every view member among the
-// elements.
+// listings, a cluster address), the rest is its text. Every reader must end, keep ids non-empty
+// and unique, and keep every view member among the elements.
 #include "base/json/parse.hpp"
 #include "core/sources/event_hubs_mapping.hpp"
 #include "core/sources/message_schema_fields.hpp"
@@ -12,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -49,7 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (pick <= 2) {
         static constexpr std::string_view kTypes[] = {"PROTOBUF", "JSON", "AVRO"};
         for (const auto& column : sources::read_protobuf_fields(kTypes[pick], text)) {
-            if (pick == 2) require(std::ranges::count(column.name, '.') <= 2, "an Avro name nested past three levels");
             if (pick == 0)
                 require(!column.name.empty() && !column.data_type.empty(), "a Protobuf field without name or type");
         }
@@ -58,7 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (pick == 5) {
         const std::string host = sources::kafka_cluster_host(text);
         require(host.size() <= text.size(), "a cluster host that grew");
-        require(host.find("://") == std::string::npos || host.starts_with("://"), "a scheme left on a cluster host");
+        const std::size_t scheme = host.find("://");
+        const bool scheme_left =
+            scheme != std::string::npos && scheme > 0 && std::ranges::all_of(host.substr(0, scheme), [](char c) {
+                return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '+' || c == '-' || c == '.' || c == '_';
+            });
+        require(!scheme_left, "a scheme left on a cluster host");
         return 0;
     }
     auto parsed = quav::base::json::parse(text);

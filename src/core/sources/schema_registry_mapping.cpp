@@ -72,10 +72,14 @@ void describe_value_version(Element& topic, const Value& version) {
 
 std::string kafka_cluster_host(std::string_view cluster) {
     std::string_view host = base::trim_white_space(cluster);
-    while (const std::size_t length = scheme_length(host)) host.remove_prefix(length);
-    // A user and password typed into the address never become part of an id or a name.
-    if (const std::size_t at = host.find('@'); at != std::string_view::npos && at < host.find('/'))
+    // A user and password typed into the address never become part of an id or a name; what
+    // follows them may be a scheme again.
+    for (;;) {
+        while (const std::size_t length = scheme_length(host)) host.remove_prefix(length);
+        const std::size_t at = host.find('@');
+        if (at == std::string_view::npos || at > host.find('/')) break;
         host.remove_prefix(at + 1);
+    }
     host = host.substr(0, host.find_first_of("?#"));
     while (!host.empty() && host.back() == '/') host.remove_suffix(1);
     return std::string(host);
