@@ -24,6 +24,7 @@ TEST(KafkaClusterHost, DropsAnySchemeUserQueryAndTrailingSlashes) {
         {"PLAINTEXT://b:9092", "b:9092"},
         {"sasl_ssl://kafka://B.Example:9093//", "B.Example:9093"},
         {"SASL_SSL://user:pass@broker:9093", "broker:9093"},
+        {"SASL_SSL://u@kafka://v@b:9093", "b:9093"},
         {"broker:9092?token=x", "broker:9092"},
         {"Broker-1:9092,broker-2:9092", "Broker-1:9092,broker-2:9092"},
         {"://broker", "://broker"},
