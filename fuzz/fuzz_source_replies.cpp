@@ -11,7 +11,7 @@
 #include "core/sources/collibra_mapping.hpp"
 #include "core/sources/qlik_mapping.hpp"
 #include "core/sources/tableau_mapping.hpp"
-#include "fuzz_record.hpp"
+#include "import_checks.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -20,28 +20,10 @@
 #include <set>
 #include <string_view>
 
+using quav::fuzz::items;
 using quav::fuzz::require;
 namespace sources = quav::core::sources;
 using Value = quav::base::json::Value;
-
-namespace {
-
-void check(const quav::core::merge::ImportResult& result) {
-    std::set<std::string_view> ids;
-    for (const auto& element : result.elements) {
-        require(!element.id.empty(), "an element without id");
-        require(ids.insert(element.id).second, "an element id twice");
-    }
-    for (const auto& view : result.views)
-        for (const auto& member : view.element_ids) require(ids.contains(member), "a view member that is no element");
-}
-
-std::vector<Value> items(const Value& value) {
-    if (value.is_array()) return {value.begin(), value.end()};
-    return {value};
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
@@ -54,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     if (pick == 1) {
-        if (auto read = sources::import_atlas_file(text)) check(read->import);
+        if (auto read = sources::import_atlas_file(text)) quav::fuzz::check_import(read->import);
         return 0;
     }
     auto parsed = quav::base::json::parse(text);
@@ -62,13 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Value& value = *parsed;
     switch (pick) {
     case 2:
-        check(sources::map_tableau(value.is_object() && value.contains("data") ? value["data"] : value,
+        quav::fuzz::check_import(sources::map_tableau(value.is_object() && value.contains("data") ? value["data"] : value,
                                    "https://t.example", sources::SiteRead::whole));
         break;
     case 3: {
         std::vector<Value> entities;
         quav::core::connectors::collect_atlas_entities(value, entities);
-        check(sources::map_atlas_entities(entities, {{"g", "Term"}}, "acct"));
+        quav::fuzz::check_import(sources::map_atlas_entities(entities, {{"g", "Term"}}, "acct"));
         break;
     }
     case 4: {
@@ -76,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         readout.assets = items(value.is_object() && value.contains("assets") ? value["assets"] : value);
         if (value.is_object() && value.contains("relations")) readout.relations = items(value["relations"]);
         readout.relation_types = {{"c", {"contains", ""}}, {"f", {"feeds", ""}}, {"p", {"is part of", ""}}};
-        check(sources::map_collibra(readout, "https://c.example"));
+        quav::fuzz::check_import(sources::map_collibra(readout, "https://c.example"));
         break;
     }
     case 5: {
@@ -85,14 +67,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (value.is_object() && value.contains("columns")) readout.columns = items(value["columns"]);
         if (value.is_object() && value.contains("data_sources")) readout.data_sources = items(value["data_sources"]);
         sources::alation_lineage_edges(value, readout.edges);
-        check(sources::map_alation(readout, "https://a.example"));
+        quav::fuzz::check_import(sources::map_alation(readout, "https://a.example"));
         break;
     }
     default: {
         sources::QlikAppRecord app{.lineage = items(value.is_object() && value.contains("lineage") ? value["lineage"] : value),
                                    .item = value,
                                    .metadata = value};
-        check(sources::map_qlik({app}, "https://q.example", sources::SiteRead::whole));
+        quav::fuzz::check_import(sources::map_qlik({app}, "https://q.example", sources::SiteRead::whole));
         break;
     }
     }

@@ -18,6 +18,15 @@
 //                     it, relations in and out of scope, descriptions.
 //   /purview          searches: Tables 150 ids and a token, then 80 more with the same token
 //                     again; Files 20; Folders none; processes 500. Entities per guid; glossary.
+//   /registry/<name>  a schema registry: "main" the subjects orders-value, orders-key, "a/b c"
+//                     and gone (404), with basic sign-in ann and pw when one is sent;
+//                     "many" 2500 subjects; "object" an object for the subject list; "locked" 401.
+//   /subscriptions/<s> Resource Manager for Event Hubs with the token "arm-token", from the
+//                     recorded 2024-01-01 examples: "SampleSubscription" the namespace list with
+//                     an unsafe id beside it and a nextLink to a second page (a namespace whose
+//                     hubs answer 403); its hubs page links on to 127.0.0.2 and lists a hub with
+//                     an unsafe id; "unsafe" only an id outside /subscriptions/; "empty" no
+//                     namespaces; "loop" a nextLink back to itself; "locked" 401.
 // Stops by itself after two minutes.
 import { appendFileSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -147,6 +156,57 @@ function collibra(request, url, send) {
   send(404, {});
 }
 
+function registry(request, url, send) {
+  const [, , name, , ...rest] = url.pathname.split('/');
+  if (name === 'locked') return send(401, { error_code: 40101, message: 'Unauthorized' });
+  const basic = `Basic ${Buffer.from('ann:pw').toString('base64')}`;
+  if (request.headers.authorization !== undefined && request.headers.authorization !== basic) return send(401, {});
+  if (rest.length === 0) {
+    if (name === 'object') return send(200, { subjects: ['x'] });
+    if (name === 'many') return send(200, Array.from({ length: 2500 }, (_, i) => `s${i}`));
+    return send(200, ['orders-value', 'orders-key', 'a/b c', 7, 'gone']);
+  }
+  const subject = decodeURIComponent(rest[0]);
+  if (subject === 'gone') return send(404, { error_code: 40401, message: 'Subject not found.' });
+  const schema = subject === 'orders-key'
+    ? { type: 'record', name: 'OrderKey', fields: [{ name: 'id', type: 'long' }] }
+    : { type: 'record', name: 'Order', namespace: 'com.acme', fields: [{ name: 'total', type: ['null', 'double'] }] };
+  return send(200, { subject, version: 2, id: 100, schema: JSON.stringify(schema) });
+}
+
+const eventhubExample = (name) => JSON.parse(readFileSync(join(fixtures, 'eventhub', name), 'utf8')).responses['200'].body;
+
+function arm(request, url, send) {
+  if (request.headers.authorization !== 'Bearer arm-token') return send(401, { error: { code: 'InvalidAuthenticationToken' } });
+  if (url.searchParams.get('api-version') !== '2024-01-01') return send(400, { error: { code: 'MissingApiVersionParameter' } });
+  const [, , subscription] = url.pathname.split('/');
+  const base = `http://127.0.0.1:${port}`;
+  const path = url.pathname;
+  if (path.endsWith('/providers/Microsoft.EventHub/namespaces')) {
+    if (subscription === 'locked') return send(401, {});
+    if (subscription === 'empty') return send(200, { value: [] });
+    if (subscription === 'unsafe') return send(200, { value: [{ id: '/providers/Microsoft.EventHub/namespaces/x', name: 'x' }] });
+    if (subscription === 'loop')
+      return send(200, { value: [{ id: `${path}/loopy`, name: 'loopy' }], nextLink: `${base}${path}?api-version=2024-01-01` });
+    if (url.searchParams.get('$skiptoken') === '2')
+      return send(200, { value: [{ id: '/subscriptions/SampleSubscription/resourceGroups/RG/providers/Microsoft.EventHub/namespaces/second', name: 'second' }] });
+    const list = eventhubExample('EHNameSpaceList.json');
+    list.value.push({ id: '/subscriptions/SampleSubscription/../other', name: 'escape' });
+    list.nextLink = `${base}${path}?api-version=2024-01-01&$skiptoken=2`;
+    return send(200, list);
+  }
+  if (path.endsWith('/namespaces/second/eventhubs')) return send(403, {});
+  if (path.endsWith('/namespaces/NamespaceSample/eventhubs')) {
+    if (url.searchParams.get('$skiptoken')) return send(200, { value: [{ id: `${path}/page2`, name: 'page2' }] });
+    return send(200, {
+      value: [eventhubExample('EHEventHubGet.json'), { id: `${path}/bad hub`, name: 'bad hub' }],
+      nextLink: `http://127.0.0.2:${port}${path}?api-version=2024-01-01&$skiptoken=2`,
+    });
+  }
+  if (path.endsWith('/consumergroups')) return send(200, eventhubExample('EHConsumerGroupListByEventHub.json'));
+  send(404, { error: { code: 'ResourceNotFound' } });
+}
+
 let port = 0;
 function handler(host) {
   return (request, response) => {
@@ -170,6 +230,8 @@ function handler(host) {
       if (service === 'datamap') return purview(request, url, body, send);
       if (service === 'alation') return alation(request, url, send);
       if (service === 'collibra') return collibra(request, url, send);
+      if (service === 'registry') return registry(request, url, send);
+      if (service === 'subscriptions') return arm(request, url, send);
       send(404, {});
     });
   };

@@ -4,6 +4,7 @@
 
 #include "base/json/value.hpp"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,5 +22,9 @@ namespace quav::base::json {
 // null as "", a string as its text, anything else as its compact JSON text ("5", "true",
 // "{\"a\":1}").
 [[nodiscard]] std::string json_value_text(const Value& value);
+
+// A whole number that fits a signed 64-bit integer, in decimal ("-3", "4" for 4.0); none for a
+// fraction, a larger number or anything that is no number.
+[[nodiscard]] std::optional<std::string> json_whole_number_text(const Value& value);
 
 } // namespace quav::base::json

@@ -41,20 +41,6 @@ std::string field_type(const Value& field) {
     return {};
 }
 
-std::optional<std::string> whole_rows(const Value& value) {
-    if (value.is_number_unsigned())
-        return value.get<std::uint64_t>() <= std::uint64_t{std::numeric_limits<std::int64_t>::max()}
-                   ? std::optional<std::string>(value.dump())
-                   : std::nullopt;
-    if (value.is_number_integer()) return value.dump();
-    if (!value.is_number_float()) return std::nullopt;
-    const double number = value.get<double>();
-    // 2^63 is the first double beyond the signed range.
-    if (number != std::trunc(number) || number < -9223372036854775808.0 || number >= 9223372036854775808.0)
-        return std::nullopt;
-    return std::to_string(static_cast<std::int64_t>(number));
-}
-
 std::string_view strip_brackets(std::string_view text) {
     const auto bracket = [](char c) { return c == '{' || c == '}' || c == '[' || c == ']'; };
     while (!text.empty() && bracket(text.front())) text.remove_prefix(1);
@@ -80,7 +66,8 @@ void add_tables(merge::ImportAccumulator& accumulator, const QlikAppRecord& app,
                                              ElementKind::table, table_name);
         element.parent = app_id;
         element.technology = "Qlik table";
-        if (auto rows = whole_rows(member_or_null(table, "no_of_rows"))) element.properties["rows"] = std::move(*rows);
+        if (auto rows = base::json::json_whole_number_text(member_or_null(table, "no_of_rows")))
+            element.properties["rows"] = std::move(*rows);
         element.columns = qlik_table_columns(fields, table_name);
         merge::add_element(accumulator, std::move(element));
     }

@@ -8,6 +8,7 @@
 #include "app/connectors/sources/looker_source.hpp"
 #include "app/connectors/sources/purview_source.hpp"
 #include "app/connectors/sources/qlik_source.hpp"
+#include "app/connectors/sources/streaming_sources.hpp"
 #include "app/connectors/sources/tableau_source.hpp"
 #include "app/connectors/sources/work_sources.hpp"
 #include "core/iac/bicep_import.hpp"
@@ -119,6 +120,8 @@ SourceResult read_source(const Source& source, const Progress& progress) {
             else if constexpr (std::is_same_v<V, Source::Aws>) return import_aws(variant, progress);
             else if constexpr (std::is_same_v<V, Source::Gcp>) return import_gcp(variant, progress);
             else if constexpr (std::is_same_v<V, Source::ServiceNow>) return import_service_now(variant, progress);
+            else if constexpr (std::is_same_v<V, Source::SchemaRegistry>) return import_schema_registry(variant, progress);
+            else if constexpr (std::is_same_v<V, Source::EventHubs>) return import_event_hubs(variant, progress);
             else return not_available(index);
         },
         source.variant);

@@ -6,7 +6,7 @@
 #include "app/connectors/sources/source_import.hpp"
 #include "app/connectors/sources/tableau_source.hpp"
 
-#include "app/background_server_test_support.hpp"
+#include "app/connectors/sources/source_service_test_support.hpp"
 #include "core/sources/mapping_test_support.hpp"
 
 #include <fmt/format.h>
@@ -20,54 +20,13 @@
 namespace quav::app::connectors::sources {
 namespace {
 
-namespace fs = std::filesystem;
 using base::json::Value;
 using core::sources::Source;
 
-struct Captured {
-    std::vector<std::string> progress;
-    Progress sink() {
-        return [this](const std::string& text) { progress.push_back(text); };
-    }
-};
-
-std::string error_text(const SourceResult& result) {
-    return result ? std::string("read") : core::repo::fmt_connector_error(result.error());
-}
-
+using testing::Captured;
+using testing::error_text;
+using testing::SourceService;
 using core::sources::testing::find;
-
-class SourceService : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        log_ = new fs::path(fs::temp_directory_path() / fmt::format("quav-sources-{}.log", ::getpid()));
-        server_ = new app::testing::BackgroundServer(
-            fmt::format("exec node {}/tests/support/sources_replay_server.mjs '{}'", QUAV_SOURCE_DIR, log_->string()));
-        ::setenv("RUVEK_BASE_URL_PURVIEW", origin().c_str(), 1);
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        fs::remove(*log_);
-        delete log_;
-    }
-    void SetUp() override {
-        ASSERT_GT(server_->port(), 0);
-        std::ofstream(*log_, std::ios::trunc);
-    }
-    static std::string origin() { return fmt::format("http://127.0.0.1:{}", server_->port()); }
-    static std::vector<Value> requests() {
-        std::vector<Value> lines;
-        std::ifstream in(*log_);
-        for (std::string line; std::getline(in, line);) lines.push_back(Value::parse(line));
-        return lines;
-    }
-
-    static app::testing::BackgroundServer* server_;
-    static fs::path* log_;
-};
-
-app::testing::BackgroundServer* SourceService::server_ = nullptr;
-fs::path* SourceService::log_ = nullptr;
 
 Source::Tableau tableau_source(std::string url) {
     return {.url = std::move(url), .site = " acme ", .token_name = " pat ", .token = base::Secret(std::string(" s3cret "))};
