@@ -22,18 +22,6 @@ const ASSIST_SOURCES = [
   { id: 'agent', label: 'Cortex Agent' },
 ];
 
-// Azure OpenAI takes a token for the Cognitive Services scope; these sign-ins can give one.
-const ASSIST_ENTRA_METHODS = [
-  'azure_cli',
-  'browser',
-  'device_code',
-  'service_principal_secret',
-  'service_principal_certificate',
-  'managed_identity',
-  'azure_powershell',
-  'azure_developer_cli',
-];
-
 const ASSIST_PROVIDERS = [
   { id: 'databricks', label: 'Databricks serving endpoint', name: 'Databricks' },
   { id: 'snowflake', label: 'Snowflake Cortex', name: 'Snowflake Cortex' },
@@ -276,7 +264,7 @@ function assistAzureFields() {
   if (auth.value === 'entra') {
     // Made once and kept, so typed secrets survive the panel's redraws and never reach storage.
     if (!assistState.entra) {
-      assistState.entra = entraFields(config.azure_entra_saved || {}, { only: ASSIST_ENTRA_METHODS, label: 'Entra ID sign-in' });
+      assistState.entra = entraFields(config.azure_entra_saved || {}, { only: ENTRA_TOKEN_METHODS, label: 'Entra ID sign-in' });
       assistState.entra.el.addEventListener('change', () => {
         saveAssistConfig();
         renderAi();

@@ -3,6 +3,7 @@
 #include "base/json/json_texts.hpp"
 #include "base/json/parse.hpp"
 #include "base/unicode_text.hpp"
+#include "core/connectors/list_collection.hpp"
 #include "core/interchange/text_helpers.hpp"
 #include "core/powerbi/scan_fields.hpp"
 #include "core/scan/element_builders.hpp"
@@ -153,17 +154,10 @@ void powerbi_refresh_health(TextMap& properties, const Value& history) {
 
 namespace {
 
-std::vector<std::string> text_items(const Value& list) {
-    std::vector<std::string> texts;
-    if (!list.is_array()) return texts;
-    for (const Value& item : list)
-        if (item.is_string()) texts.push_back(item.get<std::string>());
-    return texts;
-}
-
 std::string day_phrase(const Value& days) {
     std::vector<std::string> short_days;
-    for (const std::string& day : text_items(days)) short_days.emplace_back(interchange::first_chars(day, 3));
+    for (const std::string& day : connectors::collect_json_strings(days))
+        short_days.emplace_back(interchange::first_chars(day, 3));
     if (short_days.empty() || short_days.size() == 7) return "Daily";
     if (short_days == std::vector<std::string>{"Mon", "Tue", "Wed", "Thu", "Fri"}) return "Mon\u2013Fri";
     return fmt::format("{}", fmt::join(short_days, ", "));
@@ -176,7 +170,7 @@ bool is_false(const Value& value) { return value.is_boolean() && !value.get<bool
 void write_configured_schedule(TextMap& properties, const Value& refresh_schedule) {
     const Value& times_member = member_or_null(refresh_schedule, "times");
     if (!times_member.is_array()) return;
-    std::vector<std::string> times = text_items(times_member);
+    std::vector<std::string> times = connectors::collect_json_strings(times_member);
     const bool off = is_false(member_or_null(refresh_schedule, "enabled"));
     schedule::Schedule configured;
     if (off) {

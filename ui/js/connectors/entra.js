@@ -8,6 +8,19 @@
 
 const ENTRA_DEVICE_LOGIN = 'microsoft.com/devicelogin';
 
+// The sign-ins that can give a token for any scope a service asks: every method but a pasted
+// token, which is made for one service.
+const ENTRA_TOKEN_METHODS = [
+  'azure_cli',
+  'browser',
+  'device_code',
+  'service_principal_secret',
+  'service_principal_certificate',
+  'managed_identity',
+  'azure_powershell',
+  'azure_developer_cli',
+];
+
 const ENTRA_METHODS = [
   { method: 'azure_cli', label: 'Azure CLI (az login)', fields: [], hint: 'Uses the account you signed in to the Azure CLI on this computer.' },
   {

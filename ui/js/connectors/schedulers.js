@@ -7,17 +7,6 @@
 
 const SCHEDULER_STORE_KEY = 'quav-studio-sched';
 
-const SCHEDULER_ENTRA_METHODS = [
-  'azure_cli',
-  'browser',
-  'device_code',
-  'service_principal_secret',
-  'service_principal_certificate',
-  'managed_identity',
-  'azure_powershell',
-  'azure_developer_cli',
-];
-
 // In the order the select lists them; the first is the default.
 const SCHEDULERS = [
   {
@@ -163,7 +152,7 @@ function schedulersDialog(tool) {
     const stored = remembered(SCHEDULER_STORE_KEY);
     controls = schedulerControls(entry, stored);
     entra = entry.entra
-      ? entraFields(stored['fabric.entra'] || {}, { only: SCHEDULER_ENTRA_METHODS, label: 'Sign in with' })
+      ? entraFields(stored['fabric.entra'] || {}, { only: ENTRA_TOKEN_METHODS, label: 'Sign in with' })
       : null;
     pane.replaceChildren(...controls.map((control) => control.row), entra ? entra.el : '', h('p', { class: 'hint' }, entry.hint));
   }

@@ -4,6 +4,7 @@
 #include "app/connectors/sources/fabric_source.hpp"
 #include "base/json/json_texts.hpp"
 #include "base/try.hpp"
+#include "core/connectors/list_collection.hpp"
 #include "core/schedule/observed_schedule.hpp"
 #include "core/schedule/weekday.hpp"
 #include "core/schedule/weekly_times.hpp"
@@ -37,14 +38,6 @@ constexpr auto kRunnable = std::to_array<RunnableType>({
 });
 constexpr std::size_t kRuns = 20;
 
-std::vector<std::string> text_items(const Value& list) {
-    std::vector<std::string> texts;
-    if (!list.is_array()) return texts;
-    for (const Value& item : list)
-        if (item.is_string()) texts.push_back(item.get<std::string>());
-    return texts;
-}
-
 std::vector<sched::JobRun> job_runs(const std::vector<Value>& instances) {
     std::vector<sched::JobRun> runs;
     for (const Value& instance : instances) {
@@ -65,11 +58,12 @@ std::vector<sched::JobRun> job_runs(const std::vector<Value>& instances) {
 std::optional<core::schedule::Schedule> fabric_schedule_text(const Value& configuration) {
     const Value& zone = member_or_null(configuration, "localTimeZoneId");
     const std::string tz = zone.is_string() ? zone.get<std::string>() : "UTC";
-    const std::vector<std::string> times = text_items(member_or_null(configuration, "times"));
+    const std::vector<std::string> times =
+        core::connectors::collect_json_strings(member_or_null(configuration, "times"));
     const std::string type = json_text_or_empty(configuration, "type");
     if (type == "Weekly") {
         std::vector<std::uint64_t> days;
-        for (const std::string& day : text_items(member_or_null(configuration, "weekdays")))
+        for (const std::string& day : core::connectors::collect_json_strings(member_or_null(configuration, "weekdays")))
             if (auto weekday = core::schedule::parse_weekday(day)) days.push_back(*weekday);
         return core::schedule::describe_weekly_times(times, days, tz);
     }
