@@ -100,9 +100,9 @@ std::vector<std::string> collibra_asset_type_ids(const Value& asset_types) {
     return ids;
 }
 
-std::vector<Value> upstream_dataflow_links(const Value& links, std::string_view dataset_id) {
+std::vector<Value> upstream_dataflow_links(std::span<const Value> links, std::string_view dataset_id) {
     std::vector<Value> out;
-    for (const Value& link : json_array_or_empty(links)) {
+    for (const Value& link : links) {
         const Value& dataset = json_member(link, "datasetObjectId");
         if (!dataset.is_string() || dataset.get_ref<const std::string&>() != dataset_id) continue;
         out.push_back(Value{{"targetDataflowId", json_member(link, "dataflowObjectId")}});

@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -65,9 +66,15 @@ using RouteTraffic = std::map<std::string, std::uint64_t, std::less<>>;
 // Ids of the asset types whose lower-cased name holds a word of a data asset.
 [[nodiscard]] std::vector<std::string> collibra_asset_type_ids(const base::json::Value& asset_types);
 
-// {"targetDataflowId": …} for each link whose "datasetObjectId" is the dataset's id.
-[[nodiscard]] std::vector<base::json::Value> upstream_dataflow_links(const base::json::Value& links,
+// {"targetDataflowId": …} for each link whose "datasetObjectId" is the dataset's id, as the
+// scanner reports a dataset's "upstreamDataflows"; the Power BI scan's fallback route rebuilds
+// them with it (`dataset_upstream_dataflows` is the same step).
+[[nodiscard]] std::vector<base::json::Value> upstream_dataflow_links(std::span<const base::json::Value> links,
                                                                      std::string_view dataset_id);
+inline std::vector<base::json::Value> dataset_upstream_dataflows(std::span<const base::json::Value> links,
+                                                                  std::string_view dataset_id) {
+    return upstream_dataflow_links(links, dataset_id);
+}
 
 // (served model name as text, traffic percent; 0 unless a non-negative integer) per route.
 [[nodiscard]] std::vector<std::pair<std::string, std::uint64_t>> served_traffic_routes(const base::json::Value& routes);

@@ -75,7 +75,7 @@ TEST(UpstreamDataflows, LinksOfTheDatasetOnly) {
     const Value links = json(R"([{"datasetObjectId":"d1","dataflowObjectId":"f1"},
                                  {"datasetObjectId":"d2","dataflowObjectId":"f2"},
                                  {"datasetObjectId":"d1"}])");
-    EXPECT_EQ(upstream_dataflow_links(links, "d1"),
+    EXPECT_EQ(upstream_dataflow_links(links.get<std::vector<Value>>(), "d1"),
               (std::vector<Value>{json(R"({"targetDataflowId":"f1"})"), json(R"({"targetDataflowId":null})")}));
 }
 

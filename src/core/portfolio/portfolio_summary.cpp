@@ -88,6 +88,89 @@ std::unordered_map<std::string, double> portfolio_cost_total(const model::Model&
     return totals;
 }
 
+CapabilityLinks capability_links(const model::Model& model) {
+    CapabilityLinks links;
+    for (const auto& element : model.elements)
+        if (element->kind == ElementKind::capability) {
+            links.capabilities.push_back(element.get());
+            links.capability_by_id.try_emplace(element->id, element.get());
+        }
+    for (const auto& relationship : model.relationships) {
+        if (relationship->kind != RelKind::realizes || !links.capability_by_id.contains(relationship->target)) continue;
+        links.realised[relationship->source].push_back(relationship->target);
+        links.realisers[relationship->target].push_back(relationship->source);
+    }
+    return links;
+}
+
+std::vector<CapabilityHeat>
+capability_heat_rows(const CapabilityLinks& links,
+                     const std::unordered_map<std::string_view, const PortfolioApp*>& app_rows) {
+    std::unordered_map<std::string_view, std::vector<std::string_view>> children;
+    for (const model::Element* capability : links.capabilities)
+        if (capability->parent && links.capability_by_id.contains(*capability->parent))
+            children[*capability->parent].push_back(capability->id);
+
+    std::vector<CapabilityHeat> rows(links.capabilities.size());
+    for (std::size_t row = 0; row < links.capabilities.size(); ++row) {
+        const model::Element& element = *links.capabilities[row];
+        CapabilityHeat& heat = rows[row];
+        heat.id = element.id;
+        heat.name = element.name;
+        if (element.parent && links.capability_by_id.contains(*element.parent)) heat.parent = *element.parent;
+        const model::Element* current = &element;
+        while (heat.level < kMostLevels && current->parent) {
+            const auto parent = links.capability_by_id.find(*current->parent);
+            if (parent == links.capability_by_id.end()) break;
+            ++heat.level;
+            current = parent->second;
+        }
+        // The subtree, each capability once even on a cycle of parent links.
+        std::vector<std::string_view> subtree{element.id};
+        std::unordered_set<std::string_view> in_subtree{element.id};
+        for (std::size_t at = 0; at < subtree.size(); ++at)
+            if (const auto below = children.find(subtree[at]); below != children.end())
+                for (std::string_view child : below->second)
+                    if (in_subtree.insert(child).second) subtree.push_back(child);
+        std::set<std::string_view> apps;
+        for (std::string_view capability : subtree)
+            if (const auto found = links.realisers.find(capability); found != links.realisers.end())
+                for (std::string_view source : found->second)
+                    if (app_rows.contains(source)) apps.insert(source);
+
+        std::vector<double> technical;
+        std::vector<double> business;
+        for (std::string_view id : apps) {
+            const PortfolioApp& app = *app_rows.at(id);
+            heat.apps.emplace_back(id);
+            const std::string& time = time_of(app);
+            if (time == "eliminate" || time == "migrate") ++heat.at_risk;
+            const auto realised = links.realised.find(id);
+            const double share_count =
+                realised == links.realised.end() ? 1.0 : static_cast<double>(realised->second.size());
+            heat.cost += app.cost.value_or(0.0) / share_count;
+            if (app.technical_fit) technical.push_back(*app.technical_fit);
+            if (app.business_fit) business.push_back(*app.business_fit);
+        }
+        heat.maturity = score_property(element, "cap.maturity");
+        heat.target = score_property(element, "cap.target_maturity");
+        heat.importance = score_property(element, "cap.importance");
+        if (heat.maturity && heat.target) heat.gap = std::max(*heat.target - *heat.maturity, 0.0);
+        heat.avg_technical_fit = mean(technical);
+        heat.avg_business_fit = mean(business);
+
+        std::vector<double> parts;
+        if (heat.gap) parts.push_back(std::min(*heat.gap * 0.25, 1.0));
+        if (heat.avg_technical_fit) parts.push_back(std::clamp((5 - *heat.avg_technical_fit) * 0.25, 0.0, 1.0));
+        if (!heat.apps.empty())
+            parts.push_back(static_cast<double>(heat.at_risk) / static_cast<double>(heat.apps.size()));
+        double figure = mean(parts).value_or(0.0);
+        if (heat.importance) figure *= 0.6 + 0.1 * *heat.importance;
+        heat.heat = rounded_to_cents(figure);
+    }
+    return rows;
+}
+
 PortfolioSummary portfolio_summary(const model::Model& model) {
     PortfolioSummary summary;
     const auto currency = model.properties.find("cost.currency");
@@ -96,19 +179,9 @@ PortfolioSummary portfolio_summary(const model::Model& model) {
     const auto totals = portfolio_cost_total(model);
     const OwnerIndex owners(model);
 
-    std::unordered_map<std::string_view, const model::Element*> capability_by_id;
-    for (const auto& element : model.elements)
-        if (element->kind == ElementKind::capability) capability_by_id.try_emplace(element->id, element.get());
-    // Realisation links, both ways: what each element realises, and what realises each capability.
-    std::unordered_map<std::string_view, std::vector<std::string_view>> realised;
-    std::unordered_map<std::string_view, std::vector<std::string_view>> realisers;
-    for (const auto& relationship : model.relationships) {
-        if (relationship->kind != RelKind::realizes || !capability_by_id.contains(relationship->target)) continue;
-        realised[relationship->source].push_back(relationship->target);
-        realisers[relationship->target].push_back(relationship->source);
-    }
+    const CapabilityLinks links = capability_links(model);
+    const auto& realised = links.realised;
 
-    std::unordered_map<std::string_view, std::size_t> app_index;
     for (const auto& element : model.elements) {
         if (!is_application_like(element->kind)) continue;
         PortfolioApp app;
@@ -127,9 +200,9 @@ PortfolioSummary portfolio_summary(const model::Model& model) {
         app.criticality = property_text(*element, "apm.criticality");
         app.cost = element_cost(*element);
         if (const auto total = totals.find(element->id); total != totals.end()) app.cost_total = total->second;
-        if (const auto links = realised.find(element->id); links != realised.end())
-            for (std::string_view capability : links->second)
-                app.capabilities.push_back(capability_by_id.at(capability)->name);
+        if (const auto realises = realised.find(element->id); realises != realised.end())
+            for (std::string_view capability : realises->second)
+                app.capabilities.push_back(links.capability_by_id.at(capability)->name);
         app.external = std::ranges::find(element->tags, "external") != element->tags.end();
         summary.apps.push_back(std::move(app));
     }
@@ -140,69 +213,14 @@ PortfolioSummary portfolio_summary(const model::Model& model) {
         std::ranges::stable_sort(keyed, lower_name_less, &std::pair<std::string, PortfolioApp>::first);
         for (std::size_t i = 0; i < keyed.size(); ++i) summary.apps[i] = std::move(keyed[i].second);
     }
-    for (std::size_t i = 0; i < summary.apps.size(); ++i) app_index.emplace(summary.apps[i].id, i);
 
-    std::unordered_map<std::string_view, std::vector<std::string_view>> children;
-    for (const auto& element : model.elements)
-        if (element->kind == ElementKind::capability && element->parent && capability_by_id.contains(*element->parent))
-            children[*element->parent].push_back(element->id);
-
+    std::unordered_map<std::string_view, const PortfolioApp*> app_rows;
+    app_rows.reserve(summary.apps.size());
+    for (const PortfolioApp& app : summary.apps) app_rows.emplace(app.id, &app);
     std::vector<std::pair<std::string, CapabilityHeat>> keyed;
-    for (const auto& element : model.elements) {
-        if (element->kind != ElementKind::capability) continue;
-        CapabilityHeat heat;
-        heat.id = element->id;
-        heat.name = element->name;
-        if (element->parent && capability_by_id.contains(*element->parent)) heat.parent = *element->parent;
-        const model::Element* current = element.get();
-        while (heat.level < kMostLevels && current->parent) {
-            const auto parent = capability_by_id.find(*current->parent);
-            if (parent == capability_by_id.end()) break;
-            ++heat.level;
-            current = parent->second;
-        }
-        // The subtree, each capability once even on a cycle of parent links.
-        std::vector<std::string_view> subtree{element->id};
-        std::unordered_set<std::string_view> in_subtree{element->id};
-        for (std::size_t at = 0; at < subtree.size(); ++at)
-            if (const auto below = children.find(subtree[at]); below != children.end())
-                for (std::string_view child : below->second)
-                    if (in_subtree.insert(child).second) subtree.push_back(child);
-        std::set<std::string_view> apps;
-        for (std::string_view capability : subtree)
-            if (const auto found = realisers.find(capability); found != realisers.end())
-                for (std::string_view source : found->second)
-                    if (app_index.contains(source)) apps.insert(source);
-
-        std::vector<double> technical;
-        std::vector<double> business;
-        for (std::string_view id : apps) {
-            const PortfolioApp& app = summary.apps[app_index.at(id)];
-            heat.apps.emplace_back(id);
-            const std::string& time = time_of(app);
-            if (time == "eliminate" || time == "migrate") ++heat.at_risk;
-            const auto links = realised.find(id);
-            const double share_count = links == realised.end() ? 1.0 : static_cast<double>(links->second.size());
-            heat.cost += app.cost.value_or(0.0) / share_count;
-            if (app.technical_fit) technical.push_back(*app.technical_fit);
-            if (app.business_fit) business.push_back(*app.business_fit);
-        }
-        heat.maturity = score_property(*element, "cap.maturity");
-        heat.target = score_property(*element, "cap.target_maturity");
-        heat.importance = score_property(*element, "cap.importance");
-        if (heat.maturity && heat.target) heat.gap = std::max(*heat.target - *heat.maturity, 0.0);
-        heat.avg_technical_fit = mean(technical);
-        heat.avg_business_fit = mean(business);
-
-        std::vector<double> parts;
-        if (heat.gap) parts.push_back(std::min(*heat.gap * 0.25, 1.0));
-        if (heat.avg_technical_fit) parts.push_back(std::clamp((5 - *heat.avg_technical_fit) * 0.25, 0.0, 1.0));
-        if (!heat.apps.empty())
-            parts.push_back(static_cast<double>(heat.at_risk) / static_cast<double>(heat.apps.size()));
-        double figure = mean(parts).value_or(0.0);
-        if (heat.importance) figure *= 0.6 + 0.1 * *heat.importance;
-        heat.heat = rounded_to_cents(figure);
-        keyed.emplace_back(base::to_lower(heat.name), std::move(heat));
+    for (CapabilityHeat& heat : capability_heat_rows(links, app_rows)) {
+        std::string key = base::to_lower(heat.name);
+        keyed.emplace_back(std::move(key), std::move(heat));
     }
     std::ranges::stable_sort(keyed, [](const auto& a, const auto& b) {
         if (a.second.level != b.second.level) return a.second.level < b.second.level;

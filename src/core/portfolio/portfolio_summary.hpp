@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -59,6 +60,25 @@ struct PortfolioSummary {
     double total_cost = 0;
     std::map<std::string, std::uint64_t> by_time;
 };
+
+// What the summary gathers from the model before it makes the capability rows.
+struct CapabilityLinks {
+    std::vector<const model::Element*> capabilities; // the capability elements, in model order
+    std::unordered_map<std::string_view, const model::Element*> capability_by_id;
+    // From the realisation links whose target is a capability: the elements realising each
+    // capability, and the capabilities each element realises, in link order.
+    std::unordered_map<std::string_view, std::vector<std::string_view>> realisers;
+    std::unordered_map<std::string_view, std::vector<std::string_view>> realised;
+};
+
+[[nodiscard]] CapabilityLinks capability_links(const model::Model& model);
+
+// One row per capability, in the order of `links.capabilities`: the applications realising it or
+// a capability below it (by `app_rows`, which holds the portfolio's application rows by id), their
+// fits, risk and cost shares, the capability's scores and its heat. The caller sorts the rows.
+[[nodiscard]] std::vector<CapabilityHeat>
+capability_heat_rows(const CapabilityLinks& links,
+                     const std::unordered_map<std::string_view, const PortfolioApp*>& app_rows);
 
 // The six kinds the portfolio treats as applications.
 [[nodiscard]] bool is_application_like(vocabulary::ElementKind kind);

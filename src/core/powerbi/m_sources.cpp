@@ -84,16 +84,22 @@ std::string group_text(const Groups& groups, std::size_t index) {
 
 bool database_kind(std::string_view kind) { return base::ascii_lower(kind) == "database"; }
 
+std::vector<std::string> database_names(Search& search) {
+    std::vector<std::string> names;
+    for (const Groups& step : search.all(patterns().navigation))
+        if (database_kind(group_text(step, 2))) names.push_back(group_text(step, 1));
+    return names;
+}
+
+void web_sources(Search& search, std::vector<PowerQuerySource>& sources) {
+    for (const Groups& address : search.all(patterns().address)) sources.emplace_back(Url{group_text(address, 1)});
+}
+
 std::vector<PowerQuerySource> sql_sources(Search& search, const Groups& connection) {
     const std::string server = unescape_m_text(group_text(connection, 1));
     std::string database = unescape_m_text(group_text(connection, 2));
-    if (database.empty()) {
-        for (const Groups& step : search.all(patterns().navigation)) {
-            if (!database_kind(group_text(step, 2))) continue;
-            database = group_text(step, 1);
-            break;
-        }
-    }
+    if (database.empty())
+        if (std::vector<std::string> named = database_names(search); !named.empty()) database = std::move(named.front());
     std::vector<PowerQuerySource> sources;
     for (const base::Regex* pattern : {&patterns().query_option, &patterns().native_query})
         for (const Groups& query : search.all(*pattern))
@@ -144,7 +150,7 @@ std::vector<PowerQuerySource> find_sources(Search& search) {
         return {DeltaTable{fmt::format("{}.{}.{}", *navigation.database, *navigation.schema, *navigation.table)}};
     }
     std::vector<PowerQuerySource> sources;
-    for (const Groups& address : search.all(patterns().address)) sources.emplace_back(Url{group_text(address, 1)});
+    web_sources(search, sources);
     return sources;
 }
 
@@ -164,6 +170,16 @@ std::vector<NavigationStep> m_navigation_steps(std::string_view expression) {
         steps.push_back({base::to_lower(match.group(2).value_or("")), std::string(match.group(1).value_or(""))});
     });
     return steps;
+}
+
+std::vector<std::string> m_database_names(std::string_view expression) {
+    Search search(expression);
+    return database_names(search);
+}
+
+void m_web_sources(std::string_view expression, std::vector<PowerQuerySource>& sources) {
+    Search search(expression);
+    web_sources(search, sources);
 }
 
 bool is_database_kind(const base::RegexMatch& match) { return database_kind(match.group(2).value_or("")); }

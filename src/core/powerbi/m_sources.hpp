@@ -75,6 +75,12 @@ struct NavigationStep {
 // Every `[Name=…, Kind=…]` step of the expression, in text order.
 [[nodiscard]] std::vector<NavigationStep> m_navigation_steps(std::string_view expression);
 
+// The names of the expression's Database steps (the kind in any ASCII letter case), in text order.
+[[nodiscard]] std::vector<std::string> m_database_names(std::string_view expression);
+
+// Appends one address source per web, OData, storage or SharePoint call, in text order.
+void m_web_sources(std::string_view expression, std::vector<PowerQuerySource>& sources);
+
 // True when a navigation match's kind (group 2) is "database" in any ASCII letter case.
 [[nodiscard]] bool is_database_kind(const base::RegexMatch& match);
 

@@ -88,6 +88,15 @@ TEST(PowerQuerySources, DatabaseKindIsAnyCaseOfDatabase) {
     regex->for_each_match(R"([Name="a",Kind="DATABASE"][Name="b",Kind="Schema"][Name="c",Kind="database"])",
                           [&](const base::RegexMatch& match) { kinds.push_back(is_database_kind(match)); });
     EXPECT_EQ(kinds, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(m_database_names(R"({[Name="dbo",Kind="Schema"]}{[Name="Sales",Kind="DATABASE"]}{[Name="x",Kind="database"]})"),
+              (std::vector<std::string>{"Sales", "x"}));
+}
+
+TEST(PowerQuerySources, WebSourcesAreAppendedInTextOrder) {
+    std::vector<PowerQuerySource> sources{Url{"kept"}};
+    m_web_sources(R"(a = OData.Feed("https://x/odata"), b = Web.Contents( "https://y/api" ), c = Csv.Document(a))",
+                  sources);
+    EXPECT_EQ(sources, (std::vector<PowerQuerySource>{Url{"kept"}, Url{"https://x/odata"}, Url{"https://y/api"}}));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "base/json/json_texts.hpp"
 #include "base/try.hpp"
 #include "core/connectors/api_records.hpp"
+#include "core/connectors/listing_conversions.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -78,16 +79,6 @@ std::vector<Value> list_or_empty(PowerBiConnection& connection, const std::strin
     return items ? std::move(*items) : std::vector<Value>{};
 }
 
-Value upstream_dataflows(const std::vector<Value>& links, const Value& dataset_id) {
-    Value upstream = Value::array();
-    for (const Value& link : links) {
-        const Value& linked = member_or_null(link, "datasetObjectId");
-        if (!linked.is_string() || !dataset_id.is_string() || linked != dataset_id) continue;
-        upstream.push_back(Value{{"targetDataflowId", member_or_null(link, "dataflowObjectId")}});
-    }
-    return upstream;
-}
-
 std::expected<Value, ConnectorError> workspace_route(PowerBiConnection& connection, const std::vector<std::string>& ids,
                                                      const ScanHooks& hooks, std::vector<std::string>& warnings) {
     std::map<std::string, std::string, std::less<>> names;
@@ -117,7 +108,10 @@ std::expected<Value, ConnectorError> workspace_route(PowerBiConnection& connecti
                                                member_or_null(dataset, "name").dump(),
                                                core::repo::fmt_connector_error(rows.error())));
             }
-            dataset["upstreamDataflows"] = upstream_dataflows(links, member_or_null(dataset, "id"));
+            // A dataset whose id is not text is linked to nothing, not to links without an id.
+            dataset["upstreamDataflows"] = member_or_null(dataset, "id").is_string()
+                                               ? Value(core::connectors::dataset_upstream_dataflows(links, dataset_id))
+                                               : Value::array();
         }
         workspaces.push_back(Value{{"id", id},
                                    {"name", name},
