@@ -118,6 +118,11 @@ void EntraTokenCache::clear() {
     refresh_.clear();
 }
 
+void EntraTokenCache::drop(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    access_.erase(key);
+}
+
 std::shared_ptr<std::mutex> EntraTokenCache::sign_in_lock(const std::string& key) {
     std::lock_guard lock(mutex_);
     auto& slot = signing_in_[key];
@@ -133,6 +138,19 @@ EntraTokenCache& entra_token_cache() {
 
 void clear_entra_token_cache() { entra_token_cache().clear(); }
 
+namespace {
+
+std::string access_key(const EntraAuth& auth, const EntraScope& scope) {
+    return entra_cache_key(auth) + "|" + scope.scope;
+}
+
+} // namespace
+
+void forget_entra_access_token(const EntraAuth& auth, std::string_view resource) {
+    if (std::holds_alternative<EntraAuth::Token>(auth.variant)) return; // never cached
+    entra_token_cache().drop(access_key(auth, entra_scope(resource)));
+}
+
 EntraTokenResult entra_access_token(const EntraAuth& auth, std::string_view resource, const EntraEndpoints& endpoints) {
     const EntraScope scope = entra_scope(resource);
     if (const auto* pasted = std::get_if<EntraAuth::Token>(&auth.variant)) {
@@ -141,7 +159,7 @@ EntraTokenResult entra_access_token(const EntraAuth& auth, std::string_view reso
         return base::Secret(std::string(token));
     }
     auto& cache = entra_token_cache();
-    const std::string key = entra_cache_key(auth) + "|" + scope.scope;
+    const std::string key = access_key(auth, scope);
     if (auto cached = cache.fresh(key, EntraTokenCache::Clock::now())) return std::move(*cached);
     // One sign-in per key: a second caller waits here, then finds the first one's token.
     const auto key_lock = cache.sign_in_lock(key);

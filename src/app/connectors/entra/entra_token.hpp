@@ -70,6 +70,8 @@ public:
 
     // Both maps, access and refresh tokens, wiped.
     void clear();
+    // The access token under `key` only; its refresh token and every other key stay.
+    void drop(const std::string& key);
 
     // The lock one key's sign-in holds, so concurrent misses on that key sign in once.
     [[nodiscard]] std::shared_ptr<std::mutex> sign_in_lock(const std::string& key);
@@ -88,6 +90,10 @@ private:
 [[nodiscard]] EntraTokenCache& entra_token_cache();
 
 void clear_entra_token_cache();
+
+// Forgets the access token a service refused, so the next ask signs in again (silently, where a
+// refresh token allows) while the sign-ins of other choices and resources keep theirs.
+void forget_entra_access_token(const core::connectors::EntraAuth& auth, std::string_view resource);
 
 using EntraTokenResult = std::expected<base::Secret, core::repo::ConnectorError>;
 

@@ -115,6 +115,19 @@ TEST_F(EntraTokenCacheTest, ForgettingSignsInAgain) {
     EXPECT_EQ(token_requests(), 2U);
 }
 
+TEST_F(EntraTokenCacheTest, ARefusedTokenIsForgottenAloneAndTheNextAskSignsIn) {
+    server_.script("/t/oauth2/v2.0/token", {.body = R"({"access_token":"a","expires_in":3600})"});
+    EXPECT_TRUE(entra_access_token(secret_principal("s"), "https://r", endpoints_).has_value());
+    EXPECT_TRUE(entra_access_token(secret_principal("s"), "https://other", endpoints_).has_value());
+    EXPECT_TRUE(entra_access_token(secret_principal("t"), "https://r", endpoints_).has_value());
+    ASSERT_EQ(token_requests(), 3U);
+    forget_entra_access_token(secret_principal("s"), "https://r/");
+    for (const char* resource : {"https://r", "https://other"})
+        EXPECT_TRUE(entra_access_token(secret_principal("s"), resource, endpoints_).has_value());
+    EXPECT_TRUE(entra_access_token(secret_principal("t"), "https://r", endpoints_).has_value());
+    EXPECT_EQ(token_requests(), 4U);
+}
+
 TEST_F(EntraTokenCacheTest, ConcurrentMissesOnOneKeySignInOnce) {
     server_.script("/t/oauth2/v2.0/token",
                    {.body = R"({"access_token":"once","expires_in":3600})", .stall = std::chrono::milliseconds(300)});

@@ -88,7 +88,7 @@ ConnectorError powerbi_error_answer(std::uint16_t status, std::string_view body)
 std::expected<Value, ConnectorError> powerbi_send(PowerBiConnection& connection, platform::HttpRequest request) {
     platform::HttpAnswer answer = TRY(send_once(connection, request));
     if (answer.status == 401 && connection.entra != nullptr) {
-        clear_entra_token_cache();
+        forget_entra_access_token(*connection.entra, kPowerBiResource);
         connection.token = TRY(entra_access_token(*connection.entra, kPowerBiResource));
         // Asked once more with the new token only; a second refusal is the answer.
         connection.entra = nullptr;
