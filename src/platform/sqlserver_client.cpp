@@ -168,7 +168,7 @@ struct LoginFree {
 };
 
 bool is_character(int type) {
-    static constexpr std::array kCharacterTypes{SYBCHAR, SYBVARCHAR, SYBTEXT, SYBNTEXT, SYBNVARCHAR,
+    static constexpr std::array<int, 10> kCharacterTypes{SYBCHAR, SYBVARCHAR, SYBTEXT, SYBNTEXT, SYBNVARCHAR,
                                                 175,     167,        231,     239,      174};
     return std::ranges::find(kCharacterTypes, type) != kCharacterTypes.end();
 }

@@ -13,11 +13,13 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -103,11 +105,11 @@ public:
         stopping_ = true;
         if (listener_ >= 0) ::shutdown(listener_, SHUT_RDWR);
         if (browser_ >= 0) ::shutdown(browser_, SHUT_RDWR);
+        if (acceptor_.joinable()) acceptor_.join();
         {
             const std::lock_guard lock(mutex_);
             for (const int client : clients_) ::shutdown(client, SHUT_RDWR);
         }
-        if (acceptor_.joinable()) acceptor_.join();
         if (browser_thread_.joinable()) browser_thread_.join();
         for (auto& worker : workers_)
             if (worker.joinable()) worker.join();
@@ -614,12 +616,16 @@ private:
             browser_ = -1;
             return;
         }
+        // A datagram socket does not wake from shutdown: the loop looks at the stop flag instead.
+        const timeval wait{.tv_sec = 0, .tv_usec = 100000};
+        ::setsockopt(browser_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
         browser_thread_ = std::thread([this] {
             char buffer[512];
             while (!stopping_) {
                 sockaddr_in from{};
                 socklen_t length = sizeof from;
                 const auto n = ::recvfrom(browser_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
+                if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
                 if (n <= 0) return;
                 ++browser_requests_;
                 const std::string text = "ServerName;REPLAY;InstanceName;" + options_.instance +

@@ -34,9 +34,9 @@ constexpr std::string_view kTimeZoneOffset = "SELECT 'UTC' + DATENAME(TZOFFSET, 
 
 // One statement at a time on the scan's connection; once the connection is gone nothing more is
 // sent, and the loss is reported once.
-class StatementRunner {
+class ScanStatements {
 public:
-    StatementRunner(platform::SqlServerClient& client, sql::SqlServerCatalog& catalog)
+    ScanStatements(platform::SqlServerClient& client, sql::SqlServerCatalog& catalog)
         : client_(client), catalog_(catalog) {}
 
     std::expected<std::vector<SqlRow>, ConnectorError> run(std::string_view statement) {
@@ -82,7 +82,7 @@ std::vector<SqlRow>& rows_for(sql::SqlServerDatabaseRows& database, std::string_
     return database.dependencies;
 }
 
-void read_database(StatementRunner& runner, sql::SqlServerCatalog& catalog, const std::string& name,
+void read_database(ScanStatements& runner, sql::SqlServerCatalog& catalog, const std::string& name,
                    const ScanProgress& progress) {
     sql::SqlServerDatabaseRows database{.name = name};
     for (auto& statement : sql::sqlserver_catalog_queries(name)) {
@@ -113,7 +113,7 @@ void read_database(StatementRunner& runner, sql::SqlServerCatalog& catalog, cons
     catalog.databases.push_back(std::move(database));
 }
 
-std::string time_zone(StatementRunner& runner) {
+std::string time_zone(ScanStatements& runner) {
     for (const std::string_view statement : {kTimeZone, kTimeZoneOffset}) {
         auto rows = runner.run(statement);
         if (!rows) continue;
@@ -123,7 +123,7 @@ std::string time_zone(StatementRunner& runner) {
     return {};
 }
 
-void read_agent(StatementRunner& runner, sql::SqlServerCatalog& catalog, const ScanProgress& progress) {
+void read_agent(ScanStatements& runner, sql::SqlServerCatalog& catalog, const ScanProgress& progress) {
     progress("Reading SQL Agent jobs\u2026");
     auto steps = runner.run(kJobSteps);
     if (steps) {
@@ -139,8 +139,8 @@ void read_agent(StatementRunner& runner, sql::SqlServerCatalog& catalog, const S
 
 std::string sqlserver_server_key(const sql::Connection& connection) {
     std::string text = connection.server;
-    if (const auto* string = std::get_if<core::connectors::SqlAuth::ConnectionString>(&connection.auth.variant)) {
-        if (auto named = sql::connection_string_server(string->value.reveal())) text = std::move(*named);
+    if (const auto* string_auth = std::get_if<core::connectors::SqlAuth::ConnectionString>(&connection.auth.variant)) {
+        if (auto named = sql::connection_string_server(string_auth->value.reveal())) text = std::move(*named);
     }
     return core::scan::normalize_server(text);
 }
@@ -149,7 +149,7 @@ sql::SqlServerCatalog read_sqlserver_catalog(platform::SqlServerClient& client, 
                                              const sql::ScanOptions& options, const ScanProgress& progress) {
     sql::SqlServerCatalog catalog;
     catalog.server = std::move(server_key);
-    StatementRunner runner(client, catalog);
+    ScanStatements runner(client, catalog);
     if (auto linked = runner.run(kLinkedServers)) {
         catalog.linked_servers = std::move(*linked);
     } else if (!runner.lost()) {

@@ -103,15 +103,14 @@ TEST_F(SqlServerConnection, RefusalsBecomeConnectorErrors) {
         SqlAuth::ConnectionString{base::Secret(std::string("Server=127.0.0.1;User ID=scanner;Password=S3cret!pw;Pooling=no"))};
     Connection named_host = login(*server_);
     named_host.server = "localhost," + std::to_string(server_->port());
-    const std::vector<Case> cases{
-        {"wrong password", login(*server_, "nope"), "SQL Server: Login failed for user 'scanner'.", true},
-        {"entra", entra, "sign-in failed: Entra ID sign-in is not supported for SQL Server in this build; use a SQL login",
-         false},
-        {"azure cli", cli, "sign-in failed: Entra ID sign-in is not supported for SQL Server in this build; use a SQL login",
-         false},
-        {"unknown keyword", wrong_keyword, "SQL Server: the connection string keyword `pooling` is not supported", false},
-        {"certificate names another host", named_host, "SQL Server: ", false},
-    };
+    const std::string refusal = "sign-in failed: Entra ID sign-in is not supported for SQL Server in this build; use a SQL login";
+    std::vector<Case> cases;
+    cases.push_back({"wrong password", login(*server_, "nope"), "SQL Server: Login failed for user 'scanner'.", true});
+    cases.push_back({"entra", std::move(entra), refusal, false});
+    cases.push_back({"azure cli", std::move(cli), refusal, false});
+    cases.push_back({"unknown keyword", std::move(wrong_keyword),
+                     "SQL Server: the connection string keyword `pooling` is not supported", false});
+    cases.push_back({"certificate names another host", std::move(named_host), "SQL Server: ", false});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto prelogins = server_->prelogins();
