@@ -4,12 +4,15 @@
 #include "app/connectors/sqlserver/sqlserver_connection.hpp"
 #include "core/sqlserver/sqlserver_catalog.hpp"
 #include "core/sqlserver/sqlserver_mapping.hpp"
+#include "base/child_process.hpp"
 #include "platform/replay_server_test_support.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -69,6 +72,26 @@ protected:
     static inline TdsReplayServer* server_ = nullptr;
     static inline TdsReplayServer* plain_ = nullptr;
 };
+
+// Debian's tsql, a client that shares none of the connector's code above the library, reads the
+// replay over TLS: the server speaks TDS as a client expects it, not only as our connector does.
+TEST_F(SqlServerConnection, DebianTsqlReadsTheReplay) {
+    server_->reply("SELECT tsql", rows({"greeting"}, {{"hello from the replay"}}));
+    const auto folder = std::filesystem::temp_directory_path() / ("tsql-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto conf = folder / "freetds.conf";
+    std::ofstream(conf) << "[replay]\nhost = 127.0.0.1\nport = " << server_->port()
+                        << "\ntds version = 7.4\nencryption = require\n";
+    const auto run = base::run_child_process({.program = "tsql",
+                                              .arguments = {"-S", "replay", "-U", "scanner", "-P", "S3cret!pw"},
+                                              .set_environment = {{"FREETDSCONF", conf.string()}},
+                                              .deadline = std::chrono::seconds(60),
+                                              .input = std::string("SELECT tsql\ngo\nquit\n")});
+    std::filesystem::remove_all(folder);
+    if (!run) GTEST_SKIP() << "tsql is not installed (scripts/setup installs freetds-bin)";
+    EXPECT_NE(run->output.find("hello from the replay"), std::string::npos) << run->output << run->error_output;
+    EXPECT_EQ(server_->logins().back().user, "scanner");
+}
 
 // The listing signs in over TLS with the program's name and reads names whatever their script.
 TEST_F(SqlServerConnection, ListsVersionAndUserDatabasesOverTls) {
