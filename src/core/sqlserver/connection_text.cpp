@@ -36,7 +36,7 @@ void put_pair(ConnectionPairs& pairs, std::string key, std::string value) {
 }
 
 // A keyword worth naming back: letters, digits, blanks and underscores only, and short. Anything
-// else may be a piece of a value that lost its "=" (a password), so it goes unnamed.
+// else may be a fragment of a value that lost its "=" (a password), so it goes unnamed.
 bool nameable_keyword(std::string_view key) {
     return !key.empty() && key.size() <= 40 && std::ranges::all_of(key, [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' || c == '_';

@@ -4,7 +4,7 @@
 // they feed are the FreeTDS client's.
 //
 // A connection string carries a password: no message here ever repeats a value, and an
-// unknown keyword is named only when it looks like a keyword (not a stray piece of a value).
+// unknown keyword is named only when it looks like a keyword (not a stray fragment of a value).
 #pragma once
 
 #include "base/secret.hpp"
