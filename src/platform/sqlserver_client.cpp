@@ -1,5 +1,7 @@
 #include "platform/sqlserver_client.hpp"
 
+#include "base/secret.hpp"
+
 #include <sybdb.h>
 
 #include <fcntl.h>
@@ -200,7 +202,7 @@ std::expected<std::unique_ptr<SqlServerClient>, std::string> SqlServerClient::op
 
     std::unique_ptr<LOGINREC, LoginFree> login(dblogin());
     if (!login) return std::unexpected(std::string("out of memory"));
-    const std::string password(settings.password);
+    std::string password(settings.password);
     if (settings.sign_in == SqlSignIn::kerberos) {
         DBSETLNETWORKAUTH(login.get(), 1);
     } else {
@@ -222,6 +224,7 @@ std::expected<std::unique_ptr<SqlServerClient>, std::string> SqlServerClient::op
         handle->process = dbopen(login.get(), kSection);
     }
     login.reset();
+    base::wipe(password);
     if (!handle->process) return std::unexpected(reports.text("could not connect"));
     return std::unique_ptr<SqlServerClient>(new SqlServerClient(std::move(handle)));
 }
