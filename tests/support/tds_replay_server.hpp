@@ -7,6 +7,8 @@
 // SQL Browser answers on UDP 127.0.0.1:1434 for one named instance. It stops with the object.
 #pragma once
 
+#include "base/unicode_text.hpp"
+
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
@@ -157,20 +159,14 @@ private:
 
     static std::string utf16(const std::string& utf8) {
         std::string out;
-        for (std::size_t i = 0; i < utf8.size();) {
-            const auto c = static_cast<unsigned char>(utf8[i]);
-            std::uint32_t point = c;
-            std::size_t extra = 0;
-            if (c >= 0xF0) point = c & 0x07, extra = 3;
-            else if (c >= 0xE0) point = c & 0x0F, extra = 2;
-            else if (c >= 0xC0) point = c & 0x1F, extra = 1;
-            for (std::size_t k = 1; k <= extra && i + k < utf8.size(); ++k)
-                point = (point << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-            i += extra + 1;
-            const auto unit = [&](std::uint32_t u) {
-                out.push_back(static_cast<char>(u & 0xFF));
-                out.push_back(static_cast<char>(u >> 8));
-            };
+        const auto unit = [&](std::uint32_t u) {
+            out.push_back(static_cast<char>(u & 0xFF));
+            out.push_back(static_cast<char>(u >> 8));
+        };
+        for (std::size_t at = 0; at < utf8.size();) {
+            const auto decoded = base::decode_char(utf8, at);
+            at += decoded.length;
+            std::uint32_t point = decoded.code == base::kInvalidByte ? 0xFFFD : decoded.code;
             if (point >= 0x10000) {
                 point -= 0x10000;
                 unit(0xD800 + (point >> 10));
@@ -184,29 +180,17 @@ private:
 
     static std::string utf8(std::string_view utf16le) {
         std::string out;
-        for (std::size_t i = 0; i + 1 < utf16le.size(); i += 2) {
-            std::uint32_t point = static_cast<unsigned char>(utf16le[i]) | (static_cast<unsigned char>(utf16le[i + 1]) << 8);
-            if (point >= 0xD800 && point < 0xDC00 && i + 3 < utf16le.size()) {
-                const std::uint32_t low =
-                    static_cast<unsigned char>(utf16le[i + 2]) | (static_cast<unsigned char>(utf16le[i + 3]) << 8);
-                point = 0x10000 + ((point - 0xD800) << 10) + (low - 0xDC00);
-                i += 2;
+        const auto unit = [&](std::size_t at) {
+            return static_cast<std::uint32_t>(static_cast<unsigned char>(utf16le[at]) |
+                                              (static_cast<unsigned char>(utf16le[at + 1]) << 8));
+        };
+        for (std::size_t at = 0; at + 1 < utf16le.size(); at += 2) {
+            std::uint32_t point = unit(at);
+            if (point >= 0xD800 && point < 0xDC00 && at + 3 < utf16le.size()) {
+                point = 0x10000 + ((point - 0xD800) << 10) + (unit(at + 2) - 0xDC00);
+                at += 2;
             }
-            if (point < 0x80) {
-                out.push_back(static_cast<char>(point));
-            } else if (point < 0x800) {
-                out.push_back(static_cast<char>(0xC0 | (point >> 6)));
-                out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-            } else if (point < 0x10000) {
-                out.push_back(static_cast<char>(0xE0 | (point >> 12)));
-                out.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
-                out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-            } else {
-                out.push_back(static_cast<char>(0xF0 | (point >> 18)));
-                out.push_back(static_cast<char>(0x80 | ((point >> 12) & 0x3F)));
-                out.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
-                out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-            }
+            base::append_utf8(out, point);
         }
         return out;
     }
