@@ -11,7 +11,8 @@ std::vector<ImportRelationship> sql_relationship_records(const RelationshipNotes
     records.reserve(links.size());
     for (const auto& [key, notes] : links) {
         const auto& [source, target, kind] = key;
-        ImportRelationship record{.source = source, .target = target, .kind = kind};
+        ImportRelationship record{
+            .source = source, .target = target, .label = {}, .technology = {}, .properties = {}, .kind = kind};
         std::string joined;
         if (kind == vocabulary::RelKind::references) {
             for (const std::string& note : notes) {

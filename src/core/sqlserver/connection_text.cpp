@@ -124,12 +124,16 @@ std::expected<ConnectionPairs, std::string> parse_connection_pairs(std::string_v
             continue;
         }
         if (!started) {
+            // The first character of a key or value is taken as it is, even "=" or ";": only a
+            // quote there means anything.
             if (is_blank(c)) continue;
             started = true;
             if (!in_key && closing_quote(c)) {
                 quote = c;
-                continue;
+            } else {
+                buffer.push_back(c);
             }
+            continue;
         }
         if (quote && c == closing_quote(quote)) {
             if (next == c) {

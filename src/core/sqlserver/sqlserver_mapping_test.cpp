@@ -190,7 +190,8 @@ TEST(SqlServerMapping, TablesWithColumnsFillTheModelViewWithoutForeignKeys) {
         if (i != 0) db.columns.push_back(row({"dbo", name, "id", "1", "int", "4", "10", "0", "NO"}));
     }
     catalog.databases.push_back(db);
-    const auto* model_view = view(map_sqlserver_catalog(catalog, {}), "view-sql-db01-big-model");
+    const auto result = map_sqlserver_catalog(catalog, {});
+    const auto* model_view = view(result, "view-sql-db01-big-model");
     ASSERT_NE(model_view, nullptr);
     EXPECT_EQ(model_view->element_ids.size(), 150U + 3U);
     EXPECT_EQ(std::ranges::count(model_view->element_ids, "sqlobj:db01/big.dbo.t000"), 0);
