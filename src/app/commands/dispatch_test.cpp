@@ -36,7 +36,7 @@ TEST(DispatchFrame, RefusesCallsWithTheFrameTexts) {
         {"und", "{}", "Command und not found"},
         {"snapshot_snapshot_snaps", "{}", "Command snapshot_snapshot_snaps not found"},
         // A command whose subsystem is not built yet answers like any unknown name.
-        {"sql_scan", "{}", "Command sql_scan not found"},
+        {"dbx_ml_scan", "{}", "Command dbx_ml_scan not found"},
         // Missing arguments, including a payload that is not an object and a key in other case.
         {"step_history", "{}",
          "invalid args `steps` for command `step_history`: command step_history missing required key steps"},

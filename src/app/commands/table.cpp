@@ -28,6 +28,7 @@
 #include "app/commands/powerbi_commands.hpp"
 #include "app/commands/snowflake_commands.hpp"
 #include "app/commands/source_commands.hpp"
+#include "app/commands/sqlserver_commands.hpp"
 #include "app/commands/survey_commands.hpp"
 #include "app/commands/webhook_commands.hpp"
 
@@ -61,7 +62,7 @@ constexpr auto kCommands =
                     kRecoveryCommands, kRepoCommands, kSchedulerCommands, kSchemaCommands, kSettingsCommands,
                     kSurveyCommands, kWebhookCommands, kSourceCommands, kAiCommands, kDbtCommands,
                     kDatabricksFileCommands, kSnowflakeCommands, kOpenLineageCommands, kDatabricksCommands,
-                    kPowerBiCommands);
+                    kPowerBiCommands, kSqlServerCommands);
 
 // find_command's binary search depends on the order; a name listed twice would hide one body.
 static_assert(std::ranges::is_sorted(kCommands, shorter_or_before), "the command table is not in lookup order");

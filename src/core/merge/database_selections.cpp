@@ -1,8 +1,51 @@
 #include "core/merge/database_selections.hpp"
 
+#include "base/unicode_text.hpp"
+
 #include <algorithm>
 
 namespace quav::core::merge {
+
+std::vector<ImportRelationship> sql_relationship_records(const RelationshipNotes& links) {
+    std::vector<ImportRelationship> records;
+    records.reserve(links.size());
+    for (const auto& [key, notes] : links) {
+        const auto& [source, target, kind] = key;
+        ImportRelationship record{
+            .source = source, .target = target, .label = {}, .technology = {}, .properties = {}, .kind = kind};
+        std::string joined;
+        if (kind == vocabulary::RelKind::references) {
+            for (const std::string& note : notes) {
+                if (!joined.empty()) joined += ',';
+                joined += note;
+            }
+            record.properties["columns"] = std::move(joined);
+        } else {
+            std::size_t taken = 0;
+            for (auto note = notes.begin(); note != notes.end() && taken < 5; ++note, ++taken) {
+                if (taken > 0) joined += "; ";
+                joined += *note;
+            }
+            record.properties["lineage.source"] = "code";
+            record.properties["lineage.evidence"] = std::move(joined);
+        }
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+std::set<std::string> database_reference_ends(const RelationshipNotes& links, std::string_view server,
+                                              std::string_view database) {
+    const std::string prefix = "sqlobj:" + std::string(server) + "/" + base::to_lower(database) + ".";
+    std::set<std::string> ends;
+    for (const auto& [key, notes] : links) {
+        const auto& [source, target, kind] = key;
+        if (kind != vocabulary::RelKind::references || !source.starts_with(prefix)) continue;
+        ends.insert(source);
+        ends.insert(target);
+    }
+    return ends;
+}
 
 std::vector<const model::Element*>
 tables_under_prefix(const std::map<std::string, model::Element, std::less<>>& elements, std::string_view prefix) {

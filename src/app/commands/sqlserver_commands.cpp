@@ -1,0 +1,45 @@
+#include "app/commands/sqlserver_commands.hpp"
+
+#include "app/commands/connector_frame.hpp"
+#include "app/commands/connector_requests.hpp"
+#include "app/connectors/sqlserver/sqlserver_connection.hpp"
+#include "app/connectors/sqlserver/sqlserver_scan.hpp"
+#include "base/json/writer.hpp"
+#include "base/try.hpp"
+
+#include <memory>
+
+namespace quav::app::commands {
+
+namespace json = base::json;
+
+CommandResult sql_databases(CommandCall& call) {
+    auto parsed = TRY(call.request<SqlDatabasesRequest>());
+    auto request = std::make_shared<SqlDatabasesRequest>(std::move(parsed));
+    return run_connector_command(call, [request]() -> CommandResult {
+        auto listing = connectors::list_sqlserver_databases(request->connection);
+        if (!listing) return std::unexpected(std::move(listing.error()));
+        json::Writer writer;
+        writer.begin_object();
+        writer.key("version");
+        writer.string(listing->version);
+        writer.key("databases");
+        writer.begin_array();
+        for (const std::string& name : listing->databases) writer.string(name);
+        writer.end_array();
+        writer.end_object();
+        return writer.take();
+    });
+}
+
+CommandResult sql_scan(CommandCall& call) {
+    auto parsed = TRY(call.request<SqlScanRequest>());
+    auto request = std::make_shared<SqlScanRequest>(std::move(parsed));
+    return run_import_command(call, [&app = call.app, request]() -> std::expected<ImportRead, std::string> {
+        auto scan = connectors::sqlserver_scan_body(request->connection, request->options, progress_callback(app));
+        if (!scan) return std::unexpected(std::move(scan.error()));
+        return ImportRead{std::move(scan->import), std::move(scan->warnings)};
+    });
+}
+
+} // namespace quav::app::commands

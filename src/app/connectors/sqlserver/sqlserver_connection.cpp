@@ -1,0 +1,96 @@
+#include "app/connectors/sqlserver/sqlserver_connection.hpp"
+
+#include "base/secret.hpp"
+#include "core/sqlserver/connection_text.hpp"
+
+#include <variant>
+
+namespace quav::app::connectors {
+
+namespace {
+
+using core::repo::ConnectorError;
+using core::connectors::SqlAuth;
+
+constexpr std::string_view kVersionQuery = "SELECT CAST(SERVERPROPERTY('ProductVersion') AS NVARCHAR(50)) + ' ' + "
+                                           "CAST(SERVERPROPERTY('Edition') AS NVARCHAR(100))";
+constexpr std::string_view kDatabasesQuery =
+    "SELECT name FROM sys.databases WHERE state = 0 AND name NOT IN ('master','tempdb','model','msdb') ORDER BY name";
+
+void set_address(platform::SqlServerSettings& settings, const core::sqlserver::ServerAddress& address) {
+    settings.host = address.host;
+    settings.port = address.port;
+    settings.instance = address.instance;
+}
+
+} // namespace
+
+std::expected<platform::SqlServerSettings, ConnectorError>
+sqlserver_settings(const core::sqlserver::Connection& connection, std::string& password_holder) {
+    platform::SqlServerSettings settings;
+    settings.application_name = "Ruvek";
+    const auto& method = connection.auth.variant;
+    if (std::holds_alternative<SqlAuth::AzureCli>(method) || std::holds_alternative<SqlAuth::Entra>(method))
+        return std::unexpected(ConnectorError::sign_in(std::string(kSqlServerEntraRefusal)));
+    if (const auto* text = std::get_if<SqlAuth::ConnectionString>(&method)) {
+        auto read = core::sqlserver::read_connection_string(text->value.reveal());
+        if (!read) return std::unexpected(ConnectorError::sql_server(std::move(read.error())));
+        set_address(settings, read->server);
+        settings.sign_in = read->sign_in == core::sqlserver::StringSignIn::integrated ? platform::SqlSignIn::kerberos
+                                                                                    : platform::SqlSignIn::sql_login;
+        settings.user = read->user;
+        password_holder = std::string(read->password.reveal());
+        settings.database = read->database;
+        settings.trust_server_certificate = read->trust_server_certificate;
+    } else {
+        set_address(settings, core::sqlserver::parse_server_text(connection.server));
+        if (const auto* login = std::get_if<SqlAuth::SqlLogin>(&method)) {
+            settings.user = login->user;
+            password_holder = std::string(login->password.reveal());
+        } else {
+            settings.sign_in = platform::SqlSignIn::kerberos;
+        }
+    }
+    if (connection.trust_server_certificate) settings.trust_server_certificate = true;
+    settings.password = password_holder;
+    return settings;
+}
+
+std::expected<std::unique_ptr<platform::SqlServerClient>, ConnectorError>
+sqlserver_connect(const core::sqlserver::Connection& connection) {
+    std::string password;
+    auto settings = sqlserver_settings(connection, password);
+    if (!settings) {
+        base::wipe(password);
+        return std::unexpected(std::move(settings.error()));
+    }
+    auto client = platform::SqlServerClient::open(*settings);
+    base::wipe(password);
+    if (!client) return std::unexpected(ConnectorError::sql_server(std::move(client.error())));
+    return std::move(*client);
+}
+
+std::expected<std::vector<core::scan::SqlRow>, ConnectorError> sqlserver_query_rows(platform::SqlServerClient& client,
+                                                                                   const std::string& sql) {
+    auto rows = client.query_rows(sql);
+    if (!rows) return std::unexpected(ConnectorError::sql_server(std::move(rows.error())));
+    return std::move(*rows);
+}
+
+std::expected<SqlServerDatabases, std::string> list_sqlserver_databases(const core::sqlserver::Connection& connection) {
+    auto client = sqlserver_connect(connection);
+    if (!client) return std::unexpected(core::repo::fmt_connector_error(client.error()));
+    auto version = sqlserver_query_rows(**client, std::string(kVersionQuery));
+    if (!version) return std::unexpected(core::repo::fmt_connector_error(version.error()));
+    auto names = sqlserver_query_rows(**client, std::string(kDatabasesQuery));
+    if (!names) return std::unexpected(core::repo::fmt_connector_error(names.error()));
+    client->reset();
+    SqlServerDatabases listing;
+    if (!version->empty() && !version->front().empty() && version->front().front())
+        listing.version = *version->front().front();
+    for (auto& row : *names)
+        if (!row.empty() && row.front()) listing.databases.push_back(std::move(*row.front()));
+    return listing;
+}
+
+} // namespace quav::app::connectors

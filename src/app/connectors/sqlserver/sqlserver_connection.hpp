@@ -1,0 +1,42 @@
+// Opening a SQL Server connection from what the pages send, running one statement on it, and
+// the database listing behind "Connect". FreeTDS has no access-token sign-in, so the Entra and
+// Azure command-line methods are refused before anything is run or sent.
+#pragma once
+
+#include "core/connectors/sqlserver.hpp"
+#include "core/repo/connector_error.hpp"
+#include "core/scan/element_builders.hpp"
+#include "platform/sqlserver_client.hpp"
+
+#include <expected>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quav::app::connectors {
+
+inline constexpr std::string_view kSqlServerEntraRefusal =
+    "Entra ID sign-in is not supported for SQL Server in this build; use a SQL login";
+
+// The client settings a connection asks for: the server text's host, port and instance (or the
+// connection string's own), the sign-in, trust and the program's name.
+[[nodiscard]] std::expected<platform::SqlServerSettings, core::repo::ConnectorError>
+sqlserver_settings(const core::sqlserver::Connection& connection, std::string& password_holder);
+
+[[nodiscard]] std::expected<std::unique_ptr<platform::SqlServerClient>, core::repo::ConnectorError>
+sqlserver_connect(const core::sqlserver::Connection& connection);
+
+[[nodiscard]] std::expected<std::vector<core::scan::SqlRow>, core::repo::ConnectorError>
+sqlserver_query_rows(platform::SqlServerClient& client, const std::string& sql);
+
+struct SqlServerDatabases {
+    std::string version;
+    std::vector<std::string> databases;
+};
+
+// Version and edition, then the online user databases in the server's order; the connection is
+// closed on every path.
+[[nodiscard]] std::expected<SqlServerDatabases, std::string>
+list_sqlserver_databases(const core::sqlserver::Connection& connection);
+
+} // namespace quav::app::connectors

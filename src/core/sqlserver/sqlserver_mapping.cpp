@@ -1,0 +1,143 @@
+#include "core/sqlserver/sqlserver_mapping.hpp"
+
+#include "base/unicode_text.hpp"
+#include "core/model/usage_properties.hpp"
+#include "core/scan/element_builders.hpp"
+#include "core/snowflake/snowflake_graph.hpp"
+#include "core/sqlserver/sqlserver_graph.hpp"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace quav::core::sqlserver {
+
+namespace {
+
+using model::ElementKind;
+using vocabulary::RelKind;
+
+struct ObjectKind {
+    ElementKind kind;
+    std::string_view technology;
+};
+
+ObjectKind object_kind(std::string_view type) {
+    if (type == "USER_TABLE") return {ElementKind::table, "SQL Server table"};
+    if (type == "VIEW") return {ElementKind::table, "View"};
+    if (type == "SQL_STORED_PROCEDURE") return {ElementKind::pipeline, "Stored procedure"};
+    return {ElementKind::table, "Table-valued function"};
+}
+
+void map_object(SqlServerGraph& graph, std::string_view database, const SqlRow& row) {
+    add_element(graph, scan::sql_schema_element(graph.server, database, cell(row, 0)));
+    const auto [kind, technology] = object_kind(cell(row, 2));
+    auto element = scan::sql_object_element(graph.server, database, cell(row, 0), cell(row, 1), kind, technology);
+    element.description = std::string(cell(row, 3));
+    element.properties["sql.type"] = std::string(cell(row, 2));
+    std::string id = element.id;
+    graph.elements.insert_or_assign(std::move(id), std::move(element));
+}
+
+void map_usage(SqlServerGraph& graph, std::string_view database, const SqlRow& row,
+               std::optional<std::uint32_t> uptime_days) {
+    const auto found = graph.elements.find(scan::sql_object_id(graph.server, database, cell(row, 0), cell(row, 1)));
+    if (found == graph.elements.end()) return;
+    auto& properties = found->second.properties;
+    model::usage_properties_from_counts(properties,
+                                        {.reads = std::string(cell(row, 2)),
+                                         .readers = {},
+                                         .last_read = std::string(cell(row, 3)),
+                                         .last_write = std::string(cell(row, 4))},
+                                        uptime_days);
+    if (uptime_days && cell(row, 3).empty() && cell(row, 4).empty()) {
+        properties["usage.reads"] = "0";
+        model::write_usage_properties(properties, *uptime_days);
+    }
+}
+
+std::string data_type(const SqlRow& row) {
+    const std::string_view type = cell(row, 4);
+    const std::int64_t length = integer_text(cell(row, 5));
+    std::string text;
+    if (type == "char" || type == "varchar" || type == "binary" || type == "varbinary") {
+        text = std::string(type) + "(" + (length < 0 ? std::string("MAX") : std::to_string(length)) + ")";
+    } else if (type == "nchar" || type == "nvarchar") {
+        text = std::string(type) + "(" + (length < 0 ? std::string("MAX") : std::to_string(length / 2)) + ")";
+    } else if (type == "decimal" || type == "numeric") {
+        text = std::string(type) + "(" + std::string(cell(row, 6)) + "," + std::string(cell(row, 7)) + ")";
+    } else if (type == "time" || type == "datetime2" || type == "datetimeoffset") {
+        text = cell(row, 7) == "7" ? std::string(type) : std::string(type) + "(" + std::string(cell(row, 7)) + ")";
+    } else {
+        text = std::string(type);
+    }
+    return base::to_upper(text);
+}
+
+void map_columns(SqlServerGraph& graph, std::string_view database, const std::vector<SqlRow>& rows) {
+    std::unordered_map<std::string, std::vector<std::pair<std::int64_t, model::Column>>> owners;
+    for (const SqlRow& row : rows) {
+        model::Column column{.name = std::string(cell(row, 2)),
+                             .data_type = data_type(row),
+                             .nullable = row.size() >= 9 && cell(row, 8) == "YES"};
+        owners[scan::sql_object_id(graph.server, database, cell(row, 0), cell(row, 1))].emplace_back(
+            integer_text(cell(row, 3)), std::move(column));
+    }
+    for (auto& [owner, columns] : owners) {
+        const auto found = graph.elements.find(owner);
+        if (found == graph.elements.end()) continue;
+        std::ranges::stable_sort(columns, {}, &std::pair<std::int64_t, model::Column>::first);
+        found->second.columns.clear();
+        found->second.columns.reserve(columns.size());
+        for (auto& entry : columns) found->second.columns.push_back(std::move(entry.second));
+    }
+}
+
+void map_keys(SqlServerGraph& graph, std::string_view database, const SqlServerDatabaseRows& rows) {
+    for (const SqlRow& row : rows.primary_keys)
+        snowflake::mark_column_key(graph.elements, scan::sql_object_id(graph.server, database, cell(row, 0), cell(row, 1)),
+                                   cell(row, 2), "pk");
+    for (const SqlRow& row : rows.foreign_keys) {
+        const std::string child = scan::sql_object_id(graph.server, database, cell(row, 0), cell(row, 1));
+        const std::string parent = scan::sql_object_id(graph.server, database, cell(row, 3), cell(row, 4));
+        snowflake::mark_column_key(graph.elements, child, cell(row, 2), "fk");
+        add_sqlserver_link(graph, RelKind::references, child, parent,
+                           std::string(cell(row, 2)) + ">" + std::string(cell(row, 5)));
+    }
+}
+
+void map_database(SqlServerGraph& graph, const SqlServerDatabaseRows& rows, const SqlServerCatalog& catalog,
+                  bool create_views) {
+    const std::string_view database = rows.name;
+    add_element(graph, scan::sql_database_element(graph.server, database, "SQL Server database"));
+    for (const SqlRow& row : rows.objects)
+        graph.known_objects.emplace(base::to_lower(database), base::to_lower(cell(row, 0)), base::to_lower(cell(row, 1)));
+    for (const SqlRow& row : rows.objects) map_object(graph, database, row);
+    for (const SqlRow& row : rows.usage) map_usage(graph, database, row, catalog.uptime_days);
+    map_columns(graph, database, rows.columns);
+    map_keys(graph, database, rows);
+    map_database_lineage(graph, rows, create_views);
+}
+
+} // namespace
+
+merge::ImportResult map_sqlserver_catalog(const SqlServerCatalog& catalog, const ScanOptions& options) {
+    SqlServerGraph graph;
+    graph.server = catalog.server;
+    scan::linked_server_map(catalog.linked_servers, graph.linked_hosts);
+    for (const auto& database : catalog.databases) graph.scanned_databases.push_back(database.name);
+    add_element(graph, scan::host_element(graph.server, ElementKind::server, "SQL Server"));
+    for (const auto& database : catalog.databases) map_database(graph, database, catalog, options.create_views);
+    map_agent_jobs(graph, catalog);
+
+    merge::ImportResult result;
+    result.source = "sqlserver";
+    for (const auto& database : catalog.databases)
+        if (database.objects_read) result.scope_ids.push_back(scan::sql_database_id(graph.server, database.name));
+    result.elements.reserve(graph.elements.size());
+    for (auto& [id, element] : graph.elements) result.elements.push_back(std::move(element));
+    result.relationships = merge::sql_relationship_records(graph.links);
+    result.views = std::move(graph.views);
+    return result;
+}
+
+} // namespace quav::core::sqlserver

@@ -1,0 +1,15 @@
+// A SQL Server scan's catalogue turned into the import the merge takes: the server, its
+// databases, schemas, tables, views and procedures with columns, keys and usage, lineage from
+// code, SQL Agent jobs, and a data-model and a lineage view per database. Pure: it sends no
+// statement and reports nothing.
+#pragma once
+
+#include "core/connectors/sqlserver.hpp"
+#include "core/merge/import_result.hpp"
+#include "core/sqlserver/sqlserver_catalog.hpp"
+
+namespace quav::core::sqlserver {
+
+[[nodiscard]] merge::ImportResult map_sqlserver_catalog(const SqlServerCatalog& catalog, const ScanOptions& options);
+
+} // namespace quav::core::sqlserver

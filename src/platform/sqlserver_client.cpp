@@ -1,0 +1,279 @@
+#include "platform/sqlserver_client.hpp"
+
+#include "base/secret.hpp"
+
+#include <sybdb.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+namespace quav::platform {
+
+namespace {
+
+constexpr const char* kSystemBundle = "/etc/ssl/certs/ca-certificates.crt";
+constexpr const char* kSection = "ruvek";
+
+// What the library reported during one call on this thread: DB-Library's handlers are global,
+// and each call (open or query) runs start to end on one thread.
+struct Reports {
+    std::vector<std::string> client;
+    std::string server; // the first server message of an error's severity
+};
+thread_local Reports* current_reports = nullptr;
+
+int on_error(DBPROCESS*, int, int, int oserr, char* dberrstr, char* oserrstr) {
+    if (!current_reports) return INT_CANCEL;
+    std::string text = dberrstr ? dberrstr : "unknown error";
+    if (oserr != DBNOERR && oserrstr && *oserrstr) text += std::string(" (") + oserrstr + ")";
+    if (std::ranges::find(current_reports->client, text) == current_reports->client.end())
+        current_reports->client.push_back(std::move(text));
+    return INT_CANCEL;
+}
+
+int on_message(DBPROCESS*, DBINT, int, int severity, char* text, char*, char*, int) {
+    // Severity 10 and below are notes ("Changed database context"), not failures.
+    if (current_reports && severity > 10 && current_reports->server.empty() && text) current_reports->server = text;
+    return 0;
+}
+
+class ReportScope {
+public:
+    ReportScope() { current_reports = &reports_; }
+    ~ReportScope() { current_reports = nullptr; }
+    ReportScope(const ReportScope&) = delete;
+    ReportScope& operator=(const ReportScope&) = delete;
+    [[nodiscard]] std::string text(std::string_view fallback) const {
+        if (!reports_.server.empty()) return reports_.server;
+        if (reports_.client.empty()) return std::string(fallback);
+        std::string joined;
+        for (const auto& part : reports_.client) {
+            if (!joined.empty()) joined += "; ";
+            joined += part;
+        }
+        return joined;
+    }
+    [[nodiscard]] bool server_error() const { return !reports_.server.empty(); }
+
+private:
+    Reports reports_;
+};
+
+std::mutex& open_lock() {
+    static std::mutex lock;
+    return lock;
+}
+
+void initialise_library() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // A dump file would hold the login packet; another host or port would send it elsewhere.
+        for (const char* name : {"TDSDUMP", "TDSDUMPCONFIG", "TDSVER", "TDSPORT", "TDSHOST", "TDSQUERY", "DSQUERY",
+                                 "FREETDSCONF", "FREETDS", "SYBASE"})
+            ::unsetenv(name);
+        dbinit();
+        dberrhandle(on_error);
+        dbmsghandle(on_message);
+    });
+}
+
+// A host or instance goes into the configuration text: only the characters such names have, so
+// no value can end its line or add a setting.
+bool plain_name(std::string_view text, std::string_view extra) {
+    return !text.empty() && text.size() <= 200 && std::ranges::all_of(text, [&](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+               c == '_' || extra.find(c) != std::string_view::npos;
+    });
+}
+
+// A folder of our own (0700) holding the section (0600) and, with a test CA, the roots; gone
+// with the object.
+class PrivateConfiguration {
+public:
+    PrivateConfiguration() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "ruvek-tds-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) folder_ = pattern;
+    }
+    ~PrivateConfiguration() {
+        if (folder_.empty()) return;
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    PrivateConfiguration(const PrivateConfiguration&) = delete;
+    PrivateConfiguration& operator=(const PrivateConfiguration&) = delete;
+
+    [[nodiscard]] bool write(const std::string& name, const std::string& text) const {
+        if (folder_.empty()) return false;
+        const std::string path = (folder_ / name).string();
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) return false;
+        std::size_t written = 0;
+        while (written < text.size()) {
+            const auto n = ::write(fd, text.data() + written, text.size() - written);
+            if (n <= 0) break;
+            written += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+        return written == text.size();
+    }
+    [[nodiscard]] std::string path(const std::string& name) const { return (folder_ / name).string(); }
+
+private:
+    std::filesystem::path folder_;
+};
+
+std::string file_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// The roots the certificate is checked against: the system's, or those plus the test CA.
+std::expected<std::string, std::string> ca_setting(const PrivateConfiguration& configuration) {
+    const char* extra = std::getenv("RUVEK_TEST_CA_FILE");
+    if (!extra || !*extra) return std::string("system");
+    if (!configuration.write("roots.pem", file_text(kSystemBundle) + "\n" + file_text(extra) + "\n"))
+        return std::unexpected(std::string("could not prepare the certificate roots"));
+    return configuration.path("roots.pem");
+}
+
+std::string section_text(const SqlServerSettings& settings, const std::string& ca) {
+    std::string text = "[global]\n[" + std::string(kSection) + "]\n";
+    text += "host = " + settings.host + "\n";
+    if (settings.port) text += "port = " + std::to_string(*settings.port) + "\n";
+    if (!settings.instance.empty()) text += "instance = " + settings.instance + "\n";
+    text += "tds version = 7.4\n";
+    text += "encryption = require\n";
+    text += "client charset = UTF-8\n";
+    text += "text size = 2147483647\n";
+    if (!settings.trust_server_certificate) {
+        text += "ca file = " + ca + "\n";
+        text += "check certificate hostname = yes\n";
+    } else {
+        text += "check certificate hostname = no\n";
+    }
+    return text;
+}
+
+struct LoginFree {
+    void operator()(LOGINREC* login) const { dbloginfree(login); }
+};
+
+bool is_character(int type) {
+    static constexpr std::array<int, 10> kCharacterTypes{SYBCHAR, SYBVARCHAR, SYBTEXT, SYBNTEXT, SYBNVARCHAR,
+                                                175,     167,        231,     239,      174};
+    return std::ranges::find(kCharacterTypes, type) != kCharacterTypes.end();
+}
+
+} // namespace
+
+struct SqlServerClient::Handle {
+    DBPROCESS* process = nullptr;
+    ~Handle() {
+        if (process) dbclose(process);
+    }
+};
+
+SqlServerClient::SqlServerClient(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
+SqlServerClient::~SqlServerClient() = default;
+
+std::expected<std::unique_ptr<SqlServerClient>, std::string> SqlServerClient::open(const SqlServerSettings& settings) {
+    initialise_library();
+    if (!plain_name(settings.host, ":"))
+        return std::unexpected(std::string("the server name is empty or holds characters a host name cannot have"));
+    if (!settings.instance.empty() && !plain_name(settings.instance, "$"))
+        return std::unexpected(std::string("the instance name holds characters an instance name cannot have"));
+
+    const PrivateConfiguration configuration;
+    const auto ca = ca_setting(configuration);
+    if (!ca) return std::unexpected(ca.error());
+    if (!configuration.write("freetds.conf", section_text(settings, *ca)))
+        return std::unexpected(std::string("could not prepare the connection settings"));
+
+    std::unique_ptr<LOGINREC, LoginFree> login(dblogin());
+    if (!login) return std::unexpected(std::string("out of memory"));
+    std::string password(settings.password);
+    if (settings.sign_in == SqlSignIn::kerberos) {
+        DBSETLNETWORKAUTH(login.get(), 1);
+    } else {
+        DBSETLUSER(login.get(), settings.user.c_str());
+        DBSETLPWD(login.get(), password.c_str());
+    }
+    DBSETLAPP(login.get(), settings.application_name.c_str());
+    DBSETLCHARSET(login.get(), "UTF-8");
+    if (!settings.database.empty()) DBSETLDBNAME(login.get(), settings.database.c_str());
+
+    auto handle = std::make_unique<Handle>();
+    const ReportScope reports;
+    {
+        // The configuration file and the login time limit are the library's globals.
+        const std::lock_guard lock(open_lock());
+        std::string conf = configuration.path("freetds.conf");
+        dbsetifile(conf.data());
+        dbsetlogintime(settings.login_timeout_seconds);
+        handle->process = dbopen(login.get(), kSection);
+    }
+    login.reset();
+    base::wipe(password);
+    if (!handle->process) return std::unexpected(reports.text("could not connect"));
+    return std::unique_ptr<SqlServerClient>(new SqlServerClient(std::move(handle)));
+}
+
+std::expected<std::vector<SqlCells>, std::string> SqlServerClient::query_rows(const std::string& sql) {
+    DBPROCESS* process = handle_->process;
+    const ReportScope reports;
+    if (dbdead(process)) return std::unexpected(reports.text("the connection is closed"));
+    if (dbcmd(process, sql.c_str()) == FAIL || dbsqlexec(process) == FAIL) {
+        dbcancel(process);
+        return std::unexpected(reports.text("the statement failed"));
+    }
+    std::vector<SqlCells> rows;
+    bool first_taken = false;
+    bool failed = false;
+    for (RETCODE result = dbresults(process); result != NO_MORE_RESULTS; result = dbresults(process)) {
+        if (result == FAIL) {
+            failed = true;
+            if (dbdead(process)) break;
+            continue;
+        }
+        const int columns = dbnumcols(process);
+        const bool keep = !first_taken && columns > 0;
+        for (STATUS status = dbnextrow(process); status != NO_MORE_ROWS; status = dbnextrow(process)) {
+            if (status == FAIL) {
+                failed = true;
+                break;
+            }
+            if (!keep) continue;
+            SqlCells cells(static_cast<std::size_t>(columns));
+            for (int column = 1; column <= columns; ++column) {
+                if (!is_character(dbcoltype(process, column))) continue;
+                const BYTE* data = dbdata(process, column);
+                if (!data) continue;
+                cells[static_cast<std::size_t>(column - 1)] =
+                    std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(dbdatlen(process, column)));
+            }
+            rows.push_back(std::move(cells));
+        }
+        if (keep) first_taken = true;
+        if (dbdead(process)) break;
+    }
+    if (failed || reports.server_error() || dbdead(process)) {
+        if (!dbdead(process)) dbcancel(process);
+        return std::unexpected(reports.text(dbdead(process) ? "the connection was lost" : "the statement failed"));
+    }
+    return rows;
+}
+
+bool SqlServerClient::dead() const { return dbdead(handle_->process) != FALSE; }
+
+} // namespace quav::platform
