@@ -44,7 +44,7 @@ std::vector<const typename Map::value_type*> sorted_entries(const Map& map) {
     return entries;
 }
 
-std::uint64_t count_of(const base::json::TextMap& properties, std::string_view key) {
+std::uint64_t count_of(const std::map<std::string, std::string>& properties, const std::string& key) {
     const auto found = properties.find(key);
     if (found == properties.end()) return 0;
     std::uint64_t value = 0;
@@ -122,8 +122,8 @@ void map_resources(EstateGraph& graph, const std::vector<Value>& resources, Look
         element.properties["azure.type"] = type;
         element.properties["azure.location"] = text_at(row, "/location");
         if (const Value& tags = value_at(row, "/tags"); tags.is_object()) {
-            for (const auto& [tag, value] : tags.items())
-                if (value.is_string()) element.properties["tag." + tag] = value.get<std::string>();
+            for (const auto& tag : tags.items())
+                if (tag.value().is_string()) element.properties["tag." + tag.key()] = tag.value().get<std::string>();
         }
         lookup[id] = element.id;
         std::string element_id = element.id;

@@ -124,8 +124,9 @@ std::string settings_lines(const Value& answer) {
     const Value& properties = value_at(answer, "/properties");
     if (!properties.is_object()) return lines;
     // The value's own object keeps its keys in byte order already.
-    for (const auto& [name, member] : properties.items()) {
-        lines += name;
+    for (const auto& item : properties.items()) {
+        const Value& member = item.value();
+        lines += item.key();
         lines += '=';
         if (const Value& value = value_at(member, "/value"); member.is_object() && value.is_string())
             lines += value.get_ref<const std::string&>();

@@ -15,6 +15,7 @@
 #include "core/repo/connector_error.hpp"
 #include "platform/http_client.hpp"
 
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <string>

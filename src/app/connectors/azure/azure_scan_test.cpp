@@ -10,6 +10,7 @@ namespace quav::app::connectors::azure {
 namespace {
 
 using testing::kPassword;
+using testing::ScriptedReply;
 using Json = nlohmann::json;
 
 core::azure::AzureOptions pasted_token_options() {
