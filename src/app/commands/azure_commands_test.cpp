@@ -65,7 +65,6 @@ TEST_F(AzureCommands, ScanMapsTheEstateOnceAndKeepsNoPassword) {
                        synapse,
                        "host:api.partner.example",
                        "host:srv1.database.windows.net",
-                       "role:shop",
                        "sqldb:srv1.database.windows.net/sales",
                        "sqlobj:ws1.sql.azuresynapse.net/dw.etl.load",
                        "sqlschema:ws1.sql.azuresynapse.net/dw.etl",
@@ -89,12 +88,13 @@ TEST_F(AzureCommands, ScanMapsTheEstateOnceAndKeepsNoPassword) {
     }
     EXPECT_EQ(links, (std::set<std::string>{
                          fmt::format("{} uses host:api.partner.example ", site),
-                         fmt::format("{} uses sqldb:srv1.database.windows.net/sales ", site),
                          fmt::format("{}/dataset/datasource data_flow {} ", factory, pipeline),
                          fmt::format("{} data_flow {}/dataset/datadestination ", pipeline, factory),
                          fmt::format("{} triggers sqlobj:ws1.sql.azuresynapse.net/dw.etl.load runs", synapse),
-                         "role:shop calls host:api.partner.example 7 calls",
-                         "role:shop uses sqldb:srv1.database.windows.net/sales 40 calls",
+                         // The application role is the web app itself: the merge joins them by "key.approle",
+                         // so the database its settings name and the one it calls are one link.
+                         fmt::format("{} calls host:api.partner.example 7 calls", site),
+                         fmt::format("{} uses sqldb:srv1.database.windows.net/sales 40 calls", site),
                      }));
 
     std::map<std::string, std::string> views;

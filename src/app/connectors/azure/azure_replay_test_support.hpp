@@ -57,7 +57,8 @@ inline TemplateLists template_lists() {
     std::stringstream text;
     text << in.rdbuf();
     TemplateLists lists;
-    for (nlohmann::json resource : nlohmann::json::parse(text.str())["resources"]) {
+    const nlohmann::json document = nlohmann::json::parse(text.str());
+    for (const nlohmann::json& resource : document["resources"]) {
         const std::string type = resource["type"];
         nlohmann::json item = {{"name", unwrap_expression(resource["name"])}, {"properties", resource["properties"]}};
         if (type.ends_with("/pipelines")) lists.pipelines.push_back(item);
