@@ -52,7 +52,7 @@ const fieldInput = (label) => `#dialog label.field:has(> span:text-is("${label}"
 
 async function openAzure(page) {
   await page.evaluate(() => azureDialog());
-  await page.waitForSelector('#dialog[open] .entra-fields');
+  await page.waitForSelector('#dialog[open] .dlg-section');
 }
 
 async function settled(page, index) {
