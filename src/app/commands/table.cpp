@@ -4,6 +4,7 @@
 #include "app/commands/analysis_commands.hpp"
 #include "app/commands/app_commands.hpp"
 #include "app/commands/assistant_commands.hpp"
+#include "app/commands/azure_commands.hpp"
 #include "app/commands/code_commands.hpp"
 #include "app/commands/connection_commands.hpp"
 #include "app/commands/data_model_commands.hpp"
@@ -62,7 +63,7 @@ constexpr auto kCommands =
                     kRecoveryCommands, kRepoCommands, kSchedulerCommands, kSchemaCommands, kSettingsCommands,
                     kSurveyCommands, kWebhookCommands, kSourceCommands, kAiCommands, kDbtCommands,
                     kDatabricksFileCommands, kSnowflakeCommands, kOpenLineageCommands, kDatabricksCommands,
-                    kPowerBiCommands, kSqlServerCommands);
+                    kPowerBiCommands, kSqlServerCommands, kAzureCommands);
 
 // find_command's binary search depends on the order; a name listed twice would hide one body.
 static_assert(std::ranges::is_sorted(kCommands, shorter_or_before), "the command table is not in lookup order");

@@ -2,6 +2,7 @@
 
 #include "base/json/json_texts.hpp"
 #include "base/unicode_text.hpp"
+#include "core/connectors/attribute_pickers.hpp"
 #include "core/merge/import_accumulator.hpp"
 #include "core/merge/import_builders.hpp"
 #include "core/merge/view_members.hpp"
@@ -183,14 +184,13 @@ merge::ImportResult map_collibra(const CollibraReadout& readout, std::string_vie
         if (const auto attributes = readout.attributes.find(asset_id); attributes != readout.attributes.end()) {
             bool described = false;
             bool typed = false;
-            for (const auto& [type, value] : attributes->second) {
-                const std::string name = base::ascii_lower(type);
-                if (!described && (name == "definition" || name == "description")) {
-                    column.description = plain_catalog_text(value);
+            for (const auto& attribute : attributes->second) {
+                if (!described && connectors::collibra_description_attribute(attribute) != nullptr) {
+                    column.description = plain_catalog_text(attribute.second);
                     described = true;
                 }
-                if (!typed && holds(name, "data type")) {
-                    column.data_type = base::ascii_lower(value);
+                if (!typed && connectors::collibra_data_type_attribute(attribute) != nullptr) {
+                    column.data_type = base::ascii_lower(attribute.second);
                     typed = true;
                 }
             }
