@@ -199,6 +199,8 @@ constexpr std::string_view kSearch =
     "LIKE '%{pattern}%'\n"
     "ORDER BY table_catalog, table_schema, table_name LIMIT {limit}";
 
+// Each health text stands in parentheses: the job-runs text opens with WITH, which may not follow
+// UNION ALL bare, and the usage text holds a UNION ALL of its own.
 constexpr std::string_view kScript = R"(-- Ruvek: run each query in the Databricks SQL editor, download the results
 -- as CSV, then use Import from files in Ruvek.
 
@@ -229,13 +231,13 @@ UNION ALL
 {column_masks};
 
 -- 9. health.csv (optional; freshness, usage, job runs and cost)
-{freshness}
+({freshness})
 UNION ALL
-{usage}
+({usage})
 UNION ALL
-{job_runs}
+({job_runs})
 UNION ALL
-{cost};
+({cost});
 )";
 
 SqlText filter_of(const Scope& scope, std::string_view c, std::string_view s, std::string_view t) {
