@@ -162,19 +162,7 @@ CommandResult dbx_search(CommandCall& call) {
     const auto client = TRY(connected_client(call.states));
     auto rows = dbx::dbx_execute_statement(client, request.warehouse, *sql);
     if (!rows) return std::unexpected(rows.error().display());
-    std::vector<dbx::ObjectInfo> objects;
-    for (const auto& row : rows->rows) {
-        const auto catalog = dbx::row_text(*rows, row, "table_catalog");
-        const auto schema = dbx::row_text(*rows, row, "table_schema");
-        const auto table = dbx::row_text(*rows, row, "table_name");
-        if (!catalog || !schema || !table) continue;
-        dbx::ObjectInfo object{.name = std::string(*table),
-                               .full_name =
-                                   std::string(*catalog) + "." + std::string(*schema) + "." + std::string(*table)};
-        if (const auto type = dbx::row_text(*rows, row, "table_type")) object.table_type = std::string(*type);
-        objects.push_back(std::move(object));
-    }
-    return dbx::to_json_name_list(objects);
+    return dbx::to_json_name_list(dbx::collect_object_infos(*rows));
 }
 
 CommandResult dbx_sync(CommandCall& call) {

@@ -82,6 +82,8 @@ inline JobInfo read_job(const base::json::Value& job, std::vector<std::string>& 
 // The job's trigger: a Quartz cron schedule, a file-arrival or periodic trigger, or none.
 [[nodiscard]] std::optional<schedule::Schedule> job_schedule(const base::json::Value& settings);
 [[nodiscard]] std::set<std::string> job_pipeline_ids(const std::vector<JobInfo>& jobs);
+// Every code path of every job, job by job; a notebook two jobs run is listed twice.
+[[nodiscard]] std::vector<std::string> job_code_paths(const std::vector<JobInfo>& jobs);
 
 struct LineageEdge {
     std::string last_seen;

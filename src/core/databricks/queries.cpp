@@ -18,6 +18,15 @@ bool is_name_char(char c, bool dots) {
 
 std::string trimmed_lower(std::string_view text) { return base::to_lower(base::trim_white_space(text)); }
 
+// Above this many changed tables in one schema, the schema is read whole.
+constexpr std::size_t kMostTablesListed = 150;
+
+// What `quote_literals` takes as it stands: trimming and lower case change nothing.
+bool is_literal(const std::string& value) {
+    return !value.empty() && trimmed_lower(value) == value &&
+           std::ranges::all_of(value, [](char c) { return is_name_char(c, true); });
+}
+
 std::vector<std::string> split_all(std::string_view text, char separator) {
     std::vector<std::string> parts;
     std::size_t at = 0;
@@ -326,11 +335,21 @@ std::vector<CatalogScope> catalog_scopes_for_tables(const std::vector<std::strin
         CatalogScope scope;
         scope.name = catalog;
         for (auto& [schema, tables] : schemas) {
-            if (tables.size() > 150) {
+            // A name the literal check refuses cannot be listed; reading the schema (or, for a
+            // schema name, the catalog) whole still brings its columns instead of ending the sync.
+            if (!is_literal(schema)) {
+                scope.whole = true;
+                break;
+            }
+            if (tables.size() > kMostTablesListed || !std::ranges::all_of(tables, is_literal)) {
                 scope.schemas.push_back(schema);
                 continue;
             }
             for (auto& table : tables) scope.tables.emplace_back(schema, std::move(table));
+        }
+        if (scope.whole) {
+            scope.schemas.clear();
+            scope.tables.clear();
         }
         out.push_back(std::move(scope));
     }

@@ -81,6 +81,27 @@ TEST(DatabricksQueries, ReadsAManyTableSchemaWhole) {
     EXPECT_FALSE(scopes[0].whole);
 }
 
+TEST(DatabricksQueries, ATableNameTheLiteralCheckRefusesIsReadWithItsWholeSchema) {
+    struct Case {
+        std::vector<std::string> names;
+        CatalogScope expected;
+    };
+    const std::vector<Case> cases = {
+        {{"main.sales.orders", "main.sales.Order Lines", "main.crm.ok"},
+         {.name = "main", .schemas = {"sales"}, .tables = {{"crm", "ok"}}}},
+        {{"main.sales.orders", "main.sales.caf\xc3\xa9"}, {.name = "main", .schemas = {"sales"}}},
+        {{"main.crm.ok", "main.o'hare.x"}, {.name = "main", .whole = true}},
+        {{"main.crm. padded"}, {.name = "main", .schemas = {"crm"}}},
+    };
+    for (const Case& c : cases) {
+        const auto scopes = catalog_scopes_for_tables(c.names);
+        ASSERT_EQ(scopes.size(), 1U);
+        EXPECT_EQ(scopes[0], c.expected) << c.names.back();
+        EXPECT_TRUE(catalog_columns_sql(scopes[0]).has_value()) << c.names.back();
+        EXPECT_TRUE(catalog_tags_masks_sql(scopes[0]).has_value()) << c.names.back();
+    }
+}
+
 TEST(DatabricksQueries, SearchesWithAPatternOrRefusesTheText) {
     EXPECT_EQ(text_or_error(search_sql(" Sales  Orders ", 300)),
               "SELECT table_catalog, table_schema, table_name, table_type\n"
