@@ -352,6 +352,7 @@ merge::ImportResult map_ml_assets(const MlAssets& assets, std::optional<merge::I
 
     merge::ImportResult result;
     result.source = "databricks-ml";
+    result.view_merge = merge::ViewMerge::keep;
     merge::ImportViewSpec view{
         .id = std::string(kMlModelsViewId),
         .name = "ML models: data, code and serving",
