@@ -154,21 +154,19 @@ TEST(DatabricksCommands, SyncingWhileDisconnectedFailsAndChangesNothing) {
 // notebook's training function is found by the code scan.
 void seed_churn(FakeWorkspace& workspace) {
     using Json = nlohmann::json;
-    workspace.models = {{{"full_name", "main.ml.churn"}, {"catalog_name", "main"}, {"owner", "ana"}}};
+    workspace.models.push_back(Json::parse(R"({"full_name": "main.ml.churn", "catalog_name": "main", "owner": "ana"})"));
     workspace.model_versions["main.ml.churn"] = {
-        {{"version", 2}, {"status", "READY"}, {"run_id", "r2"},
-         {"model_version_dependencies", {{"dependencies", Json::array({{{"table", {{"table_full_name", "main.fs.usage"}}}}})}}}},
-        {{"version", 1}, {"status", "READY"}}};
-    workspace.runs["r2"] = {
-        {"data", {{"tags", Json::array({{{"key", "mlflow.databricks.notebookPath"}, {"value", "/Users/ana/train_churn"}},
-                                        {{"key", "mlflow.log-model.history"},
-                                         {"value", R"([{"flavors": {"python_function": {}, "sklearn": {}}}])"}}})},
-                  {"metrics", Json::array({{{"key", "auc"}, {"value", 0.9}}})}}},
-        {"inputs", {{"dataset_inputs", Json::array({{{"dataset", {{"name", "main.sales.customers"}}}}})}}}};
-    workspace.serving_endpoints = {
-        {{"name", "churn"},
-         {"state", {{"ready", "READY"}}},
-         {"config", {{"served_entities", Json::array({{{"name", "churn-2"}, {"entity_name", "main.ml.churn"}, {"entity_version", "2"}}})}}}}};
+        Json::parse(R"({"version": 2, "status": "READY", "run_id": "r2", "model_version_dependencies":
+                        {"dependencies": [{"table": {"table_full_name": "main.fs.usage"}}]}})"),
+        Json::parse(R"({"version": 1, "status": "READY"})")};
+    workspace.runs["r2"] = Json::parse(R"({
+        "data": {"tags": [{"key": "mlflow.databricks.notebookPath", "value": "/Users/ana/train_churn"},
+                          {"key": "mlflow.log-model.history",
+                           "value": "[{\"flavors\": {\"python_function\": {}, \"sklearn\": {}}}]"}],
+                 "metrics": [{"key": "auc", "value": 0.9}]},
+        "inputs": {"dataset_inputs": [{"dataset": {"name": "main.sales.customers"}}]}})");
+    workspace.serving_endpoints.push_back(Json::parse(R"({"name": "churn", "state": {"ready": "READY"},
+        "config": {"served_entities": [{"name": "churn-2", "entity_name": "main.ml.churn", "entity_version": "2"}]}})"));
     workspace.notebooks["/Users/ana/train_churn"] = "def train(df):\n    model.fit(df)\n    return model\n";
 }
 

@@ -118,7 +118,7 @@ Element version_element(const MlModel& model, const MlVersion& version) {
     std::string outputs;
     for (const ColumnSpec& output : version.outputs)
         outputs += (outputs.empty() ? "" : ", ") + output.name + " " + output.type;
-    const std::pair<std::string_view, const std::string*> optional[] = {
+    const std::pair<std::string_view, const std::string*> when_set[] = {
         {"ml.aliases", &joined_aliases},         {"ml.status", &version.status},
         {"ml.flavor", &version.flavor},          {"ml.estimator", &version.estimator_class},
         {"ml.run_id", &version.run_id},          {"ml.source", &version.source},
@@ -126,7 +126,7 @@ Element version_element(const MlModel& model, const MlVersion& version) {
         {"ml.git_commit", &version.git_commit},  {"ml.job_id", &version.job_id},
         {"ml.outputs", &outputs},
     };
-    for (const auto& [key, value] : optional)
+    for (const auto& [key, value] : when_set)
         if (!value->empty()) properties[std::string(key)] = *value;
     for (const auto& [name, value] : version.metrics) properties["metric." + name] = value;
     for (const auto& [name, value] : version.params) properties["param." + name] = value;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace quav::core::databricks {
 namespace {
@@ -64,7 +65,7 @@ std::vector<std::string> described(const std::vector<ImportRelationship>& relati
     return out;
 }
 
-const Element& find(const merge::ImportResult& result, std::string_view id) {
+const Element& element_of(const merge::ImportResult& result, std::string_view id) {
     const auto found = std::ranges::find(result.elements, id, &Element::id);
     if (found == result.elements.end()) throw std::runtime_error("no element " + std::string(id));
     return *found;
@@ -99,7 +100,7 @@ TEST(MlMapping, DrawsLatestAliasedAndServedVersionsInFullAndOlderOnesBriefly) {
                   "dbx:serving:churn-serving -serves-> ucmodel:main.sales.churn [v3]",
               }));
 
-    const Element& model = find(result, "ucmodel:main.sales.churn");
+    const Element& model = element_of(result, "ucmodel:main.sales.churn");
     EXPECT_EQ(model.name, "Churn");
     EXPECT_EQ(model.parent, "uc:main.sales");
     EXPECT_EQ(model.properties, (base::json::TextMap{{"key.ucmodel", "main.sales.churn"},
@@ -108,7 +109,7 @@ TEST(MlMapping, DrawsLatestAliasedAndServedVersionsInFullAndOlderOnesBriefly) {
                                                      {"owner", "ana"},
                                                      {"uc.full_name", "Main.Sales.Churn"}}));
 
-    const Element& v7 = find(result, "ucmodel:main.sales.churn/v7");
+    const Element& v7 = element_of(result, "ucmodel:main.sales.churn/v7");
     EXPECT_EQ(v7.name, "v7");
     EXPECT_EQ(v7.technology, "sklearn · RandomForestClassifier");
     EXPECT_EQ(v7.description, "weekly retrain");
@@ -120,25 +121,25 @@ TEST(MlMapping, DrawsLatestAliasedAndServedVersionsInFullAndOlderOnesBriefly) {
     EXPECT_EQ(v7.columns[1].name, "plan");
     EXPECT_TRUE(v7.columns[1].nullable);
 
-    const Element& v6 = find(result, "ucmodel:main.sales.churn/v6");
+    const Element& v6 = element_of(result, "ucmodel:main.sales.churn/v6");
     EXPECT_EQ(v6.name, "v6 (champion)");
     EXPECT_EQ(v6.properties.at("ml.aliases"), "champion");
     EXPECT_EQ(v6.technology, "sklearn");
     EXPECT_FALSE(v6.properties.contains("ml.trained_on"));
 
-    const Element& v5 = find(result, "ucmodel:main.sales.churn/v5");
+    const Element& v5 = element_of(result, "ucmodel:main.sales.churn/v5");
     EXPECT_EQ(v5.technology, "");
     EXPECT_EQ(v5.properties.at("ml.trained_on"), "main.sales.customers_2023, main.features.usage");
     EXPECT_EQ(v5.properties.at("ml.source"), "/Users/ana/churn/old_train");
 
     // The first version to reach the shared notebook names it.
-    const Element& source = find(result, "dbx:mlsource:/users/ana/churn/train");
+    const Element& source = element_of(result, "dbx:mlsource:/users/ana/churn/train");
     EXPECT_EQ(source.name, "churn/train");
     EXPECT_EQ(source.technology, "Databricks notebook");
     EXPECT_EQ(source.properties.at("databricks.path"), "/Workspace/Users/ana/churn/train");
     EXPECT_EQ(source.properties.at("key.dbxpath"), "/users/ana/churn/train");
 
-    EXPECT_EQ(find(result, "dbx:serving:churn-serving").properties.at("serving.ready"), "false");
+    EXPECT_EQ(element_of(result, "dbx:serving:churn-serving").properties.at("serving.ready"), "false");
 
     ASSERT_EQ(result.views.size(), 1U);
     const merge::ImportViewSpec& view = result.views[0];
@@ -157,7 +158,7 @@ TEST(MlMapping, GitCodeIsLinkedByRepositoryAndTheServedVersionIsFull) {
     assets.models.push_back({.full_name = "m.s.model", .versions = {latest, served}});
     assets.endpoints.push_back({.name = "e", .served = {{"m.s.model", 1, 100}}});
     const merge::ImportResult result = map_ml_assets(assets, std::nullopt);
-    const Element& source = find(result, "dbx:mlsource:train");
+    const Element& source = element_of(result, "dbx:mlsource:train");
     EXPECT_EQ(source.technology, "Training code (Git)");
     EXPECT_EQ(source.properties.at("git.url"), "https://git.example/ml");
     EXPECT_FALSE(source.properties.contains("key.dbxpath"));
@@ -277,7 +278,7 @@ TEST(MlMapping, ANotebookThatTrainedOnlyBriefVersionsGetsNoSourceLink) {
                         code_element("code:module", ElementKind::code_module, "Users/a/old.py", "", "")};
     const merge::ImportResult result = map_ml_assets(assets, std::move(scanned));
     EXPECT_TRUE(result.relationships.empty());
-    EXPECT_EQ(find(result, "code:fit").properties.at("ml.role"), "train");
+    EXPECT_EQ(element_of(result, "code:fit").properties.at("ml.role"), "train");
 }
 
 } // namespace
