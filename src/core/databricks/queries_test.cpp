@@ -123,7 +123,7 @@ TEST(DatabricksQueries, WritesTheOfflineScriptInNineSections) {
                            "SELECT 'PIPELINE'"),
               std::string::npos);
     EXPECT_NE(script->find("DATE_SUB(CURRENT_DATE(), 30)"), std::string::npos);
-    EXPECT_TRUE(script->ends_with("GROUP BY 1, 2);\n"));
+    EXPECT_TRUE(script->ends_with("GROUP BY 1, 2));\n"));
     EXPECT_EQ(text_or_error(offline_script({.catalogs = {"main"}, .tables = {"main.s.t x"}})),
               "error: 'main.s.t x' is not a valid catalog or schema name");
 }
