@@ -49,8 +49,7 @@ void restitch_list(const IdMap& stitches, std::string& list) {
     list = std::move(rewritten);
 }
 
-// Relationships repeat one another when source, target and kind agree. The source's length
-// leads, so that no two different triples give the same key whatever the ids hold.
+// A key of the family: the family itself, or a key it opens ("schedule" opens "schedule.tz").
 bool in_family(std::string_view key, std::string_view family) {
     if (!key.starts_with(family)) return false;
     return key.size() == family.size() || family.ends_with('.') || key[family.size()] == '.';
@@ -103,6 +102,8 @@ void place_clear_of_the_rest(View& view, const std::vector<std::string>& added,
     }
 }
 
+// Relationships repeat one another when source, target and kind agree. The source's length
+// leads, so that no two different triples give the same key whatever the ids hold.
 std::string triple_key(std::string_view source, std::string_view target, vocabulary::RelKind kind) {
     return fmt::format("{}:{}{}#{}", source.size(), source, target, static_cast<unsigned>(kind));
 }
