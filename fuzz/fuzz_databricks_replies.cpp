@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& entity : served) require(registered.contains(entity.model), "a served model that was not read");
     databricks::MlAssets assets;
     version.version = 2;
-    assets.models.push_back({.full_name = "Main.ML.Model", .versions = {version}, .aliases = {}});
+    assets.models.push_back(
+        {.full_name = "Main.ML.Model", .comment = "", .owner = "", .versions = {version}, .aliases = {}});
     assets.endpoints.push_back({.name = "e", .served = served, .ready = true});
     const auto ml = databricks::map_ml_assets(assets, std::nullopt);
     std::set<std::string> ml_ids;
