@@ -2,9 +2,13 @@
 // result's columns and data array, a Genie reply, an MLflow run. Any JSON must read without a
 // fault, and the catalog mapping over the rows must keep its promises: elements once each in id
 // order, no link from an element to itself, flows and links only between elements of the
-// result, and views naming only elements of the result.
+// result, and views naming only elements of the result. A serving endpoint's reply and the ML
+// mapping of a model whose version the run completed keep theirs: served entities only of the
+// registered model, each element once, the view naming only elements of the result.
 #include "base/json/parse.hpp"
 #include "core/databricks/catalog_mapping.hpp"
+#include "core/databricks/ml_mapping.hpp"
+#include "core/databricks/ml_replies.hpp"
 #include "core/databricks/mlflow_run.hpp"
 #include "fuzz_record.hpp"
 
@@ -35,6 +39,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(version.metrics.size() <= 20 && version.params.size() <= 30, "more metrics or params than taken");
     for (const auto& table : version.training_tables)
         require(std::ranges::count(table, '.') == 2, "a training table that is not three-part");
+
+    const std::set<std::string> registered = {"main.ml.model"};
+    const auto served = databricks::served_model_refs(value, databricks::route_traffic(value), registered);
+    for (const auto& entity : served) require(registered.contains(entity.model), "a served model that was not read");
+    databricks::MlAssets assets;
+    version.version = 2;
+    assets.models.push_back(
+        {.full_name = "Main.ML.Model", .comment = "", .owner = "", .versions = {version}, .aliases = {}});
+    assets.endpoints.push_back({.name = "e", .served = served, .ready = true});
+    const auto ml = databricks::map_ml_assets(assets, std::nullopt);
+    std::set<std::string> ml_ids;
+    for (const auto& element : ml.elements) require(ml_ids.insert(element.id).second, "an ML element twice");
+    for (const auto& view : ml.views)
+        for (const auto& id : view.element_ids) require(ml_ids.contains(id), "an ML view member that is no element");
 
     databricks::Rows rows;
     if (value.is_object() && value.contains("columns") && value["columns"].is_array())

@@ -9,8 +9,13 @@
 // one over `inline_limit` bytes fails as the service fails INLINE results over 25 MiB.
 // `fail_when` fails a statement whose text holds a given piece; `pending_polls` keeps statements
 // pending for that many status requests; `chunk_stall` holds chosen chunk indexes back.
+//
+// The ML side answers from its own seed: registered models, their versions (listed and fetched
+// one by one), MLflow runs by run id, serving endpoints (listed and fetched by name) and the
+// Python source of workspace notebooks (status and export); anything not seeded is a 404.
 #pragma once
 
+#include "base/base64.hpp"
 #include "platform/replay_server_test_support.hpp"
 
 #include <fmt/format.h>
@@ -65,6 +70,11 @@ public:
     std::vector<std::vector<std::optional<std::string>>> name_rows;   // entity_type, entity_id, name
     std::vector<std::vector<std::optional<std::string>>> metric_rows; // subject_type, subject, metric, value
     std::vector<std::vector<std::optional<std::string>>> tag_rows;    // table_catalog … value
+    std::vector<Json> models;                        // registered models as listed
+    std::map<std::string, std::vector<Json>> model_versions; // by full name, as listed and fetched
+    std::map<std::string, Json> runs;                // run id to the "run" member of runs/get
+    std::vector<Json> serving_endpoints;             // as listed and fetched
+    std::map<std::string, std::string> notebooks;    // workspace path to Python source
 
     // Behaviour.
     std::size_t page_size = 1000;
@@ -363,6 +373,49 @@ private:
         return reply;
     }
 
+    static ScriptedReply not_found() {
+        return json_reply({{"error_code", "RESOURCE_DOES_NOT_EXIST"}, {"message", "Not Found"}}, 404);
+    }
+
+    std::optional<ScriptedReply> answer_ml(const std::string& path, const std::map<std::string, std::string>& query,
+                                           const LoggedRequest& request) const {
+        static const std::string kModels = "/api/2.1/unity-catalog/models";
+        if (path == kModels) return page(request, "registered_models", models);
+        if (path.starts_with(kModels + "/")) {
+            static const std::regex version_path(R"(/api/2\.1/unity-catalog/models/([^/]+)/versions(/(\d+))?)");
+            std::smatch match;
+            if (!std::regex_match(path, match, version_path)) return not_found();
+            const auto versions = model_versions.find(match[1].str());
+            if (versions == model_versions.end()) return not_found();
+            if (!match[3].matched) return page(request, "model_versions", versions->second);
+            for (const Json& version : versions->second)
+                if (version.value("version", -1) == std::stoi(match[3].str())) return json_reply(version);
+            return not_found();
+        }
+        if (path == "/api/2.0/mlflow/runs/get") {
+            const auto run = runs.find(query.contains("run_id") ? query.at("run_id") : "");
+            if (run == runs.end()) return not_found();
+            return json_reply({{"run", run->second}});
+        }
+        if (path == "/api/2.0/serving-endpoints") return json_reply({{"endpoints", serving_endpoints}});
+        if (path.starts_with("/api/2.0/serving-endpoints/")) {
+            const std::string name = path.substr(std::string_view("/api/2.0/serving-endpoints/").size());
+            for (const Json& endpoint : serving_endpoints)
+                if (endpoint.value("name", "") == name) return json_reply(endpoint);
+            return not_found();
+        }
+        if (path == "/api/2.0/workspace/get-status" || path == "/api/2.0/workspace/export") {
+            const auto notebook = notebooks.find(query.contains("path") ? query.at("path") : "");
+            if (notebook == notebooks.end()) return not_found();
+            if (path.ends_with("export")) return json_reply({{"content", base::encode_base64(notebook->second)}});
+            return json_reply({{"object_type", "NOTEBOOK"},
+                               {"language", "PYTHON"},
+                               {"path", notebook->first},
+                               {"object_id", 1000 + std::distance(notebooks.begin(), notebook)}});
+        }
+        return std::nullopt;
+    }
+
     ScriptedReply answer(const LoggedRequest& request) {
         const std::string path = path_of(request.target);
         if (path == "/api/2.0/preview/scim/v2/Me") return json_reply({{"userName", user}});
@@ -372,6 +425,7 @@ private:
         if (path == "/api/2.2/jobs/list") return json_reply({{"jobs", Json::array()}, {"has_more", false}});
         if (path == "/api/2.0/pipelines") return json_reply({{"statuses", Json::array()}});
         const auto query = query_of(request.target);
+        if (auto ml = answer_ml(path, query, request)) return *ml;
         if (path == "/api/2.1/unity-catalog/schemas") {
             std::set<std::string> names;
             for (const FakeTable& t : tables)

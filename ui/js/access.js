@@ -389,7 +389,7 @@ const FIXED_PALETTE_COMMANDS = Object.freeze([
   { label: 'About Ruvek', run: () => runCommand('about') },
   {
     label: 'ML models: trace Unity Catalog models, versions, training data and code, and serving',
-    run: () => pageCall('mlDialog')?.(),
+    run: () => pageCall('mlModelsDialog')?.(),
   },
   {
     label: 'Assistant: ask about or change the model (Databricks, Snowflake Cortex or Claude), Genie and Cortex Analyst',

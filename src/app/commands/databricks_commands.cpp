@@ -1,5 +1,6 @@
 #include "app/commands/databricks_commands.hpp"
 
+#include "app/commands/connector_frame.hpp"
 #include "app/commands/connector_requests.hpp"
 #include "app/commands/import_tail.hpp"
 #include "app/connectors/databricks/dbx_auth.hpp"
@@ -8,12 +9,17 @@
 #include "app/connectors/databricks/dbx_statement.hpp"
 #include "app/connectors/databricks/dbx_sync.hpp"
 #include "app/connectors/databricks/jobs_stage.hpp"
+#include "app/connectors/databricks/ml_read.hpp"
 #include "base/json/writer.hpp"
 #include "base/try.hpp"
 #include "core/connectors/connection_state.hpp"
+#include "core/code/scan_pipeline.hpp"
 #include "core/databricks/known_tables.hpp"
+#include "core/databricks/ml_mapping.hpp"
 #include "core/databricks/queries.hpp"
 #include "core/merge/import_reply.hpp"
+
+#include <fmt/format.h>
 
 #include <memory>
 
@@ -63,6 +69,38 @@ CommandResult listing(AppStates& states, std::string_view path, std::string_view
     auto objects = dbx::dbx_list_objects(client, path, member, query);
     if (!objects) return std::unexpected(objects.error().display());
     return dbx::to_json_name_list(*objects);
+}
+
+constexpr std::string_view kNoModelsWarning =
+    "No registered models found in Unity Catalog for the catalogs chosen (or you lack USE/EXECUTE on them).";
+
+// Runs on the connectors' pool; the client was copied before, so no state lock is held here.
+std::expected<ImportRead, std::string> read_ml_assets(AppHandle& app, const dbx::DbxClient& client,
+                                                      const core::databricks::MlOptions& options) {
+    const auto progress = progress_callback(app);
+    auto assets = dbx::dbx_ml_import(client, options, progress);
+    if (!assets) return std::unexpected(assets.error().display());
+
+    std::optional<core::merge::ImportResult> code;
+    if (!assets->training.empty()) {
+        emit_progress(app, "Reading the training code…");
+        std::vector<core::code::SourceFile> files;
+        files.reserve(assets->training.size());
+        for (const auto& source : assets->training) files.push_back({source.name, source.content});
+        code = core::code::scan_sources("ML training code", files, progress).import;
+    }
+    std::size_t versions = 0;
+    for (const auto& model : assets->models) versions += model.versions.size();
+
+    std::vector<std::string> warnings;
+    warnings.push_back(fmt::format("{} model(s), {} version(s), {} endpoint(s), {} training source(s).",
+                                   assets->models.size(), versions, assets->endpoints.size(),
+                                   assets->training.size()));
+    std::ranges::move(assets->warnings, std::back_inserter(warnings));
+    if (assets->models.empty()) warnings.emplace_back(kNoModelsWarning);
+    auto import = core::databricks::map_ml_assets(*assets, std::move(code));
+    emit_progress(app, "Merging into the model…");
+    return ImportRead{std::move(import), std::move(warnings)};
 }
 
 } // namespace
@@ -124,19 +162,7 @@ CommandResult dbx_search(CommandCall& call) {
     const auto client = TRY(connected_client(call.states));
     auto rows = dbx::dbx_execute_statement(client, request.warehouse, *sql);
     if (!rows) return std::unexpected(rows.error().display());
-    std::vector<dbx::ObjectInfo> objects;
-    for (const auto& row : rows->rows) {
-        const auto catalog = dbx::row_text(*rows, row, "table_catalog");
-        const auto schema = dbx::row_text(*rows, row, "table_schema");
-        const auto table = dbx::row_text(*rows, row, "table_name");
-        if (!catalog || !schema || !table) continue;
-        dbx::ObjectInfo object{.name = std::string(*table),
-                               .full_name =
-                                   std::string(*catalog) + "." + std::string(*schema) + "." + std::string(*table)};
-        if (const auto type = dbx::row_text(*rows, row, "table_type")) object.table_type = std::string(*type);
-        objects.push_back(std::move(object));
-    }
-    return dbx::to_json_name_list(objects);
+    return dbx::to_json_name_list(dbx::collect_object_infos(*rows));
 }
 
 CommandResult dbx_sync(CommandCall& call) {
@@ -160,6 +186,16 @@ CommandResult dbx_sync(CommandCall& call) {
     base::json::Writer writer;
     core::merge::write_import_reply(writer, reply);
     return writer.take();
+}
+
+CommandResult dbx_ml_scan(CommandCall& call) {
+    auto request = TRY(call.request<DbxMlScanRequest>());
+    // Refused at once, before the run is queued, so no progress is sent without a connection.
+    auto client = TRY(connected_client(call.states));
+    return run_import_command(call, [&app = call.app, client = std::move(client),
+                                     options = std::move(request.options)]() {
+        return read_ml_assets(app, client, options);
+    });
 }
 
 } // namespace quav::app::commands

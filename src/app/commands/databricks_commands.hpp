@@ -22,12 +22,15 @@ namespace quav::app::commands {
 [[nodiscard]] CommandResult dbx_search(CommandCall& call);
 // {options} → the import reply with the sync's counts and warnings.
 [[nodiscard]] CommandResult dbx_sync(CommandCall& call);
+// {options} → the import reply of the registered models, their versions, training code and
+// serving endpoints; progress on "connector-progress", the counts in the first warning.
+[[nodiscard]] CommandResult dbx_ml_scan(CommandCall& call);
 
 inline constexpr std::array kDatabricksCommands{
     CommandEntry{"dbx_connect", Runs::async, dbx_connect},  CommandEntry{"dbx_disconnect", Runs::sync, dbx_disconnect},
     CommandEntry{"dbx_profiles", Runs::sync, dbx_profiles}, CommandEntry{"dbx_schemas", Runs::async, dbx_schemas},
     CommandEntry{"dbx_tables", Runs::async, dbx_tables},    CommandEntry{"dbx_search", Runs::async, dbx_search},
-    CommandEntry{"dbx_sync", Runs::async, dbx_sync},
+    CommandEntry{"dbx_sync", Runs::async, dbx_sync},       CommandEntry{"dbx_ml_scan", Runs::async, dbx_ml_scan},
 };
 
 } // namespace quav::app::commands

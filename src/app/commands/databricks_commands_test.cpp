@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <set>
 
 namespace quav::app::commands {
 namespace {
@@ -146,6 +148,94 @@ TEST(DatabricksCommands, SyncingWhileDisconnectedFailsAndChangesNothing) {
     App app;
     const auto reply = call(app.dispatcher, "dbx_sync", R"({"options":{"warehouse_id":"wh1","catalogs":["main"]}})");
     EXPECT_EQ(reply.body, "connect to a Databricks workspace first");
+}
+
+// main.ml.churn: version 2 trained by a workspace notebook and served, version 1 older; the
+// notebook's training function is found by the code scan.
+void seed_churn(FakeWorkspace& workspace) {
+    using Json = nlohmann::json;
+    workspace.models.push_back(Json::parse(R"({"full_name": "main.ml.churn", "catalog_name": "main", "owner": "ana"})"));
+    workspace.model_versions["main.ml.churn"] = {
+        Json::parse(R"({"version": 2, "status": "READY", "run_id": "r2", "model_version_dependencies":
+                        {"dependencies": [{"table": {"table_full_name": "main.fs.usage"}}]}})"),
+        Json::parse(R"({"version": 1, "status": "READY"})")};
+    workspace.runs["r2"] = Json::parse(R"({
+        "data": {"tags": [{"key": "mlflow.databricks.notebookPath", "value": "/Users/ana/train_churn"},
+                          {"key": "mlflow.log-model.history",
+                           "value": "[{\"flavors\": {\"python_function\": {}, \"sklearn\": {}}}]"}],
+                 "metrics": [{"key": "auc", "value": 0.9}]},
+        "inputs": {"dataset_inputs": [{"dataset": {"name": "main.sales.customers"}}]}})");
+    workspace.serving_endpoints.push_back(Json::parse(R"({"name": "churn", "state": {"ready": "READY"},
+        "config": {"served_entities": [{"name": "churn-2", "entity_name": "main.ml.churn", "entity_version": "2"}]}})"));
+    workspace.notebooks["/Users/ana/train_churn"] = "def train(df):\n    model.fit(df)\n    return model\n";
+}
+
+std::vector<std::string> connector_progress(const std::vector<std::string>& log) {
+    std::vector<std::string> texts;
+    for (const std::string& line : log)
+        if (line.starts_with("event connector-progress ")) texts.push_back(line.substr(25));
+    return texts;
+}
+
+TEST(DatabricksCommands, MlScanMapsModelsCodeAndServingAndSummarisesFirst) {
+    FakeWorkspace workspace;
+    seed_churn(workspace);
+    App app;
+    app::testing::RecordingDoor door;
+    app.app.attach(door);
+    call_ok(app.dispatcher, "dbx_connect", token_credentials(workspace));
+    const auto reply = call_ok(app.dispatcher, "dbx_ml_scan", R"({"options":{}})");
+    EXPECT_EQ(testing::keys_of(reply), (std::vector<std::string>{"snapshot", "summary", "stats", "files"}));
+    EXPECT_EQ(reply["files"].dump(), "[]");
+    EXPECT_EQ(reply["stats"].dump(), R"({"tables":0,"columns":0,"lineage_rows":0,"named_entities":0,"jobs":0,)"
+                                     R"("code_files":0,"health_rows":0,)"
+                                     R"("warnings":["1 model(s), 2 version(s), 1 endpoint(s), 1 training source(s)."]})");
+    const auto progress = connector_progress(door.log());
+    ASSERT_GE(progress.size(), 2U);
+    EXPECT_NE(std::ranges::find(progress, R"("Reading the training code…")"), progress.end());
+    EXPECT_EQ(progress.back(), R"("Merging into the model…")");
+
+    const auto& model = reply["snapshot"]["model"];
+    std::set<std::string> ids;
+    for (const auto& element : model["elements"]) ids.insert(element["id"].get<std::string>());
+    for (const char* id : {"ucmodel:main.ml.churn", "ucmodel:main.ml.churn/v2", "ucmodel:main.ml.churn/v1",
+                           "dbx:mlsource:/users/ana/train_churn", "dbx:serving:churn", "uc:main.sales.customers",
+                           "uc:main.fs.usage"})
+        EXPECT_TRUE(ids.contains(id)) << id;
+    const auto view = std::ranges::find_if(model["views"], [](const auto& v) { return v["id"] == "view-ml-models"; });
+    ASSERT_NE(view, model["views"].end());
+    std::set<std::string> nodes;
+    for (const auto& node : (*view)["nodes"]) nodes.insert(node["element"].get<std::string>());
+    EXPECT_TRUE(nodes.contains("dbx:serving:churn"));
+    // The scanned training function carries its role into the view.
+    const auto trains = std::ranges::find_if(model["elements"], [](const auto& element) {
+        return element["properties"].value("ml.role", "") == "train";
+    });
+    ASSERT_NE(trains, model["elements"].end());
+    EXPECT_TRUE(nodes.contains((*trains)["id"].get<std::string>()));
+    app.app.detach();
+}
+
+TEST(DatabricksCommands, MlScanOfAWorkspaceWithoutModelsWarnsAndStillAnswers) {
+    FakeWorkspace workspace;
+    App app;
+    call_ok(app.dispatcher, "dbx_connect", token_credentials(workspace));
+    const auto reply = call_ok(app.dispatcher, "dbx_ml_scan", R"({"options":{"code":false}})");
+    EXPECT_EQ(reply["stats"]["warnings"].dump(),
+              R"(["0 model(s), 0 version(s), 0 endpoint(s), 0 training source(s).",)"
+              R"("No registered models found in Unity Catalog for the catalogs chosen (or you lack USE/EXECUTE on them)."])");
+    EXPECT_TRUE(reply["snapshot"].contains("model"));
+    EXPECT_EQ(reply["summary"]["views"].dump(), "[]");
+}
+
+TEST(DatabricksCommands, MlScanWithoutAConnectionFailsAtOnce) {
+    App app;
+    app::testing::RecordingDoor door;
+    app.app.attach(door);
+    const auto reply = call(app.dispatcher, "dbx_ml_scan", R"({"options":{}})");
+    EXPECT_EQ(reply.body, "connect to a Databricks workspace first");
+    EXPECT_TRUE(connector_progress(door.log()).empty());
+    app.app.detach();
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace quav::core::databricks {
@@ -94,6 +95,15 @@ inline std::string normalize_workspace_path(std::string_view path) { return work
 void add_lineage_flow(CatalogMapState& state, const std::string& source, const std::string& target,
                       std::uint64_t events, std::string_view last_seen, std::optional<std::string_view> via);
 void add_code_flow(CatalogMapState& state, const std::string& source, const std::string& target, std::string evidence);
+// The same two under the names the lineage readers' callers use.
+inline void add_lineage_edge(CatalogMapState& state, const std::string& source, const std::string& target,
+                             std::uint64_t events, std::string_view last_seen, std::optional<std::string_view> via) {
+    add_lineage_flow(state, source, target, events, last_seen, via);
+}
+inline void add_code_evidence(CatalogMapState& state, const std::string& source, const std::string& target,
+                              std::string location) {
+    add_code_flow(state, source, target, std::move(location));
+}
 
 // The known table names (lower-case, three parts) grouped by their last part, so a bare name
 // in code is matched without a walk over every table of the estate.

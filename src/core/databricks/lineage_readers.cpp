@@ -234,6 +234,12 @@ JobInfo job_from_json(const Value& job, std::vector<std::string>& warnings) {
     return info;
 }
 
+std::vector<std::string> job_code_paths(const std::vector<JobInfo>& jobs) {
+    std::vector<std::string> paths;
+    for (const JobInfo& job : jobs) paths.insert(paths.end(), job.code_paths.begin(), job.code_paths.end());
+    return paths;
+}
+
 std::set<std::string> job_pipeline_ids(const std::vector<JobInfo>& jobs) {
     std::set<std::string> ids;
     for (const JobInfo& job : jobs) ids.insert(job.pipeline_ids.begin(), job.pipeline_ids.end());

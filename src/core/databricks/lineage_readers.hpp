@@ -7,7 +7,10 @@
 //   first_text_at = first_text_at_paths, entities_with_targets = lineage_writer_entities,
 //   entity_names = lineage_entity_names, job_from_json/JobInfo = read_job/DbxJob,
 //   lineage_relationships = lineage_flow_relationships (LineageEdge = LineageFlow),
-//   key_relationships = foreign_key_relationships, rollup_relationships = derived_flow_relationships.
+//   key_relationships = foreign_key_relationships, rollup_relationships = derived_flow_relationships,
+//   ThroughMap = through_map, KeyMap = key_map, RollupCounts = rollup_counts,
+//   ImportRelationship = MappedRelationship; in the mapping's header add_lineage_flow =
+//   add_lineage_edge and add_code_flow = add_code_evidence.
 //
 // Nothing here fails: data that does not fit is skipped or defaulted.
 #pragma once
@@ -82,6 +85,8 @@ inline JobInfo read_job(const base::json::Value& job, std::vector<std::string>& 
 // The job's trigger: a Quartz cron schedule, a file-arrival or periodic trigger, or none.
 [[nodiscard]] std::optional<schedule::Schedule> job_schedule(const base::json::Value& settings);
 [[nodiscard]] std::set<std::string> job_pipeline_ids(const std::vector<JobInfo>& jobs);
+// Every code path of every job, job by job; a notebook two jobs run is listed twice.
+[[nodiscard]] std::vector<std::string> job_code_paths(const std::vector<JobInfo>& jobs);
 
 struct LineageEdge {
     std::string last_seen;
@@ -100,6 +105,10 @@ using ThroughMap = std::map<std::string, std::set<IdPair>>;
 using KeyMap = std::map<IdPair, std::set<std::string>>;
 // (upstream container, downstream container) to the number of table flows between them.
 using RollupCounts = std::map<IdPair, std::uint64_t>;
+using through_map = ThroughMap;
+using key_map = KeyMap;
+using rollup_counts = RollupCounts;
+using MappedRelationship = ImportRelationship;
 
 [[nodiscard]] std::vector<ImportRelationship> lineage_relationships(EdgeMap edges, const ThroughMap& through);
 [[nodiscard]] std::vector<ImportRelationship> key_relationships(KeyMap keys);

@@ -115,6 +115,13 @@ TEST(DatabricksReaders, JobsReadTheirCodePipelinesAndStartedJobs) {
     EXPECT_EQ(job_pipeline_ids({linked, linked}), std::set<std::string>{"p"});
 }
 
+TEST(DatabricksReaders, JobCodePathsKeepJobOrderAndRepeats) {
+    const std::vector<JobInfo> jobs = {{.id = "1", .code_paths = {"/etl/load", "/etl/shared"}},
+                                       {.id = "2"},
+                                       {.id = "3", .code_paths = {"/etl/shared"}}};
+    EXPECT_EQ(job_code_paths(jobs), (std::vector<std::string>{"/etl/load", "/etl/shared", "/etl/shared"}));
+}
+
 TEST(DatabricksReaders, JobSchedulesFromCronContinuousAndTriggers) {
     struct Case {
         const char* settings;

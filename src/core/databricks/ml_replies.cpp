@@ -98,29 +98,64 @@ bool lists_served_models(const Value& endpoint) {
     return member(config, "served_entities").is_array() || member(config, "served_models").is_array();
 }
 
-std::optional<MlServingEndpoint> read_serving_endpoint(const Value& endpoint, const std::set<std::string>& read_models) {
-    const Value& config = member(endpoint, "config");
+std::vector<const Value*> select_model_versions(const std::vector<Value>& listed, std::uint64_t newest,
+                                                const std::map<std::uint64_t, std::vector<std::string>>& aliases) {
+    const std::size_t first = static_cast<std::size_t>(std::max<std::uint64_t>(
+        std::min<std::uint64_t>(newest, std::numeric_limits<std::size_t>::max()), 1));
+    std::vector<const Value*> chosen;
+    for (std::size_t at = 0; at < listed.size(); ++at)
+        if (at < first || aliases.contains(member_unsigned(listed[at], "version").value_or(0)))
+            chosen.push_back(&listed[at]);
+    return chosen;
+}
+
+std::map<std::string, std::uint64_t> route_traffic(const Value& endpoint) {
     std::map<std::string, std::uint64_t> routes;
-    if (const Value& listed = member(member(config, "traffic_config"), "routes"); listed.is_array())
+    if (const Value& listed = member(member(member(endpoint, "config"), "traffic_config"), "routes"); listed.is_array())
         for (const Value& route : listed)
             routes[member_text(route, "served_model_name")] = member_unsigned(route, "traffic_percentage").value_or(0);
+    return routes;
+}
+
+std::vector<ServedModel> served_model_refs(const Value& endpoint, const std::map<std::string, std::uint64_t>& traffic,
+                                           const std::set<std::string>& registered) {
+    const Value& config = member(endpoint, "config");
     const Value* entities = &member(config, "served_entities");
     if (!entities->is_array()) entities = &member(config, "served_models");
-    MlServingEndpoint served{member_text(endpoint, "name"), {}, true};
-    if (entities->is_array()) {
-        for (const Value& entity : *entities) {
-            const Value* name = &member(entity, "entity_name");
-            if (!name->is_string()) name = &member(entity, "model_name");
-            if (!name->is_string()) continue;
-            std::optional<std::uint64_t> version = decimal_of(member(entity, "entity_version"));
-            if (!version) version = decimal_of(member(entity, "model_version"));
-            if (!version) continue;
-            std::string model = base::to_lower(name->get<std::string>());
-            if (!read_models.contains(model)) continue;
-            const auto route = routes.find(member_text(entity, "name"));
-            served.served.push_back({std::move(model), *version, route == routes.end() ? kUnroutedTraffic : route->second});
-        }
+    std::vector<ServedModel> served;
+    if (!entities->is_array()) return served;
+    for (const Value& entity : *entities) {
+        const Value* name = &member(entity, "entity_name");
+        if (!name->is_string()) name = &member(entity, "model_name");
+        if (!name->is_string()) continue;
+        std::optional<std::uint64_t> version = decimal_of(member(entity, "entity_version"));
+        if (!version) version = decimal_of(member(entity, "model_version"));
+        if (!version) continue;
+        std::string model = base::to_lower(name->get<std::string>());
+        if (!registered.contains(model)) continue;
+        const auto route = traffic.find(member_text(entity, "name"));
+        served.push_back({std::move(model), *version, route == traffic.end() ? kUnroutedTraffic : route->second});
     }
+    return served;
+}
+
+std::set<std::string> registered_model_names(const std::vector<MlModel>& models) {
+    std::set<std::string> names;
+    for (const MlModel& model : models) names.insert(base::to_lower(model.full_name));
+    return names;
+}
+
+std::set<std::string> workspace_training_paths(const std::vector<MlModel>& models) {
+    std::set<std::string> paths;
+    for (const MlModel& model : models)
+        for (const MlVersion& version : model.versions)
+            if (!version.source.empty() && version.git_url.empty()) paths.insert(version.source);
+    return paths;
+}
+
+std::optional<MlServingEndpoint> read_serving_endpoint(const Value& endpoint, const std::set<std::string>& read_models) {
+    MlServingEndpoint served{member_text(endpoint, "name"), served_model_refs(endpoint, route_traffic(endpoint), read_models),
+                             true};
     if (served.served.empty()) return std::nullopt;
     if (const Value& ready = member(member(endpoint, "state"), "ready"); ready.is_string())
         served.ready = ready.get<std::string>() == "READY";

@@ -28,6 +28,22 @@ namespace quav::core::databricks {
 [[nodiscard]] std::string listed_model_catalog(const base::json::Value& model);
 // Status, comment, run id, creation time and the declared table and function dependencies.
 void read_version_details(const base::json::Value& details, MlVersion& version);
+// Which of a model's versions are read in full: the newest `newest` (at least one) of `listed`
+// (sorted by "version", highest first), and every older one an alias points to; in list order.
+[[nodiscard]] std::vector<const base::json::Value*>
+select_model_versions(const std::vector<base::json::Value>& listed, std::uint64_t newest,
+                      const std::map<std::uint64_t, std::vector<std::string>>& aliases);
+// Served model name to its share of the endpoint's traffic; a later route of a name wins.
+[[nodiscard]] std::map<std::string, std::uint64_t> route_traffic(const base::json::Value& endpoint);
+// The entities of "served_entities" (else of "served_models") that serve one of `registered`
+// (lower-cased full names), with their traffic (100 for an entity no route names).
+[[nodiscard]] std::vector<ServedModel> served_model_refs(const base::json::Value& endpoint,
+                                                         const std::map<std::string, std::uint64_t>& traffic,
+                                                         const std::set<std::string>& registered);
+[[nodiscard]] std::set<std::string> registered_model_names(const std::vector<MlModel>& models);
+// The notebooks to fetch: every version's source kept in the workspace (not in Git), each once.
+[[nodiscard]] std::set<std::string> workspace_training_paths(const std::vector<MlModel>& models);
+
 // What the endpoint serves of `read_models` (lower-cased full names), with each served model's
 // share of the traffic; none when it serves none of them.
 [[nodiscard]] std::optional<MlServingEndpoint> read_serving_endpoint(const base::json::Value& endpoint,

@@ -18,6 +18,15 @@ bool is_name_char(char c, bool dots) {
 
 std::string trimmed_lower(std::string_view text) { return base::to_lower(base::trim_white_space(text)); }
 
+// Above this many changed tables in one schema, the schema is read whole.
+constexpr std::size_t kMostTablesListed = 150;
+
+// What `quote_literals` takes as it stands: trimming and lower case change nothing.
+bool is_literal(const std::string& value) {
+    return !value.empty() && trimmed_lower(value) == value &&
+           std::ranges::all_of(value, [](char c) { return is_name_char(c, true); });
+}
+
 std::vector<std::string> split_all(std::string_view text, char separator) {
     std::vector<std::string> parts;
     std::size_t at = 0;
@@ -199,6 +208,8 @@ constexpr std::string_view kSearch =
     "LIKE '%{pattern}%'\n"
     "ORDER BY table_catalog, table_schema, table_name LIMIT {limit}";
 
+// Each health text stands in parentheses: the job-runs text opens with WITH, which may not follow
+// UNION ALL bare, and the usage text holds a UNION ALL of its own.
 constexpr std::string_view kScript = R"(-- Ruvek: run each query in the Databricks SQL editor, download the results
 -- as CSV, then use Import from files in Ruvek.
 
@@ -229,13 +240,13 @@ UNION ALL
 {column_masks};
 
 -- 9. health.csv (optional; freshness, usage, job runs and cost)
-{freshness}
+({freshness})
 UNION ALL
-{usage}
+({usage})
 UNION ALL
-{job_runs}
+({job_runs})
 UNION ALL
-{cost};
+({cost});
 )";
 
 SqlText filter_of(const Scope& scope, std::string_view c, std::string_view s, std::string_view t) {
@@ -324,11 +335,21 @@ std::vector<CatalogScope> catalog_scopes_for_tables(const std::vector<std::strin
         CatalogScope scope;
         scope.name = catalog;
         for (auto& [schema, tables] : schemas) {
-            if (tables.size() > 150) {
+            // A name the literal check refuses cannot be listed; reading the schema (or, for a
+            // schema name, the catalog) whole still brings its columns instead of ending the sync.
+            if (!is_literal(schema)) {
+                scope.whole = true;
+                break;
+            }
+            if (tables.size() > kMostTablesListed || !std::ranges::all_of(tables, is_literal)) {
                 scope.schemas.push_back(schema);
                 continue;
             }
             for (auto& table : tables) scope.tables.emplace_back(schema, std::move(table));
+        }
+        if (scope.whole) {
+            scope.schemas.clear();
+            scope.tables.clear();
         }
         out.push_back(std::move(scope));
     }

@@ -61,7 +61,9 @@ struct CatalogScope {
 extern const std::string_view kJobNamesSql;
 extern const std::string_view kPipelineNamesSql;
 
-// The sync's names for the same builders.
+// The sync's names for the same builders. The per-catalog tables and columns texts are
+// catalog_tables_sql and catalog_columns_sql only: tables_sql and columns_sql name the
+// system-table texts of the offline script.
 inline std::vector<CatalogScope> scope_batches(const Scope& scope) { return catalog_scopes(scope); }
 inline std::vector<CatalogScope> changed_tables_batches(const std::vector<std::string>& names) {
     return catalog_scopes_for_tables(names);
@@ -69,5 +71,6 @@ inline std::vector<CatalogScope> changed_tables_batches(const std::vector<std::s
 inline SqlText table_lineage_sql(const Scope& scope) { return lineage_sql(scope); }
 inline SqlText key_constraints_sql(const Scope& scope) { return keys_sql(scope); }
 inline SqlText search_tables_sql(std::string_view text, std::uint32_t limit) { return search_sql(text, limit); }
+inline SqlText column_details_sql(const CatalogScope& scope) { return catalog_tags_masks_sql(scope); }
 
 } // namespace quav::core::databricks

@@ -12,6 +12,7 @@
 #include "core/vocabulary/rel_kind.hpp"
 #include "core/vocabulary/viewpoint.hpp"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,16 @@ struct ImportViewSpec {
     friend bool operator==(const ImportViewSpec&, const ImportViewSpec&) = default;
 };
 
+// How the merge treats a view the model already holds under a requested id.
+enum class ViewMerge : std::uint8_t {
+    // The view shows what the run asks for: nodes it no longer lists go, and it is laid out
+    // again when nodes were added.
+    refresh,
+    // The view keeps every node, place and route; only the nodes it lacks are added, placed
+    // clear of the others. For sources whose views users arrange by hand and re-sync often.
+    keep,
+};
+
 struct ImportResult {
     // Written into the property "source" of what the merge adds or updates by id.
     std::string source;
@@ -46,6 +57,11 @@ struct ImportResult {
     std::vector<model::Element> elements;
     std::vector<ImportRelationship> relationships;
     std::vector<ImportViewSpec> views;
+    ViewMerge view_merge = ViewMerge::refresh;
+    // Property families this run read whole ("health." for every key starting so, "schedule" for
+    // that key and those starting "schedule."): on an element it updates under its own id, a key
+    // of these that the run no longer delivers is removed, so a dropped schedule does not stay.
+    std::vector<std::string> property_families;
 
     friend bool operator==(const ImportResult&, const ImportResult&) = default;
 };

@@ -2,6 +2,7 @@
 
 #include "base/try.hpp"
 #include "core/layout/layout.hpp"
+#include "core/layout/node_size.hpp"
 #include "core/merge/element_merge.hpp"
 #include "core/merge/identity.hpp"
 #include "core/merge/taken_ids.hpp"
@@ -11,6 +12,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -45,6 +47,59 @@ void restitch_list(const IdMap& stitches, std::string& list) {
         rewritten += to == stitches.end() ? piece : std::string_view(to->second);
     }
     list = std::move(rewritten);
+}
+
+// A key of the family: the family itself, or a key it opens ("schedule" opens "schedule.tz").
+bool in_family(std::string_view key, std::string_view family) {
+    if (!key.starts_with(family)) return false;
+    return key.size() == family.size() || family.ends_with('.') || key[family.size()] == '.';
+}
+
+// Keys of the families the run read whole that it no longer delivers for this element.
+void drop_unreported_family_keys(Element& existing, const Element& imported, const std::vector<std::string>& families) {
+    if (families.empty()) return;
+    std::erase_if(existing.properties, [&](const auto& entry) {
+        const std::string& key = entry.first;
+        return !imported.properties.contains(key) &&
+               std::ranges::any_of(families, [&](const std::string& family) { return in_family(key, family); });
+    });
+}
+
+// Below everything the view shows, in rows as wide as the view (at least 1200), so a box a
+// re-sync adds never lands on a box the user placed.
+void place_clear_of_the_rest(View& view, const std::vector<std::string>& added,
+                             const std::function<const Element*(std::string_view)>& element_of) {
+    constexpr double kGap = 40;
+    constexpr double kLeastRow = 1200;
+    const auto size_of = [&](std::string_view id, const model::Node* node) {
+        const Element* element = element_of(id);
+        if (element != nullptr) return layout::node_size(view, *element, node);
+        return layout::Size{.width = node && node->w ? *node->w : 160, .height = node && node->h ? *node->h : 60};
+    };
+    double left = view.nodes.front().x;
+    double right = left;
+    double bottom = view.nodes.front().y;
+    for (const model::Node& node : view.nodes) {
+        const layout::Size size = size_of(node.element, &node);
+        left = std::min(left, node.x);
+        right = std::max(right, node.x + size.width);
+        bottom = std::max(bottom, node.y + size.height);
+    }
+    const double row_end = left + std::max(right - left, kLeastRow);
+    double x = left;
+    double y = bottom + 2 * kGap;
+    double row_height = 0;
+    for (const std::string& id : added) {
+        const layout::Size size = size_of(id, nullptr);
+        if (x > left && x + size.width > row_end) {
+            x = left;
+            y += row_height + kGap;
+            row_height = 0;
+        }
+        view.nodes.push_back(model::place_node(id, x, y));
+        x += size.width + kGap;
+        row_height = std::max(row_height, size.height);
+    }
 }
 
 // Relationships repeat one another when source, target and kind agree. The source's length
@@ -127,6 +182,7 @@ void Merge::elements() {
             seen_.insert(slot->id);
             tables_.offer_tokens(merged, slot->id);
         } else {
+            drop_unreported_family_keys(merged, imported, import_.property_families);
             update_element_from_import(merged, std::move(imported));
         }
         if (merged == *slot) continue;
@@ -344,7 +400,23 @@ model::CoreResult<void> Merge::views(const model::AutoLayout& layout) {
         }
 
         bool appended = false;
-        if (auto at = positions.find(spec.id); at != positions.end()) {
+        const auto at = positions.find(spec.id);
+        if (at != positions.end() && import_.view_merge == ViewMerge::keep && !model_.views[at->second]->nodes.empty()) {
+            model::Shared<View>& slot = model_.views[at->second];
+            IdSet placed;
+            for (const model::Node& node : slot->nodes) placed.insert(node.element);
+            std::vector<std::string> added;
+            for (const std::string& id : kept)
+                if (!placed.contains(id)) added.push_back(id);
+            if (!added.empty()) {
+                View extended = *slot;
+                place_clear_of_the_rest(extended, added, [this](std::string_view id) -> const Element* {
+                    const auto position = tables_.position_of(id);
+                    return position ? model_.elements[*position].get() : nullptr;
+                });
+                slot = model::share(std::move(extended));
+            }
+        } else if (at != positions.end()) {
             model::Shared<View>& slot = model_.views[at->second];
             View refreshed = *slot;
             std::erase_if(refreshed.nodes, [&](const model::Node& node) { return !kept_set.contains(node.element); });

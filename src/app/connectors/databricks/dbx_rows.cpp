@@ -4,6 +4,7 @@
 #include "core/databricks/exported_files.hpp"
 #include "core/databricks/lineage_readers.hpp"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -78,6 +79,23 @@ DbxResult<std::vector<ObjectInfo>> dbx_list_objects(const DbxClient& client, std
         if (objects.size() > kMostListedObjects) break;
     }
     sort_by_lower_name(objects);
+    return objects;
+}
+
+std::optional<ObjectInfo> table_row_record(const Rows& rows, const OptionalCells& row) {
+    const auto catalog = row_text(rows, row, "table_catalog");
+    const auto schema = row_text(rows, row, "table_schema");
+    const auto table = row_text(rows, row, "table_name");
+    if (!catalog || !schema || !table) return std::nullopt;
+    ObjectInfo object{.name = std::string(*table), .full_name = fmt::format("{}.{}.{}", *catalog, *schema, *table)};
+    if (const auto type = row_text(rows, row, "table_type")) object.table_type = std::string(*type);
+    return object;
+}
+
+std::vector<ObjectInfo> collect_object_infos(const Rows& rows) {
+    std::vector<ObjectInfo> objects;
+    for (const OptionalCells& row : rows.rows)
+        if (auto object = table_row_record(rows, row)) objects.push_back(std::move(*object));
     return objects;
 }
 

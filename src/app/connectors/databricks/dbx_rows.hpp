@@ -42,6 +42,10 @@ struct ObjectInfo {
 };
 const base::json::RecordDesc& json_record(const ObjectInfo*);
 
+// A row of the table search as a table: none without its catalog, schema or table name.
+[[nodiscard]] std::optional<ObjectInfo> table_row_record(const Rows& rows, const OptionalCells& row);
+[[nodiscard]] std::vector<ObjectInfo> collect_object_infos(const Rows& rows);
+
 // Every entry of the array, or the first entry's failure.
 [[nodiscard]] base::json::Result<std::vector<ObjectInfo>> read_object_info_list(const base::json::Value& array);
 [[nodiscard]] std::string to_json_name_list(const std::vector<ObjectInfo>& objects);

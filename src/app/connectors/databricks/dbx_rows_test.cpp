@@ -36,6 +36,19 @@ TEST(DbxRows, ReadsItsJsonFormOrRefusesItWhole) {
     EXPECT_EQ(json_cell_text(base::json::Value()), std::nullopt);
 }
 
+TEST(DbxRows, SearchRowsWithoutACatalogSchemaOrTableNameYieldNoTable) {
+    const Rows rows{{"table_catalog", "TABLE_SCHEMA", "table_name", "table_type"},
+                    {{"Main", "Sales", "Orders", "VIEW"},
+                     {"main", std::nullopt, "t", "VIEW"},
+                     {"main", "", "t", "VIEW"},
+                     {"main", "  ", "t", "VIEW"},
+                     {"main", "NULL", "t", "VIEW"},
+                     {" main ", "s", "Lines", std::nullopt}}};
+    EXPECT_EQ(collect_object_infos(rows),
+              (std::vector<ObjectInfo>{{.name = "Orders", .full_name = "Main.Sales.Orders", .table_type = "VIEW"},
+                                       {.name = "Lines", .full_name = "main.s.Lines"}}));
+}
+
 TEST(DbxRows, SortsNamesWithoutCaseKeepingTheListingOrderOfEqualOnes) {
     std::vector<ObjectInfo> objects = {{"Sales"}, {"orders"}, {"ORDERS"}, {"Ärger"}, {"zebra"}};
     sort_by_lower_name(objects);

@@ -5,6 +5,7 @@
 #include "app/connectors/databricks/dbx_statement.hpp"
 #include "base/json/writer.hpp"
 #include "base/unicode_text.hpp"
+#include "core/databricks/known_tables.hpp"
 #include "core/databricks/queries.hpp"
 
 #include <fmt/format.h>
@@ -46,21 +47,14 @@ bool is_result_too_large(const DatabricksError& error) {
     return text.find("byte limit") != std::string::npos || text.find("inline") != std::string::npos;
 }
 
-std::string table_key(const Rows& rows, const OptionalCells& row) {
-    return base::to_lower(fmt::format("{}.{}.{}", row_text_or_empty(rows, row, "table_catalog"),
-                                      row_text_or_empty(rows, row, "table_schema"),
-                                      row_text_or_empty(rows, row, "table_name")));
-}
-
 using BatchBuilder = SqlText (*)(const CatalogScope&);
 
 DbxResult<std::vector<FanOutItem>> items_for(const std::vector<CatalogScope>& batches, BatchBuilder builder) {
+    auto pairs = core::connectors::catalog_query_pairs(batches, builder);
+    if (!pairs) return std::unexpected(DatabricksError::message(std::move(pairs.error())));
     std::vector<FanOutItem> items;
-    for (const CatalogScope& batch : batches) {
-        auto sql = built(builder(batch));
-        if (!sql) return std::unexpected(std::move(sql.error()));
-        items.push_back({batch.name, std::move(*sql)});
-    }
+    items.reserve(pairs->size());
+    for (auto& [catalog, sql] : *pairs) items.push_back({std::move(catalog), std::move(sql)});
     return items;
 }
 
@@ -174,15 +168,7 @@ DbxResult<SyncOutcome> dbx_sync_catalog(const DbxClient& client, const SyncOptio
 
     // Columns, then tags and masks, only of the tables that are new or changed since the last sync.
     if (options.include_columns) {
-        std::vector<std::string> keys;
-        for (const auto& row : rows.table_rows.rows) {
-            std::string key = table_key(rows.table_rows, row);
-            const std::string last_altered = row_text_or_empty(rows.table_rows, row, "last_altered");
-            const auto known = options.known_tables.find(key);
-            const bool unchanged = !options.all_columns && !last_altered.empty() &&
-                                   known != options.known_tables.end() && known->second == last_altered;
-            if (!unchanged) keys.push_back(std::move(key));
-        }
+        const std::vector<std::string> keys = core::databricks::tables_needing_columns(rows.table_rows, options);
         const std::vector<CatalogScope> column_batches =
             keys.size() == stats.tables ? batches : core::databricks::changed_tables_batches(keys);
         const std::size_t table_count = rows.table_rows.rows.size();

@@ -127,9 +127,8 @@ core::scan::ScanLanguage language_kind(std::string_view language) {
 
 void read_job_code(const DbxClient& client, const JobsProgress& progress, std::uint64_t max_code_files,
                    core_dbx::JobsData& data) {
-    std::deque<std::string> queue;
-    for (const core_dbx::DbxJob& job : data.job_records)
-        queue.insert(queue.end(), job.code_paths.begin(), job.code_paths.end());
+    const std::vector<std::string> listed = core_dbx::job_code_paths(data.job_records);
+    std::deque<std::string> queue(listed.begin(), listed.end());
     std::unordered_set<std::string> taken;
     std::uint64_t read = 0;
     while (!queue.empty()) {

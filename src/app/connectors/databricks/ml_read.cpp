@@ -83,12 +83,8 @@ core_dbx::MlModel read_model(const DbxClient& client, const Value& entry, const 
     }
     std::ranges::stable_sort(*listed, std::greater<>(),
                              [](const Value& version) { return member_unsigned(version, "version").value_or(0); });
-    const std::size_t newest = static_cast<std::size_t>(std::max<std::uint64_t>(options.versions, 1));
-    for (std::size_t at = 0; at < listed->size(); ++at) {
-        const Value& listed_version = (*listed)[at];
-        if (at >= newest && !model.aliases.contains(member_unsigned(listed_version, "version").value_or(0))) continue;
-        model.versions.push_back(read_version(client, model.full_name, listed_version, warnings));
-    }
+    for (const Value* listed_version : core_dbx::select_model_versions(*listed, options.versions, model.aliases))
+        model.versions.push_back(read_version(client, model.full_name, *listed_version, warnings));
     return model;
 }
 
@@ -99,8 +95,7 @@ void read_endpoints(const DbxClient& client, const MlProgress& progress, core_db
         assets.warnings.push_back(fmt::format("Serving endpoints: {}", listed.error().display()));
         return;
     }
-    std::set<std::string> read;
-    for (const core_dbx::MlModel& model : assets.models) read.insert(base::to_lower(model.full_name));
+    const std::set<std::string> read = core_dbx::registered_model_names(assets.models);
     if (!listed->is_object() || !listed->contains("endpoints") || !(*listed)["endpoints"].is_array()) return;
     for (const Value& endpoint : (*listed)["endpoints"]) {
         if (core_dbx::lists_served_models(endpoint) && !core_dbx::read_serving_endpoint(endpoint, read)) continue;
@@ -114,10 +109,7 @@ void read_endpoints(const DbxClient& client, const MlProgress& progress, core_db
 }
 
 void read_training_code(const DbxClient& client, const MlProgress& progress, core_dbx::MlAssets& assets) {
-    std::set<std::string> paths;
-    for (const core_dbx::MlModel& model : assets.models)
-        for (const core_dbx::MlVersion& version : model.versions)
-            if (!version.source.empty() && version.git_url.empty()) paths.insert(version.source);
+    const std::set<std::string> paths = core_dbx::workspace_training_paths(assets.models);
     std::size_t position = 0;
     for (const std::string& path : paths) {
         ++position;
