@@ -90,9 +90,9 @@ ConnectorError azure_error_answer(std::uint16_t status, std::string_view body) {
 std::expected<Value, ConnectorError> azure_send(AzureConnection& connection, platform::HttpRequest request) {
     platform::HttpAnswer answer = TRY(send_once(connection, request));
     if (answer.status == 401 && connection.auth != nullptr) {
-        // The cached token died early (revoked, or the clock ran ahead): drop it, sign in again
-        // and ask once more; a second refusal is the answer.
-        clear_entra_token_cache();
+        // The cached token died early (revoked, or the clock ran ahead): drop it alone, sign in
+        // again and ask once more; a second refusal is the answer.
+        forget_entra_access_token(*connection.auth, connection.resource);
         connection.token = TRY(entra_access_token(*connection.auth, connection.resource));
         connection.auth = nullptr;
         answer = TRY(send_once(connection, request));
