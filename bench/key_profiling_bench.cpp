@@ -111,7 +111,7 @@ CREATE SCHEMA sales;
 CREATE TABLE sales.parent (id int);
 INSERT INTO sales.parent SELECT g FROM generate_series(1, 100000) g;
 CREATE TABLE sales.child (parent_id int, other_id int);
-INSERT INTO sales.child SELECT 1 + (g * 7919) % 101000, 1 + g % 100000 FROM generate_series(1, 1000000) g;
+INSERT INTO sales.child SELECT 1 + (g::bigint * 7919) % 101000, 1 + g % 100000 FROM generate_series(1, 1000000) g;
 ANALYZE;
 )",
                                          "main");
