@@ -1,10 +1,12 @@
 // The small readers the Azure DevOps fetch and mapping share: the organisation a user typed, a
 // vault name in any of the forms people write it, and texts found in replies by JSON Pointer.
-// The public hosts live here once; tests point the fetch at a local server instead.
+// The public hosts are settings of their own (service_settings.hpp); tests point the fetch at
+// local servers instead.
 #pragma once
 
 #include "base/json/value.hpp"
 #include "core/repo/connector_error.hpp"
+#include "core/sources/service_settings.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -14,11 +16,11 @@
 
 namespace quav::core::devops {
 
-inline constexpr std::string_view kDevOpsHost = "dev.azure.com";
-inline constexpr std::string_view kReleaseHost = "vsrm.dev.azure.com";
-inline constexpr std::string_view kLegacyOrgSuffix = ".visualstudio.com";
-inline constexpr std::string_view kKeyVaultSuffix = ".vault.azure.net";
-inline constexpr std::string_view kKeyVaultResource = "https://vault.azure.net";
+inline constexpr std::string_view kDevOpsHost = sources::AZURE_DEVOPS_HOST;
+inline constexpr std::string_view kReleaseHost = sources::AZURE_DEVOPS_RELEASE_HOST;
+inline constexpr std::string_view kLegacyOrgSuffix = sources::AZURE_DEVOPS_LEGACY_SUFFIX;
+inline constexpr std::string_view kKeyVaultSuffix = sources::KEY_VAULT_HOST_SUFFIX;
+inline constexpr std::string_view kKeyVaultResource = sources::KEY_VAULT_RESOURCE;
 
 // The organisation of a bare name, its address (with or without more path) or the legacy
 // subdomain form; letters, digits, "-", "_" and "." only.
