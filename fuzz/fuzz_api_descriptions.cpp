@@ -18,7 +18,9 @@ using Value = quav::base::json::Value;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
-    const api::ApiOptions options{.url = "https://api.example.com/v1", .attach_to = (data[0] & 4) ? "owner" : ""};
+    api::ApiOptions options{.url = "https://api.example.com/v1"};
+    if (data[0] & 4) options.attach_to = "owner";
+    options.attach_can_contain = (data[0] & 16) != 0;
     if (data[0] % 2 == 0) {
         if (auto document = api::sniff_api_document(text))
             check_import(api::import_openapi(*document, (data[0] & 8) ? "https://u:p@h.example/spec?k=1" : "", options));

@@ -90,15 +90,11 @@ TEST(ApiImport, TheOwnerIsKeptOnlyWhenTheModelHasItAndContainsOnlyWhenItCan) {
         {"application", "missing", "host:orders.example.com", false},
     };
     for (const Case& c : cases) {
-        auto model = core::model::Model{};
+        const auto kind = core::vocabulary::find_element_kind(c.owner_kind);
+        ASSERT_TRUE(kind) << c.owner_kind;
+        core::model::Model model;
+        model.elements.push_back(core::model::share(core::model::new_element("owner", *kind, "Owner")));
         App app(std::move(model));
-        {
-            auto document = app.states.document.lock();
-            const auto kind = core::vocabulary::find_element_kind(c.owner_kind);
-            ASSERT_TRUE(kind) << c.owner_kind;
-            document->model.elements.push_back(
-                std::make_shared<const core::model::Element>(core::model::new_element("owner", *kind, "Owner")));
-        }
         const auto reply = call(app.dispatcher, "api_import", import_options("", spec, c.attach_to).dump());
         ASSERT_TRUE(reply.ok) << reply.body;
         const auto document = app.states.document.lock();

@@ -179,36 +179,38 @@ TEST(ImportOpenapi, HostsOwnersAndUntitledApis) {
         std::string what;
         std::string document;
         std::string spec_address;
-        ApiOptions options;
+        std::optional<std::string> attach_to;
+        bool can_contain;
+        std::string file_name;
         std::string api_id;
         std::optional<std::string> parent;
-        bool exposes = false;
+        bool exposes;
     };
     const std::string titled = R"({"openapi": "3.1.0", "info": {"title": "Orders"}, "servers": [{"url": "https://srv.example.com/v1"}]})";
     const std::vector<Case> cases{
-        {"the servers url gives the host", titled, "", {}, "api:srv.example.com/orders", "host:srv.example.com"},
-        {"a relative server url gives none", R"({"paths": {}, "info": {"title": "T"}, "servers": [{"url": "/v1"}]})", "", {},
-         "api:t", std::nullopt},
-        {"a user part is no host", titled, "postgres://u:pw@db:5432/x", {}, "api:db/orders", "host:db"},
-        {"a service owner contains the api", titled, "", {.attach_to = "svc", .attach_can_contain = true},
-         "api:srv.example.com/orders", "svc"},
-        {"a system owner exposes it", titled, "", {.attach_to = "sys"}, "api:srv.example.com/orders", std::nullopt,
-         true},
+        {"the servers url gives the host", titled, "", std::nullopt, false, "", "api:srv.example.com/orders",
+         "host:srv.example.com", false},
+        {"a relative server url gives none", R"({"paths": {}, "info": {"title": "T"}, "servers": [{"url": "/v1"}]})", "",
+         std::nullopt, false, "", "api:t", std::nullopt, false},
+        {"a user part is no host", titled, "postgres://u:pw@db:5432/x", std::nullopt, false, "", "api:db/orders",
+         "host:db", false},
+        {"a service owner contains the api", titled, "", "svc", true, "", "api:srv.example.com/orders", "svc", false},
+        {"a system owner exposes it", titled, "", "sys", false, "", "api:srv.example.com/orders", std::nullopt, true},
         // Untitled descriptions of two services must not land on one element.
-        {"untitled: the address names it", R"({"paths": {}, "info": {"title": ""}})", "https://a.example/spec.json", {},
-         "api:a.example/https-a-example-spec-json", "host:a.example"},
-        {"untitled: the file name names it", R"({"paths": {}, "info": {"title": "--"}})", "",
-         {.file_name = "Billing.yaml"}, "api:billing-yaml", std::nullopt},
+        {"untitled: the address names it", R"({"paths": {}, "info": {"title": ""}})", "https://a.example/spec.json",
+         std::nullopt, false, "", "api:a.example/https-a-example-spec-json", "host:a.example", false},
+        {"untitled: the file name names it", R"({"paths": {}, "info": {"title": "--"}})", "", std::nullopt, false,
+         "Billing.yaml", "api:billing-yaml", std::nullopt, false},
     };
     for (const Case& c : cases) {
-        const auto result = import_openapi(Value::parse(c.document), c.spec_address, c.options);
+        const ApiOptions options{.attach_to = c.attach_to, .attach_can_contain = c.can_contain, .file_name = c.file_name};
+        const auto result = import_openapi(Value::parse(c.document), c.spec_address, options);
         const auto* api = find(result, c.api_id);
         ASSERT_NE(api, nullptr) << c.what;
         EXPECT_EQ(api->parent, c.parent) << c.what;
-        const bool exposes = c.options.attach_to &&
-                             find_link(result, *c.options.attach_to, c.api_id, RelKind::realizes) != nullptr;
+        const bool exposes = c.attach_to && find_link(result, *c.attach_to, c.api_id, RelKind::realizes) != nullptr;
         EXPECT_EQ(exposes, c.exposes) << c.what;
-        if (c.options.attach_to) EXPECT_EQ(find(result, "host:srv.example.com"), nullptr) << c.what;
+        if (c.attach_to) EXPECT_EQ(find(result, "host:srv.example.com"), nullptr) << c.what;
     }
 }
 

@@ -75,7 +75,7 @@ std::optional<Value> fetch_graphql_schema(platform::HttpClient& client, const st
     platform::HttpRequest request{.method = platform::HttpMethod::post, .url = location};
     apply_api_auth(request, auth, credentials);
     request.headers.emplace_back("Content-Type", "application/json");
-    request.body = Value{{"query", kGraphqlIntrospectionQuery}}.dump();
+    request.body = Value{{"query", std::string(kGraphqlIntrospectionQuery)}}.dump();
     auto answer = client.send(request);
     if (!answer || answer->status < 200 || answer->status > 299) return std::nullopt;
     auto body = base::json::parse(answer->body);

@@ -100,19 +100,21 @@ TEST(ProbeApiPaths, TheHeaderGoesOnlyWhereItIsAllowed) {
     server.script("/doc", {.body = kSwagger});
     struct Case {
         std::string what;
-        core::api::ApiAuth auth;
+        std::string header;
+        std::string value;
         Credentials credentials;
         bool sent;
     };
     const std::vector<Case> cases{
-        {"allowed", key_header(), Credentials::send, true},
-        {"withheld for this target", key_header(), Credentials::withhold, false},
-        {"a name without a value", {.header = "x-api-key", .value = base::Secret("")}, Credentials::send, false},
-        {"a blank name", {.header = "  ", .value = base::Secret("v")}, Credentials::send, false},
+        {"allowed", " x-api-key ", " k-123 ", Credentials::send, true},
+        {"withheld for this target", "x-api-key", "k-123", Credentials::withhold, false},
+        {"a name without a value", "x-api-key", "", Credentials::send, false},
+        {"a blank name", "  ", "v", Credentials::send, false},
     };
     for (const Case& c : cases) {
         server.clear_log();
-        ASSERT_TRUE(probe_api_paths(server.url("/doc"), c.auth, c.credentials)) << c.what;
+        const core::api::ApiAuth auth{.header = c.header, .value = base::Secret(std::string(c.value))};
+        ASSERT_TRUE(probe_api_paths(server.url("/doc"), auth, c.credentials)) << c.what;
         const auto requests = server.requests();
         ASSERT_EQ(requests.size(), 1U) << c.what;
         EXPECT_EQ(requests[0].headers.contains("x-api-key"), c.sent) << c.what;

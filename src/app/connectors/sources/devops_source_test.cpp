@@ -192,18 +192,19 @@ TEST_F(DevOpsService, ReadsAnOrganisationProjectByProjectAndListsItsVaults) {
 TEST_F(DevOpsService, EndsOrWarnsAsTheServicesAnswer) {
     struct Case {
         std::string what;
-        Source::AzureDevops source;
+        std::string org;
+        std::string projects;
         std::string outcome;
     };
     const std::vector<Case> cases{
-        {"a name with a space", source("Fabrikam Fiber", "p"),
+        {"a name with a space", "Fabrikam Fiber", "",
          "enter the Azure DevOps organisation, e.g. acme or https://dev.azure.com/acme"},
-        {"a filter naming no project", source("Fabrikam", "p", "nowhere"), "none of those projects were found"},
-        {"an organisation without projects", source("Empty", "p"), "no projects in that organisation (or no permission to list them)"},
+        {"a filter naming no project", "Fabrikam", "nowhere", "none of those projects were found"},
+        {"an organisation without projects", "Empty", "", "no projects in that organisation (or no permission to list them)"},
     };
     devops_->script("/Empty/_apis/projects", {.body = R"({"value": {}})"});
     for (const Case& c : cases) {
-        const auto read = import_azure_devops(c.source, [](const std::string&) {});
+        const auto read = import_azure_devops(source(c.org, "p", c.projects), [](const std::string&) {});
         ASSERT_FALSE(read) << c.what;
         EXPECT_EQ(core::repo::fmt_connector_error(read.error()), c.outcome) << c.what;
     }
