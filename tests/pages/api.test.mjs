@@ -8,18 +8,51 @@ import { createServer } from 'node:http';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import {
+  buildSchema, execute, parse, specifiedRules, validate, NoSchemaIntrospectionCustomRule,
+} from 'graphql';
 import { startProgram, launchBrowser, openPage, waitReady } from './harness.mjs';
 import { modelFixturePage } from './model-fixture.mjs';
 
 const petstore = join(dirname(fileURLToPath(import.meta.url)), '..', 'fixtures', 'api', 'petstore.json');
 const running = { server: null, browser: null };
+
+// A GraphQL service answering introspection under /open and refusing it under /closed.
+const library = buildSchema(`
+  type Query { books: [Book!]! count: Int }
+  type Mutation { addBook(title: String): Book }
+  type Book { id: ID! title: String author: Author tags: [String]! }
+  type Author { id: ID! name: String }
+`);
+
+function answerGraphql(request, response, closed) {
+  let body = '';
+  request.on('data', (chunk) => { body += chunk; });
+  request.on('end', () => {
+    let result;
+    try {
+      const document = parse(JSON.parse(body).query);
+      const rules = closed ? [...specifiedRules, NoSchemaIntrospectionCustomRule] : specifiedRules;
+      const errors = validate(library, document, rules);
+      result = errors.length ? { errors: errors.map((error) => ({ message: error.message })) } : execute({ schema: library, document });
+    } catch (error) {
+      result = { errors: [{ message: String(error) }] };
+    }
+    response.writeHead(200, { 'content-type': 'application/json' });
+    response.end(JSON.stringify(result));
+  });
+}
 let service;
 let origin = '';
 const asked = [];
 
 before(async () => {
   service = createServer((request, response) => {
-    asked.push({ url: request.url, key: request.headers['x-api-key'] || null });
+    asked.push({ url: request.url, key: request.headers['x-api-key'] || null, method: request.method });
+    if (request.method === 'POST' && (request.url === '/open/graphql' || request.url === '/closed/graphql')) {
+      answerGraphql(request, response, request.url === '/closed/graphql');
+      return;
+    }
     if (request.url === '/orders/openapi.json') {
       response.writeHead(200, { 'content-type': 'application/json' });
       response.end(readFileSync(petstore));
@@ -128,5 +161,40 @@ test('find APIs: probes systems with an address, the header only to ticked rows,
   assert.ok(asked.some((request) => request.url.startsWith('/billing')));
   // The import hangs the API under the system it was found at.
   await page.waitForFunction((owner) => model().elements.some((e) => e.kind === 'api' && e.parent === owner), ids.Orders);
+  await context.close();
+});
+
+test('a GraphQL service is read by introspection, and one that refuses it is searched and reported', async () => {
+  const { page, context } = await openPage(running.browser, running.server.address);
+  assert.equal(await waitReady(page), 'true');
+  await page.evaluate(async () => setSnapshot(await call('new_model', {}), { resetView: true }));
+  await page.evaluate((url) => apiDialog({ url }), `${origin}/open/graphql`);
+  await page.waitForSelector('#dialog[open] .api-url');
+  await page.click('#dialog button:has-text("Connect")');
+  const done = await statusOf(page);
+  assert.equal(done.kind, 'ok', done.text);
+  const read = await page.evaluate(() => {
+    const api = model().elements.find((e) => e.kind === 'api');
+    const book = model().elements.find((e) => e.name === 'Book');
+    const flow = model().relationships.find((r) => r.source === api.id && r.target === book.id);
+    return {
+      operations: api.columns.map((c) => `${c.name}: ${c.data_type}`),
+      book: book.columns.map((c) => [c.name, c.data_type, c.key, c.nullable]),
+      flow: flow.label,
+    };
+  });
+  assert.deepEqual(read.operations, ['query books: [Book]', 'query count: Int', 'mutation addBook: Book']);
+  assert.deepEqual(read.book, [
+    ['id', 'ID', 'pk', false], ['title', 'String', '', true], ['author', 'Author', 'fk', true], ['tags', '[String]', '', false],
+  ]);
+  assert.equal(read.flow, 'returns, writes');
+
+  asked.length = 0;
+  await page.fill('.api-url', `${origin}/closed/graphql`);
+  await page.click('#dialog button:has-text("Connect")');
+  const refused = await statusOf(page, ['err']);
+  assert.match(refused.text, new RegExp(`no OpenAPI / Swagger or GraphQL description found at ${origin}/closed/graphql \\(tried 16 locations\\)`));
+  assert.equal(asked.length, 34);
+  assert.deepEqual(asked.slice(0, 2).map((request) => `${request.method} ${request.url}`), ['GET /closed/graphql', 'POST /closed/graphql']);
   await context.close();
 });
