@@ -189,8 +189,8 @@ merge::ImportResult import_openapi(const Value& document, std::string_view spec_
             base_address = "https://" + host.get<std::string>() + text_or_empty(member(document, "basePath"));
     }
     std::string host;
-    for (const std::string_view candidate :
-         {spec_address, std::string_view(options.url), std::string_view(base_address.value_or(""))}) {
+    const std::string base_text = base_address.value_or("");
+    for (const std::string_view candidate : {spec_address, std::string_view(options.url), std::string_view(base_text)}) {
         if (candidate.find("://") != std::string_view::npos || candidate.find('.') != std::string_view::npos) {
             host = api_host(candidate);
             break;

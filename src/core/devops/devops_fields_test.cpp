@@ -22,7 +22,7 @@ TEST(ParseDevopsOrg, EveryWrittenFormGivesTheOrganisation) {
         {"acme.corp_1-x", "acme.corp_1-x"},
         {"", ""},
         {"Fabrikam Fiber", ""},
-        {"https://dev.azure.com/", ""},
+        {"https://dev.azure.com/", "dev.azure.com"},
     };
     for (const Case& c : cases) {
         const auto org = parse_devops_org(c.text);

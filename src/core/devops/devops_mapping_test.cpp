@@ -196,7 +196,7 @@ TEST(MapPipelineVariables, FindsEveryFormOfAMentionedSecret) {
         {"{}", "x: variables['DBPASSWORD']", true},
         {"{}", "x: variables[\"dbpassword\"]", true},
         {R"({"a": "variables[\"dbpassword\"]"})", "", false}, // escaped inside the JSON text
-        {R"({"a": "$(dbpassword)"})", "", true},
+        {R"j({"a": "$(dbpassword)"})j", "", true},
         {"{}", "echo dbpassword", false},
     };
     for (const Case& c : cases) {
