@@ -152,8 +152,11 @@ TEST(ApiProbe, AnswersEveryTargetAndReportsProgress) {
     }
     const auto log = door.log();
     EXPECT_NE(std::ranges::find(log, "event connector-progress \"Checked 2/2 services\u2026\""), log.end());
+    // Only the ticked target's own requests carry the header (the other's origin-wide places such
+    // as /api-docs do not).
     for (const auto& request : server.requests())
-        EXPECT_EQ(request.headers.contains("x-api-key"), request.target.starts_with("/a")) << request.target;
+        EXPECT_EQ(request.headers.contains("x-api-key"), request.target == "/a" || request.target.starts_with("/a/"))
+            << request.target;
 }
 
 } // namespace

@@ -138,7 +138,7 @@ TEST(ProbeTargets, SixAtOnceEveryTargetAnsweredAndTheHeaderOnlyToTickedRows) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         --running;
-        if (request.target.ends_with("/9")) return ScriptedReply{.status = 500, .body = "{}"};
+        if (request.target.starts_with("/svc/9")) return ScriptedReply{.status = 500, .body = "{}"};
         return ScriptedReply{.body = kSwagger};
     });
     std::vector<std::string> targets;
