@@ -179,7 +179,8 @@ test('a GraphQL service is read by introspection, and one that refuses it is sea
     const flow = model().relationships.find((r) => r.source === api.id && r.target === book.id);
     return {
       operations: api.columns.map((c) => `${c.name}: ${c.data_type}`),
-      book: book.columns.map((c) => [c.name, c.data_type, c.key, c.nullable]),
+      // The model leaves default fields out: no key, and nullable unless said otherwise.
+      book: book.columns.map((c) => [c.name, c.data_type, c.key || '', c.nullable !== false]),
       flow: flow.label,
     };
   });
