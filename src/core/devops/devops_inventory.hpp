@@ -7,6 +7,8 @@
 
 #include "base/json/value.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <optional>
 #include <string>
 #include <vector>

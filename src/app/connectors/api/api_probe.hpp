@@ -12,6 +12,8 @@
 #include "core/repo/connector_error.hpp"
 #include "platform/http_client.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <array>
 #include <expected>
 #include <functional>
