@@ -208,7 +208,7 @@ function elementHead(e) {
   );
 }
 
-// Until the data-asset and API features bring their own kind lists, these stand in.
+// Until the data-asset feature brings its own kind list, this stands in.
 function isDataAssetKind(kind) {
   return typeof DATA_ASSET_KINDS !== 'undefined' ? [...DATA_ASSET_KINDS].includes(kind) : ['table', 'dataset', 'data_product', 'entity'].includes(kind);
 }
@@ -230,7 +230,7 @@ function quickActions(e) {
       ? laterButton('aiSuggestDialog', { onclick: () => pageFunction('aiSuggestDialog')([id]) }, 'ui-sparkles', 'Describe', 'Draft descriptions and flag personal data with AI')
       : null,
     isApiKind(e.kind)
-      ? laterButton('apiDialog', { onclick: () => pageFunction('apiDialog')({ attachTo: id }) }, 'ui-plug', 'API', 'Read this system’s OpenAPI / GraphQL description')
+      ? laterButton('apiDialog', { onclick: () => pageFunction('apiDialog')({ url: pageFunction('elementUrl')?.(e) || '', attachTo: id }) }, 'ui-plug', 'API', 'Read this system’s OpenAPI / GraphQL description')
       : null,
   );
 }

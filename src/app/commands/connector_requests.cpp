@@ -31,7 +31,8 @@ const json::RecordDesc& json_record(const ApiImportRequest*) {
 const json::RecordDesc& json_record(const ApiProbeRequest*) {
     using R = ApiProbeRequest;
     static const auto desc = json::make_record("ApiProbeRequest", {json::field<&R::targets>("targets", Need::required),
-                                                                   json::field<&R::auth>("auth", Need::required)});
+                                                                   json::field<&R::auth>("auth", Need::required),
+                                                                   json::field<&R::auth_targets>("auth_targets", Need::defaulted)});
     return desc;
 }
 

@@ -33,6 +33,8 @@ struct ApiImportRequest {
 struct ApiProbeRequest {
     std::vector<std::string> targets;
     core::api::ApiAuth auth;
+    // The targets the header may go to (rows the user ticked to send credentials); none by default.
+    std::vector<std::string> auth_targets;
 };
 struct DbtImportRequest {
     core::dbt::DbtOptions options;

@@ -2,6 +2,7 @@
 
 #include "app/commands/ai_commands.hpp"
 #include "app/commands/analysis_commands.hpp"
+#include "app/commands/api_commands.hpp"
 #include "app/commands/app_commands.hpp"
 #include "app/commands/assistant_commands.hpp"
 #include "app/commands/azure_commands.hpp"
@@ -63,7 +64,7 @@ constexpr auto kCommands =
                     kRecoveryCommands, kRepoCommands, kSchedulerCommands, kSchemaCommands, kSettingsCommands,
                     kSurveyCommands, kWebhookCommands, kSourceCommands, kAiCommands, kDbtCommands,
                     kDatabricksFileCommands, kSnowflakeCommands, kOpenLineageCommands, kDatabricksCommands,
-                    kPowerBiCommands, kSqlServerCommands, kAzureCommands);
+                    kPowerBiCommands, kSqlServerCommands, kAzureCommands, kApiCommands);
 
 // find_command's binary search depends on the order; a name listed twice would hide one body.
 static_assert(std::ranges::is_sorted(kCommands, shorter_or_before), "the command table is not in lookup order");

@@ -2,6 +2,7 @@
 
 #include "base/unicode_text.hpp"
 #include "core/connectors/json_texts.hpp"
+#include "core/devops/devops_fields.hpp"
 #include "core/schedule/observed_schedule.hpp"
 
 #include <nlohmann/json.hpp>
@@ -144,16 +145,8 @@ std::vector<std::string> key_vault_names(std::string_view vaults) {
     std::vector<std::string> names;
     for (std::size_t start = 0;;) {
         const std::size_t comma = vaults.find(',', start);
-        std::string_view piece =
-            base::trim_white_space(vaults.substr(start, comma == vaults.npos ? vaults.npos : comma - start));
-        while (piece.starts_with("https://")) piece.remove_prefix(8);
-        piece = piece.substr(0, piece.find('.'));
-        const std::string name = base::to_lower(piece);
-        const bool allowed =
-            name.size() >= 3 && name.size() <= 24 &&
-            name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-") ==
-                std::string::npos;
-        if (allowed) names.push_back(name);
+        if (auto name = devops::normalize_vault_name(vaults.substr(start, comma == vaults.npos ? vaults.npos : comma - start)))
+            names.push_back(std::move(*name));
         if (comma == vaults.npos) return names;
         start = comma + 1;
     }

@@ -34,7 +34,8 @@ const json::RecordDesc& json_record(const ApiOptions*) {
         "ApiOptions",
         {json::field<&R::url>("url", Need::defaulted), json::field<&R::spec>("spec", Need::defaulted),
          json::field<&R::auth>("auth", Need::defaulted), json::field<&R::attach_to>("attach_to", Need::optional),
-         json::field<&R::attach_can_contain>("attach_can_contain", Need::defaulted)});
+         json::field<&R::attach_can_contain>("attach_can_contain", Need::defaulted),
+         json::field<&R::file_name>("file_name", Need::defaulted)});
     return desc;
 }
 

@@ -31,6 +31,8 @@ struct ApiOptions {
     ApiAuth auth;
     std::optional<std::string> attach_to;
     bool attach_can_contain = false;
+    // The loaded file's name: what names an untitled API when no address does.
+    std::string file_name;
 };
 
 const base::json::RecordDesc& json_record(const ApiAuth*);

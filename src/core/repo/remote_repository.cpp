@@ -2,6 +2,7 @@
 
 #include "base/unicode_text.hpp"
 #include "core/connectors/text_helpers.hpp"
+#include "core/repo/scan_result_steps.hpp"
 
 #include <array>
 #include <vector>
@@ -293,12 +294,7 @@ std::string git_auth_header(RepoProvider provider, const Auth& auth, std::string
 std::string repo_cache_folder_name(const RemoteRepo& repo, const std::optional<std::string>& branch) {
     std::string name = std::string(display_name(repo.provider)) + "-" + repo.owner + "-" + repo.name;
     if (branch) name += "-" + *branch;
-    for (auto& c : name) {
-        const bool keep =
-            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
-        if (!keep) c = '_';
-    }
-    return base::ascii_lower(name);
+    return base::ascii_lower(safe_folder_chars(name));
 }
 
 ConnectorError listing_http_error(std::string_view service, std::uint16_t status,

@@ -1,6 +1,7 @@
 #include "core/repo/repository_model.hpp"
 
 #include "base/unicode_text.hpp"
+#include "core/repo/scan_result_steps.hpp"
 #include "core/scan/element_builders.hpp"
 
 #include <algorithm>
@@ -26,13 +27,8 @@ bool is_spark_style(const std::string& path, bool has_connections) {
 }
 
 std::vector<std::pair<std::string, std::string>> sql_server_connections(const std::vector<RepoFile>& files) {
-    std::set<std::pair<std::string, std::string>> pairs;
-    for (const auto& file : files) {
-        for (const auto& hit : file.findings.endpoints) {
-            if (hit.kind == scan::EndpointKind::sql_server && hit.database) pairs.emplace(hit.host, *hit.database);
-        }
-    }
-    return {pairs.begin(), pairs.end()};
+    const auto databases = sql_server_databases(files);
+    return {databases.begin(), databases.end()};
 }
 
 void procedure_step(const std::string& name, const std::pair<std::string, std::string>& connection,
@@ -183,18 +179,7 @@ merge::ImportResult scan_repository(const RepoScan& scan, const ScanRepositoryOp
         ids.push_back(id);
         result.elements.push_back(std::move(element));
     }
-    for (auto& [key, evidence] : tables.relationships) {
-        merge::ImportRelationship relationship;
-        std::tie(relationship.source, relationship.target, relationship.kind) = key;
-        std::string joined;
-        for (const auto& text : evidence) {
-            if (!joined.empty()) joined += "; ";
-            joined += text;
-        }
-        relationship.properties["lineage.evidence"] = std::move(joined);
-        relationship.properties["lineage.source"] = "code";
-        result.relationships.push_back(std::move(relationship));
-    }
+    result.relationships = code_lineage_relationships(std::move(tables.relationships));
     if (options.create_views) {
         // Keyed like the repository, so two remote repositories of one name keep two views.
         std::string view_id = "view-code-" + base::to_lower(options.key ? *options.key : scan.name);

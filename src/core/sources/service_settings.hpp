@@ -26,4 +26,14 @@ inline constexpr std::string_view PURVIEW_RESOURCE = "https://purview.azure.net"
 // Where a user opens an asset in the Purview portal.
 inline constexpr std::string_view PURVIEW_PORTAL = "https://web.purview.azure.com";
 
+// Azure DevOps: organisations live under this host, classic releases under the second one; an
+// organisation may also be written as a subdomain of the legacy suffix.
+inline constexpr std::string_view AZURE_DEVOPS_HOST = "dev.azure.com";
+inline constexpr std::string_view AZURE_DEVOPS_RELEASE_HOST = "vsrm.dev.azure.com";
+inline constexpr std::string_view AZURE_DEVOPS_LEGACY_SUFFIX = ".visualstudio.com";
+
+// A Key Vault's host is the vault name followed by this; its tokens are asked for this resource.
+inline constexpr std::string_view KEY_VAULT_HOST_SUFFIX = ".vault.azure.net";
+inline constexpr std::string_view KEY_VAULT_RESOURCE = "https://vault.azure.net";
+
 } // namespace quav::core::sources

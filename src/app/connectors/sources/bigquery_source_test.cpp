@@ -106,7 +106,7 @@ TEST_F(FakeBq, RefusedValuesRunNothingAndARequiredFailureEndsTheRun) {
               "gcloud auth login.");
 }
 
-// The dispatch puts in the defaults and names the readers this build lacks.
+// The dispatch puts in the defaults and hands every source to its reader.
 TEST_F(FakeBq, DispatchDefaultsAndMissingReaders) {
     Source bigquery{.variant = Source::Bigquery{.project = "acme-dw", .region = "us", .days = std::nullopt}};
     const auto read = import_source(bigquery, {}, [](const std::string&) {});
@@ -115,9 +115,9 @@ TEST_F(FakeBq, DispatchDefaultsAndMissingReaders) {
     ASSERT_EQ(sql.size(), 6u);
     EXPECT_NE(sql[4].find("interval 30 day"), std::string::npos) << sql[4];
 
-    const auto missing = import_source(Source{.variant = Source::AzureDevops{}}, {}, [](const std::string&) {});
-    ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error().text, "Azure DevOps & Key Vault import is not available in this build yet");
+    const auto devops = import_source(Source{.variant = Source::AzureDevops{}}, {}, [](const std::string&) {});
+    ASSERT_FALSE(devops);
+    EXPECT_EQ(devops.error().text, "enter the Azure DevOps organisation, e.g. acme or https://dev.azure.com/acme");
     EXPECT_EQ(source_variant_info(0).tool, "purview");
     EXPECT_EQ(source_variant_info(20).tool, "azure_devops");
 

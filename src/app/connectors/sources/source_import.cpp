@@ -3,6 +3,7 @@
 #include "app/connectors/postgres_import.hpp"
 #include "app/connectors/sources/bigquery_source.hpp"
 #include "app/connectors/sources/catalog_sources.hpp"
+#include "app/connectors/sources/devops_source.hpp"
 #include "app/connectors/sources/cloud_sources.hpp"
 #include "app/connectors/sources/fabric_source.hpp"
 #include "app/connectors/sources/looker_source.hpp"
@@ -122,6 +123,7 @@ SourceResult read_source(const Source& source, const Progress& progress) {
             else if constexpr (std::is_same_v<V, Source::ServiceNow>) return import_service_now(variant, progress);
             else if constexpr (std::is_same_v<V, Source::SchemaRegistry>) return import_schema_registry(variant, progress);
             else if constexpr (std::is_same_v<V, Source::EventHubs>) return import_event_hubs(variant, progress);
+            else if constexpr (std::is_same_v<V, Source::AzureDevops>) return import_azure_devops(variant, progress);
             else return not_available(index);
         },
         source.variant);

@@ -1,0 +1,41 @@
+// The small readers the Azure DevOps fetch and mapping share: the organisation a user typed, a
+// vault name in any of the forms people write it, and texts found in replies by JSON Pointer.
+// The public hosts are settings of their own (service_settings.hpp); tests point the fetch at
+// local servers instead.
+#pragma once
+
+#include "base/json/value.hpp"
+#include "core/repo/connector_error.hpp"
+#include "core/sources/service_settings.hpp"
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quav::core::devops {
+
+inline constexpr std::string_view kDevOpsHost = sources::AZURE_DEVOPS_HOST;
+inline constexpr std::string_view kReleaseHost = sources::AZURE_DEVOPS_RELEASE_HOST;
+inline constexpr std::string_view kLegacyOrgSuffix = sources::AZURE_DEVOPS_LEGACY_SUFFIX;
+inline constexpr std::string_view kKeyVaultSuffix = sources::KEY_VAULT_HOST_SUFFIX;
+inline constexpr std::string_view kKeyVaultResource = sources::KEY_VAULT_RESOURCE;
+
+// The organisation of a bare name, its address (with or without more path) or the legacy
+// subdomain form; letters, digits, "-", "_" and "." only.
+[[nodiscard]] std::expected<std::string, repo::ConnectorError> parse_devops_org(std::string_view text);
+
+// The text at a JSON Pointer, or empty when the pointer finds no text.
+[[nodiscard]] std::string json_str_field(const base::json::Value& value, std::string_view pointer);
+
+// The integer at a JSON Pointer as a signed 64-bit number: 0 for anything else.
+[[nodiscard]] std::int64_t json_int_field(const base::json::Value& value, std::string_view pointer);
+
+// The vault name of a name or address: 3 to 24 lower-case letters, digits and "-", or none.
+[[nodiscard]] std::optional<std::string> normalize_vault_name(std::string_view text);
+
+// Letters, digits and "-._~" kept, every other byte "%XX" (upper-case hex).
+[[nodiscard]] std::string percent_encode_segment(std::string_view text);
+
+} // namespace quav::core::devops

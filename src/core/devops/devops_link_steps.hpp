@@ -1,0 +1,62 @@
+// The steps the Azure DevOps mapping repeats: resolving the variable groups a pipeline or
+// release names to their elements, the variables of a release stage by stage, and the keys kept
+// in more than one place with the pipelines that use each copy. They see names, numeric ids,
+// element ids and `secret.store` texts only; a missing member or property reads as empty.
+#pragma once
+
+#include "base/json/value.hpp"
+#include "core/merge/import_accumulator.hpp"
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace quav::core::devops {
+
+using GroupIdLookup = std::unordered_map<std::int64_t, std::string>;
+using GroupNameLookup = std::unordered_map<std::string, std::string>;
+using IdSet = std::set<std::string, std::less<>>;
+using UsageMap = std::map<std::string, IdSet, std::less<>>;
+using ElementMap = std::map<std::string, model::Element, std::less<>>;
+
+// The group elements of YAML "group" names, looked up lower-cased; unknown names give nothing.
+[[nodiscard]] std::vector<std::string> yaml_group_element_ids(const IdSet& names, const GroupNameLookup& lookup);
+
+// The group elements of a build definition's "variableGroups" entries (by their integer "id").
+[[nodiscard]] std::vector<std::string> definition_group_element_ids(const base::json::Value& definition,
+                                                                    const GroupIdLookup& lookup);
+
+// The release's own "variableGroups" ids, then each environment's, in order; repeats stay.
+[[nodiscard]] std::vector<std::string> release_group_element_ids(const base::json::Value& release,
+                                                                 const GroupIdLookup& lookup);
+
+// (the release's "variables", ""), then per environment (its "variables" or null, " (stage {name})").
+[[nodiscard]] std::vector<std::pair<base::json::Value, std::string>>
+release_variable_sets(const base::json::Value& release);
+
+// The ASCII letters and digits of a name, lower-cased.
+[[nodiscard]] std::string secret_compare_key(std::string_view name);
+
+// The id lists of the keys with more than one id, in key order.
+[[nodiscard]] std::vector<std::vector<std::string>>
+duplicate_key_groups(std::map<std::string, std::vector<std::string>, std::less<>> groups);
+
+[[nodiscard]] std::vector<std::string> group_secret_stores(const std::vector<std::string>& group,
+                                                           const ElementMap& elements);
+[[nodiscard]] std::vector<std::string> other_secret_stores(const std::vector<std::string>& group, std::string_view id,
+                                                           const ElementMap& elements);
+
+// (id, pipelines) of every entry used by two pipelines or more, most used first (stable).
+[[nodiscard]] std::vector<std::pair<std::string, std::size_t>> widely_used_entries(const UsageMap& usage);
+[[nodiscard]] std::vector<std::string> widely_used_labels(const std::vector<std::pair<std::string, std::size_t>>& entries,
+                                                          std::size_t limit, const ElementMap& elements);
+
+// Every grouped id and every pipeline that uses one.
+[[nodiscard]] IdSet copies_view_ids(const std::vector<std::vector<std::string>>& groups, const UsageMap& usage);
+
+} // namespace quav::core::devops
