@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include <unordered_set>
 
 namespace quav::core::connectors {
 namespace {
@@ -120,17 +119,6 @@ std::vector<std::optional<std::string>> optional_result_cells(const std::vector<
         else cells.emplace_back(std::string(trimmed));
     }
     return cells;
-}
-
-std::vector<std::string> keep_known_view_ids(const merge::ImportAccumulator& accumulator,
-                                             std::vector<std::string> ids) {
-    std::vector<std::string> kept;
-    std::unordered_set<std::string> seen;
-    for (std::string& id : ids) {
-        if (!accumulator.elements.contains(id) || !seen.insert(id).second) continue;
-        kept.push_back(std::move(id));
-    }
-    return kept;
 }
 
 std::optional<std::string> looker_explore_id(const base::json::Value& element) {

@@ -54,6 +54,18 @@ const model::Element* find_import_element(const ImportAccumulator& accumulator, 
     return found == accumulator.elements.end() ? nullptr : &found->second;
 }
 
+std::vector<std::string> keep_known_view_ids(const ImportAccumulator& accumulator, std::vector<std::string> ids) {
+    std::vector<std::string> kept;
+    // Seen ids are views of the accumulator's own keys, which outlive this call.
+    std::unordered_set<std::string_view> seen;
+    for (std::string& id : ids) {
+        const auto found = accumulator.elements.find(id);
+        if (found == accumulator.elements.end()) continue;
+        if (seen.insert(found->first).second) kept.push_back(std::move(id));
+    }
+    return kept;
+}
+
 ImportResult finish_import(ImportAccumulator accumulator, std::string source, std::vector<std::string> scope,
                            std::vector<ImportViewSpec> views) {
     ImportResult result;
@@ -82,14 +94,8 @@ ImportResult finish_import(ImportAccumulator accumulator, std::string source, st
                                                           .kind = key.kind});
     }
     for (ImportViewSpec& view : views) {
-        std::vector<std::string> kept;
-        std::unordered_set<std::string_view> seen;
-        for (std::string& id : view.element_ids) {
-            if (!accumulator.elements.contains(id)) continue;
-            if (seen.insert(accumulator.elements.find(id)->first).second) kept.push_back(std::move(id));
-        }
-        if (kept.empty()) continue;
-        view.element_ids = std::move(kept);
+        view.element_ids = keep_known_view_ids(accumulator, std::move(view.element_ids));
+        if (view.element_ids.empty()) continue;
         result.views.push_back(std::move(view));
     }
     result.elements.reserve(accumulator.elements.size());
