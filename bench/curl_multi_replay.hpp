@@ -26,8 +26,8 @@ inline std::size_t keep_curl_body(char* data, std::size_t size, std::size_t coun
     return size * count;
 }
 
-inline MultiReplay curl_multi_replay(const std::vector<platform::testing::LoggedRequest>& log, const std::string& origin,
-                                     const std::string& ca_file, std::size_t in_flight) {
+inline MultiReplay curl_multi_replay(const std::vector<platform::testing::LoggedRequest>& log,
+                                     const std::string& origin, const std::string& ca_file, std::size_t in_flight) {
     MultiReplay out;
     out.bodies.resize(log.size());
     std::vector<curl_slist*> headers(log.size(), nullptr);

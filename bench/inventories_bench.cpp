@@ -39,9 +39,9 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace readers = quav::app::connectors::sources;
-using quav::core::sources::Source;
 using quav::bench::Figures;
 using quav::bench::less_replay;
+using quav::core::sources::Source;
 using quav::platform::testing::LoggedRequest;
 using quav::platform::testing::ReplayServer;
 using quav::platform::testing::ScriptedReply;
@@ -73,6 +73,21 @@ void print_comparison(const std::string& label, const quav::bench::CurlCompariso
                ours.result_mb, theirs.peak_mb);
 }
 
+// The read's result kept until the child ends, so that the heap it holds can be weighed; its
+// first message (and the elements it made) as the summary. A failed read ends the child.
+template <class Result>
+std::string kept_summary(const char* label, Result result) {
+    static std::optional<Result> kept;
+    kept = std::move(result);
+    if (!*kept) {
+        std::fprintf(stderr, "%s: %s\n", label, quav::core::repo::fmt_connector_error(kept->error()).c_str());
+        std::_Exit(1);
+    }
+    if constexpr (requires { (*kept)->import; })
+        return fmt::format("{} ({} elements)", (*kept)->messages.front(), (*kept)->import.elements.size());
+    else return (*kept)->messages.front();
+}
+
 // --- Jira -------------------------------------------------------------------------------------
 
 // Issue `n` names one element of the model in its summary (a table, a schema or a job), as
@@ -83,20 +98,23 @@ Json jira_issue(int n, const std::vector<std::string>& names) {
             {"key", fmt::format("DATA-{}", n + 1)},
             {"fields",
              {{"summary", fmt::format("Backfill {} after the upstream schema change", named)},
-              {"status", {{"name", n % 4 == 0 ? "In Progress" : "Done"},
-                          {"statusCategory", {{"key", n % 4 == 0 ? "indeterminate" : "done"}}}}},
+              {"status",
+               {{"name", n % 4 == 0 ? "In Progress" : "Done"},
+                {"statusCategory", {{"key", n % 4 == 0 ? "indeterminate" : "done"}}}}},
               {"labels", Json::array({"data-platform", n % 3 == 0 ? "incident" : "backlog"})},
               {"components", Json::array({{{"name", "Lakehouse"}}})}}}};
 }
 
 ScriptedReply jira_reply(const LoggedRequest& request, const std::vector<std::string>& names) {
     const Json asked = Json::parse(request.body, nullptr, false);
-    const int page = asked.contains("nextPageToken") ? std::stoi(asked["nextPageToken"].get<std::string>().substr(1)) : 0;
+    const int page =
+        asked.contains("nextPageToken") ? std::stoi(asked["nextPageToken"].get<std::string>().substr(1)) : 0;
     Json issues = Json::array();
     for (int n = page * kJiraPage; n < (page + 1) * kJiraPage; ++n) issues.push_back(jira_issue(n, names));
     // The site has more than the reader takes: every page offers a next one.
-    return {.body = Json{{"issues", std::move(issues)}, {"nextPageToken", fmt::format("p{}", page + 1)}, {"isLast", false}}
-                        .dump()};
+    return {.body =
+                Json{{"issues", std::move(issues)}, {"nextPageToken", fmt::format("p{}", page + 1)}, {"isLast", false}}
+                    .dump()};
 }
 
 std::vector<quav::core::sources::ElementRef> stress_elements() {
@@ -114,19 +132,14 @@ void bench_jira(ReplayServer& server, const TestCertificates& certificates) {
     const std::vector<quav::core::sources::ElementRef> elements = stress_elements();
     std::vector<std::string> names;
     for (const auto& element : elements) names.push_back(element.name);
-    server.handle("/jira", quav::bench::remembered([names](const LoggedRequest& request) { return jira_reply(request, names); }));
+    server.handle(
+        "/jira", quav::bench::remembered([names](const LoggedRequest& request) { return jira_reply(request, names); }));
     const Source::Jira source{.url = server.url("/jira"),
-                                       .user = "bench@acme.test",
-                                       .token = quav::base::Secret(std::string("jira-token")),
-                                       .jql = ""};
+                              .user = "bench@acme.test",
+                              .token = quav::base::Secret(std::string("jira-token")),
+                              .jql = ""};
     const auto read = [&] {
-        static std::optional<readers::LinkResult> kept;
-        kept = readers::import_jira(source, elements, [](const std::string&) {});
-        if (!*kept) {
-            std::fprintf(stderr, "Jira: %s\n", quav::core::repo::fmt_connector_error(kept->error()).c_str());
-            std::_Exit(1);
-        }
-        return (*kept)->messages.front();
+        return kept_summary("Jira", readers::import_jira(source, elements, [](const std::string&) {}));
     };
     print_comparison("Jira", quav::bench::compare_with_curl("jira", server, certificates, read));
 
@@ -170,17 +183,18 @@ ScriptedReply cmdb_reply(const LoggedRequest& request) {
     } else {
         for (std::size_t r = offset; r < std::min<std::size_t>(offset + limit, kCmdbRowsPerTable); ++r) {
             const std::string id = fmt::format("{}-{}", table, r);
-            rows.push_back({{"sys_id", field(id, id)},
-                            {"name", field(fmt::format("{} {}", table.substr(8), r), fmt::format("{} {}", table.substr(8), r))},
-                            {"sys_class_name", field(table, table)},
-                            {"short_description", field("", "Serves the order desk")},
-                            {"owned_by", field("6816f79cc0a8016401c5a33be04be441", "Fred Luddy")},
-                            {"managed_by", field("", "")},
-                            {"support_group", field("8a5055c9c61122780043563ef53438e3", "Database")},
-                            {"install_status", field("1", "Installed")},
-                            {"operational_status", field("1", "Operational")},
-                            {"version", field("12.4", "12.4")},
-                            {"fqdn", field(fmt::format("host{}.acme.internal", r), fmt::format("host{}.acme.internal", r))}});
+            rows.push_back(
+                {{"sys_id", field(id, id)},
+                 {"name", field(fmt::format("{} {}", table.substr(8), r), fmt::format("{} {}", table.substr(8), r))},
+                 {"sys_class_name", field(table, table)},
+                 {"short_description", field("", "Serves the order desk")},
+                 {"owned_by", field("6816f79cc0a8016401c5a33be04be441", "Fred Luddy")},
+                 {"managed_by", field("", "")},
+                 {"support_group", field("8a5055c9c61122780043563ef53438e3", "Database")},
+                 {"install_status", field("1", "Installed")},
+                 {"operational_status", field("1", "Operational")},
+                 {"version", field("12.4", "12.4")},
+                 {"fqdn", field(fmt::format("host{}.acme.internal", r), fmt::format("host{}.acme.internal", r))}});
         }
     }
     return {.body = Json{{"result", std::move(rows)}}.dump()};
@@ -188,16 +202,12 @@ ScriptedReply cmdb_reply(const LoggedRequest& request) {
 
 void bench_service_now(ReplayServer& server, const TestCertificates& certificates) {
     server.handle("/snow", quav::bench::remembered(cmdb_reply));
-    const Source::ServiceNow source{
-        .url = server.url("/snow"), .user = "svc", .secret = quav::base::Secret(std::string("snow-secret")), .classes = ""};
+    const Source::ServiceNow source{.url = server.url("/snow"),
+                                    .user = "svc",
+                                    .secret = quav::base::Secret(std::string("snow-secret")),
+                                    .classes = ""};
     const auto read = [&] {
-        static std::optional<readers::SourceResult> kept;
-        kept = readers::import_service_now(source, [](const std::string&) {});
-        if (!*kept) {
-            std::fprintf(stderr, "ServiceNow: %s\n", quav::core::repo::fmt_connector_error(kept->error()).c_str());
-            std::_Exit(1);
-        }
-        return fmt::format("{} ({} elements)", (*kept)->messages.front(), (*kept)->import.elements.size());
+        return kept_summary("ServiceNow", readers::import_service_now(source, [](const std::string&) {}));
     };
     print_comparison("ServiceNow", quav::bench::compare_with_curl("servicenow", server, certificates, read));
 }
@@ -210,7 +220,8 @@ std::string avro_schema(int n) {
         fields.push_back({{"name", fmt::format("field_{}", f)},
                           {"type", f % 4 == 3 ? Json::array({"null", "string"}) : Json(f % 2 == 0 ? "long" : "string")},
                           {"doc", "As the producer writes it"}});
-    return Json{{"type", "record"}, {"name", fmt::format("Order{}", n)}, {"namespace", "com.acme.sales"}, {"fields", fields}}
+    return Json{
+        {"type", "record"}, {"name", fmt::format("Order{}", n)}, {"namespace", "com.acme.sales"}, {"fields", fields}}
         .dump();
 }
 
@@ -233,17 +244,11 @@ ScriptedReply registry_reply(const LoggedRequest& request) {
 void bench_registry(ReplayServer& server, const TestCertificates& certificates) {
     server.handle("/registry", quav::bench::remembered(registry_reply));
     const Source::SchemaRegistry source{.url = server.url("/registry"),
-                                                 .key = quav::base::Secret(std::string("key")),
-                                                 .secret = quav::base::Secret(std::string("secret")),
-                                                 .cluster = ""};
+                                        .key = quav::base::Secret(std::string("key")),
+                                        .secret = quav::base::Secret(std::string("secret")),
+                                        .cluster = ""};
     const auto read = [&] {
-        static std::optional<readers::SourceResult> kept;
-        kept = readers::import_schema_registry(source, [](const std::string&) {});
-        if (!*kept) {
-            std::fprintf(stderr, "Registry: %s\n", quav::core::repo::fmt_connector_error(kept->error()).c_str());
-            std::_Exit(1);
-        }
-        return fmt::format("{} ({} elements)", (*kept)->messages.front(), (*kept)->import.elements.size());
+        return kept_summary("Registry", readers::import_schema_registry(source, [](const std::string&) {}));
     };
     print_comparison("Schema registry", quav::bench::compare_with_curl("registry", server, certificates, read));
 }
@@ -251,20 +256,22 @@ void bench_registry(ReplayServer& server, const TestCertificates& certificates) 
 // --- Google Cloud -----------------------------------------------------------------------------
 
 Json gcp_asset(int n) {
-    static constexpr const char* kTypes[] = {"bigquery.googleapis.com/Table", "bigquery.googleapis.com/Table",
-                                             "storage.googleapis.com/Bucket", "pubsub.googleapis.com/Topic",
+    static constexpr const char* kTypes[] = {"bigquery.googleapis.com/Table",   "bigquery.googleapis.com/Table",
+                                             "storage.googleapis.com/Bucket",   "pubsub.googleapis.com/Topic",
                                              "compute.googleapis.com/Instance", "run.googleapis.com/Service",
                                              "bigquery.googleapis.com/Dataset", "iam.googleapis.com/ServiceAccount"};
     const std::string type = kTypes[n % 8];
     std::string name;
     if (type == "bigquery.googleapis.com/Table")
-        name = fmt::format("//bigquery.googleapis.com/projects/acme-data/datasets/sales_{}/tables/orders_{}", n % 40, n);
+        name =
+            fmt::format("//bigquery.googleapis.com/projects/acme-data/datasets/sales_{}/tables/orders_{}", n % 40, n);
     else if (type == "bigquery.googleapis.com/Dataset")
         name = fmt::format("//bigquery.googleapis.com/projects/acme-data/datasets/sales_{}", n);
     else if (type == "storage.googleapis.com/Bucket")
         name = fmt::format("//storage.googleapis.com/projects/_/buckets/raw-{}", n);
     else
-        name = fmt::format("//{}/projects/acme-data/locations/us-central1/items/item-{}", type.substr(0, type.find('/')), n);
+        name = fmt::format("//{}/projects/acme-data/locations/us-central1/items/item-{}",
+                           type.substr(0, type.find('/')), n);
     return {{"name", name},
             {"assetType", type},
             {"project", "projects/123456789012"},
@@ -296,7 +303,8 @@ void bench_gcp(const TestCertificates& certificates) {
             GcpRun run;
             const long start_kb = quav::bench::high_water_kilobytes();
             auto started = Clock::now();
-            auto assets = quav::core::sources::read_saved_files(saved.string(), quav::core::sources::saved_asset_values);
+            auto assets =
+                quav::core::sources::read_saved_files(saved.string(), quav::core::sources::saved_asset_values);
             run.parse_seconds = quav::bench::seconds_since(started);
             if (!assets) std::_Exit(1);
             started = Clock::now();
@@ -332,7 +340,8 @@ void bench_gcp(const TestCertificates& certificates) {
     }
     fmt::print("Google Cloud: {} saved assets, {:.1f} MB, {} elements mapped\n", kGcpAssets,
                static_cast<double>(fs::file_size(saved)) / 1e6, best.elements);
-    fmt::print("  read the file    {:8.1f} ms  (nlohmann {:.1f} ms)\n", best.parse_seconds * 1e3, floor.parse_seconds * 1e3);
+    fmt::print("  read the file    {:8.1f} ms  (nlohmann {:.1f} ms)\n", best.parse_seconds * 1e3,
+               floor.parse_seconds * 1e3);
     fmt::print("  map_gcp_assets   {:8.1f} ms  {:.2f} x the read (goal <= 2) {}\n", best.map_seconds * 1e3,
                best.map_seconds / best.parse_seconds, verdict(best.map_seconds <= 2 * best.parse_seconds));
     fmt::print("  peak RSS growth  {:8.1f} MB; nlohmann's {:.1f} MB\n", best.peak_mb, floor.peak_mb);
@@ -377,7 +386,8 @@ void bench_aws() {
     {
         std::ofstream out(script);
         out << "#!/bin/sh\n";
-        for (const std::string& line : calls) out << "'" << (moto->bin() / "aws").string() << "' " << line << " >/dev/null\n";
+        for (const std::string& line : calls)
+            out << "'" << (moto->bin() / "aws").string() << "' " << line << " >/dev/null\n";
     }
     double shell = 1e300;
     for (int round = 0; round < 3; ++round) {
@@ -386,8 +396,9 @@ void bench_aws() {
         shell = std::min(shell, quav::bench::seconds_since(started));
     }
     fmt::print("AWS: {} ({} CLI calls against moto_server)\n", summary, calls.size());
-    fmt::print("  import_aws       {:8.1f} ms\n  the same calls from a shell {:8.1f} ms: {:+.1f}% (goal within 10%) {}\n",
-               ours * 1e3, shell * 1e3, (ours / shell - 1) * 100, verdict(ours <= 1.1 * shell));
+    fmt::print(
+        "  import_aws       {:8.1f} ms\n  the same calls from a shell {:8.1f} ms: {:+.1f}% (goal within 10%) {}\n",
+        ours * 1e3, shell * 1e3, (ours / shell - 1) * 100, verdict(ours <= 1.1 * shell));
 }
 
 } // namespace

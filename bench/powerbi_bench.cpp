@@ -82,7 +82,9 @@ Json model(int w, int m) {
         Json columns = Json::array();
         for (int c = 0; c < kColumns; ++c)
             columns.push_back({{"name", fmt::format("column_{}", c)},
-                               {"dataType", c % 3 == 0 ? "Int64" : c % 3 == 1 ? "String" : "Decimal"},
+                               {"dataType", c % 3 == 0   ? "Int64"
+                                            : c % 3 == 1 ? "String"
+                                                         : "Decimal"},
                                {"isHidden", false},
                                {"columnType", "Data"}});
         Json measures = Json::array();
@@ -113,12 +115,12 @@ Json workspace(int w) {
     Json reports = Json::array();
     for (int m = 0; m < kModels; ++m) {
         models.push_back(model(w, m));
-        reports.push_back({{"id", guid(5, w, m)},
-                           {"name", fmt::format("Sales report {}", m)},
-                           {"datasetId", model_id(w, m)},
-                           {"reportType", "PowerBIReport"},
-                           {"webUrl", fmt::format("https://app.powerbi.com/groups/{}/reports/{}", workspace_id(w),
-                                                  guid(5, w, m))}});
+        reports.push_back(
+            {{"id", guid(5, w, m)},
+             {"name", fmt::format("Sales report {}", m)},
+             {"datasetId", model_id(w, m)},
+             {"reportType", "PowerBIReport"},
+             {"webUrl", fmt::format("https://app.powerbi.com/groups/{}/reports/{}", workspace_id(w), guid(5, w, m))}});
     }
     Json dataflows = Json::array();
     for (int d = 0; d < kDataflows; ++d)
@@ -167,7 +169,8 @@ Json refresh_history(bool dataflow) {
 ScriptedReply powerbi_reply(const LoggedRequest& request) {
     const std::string path = request.target.substr(std::string_view("/v1.0/myorg").size());
     if (path.starts_with("/admin/workspaces/getInfo"))
-        return {.status = 202, .body = R"({"id":"scan-1","createdDateTime":"2024-05-01T06:00:00Z","status":"NotStarted"})"};
+        return {.status = 202,
+                .body = R"({"id":"scan-1","createdDateTime":"2024-05-01T06:00:00Z","status":"NotStarted"})"};
     if (path.starts_with("/admin/workspaces/scanStatus/"))
         return {.body = R"({"id":"scan-1","createdDateTime":"2024-05-01T06:00:00Z","status":"Succeeded"})"};
     if (path.starts_with("/admin/workspaces/scanResult/")) return {.body = scan_result()};
@@ -373,8 +376,8 @@ int main() {
     }
     const PastedRun pasted = best_of_three<PastedRun>([&] { return pasted_run(saved); },
                                                       [](const PastedRun& run) { return run.parse.seconds; });
-    const Stage reader = best_of_three<Stage>([&] { return reader_alone(saved); },
-                                              [](const Stage& run) { return run.seconds; });
+    const Stage reader =
+        best_of_three<Stage>([&] { return reader_alone(saved); }, [](const Stage& run) { return run.seconds; });
 
     const double scan_s = scan_key(ours);
     const double floor_s = floor_key(floor);

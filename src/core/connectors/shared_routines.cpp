@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-
 namespace quav::core::connectors {
 namespace {
 

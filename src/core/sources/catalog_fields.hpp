@@ -40,7 +40,7 @@ atlas_reference_names(const base::json::Value& references, const std::unordered_
 [[nodiscard]] std::vector<std::string> alation_people(const base::json::Value& custom_fields);
 
 // One display text per id, in order; "" for an id not read.
-[[nodiscard]] std::vector<std::string>
-collibra_display_names(const std::vector<std::string>& ids, const connectors::JsonIndex& assets);
+[[nodiscard]] std::vector<std::string> collibra_display_names(const std::vector<std::string>& ids,
+                                                              const connectors::JsonIndex& assets);
 
 } // namespace quav::core::sources

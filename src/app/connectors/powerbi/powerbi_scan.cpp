@@ -190,15 +190,14 @@ void refresh_step(PowerBiConnection& connection, Value& result, const ScanHooks&
         hooks.progress(fmt::format("Reading refresh history ({} of {})\u2026", end, jobs.size()));
         std::vector<std::future<std::expected<Value, ConnectorError>>> chunk;
         for (std::size_t j = start; j < end; ++j) {
-            chunk.push_back(std::async(std::launch::async,
-                                       [&connection, &own = places[j - start],
-                                        path = jobs[j].path]() -> std::expected<Value, ConnectorError> {
-                                           if (!own) own = TRY(connection.for_another_thread());
-                                           // Each request may renew a refused token once, as a
-                                           // connection of its own could.
-                                           own->entra = connection.entra;
-                                           return powerbi_get_json(*own, path);
-                                       }));
+            chunk.push_back(std::async(
+                std::launch::async,
+                [&connection, &own = places[j - start], path = jobs[j].path]() -> std::expected<Value, ConnectorError> {
+                    if (!own) own = TRY(connection.for_another_thread());
+                    // Each request may renew a refused token once, as a connection of its own could.
+                    own->entra = connection.entra;
+                    return powerbi_get_json(*own, path);
+                }));
         }
         for (std::size_t j = start; j < end; ++j) {
             std::expected<Value, ConnectorError> answer = std::unexpected(ConnectorError::http("no answer"));

@@ -187,7 +187,8 @@ std::expected<sched::SchedulerRead, ConnectorError> import_prefect(const sched::
 }
 
 std::vector<sched::SchedulerJob> prefect_deployment_jobs(const std::vector<Value>& deployments,
-                                                         const core::connectors::TextMap& flow_names, PrefectRuns& runs) {
+                                                         const core::connectors::TextMap& flow_names,
+                                                         PrefectRuns& runs) {
     std::vector<sched::SchedulerJob> jobs;
     jobs.reserve(deployments.size());
     for (const Value& deployment : deployments) {
@@ -195,7 +196,8 @@ std::vector<sched::SchedulerJob> prefect_deployment_jobs(const std::vector<Value
         job.key = json_value_text(member_or_null(deployment, "id"));
         const std::string name = json_text_or_empty(deployment, "name");
         const auto flow = flow_names.find(json_value_text(member_or_null(deployment, "flow_id")));
-        job.name = flow != flow_names.end() && !flow->second.empty() ? fmt::format("{} / {}", flow->second, name) : name;
+        job.name =
+            flow != flow_names.end() && !flow->second.empty() ? fmt::format("{} / {}", flow->second, name) : name;
         job.technology = "Prefect deployment";
         job.description = first_chars(json_text_or_empty(deployment, "description"), kDescriptionChars);
         if (const auto found = runs.find(job.key); found != runs.end()) {
