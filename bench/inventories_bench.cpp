@@ -83,7 +83,7 @@ std::string kept_summary(const char* label, Result result) {
         std::fprintf(stderr, "%s: %s\n", label, quav::core::repo::fmt_connector_error(kept->error()).c_str());
         std::_Exit(1);
     }
-    if constexpr (requires { (*kept)->import; })
+    if constexpr (requires(const Result& read) { read->import; })
         return fmt::format("{} ({} elements)", (*kept)->messages.front(), (*kept)->import.elements.size());
     else return (*kept)->messages.front();
 }
