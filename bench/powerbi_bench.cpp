@@ -189,8 +189,13 @@ std::string slurp(const fs::path& path) {
     return text.str();
 }
 
-pbi::ScanHooks no_waits() {
-    return {.progress = [](const std::string&) {}, .wait = [](std::chrono::seconds) {}};
+// No waits between status reads; the moment the refresh step began noted in `refresh_began`.
+pbi::ScanHooks no_waits(std::optional<Clock::time_point>& refresh_began) {
+    return {.progress =
+                [&refresh_began](const std::string& text) {
+                    if (!refresh_began && text.starts_with("Reading refresh history")) refresh_began = Clock::now();
+                },
+            .wait = [](std::chrono::seconds) {}};
 }
 
 quav::core::powerbi::ScanOptions scan_options() {
@@ -199,9 +204,9 @@ quav::core::powerbi::ScanOptions scan_options() {
     return options;
 }
 
-quav::core::powerbi::PbiScan scan_or_exit() {
+quav::core::powerbi::PbiScan scan_or_exit(std::optional<Clock::time_point>& refresh_began) {
     const quav::core::powerbi::Auth auth{.token = quav::base::Secret(std::string("bench-token"))};
-    auto scan = pbi::scan_powerbi(auth, scan_options(), no_waits());
+    auto scan = pbi::scan_powerbi(auth, scan_options(), no_waits(refresh_began));
     if (!scan) {
         std::fprintf(stderr, "the scan failed: %s\n", quav::core::repo::fmt_connector_error(scan.error()).c_str());
         std::_Exit(1);
@@ -232,6 +237,7 @@ Stage stage(Work&& work) {
 
 struct ScanRun {
     Stage scan, mapping;
+    double refresh_seconds = 0; // the part of the scan spent in the refresh step
     std::size_t elements = 0, relationships = 0, warnings = 0;
     double replay_seconds = 0;
     std::size_t requests = 0;
@@ -245,7 +251,9 @@ ScanRun scan_run(ReplayServer& server, const fs::path& saved) {
     ScanRun run = quav::bench::run_in_child<ScanRun>([&] {
         ScanRun child;
         std::optional<quav::core::powerbi::PbiScan> scan;
-        child.scan = stage([&] { scan = scan_or_exit(); });
+        std::optional<Clock::time_point> refresh_began;
+        child.scan = stage([&] { scan = scan_or_exit(refresh_began); });
+        if (refresh_began) child.refresh_seconds = quav::bench::seconds_since(*refresh_began);
         std::optional<quav::core::powerbi::PowerBiImport> mapped;
         child.mapping = stage([&] { mapped = quav::core::powerbi::map_powerbi_scan(*scan); });
         child.elements = mapped->import.elements.size();
@@ -387,20 +395,21 @@ int main() {
                "jobs) {}\n",
                ours.requests, ours.handshakes, implied, std::min(jobs, pbi::kMostRefreshJobs), jobs,
                verdict(ours.requests == implied));
-    fmt::print("{:<44}{:>10}{:>14}{:>12}\n", "stage", "ms", "peak RSS MB", "goal");
-    fmt::print("{:<44}{:>10.1f}{:>14.1f}{:>12}\n", "libcurl, 8 in flight, + JSON reader (floor)", floor_s * 1e3,
+    fmt::print("{:<44}{:>10}{:>14}  {}\n", "stage", "ms", "peak RSS MB", "goal");
+    fmt::print("{:<44}{:>10.1f}{:>14.1f}  {}\n", "libcurl, 8 in flight, + JSON reader (floor)", floor_s * 1e3,
                floor.peak_mb, "");
-    fmt::print("{:<44}{:>10.1f}{:>14.1f}{:>12}\n", "scan_powerbi", scan_s * 1e3, ours.scan.peak_mb,
+    fmt::print("{:<44}{:>10.1f}{:>14.1f}  {}\n", "scan_powerbi", scan_s * 1e3, ours.scan.peak_mb,
                fmt::format("{:.2f}x {}", scan_s / floor_s, verdict(scan_s <= 1.3 * floor_s)));
-    fmt::print("{:<44}{:>10.1f}{:>14.1f}{:>12}\n", "map_powerbi_scan", ours.mapping.seconds * 1e3, ours.mapping.peak_mb,
+    fmt::print("{:<44}{:>10.1f}\n", "  of which the refresh step", ours.refresh_seconds * 1e3);
+    fmt::print("{:<44}{:>10.1f}{:>14.1f}  {}\n", "map_powerbi_scan", ours.mapping.seconds * 1e3, ours.mapping.peak_mb,
                verdict(ours.mapping.seconds <= 1.0));
-    fmt::print("{:<44}{:>10.1f}{:>14.1f}{:>12}\n", fmt::format("JSON reader alone on the {:.1f} MB file", text_mb),
+    fmt::print("{:<44}{:>10.1f}{:>14.1f}  {}\n", fmt::format("JSON reader alone on the {:.1f} MB file", text_mb),
                reader.seconds * 1e3, reader.peak_mb, "");
-    fmt::print("{:<44}{:>10.1f}{:>14.1f}{:>12}\n", "parse_powerbi_scan_text", pasted.parse.seconds * 1e3,
+    fmt::print("{:<44}{:>10.1f}{:>14.1f}  {}\n", "parse_powerbi_scan_text", pasted.parse.seconds * 1e3,
                pasted.parse.peak_mb,
                fmt::format("{:.2f}x {}", pasted.parse.seconds / reader.seconds,
                            verdict(pasted.parse.seconds <= 1.2 * reader.seconds)));
-    fmt::print("{:<44}{:>10.1f}{:>14.1f}{:>12}\n", "  then map_powerbi_scan (pbi_import_text)",
+    fmt::print("{:<44}{:>10.1f}{:>14.1f}  {}\n", "  then map_powerbi_scan (pbi_import_text)",
                pasted.mapping.seconds * 1e3, pasted.mapping.peak_mb, "");
     fmt::print("mapped: {} elements, {} relationships, {} warnings; pasted: {} elements\n", ours.elements,
                ours.relationships, ours.warnings, pasted.elements);
