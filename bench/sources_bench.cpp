@@ -10,6 +10,7 @@
 // growth of the child's high-water mark over what it had when it started. The replay server's
 // CPU time in the parent during the run is taken off both sides' times. Times are the best of
 // three; the answers are built once, before the first run, and answered from memory.
+#include "child_run.hpp"
 #include "curl_replay.hpp"
 
 #include "app/connectors/sources/catalog_sources.hpp"
@@ -42,6 +43,10 @@ using quav::platform::testing::TestCertificates;
 using Clock = std::chrono::steady_clock;
 using Json = nlohmann::json;
 namespace readers = quav::app::connectors::sources;
+using quav::bench::Figures;
+using quav::bench::in_child;
+using quav::bench::less_replay;
+using quav::bench::remembered;
 
 constexpr int kWorkbooks = 5000;
 constexpr int kDataSources = 2000;
@@ -212,95 +217,6 @@ ScriptedReply alation_reply(const LoggedRequest& request) {
     return {.status = 404, .body = "{}"};
 }
 
-// A reply maker whose answers are kept by request, so that building them is not timed twice.
-ReplayServer::Handler remembered(std::function<ScriptedReply(const LoggedRequest&)> make) {
-    auto kept = std::make_shared<std::pair<std::mutex, std::map<std::string, ScriptedReply>>>();
-    return [kept, make = std::move(make)](const LoggedRequest& request) {
-        const std::string key = request.target + '\n' + request.body;
-        {
-            std::lock_guard lock(kept->first);
-            if (const auto found = kept->second.find(key); found != kept->second.end()) return found->second;
-        }
-        ScriptedReply reply = make(request);
-        // Packed once, as a service sends it: the server packing every answer again would be
-        // most of the replay's time.
-        reply.body = quav::platform::testing::gzip_text(reply.body);
-        reply.gzip = true;
-        std::lock_guard lock(kept->first);
-        return kept->second.emplace(key, std::move(reply)).first->second;
-    };
-}
-
-long high_water_kilobytes() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
-    return 0;
-}
-
-long long heap_bytes() {
-    const auto info = mallinfo2();
-    return static_cast<long long>(info.uordblks + info.hblkhd);
-}
-
-double cpu_seconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-struct Figures {
-    double seconds = 0;
-    double peak_mb = 0;   // growth of the child's resident high-water mark
-    double result_mb = 0; // heap the work's result holds when done
-    double replay_seconds = 0;
-    std::size_t requests = 0;
-    int handshakes = 0;
-    std::size_t largest_answer = 0;
-    char summary[200] = {};
-};
-
-// `work` in a child process: its time, the growth of its peak resident size and what its
-// result holds; the server's log and CPU time taken here meanwhile.
-Figures in_child(ReplayServer& server, const std::function<std::string()>& work) {
-    int pipe_ends[2];
-    if (::pipe(pipe_ends) != 0) std::exit(1);
-    server.clear_log();
-    const double cpu_before = cpu_seconds();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipe_ends[0]);
-        Figures figures;
-        const long start_kb = high_water_kilobytes();
-        const long long heap_before = heap_bytes();
-        const auto started = Clock::now();
-        const std::string summary = work();
-        figures.seconds = std::chrono::duration<double>(Clock::now() - started).count();
-        figures.result_mb = static_cast<double>(heap_bytes() - heap_before) / 1e6;
-        figures.peak_mb = static_cast<double>(high_water_kilobytes() - start_kb) / 1024.0;
-        std::snprintf(figures.summary, sizeof figures.summary, "%s", summary.c_str());
-        (void)::write(pipe_ends[1], &figures, sizeof figures);
-        ::_exit(0);
-    }
-    ::close(pipe_ends[1]);
-    Figures figures;
-    if (::read(pipe_ends[0], &figures, sizeof figures) != static_cast<ssize_t>(sizeof figures)) {
-        std::fprintf(stderr, "a run failed\n");
-        std::exit(1);
-    }
-    ::close(pipe_ends[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    figures.replay_seconds = cpu_seconds() - cpu_before;
-    const auto log = server.requests();
-    figures.requests = log.size();
-    figures.handshakes = server.handshakes();
-    return figures;
-}
-
-double less_replay(const Figures& figures) { return figures.seconds - figures.replay_seconds; }
-
 Figures best_of_three(ReplayServer& server, const std::function<std::string()>& work) {
     Figures best;
     for (int round = 0; round < 3; ++round) {
@@ -326,30 +242,7 @@ void compare(const std::string& label, ReplayServer& server, const TestCertifica
         kept = read_source();
         return summary_of(*kept);
     };
-    // Warm-up: the answers are built and kept, and the requests to repeat with curl are logged.
-    (void)in_child(server, read);
-    const auto sent = server.requests();
-    std::size_t largest = 0;
-    const fs::path folder = certificates.folder() / ("curl-" + label);
-    const auto curl = [&] {
-        return std::to_string(quav::bench::parse_answers(quav::bench::curl_replay(folder, sent, server.origin(),
-                                                                                  certificates.ca_file())));
-    };
-    (void)in_child(server, curl);
-    for (std::size_t i = 0; i < sent.size(); ++i)
-        largest = std::max<std::size_t>(largest, fs::file_size(folder / fmt::format("answer{}.json", i)));
-
-    Figures ours;
-    Figures theirs;
-    for (int round = 0; round < 3; ++round) {
-        const Figures mine = in_child(server, read);
-        if (round == 0 || less_replay(mine) < less_replay(ours)) ours = mine;
-        const Figures floor = in_child(server, curl);
-        if (round == 0 || less_replay(floor) < less_replay(theirs)) theirs = floor;
-    }
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-
+    const auto [ours, theirs, largest] = quav::bench::compare_with_curl(label, server, certificates, read);
     const double largest_mb = static_cast<double>(largest) / 1e6;
     fmt::print("{}: {}\n", label, ours.summary);
     fmt::print("  read and map     {:8.1f} ms  less replay {:6.1f} = {:8.1f} ms, {} requests, {} TLS handshake(s)\n",

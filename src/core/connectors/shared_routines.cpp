@@ -125,10 +125,12 @@ std::vector<std::optional<std::string>> optional_result_cells(const std::vector<
 std::vector<std::string> keep_known_view_ids(const merge::ImportAccumulator& accumulator,
                                              std::vector<std::string> ids) {
     std::vector<std::string> kept;
-    std::unordered_set<std::string> seen;
+    // Seen ids are views of the accumulator's own keys, which outlive this call.
+    std::unordered_set<std::string_view> seen;
     for (std::string& id : ids) {
-        if (!accumulator.elements.contains(id) || !seen.insert(id).second) continue;
-        kept.push_back(std::move(id));
+        const auto found = accumulator.elements.find(id);
+        if (found == accumulator.elements.end()) continue;
+        if (seen.insert(found->first).second) kept.push_back(std::move(id));
     }
     return kept;
 }

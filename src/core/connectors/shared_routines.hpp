@@ -39,7 +39,8 @@ void index_by_lower_name(const std::vector<base::json::Value>& items, JsonItemMa
 // Trimmed; empty or exactly "NULL" becomes absent.
 [[nodiscard]] std::vector<std::optional<std::string>> optional_result_cells(const std::vector<std::string>& row);
 
-// The ids that name an accumulated element, each at its first place.
+// The ids that name an accumulated element, each at its first place; every finished import's
+// views are narrowed so.
 [[nodiscard]] std::vector<std::string> keep_known_view_ids(const merge::ImportAccumulator& accumulator,
                                                            std::vector<std::string> ids);
 

@@ -1,6 +1,6 @@
 #include "core/merge/import_accumulator.hpp"
 
-#include <unordered_set>
+#include "core/connectors/shared_routines.hpp"
 
 namespace quav::core::merge {
 
@@ -82,14 +82,8 @@ ImportResult finish_import(ImportAccumulator accumulator, std::string source, st
                                                           .kind = key.kind});
     }
     for (ImportViewSpec& view : views) {
-        std::vector<std::string> kept;
-        std::unordered_set<std::string_view> seen;
-        for (std::string& id : view.element_ids) {
-            if (!accumulator.elements.contains(id)) continue;
-            if (seen.insert(accumulator.elements.find(id)->first).second) kept.push_back(std::move(id));
-        }
-        if (kept.empty()) continue;
-        view.element_ids = std::move(kept);
+        view.element_ids = connectors::keep_known_view_ids(accumulator, std::move(view.element_ids));
+        if (view.element_ids.empty()) continue;
         result.views.push_back(std::move(view));
     }
     result.elements.reserve(accumulator.elements.size());

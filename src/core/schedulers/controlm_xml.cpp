@@ -1,5 +1,6 @@
 #include "core/schedulers/controlm.hpp"
 
+#include "base/regex.hpp"
 #include "base/unicode_text.hpp"
 
 #include <charconv>
@@ -100,22 +101,11 @@ std::string decode_references(std::string_view value) {
 
 // NAME="value" pairs of upper-case names; a repeated name keeps its last value.
 Attributes read_attributes(std::string_view text) {
+    static const base::Regex pattern = *base::Regex::compile(R"re(([A-Z_]+)="([^"]*)")re");
     Attributes attributes;
-    for (std::size_t at = 0; at < text.size();) {
-        if (!(text[at] >= 'A' && text[at] <= 'Z') && text[at] != '_') {
-            ++at;
-            continue;
-        }
-        const std::size_t name_start = at;
-        while (at < text.size() && ((text[at] >= 'A' && text[at] <= 'Z') || text[at] == '_')) ++at;
-        if (at + 1 >= text.size() || text[at] != '=' || text[at + 1] != '"') continue;
-        const std::size_t value_start = at + 2;
-        const std::size_t value_end = text.find('"', value_start);
-        if (value_end == text.npos) break;
-        attributes.insert_or_assign(std::string(text.substr(name_start, at - name_start)),
-                                    decode_references(text.substr(value_start, value_end - value_start)));
-        at = value_end + 1;
-    }
+    pattern.for_each_match(text, [&](const base::RegexMatch& match) {
+        attributes.insert_or_assign(std::string(*match.group(1)), decode_references(*match.group(2)));
+    });
     return attributes;
 }
 

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <unordered_set>
@@ -107,6 +108,10 @@ std::string load_target_schema(merge::ImportAccumulator& accumulator, const Load
 }
 
 } // namespace
+
+void drop_outputs_from_inputs(std::vector<std::string>& inputs, const std::vector<std::string>& outputs) {
+    std::erase_if(inputs, [&](const std::string& input) { return std::ranges::find(outputs, input) != outputs.end(); });
+}
 
 schedule::Schedule interval_schedule(std::int64_t minutes) {
     if (minutes <= 0) return schedule::text_schedule("Manual");

@@ -94,4 +94,8 @@ inline constexpr std::string_view kBigQueryHost = sources::BIGQUERY_SERVER;
 // A schedule of whole minutes: "Manual", "Every day", "Every 3 hours", "Every 15 minutes".
 [[nodiscard]] schedule::Schedule interval_schedule(std::int64_t minutes);
 
+// Every input that is also an output removed, all its occurrences, the rest in order: a dataset
+// a job both reads and writes counts as written only, so no job becomes its own upstream.
+void drop_outputs_from_inputs(std::vector<std::string>& inputs, const std::vector<std::string>& outputs);
+
 } // namespace quav::core::schedulers

@@ -225,5 +225,11 @@ TEST(SchedulerModel, IntervalSchedules) {
     }
 }
 
+TEST(SchedulerModel, DropOutputsFromInputs) {
+    std::vector<std::string> inputs{"a", "b", "a", "c"};
+    drop_outputs_from_inputs(inputs, {"a", "c", "z"});
+    EXPECT_EQ(inputs, (std::vector<std::string>{"b"}));
+}
+
 } // namespace
 } // namespace quav::core::schedulers

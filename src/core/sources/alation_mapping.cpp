@@ -102,15 +102,14 @@ void alation_lineage_edges(const Value& answer, std::vector<AlationLineageEdge>&
 
 merge::ImportResult map_alation(const AlationReadout& readout, std::string_view base_url) {
     merge::ImportAccumulator accumulator("Alation");
-    std::unordered_map<std::string, const Value*> sources;
-    for (const Value& source : readout.data_sources)
-        sources.insert_or_assign(json_value_text(member_or_null(source, "id")), &source);
+    connectors::JsonItemMap sources;
+    connectors::index_by_id_text(readout.data_sources, sources);
     std::unordered_map<std::string, std::string> by_key;
     std::unordered_map<std::string, std::string> by_id;
 
     for (const Value& table : readout.tables) {
         const auto found = sources.find(json_value_text(member_or_null(table, "ds_id")));
-        const Value* source = found == sources.end() ? nullptr : found->second;
+        const Value* source = found == sources.end() ? nullptr : &found->second;
         const Platform& platform = platform_of(source);
         const std::string server = source == nullptr ? std::string("alation")
                                                      : non_empty_text_or(*source, "host", json_text_or_empty(*source, "title"));

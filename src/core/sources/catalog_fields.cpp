@@ -111,7 +111,7 @@ std::vector<std::string> alation_people(const Value& custom_fields) {
 }
 
 std::vector<std::string> collibra_display_names(const std::vector<std::string>& ids,
-                                                const std::unordered_map<std::string, const Value*>& assets) {
+                                                const connectors::JsonIndex& assets) {
     std::vector<std::string> names;
     names.reserve(ids.size());
     for (const std::string& id : ids) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/json/value.hpp"
+#include "core/connectors/shared_routines.hpp"
 
 #include <map>
 #include <set>
@@ -39,8 +40,7 @@ atlas_reference_names(const base::json::Value& references, const std::unordered_
 [[nodiscard]] std::vector<std::string> alation_people(const base::json::Value& custom_fields);
 
 // One display text per id, in order; "" for an id not read.
-[[nodiscard]] std::vector<std::string>
-collibra_display_names(const std::vector<std::string>& ids,
-                       const std::unordered_map<std::string, const base::json::Value*>& assets);
+[[nodiscard]] std::vector<std::string> collibra_display_names(const std::vector<std::string>& ids,
+                                                              const connectors::JsonIndex& assets);
 
 } // namespace quav::core::sources

@@ -26,7 +26,7 @@ using vocabulary::RelKind;
 
 constexpr std::size_t kChainLimit = 7; // the asset and six ancestors
 
-using AssetMap = std::unordered_map<std::string, const Value*>;
+using AssetMap = connectors::JsonIndex;
 
 std::string nested_text(const Value& value, std::string_view outer, std::string_view inner) {
     return json_text_or_empty(member_or_null(value, outer), inner);
@@ -106,8 +106,7 @@ void describe(model::Element& element, const Value& asset, std::string_view base
 
 merge::ImportResult map_collibra(const CollibraReadout& readout, std::string_view base_url) {
     merge::ImportAccumulator accumulator("Collibra");
-    AssetMap assets;
-    for (const Value& asset : readout.assets) assets.insert_or_assign(json_text_or_empty(asset, "id"), &asset);
+    const AssetMap assets = connectors::index_json_by_id(readout.assets);
 
     std::unordered_map<std::string, std::string> parents;
     std::vector<Flow> flows;

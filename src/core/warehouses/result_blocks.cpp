@@ -2,6 +2,7 @@
 
 #include "base/json/parse.hpp"
 #include "base/unicode_text.hpp"
+#include "core/connectors/shared_routines.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -95,12 +96,6 @@ bool blank_line(std::string_view text, std::size_t from) {
     return base::trim_white_space(text.substr(from, end - from)).empty();
 }
 
-std::string clean_cell(std::string_view cell) {
-    const auto trimmed = base::trim_white_space(cell);
-    if (base::ascii_lower(trimmed) == "null") return {};
-    return std::string(trimmed);
-}
-
 std::vector<ResultBlock> delimited_blocks(std::string_view source) {
     std::string text;
     text.reserve(source.size());
@@ -190,12 +185,7 @@ std::vector<ResultBlock> delimited_blocks(std::string_view source) {
         if (rows.empty()) continue;
         ResultBlock block;
         for (const auto& name : rows.front()) block.header.push_back(normalize_result_header(name));
-        for (std::size_t i = 1; i < rows.size(); ++i) {
-            std::vector<std::string> cells;
-            cells.reserve(rows[i].size());
-            for (const auto& value : rows[i]) cells.push_back(clean_cell(value));
-            block.rows.push_back(std::move(cells));
-        }
+        for (std::size_t i = 1; i < rows.size(); ++i) block.rows.push_back(connectors::normalize_result_cells(rows[i]));
         result.push_back(std::move(block));
     }
     return result;

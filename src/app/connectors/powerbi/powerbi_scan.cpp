@@ -10,6 +10,7 @@
 
 #include <future>
 #include <map>
+#include <optional>
 
 namespace quav::app::connectors::powerbi {
 namespace {
@@ -175,16 +176,22 @@ void refresh_step(PowerBiConnection& connection, Value& result, const ScanHooks&
                                        "fewer workspaces for the rest.",
                                        kept_items));
     std::size_t failures = 0;
+    // One connection per place in a chunk, kept from chunk to chunk: a client of its own per
+    // request would open a new connection and TLS session for each of up to 1,200 requests.
+    std::vector<std::optional<PowerBiConnection>> places(kRefreshesAtOnce);
     for (std::size_t start = 0; start < jobs.size(); start += kRefreshesAtOnce) {
         const std::size_t end = std::min(jobs.size(), start + kRefreshesAtOnce);
         hooks.progress(fmt::format("Reading refresh history ({} of {})\u2026", end, jobs.size()));
         std::vector<std::future<std::expected<Value, ConnectorError>>> chunk;
         for (std::size_t j = start; j < end; ++j) {
-            chunk.push_back(std::async(std::launch::async,
-                                       [&connection, path = jobs[j].path]() -> std::expected<Value, ConnectorError> {
-                                           PowerBiConnection own = TRY(connection.for_another_thread());
-                                           return powerbi_get_json(own, path);
-                                       }));
+            chunk.push_back(std::async(
+                std::launch::async,
+                [&connection, &own = places[j - start], path = jobs[j].path]() -> std::expected<Value, ConnectorError> {
+                    if (!own) own = TRY(connection.for_another_thread());
+                    // Each request may renew a refused token once, as a connection of its own could.
+                    own->entra = connection.entra;
+                    return powerbi_get_json(*own, path);
+                }));
         }
         for (std::size_t j = start; j < end; ++j) {
             std::expected<Value, ConnectorError> answer = std::unexpected(ConnectorError::http("no answer"));

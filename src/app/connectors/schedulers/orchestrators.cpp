@@ -5,6 +5,7 @@
 #include "base/json/json_texts.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
+#include "core/connectors/api_records.hpp"
 #include "core/schedule/cron.hpp"
 #include "core/schedule/observed_schedule.hpp"
 #include "core/schedulers/address_checks.hpp"
@@ -151,14 +152,13 @@ std::expected<sched::SchedulerRead, ConnectorError> import_prefect(const sched::
     }
 
     // Flows come in pages too: a workspace with more than one page still names every deployment.
-    std::unordered_map<std::string, std::string> flows;
+    core::connectors::TextMap flows;
     std::size_t flows_read = 0;
     for (std::size_t page = 0; page < kMaxFlowPages; ++page) {
         const auto answer =
             prefect_request(client, "/flows/filter", Value{{"limit", kPrefectPage}, {"offset", flows_read}});
         if (!answer || !answer->is_array()) break;
-        for (const Value& flow : *answer)
-            flows.insert_or_assign(json_value_text(member_or_null(flow, "id")), json_text_or_empty(flow, "name"));
+        core::connectors::prefect_flow_names(*answer, flows);
         flows_read += answer->size();
         if (answer->size() < kPrefectPage) break;
     }
@@ -166,7 +166,7 @@ std::expected<sched::SchedulerRead, ConnectorError> import_prefect(const sched::
     progress("Reading flow runs\u2026");
     Value ids = Value::array();
     for (const Value& deployment : deployments) ids.push_back(json_value_text(member_or_null(deployment, "id")));
-    std::unordered_map<std::string, std::vector<sched::JobRun>> runs;
+    PrefectRuns runs;
     sched::SchedulerRead result;
     const Value run_filter{{"flow_runs", {{"deployment_id", {{"any_", std::move(ids)}}}}},
                            {"sort", "START_TIME_DESC"},
@@ -182,12 +182,22 @@ std::expected<sched::SchedulerRead, ConnectorError> import_prefect(const sched::
     result.import.tool = "prefect";
     result.import.label = "Prefect";
     result.import.system = sched::url_host_key(client.base);
+    result.import.jobs = prefect_deployment_jobs(deployments, flows, runs);
+    return result;
+}
+
+std::vector<sched::SchedulerJob> prefect_deployment_jobs(const std::vector<Value>& deployments,
+                                                         const core::connectors::TextMap& flow_names,
+                                                         PrefectRuns& runs) {
+    std::vector<sched::SchedulerJob> jobs;
+    jobs.reserve(deployments.size());
     for (const Value& deployment : deployments) {
         sched::SchedulerJob job;
         job.key = json_value_text(member_or_null(deployment, "id"));
         const std::string name = json_text_or_empty(deployment, "name");
-        const auto flow = flows.find(json_text_or_empty(deployment, "flow_id"));
-        job.name = flow != flows.end() && !flow->second.empty() ? fmt::format("{} / {}", flow->second, name) : name;
+        const auto flow = flow_names.find(json_value_text(member_or_null(deployment, "flow_id")));
+        job.name =
+            flow != flow_names.end() && !flow->second.empty() ? fmt::format("{} / {}", flow->second, name) : name;
         job.technology = "Prefect deployment";
         job.description = first_chars(json_text_or_empty(deployment, "description"), kDescriptionChars);
         if (const auto found = runs.find(job.key); found != runs.end()) {
@@ -195,9 +205,9 @@ std::expected<sched::SchedulerRead, ConnectorError> import_prefect(const sched::
             runs.erase(found);
         }
         job.schedule = prefect_deployment_schedule(deployment);
-        result.import.jobs.push_back(std::move(job));
+        jobs.push_back(std::move(job));
     }
-    return result;
+    return jobs;
 }
 
 std::string_view dagster_query() { return kDagsterQuery; }
@@ -266,9 +276,7 @@ std::vector<sched::SchedulerJob> map_dagster_repositories(const Value& data, std
     }
     std::vector<sched::SchedulerJob> list;
     for (auto& [name, job] : jobs) {
-        std::erase_if(job.reads, [&](const std::string& read) {
-            return std::ranges::find(job.writes, read) != job.writes.end();
-        });
+        sched::drop_outputs_from_inputs(job.reads, job.writes);
         list.push_back(std::move(job));
     }
     const Value& results = array_member(member_or_null(data, "runsOrError"), "results");

@@ -9,9 +9,11 @@
 #include "core/schedulers/schedule_file.hpp"
 
 #include <expected>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace quav::app::connectors::schedulers {
@@ -21,6 +23,16 @@ import_prefect(const core::schedulers::Source::Prefect& source, const Progress& 
 
 [[nodiscard]] std::expected<core::schedulers::SchedulerRead, core::repo::ConnectorError>
 import_dagster(const core::schedulers::Source::Dagster& source, const Progress& progress);
+
+// Flow runs by the value text of their "deployment_id".
+using PrefectRuns = std::unordered_map<std::string, std::vector<core::schedulers::JobRun>>;
+
+// One job per deployment, in listing order: "{flow} / {deployment}" when the deployment's
+// "flow_id" names a flow with a name, else the deployment's name; each deployment's runs are
+// taken out of `runs`.
+[[nodiscard]] std::vector<core::schedulers::SchedulerJob>
+prefect_deployment_jobs(const std::vector<base::json::Value>& deployments,
+                        const std::map<std::string, std::string, std::less<>>& flow_names, PrefectRuns& runs);
 
 // None when the chosen schedule entry has no cron, interval or rrule.
 [[nodiscard]] std::optional<core::schedule::Schedule> prefect_deployment_schedule(const base::json::Value& deployment);

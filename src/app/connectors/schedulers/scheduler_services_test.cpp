@@ -356,6 +356,29 @@ TEST(PrefectSchedules, Entries) {
     }
 }
 
+TEST(PrefectDeploymentJobs, FlowNamesByIdTextAndRunsTakenOut) {
+    const std::vector<Value> deployments{
+        Value::parse(R"({"id":"d1","name":"daily","flow_id":42,"description":"loads"})"),
+        Value::parse(R"({"id":"d2","name":"hourly","flow_id":"f-unnamed"})"),
+        Value::parse(R"({"id":7,"name":"orphan"})"),
+    };
+    // A flow listed under a numeric id still names its deployments.
+    const std::map<std::string, std::string, std::less<>> flows{{"42", "Sales"}, {"f-unnamed", ""}};
+    PrefectRuns runs;
+    runs["d1"].push_back({});
+    runs["gone"].push_back({});
+    const auto jobs = prefect_deployment_jobs(deployments, flows, runs);
+    ASSERT_EQ(jobs.size(), 3U);
+    EXPECT_EQ(jobs[0].name, "Sales / daily");
+    EXPECT_EQ(jobs[0].description, "loads");
+    EXPECT_EQ(jobs[0].runs.size(), 1U);
+    EXPECT_EQ(jobs[1].name, "hourly");
+    EXPECT_EQ(jobs[2].key, "7");
+    EXPECT_EQ(jobs[2].technology, "Prefect deployment");
+    EXPECT_FALSE(runs.contains("d1"));
+    EXPECT_TRUE(runs.contains("gone"));
+}
+
 TEST_F(SchedulerService, DagsterQueryHeaderAndMapping) {
     const sched::Source::Dagster source{.url = base("dagster") + "/graphql/", .token = base::Secret(std::string("dg-token"))};
     auto [read, progress] = with_progress([&](const Progress& report) { return import_dagster(source, report); });
