@@ -23,7 +23,9 @@ Result<void> read_names(Source& source, std::vector<std::string>& columns) {
         }
         TRY(source.enter_object());
         std::optional<std::string> name;
-        while (const auto key = TRY(source.next_key())) {
+        for (;;) {
+            const auto key = TRY(source.next_key());
+            if (!key) break;
             if (*key == "name") name = TRY(base::json::string_or_skip(source));
             else TRY(source.skip());
         }
@@ -51,7 +53,9 @@ Result<void> read_metadata(Source& source, ResultSetHead& head) {
     head.partitions = 1;
     if (TRY(source.peek()) != Kind::object) return source.skip();
     TRY(source.enter_object());
-    while (const auto key = TRY(source.next_key())) {
+    for (;;) {
+        const auto key = TRY(source.next_key());
+        if (!key) break;
         if (*key == "rowType") TRY(read_names(source, head.columns));
         else if (*key == "partitionInfo") head.partitions = TRY(count_items(source));
         else TRY(source.skip());
@@ -86,7 +90,9 @@ Result<void> read_answer(Source& source, ResultSetHead& head, ResultRows& rows, 
     rows.resize(mark);
     if (TRY(source.peek()) != Kind::object) return source.skip();
     TRY(source.enter_object());
-    while (const auto key = TRY(source.next_key())) {
+    for (;;) {
+        const auto key = TRY(source.next_key());
+        if (!key) break;
         if (*key == "resultSetMetaData") {
             TRY(read_metadata(source, head));
         } else if (*key == "data") {

@@ -10,8 +10,9 @@ namespace {
 
 // What the tree gives for the same answer: the reader must never read anything else.
 ResultRows tree_rows(std::string_view text) {
+    const auto tree = base::json::Value::parse(text);
     std::vector<StatementRow> cells;
-    collect_result_rows(base::json::Value::parse(text)["data"], cells);
+    if (tree.is_object() && tree.contains("data")) collect_result_rows(tree["data"], cells);
     ResultRows rows;
     for (const StatementRow& row : cells) rows.push_back(row);
     return rows;
