@@ -28,6 +28,16 @@ Result<void> read_text_leniently(std::string_view text, const std::function<Resu
     return read(source);
 }
 
+Result<void> read_text_streaming(std::string_view text, const std::function<Result<void>(Source&)>& read) {
+    {
+        TextSource source(text);
+        if (read(source) && source.finish()) return {};
+    }
+    const Value tree = TRY(parse(text));
+    ValueSource source(tree);
+    return read(source);
+}
+
 Result<std::optional<std::string>> string_or_skip(Source& source) {
     if (TRY(source.peek()) != Kind::string) {
         TRY(source.skip());

@@ -21,6 +21,10 @@ class Source;
 // Fails only when the text is no JSON (the error `parse` gives) or `read` fails on the tree.
 [[nodiscard]] Result<void> read_text_leniently(std::string_view text, const std::function<Result<void>(Source&)>& read);
 
+// The same through the streaming text reader alone, for large answers read where memory counts:
+// the fast reader's index of a text weighs several times the text, this reader nothing beside it.
+[[nodiscard]] Result<void> read_text_streaming(std::string_view text, const std::function<Result<void>(Source&)>& read);
+
 // For readers that take what they know and pass over the rest: the text of a string value; any
 // other value is skipped and gives none.
 [[nodiscard]] Result<std::optional<std::string>> string_or_skip(Source& source);
