@@ -81,6 +81,10 @@ SourceResult import_alation(const core::sources::Source::Alation& source, std::u
     // Columns go onto their tables page by page, so that no page outlives its own mapping.
     core::sources::AlationMapping mapping(url);
     mapping.add_tables(data_sources, tables);
+    const std::size_t table_count = tables.size();
+    std::vector<std::string> lineage_keys;
+    for (std::size_t i = 0; i < std::min(table_count, kLineageTables); ++i) lineage_keys.push_back(std::move(tables[i].key));
+    tables = {};
     std::size_t columns = 0;
     std::vector<core::sources::AlationColumn> page;
     for (;;) {
@@ -93,12 +97,12 @@ SourceResult import_alation(const core::sources::Source::Alation& source, std::u
         if (size < kPage || columns > limit * 60) break;
     }
 
-    const std::size_t planned = std::min(tables.size(), kLineageTables);
+    const std::size_t planned = lineage_keys.size();
     std::vector<core::sources::AlationLineageEdge> edges;
     std::size_t failures = 0;
     for (std::size_t i = 0; i < planned; ++i) {
         if (i % 25 == 0) progress(fmt::format("Reading lineage ({} of {})\u2026", i, planned));
-        auto lineage = get("/integration/v2/lineage/", {{"otype", "table"}, {"key", tables[i].key}});
+        auto lineage = get("/integration/v2/lineage/", {{"otype", "table"}, {"key", lineage_keys[i]}});
         if (!lineage) {
             ++failures;
             continue;
@@ -106,7 +110,6 @@ SourceResult import_alation(const core::sources::Source::Alation& source, std::u
         core::sources::alation_lineage_edges(*lineage, edges);
     }
 
-    const std::size_t table_count = tables.size();
     SourceRead read;
     read.import = std::move(mapping).finish(edges);
     read.messages.push_back(fmt::format("Read {} Alation table{} with {} column{}.", table_count, plural(table_count),
