@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -103,11 +104,17 @@ void write_project(const fs::path& folder) {
     std::ofstream(folder / "catalog.json") << Json{{"nodes", std::move(catalog_nodes)}, {"sources", Json::object()}}.dump();
 }
 
-long high_water_kilobytes() {
+long status_kilobytes(std::string_view field) {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
-        if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+        if (line.starts_with(field)) return std::stol(line.substr(field.size()));
     return 0;
+}
+
+// The child inherits the writer's high-water mark; it starts again from what is resident now.
+long reset_high_water() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return status_kilobytes("VmRSS:");
 }
 
 struct Figures {
@@ -122,12 +129,12 @@ Figures import_in_child(const fs::path& folder) {
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(ends[0]);
-        const long start_kb = high_water_kilobytes();
+        const long start_kb = reset_high_water();
         const auto started = std::chrono::steady_clock::now();
         const auto read = quav::core::dbt::read_dbt_artifacts_task({folder.string(), ""});
         Figures figures;
         figures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        figures.peak_mb = static_cast<double>(high_water_kilobytes() - start_kb) / 1024.0;
+        figures.peak_mb = static_cast<double>(status_kilobytes("VmHWM:") - start_kb) / 1024.0;
         figures.elements = read ? read->import.elements.size() : 0;
         (void)::write(ends[1], &figures, sizeof figures);
         ::_exit(read ? 0 : 1);
@@ -161,7 +168,15 @@ Figures python_load(const fs::path& manifest) {
 int main() {
     const fs::path folder = fs::temp_directory_path() / fmt::format("quav-dbt-bench-{}", ::getpid());
     fs::create_directories(folder);
-    write_project(folder);
+    // Written by a child of its own: the parent's heap would otherwise hold the freed pages of the
+    // writer's tree, and the import's children would reuse them without growing.
+    if (const pid_t writer = ::fork(); writer == 0) {
+        write_project(folder);
+        ::_exit(0);
+    } else {
+        int status = 0;
+        ::waitpid(writer, &status, 0);
+    }
     const double manifest_mb = static_cast<double>(fs::file_size(folder / "manifest.json")) / 1e6;
     Figures ours;
     Figures python;
