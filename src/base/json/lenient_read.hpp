@@ -34,4 +34,22 @@ class Source;
 // other value in JSON.
 [[nodiscard]] Result<std::string> value_text(Source& source);
 
+// Each member of an object through `take(key)`, which must take the member's value; a value of
+// another kind is skipped whole.
+template <class Take>
+[[nodiscard]] Result<void> each_member(Source& source, Take take);
+
 } // namespace quav::base::json
+
+#include "base/json/source.hpp"
+
+template <class Take>
+quav::base::json::Result<void> quav::base::json::each_member(Source& source, Take take) {
+    if (TRY(source.peek()) != Kind::object) return source.skip();
+    TRY(source.enter_object());
+    for (;;) {
+        const auto key = TRY(source.next_key());
+        if (!key) return {};
+        TRY(take(*key));
+    }
+}

@@ -10,23 +10,12 @@
 namespace quav::core::sources {
 namespace {
 
+using base::json::each_member;
 using base::json::Kind;
 using base::json::Result;
 using base::json::Source;
 using base::json::text_or_skip;
 using base::json::value_text;
-
-// Each member of an object item through `take`; an item of another kind is skipped whole.
-template <class Take>
-Result<void> each_member(Source& source, Take take) {
-    if (TRY(source.peek()) != Kind::object) return source.skip();
-    TRY(source.enter_object());
-    for (;;) {
-        const auto key = TRY(source.next_key());
-        if (!key) return {};
-        TRY(take(*key));
-    }
-}
 
 Result<AlationDataSource> read_data_source(Source& source) {
     AlationDataSource record;

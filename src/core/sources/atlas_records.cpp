@@ -18,6 +18,7 @@ namespace quav::core::sources {
 namespace {
 
 using base::json::json_text_or_empty;
+using base::json::each_member;
 using base::json::Kind;
 using base::json::member_or_null;
 using base::json::Result;
@@ -58,17 +59,6 @@ struct EntityFields {
     AttributeFields attributes;
     RelationFields relations;
 };
-
-template <class Take>
-Result<void> each_member(Source& source, Take take) {
-    if (TRY(source.peek()) != Kind::object) return source.skip();
-    TRY(source.enter_object());
-    for (;;) {
-        const auto key = TRY(source.next_key());
-        if (!key) return {};
-        TRY(take(*key));
-    }
-}
 
 std::optional<std::size_t> parent_index(std::string_view key) {
     for (std::size_t at = 0; at < kParentKeys.size(); ++at)
