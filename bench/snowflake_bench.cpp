@@ -154,7 +154,7 @@ Account make_account() {
                                                  schema_name(s), table_name(s, 99), "TABLE"});
         }
         for (const auto& task : tasks.rows)
-            account.task_runs.rows.push_back({database, task[3], task[1], "30", "2.5"});
+            account.task_runs.rows.push_back({database, std::string(*task[3]), std::string(*task[1]), "30", "2.5"});
         account.per_database[database] = {std::move(tables),     std::move(columns), std::move(imported),
                                           std::move(primary),    std::move(procedures), std::move(tasks),
                                           std::move(dynamic)};
@@ -173,11 +173,11 @@ Account make_account() {
     return account;
 }
 
-Json rows_json(const std::vector<Row>& rows, std::size_t from, std::size_t to) {
+Json rows_json(const sf::ResultRows& rows, std::size_t from, std::size_t to) {
     Json data = Json::array();
     for (std::size_t r = from; r < to; ++r) {
         Json row = Json::array();
-        for (const auto& cell : rows[r]) row.push_back(cell ? Json(*cell) : Json(nullptr));
+        for (const auto& cell : rows[r].cells()) row.push_back(cell ? Json(*cell) : Json(nullptr));
         data.push_back(std::move(row));
     }
     return data;
@@ -257,7 +257,7 @@ std::string pasted_text(const Account& account) {
             text += '\n';
         };
         line(rows.columns);
-        for (const auto& row : rows.rows) line(row);
+        for (const auto row : rows.rows) line(row.cells());
         text += '\n';
     };
     for (const auto& [database, results] : account.per_database)

@@ -27,6 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& view : result.views)
         for (const auto& id : view.element_ids) require(ids.contains(id), "a view names an element the import lacks");
     require(result.views.size() <= 2, "more than two views");
+    // Files are read as the members the reader reads, never as whole trees: the result must not move.
+    const auto manifest = dbt::read_manifest_members(text);
+    const auto catalog = dbt::read_catalog_members(text);
+    require(manifest && catalog, "JSON refused");
+    require(dbt::read_dbt_manifest(*manifest, &*catalog, options) == result, "the kept members map otherwise");
 
     const auto graph = dbt::build_dbt_node_graph(result);
     std::vector<std::string> selectors;

@@ -6,7 +6,9 @@
 #include "base/json/parse.hpp"
 #include "core/connectors/text_helpers.hpp"
 #include "core/sources/alation_mapping.hpp"
+#include "core/sources/alation_records.hpp"
 #include "core/sources/atlas_mapping.hpp"
+#include "core/sources/atlas_records.hpp"
 #include "core/sources/catalog_text.hpp"
 #include "core/sources/collibra_mapping.hpp"
 #include "core/sources/qlik_mapping.hpp"
@@ -48,6 +50,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                    "https://t.example", sources::SiteRead::whole));
         break;
     case 3: {
+        // Bulk answers are read straight into records: they must be the records the tree gives.
+        sources::AtlasRecords streamed;
+        require(sources::read_atlas_bulk_answer(text, streamed).has_value(), "an answer of JSON refused");
+        sources::AtlasRecords expected;
+        if (value.is_object()) {
+            if (value.contains("entities") && value["entities"].is_array())
+                for (const Value& entity : value["entities"]) sources::add_atlas_entity(entity, expected);
+            if (value.contains("referredEntities") && value["referredEntities"].is_object())
+                for (const auto& entry : value["referredEntities"].items()) sources::add_atlas_entity(entry.value(), expected);
+        }
+        require(streamed == expected, "the records read from text differ from the tree's");
         std::vector<Value> entities;
         quav::core::connectors::collect_atlas_entities(value, entities);
         quav::fuzz::check_import(sources::map_atlas_entities(entities, {{"g", "Term"}}, "acct"));
@@ -62,6 +75,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     }
     case 5: {
+        // Pages are read straight into records: they must be the records the tree's items give.
+        std::vector<sources::AlationTable> tables;
+        std::vector<sources::AlationColumn> columns;
+        const auto table_count = sources::read_alation_page(text, tables);
+        const auto column_count = sources::read_alation_page(text, columns);
+        require(table_count && column_count, "a page of JSON refused");
+        const std::size_t expected = value.is_array() ? value.size() : 0;
+        require(*table_count == expected && *column_count == expected && tables.size() == expected &&
+                    columns.size() == expected,
+                "a page's items lost or made up");
+        for (std::size_t at = 0; at < expected; ++at)
+            require(tables[at] == sources::alation_table(value[at]) &&
+                        columns[at] == sources::alation_column_record(value[at]),
+                    "a record read from text differs from the tree's");
         sources::AlationReadout readout;
         readout.tables = items(value.is_object() && value.contains("tables") ? value["tables"] : value);
         if (value.is_object() && value.contains("columns")) readout.columns = items(value["columns"]);

@@ -1,7 +1,9 @@
 #include "core/dbt/dbt_artifacts.hpp"
 
 #include "base/file_read.hpp"
+#include "base/json/lenient_read.hpp"
 #include "base/json/parse.hpp"
+#include "base/json/source.hpp"
 #include "base/unicode_text.hpp"
 #include "core/connectors/json_texts.hpp"
 #include "core/merge/import_builders.hpp"
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <map>
+#include <span>
 #include <system_error>
 #include <utility>
 
@@ -405,7 +408,108 @@ std::expected<DbtArtifactPaths, repo::ConnectorError> locate_dbt_artifacts(std::
 
 namespace {
 
-std::expected<Value, repo::ConnectorError> read_json_file(const std::filesystem::path& path) {
+// What of an artifact is kept: a value whole, or of an object the listed members (each with its
+// own shape), or every member of an object with one shape (a map of nodes). A manifest holds each
+// node's SQL, compiled SQL, checksums and configuration, most of its weight; the reader above
+// reads a few members of each, so only those are kept. A value of another kind than the shape
+// expects is kept whole, as the reader above judges kinds itself.
+struct Shape;
+struct ShapeMember {
+    std::string_view key;
+    const Shape* shape;
+};
+struct Shape {
+    std::span<const ShapeMember> members; // none, and no `each`: the whole value
+    const Shape* each = nullptr;
+};
+
+const Shape kWhole{};
+constexpr ShapeMember kOwnerMembers[] = {{"owner", &kWhole}};
+const Shape kMeta{kOwnerMembers};
+constexpr ShapeMember kConfigMembers[] = {{"meta", &kMeta}, {"materialized", &kWhole}};
+const Shape kConfig{kConfigMembers};
+constexpr ShapeMember kDependsMembers[] = {{"nodes", &kWhole}};
+const Shape kDepends{kDependsMembers};
+constexpr ShapeMember kKwargsMembers[] = {{"column_name", &kWhole}, {"field", &kWhole}};
+const Shape kKwargs{kKwargsMembers};
+constexpr ShapeMember kTestMembers[] = {{"name", &kWhole}, {"kwargs", &kKwargs}};
+const Shape kTest{kTestMembers};
+constexpr ShapeMember kDocumentedMembers[] = {{"description", &kWhole}, {"data_type", &kWhole}};
+const Shape kDocumented{kDocumentedMembers};
+const Shape kDocumentedColumns{{}, &kDocumented};
+constexpr ShapeMember kNodeMembers[] = {
+    {"alias", &kWhole},        {"identifier", &kWhole},         {"name", &kWhole},
+    {"database", &kWhole},     {"schema", &kWhole},             {"description", &kWhole},
+    {"tags", &kWhole},         {"original_file_path", &kWhole}, {"fqn", &kWhole},
+    {"meta", &kMeta},          {"config", &kConfig},            {"columns", &kDocumentedColumns},
+    {"resource_type", &kWhole}, {"package_name", &kWhole},      {"depends_on", &kDepends},
+    {"test_metadata", &kTest}, {"column_name", &kWhole},        {"attached_node", &kWhole},
+};
+const Shape kNode{kNodeMembers};
+const Shape kNodes{{}, &kNode};
+constexpr ShapeMember kExposureOwnerMembers[] = {{"email", &kWhole}, {"name", &kWhole}};
+const Shape kExposureOwner{kExposureOwnerMembers};
+constexpr ShapeMember kExposureMembers[] = {
+    {"type", &kWhole},        {"label", &kWhole}, {"name", &kWhole},          {"description", &kWhole},
+    {"url", &kWhole},         {"owner", &kExposureOwner}, {"depends_on", &kDepends},
+};
+const Shape kExposure{kExposureMembers};
+const Shape kExposures{{}, &kExposure};
+constexpr ShapeMember kManifestMembers[] = {
+    {"metadata", &kWhole}, {"nodes", &kNodes}, {"sources", &kNodes}, {"exposures", &kExposures}};
+const Shape kManifest{kManifestMembers};
+
+constexpr ShapeMember kCatalogColumnMembers[] = {{"name", &kWhole}, {"index", &kWhole}, {"type", &kWhole}};
+const Shape kCatalogColumn{kCatalogColumnMembers};
+const Shape kCatalogColumns{{}, &kCatalogColumn};
+constexpr ShapeMember kCatalogNodeMembers[] = {{"columns", &kCatalogColumns}};
+const Shape kCatalogNode{kCatalogNodeMembers};
+const Shape kCatalogNodes{{}, &kCatalogNode};
+constexpr ShapeMember kCatalogMembers[] = {{"nodes", &kCatalogNodes}, {"sources", &kCatalogNodes}};
+const Shape kCatalog{kCatalogMembers};
+
+const Shape* member_shape(const Shape& shape, std::string_view key) {
+    if (shape.each != nullptr) return shape.each;
+    for (const ShapeMember& member : shape.members)
+        if (member.key == key) return member.shape;
+    return nullptr;
+}
+
+// As the whole tree holds it, less what the shape leaves out: a member given twice keeps its
+// later value, as in the tree.
+base::json::Result<Value> read_shaped(base::json::Source& source, const Shape& shape) {
+    if ((shape.members.empty() && shape.each == nullptr) || TRY(source.peek()) != base::json::Kind::object)
+        return base::json::read_value(source);
+    TRY(source.enter_object());
+    Value out = Value::object();
+    auto& members = out.get_ref<Value::object_t&>();
+    for (;;) {
+        auto key = TRY(source.next_key());
+        if (!key) return out;
+        const Shape* inner = member_shape(shape, *key);
+        if (inner == nullptr) {
+            TRY(source.skip());
+            continue;
+        }
+        Value item = TRY(read_shaped(source, *inner));
+        members.insert_or_assign(std::move(*key), std::move(item));
+    }
+}
+
+base::json::Result<Value> read_members(std::string_view text, const Shape& shape) {
+    // Streamed: the fast reader's index of a file of hundreds of megabytes would weigh more than
+    // the tree it saves.
+    Value value;
+    TRY(base::json::read_text_streaming(text, [&](base::json::Source& source) -> base::json::Result<void> {
+        value = TRY(read_shaped(source, shape));
+        return {};
+    }));
+    return value;
+}
+
+using MemberReader = base::json::Result<Value> (*)(std::string_view);
+
+std::expected<Value, repo::ConnectorError> read_json_file(const std::filesystem::path& path, MemberReader read) {
     auto text = base::read_whole_file(path, kMaxArtifactBytes);
     if (!text) {
         const std::string reason =
@@ -414,24 +518,27 @@ std::expected<Value, repo::ConnectorError> read_json_file(const std::filesystem:
     }
     if (!base::is_valid_utf8(*text))
         return std::unexpected(repo::ConnectorError::io(path.string(), "stream did not contain valid UTF-8"));
-    auto value = base::json::parse(*text);
+    auto value = read(*text);
     if (!value) return std::unexpected(repo::ConnectorError::json(value.error().text()));
     return std::move(*value);
 }
 
 } // namespace
 
+base::json::Result<Value> read_manifest_members(std::string_view text) { return read_members(text, kManifest); }
+base::json::Result<Value> read_catalog_members(std::string_view text) { return read_members(text, kCatalog); }
+
 std::expected<DbtArtifacts, repo::ConnectorError> load_dbt_artifacts(const DbtOptions& options) {
     auto paths = locate_dbt_artifacts(options.path);
     if (!paths) return std::unexpected(std::move(paths.error()));
-    auto manifest = read_json_file(paths->manifest);
+    auto manifest = read_json_file(paths->manifest, read_manifest_members);
     if (!manifest) return std::unexpected(std::move(manifest.error()));
     if (!member(*manifest, "nodes").is_object())
         return std::unexpected(
             repo::ConnectorError::input(fmt::format("{} is not a dbt manifest", paths->manifest.string())));
     DbtArtifacts artifacts{std::move(*manifest), std::nullopt};
     if (paths->catalog) {
-        auto catalog = read_json_file(*paths->catalog);
+        auto catalog = read_json_file(*paths->catalog, read_catalog_members);
         if (!catalog) return std::unexpected(std::move(catalog.error()));
         artifacts.catalog = std::move(*catalog);
     }

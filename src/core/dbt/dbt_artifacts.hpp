@@ -5,6 +5,7 @@
 // and the dbt import both find is one element.
 #pragma once
 
+#include "base/json/error.hpp"
 #include "base/json/value.hpp"
 #include "core/connectors/scan_options.hpp"
 #include "core/merge/import_accumulator.hpp"
@@ -64,6 +65,12 @@ struct DbtArtifactPaths {
 };
 
 [[nodiscard]] std::expected<DbtArtifactPaths, repo::ConnectorError> locate_dbt_artifacts(std::string_view path);
+
+// The members of a manifest.json, or of a catalog.json, that the reader reads, out of its text:
+// the rest (each node's SQL, compiled SQL, checksums, most of its configuration) is never built.
+// Text that is no JSON gives the error parse gives.
+[[nodiscard]] base::json::Result<base::json::Value> read_manifest_members(std::string_view text);
+[[nodiscard]] base::json::Result<base::json::Value> read_catalog_members(std::string_view text);
 
 struct DbtArtifacts {
     base::json::Value manifest;

@@ -117,6 +117,36 @@ TEST(DbtArtifacts, JaffleShopBecomesTablesWithLineageKeysAndViews) {
     EXPECT_EQ(result.views[1].viewpoint, vocabulary::Viewpoint::data_model);
 }
 
+// The files are read as the members the reader reads; the code and settings dbt keeps beside them
+// (most of a large manifest) are never built, and the import does not move.
+TEST(DbtArtifacts, OnlyTheMembersReadAreKept) {
+    for (const char* host : {"", "warehouse.example.com"}) {
+        const Value manifest = fixture_json("manifest_1.12.json");
+        const Value catalog = fixture_json("catalog_1.12.json");
+        const auto kept_manifest = read_manifest_members(manifest.dump());
+        const auto kept_catalog = read_catalog_members(catalog.dump());
+        ASSERT_TRUE(kept_manifest && kept_catalog);
+        EXPECT_EQ(read(*kept_manifest, &*kept_catalog, host), read(manifest, &catalog, host)) << host;
+        const Value& orders = (*kept_manifest)["nodes"]["model.jaffle_shop.orders"];
+        EXPECT_FALSE(orders.contains("unique_id"));
+        EXPECT_FALSE(kept_manifest->contains("macros"));
+        EXPECT_FALSE(orders["config"].contains("enabled"));
+        EXPECT_EQ(orders["config"]["materialized"], "table");
+        EXPECT_EQ((*kept_manifest)["metadata"], manifest["metadata"]);
+    }
+    // Members given twice keep the later value, as the whole tree does; a value of another kind
+    // than expected is kept whole.
+    const std::string_view text =
+        R"({"nodes": {"a": {"name": "first", "name": "second", "config": [1, {"x": 2}], "raw_code": "x"}},
+            "nodes": {"b": {"alias": "kept", "fqn": ["p", "b"]}}, "sources": 5, "macros": {"m": {}}})";
+    const auto kept = read_manifest_members(text);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(*kept, Value::parse(R"({"nodes": {"b": {"alias": "kept", "fqn": ["p", "b"]}}, "sources": 5})"));
+    const auto broken = read_manifest_members(R"({"nodes": {} } trailing)");
+    ASSERT_FALSE(broken);
+    EXPECT_EQ(broken.error().message, "trailing characters");
+}
+
 TEST(DbtArtifacts, SparkAndDatabricksProjectsUseUnityCatalogNames) {
     auto manifest = fixture_json("manifest_1.12.json");
     manifest["metadata"]["adapter_type"] = "databricks";

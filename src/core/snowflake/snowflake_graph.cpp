@@ -27,8 +27,11 @@ std::vector<std::string_view> dotted_parts(std::string_view name) {
     }
 }
 
-std::string_view cell_by_names(const std::vector<std::string>& headers, const StatementRow& row,
-                               std::initializer_list<std::string_view> names) {
+namespace {
+
+template <class Cells>
+std::string_view cell_of(const std::vector<std::string>& headers, const Cells& row,
+                         std::initializer_list<std::string_view> names) {
     for (std::size_t at = 0; at < headers.size(); ++at) {
         for (const std::string_view name : names) {
             if (!assess::same_ascii_caseless(headers[at], name)) continue;
@@ -39,7 +42,24 @@ std::string_view cell_by_names(const std::vector<std::string>& headers, const St
     return {};
 }
 
+} // namespace
+
+std::string_view cell_by_names(const std::vector<std::string>& headers, const StatementRow& row,
+                               std::initializer_list<std::string_view> names) {
+    return cell_of(headers, row, names);
+}
+
+std::string_view cell_by_names(const std::vector<std::string>& headers, const ResultRows::Row& row,
+                               std::initializer_list<std::string_view> names) {
+    return cell_of(headers, row, names);
+}
+
 std::string_view cell_by_either(const std::vector<std::string>& headers, const StatementRow& row,
+                                std::string_view first, std::string_view second) {
+    return cell_by_names(headers, row, {first, second});
+}
+
+std::string_view cell_by_either(const std::vector<std::string>& headers, const ResultRows::Row& row,
                                 std::string_view first, std::string_view second) {
     return cell_by_names(headers, row, {first, second});
 }

@@ -35,7 +35,11 @@ struct SnowflakeGraph {
 // header matches, the row is short or the cell is NULL.
 [[nodiscard]] std::string_view cell_by_names(const std::vector<std::string>& headers, const StatementRow& row,
                                              std::initializer_list<std::string_view> names);
+[[nodiscard]] std::string_view cell_by_names(const std::vector<std::string>& headers, const ResultRows::Row& row,
+                                             std::initializer_list<std::string_view> names);
 [[nodiscard]] std::string_view cell_by_either(const std::vector<std::string>& headers, const StatementRow& row,
+                                              std::string_view first, std::string_view second);
+[[nodiscard]] std::string_view cell_by_either(const std::vector<std::string>& headers, const ResultRows::Row& row,
                                               std::string_view first, std::string_view second);
 
 // The object's id; database, schema and object are added when missing. An element already there

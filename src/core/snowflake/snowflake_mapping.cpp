@@ -48,7 +48,7 @@ std::int64_t ordinal_of(std::string_view text) {
     return value;
 }
 
-std::string column_type(const std::vector<std::string>& headers, const StatementRow& row) {
+std::string column_type(const std::vector<std::string>& headers, const ResultRows::Row& row) {
     const std::string_view type = cell_by_names(headers, row, {"data_type"});
     if (type == "TEXT") {
         const std::string_view length = cell_by_names(headers, row, {"character_maximum_length"});
@@ -138,7 +138,7 @@ void map_account(MappingRun& run, const SnowflakeMetadata& metadata) {
 void map_tables(MappingRun& run, const SnowflakeMetadata& metadata) {
     for (const StatementRows& block : metadata.tables) {
         const auto& headers = block.columns;
-        for (const StatementRow& row : block.rows) {
+        for (const ResultRows::Row row : block.rows) {
             const std::string_view name = cell_by_names(headers, row, {"table_name"});
             if (name.empty()) continue;
             const std::string_view database = cell_by_names(headers, row, {"table_catalog"});
@@ -163,7 +163,7 @@ void map_columns(MappingRun& run, const SnowflakeMetadata& metadata) {
         const auto& headers = block.columns;
         std::unordered_map<std::string, std::vector<std::pair<std::int64_t, model::Column>>> groups;
         std::vector<std::string> order;
-        for (const StatementRow& row : block.rows) {
+        for (const ResultRows::Row row : block.rows) {
             const std::string_view database = cell_by_either(headers, row, "database_name", "table_catalog");
             const std::string_view schema = cell_by_either(headers, row, "schema_name", "table_schema");
             const std::string_view table = cell_by_names(headers, row, {"table_name"});
@@ -194,7 +194,7 @@ void map_columns(MappingRun& run, const SnowflakeMetadata& metadata) {
 void map_stable_ids(MappingRun& run, const SnowflakeMetadata& metadata) {
     if (!metadata.column_ids) return;
     const auto& headers = metadata.column_ids->columns;
-    for (const StatementRow& row : metadata.column_ids->rows) {
+    for (const ResultRows::Row row : metadata.column_ids->rows) {
         const auto id = find_snowflake_object(run.graph, cell_by_either(headers, row, "database_name", "table_catalog"),
                                               cell_by_either(headers, row, "schema_name", "table_schema"),
                                               cell_by_names(headers, row, {"table_name"}));
@@ -218,7 +218,7 @@ void map_stable_ids(MappingRun& run, const SnowflakeMetadata& metadata) {
 void map_keys(MappingRun& run, const SnowflakeMetadata& metadata) {
     for (const StatementRows& block : metadata.keys) {
         const auto& headers = block.columns;
-        for (const StatementRow& row : block.rows) {
+        for (const ResultRows::Row row : block.rows) {
             const std::string_view pk_column = cell_by_either(headers, row, "pk_column_name", "column_name");
             const std::string key_table =
                 scan::sql_object_id(run.graph.server, cell_by_either(headers, row, "PK_DATABASE_NAME", "database_name"),
@@ -242,7 +242,7 @@ void map_keys(MappingRun& run, const SnowflakeMetadata& metadata) {
 void map_procedures(MappingRun& run, const SnowflakeMetadata& metadata) {
     for (const StatementRows& block : metadata.procedures) {
         const auto& headers = block.columns;
-        for (const StatementRow& row : block.rows) {
+        for (const ResultRows::Row row : block.rows) {
             const std::string_view database = cell_by_names(headers, row, {"PROCEDURE_CATALOG"});
             const std::string_view schema = cell_by_names(headers, row, {"PROCEDURE_SCHEMA"});
             const std::string_view name = cell_by_names(headers, row, {"procedure_name"});

@@ -13,11 +13,11 @@ constexpr std::string_view kAccessDomains =
     "('Table','View','Materialized view','External table','Dynamic table','Stage')";
 constexpr std::string_view kUsageDomains = "('Table','Materialized view','External table','Dynamic table')";
 
-std::string cell_of_column(const StatementRows& rows, const StatementRow& row, std::string_view name) {
+std::string cell_of_column(const StatementRows& rows, const ResultRows::Row& row, std::string_view name) {
     for (std::size_t at = 0; at < rows.columns.size(); ++at) {
         if (base::ascii_lower(rows.columns[at]) != name) continue;
         if (at >= row.size() || !row[at]) return {};
-        return *row[at];
+        return std::string(*row[at]);
     }
     return {};
 }
@@ -50,9 +50,21 @@ void collect_result_rows(const base::json::Value& data, std::vector<StatementRow
     }
 }
 
+void collect_result_rows(const base::json::Value& data, ResultRows& rows) {
+    if (!data.is_array()) return;
+    for (const auto& item : data) {
+        rows.start_row();
+        if (!item.is_array()) continue;
+        for (const auto& cell : item) {
+            if (cell.is_string()) rows.add_cell(cell.get_ref<const std::string&>());
+            else rows.add_null();
+        }
+    }
+}
+
 std::vector<std::string> user_snowflake_databases(const StatementRows& listing) {
     std::vector<std::string> names;
-    for (const StatementRow& row : listing.rows) {
+    for (const ResultRows::Row row : listing.rows) {
         std::string name = cell_of_column(listing, row, "name");
         // Snowflake's own databases hold no user tables; the comparison is exact on purpose.
         if (name.empty() || name == "SNOWFLAKE" || name.starts_with("SNOWFLAKE_SAMPLE")) continue;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/json/value.hpp"
+#include "core/snowflake/result_rows.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -13,13 +14,11 @@
 
 namespace quav::core::snowflake {
 
-using StatementRow = std::vector<std::optional<std::string>>;
-
 // One statement's result: upper-cased column names, rows of text cells (none for SQL NULL and
 // for any cell that is not a JSON string).
 struct StatementRows {
     std::vector<std::string> columns;
-    std::vector<StatementRow> rows;
+    ResultRows rows;
 
     friend bool operator==(const StatementRows&, const StatementRows&) = default;
 };
@@ -46,6 +45,7 @@ struct SnowflakeMetadata {
 // Appends each "data" item as a row: string cells as text, every other cell none; an item that is
 // not an array an empty row.
 void collect_result_rows(const base::json::Value& data, std::vector<StatementRow>& rows);
+void collect_result_rows(const base::json::Value& data, ResultRows& rows);
 // The "name" of each row of "show databases" that is not empty, SNOWFLAKE or SNOWFLAKE_SAMPLE…
 [[nodiscard]] std::vector<std::string> user_snowflake_databases(const StatementRows& listing);
 

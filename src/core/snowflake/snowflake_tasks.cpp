@@ -89,7 +89,7 @@ void link_both(MappingRun& run, RelKind kind, const std::string& source, const s
 void map_tasks(MappingRun& run, const SnowflakeMetadata& metadata) {
     for (const StatementRows& block : metadata.tasks) {
         const auto& headers = block.columns;
-        for (const StatementRow& row : block.rows) {
+        for (const ResultRows::Row row : block.rows) {
             const std::string_view name = cell_by_names(headers, row, {"name"});
             if (name.empty()) continue;
             const std::string_view database = cell_by_names(headers, row, {"database_name"});
@@ -141,7 +141,7 @@ void map_tasks(MappingRun& run, const SnowflakeMetadata& metadata) {
 void map_task_runs(MappingRun& run, const SnowflakeMetadata& metadata) {
     if (!metadata.task_runs) return;
     const auto& headers = metadata.task_runs->columns;
-    for (const StatementRow& row : metadata.task_runs->rows) {
+    for (const ResultRows::Row row : metadata.task_runs->rows) {
         const std::string key = base::to_upper(std::string(cell_by_names(headers, row, {"database_name"})) + "." +
                                                std::string(cell_by_names(headers, row, {"schema_name"})) + "." +
                                                std::string(cell_by_names(headers, row, {"name"})));
@@ -156,7 +156,7 @@ void map_task_runs(MappingRun& run, const SnowflakeMetadata& metadata) {
 void map_dynamic_tables(MappingRun& run, const SnowflakeMetadata& metadata) {
     for (const StatementRows& block : metadata.dynamic_tables) {
         const auto& headers = block.columns;
-        for (const StatementRow& row : block.rows) {
+        for (const ResultRows::Row row : block.rows) {
             const std::string_view name = cell_by_names(headers, row, {"name"});
             if (name.empty()) continue;
             const std::string id = ensure_snowflake_object(run.graph, cell_by_names(headers, row, {"database_name"}),

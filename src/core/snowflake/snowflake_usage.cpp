@@ -24,7 +24,7 @@ void link_both(MappingRun& run, const std::string& source, const std::string& ta
 void map_object_dependencies(MappingRun& run, const SnowflakeMetadata& metadata) {
     if (!metadata.object_dependencies) return;
     const auto& headers = metadata.object_dependencies->columns;
-    for (const StatementRow& row : metadata.object_dependencies->rows) {
+    for (const ResultRows::Row row : metadata.object_dependencies->rows) {
         const auto value = [&](std::string_view name) { return cell_by_names(headers, row, {name}); };
         const std::string_view parts[] = {value("REFERENCED_DATABASE"),    value("REFERENCED_SCHEMA"),
                                           value("REFERENCED_OBJECT_NAME"), value("REFERENCING_DATABASE"),
@@ -43,7 +43,7 @@ void map_object_dependencies(MappingRun& run, const SnowflakeMetadata& metadata)
 void map_access_history(MappingRun& run, const SnowflakeMetadata& metadata) {
     if (!metadata.access_history) return;
     const auto& headers = metadata.access_history->columns;
-    for (const StatementRow& row : metadata.access_history->rows) {
+    for (const ResultRows::Row row : metadata.access_history->rows) {
         const auto source =
             resolve_referenced_object(run.graph, cell_by_either(headers, row, "source", "source_object"),
                                       cell_by_names(headers, row, {"source_domain"}));
@@ -62,7 +62,7 @@ void map_table_usage(MappingRun& run, const SnowflakeMetadata& metadata) {
     if (!metadata.table_usage) return;
     const auto& headers = metadata.table_usage->columns;
     std::set<std::string> used_tables;
-    for (const StatementRow& row : metadata.table_usage->rows) {
+    for (const ResultRows::Row row : metadata.table_usage->rows) {
         const scan::QualifiedName name =
             scan::parse_qualified_name(cell_by_names(headers, row, {"object_name"}), "public");
         if (!name.database) continue;

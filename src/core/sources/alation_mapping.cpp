@@ -45,18 +45,15 @@ constexpr auto kPlatforms = std::to_array<Platform>({
 });
 constexpr Platform kOtherPlatform{"", "Database", ElementKind::server};
 
-const Platform& platform_of(const Value* source) {
+const Platform& platform_of(const AlationDataSource* source) {
     if (source == nullptr) return kOtherPlatform;
-    const std::string type = base::ascii_lower(json_text_or_empty(*source, "dbtype"));
+    const std::string type = base::ascii_lower(source->dbtype);
     for (const Platform& platform : kPlatforms)
         if (type.find(platform.word) != std::string::npos) return platform;
     return kOtherPlatform;
 }
 
-std::string non_empty_text_or(const Value& value, std::string_view key, std::string fallback) {
-    std::string text = json_text_or_empty(value, key);
-    return text.empty() ? fallback : text;
-}
+std::string non_empty_or(const std::string& text, std::string fallback) { return text.empty() ? fallback : text; }
 
 std::vector<std::string_view> split_dots(std::string_view text) {
     std::vector<std::string_view> parts;
@@ -68,13 +65,12 @@ std::vector<std::string_view> split_dots(std::string_view text) {
     return parts;
 }
 
-model::Column alation_column(const Value& column) {
+model::Column alation_column(const AlationColumn& column) {
     model::Column made;
-    made.name = json_text_or_empty(column, "name");
-    made.data_type = base::ascii_lower(json_text_or_empty(column, "column_type"));
-    made.description = plain_catalog_text(json_text_or_empty(column, "description"));
-    const Value& nullable = member_or_null(column, "nullable");
-    made.nullable = nullable.is_boolean() ? nullable.get<bool>() : true;
+    made.name = column.name;
+    made.data_type = base::ascii_lower(column.column_type);
+    made.description = plain_catalog_text(column.description);
+    made.nullable = column.nullable;
     return made;
 }
 
@@ -100,28 +96,37 @@ void alation_lineage_edges(const Value& answer, std::vector<AlationLineageEdge>&
     }
 }
 
-merge::ImportResult map_alation(const AlationReadout& readout, std::string_view base_url) {
-    merge::ImportAccumulator accumulator("Alation");
-    connectors::JsonItemMap sources;
-    connectors::index_by_id_text(readout.data_sources, sources);
+struct AlationMapping::State {
+    explicit State(std::string_view url) : base_url(url) {}
+    std::string base_url;
+    merge::ImportAccumulator accumulator{"Alation"};
     std::unordered_map<std::string, std::string> by_key;
     std::unordered_map<std::string, std::string> by_id;
+};
 
-    for (const Value& table : readout.tables) {
-        const auto found = sources.find(json_value_text(member_or_null(table, "ds_id")));
-        const Value* source = found == sources.end() ? nullptr : &found->second;
+AlationMapping::AlationMapping(std::string_view base_url) : state_(std::make_unique<State>(base_url)) {}
+AlationMapping::~AlationMapping() = default;
+AlationMapping::AlationMapping(AlationMapping&&) noexcept = default;
+AlationMapping& AlationMapping::operator=(AlationMapping&&) noexcept = default;
+
+void AlationMapping::add_tables(const std::vector<AlationDataSource>& data_sources,
+                                const std::vector<AlationTable>& tables) {
+    merge::ImportAccumulator& accumulator = state_->accumulator;
+    std::unordered_map<std::string, const AlationDataSource*> sources;
+    for (const AlationDataSource& source : data_sources) sources.insert_or_assign(source.id, &source);
+
+    for (const AlationTable& table : tables) {
+        const auto found = sources.find(table.ds_id);
+        const AlationDataSource* source = found == sources.end() ? nullptr : found->second;
         const Platform& platform = platform_of(source);
-        const std::string server = source == nullptr ? std::string("alation")
-                                                     : non_empty_text_or(*source, "host", json_text_or_empty(*source, "title"));
-        const std::string database = source == nullptr ? std::string("default") : non_empty_text_or(*source, "dbname", "default");
-        const std::string key = json_text_or_empty(table, "key");
+        const std::string server = source == nullptr ? std::string("alation") : non_empty_or(source->host, source->title);
+        const std::string database = source == nullptr ? std::string("default") : non_empty_or(source->dbname, "default");
+        const std::string& key = table.key;
         const auto pieces = alation_key_parts(key);
         std::string full_name;
         if (pieces.size() == 3) full_name = fmt::format("{}.{}.{}", pieces[0], pieces[1], pieces[2]);
         else if (pieces.size() == 2) full_name = fmt::format("{}.{}.{}", database, pieces[0], pieces[1]);
-        else
-            full_name = fmt::format("{}.{}.{}", database, json_text_or_empty(table, "schema_name"),
-                                    json_text_or_empty(table, "name"));
+        else full_name = fmt::format("{}.{}.{}", database, table.schema_name, table.name);
         const auto parts = split_dots(full_name);
         if (parts.size() != 3) continue;
         const std::string technology = fmt::format("{} table", platform.label);
@@ -133,46 +138,52 @@ merge::ImportResult map_alation(const AlationReadout& readout, std::string_view 
         const auto element = accumulator.elements.find(*table_id);
         if (element == accumulator.elements.end()) continue;
         model::Element& made = element->second;
-        if (made.description.empty())
-            made.description = plain_catalog_text(json_text_or_empty(table, "description"));
-        const std::string title = json_text_or_empty(table, "title");
-        if (!title.empty()) made.properties["catalog.title"] = title;
-        const std::string id = json_value_text(member_or_null(table, "id"));
-        made.properties["alation.id"] = id;
-        if (!base_url.empty()) made.properties["alation.url"] = fmt::format("{}/table/{}/", base_url, id);
-        if (const auto owners = alation_people(member_or_null(table, "custom_fields")); !owners.empty()) {
+        if (made.description.empty()) made.description = plain_catalog_text(table.description);
+        if (!table.title.empty()) made.properties["catalog.title"] = table.title;
+        made.properties["alation.id"] = table.id;
+        if (!state_->base_url.empty())
+            made.properties["alation.url"] = fmt::format("{}/table/{}/", state_->base_url, table.id);
+        if (!table.people.empty()) {
             std::string joined;
-            for (const std::string& owner : owners) joined += (joined.empty() ? "" : ", ") + owner;
+            for (const std::string& owner : table.people) joined += (joined.empty() ? "" : ", ") + owner;
             made.properties["catalog.owner"] = std::move(joined);
         }
-        by_key.insert_or_assign(base::ascii_lower(key), *table_id);
-        by_id.insert_or_assign(id, *table_id);
+        state_->by_key.insert_or_assign(base::ascii_lower(key), *table_id);
+        state_->by_id.insert_or_assign(table.id, *table_id);
     }
+}
 
-    for (const Value& column : readout.columns) {
-        const auto table = by_id.find(json_value_text(member_or_null(column, "table_id")));
-        if (table == by_id.end()) continue;
+void AlationMapping::add_columns(const std::vector<AlationColumn>& columns) {
+    merge::ImportAccumulator& accumulator = state_->accumulator;
+    for (const AlationColumn& column : columns) {
+        const auto table = state_->by_id.find(column.table_id);
+        if (table == state_->by_id.end()) continue;
         const auto element = accumulator.elements.find(table->second);
         if (element == accumulator.elements.end()) continue;
         model::Column made = alation_column(column);
         const std::string lower = base::ascii_lower(made.name);
-        auto& columns = element->second.columns;
-        if (std::ranges::any_of(columns, [&](const model::Column& c) { return base::ascii_lower(c.name) == lower; }))
+        auto& list = element->second.columns;
+        if (std::ranges::any_of(list, [&](const model::Column& c) { return base::ascii_lower(c.name) == lower; }))
             continue;
-        columns.push_back(std::move(made));
+        list.push_back(std::move(made));
     }
+}
 
+merge::ImportResult AlationMapping::finish(const std::vector<AlationLineageEdge>& edges) && {
+    State& state = *state_;
     const auto resolve = [&](const std::string& key) -> std::string {
-        if (const auto found = by_key.find(base::ascii_lower(key)); found != by_key.end()) return found->second;
-        if (const auto found = by_id.find(key); found != by_id.end()) return found->second;
+        if (const auto found = state.by_key.find(base::ascii_lower(key)); found != state.by_key.end())
+            return found->second;
+        if (const auto found = state.by_id.find(key); found != state.by_id.end()) return found->second;
         return {};
     };
     std::vector<std::string> members;
-    for (const AlationLineageEdge& edge : readout.edges) {
+    for (const AlationLineageEdge& edge : edges) {
         const std::string from = resolve(edge.from);
         const std::string to = resolve(edge.to);
         if (from.empty() || to.empty()) continue;
-        if (merge::add_relationship_str(accumulator, RelKind::data_flow, from, to, "", "Alation lineage") == nullptr)
+        if (merge::add_relationship_str(state.accumulator, RelKind::data_flow, from, to, "", "Alation lineage") ==
+            nullptr)
             continue;
         members.push_back(from);
         members.push_back(to);
@@ -183,8 +194,21 @@ merge::ImportResult map_alation(const AlationReadout& readout, std::string_view 
                          .name = "Alation \u00b7 lineage",
                          .description = "Tables and the lineage Alation records between them.",
                          .viewpoint = vocabulary::Viewpoint::data_lineage,
-                         .element_ids = merge::with_ancestors(accumulator, std::move(members))});
-    return merge::finish_import(std::move(accumulator), "alation", {}, std::move(views));
+                         .element_ids = merge::with_ancestors(state.accumulator, std::move(members))});
+    return merge::finish_import(std::move(state.accumulator), "alation", {}, std::move(views));
+}
+
+merge::ImportResult map_alation(const AlationReadout& readout, std::string_view base_url) {
+    std::vector<AlationDataSource> data_sources;
+    for (const Value& item : readout.data_sources) data_sources.push_back(alation_data_source(item));
+    std::vector<AlationTable> tables;
+    for (const Value& item : readout.tables) tables.push_back(alation_table(item));
+    std::vector<AlationColumn> columns;
+    for (const Value& item : readout.columns) columns.push_back(alation_column_record(item));
+    AlationMapping mapping(base_url);
+    mapping.add_tables(data_sources, tables);
+    mapping.add_columns(columns);
+    return std::move(mapping).finish(readout.edges);
 }
 
 } // namespace quav::core::sources

@@ -5,6 +5,9 @@
 
 #include "base/json/value.hpp"
 #include "core/merge/import_result.hpp"
+#include "core/sources/alation_records.hpp"
+
+#include <memory>
 
 #include <string>
 #include <string_view>
@@ -33,7 +36,26 @@ struct AlationReadout {
     std::vector<AlationLineageEdge> edges;
 };
 
-// Never fails.
+// The mapping in its three steps, so that a reader can hand over each page of columns as it
+// arrives instead of holding them all: the tables (on their data sources) first, then the
+// columns in the order read, then the lineage. Never fails.
+class AlationMapping {
+public:
+    explicit AlationMapping(std::string_view base_url);
+    ~AlationMapping();
+    AlationMapping(AlationMapping&&) noexcept;
+    AlationMapping& operator=(AlationMapping&&) noexcept;
+
+    void add_tables(const std::vector<AlationDataSource>& data_sources, const std::vector<AlationTable>& tables);
+    void add_columns(const std::vector<AlationColumn>& columns);
+    [[nodiscard]] merge::ImportResult finish(const std::vector<AlationLineageEdge>& edges) &&;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// The three steps over a readout held whole.
 [[nodiscard]] merge::ImportResult map_alation(const AlationReadout& readout, std::string_view base_url);
 
 } // namespace quav::core::sources

@@ -10,6 +10,7 @@
 #include "core/merge/import_builders.hpp"
 #include "core/merge/view_members.hpp"
 #include "core/scan/element_builders.hpp"
+#include "core/sources/atlas_records.hpp"
 #include "core/sources/catalog_fields.hpp"
 #include "core/sources/service_settings.hpp"
 
@@ -38,7 +39,6 @@ constexpr auto kPathSchemes = std::to_array<std::string_view>({"s3", "gs", "s3a"
 constexpr auto kPathWords =
     std::to_array<std::string_view>({"path", "blob", "file", "resource_set", "s3_object", "folder"});
 constexpr auto kTableWords = std::to_array<std::string_view>({"table", "view", "dataset"});
-constexpr auto kParentKeys = std::to_array<std::string_view>({"table", "view", "parent", "dataset"});
 
 bool holds_any(std::string_view text, std::span<const std::string_view> words) {
     return std::ranges::any_of(words, [&](std::string_view word) { return text.find(word) != std::string_view::npos; });
@@ -81,20 +81,18 @@ std::optional<std::string> sql_chain(merge::ImportAccumulator& accumulator, cons
                                     name.segments[3], technology);
 }
 
-Element atlas_table(std::string_view qualified_name, const Value& attributes, std::string_view type_name) {
-    Element element = model::new_element("atlas:" + base::ascii_lower(qualified_name), ElementKind::table,
-                                         json_text_or_empty(attributes, "name"));
+Element atlas_table(std::string_view qualified_name, const std::string& name, std::string_view type_name) {
+    Element element = model::new_element("atlas:" + base::ascii_lower(qualified_name), ElementKind::table, name);
     element.technology = std::string(type_name);
     element.properties["catalog.qualified_name"] = std::string(qualified_name);
     return element;
 }
 
 // The element a dataset entity lands on, or none when it is skipped.
-std::optional<std::string> place_dataset(merge::ImportAccumulator& accumulator, const Value& entity) {
-    const std::string type_name = json_text_or_empty(entity, "typeName");
+std::optional<std::string> place_dataset(merge::ImportAccumulator& accumulator, const AtlasDataset& entity) {
+    const std::string& type_name = entity.type_name;
     const std::string lower_type = base::ascii_lower(type_name);
-    const Value& attributes = member_or_null(entity, "attributes");
-    const std::string qualified_name = json_text_or_empty(attributes, "qualifiedName");
+    const std::string& qualified_name = entity.qualified_name;
     const QualifiedName name = split_qualified_name(qualified_name);
     const std::string& scheme = name.scheme;
     const std::size_t count = name.segments.size();
@@ -128,14 +126,8 @@ std::optional<std::string> place_dataset(merge::ImportAccumulator& accumulator, 
     if (std::ranges::find(kPathSchemes, scheme) != kPathSchemes.end() && holds_any(lower_type, kPathWords))
         return merge::add_element(accumulator, scan::path_element(qualified_name));
     if (holds_any(lower_type, kTableWords))
-        return merge::add_element(accumulator, atlas_table(qualified_name, attributes, type_name));
+        return merge::add_element(accumulator, atlas_table(qualified_name, entity.name, type_name));
     return std::nullopt;
-}
-
-std::string element_label(const Value& classification) {
-    std::string label = json_text_or_empty(classification, "typeName");
-    replace_every(label, "MICROSOFT.", "");
-    return label;
 }
 
 std::string join(const std::vector<std::string>& texts) {
@@ -147,78 +139,65 @@ std::string join(const std::vector<std::string>& texts) {
     return joined;
 }
 
-std::string description_of(const Value& attributes) {
-    std::string text = json_text_or_empty(attributes, "userDescription");
-    return text.empty() ? json_text_or_empty(attributes, "description") : text;
+// Each reference's display text (an empty one skips it), else its guid's term in the glossary.
+std::vector<std::string> reference_labels(const std::vector<AtlasReference>& references, const GlossaryTerms& glossary) {
+    std::vector<std::string> labels;
+    for (const AtlasReference& reference : references) {
+        if (reference.display_text) {
+            if (!reference.display_text->empty()) labels.push_back(*reference.display_text);
+            continue;
+        }
+        const auto found = glossary.find(reference.guid);
+        if (found != glossary.end() && !found->second.empty()) labels.push_back(found->second);
+    }
+    return labels;
 }
 
-void describe_dataset(Element& element, const Value& entity, const GlossaryTerms& glossary, std::string_view account) {
-    const Value& attributes = member_or_null(entity, "attributes");
-    if (element.description.empty()) element.description = description_of(attributes);
-    const std::string guid = json_text_or_empty(entity, "guid");
+void describe_dataset(Element& element, const AtlasDataset& entity, const GlossaryTerms& glossary,
+                      std::string_view account) {
+    if (element.description.empty()) element.description = entity.description;
+    const std::string& guid = entity.guid;
     element.properties["purview.guid"] = guid;
     if (!account.empty())
         element.properties["purview.url"] =
             fmt::format("{}/resource/{}/main/catalog/entity?guid={}", PURVIEW_PORTAL, account, guid);
-    const auto classifications = atlas_classification_labels(member_or_null(entity, "classifications"));
+    const auto& classifications = entity.classifications;
     if (!classifications.empty())
         element.properties["classification"] = join({classifications.begin(), classifications.end()});
-    const Value& contacts = member_or_null(entity, "contacts");
-    if (auto owners = atlas_contact_labels(member_or_null(contacts, "Owner")); !owners.empty())
-        element.properties["catalog.owner"] = join(owners);
-    if (auto experts = atlas_contact_labels(member_or_null(contacts, "Expert")); !experts.empty())
-        element.properties["catalog.expert"] = join(experts);
-    const auto terms =
-        atlas_reference_labels(member_or_null(member_or_null(entity, "relationshipAttributes"), "meanings"), glossary);
+    if (!entity.owners.empty()) element.properties["catalog.owner"] = join(entity.owners);
+    if (!entity.experts.empty()) element.properties["catalog.expert"] = join(entity.experts);
+    const auto terms = reference_labels(entity.meanings, glossary);
     if (!terms.empty()) element.properties["glossary.terms"] = join(terms);
 }
 
-std::string parent_guid(const Value& entity) {
-    const Value& relations = member_or_null(entity, "relationshipAttributes");
-    const Value& attributes = member_or_null(entity, "attributes");
-    for (const std::string_view key : kParentKeys) {
-        for (const Value* holder : {&relations, &attributes}) {
-            const Value& guid = member_or_null(member_or_null(*holder, key), "guid");
-            if (guid.is_string()) return guid.get<std::string>();
-        }
-    }
-    return {};
-}
-
-void add_column(merge::ImportAccumulator& accumulator, const Value& entity,
+void add_column(merge::ImportAccumulator& accumulator, const AtlasColumn& entity,
                 const std::unordered_map<std::string, std::string>& guids) {
-    const std::string parent = parent_guid(entity);
-    if (parent.empty()) return;
-    const auto found = guids.find(parent);
+    if (entity.parent.empty()) return;
+    const auto found = guids.find(entity.parent);
     if (found == guids.end()) return;
     const auto element = accumulator.elements.find(found->second);
     if (element == accumulator.elements.end()) return;
-    const Value& attributes = member_or_null(entity, "attributes");
-    const std::string name = json_text_or_empty(attributes, "name");
+    const std::string& name = entity.name;
     if (name.empty()) return;
     const std::string lower = base::ascii_lower(name);
     auto& columns = element->second.columns;
     if (std::ranges::any_of(columns, [&](const model::Column& c) { return base::ascii_lower(c.name) == lower; })) return;
     model::Column column;
     column.name = name;
-    for (const std::string_view key : {"data_type", "dataType", "type"}) {
-        column.data_type = json_text_or_empty(attributes, key);
-        if (!column.data_type.empty()) break;
-    }
-    column.data_type = base::ascii_lower(column.data_type);
-    column.description = description_of(attributes);
+    column.data_type = entity.data_type;
+    column.description = entity.description;
     column.nullable = false;
-    if (const Value& list = member_or_null(entity, "classifications"); list.is_array())
-        for (const Value& item : list)
-            column.details["tag." + base::ascii_lower(element_label(item))] = "classification";
+    for (const std::string& tag : entity.tags) column.details["tag." + tag] = "classification";
     columns.push_back(std::move(column));
 }
 
-std::vector<std::string> resolve(const Value& entity, std::string_view key,
+// The guids `guids` knows, as it names them, in order.
+std::vector<std::string> resolve(const std::vector<std::string>& references,
                                  const std::unordered_map<std::string, std::string>& guids) {
-    const Value* list = &member_or_null(member_or_null(entity, "attributes"), key);
-    if (!list->is_array()) list = &member_or_null(member_or_null(entity, "relationshipAttributes"), key);
-    return atlas_reference_names(*list, guids);
+    std::vector<std::string> names;
+    for (const std::string& guid : references)
+        if (const auto found = guids.find(guid); found != guids.end()) names.push_back(found->second);
+    return names;
 }
 
 } // namespace
@@ -235,34 +214,34 @@ bool is_process_type(std::string_view type_name) {
 
 merge::ImportResult map_atlas_entities(const std::vector<Value>& entities, const GlossaryTerms& glossary,
                                        std::string_view account) {
+    AtlasRecords records;
+    for (const Value& entity : entities) add_atlas_entity(entity, records);
+    return map_atlas_records(records, glossary, account);
+}
+
+merge::ImportResult map_atlas_records(const AtlasRecords& records, const GlossaryTerms& glossary,
+                                      std::string_view account) {
     merge::ImportAccumulator accumulator("Purview");
     std::unordered_map<std::string, std::string> guids;
     std::vector<std::string> members;
 
-    for (const Value& entity : entities) {
-        const std::string type_name = json_text_or_empty(entity, "typeName");
-        if (is_column_type(type_name) || is_process_type(type_name)) continue;
+    for (const AtlasDataset& entity : records.datasets) {
         const auto id = place_dataset(accumulator, entity);
         if (!id) continue;
-        guids.insert_or_assign(json_text_or_empty(entity, "guid"), *id);
+        guids.insert_or_assign(entity.guid, *id);
         if (auto element = accumulator.elements.find(*id); element != accumulator.elements.end())
             describe_dataset(element->second, entity, glossary, account);
     }
-    for (const Value& entity : entities)
-        if (is_column_type(json_text_or_empty(entity, "typeName"))) add_column(accumulator, entity, guids);
-    for (const Value& entity : entities) {
-        const std::string type_name = json_text_or_empty(entity, "typeName");
-        if (is_column_type(type_name) || !is_process_type(type_name)) continue;
-        const auto inputs = resolve(entity, "inputs", guids);
-        const auto outputs = resolve(entity, "outputs", guids);
+    for (const AtlasColumn& entity : records.columns) add_column(accumulator, entity, guids);
+    for (const AtlasProcess& entity : records.processes) {
+        const auto inputs = resolve(entity.inputs, guids);
+        const auto outputs = resolve(entity.outputs, guids);
         if (inputs.empty() && outputs.empty()) continue;
-        const Value& attributes = member_or_null(entity, "attributes");
-        std::string technology = type_name;
+        std::string technology = entity.type_name;
         std::ranges::replace(technology, '_', ' ');
-        Element pipeline = model::new_element("purview:" + json_text_or_empty(entity, "guid"), ElementKind::pipeline,
-                                              json_text_or_empty(attributes, "name"));
+        Element pipeline = model::new_element("purview:" + entity.guid, ElementKind::pipeline, entity.name);
         pipeline.technology = std::move(technology);
-        pipeline.properties["catalog.qualified_name"] = json_text_or_empty(attributes, "qualifiedName");
+        pipeline.properties["catalog.qualified_name"] = entity.qualified_name;
         const std::string pipeline_id = merge::add_element(accumulator, std::move(pipeline));
         for (const std::string& input : inputs)
             merge::add_relationship_str(accumulator, RelKind::data_flow, input, pipeline_id, "", "Purview lineage");

@@ -22,9 +22,14 @@ using GlossaryTerms = std::map<std::string, std::string, std::less<>>; // term g
 // Names holding "process", "pipeline", "activity", "notebook" or "job", in any letter case.
 [[nodiscard]] bool is_process_type(std::string_view type_name);
 
+struct AtlasRecords;
+
 // Never fails; `account` empty for an export file (no portal addresses then).
 [[nodiscard]] merge::ImportResult map_atlas_entities(const std::vector<base::json::Value>& entities,
                                                      const GlossaryTerms& glossary, std::string_view account);
+// The same over the entities' records, as a reader that keeps no trees hands them over.
+[[nodiscard]] merge::ImportResult map_atlas_records(const AtlasRecords& records, const GlossaryTerms& glossary,
+                                                    std::string_view account);
 
 struct AtlasFileRead {
     merge::ImportResult import;

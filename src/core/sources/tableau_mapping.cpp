@@ -11,6 +11,9 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <span>
+#include <utility>
+
 namespace quav::core::sources {
 namespace {
 
@@ -61,6 +64,15 @@ std::string add_workbook(merge::ImportAccumulator& accumulator, const Value& ite
     return merge::add_element(accumulator, std::move(element));
 }
 
+// The items of the list under `key`; none when it is missing or no list.
+std::span<Value> list_items(Value& data, std::string_view key) {
+    if (!data.is_object()) return {};
+    const auto found = data.find(key);
+    if (found == data.end() || !found->is_array()) return {};
+    auto& items = found->get_ref<Value::array_t&>();
+    return {items.data(), items.size()};
+}
+
 } // namespace
 
 const std::string_view TABLEAU_METADATA_QUERY =
@@ -96,7 +108,7 @@ std::vector<model::Column> tableau_columns(const Value& fields) {
     return columns;
 }
 
-merge::ImportResult map_tableau(const Value& data, std::string_view url, SiteRead read) {
+merge::ImportResult map_tableau(Value data, std::string_view url, SiteRead read) {
     const std::string host = schedulers::url_host_key(url);
     merge::ImportAccumulator accumulator("Tableau");
     std::vector<std::string> members;
@@ -106,7 +118,8 @@ merge::ImportResult map_tableau(const Value& data, std::string_view url, SiteRea
     site.icon = "brand:tableau";
     const std::string site_id = merge::add_element(accumulator, std::move(site));
 
-    for (const Value& item : base::json::array_member_or_empty(data, "publishedDatasources")) {
+    for (Value& slot : list_items(data, "publishedDatasources")) {
+        const Value item = std::exchange(slot, nullptr);
         const std::string key = item_key(item);
         if (key.empty()) continue;
         const std::string source = add_data_source(accumulator, item, site_id, key);
@@ -118,7 +131,8 @@ merge::ImportResult map_tableau(const Value& data, std::string_view url, SiteRea
         }
         members.push_back(source);
     }
-    for (const Value& item : base::json::array_member_or_empty(data, "workbooks")) {
+    for (Value& slot : list_items(data, "workbooks")) {
+        const Value item = std::exchange(slot, nullptr);
         const std::string key = item_key(item);
         if (key.empty()) continue;
         const std::string workbook = add_workbook(accumulator, item, site_id, key);

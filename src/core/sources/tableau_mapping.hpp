@@ -23,7 +23,8 @@ extern const std::string_view TABLEAU_METADATA_QUERY;
 // One column per field of the list, in order.
 [[nodiscard]] std::vector<model::Column> tableau_columns(const base::json::Value& fields);
 
-// `data` of the answer (null when absent) and the cleaned address; never fails.
-[[nodiscard]] merge::ImportResult map_tableau(const base::json::Value& data, std::string_view url, SiteRead read);
+// `data` of the answer (null when absent) and the cleaned address; never fails. Each item of the
+// answer is let go once mapped, so that the answer and the result are not held whole together.
+[[nodiscard]] merge::ImportResult map_tableau(base::json::Value data, std::string_view url, SiteRead read);
 
 } // namespace quav::core::sources

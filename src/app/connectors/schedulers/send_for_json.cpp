@@ -73,18 +73,36 @@ std::expected<platform::HttpAnswer, ConnectorError> send_for_answer(platform::Ht
     return std::move(*answer);
 }
 
-std::expected<base::json::Value, ConnectorError> json_of_answer(const platform::HttpAnswer& answer,
-                                                                std::string_view label) {
+namespace {
+
+std::expected<void, ConnectorError> check_status(const platform::HttpAnswer& answer, std::string_view label) {
     if (answer.status == 401 || answer.status == 403)
         return std::unexpected(ConnectorError::sign_in(
             fmt::format("{} did not accept the credentials ({})", label, status_text(answer.status))));
     if (answer.status < 200 || answer.status > 299)
         return std::unexpected(ConnectorError::api(fmt::format("{} answered {}: {}", label, status_text(answer.status),
                                                                first_chars(answer.body, kBodyCharsShown))));
+    return {};
+}
+
+} // namespace
+
+std::expected<base::json::Value, ConnectorError> json_of_answer(const platform::HttpAnswer& answer,
+                                                                std::string_view label) {
+    if (auto checked = check_status(answer, label); !checked) return std::unexpected(std::move(checked.error()));
     if (base::trim_white_space(answer.body).empty()) return base::json::Value();
     auto value = base::json::parse(answer.body);
     if (!value) return std::unexpected(ConnectorError::json(value.error().text()));
     return std::move(*value);
+}
+
+std::expected<std::string, ConnectorError> send_for_text(platform::HttpClient& client, platform::HttpRequest request,
+                                                         std::string_view label) {
+    auto answer = send_for_answer(client, std::move(request), label);
+    if (!answer) return std::unexpected(std::move(answer.error()));
+    if (auto checked = check_status(*answer, label); !checked) return std::unexpected(std::move(checked.error()));
+    if (base::trim_white_space(answer->body).empty()) return std::string("null");
+    return std::move(answer->body);
 }
 
 std::expected<base::json::Value, ConnectorError> send_for_json(platform::HttpClient& client,

@@ -24,6 +24,11 @@ using Progress = std::function<void(const std::string&)>;
 [[nodiscard]] std::expected<base::json::Value, core::repo::ConnectorError>
 send_for_json(platform::HttpClient& client, platform::HttpRequest request, std::string_view label);
 
+// The same checks and refusals, with the answer's body left as text for a reader that takes
+// only what it needs from it; an empty body reads as "null".
+[[nodiscard]] std::expected<std::string, core::repo::ConnectorError>
+send_for_text(platform::HttpClient& client, platform::HttpRequest request, std::string_view label);
+
 // Refused when credentials would go to `url` in the clear.
 [[nodiscard]] std::expected<void, core::repo::ConnectorError> check_credentials_transport(std::string_view url,
                                                                                           std::string_view label);

@@ -48,7 +48,8 @@ cortex_analyst_ask(const std::optional<core::snowflake::Connection>& connection,
     auto rows = snowflake_query(*connection, answer.sql, {}, assist::kMostAnswerRows);
     if (!rows) return std::unexpected(fmt_connector_error(rows.error()));
     answer.columns = std::move(rows->columns);
-    answer.rows = std::move(rows->rows);
+    answer.rows.reserve(rows->rows.size());
+    for (const auto row : rows->rows) answer.rows.push_back(row.cells());
     return answer;
 }
 

@@ -38,7 +38,8 @@ void snowflake_headers(platform::HttpRequest& request, const SnowflakeClient& cl
     request.headers.emplace_back("User-Agent", "Ruvek/1.0.1");
 }
 
-std::expected<SnowflakeAnswer, ConnectorError> snowflake_send(SnowflakeClient& client, platform::HttpRequest request) {
+std::expected<SnowflakeReply, ConnectorError> snowflake_send_text(SnowflakeClient& client,
+                                                                 platform::HttpRequest request) {
     if (client.connection.key_pair && client.clock && client.clock() - client.signed_at >= kResignAfterSeconds) {
         const std::int64_t now = client.clock();
         auto token = snowflake_keypair_jwt(client.connection.account, *client.connection.key_pair, now);
@@ -51,13 +52,22 @@ std::expected<SnowflakeAnswer, ConnectorError> snowflake_send(SnowflakeClient& c
     // The request held the token; wiped rather than left in freed memory.
     for (auto& [name, value] : request.headers) base::wipe(value);
     if (!answer) return std::unexpected(ConnectorError::http(answer.error()));
-    SnowflakeAnswer out{.status = answer->status};
-    if (auto parsed = base::json::parse(answer->body)) out.body = std::move(*parsed);
-    if (out.status == 200 || out.status == 202) return out;
-    if (out.status == 401 || out.status == 403)
-        return std::unexpected(ConnectorError::sign_in(message_or(out.body, "access denied")));
+    if (answer->status == 200 || answer->status == 202)
+        return SnowflakeReply{.status = answer->status, .body = std::move(answer->body)};
+    base::json::Value body;
+    if (auto parsed = base::json::parse(answer->body)) body = std::move(*parsed);
+    if (answer->status == 401 || answer->status == 403)
+        return std::unexpected(ConnectorError::sign_in(message_or(body, "access denied")));
     return std::unexpected(
-        ConnectorError::api(fmt::format("Snowflake {}: {}", out.status, message_or(out.body, "request failed"))));
+        ConnectorError::api(fmt::format("Snowflake {}: {}", answer->status, message_or(body, "request failed"))));
+}
+
+std::expected<SnowflakeAnswer, ConnectorError> snowflake_send(SnowflakeClient& client, platform::HttpRequest request) {
+    auto reply = snowflake_send_text(client, std::move(request));
+    if (!reply) return std::unexpected(std::move(reply.error()));
+    SnowflakeAnswer out{.status = reply->status};
+    if (auto parsed = base::json::parse(reply->body)) out.body = std::move(*parsed);
+    return out;
 }
 
 } // namespace quav::app::connectors::snowflake

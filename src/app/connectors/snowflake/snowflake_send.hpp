@@ -47,6 +47,12 @@ struct SnowflakeAnswer {
     base::json::Value body; // null when the body was not JSON
 };
 
+// An answer as its text, for a reader that takes only what it needs from a large body.
+struct SnowflakeReply {
+    std::uint16_t status = 0;
+    std::string body;
+};
+
 // Authorization, the token type, Accept and User-Agent, in that order.
 void snowflake_headers(platform::HttpRequest& request, const SnowflakeClient& client);
 
@@ -54,5 +60,8 @@ void snowflake_headers(platform::HttpRequest& request, const SnowflakeClient& cl
 // made again first: it lives 59 minutes, and a scan of a large account runs longer than that.
 [[nodiscard]] std::expected<SnowflakeAnswer, core::repo::ConnectorError> snowflake_send(SnowflakeClient& client,
                                                                                         platform::HttpRequest request);
+// The same, with a 200 or 202 answer's body left as text.
+[[nodiscard]] std::expected<SnowflakeReply, core::repo::ConnectorError> snowflake_send_text(SnowflakeClient& client,
+                                                                                           platform::HttpRequest request);
 
 } // namespace quav::app::connectors::snowflake

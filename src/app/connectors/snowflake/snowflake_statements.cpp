@@ -1,5 +1,7 @@
 #include "app/connectors/snowflake/snowflake_statements.hpp"
 
+#include "core/snowflake/result_set_reader.hpp"
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -20,13 +22,6 @@ platform::HttpRequest json_post(std::string url, const base::json::Value& body) 
             .body = body.dump()};
 }
 
-const base::json::Value& member(const base::json::Value& object, std::string_view name) {
-    static const base::json::Value null;
-    if (!object.is_object()) return null;
-    const auto found = object.find(name);
-    return found == object.end() ? null : *found;
-}
-
 } // namespace
 
 std::expected<StatementRows, ConnectorError> snowflake_execute(SnowflakeClient& client, std::string_view sql,
@@ -34,38 +29,37 @@ std::expected<StatementRows, ConnectorError> snowflake_execute(SnowflakeClient& 
     base::json::Value body{{"statement", sql}, {"timeout", 300}};
     if (!client.connection.role.empty()) body["role"] = client.connection.role;
     if (!client.connection.warehouse.empty()) body["warehouse"] = client.connection.warehouse;
-    auto answer = snowflake_send(client, json_post(client.base_url + "/api/v2/statements", body));
+    auto answer = snowflake_send_text(client, json_post(client.base_url + "/api/v2/statements", body));
     if (!answer) return std::unexpected(std::move(answer.error()));
 
     if (answer->status == 202) {
-        const auto& status_url = member(answer->body, "statementStatusUrl");
-        if (!status_url.is_string()) return std::unexpected(ConnectorError::api("no status URL"));
+        core::snowflake::ResultRows ignored;
+        const auto status_url = core::snowflake::read_result_set(answer->body, ignored).status_url;
+        if (!status_url) return std::unexpected(ConnectorError::api("no status URL"));
         // The address comes from the answer; the token follows it only on the account's own origin.
-        const auto address = platform::url_on_origin(client.base_url, client.base_url + status_url.get<std::string>());
+        const auto address = platform::url_on_origin(client.base_url, client.base_url + *status_url);
         if (!address) return std::unexpected(ConnectorError::api("no status URL"));
         for (int polls = 1;; ++polls) {
             std::this_thread::sleep_for(client.poll_interval);
             if (polls > kMostStatusPolls) return std::unexpected(ConnectorError::api("query timed out"));
-            answer = snowflake_send(client, {.method = platform::HttpMethod::get, .url = *address});
+            answer = snowflake_send_text(client, {.method = platform::HttpMethod::get, .url = *address});
             if (!answer) return std::unexpected(std::move(answer.error()));
             if (answer->status != 202) break;
         }
     }
 
-    const auto& metadata = member(answer->body, "resultSetMetaData");
-    StatementRows rows{.columns = core::snowflake::collect_json_names(member(metadata, "rowType"))};
-    core::snowflake::collect_result_rows(member(answer->body, "data"), rows.rows);
+    // Each answer's text is read into the rows and let go before the next is asked for.
+    StatementRows rows;
+    auto head = core::snowflake::read_result_set(answer->body, rows.rows);
+    std::string().swap(answer->body);
+    rows.columns = std::move(head.columns);
     const auto enough = [&] { return most_rows && rows.rows.size() >= *most_rows; };
-    const auto& partitions = member(metadata, "partitionInfo");
-    const std::size_t count = partitions.is_array() ? partitions.size() : 1;
-    const auto& handle_value = member(answer->body, "statementHandle");
-    const std::string handle = handle_value.is_string() ? handle_value.get<std::string>() : std::string();
-    for (std::size_t partition = 1; partition < count && !enough(); ++partition) {
-        auto part = snowflake_send(
+    for (std::size_t partition = 1; partition < head.partitions && !enough(); ++partition) {
+        auto part = snowflake_send_text(
             client, {.method = platform::HttpMethod::get,
-                     .url = fmt::format("{}/api/v2/statements/{}?partition={}", client.base_url, handle, partition)});
+                     .url = fmt::format("{}/api/v2/statements/{}?partition={}", client.base_url, head.handle, partition)});
         if (!part) return std::unexpected(std::move(part.error()));
-        core::snowflake::collect_result_rows(member(part->body, "data"), rows.rows);
+        (void)core::snowflake::read_result_set(part->body, rows.rows);
     }
     if (enough()) rows.rows.resize(*most_rows);
     return rows;

@@ -30,13 +30,6 @@ constexpr std::size_t kLineageTables = 400;
 
 std::uint64_t clamp_limit(std::uint64_t max) { return std::clamp<std::uint64_t>(max, 50, 20000); }
 
-// The items of an array answer moved onto `list`; the page's size.
-std::size_t append_items(Value answer, std::vector<Value>& list) {
-    if (!answer.is_array()) return 0;
-    for (Value& item : answer) list.push_back(std::move(item));
-    return answer.size();
-}
-
 Value take_results(Value& answer) {
     if (!answer.is_object()) return Value::array();
     const auto results = answer.find("results");
@@ -51,58 +44,80 @@ SourceResult import_alation(const core::sources::Source::Alation& source, std::u
     const std::string url = TRY(core::schedulers::check_http_url(source.url, ""));
     platform::HttpClient client = TRY(connector_http_client(std::chrono::seconds(90)));
     const std::uint64_t limit = clamp_limit(max);
+    const auto send = [&](std::string_view path, const QueryPairs& pairs) {
+        return alation_request(url, source.token, path, pairs);
+    };
     const auto get = [&](std::string_view path, const QueryPairs& pairs) {
-        LabelledRequest labelled = alation_request(url, source.token, path, pairs);
+        LabelledRequest labelled = send(path, pairs);
         return schedulers::send_for_json(client, std::move(labelled.request), labelled.label);
     };
+    // Each page is read straight into the records the mapping takes and its text let go.
+    const auto get_page = [&](std::string_view path, const QueryPairs& pairs,
+                              auto& into) -> std::expected<std::size_t, ConnectorError> {
+        LabelledRequest labelled = send(path, pairs);
+        const std::string text = TRY(schedulers::send_for_text(client, std::move(labelled.request), labelled.label));
+        auto size = core::sources::read_alation_page(text, into);
+        if (!size) return std::unexpected(ConnectorError::json(size.error().text()));
+        return *size;
+    };
     std::vector<std::string> notes;
-    core::sources::AlationReadout readout;
+    std::vector<core::sources::AlationDataSource> data_sources;
+    std::vector<core::sources::AlationTable> tables;
 
     progress("Reading Alation data sources\u2026");
-    append_items(TRY(get("/integration/v1/datasource/", {})), readout.data_sources);
+    TRY(get_page("/integration/v1/datasource/", {}, data_sources));
 
-    while (readout.tables.size() < limit) {
-        progress(fmt::format("Reading tables ({})\u2026", readout.tables.size()));
-        const std::size_t size = append_items(
-            TRY(get("/integration/v2/table/", {{"limit", "1000"}, {"skip", std::to_string(readout.tables.size())}})),
-            readout.tables);
+    while (tables.size() < limit) {
+        progress(fmt::format("Reading tables ({})\u2026", tables.size()));
+        const std::size_t size = TRY(get_page("/integration/v2/table/",
+                                              {{"limit", "1000"}, {"skip", std::to_string(tables.size())}}, tables));
         if (size < kPage) break;
     }
-    if (readout.tables.size() > limit) {
+    if (tables.size() > limit) {
         notes.push_back(fmt::format("Read only the first {} Alation tables.", limit));
-        readout.tables.resize(limit);
+        tables.resize(limit);
     }
 
+    // Columns go onto their tables page by page, so that no page outlives its own mapping.
+    core::sources::AlationMapping mapping(url);
+    mapping.add_tables(data_sources, tables);
+    const std::size_t table_count = tables.size();
+    std::vector<std::string> lineage_keys;
+    for (std::size_t i = 0; i < std::min(table_count, kLineageTables); ++i) lineage_keys.push_back(std::move(tables[i].key));
+    tables = {};
+    std::size_t columns = 0;
+    std::vector<core::sources::AlationColumn> page;
     for (;;) {
-        progress(fmt::format("Reading columns ({})\u2026", readout.columns.size()));
-        const std::size_t size = append_items(
-            TRY(get("/integration/v2/column/", {{"limit", "1000"}, {"skip", std::to_string(readout.columns.size())}})),
-            readout.columns);
-        if (size < kPage || readout.columns.size() > limit * 60) break;
+        progress(fmt::format("Reading columns ({})\u2026", columns));
+        page.clear();
+        const std::size_t size =
+            TRY(get_page("/integration/v2/column/", {{"limit", "1000"}, {"skip", std::to_string(columns)}}, page));
+        columns += size;
+        mapping.add_columns(page);
+        if (size < kPage || columns > limit * 60) break;
     }
 
-    const std::size_t planned = std::min(readout.tables.size(), kLineageTables);
+    const std::size_t planned = lineage_keys.size();
+    std::vector<core::sources::AlationLineageEdge> edges;
     std::size_t failures = 0;
     for (std::size_t i = 0; i < planned; ++i) {
         if (i % 25 == 0) progress(fmt::format("Reading lineage ({} of {})\u2026", i, planned));
-        auto lineage = get("/integration/v2/lineage/",
-                           {{"otype", "table"}, {"key", json_text_or_empty(readout.tables[i], "key")}});
+        auto lineage = get("/integration/v2/lineage/", {{"otype", "table"}, {"key", lineage_keys[i]}});
         if (!lineage) {
             ++failures;
             continue;
         }
-        core::sources::alation_lineage_edges(*lineage, readout.edges);
+        core::sources::alation_lineage_edges(*lineage, edges);
     }
 
-    const std::size_t tables = readout.tables.size();
-    const std::size_t columns = readout.columns.size();
     SourceRead read;
-    read.import = core::sources::map_alation(readout, url);
-    read.messages.push_back(fmt::format("Read {} Alation table{} with {} column{}.", tables, plural(tables), columns,
-                                        plural(columns)));
+    read.import = std::move(mapping).finish(edges);
+    read.messages.push_back(fmt::format("Read {} Alation table{} with {} column{}.", table_count, plural(table_count),
+                                        columns, plural(columns)));
     if (failures > 0) read.messages.push_back(fmt::format("Lineage could not be read for {} table(s).", failures));
-    if (tables > kLineageTables)
-        read.messages.push_back(fmt::format("Lineage was read for the first {} of {} tables.", kLineageTables, tables));
+    if (table_count > kLineageTables)
+        read.messages.push_back(
+            fmt::format("Lineage was read for the first {} of {} tables.", kLineageTables, table_count));
     for (std::string& note : notes) read.messages.push_back(std::move(note));
     return read;
 }

@@ -9,6 +9,7 @@
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/sources/atlas_mapping.hpp"
+#include "core/sources/atlas_records.hpp"
 #include "core/sources/service_settings.hpp"
 
 #include <fmt/format.h>
@@ -38,6 +39,10 @@ struct PurviewSession {
     std::expected<Value, ConnectorError> send(platform::HttpRequest request) const {
         request.headers.emplace_back("Authorization", fmt::format("Bearer {}", token.reveal()));
         return schedulers::send_for_json(client, std::move(request), "Purview");
+    }
+    std::expected<std::string, ConnectorError> send_for_text(platform::HttpRequest request) const {
+        request.headers.emplace_back("Authorization", fmt::format("Bearer {}", token.reveal()));
+        return schedulers::send_for_text(client, std::move(request), "Purview");
     }
     std::expected<Value, ConnectorError> search(const Value& body) const {
         platform::HttpRequest request{.method = platform::HttpMethod::post,
@@ -123,7 +128,8 @@ SourceResult import_purview(const core::sources::Source::Purview& source, std::u
         ids.resize(limit);
     }
 
-    std::vector<Value> entities;
+    // Each batch is read straight into the records the mapping takes; no answer is kept as a tree.
+    core::sources::AtlasRecords records;
     for (std::size_t start = 0; start < ids.size(); start += kBatch) {
         const std::size_t end = std::min(start + kBatch, ids.size());
         progress(fmt::format("Reading asset details ({} of {})\u2026", end, ids.size()));
@@ -131,12 +137,10 @@ SourceResult import_purview(const core::sources::Source::Purview& source, std::u
         for (std::size_t i = start; i < end; ++i) pairs.emplace_back("guid", ids[i]);
         pairs.emplace_back("api-version", kApiVersion);
         pairs.emplace_back("minExtInfo", "false");
-        Value answer = TRY(session.send({.url = fmt::format("{}/datamap/api/atlas/v2/entity/bulk?{}", base, form_encode(pairs))}));
-        if (!answer.is_object()) continue;
-        if (auto list = answer.find("entities"); list != answer.end() && list->is_array())
-            for (Value& entity : *list) entities.push_back(std::move(entity));
-        if (auto referred = answer.find("referredEntities"); referred != answer.end() && referred->is_object())
-            for (auto& [guid, entity] : referred->items()) entities.push_back(std::move(entity));
+        const std::string text = TRY(session.send_for_text(
+            {.url = fmt::format("{}/datamap/api/atlas/v2/entity/bulk?{}", base, form_encode(pairs))}));
+        if (auto read = core::sources::read_atlas_bulk_answer(text, records); !read)
+            return std::unexpected(ConnectorError::json(read.error().text()));
     }
 
     progress("Reading the glossary\u2026");
@@ -151,11 +155,9 @@ SourceResult import_purview(const core::sources::Source::Purview& source, std::u
                 glossary.insert_or_assign(json_text_or_empty(term, "termGuid"), json_text_or_empty(term, "displayText"));
     }
 
-    const auto assets = static_cast<std::size_t>(std::ranges::count_if(entities, [](const Value& entity) {
-        return !core::sources::is_column_type(json_text_or_empty(entity, "typeName"));
-    }));
+    const std::size_t assets = records.assets;
     SourceRead read;
-    read.import = core::sources::map_atlas_entities(entities, glossary, account);
+    read.import = core::sources::map_atlas_records(records, glossary, account);
     read.messages.push_back(fmt::format("Read {} Purview asset{} and processes.", assets, plural(assets)));
     for (std::string& note : notes) read.messages.push_back(std::move(note));
     return read;

@@ -64,7 +64,10 @@ SourceResult import_tableau(const core::sources::Source::Tableau& source, const 
     (void)client.send(sign_out);
 
     if (!answer) return std::unexpected(std::move(answer.error()));
-    const Value& data = member_or_null(*answer, "data");
+    // Taken out of the answer, so that the mapping can let each item go as it maps it.
+    Value data;
+    if (answer->is_object())
+        if (const auto found = answer->find("data"); found != answer->end()) data = std::move(*found);
     const Value& errors = member_or_null(*answer, "errors");
     const bool has_errors = errors.is_array() && !errors.empty();
     if (has_errors && data.is_null())
@@ -73,7 +76,7 @@ SourceResult import_tableau(const core::sources::Source::Tableau& source, const 
     const std::size_t workbooks = list_size(data, "workbooks");
     const std::size_t data_sources = list_size(data, "publishedDatasources");
     SourceRead read;
-    read.import = core::sources::map_tableau(data, url,
+    read.import = core::sources::map_tableau(std::move(data), url,
                                              has_errors ? core::sources::SiteRead::partial : core::sources::SiteRead::whole);
     read.messages.push_back(fmt::format("Read {} Tableau workbook{} and {} published data source{}.", workbooks,
                                         plural(workbooks), data_sources, plural(data_sources)));
