@@ -1,12 +1,15 @@
 // Bytes as what a Databricks workspace and this computer hand the client: a configuration file,
 // a statement result in its own JSON form, a table listing page with stable ids, a catalog page,
-// a warehouse list and an object listing. Each either reads or is refused; nothing may crash,
-// loop, or read a profile without a host.
+// a warehouse list, an object listing, and a statement reply or result chunk. Each either reads
+// or is refused; nothing may crash, loop, or read a profile without a host; a statement reply's
+// rows, read straight from the text, are those of the text parsed whole.
 #include "app/connectors/databricks/dbx_auth.hpp"
 #include "app/connectors/databricks/dbx_connection.hpp"
 #include "app/connectors/databricks/dbx_rows.hpp"
 #include "app/connectors/databricks/dbx_stable_ids.hpp"
+#include "app/connectors/databricks/dbx_statement.hpp"
 #include "base/json/parse.hpp"
+#include "core/databricks/lineage_readers.hpp"
 #include "fuzz_record.hpp"
 
 #include <nlohmann/json.hpp>
@@ -14,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 using quav::fuzz::require;
 namespace dbx = quav::app::connectors::databricks;
@@ -27,6 +31,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)quav::base::json::from_text<dbx::CatalogPage>(text);
     (void)quav::base::json::from_text<dbx::WarehouseList>(text);
     const auto value = quav::base::json::parse(text);
+    for (const dbx::RowsAt at : {dbx::RowsAt::top, dbx::RowsAt::result}) {
+        const auto rows = dbx::read_reply_rows(text, at);
+        require(rows.has_value() == value.has_value(), "the statement reader and the parser disagree on a text");
+        if (!value) continue;
+        const nlohmann::json* holder = &*value;
+        if (at == dbx::RowsAt::result)
+            holder = value->is_object() && value->contains("result") ? &value->at("result") : nullptr;
+        std::vector<dbx::OptionalCells> expected;
+        if (holder != nullptr && holder->is_object() && holder->contains("data_array"))
+            expected = quav::core::databricks::rows_from_data_array(holder->at("data_array"));
+        require(*rows == expected, "a statement reply's rows differ from those of the parsed text");
+    }
     if (!value) return 0;
     if (const auto rows = dbx::rows_from_json(*value)) {
         for (const auto& row : rows->rows)

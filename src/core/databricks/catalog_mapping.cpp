@@ -117,48 +117,25 @@ void read_table_rows(CatalogMapState& state, const Rows& rows) {
     }
 }
 
-struct ColumnEntry {
-    std::int64_t position;
-    model::Column column;
-};
+// A cell by its column's place, read as `connectors::row_text` reads it by the column's name.
+std::optional<std::string_view> cell_at(const OptionalCells& row, std::optional<std::size_t> at) {
+    if (!at || *at >= row.size() || !row[*at]) return std::nullopt;
+    const std::string_view text = base::trim_white_space(*row[*at]);
+    if (text.empty() || ascii_iequals(text, "null")) return std::nullopt;
+    return text;
+}
 
-void read_column_rows(CatalogMapState& state, const Rows& rows) {
-    std::unordered_map<std::string, std::vector<ColumnEntry>> by_table;
-    for (const OptionalCells& row : rows.rows) {
-        const auto catalog = cell(rows, row, "table_catalog");
-        const auto schema = cell(rows, row, "table_schema");
-        const auto table = cell(rows, row, "table_name");
-        const auto name = cell(rows, row, "column_name");
-        if (!catalog || !schema || !table || !name) continue;
-        ColumnEntry entry;
-        entry.position = std::numeric_limits<std::int64_t>::max();
-        if (const auto position = cell(rows, row, "ordinal_position"))
-            entry.position = parse_decimal<std::int64_t>(*position).value_or(entry.position);
-        model::Column& column = entry.column;
-        column.name = std::string(*name);
-        column.data_type = std::string(
-            cell(rows, row, "full_data_type").or_else([&] { return cell(rows, row, "data_type"); }).value_or(""));
-        column.description = std::string(cell(rows, row, "comment").value_or(""));
-        const std::string nullable = base::to_upper(cell(rows, row, "is_nullable").value_or(""));
-        column.nullable = nullable != "NO" && nullable != "FALSE";
-        if (const auto partition = cell(rows, row, "partition_index")) {
-            const auto index = parse_decimal<std::int64_t>(*partition);
-            if (index && *index < std::numeric_limits<std::int64_t>::max())
-                column.details["partition"] = std::to_string(*index + 1);
+// The columns go to their elements in row order, then sorted by position; each table's list is
+// let go as soon as its element holds the columns.
+void place_columns(CatalogMapState& state, TableColumns columns) {
+    for (auto& [id, entries] : columns.by_table) {
+        if (Element* element = find_element(state, id)) {
+            std::ranges::stable_sort(entries, {}, &ColumnEntry::position);
+            element->columns.clear();
+            element->columns.reserve(entries.size());
+            for (ColumnEntry& entry : entries) element->columns.push_back(std::move(entry.column));
         }
-        if (ascii_iequals(cell(rows, row, "is_identity").value_or(""), "yes")) column.details["identity"] = "yes";
-        if (ascii_iequals(cell(rows, row, "is_generated").value_or(""), "always"))
-            column.details["generated"] = std::string(cell(rows, row, "generation_expression").value_or(""));
-        if (const auto fallback = cell(rows, row, "column_default")) column.details["default"] = std::string(*fallback);
-        by_table[table_id(*catalog, *schema, *table)].push_back(std::move(entry));
-    }
-    for (auto& [id, entries] : by_table) {
-        Element* element = find_element(state, id);
-        if (element == nullptr) continue;
-        std::ranges::stable_sort(entries, {}, &ColumnEntry::position);
-        element->columns.clear();
-        element->columns.reserve(entries.size());
-        for (ColumnEntry& entry : entries) element->columns.push_back(std::move(entry.column));
+        std::vector<ColumnEntry>().swap(entries);
     }
 }
 
@@ -782,10 +759,78 @@ std::string qualify_table_name(const KnownTables& known, const std::optional<std
     return dots == 1 ? fmt::format("{}.{}", catalog, normal) : fmt::format("{}.default.{}", catalog, normal);
 }
 
+TableColumns read_table_columns(const Rows& rows) {
+    TableColumns out;
+    out.rows = rows.rows.size();
+    // Millions of rows: each column's place is looked up once, not once a cell.
+    const auto at = [&rows](std::string_view name) { return connectors::column_index(rows.columns, name); };
+    const auto catalog_at = at("table_catalog"), schema_at = at("table_schema"), table_at = at("table_name"),
+               name_at = at("column_name"), position_at = at("ordinal_position"), full_type_at = at("full_data_type"),
+               type_at = at("data_type"), comment_at = at("comment"), nullable_at = at("is_nullable"),
+               partition_at = at("partition_index"), identity_at = at("is_identity"), generated_at = at("is_generated"),
+               expression_at = at("generation_expression"), default_at = at("column_default");
+    // A table's rows come together: its list is found again only when the table changes.
+    std::string_view last_catalog, last_schema, last_table;
+    std::vector<ColumnEntry>* last = nullptr;
+    for (const OptionalCells& row : rows.rows) {
+        const auto catalog = cell_at(row, catalog_at);
+        const auto schema = cell_at(row, schema_at);
+        const auto table = cell_at(row, table_at);
+        const auto name = cell_at(row, name_at);
+        if (!catalog || !schema || !table || !name) continue;
+        ColumnEntry entry;
+        entry.position = std::numeric_limits<std::int64_t>::max();
+        if (const auto position = cell_at(row, position_at))
+            entry.position = parse_decimal<std::int64_t>(*position).value_or(entry.position);
+        model::Column& column = entry.column;
+        column.name = std::string(*name);
+        column.data_type =
+            std::string(cell_at(row, full_type_at).or_else([&] { return cell_at(row, type_at); }).value_or(""));
+        column.description = std::string(cell_at(row, comment_at).value_or(""));
+        const std::string nullable = base::to_upper(cell_at(row, nullable_at).value_or(""));
+        column.nullable = nullable != "NO" && nullable != "FALSE";
+        if (const auto partition = cell_at(row, partition_at)) {
+            const auto index = parse_decimal<std::int64_t>(*partition);
+            if (index && *index < std::numeric_limits<std::int64_t>::max())
+                column.details["partition"] = std::to_string(*index + 1);
+        }
+        if (ascii_iequals(cell_at(row, identity_at).value_or(""), "yes")) column.details["identity"] = "yes";
+        if (ascii_iequals(cell_at(row, generated_at).value_or(""), "always"))
+            column.details["generated"] = std::string(cell_at(row, expression_at).value_or(""));
+        if (const auto fallback = cell_at(row, default_at)) column.details["default"] = std::string(*fallback);
+        if (last == nullptr || *catalog != last_catalog || *schema != last_schema || *table != last_table) {
+            last = &out.by_table[table_id(*catalog, *schema, *table)];
+            last_catalog = *catalog;
+            last_schema = *schema;
+            last_table = *table;
+        }
+        last->push_back(std::move(entry));
+    }
+    return out;
+}
+
+void add_table_columns(TableColumns& into, TableColumns from) {
+    into.rows += from.rows;
+    if (into.by_table.empty()) {
+        into.by_table = std::move(from.by_table);
+        return;
+    }
+    for (auto& [id, entries] : from.by_table) {
+        std::vector<ColumnEntry>& list = into.by_table[id];
+        if (list.empty()) list = std::move(entries);
+        else list.insert(list.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
+    }
+}
+
 merge::ImportResult map_unity_catalog(const CatalogRows& rows, const MapOptions& options) {
+    return map_unity_catalog(rows, TableColumns{}, options);
+}
+
+merge::ImportResult map_unity_catalog(const CatalogRows& rows, TableColumns columns, const MapOptions& options) {
     CatalogMapState state;
     read_table_rows(state, rows.table_rows);
-    read_column_rows(state, rows.column_rows);
+    add_table_columns(columns, read_table_columns(rows.column_rows));
+    place_columns(state, std::move(columns));
     read_detail_rows(state, rows.column_detail_rows);
     KeyMap keys = read_key_rows(state, rows.key_rows);
     read_column_lineage_rows(state, rows.column_lineage_rows);

@@ -72,6 +72,27 @@ struct CatalogMapState {
 
 [[nodiscard]] merge::ImportResult map_unity_catalog(const CatalogRows& rows, const MapOptions& options);
 
+// One column as its row gave it, and the place the row gave it in its table.
+struct ColumnEntry {
+    std::int64_t position = 0;
+    model::Column column;
+};
+
+// Column rows read into columns, by table id, in the order of the rows. A sync keeps these in
+// place of the rows (millions of them, each a dozen texts, in a large workspace): it reads each
+// catalog's rows as they arrive and lets them go.
+struct TableColumns {
+    std::size_t rows = 0; // the rows read, used or not
+    std::unordered_map<std::string, std::vector<ColumnEntry>> by_table;
+};
+[[nodiscard]] TableColumns read_table_columns(const Rows& column_rows);
+// `from`'s columns after those `into` holds.
+void add_table_columns(TableColumns& into, TableColumns from);
+
+// The same with columns already read; `rows.column_rows`, if any, come after them.
+[[nodiscard]] merge::ImportResult map_unity_catalog(const CatalogRows& rows, TableColumns columns,
+                                                    const MapOptions& options);
+
 // The table's id after its catalog, schema and table elements exist; none unless the name has
 // exactly three dotted parts.
 std::optional<std::string> ensure_uc_table(CatalogMapState& state, std::string_view name);

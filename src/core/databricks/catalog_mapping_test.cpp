@@ -139,6 +139,41 @@ TEST(CatalogMapping, RowOrderDoesNotChangeTheResult) {
     }
 }
 
+// A sync reads each catalog's column rows as they arrive and keeps columns, not rows: cut
+// anywhere, even inside a table's rows, the parts joined in order must map as the rows do. A
+// second row for a column at the same place shows that the parts keep their order.
+TEST(CatalogMapping, ColumnsReadInPartsMapAsTheirRowsDo) {
+    CatalogRows rows = fixture_rows();
+    ASSERT_GE(rows.column_rows.rows.size(), 6u);
+    OptionalCells again = rows.column_rows.rows.front();
+    const auto type_at = connectors::column_index(rows.column_rows.columns, "full_data_type");
+    ASSERT_TRUE(type_at.has_value());
+    again[*type_at] = "STRING";
+    rows.column_rows.rows.push_back(again);
+    const ImportResult expected = map_unity_catalog(rows, options_for({"main", "hr"}));
+
+    const std::size_t count = rows.column_rows.rows.size();
+    for (const std::vector<std::size_t>& cuts :
+         std::vector<std::vector<std::size_t>>{{0, count}, {1, count / 2}, {3}, {count - 1}}) {
+        TableColumns joined;
+        std::size_t from = 0;
+        std::vector<std::size_t> ends = cuts;
+        ends.push_back(count);
+        for (const std::size_t end : ends) {
+            Rows part{rows.column_rows.columns, {}};
+            part.rows.assign(rows.column_rows.rows.begin() + static_cast<std::ptrdiff_t>(from),
+                             rows.column_rows.rows.begin() + static_cast<std::ptrdiff_t>(end));
+            add_table_columns(joined, read_table_columns(part));
+            from = end;
+        }
+        EXPECT_EQ(joined.rows, count);
+        CatalogRows without = rows;
+        without.column_rows.rows.clear();
+        EXPECT_EQ(map_unity_catalog(without, std::move(joined), options_for({"main", "hr"})), expected)
+            << "cut at " << cuts.front();
+    }
+}
+
 TEST(CatalogMapping, TablesTakeTheirLastRowAndKeepTheFirstCatalogCase) {
     const ImportResult result = map_unity_catalog(fixture_rows(false), {});
     const Element& orders = element(result, "uc:main.sales.orders");

@@ -2,6 +2,7 @@
 
 #include "app/connectors/databricks/dbx_session.hpp"
 #include "base/json/parse.hpp"
+#include "base/json/source.hpp"
 #include "base/json/writer.hpp"
 #include "base/utf8_lossy.hpp"
 
@@ -178,10 +179,22 @@ DbxResult<std::string> dbx_send_text(const DbxClient& client, const DbxRequest& 
     return std::unexpected(DatabricksError::api(answer->status, api_message(answer->status, text)));
 }
 
+base::json::Result<base::json::Value> dbx_parse_json(std::string_view text) {
+    base::json::Value value;
+    const auto read = [](base::json::Source& source, void* into) {
+        auto read_value = base::json::read_value(source);
+        if (!read_value) return false;
+        *static_cast<base::json::Value*>(into) = std::move(*read_value);
+        return true;
+    };
+    if (base::json::read_valid_text(text, read, &value)) return value;
+    return base::json::parse(text);
+}
+
 DbxResult<base::json::Value> dbx_send(const DbxClient& client, const DbxRequest& request) {
     auto text = dbx_send_text(client, request);
     if (!text) return std::unexpected(std::move(text.error()));
-    auto value = base::json::parse(*text);
+    auto value = dbx_parse_json(*text);
     if (!value) return std::unexpected(DatabricksError::json(value.error().text()));
     return std::move(*value);
 }

@@ -113,6 +113,11 @@ struct DbxRequest {
 // The same reply step, handing back the 2xx body as text for a typed reader.
 [[nodiscard]] DbxResult<std::string> dbx_send_text(const DbxClient& client, const DbxRequest& request);
 
+// A reply's JSON text as one value. Replies are large (a result chunk of thousands of rows, a
+// listing page of tables with every column), so the fast reader goes first; the full reader
+// reads again only a text the fast one refuses, and its result and errors stand.
+[[nodiscard]] base::json::Result<base::json::Value> dbx_parse_json(std::string_view text);
+
 // GET host + path, the pairs form-encoded as the query (no "?" without pairs).
 [[nodiscard]] DbxResult<base::json::Value> dbx_get(const DbxClient& client, std::string_view path,
                                                    const QueryPairs& query = {});

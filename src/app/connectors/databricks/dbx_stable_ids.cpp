@@ -6,6 +6,11 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <future>
+#include <iterator>
 #include <set>
 #include <unordered_map>
 
@@ -20,13 +25,38 @@ const Json* member(const Json& object, std::string_view name) {
     return found == object.end() ? nullptr : &*found;
 }
 
+struct SchemaIds {
+    std::vector<StableTable> tables; // in page order
+    std::optional<std::string> warning;
+};
+
+// Every page of one schema's listing; a page that cannot be read ends it with its warning.
+SchemaIds read_schema_ids(const DbxClient& client, const std::string& catalog, const std::string& schema) {
+    SchemaIds out;
+    std::optional<std::string> token;
+    for (std::size_t page = 0; page < kMostListingPages; ++page) {
+        QueryPairs query = {{"catalog_name", catalog}, {"schema_name", schema}, {"max_results", "50"}};
+        if (token) query.emplace_back("page_token", *token);
+        auto reply = dbx_get(client, "/api/2.1/unity-catalog/tables", query);
+        if (!reply) {
+            out.warning = fmt::format("Stable ids for {}.{} not read ({}).", catalog, schema, reply.error().display());
+            break;
+        }
+        std::ranges::move(read_stable_tables(*reply), std::back_inserter(out.tables));
+        const Json* next = member(*reply, "next_page_token");
+        if (next == nullptr || !next->is_string() || next->get_ref<const std::string&>().empty()) break;
+        token = next->get<std::string>();
+    }
+    return out;
+}
+
 } // namespace
 
 std::optional<std::pair<std::string, std::string>> read_stable_column(const Json& column) {
     const Json* name = member(column, "name");
     const Json* type_json = member(column, "type_json");
     if (name == nullptr || !name->is_string() || type_json == nullptr || !type_json->is_string()) return std::nullopt;
-    const auto type = base::json::parse(type_json->get_ref<const std::string&>());
+    const auto type = dbx_parse_json(type_json->get_ref<const std::string&>());
     if (!type) return std::nullopt;
     const Json* metadata = member(*type, "metadata");
     if (metadata == nullptr) return std::nullopt;
@@ -75,29 +105,27 @@ void apply_stable_ids(const DbxClient& client, const DbxProgress& progress, cons
         warnings.push_back(
             fmt::format("Stable column ids read for the first {} of {} schemas.", kMostStableIdSchemas, total));
 
+    // Schemas are read four at a time on threads of their own (never the command pool's) and
+    // taken in schema order, so a table listed twice keeps its later listing and the warnings
+    // come in order, as if read one by one.
     std::unordered_map<std::string, StableTable> by_key;
+    std::deque<std::future<SchemaIds>> running;
+    const auto take_oldest = [&] {
+        SchemaIds done = running.front().get();
+        running.pop_front();
+        for (StableTable& table : done.tables) by_key[table.key] = std::move(table);
+        if (done.warning) warnings.push_back(std::move(*done.warning));
+    };
     std::size_t index = 0;
     for (const auto& [catalog, schema] : pairs) {
         if (index == read) break;
         if (index % 10 == 0)
             progress(fmt::format("Reading stable table and column ids ({} of {} schemas)…", index + 1, read));
         ++index;
-        std::optional<std::string> token;
-        for (std::size_t page = 0; page < kMostListingPages; ++page) {
-            QueryPairs query = {{"catalog_name", catalog}, {"schema_name", schema}, {"max_results", "50"}};
-            if (token) query.emplace_back("page_token", *token);
-            auto reply = dbx_get(client, "/api/2.1/unity-catalog/tables", query);
-            if (!reply) {
-                warnings.push_back(
-                    fmt::format("Stable ids for {}.{} not read ({}).", catalog, schema, reply.error().display()));
-                break;
-            }
-            for (StableTable& table : read_stable_tables(*reply)) by_key[table.key] = std::move(table);
-            const Json* next = member(*reply, "next_page_token");
-            if (next == nullptr || !next->is_string() || next->get_ref<const std::string&>().empty()) break;
-            token = next->get<std::string>();
-        }
+        if (running.size() == kStatementsAtOnce) take_oldest();
+        running.push_back(std::async(std::launch::async, read_schema_ids, std::cref(client), catalog, schema));
     }
+    while (!running.empty()) take_oldest();
     if (by_key.empty()) return;
 
     std::size_t columns_given = 0;
@@ -107,13 +135,15 @@ void apply_stable_ids(const DbxClient& client, const DbxProgress& progress, cons
         if (found == by_key.end()) continue;
         const StableTable& table = found->second;
         if (!table.table_id.empty()) element.properties["key.stable_id"] = "uc:" + table.table_id;
+        // Each name lower-cased once, not once for every pair compared; the first match stands.
+        std::vector<std::string> lowered;
+        lowered.reserve(table.columns.size());
+        for (const auto& [name, id] : table.columns) lowered.push_back(base::ascii_lower(name));
         for (auto& column : element.columns) {
-            for (const auto& [name, id] : table.columns) {
-                if (base::ascii_lower(name) != base::ascii_lower(column.name)) continue;
-                column.details["stable_id"] = id;
-                ++columns_given;
-                break;
-            }
+            const auto match = std::ranges::find(lowered, base::ascii_lower(column.name));
+            if (match == lowered.end()) continue;
+            column.details["stable_id"] = table.columns[static_cast<std::size_t>(match - lowered.begin())].second;
+            ++columns_given;
         }
     }
     if (columns_given == 0)

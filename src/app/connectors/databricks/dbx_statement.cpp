@@ -1,5 +1,8 @@
 #include "app/connectors/databricks/dbx_statement.hpp"
 
+#include "base/json/parse.hpp"
+#include "base/json/source.hpp"
+#include "base/json/writer.hpp"
 #include "core/connectors/list_collection.hpp"
 #include "core/databricks/lineage_readers.hpp"
 #include "platform/http_client.hpp"
@@ -37,12 +40,143 @@ std::uint64_t chunk_count(const Json& reply) {
     return 0;
 }
 
-void append_rows(const Json& chunk, std::vector<OptionalCells>& rows) {
-    if (!chunk.is_object()) return;
-    const auto data = chunk.find("data_array");
-    if (data == chunk.end() || !data->is_array()) return;
-    auto converted = core::databricks::rows_from_data_array(*data);
-    rows.insert(rows.end(), std::make_move_iterator(converted.begin()), std::make_move_iterator(converted.end()));
+using base::json::Kind;
+using base::json::Source;
+
+// A statement reply or result chunk: its rows, and everything else as a value without them.
+struct ReadReply {
+    Json reply;
+    std::vector<OptionalCells> rows;
+};
+
+// As `cell_text` reads a parsed cell: null is no value, a text itself, anything else its JSON.
+base::json::Result<std::optional<std::string>> read_cell(Source& source) {
+    const Kind kind = TRY(source.peek());
+    if (kind == Kind::array || kind == Kind::object)
+        return std::optional<std::string>(base::json::to_text(TRY(base::json::read_value(source))));
+    base::json::Scalar scalar = TRY(source.scalar());
+    if (scalar.kind == Kind::null) return std::optional<std::string>();
+    if (scalar.kind == Kind::string) return std::optional<std::string>(std::move(scalar.string));
+    return std::optional<std::string>(base::json::to_text(base::json::scalar_value(std::move(scalar))));
+}
+
+// As `rows_from_data_array`: anything but an array holds no rows, a row that is no array is empty.
+base::json::Result<std::vector<OptionalCells>> read_data_array(Source& source) {
+    std::vector<OptionalCells> rows;
+    if (TRY(source.peek()) != Kind::array) {
+        (void)TRY(base::json::read_value(source));
+        return rows;
+    }
+    TRY(source.enter_array());
+    std::size_t width = 0;
+    while (TRY(source.next_element())) {
+        OptionalCells& cells = rows.emplace_back();
+        if (TRY(source.peek()) != Kind::array) {
+            (void)TRY(base::json::read_value(source));
+            continue;
+        }
+        cells.reserve(width);
+        TRY(source.enter_array());
+        while (TRY(source.next_element())) cells.push_back(TRY(read_cell(source)));
+        width = std::max(width, cells.size());
+    }
+    return rows;
+}
+
+// An object's members into `into` (a later copy of a key replaces the earlier one, as the full
+// reader has it), the rows of its "data_array" into `rows`.
+base::json::Result<void> read_members_and_rows(Source& source, Json& into, std::vector<OptionalCells>& rows) {
+    TRY(source.enter_object());
+    while (auto key = TRY(source.next_key())) {
+        if (*key == "data_array") {
+            rows = TRY(read_data_array(source));
+            into.erase("data_array");
+            continue;
+        }
+        Json item = TRY(base::json::read_value(source));
+        into[*key] = std::move(item);
+    }
+    return {};
+}
+
+base::json::Result<ReadReply> read_reply(Source& source, RowsAt at) {
+    ReadReply out;
+    if (TRY(source.peek()) != Kind::object) {
+        out.reply = TRY(base::json::read_value(source));
+        return out;
+    }
+    out.reply = Json::object();
+    if (at == RowsAt::top) {
+        TRY(read_members_and_rows(source, out.reply, out.rows));
+        return out;
+    }
+    TRY(source.enter_object());
+    while (auto key = TRY(source.next_key())) {
+        // A later "result" replaces the earlier one, its rows with it.
+        if (*key == "result") out.rows.clear();
+        if (*key == "result" && TRY(source.peek()) == Kind::object) {
+            Json result = Json::object();
+            TRY(read_members_and_rows(source, result, out.rows));
+            out.reply["result"] = std::move(result);
+            continue;
+        }
+        Json item = TRY(base::json::read_value(source));
+        out.reply[*key] = std::move(item);
+    }
+    return out;
+}
+
+// The same split of a value the full reader parsed.
+ReadReply split_rows(Json value, RowsAt at) {
+    ReadReply out;
+    Json* holder = &value;
+    if (at == RowsAt::result) {
+        const auto result = value.is_object() ? value.find("result") : value.end();
+        holder = result != value.end() ? &*result : nullptr;
+    }
+    if (holder != nullptr && holder->is_object()) {
+        if (const auto data = holder->find("data_array"); data != holder->end()) {
+            out.rows = core::databricks::rows_from_data_array(*data);
+            holder->erase(data);
+        }
+    }
+    out.reply = std::move(value);
+    return out;
+}
+
+base::json::Result<ReadReply> read_reply_text(std::string_view text, RowsAt at) {
+    struct Context {
+        RowsAt at;
+        ReadReply out;
+    } context{at, {}};
+    const auto fast = [](Source& source, void* raw) {
+        auto* into = static_cast<Context*>(raw);
+        auto read = read_reply(source, into->at);
+        if (!read) return false;
+        into->out = std::move(*read);
+        return true;
+    };
+    if (base::json::read_valid_text(text, fast, &context)) return std::move(context.out);
+    // The full reader words what the fast one refused, and reads what it stepped aside from.
+    auto value = base::json::parse(text);
+    if (!value) return std::unexpected(std::move(value.error()));
+    return split_rows(std::move(*value), at);
+}
+
+DbxResult<ReadReply> send_and_read(const DbxClient& client, const DbxRequest& request, RowsAt at) {
+    auto text = dbx_send_text(client, request);
+    if (!text) return std::unexpected(std::move(text.error()));
+    auto read = read_reply_text(*text, at);
+    if (!read) return std::unexpected(DatabricksError::json(read.error().text()));
+    return std::move(*read);
+}
+
+void append_rows(std::vector<OptionalCells> from, std::vector<OptionalCells>& rows) {
+    if (rows.empty()) {
+        rows = std::move(from);
+        return;
+    }
+    rows.insert(rows.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
 }
 
 std::string statement_path(std::string_view id) { return "/api/2.0/sql/statements/" + path_segment(id); }
@@ -75,21 +209,22 @@ DbxResult<Rows> follow_links(const DbxClient& client, Json chunk, Rows rows) {
             return std::unexpected(DatabricksError::sql("the result's next chunk is not on this workspace"));
         if (followed >= kMostResultChunks)
             return std::unexpected(DatabricksError::sql("the result has more than 100000 chunks"));
-        auto next = dbx_get(client, path);
+        auto next = send_and_read(client, {.target = path}, RowsAt::top);
         if (!next) return std::unexpected(std::move(next.error()));
-        chunk = std::move(*next);
-        append_rows(chunk, rows.rows);
+        chunk = std::move(next->reply);
+        append_rows(std::move(next->rows), rows.rows);
     }
 }
 
 struct ChunkOutcome {
     std::size_t position = 0;
     std::uint64_t finished = 0; // the order in which the fetches ended
-    DbxResult<Json> result;
+    DbxResult<ReadReply> result;
 };
 
+// Each chunk is read on the thread that fetched it; the rows join in chunk order batch by batch,
+// so no more than one batch of them waits beside the rows already joined.
 DbxResult<Rows> fetch_by_index(const DbxClient& client, std::string_view id, std::uint64_t count, Rows rows) {
-    std::vector<std::optional<Json>> slots(count);
     for (std::uint64_t next = 1; next < count;) {
         const std::uint64_t end = std::min<std::uint64_t>(count, next + kChunksAtOnce);
         std::atomic<std::uint64_t> finished{0};
@@ -97,8 +232,8 @@ DbxResult<Rows> fetch_by_index(const DbxClient& client, std::string_view id, std
         for (std::uint64_t index = next; index < end; ++index) {
             std::string path = fmt::format("{}/result/chunks/{}", statement_path(id), index);
             batch.push_back(std::async(std::launch::async, [&client, &finished, path = std::move(path), index] {
-                auto [position, result] = dbx_get_task(client, path, index);
-                return ChunkOutcome{position, finished++, std::move(result)};
+                auto result = send_and_read(client, {.target = path}, RowsAt::top);
+                return ChunkOutcome{static_cast<std::size_t>(index), finished++, std::move(result)};
             }));
         }
         next = end;
@@ -113,27 +248,32 @@ DbxResult<Rows> fetch_by_index(const DbxClient& client, std::string_view id, std
         }
         if (fault) return std::unexpected(std::move(*fault));
         std::ranges::sort(outcomes, {}, &ChunkOutcome::finished);
-        for (ChunkOutcome& outcome : outcomes) {
+        for (ChunkOutcome& outcome : outcomes)
             if (!outcome.result) return std::unexpected(std::move(outcome.result.error()));
-            slots[outcome.position] = std::move(*outcome.result);
-        }
-    }
-    for (std::size_t index = 1; index < slots.size(); ++index) {
-        if (slots[index]) append_rows(*slots[index], rows.rows);
+        std::ranges::sort(outcomes, {}, &ChunkOutcome::position);
+        for (ChunkOutcome& outcome : outcomes) append_rows(std::move(outcome.result->rows), rows.rows);
     }
     return rows;
 }
 
 } // namespace
 
+std::optional<std::vector<OptionalCells>> read_reply_rows(std::string_view text, RowsAt at) {
+    auto read = read_reply_text(text, at);
+    if (!read) return std::nullopt;
+    return std::move(read->rows);
+}
+
 DbxResult<Rows> dbx_execute_statement(const DbxClient& client, std::string_view warehouse_id,
                                       std::string_view statement) {
     const Json body = {{"warehouse_id", warehouse_id},  {"statement", statement},  {"wait_timeout", "30s"},
                        {"on_wait_timeout", "CONTINUE"}, {"disposition", "INLINE"}, {"format", "JSON_ARRAY"}};
-    auto reply = dbx_send(
+    auto read = send_and_read(
         client,
-        {.method = DbxRequest::Method::post, .target = "/api/2.0/sql/statements", .body = base::json::to_text(body)});
-    if (!reply) return std::unexpected(std::move(reply.error()));
+        {.method = DbxRequest::Method::post, .target = "/api/2.0/sql/statements", .body = base::json::to_text(body)},
+        RowsAt::result);
+    if (!read) return std::unexpected(std::move(read.error()));
+    const Json* reply = &read->reply;
     const auto id_member = reply->is_object() ? reply->find("statement_id") : reply->end();
     if (!reply->is_object() || id_member == reply->end() || !id_member->is_string())
         return std::unexpected(DatabricksError::sql("no statement id returned"));
@@ -151,27 +291,28 @@ DbxResult<Rows> dbx_execute_statement(const DbxClient& client, std::string_view 
             return std::unexpected(DatabricksError::sql("timed out waiting for the SQL warehouse"));
         }
         client.clock->sleep_for(kStatementPollEvery);
-        auto status = dbx_get(client, statement_path(id));
+        auto status = send_and_read(client, {.target = statement_path(id)}, RowsAt::result);
         if (!status) {
             cancel_statement(client, id);
             return std::unexpected(std::move(status.error()));
         }
-        reply = std::move(status);
+        read = std::move(status);
+        reply = &read->reply;
     }
 
     Rows rows;
     if (const Json* columns = at_pointer(*reply, "/manifest/schema/columns"); columns != nullptr && columns->is_array())
         rows.columns = core::connectors::collect_column_names(*columns);
-    Json chunk = reply->contains("result") ? (*reply)["result"] : Json();
+    const Json chunk = reply->contains("result") ? (*reply)["result"] : Json();
     const std::uint64_t count = chunk_count(*reply);
     if (count > kMostResultChunks)
         return std::unexpected(
             DatabricksError::sql(fmt::format("the result comes in {} chunks, more than {}", count, kMostResultChunks)));
-    append_rows(chunk, rows.rows);
+    rows.rows = std::move(read->rows);
     // With the count known the chunks are fetched by index, whether or not the first one names
     // the next: a reply that leaves the link out still has its chunks.
     if (count >= 2) return fetch_by_index(client, id, count, std::move(rows));
-    return follow_links(client, std::move(chunk), std::move(rows));
+    return follow_links(client, chunk, std::move(rows));
 }
 
 } // namespace quav::app::connectors::databricks

@@ -11,7 +11,10 @@
 #include "app/connectors/databricks/dbx_rows.hpp"
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 namespace quav::app::connectors::databricks {
 
@@ -19,6 +22,16 @@ inline constexpr std::chrono::seconds kStatementPollEvery{2};
 inline constexpr std::chrono::seconds kStatementWaitLimit{900};
 inline constexpr std::size_t kChunksAtOnce = 4;
 inline constexpr std::uint64_t kMostResultChunks = 100'000;
+
+// Where a reply holds its rows: a result chunk at its top, the statement's own reply (and each
+// status reply) under "result".
+enum class RowsAt : std::uint8_t { top, result };
+
+// Replies are read straight from their text, the rows cell by cell as they come (a result of
+// millions of rows never becomes one tree of millions of values). The rows of one reply text, as
+// the statement takes them; none when the text is refused. They are always those of the whole
+// text parsed with its "data_array" read by `rows_from_data_array`.
+[[nodiscard]] std::optional<std::vector<OptionalCells>> read_reply_rows(std::string_view text, RowsAt at);
 
 [[nodiscard]] DbxResult<Rows> dbx_execute_statement(const DbxClient& client, std::string_view warehouse_id,
                                                     std::string_view statement);

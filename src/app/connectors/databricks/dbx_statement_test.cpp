@@ -3,7 +3,12 @@
 #include "../../../../tests/support/databricks_workspace.hpp"
 #include "../../../../tests/support/fake_clock.hpp"
 
+#include "base/json/parse.hpp"
+#include "base/utf8_lossy.hpp"
+#include "core/databricks/lineage_readers.hpp"
+
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 
@@ -150,6 +155,63 @@ TEST(DbxStatement, TurnsEveryItemIntoACellAndSkipsNamelessColumns) {
     EXPECT_TRUE(rows->rows[1].empty());
     EXPECT_EQ(rows->rows[2], (OptionalCells{"z"}));
     EXPECT_EQ(server.requests().back().target, "/api/2.0/sql/statements/s/result/chunks/1?row_offset=2");
+}
+
+// Replies are read straight into rows, without a tree of the whole reply; whatever the text, the
+// rows and errors must be those of the whole reply parsed and its "data_array" converted.
+TEST(DbxStatement, ReadsRowsOfEveryReplyShapeAsTheParsedReplyHasThem) {
+    const std::string head = R"("statement_id":"s","status":{"state":"SUCCEEDED"},)";
+    const std::vector<std::string> replies = {
+        // Cells of every kind, escapes, numbers as they are spelt, a row that is no array.
+        "{" + head + R"("result":{"data_array":[["a\u00e9\n",null,-0,1.50,1E2,false,{"k":[1,{}]},[]],7,[]]}})",
+        // Past 64 bits the fast reader steps aside and the full one reads the text.
+        "{" + head + R"("result":{"data_array":[["x",123456789012345678901234567890]]}})",
+        // A later key replaces the earlier one, rows included.
+        "{" + head + R"("result":{"data_array":[["first"]],"data_array":[["second"]]}})",
+        "{" + head + R"("result":{"data_array":[["gone"]]},"result":{"chunk_index":0}})",
+        std::string("{") + R"("result":{"data_array":[["early"]]},)" + head + R"("result":"not an object"})",
+        // Rows only under "result"; anything but an array holds none.
+        "{" + head + R"("data_array":[["top"]],"result":{"data_array":{"0":["x"]}}})",
+        "{" + head + R"("result":{"data_array":[]}})",
+    };
+    for (const std::string& reply : replies) {
+        platform::testing::ReplayServer server(platform::testing::ReplayServer::Scheme::http);
+        server.script("/api/2.0/sql/statements", {.body = reply});
+        const auto rows = dbx_execute_statement(client_for(server.origin(), std::make_shared<FakeClock>()), "w", "q");
+        ASSERT_TRUE(rows.has_value()) << reply << ": " << rows.error().display();
+        const auto parsed = base::json::parse(reply);
+        ASSERT_TRUE(parsed.has_value()) << reply;
+        std::vector<OptionalCells> expected;
+        if (const auto result = parsed->find("result"); result != parsed->end() && result->is_object())
+            if (const auto data = result->find("data_array"); data != result->end())
+                expected = core::databricks::rows_from_data_array(*data);
+        EXPECT_EQ(rows->rows, expected) << reply;
+    }
+
+    // A chunk's rows are at its top, by the same rules.
+    platform::testing::ReplayServer server(platform::testing::ReplayServer::Scheme::http);
+    server.script("/api/2.0/sql/statements",
+                  {.body = "{" + head + R"("manifest":{"total_chunk_count":2},"result":{"data_array":[["0"]]}})"});
+    server.script("/api/2.0/sql/statements/s/result/chunks/1",
+                  {.body = R"({"data_array":[["old"]],"result":{"data_array":[["no"]]},"data_array":[[1,null],"x"]})"});
+    const auto rows = dbx_execute_statement(client_for(server.origin(), std::make_shared<FakeClock>()), "w", "q");
+    ASSERT_TRUE(rows.has_value()) << rows.error().display();
+    EXPECT_EQ(rows->rows, (std::vector<OptionalCells>{{"0"}, {"1", std::nullopt}, {}}));
+}
+
+TEST(DbxStatement, AReplyThatIsNotJsonFailsWithTheFullReadersWords) {
+    const std::string head = R"({"statement_id":"s","status":{"state":"SUCCEEDED"},)";
+    for (const std::string reply :
+         {head + R"("result":{"data_array":[["a",]]}})", head + R"("result":{"data_array":[["a")",
+          "\xEF\xBB\xBF" + head + R"("result":{}})", head + R"("result":{}} x)"}) {
+        platform::testing::ReplayServer server(platform::testing::ReplayServer::Scheme::http);
+        server.script("/api/2.0/sql/statements", {.body = reply});
+        const auto rows = dbx_execute_statement(client_for(server.origin(), std::make_shared<FakeClock>()), "w", "q");
+        ASSERT_FALSE(rows.has_value()) << reply;
+        const auto parsed = base::json::parse(base::utf8_lossy(reply));
+        ASSERT_FALSE(parsed.has_value()) << reply;
+        EXPECT_EQ(rows.error().display(), "unexpected response: " + parsed.error().text());
+    }
 }
 
 TEST(DbxStatement, AFailedChunkEndsTheRunWithItsError) {

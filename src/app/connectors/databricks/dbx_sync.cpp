@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
@@ -58,17 +59,87 @@ DbxResult<std::vector<FanOutItem>> items_for(const std::vector<CatalogScope>& ba
     return items;
 }
 
+// What a stage makes of each statement's rows (on the thread that fetched them, so the rows of
+// one catalog go as soon as they are read) and how it joins the parts, in item order.
+template <class Part>
+struct Reading {
+    std::function<Part(Rows)> read;
+    std::function<void(Part&, Part)> join;
+};
+
+const Reading<Rows>& as_rows() {
+    static const Reading<Rows> reading{[](Rows rows) { return rows; }, gather};
+    return reading;
+}
+
+const Reading<core::databricks::TableColumns>& as_columns() {
+    static const Reading<core::databricks::TableColumns> reading{
+        [](Rows rows) { return core::databricks::read_table_columns(rows); }, core::databricks::add_table_columns};
+    return reading;
+}
+
+template <class Part>
+DbxResult<Part> fan_out(const DbxClient& client, std::string_view warehouse_id, std::string_view stage,
+                        const DbxProgress& progress, const std::vector<FanOutItem>& items,
+                        const Reading<Part>& reading) {
+    Part whole{};
+    std::mutex done_mutex;
+    std::size_t done = 0;
+    for (std::size_t start = 0; start < items.size(); start += kStatementsAtOnce) {
+        const std::size_t end = std::min(items.size(), start + kStatementsAtOnce);
+        struct Finished {
+            std::size_t position = 0;
+            std::size_t order = 0;
+            DbxResult<Part> part;
+        };
+        std::vector<std::future<Finished>> chunk;
+        for (std::size_t position = start; position < end; ++position) {
+            chunk.push_back(std::async(std::launch::async, [&, position] {
+                auto rows = dbx_execute_statement(client, warehouse_id, items[position].sql);
+                std::size_t order = 0;
+                {
+                    const std::lock_guard lock(done_mutex);
+                    order = ++done;
+                    progress(fmt::format("Reading {}: {} done ({} of {} catalogs)…", stage, items[position].label,
+                                         order, items.size()));
+                }
+                if (!rows) return Finished{position, order, std::unexpected(std::move(rows.error()))};
+                return Finished{position, order, reading.read(std::move(*rows))};
+            }));
+        }
+        std::vector<Finished> results;
+        std::optional<DatabricksError> fault;
+        for (auto& future : chunk) {
+            try {
+                results.push_back(future.get());
+            } catch (const std::exception& error) {
+                if (!fault) fault = DatabricksError::sql(fmt::format("{}: {}", stage, error.what()));
+            }
+        }
+        if (fault) return std::unexpected(std::move(*fault));
+        // The first statement to fail, in the order they finished, ends the stage.
+        std::ranges::sort(results, {}, &Finished::order);
+        for (Finished& result : results)
+            if (!result.part) return std::unexpected(std::move(result.part.error()));
+        std::ranges::sort(results, {}, &Finished::position);
+        for (Finished& result : results) reading.join(whole, std::move(*result.part));
+    }
+    return whole;
+}
+
 // The per-catalog statements of one stage; a catalog whose result is too large to come inline
 // is read again schema by schema (the schemas of the tables taken in it).
-DbxResult<Rows> per_catalog_stage(const DbxClient& client, const SyncOptions& options, std::string_view stage,
+template <class Part>
+DbxResult<Part> per_catalog_stage(const DbxClient& client, const SyncOptions& options, std::string_view stage,
                                   const DbxProgress& progress, const std::vector<CatalogScope>& batches,
-                                  BatchBuilder builder, const std::vector<std::string>& keys) {
+                                  BatchBuilder builder, const std::vector<std::string>& keys,
+                                  const Reading<Part>& reading) {
     auto items = items_for(batches, builder);
     if (!items) return std::unexpected(std::move(items.error()));
-    auto rows = dbx_fan_out(client, options.warehouse_id, stage, progress, *items);
-    if (rows || !is_result_too_large(rows.error())) return rows;
+    auto whole = fan_out(client, options.warehouse_id, stage, progress, *items, reading);
+    if (whole || !is_result_too_large(whole.error())) return whole;
 
-    Rows merged;
+    Part merged{};
     for (const CatalogScope& batch : batches) {
         std::map<std::string, std::vector<std::string>> by_schema;
         for (const std::string& key : keys) {
@@ -83,9 +154,9 @@ DbxResult<Rows> per_catalog_stage(const DbxClient& client, const SyncOptions& op
         }
         auto schema_items = items_for(schemas, builder);
         if (!schema_items) return std::unexpected(std::move(schema_items.error()));
-        auto schema_rows = dbx_fan_out(client, options.warehouse_id, stage, progress, *schema_items);
-        if (!schema_rows) return schema_rows;
-        gather(merged, std::move(*schema_rows));
+        auto part = fan_out(client, options.warehouse_id, stage, progress, *schema_items, reading);
+        if (!part) return part;
+        reading.join(merged, std::move(*part));
     }
     return merged;
 }
@@ -106,45 +177,7 @@ void emit_dbx_progress(AppHandle& app, std::string_view text) {
 
 DbxResult<Rows> dbx_fan_out(const DbxClient& client, std::string_view warehouse_id, std::string_view stage,
                             const DbxProgress& progress, const std::vector<FanOutItem>& items) {
-    Rows merged;
-    std::mutex done_mutex;
-    std::size_t done = 0;
-    for (std::size_t start = 0; start < items.size(); start += kStatementsAtOnce) {
-        const std::size_t end = std::min(items.size(), start + kStatementsAtOnce);
-        struct Finished {
-            std::size_t position = 0;
-            std::size_t order = 0;
-            DbxResult<Rows> rows;
-        };
-        std::vector<std::future<Finished>> chunk;
-        for (std::size_t position = start; position < end; ++position) {
-            chunk.push_back(std::async(std::launch::async, [&, position] {
-                auto rows = dbx_execute_statement(client, warehouse_id, items[position].sql);
-                const std::lock_guard lock(done_mutex);
-                const std::size_t order = ++done;
-                progress(fmt::format("Reading {}: {} done ({} of {} catalogs)…", stage, items[position].label, order,
-                                     items.size()));
-                return Finished{position, order, std::move(rows)};
-            }));
-        }
-        std::vector<Finished> results;
-        std::optional<DatabricksError> fault;
-        for (auto& future : chunk) {
-            try {
-                results.push_back(future.get());
-            } catch (const std::exception& error) {
-                if (!fault) fault = DatabricksError::sql(fmt::format("{}: {}", stage, error.what()));
-            }
-        }
-        if (fault) return std::unexpected(std::move(*fault));
-        // The first statement to fail, in the order they finished, ends the stage.
-        std::ranges::sort(results, {}, &Finished::order);
-        for (Finished& result : results)
-            if (!result.rows) return std::unexpected(std::move(result.rows.error()));
-        std::ranges::sort(results, {}, &Finished::position);
-        for (Finished& result : results) gather(merged, std::move(*result.rows));
-    }
-    return merged;
+    return fan_out(client, warehouse_id, stage, progress, items, as_rows());
 }
 
 DbxResult<SyncOutcome> dbx_sync_catalog(const DbxClient& client, const SyncOptions& options,
@@ -155,6 +188,7 @@ DbxResult<SyncOutcome> dbx_sync_catalog(const DbxClient& client, const SyncOptio
     const std::vector<CatalogScope> batches = core::databricks::scope_batches(scope);
 
     core::databricks::CatalogRows rows;
+    core::databricks::TableColumns columns_read;
     SyncStats stats;
 
     // Tables.
@@ -180,16 +214,16 @@ DbxResult<SyncOutcome> dbx_sync_catalog(const DbxClient& client, const SyncOptio
         if (!keys.empty()) {
             progress(fmt::format("Reading columns for {} tables…", keys.size()));
             auto columns = per_catalog_stage(client, options, "columns", progress, column_batches,
-                                             core::databricks::catalog_columns_sql, keys);
+                                             core::databricks::catalog_columns_sql, keys, as_columns());
             if (!columns) return std::unexpected(std::move(columns.error()));
-            rows.column_rows = std::move(*columns);
-            stats.columns = rows.column_rows.rows.size();
+            columns_read = std::move(*columns);
+            stats.columns = columns_read.rows;
 
             progress("Reading column tags and masks…");
             auto built_items = items_for(column_batches, core::databricks::catalog_tags_masks_sql);
             if (!built_items) return std::unexpected(std::move(built_items.error()));
             auto details = per_catalog_stage(client, options, "tags and masks", progress, column_batches,
-                                             core::databricks::catalog_tags_masks_sql, keys);
+                                             core::databricks::catalog_tags_masks_sql, keys, as_rows());
             if (!details)
                 stats.warnings.push_back(
                     fmt::format("Could not read column tags and masks ({}).", details.error().display()));
@@ -285,7 +319,8 @@ DbxResult<SyncOutcome> dbx_sync_catalog(const DbxClient& client, const SyncOptio
                                                    .tables = scope.tables,
                                                    .include_entities = options.include_entities,
                                                    .create_views = options.create_views};
-    SyncOutcome outcome{.result = core::databricks::map_unity_catalog(rows, map_options), .stats = std::move(stats)};
+    SyncOutcome outcome{.result = core::databricks::map_unity_catalog(rows, std::move(columns_read), map_options),
+                        .stats = std::move(stats)};
 
     if (options.stable_ids && options.include_columns)
         apply_stable_ids(client, progress, rows.table_rows, outcome.result, outcome.stats.warnings);

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace quav::app::connectors::databricks {
 namespace {
@@ -193,10 +195,10 @@ TEST(DbxSync, RunsCatalogsFourAtATimeAndJoinsThemInOrder) {
     for (const std::string& text : progress.texts)
         if (text.starts_with("Reading tables: ")) done.push_back(text);
     for (const std::string catalog : {"a", "b", "c", "d", "e"})
-        EXPECT_EQ(std::ranges::count_if(done, [&](const std::string& t) {
-                      return t.starts_with("Reading tables: " + catalog + " done (");
-                  }),
-                  1)
+        EXPECT_EQ(
+            std::ranges::count_if(
+                done, [&](const std::string& t) { return t.starts_with("Reading tables: " + catalog + " done ("); }),
+            1)
             << catalog;
     for (std::size_t at = 0; at < done.size(); ++at)
         EXPECT_TRUE(done[at].ends_with(fmt::format("done ({} of 5 catalogs)…", at + 1))) << done[at];
@@ -321,6 +323,46 @@ TEST(DbxStableIds, WarnsWhenNoColumnHasAMappingIdAndMatchesNamesWithoutCase) {
         client_for(workspace), [](std::string_view) {}, rows, result, warnings);
     EXPECT_EQ(result.elements[0].columns[0].details.at("stable_id"), "delta:5");
     EXPECT_TRUE(warnings.empty());
+}
+
+// Schemas are listed several at a time: what each gives must still land in schema order. The
+// first failing schema answers last, yet its warning comes first; every other table gets its ids.
+TEST(DbxStableIds, ReadsSchemasSideBySideAndKeepsTheirOrder) {
+    FakeWorkspace workspace;
+    core::merge::ImportResult result;
+    Rows rows{{"table_catalog", "table_schema"}, {}};
+    for (int s = 0; s < 7; ++s) {
+        const std::string schema = "s" + std::to_string(s);
+        workspace.tables.push_back({"main", schema, "t", {{"c"}}, "x", "MANAGED", "id-" + schema});
+        workspace.tables.back().columns[0].mapping_id = s;
+        core::model::Element table;
+        table.id = "uc:main." + schema + ".t";
+        table.columns.push_back({.name = "C"});
+        result.elements.push_back(std::move(table));
+        rows.rows.push_back({"main", schema});
+    }
+    workspace.server.handle(
+        "/api/2.1/unity-catalog/tables", [&workspace](const platform::testing::LoggedRequest& request) {
+            if (request.target.find("schema_name=s1&") != std::string::npos) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                return platform::testing::ScriptedReply{.status = 500, .body = R"({"message":"slow and broken"})"};
+            }
+            if (request.target.find("schema_name=s4&") != std::string::npos)
+                return platform::testing::ScriptedReply{.status = 500, .body = R"({"message":"broken"})"};
+            return workspace.reply_to(request);
+        });
+    std::vector<std::string> warnings;
+    apply_stable_ids(
+        client_for(workspace), [](std::string_view) {}, rows, result, warnings);
+    EXPECT_EQ(warnings,
+              (std::vector<std::string>{"Stable ids for main.s1 not read (Databricks returned 500: slow and broken).",
+                                        "Stable ids for main.s4 not read (Databricks returned 500: broken)."}));
+    for (int s = 0; s < 7; ++s) {
+        const core::model::Element& table = result.elements[static_cast<std::size_t>(s)];
+        const bool read = s != 1 && s != 4;
+        EXPECT_EQ(table.properties.contains("key.stable_id"), read) << table.id;
+        if (read) EXPECT_EQ(table.columns[0].details.at("stable_id"), "delta:" + std::to_string(s)) << table.id;
+    }
 }
 
 } // namespace
