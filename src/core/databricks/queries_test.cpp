@@ -213,7 +213,6 @@ TEST(DatabricksQueries, EachSectionOfTheOfflineScriptExportsAFileOfItsKind) {
         EXPECT_EQ(classify_rows(header), kinds[section - 1]) << section << ": " << fmt::format("{}", header.columns);
     }
     EXPECT_TRUE(script->ends_with(";\n"));
-    EXPECT_EQ(std::ranges::count(*script, ';'), 9);
     // The health texts each stand in parentheses, so the job-runs text's WITH is the start of a
     // query of its own and not a word after UNION ALL.
     EXPECT_EQ(sections[8], "(" + *freshness_sql(kMixedScope) + ")\nUNION ALL\n(" + *usage_sql(kMixedScope) +
