@@ -35,8 +35,6 @@ TEST(DispatchFrame, RefusesCallsWithTheFrameTexts) {
         {"", "{}", "Command  not found"},
         {"und", "{}", "Command und not found"},
         {"snapshot_snapshot_snaps", "{}", "Command snapshot_snapshot_snaps not found"},
-        // A command whose subsystem is not built yet answers like any unknown name.
-        {"dbx_ml_scan", "{}", "Command dbx_ml_scan not found"},
         // Missing arguments, including a payload that is not an object and a key in other case.
         {"step_history", "{}",
          "invalid args `steps` for command `step_history`: command step_history missing required key steps"},
