@@ -1,5 +1,6 @@
 #include "core/api/api_description.hpp"
 
+#include "base/json/json_texts.hpp"
 #include "base/json/parse.hpp"
 #include "base/unicode_text.hpp"
 #include "core/merge/import_builders.hpp"
@@ -14,6 +15,7 @@
 namespace quav::core::api {
 namespace {
 
+using base::json::member_or_null;
 using base::json::Value;
 using vocabulary::ElementKind;
 using vocabulary::RelKind;
@@ -21,12 +23,6 @@ using vocabulary::RelKind;
 constexpr std::size_t kOperationDescriptionChars = 200;
 constexpr std::size_t kApiDescriptionChars = 400;
 
-const Value& member(const Value& value, std::string_view key) {
-    static const Value null;
-    if (!value.is_object()) return null;
-    const auto found = value.find(key);
-    return found == value.end() ? null : *found;
-}
 
 std::string text_or_empty(const Value& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
 
@@ -49,18 +45,18 @@ std::optional<std::string> property_reference(const Value& property) {
         return std::optional<std::string>{slash == std::string::npos ? text : text.substr(slash + 1)};
     };
     if (auto direct = ref_of(property)) return *direct;
-    if (auto items = ref_of(member(property, "items"))) return *items;
-    const Value& all_of = member(property, "allOf");
+    if (auto items = ref_of(member_or_null(property, "items"))) return *items;
+    const Value& all_of = member_or_null(property, "allOf");
     if (all_of.is_array() && !all_of.empty())
         if (auto first = ref_of(all_of.front())) return *first;
     return std::nullopt;
 }
 
 std::string property_type(const Value& property, const std::optional<std::string>& reference) {
-    const Value& type = member(property, "type");
+    const Value& type = member_or_null(property, "type");
     if (reference) return type.is_string() && type.get_ref<const std::string&>() == "array" ? *reference + "[]" : *reference;
     if (!type.is_string()) return {};
-    const Value& format = member(property, "format");
+    const Value& format = member_or_null(property, "format");
     if (format.is_string()) return type.get<std::string>() + "(" + format.get<std::string>() + ")";
     return type.get<std::string>();
 }
@@ -68,7 +64,7 @@ std::string property_type(const Value& property, const std::optional<std::string
 // The "application/json" media of a content object, else its first; the holder itself when the
 // content is missing or empty (Swagger 2 keeps the schema beside the description).
 const Value& media_of(const Value& holder) {
-    const Value& content = member(holder, "content");
+    const Value& content = member_or_null(holder, "content");
     if (!content.is_object() || content.empty()) return holder;
     const auto json = content.find("application/json");
     return json != content.end() ? *json : content.begin().value();
@@ -137,13 +133,13 @@ std::string api_model_id(std::string_view api_id, std::string_view type_name) {
 }
 
 std::optional<std::pair<std::string, bool>> schema_ref_name(const Value& value) {
-    const Value& schema = value.is_object() && value.contains("schema") ? member(value, "schema") : value;
+    const Value& schema = value.is_object() && value.contains("schema") ? member_or_null(value, "schema") : value;
     const auto last_part = [](const std::string& text) {
         const auto slash = text.rfind('/');
         return slash == std::string::npos ? text : text.substr(slash + 1);
     };
-    if (const Value& ref = member(schema, "$ref"); ref.is_string()) return std::pair{last_part(ref.get<std::string>()), false};
-    if (const Value& ref = member(member(schema, "items"), "$ref"); ref.is_string())
+    if (const Value& ref = member_or_null(schema, "$ref"); ref.is_string()) return std::pair{last_part(ref.get<std::string>()), false};
+    if (const Value& ref = member_or_null(member_or_null(schema, "items"), "$ref"); ref.is_string())
         return std::pair{last_part(ref.get<std::string>()), true};
     return std::nullopt;
 }
@@ -176,17 +172,17 @@ std::set<std::string, std::less<>> required_property_names(const Value& required
 
 merge::ImportResult import_openapi(const Value& document, std::string_view spec_address, const ApiOptions& options) {
     merge::ImportAccumulator accumulator("HTTP");
-    const Value& info = member(document, "info");
-    const Value& title_value = member(info, "title");
+    const Value& info = member_or_null(document, "info");
+    const Value& title_value = member_or_null(info, "title");
     const std::string title = title_value.is_string() ? title_value.get<std::string>() : std::string("API");
 
     std::optional<std::string> base_address;
-    if (const Value& servers = member(document, "servers"); servers.is_array() && !servers.empty()) {
-        if (const Value& url = member(servers.front(), "url"); url.is_string()) base_address = url.get<std::string>();
+    if (const Value& servers = member_or_null(document, "servers"); servers.is_array() && !servers.empty()) {
+        if (const Value& url = member_or_null(servers.front(), "url"); url.is_string()) base_address = url.get<std::string>();
     }
     if (!base_address) {
-        if (const Value& host = member(document, "host"); host.is_string())
-            base_address = "https://" + host.get<std::string>() + text_or_empty(member(document, "basePath"));
+        if (const Value& host = member_or_null(document, "host"); host.is_string())
+            base_address = "https://" + host.get<std::string>() + text_or_empty(member_or_null(document, "basePath"));
     }
     std::string host;
     const std::string base_text = base_address.value_or("");
@@ -201,14 +197,14 @@ merge::ImportResult import_openapi(const Value& document, std::string_view spec_
         api_element(accumulator, options,
                     {.host = host,
                      .title = title,
-                     .version = text_or_empty(member(info, "version")),
+                     .version = text_or_empty(member_or_null(info, "version")),
                      .spec_address = std::string(spec_address),
                      .technology = swagger ? "REST (Swagger 2)" : "REST (OpenAPI)"});
 
     Value schemas = Value::object();
-    if (const Value& components = member(member(document, "components"), "schemas"); components.is_object())
+    if (const Value& components = member_or_null(member_or_null(document, "components"), "schemas"); components.is_object())
         schemas = components;
-    else if (const Value& definitions = member(document, "definitions"); definitions.is_object())
+    else if (const Value& definitions = member_or_null(document, "definitions"); definitions.is_object())
         schemas = definitions;
     const auto names_schema = [&](const std::string& name) { return schemas.contains(name); };
 
@@ -218,10 +214,10 @@ merge::ImportResult import_openapi(const Value& document, std::string_view spec_
         const std::string model_id = api_model_id(api_id, entry.key());
         auto element = model::new_element(model_id, ElementKind::dataset, entry.key());
         element.technology = "API model";
-        element.description = text_or_empty(member(schema, "description"));
+        element.description = text_or_empty(member_or_null(schema, "description"));
         element.tags.emplace_back("api-model");
-        const auto required = required_property_names(member(schema, "required"));
-        const Value& properties = member(schema, "properties");
+        const auto required = required_property_names(member_or_null(schema, "required"));
+        const Value& properties = member_or_null(schema, "properties");
         if (properties.is_object()) {
             for (auto property = properties.begin(); property != properties.end(); ++property) {
                 const auto reference = property_reference(property.value());
@@ -230,7 +226,7 @@ merge::ImportResult import_openapi(const Value& document, std::string_view spec_
                 column.data_type = property_type(property.value(), reference);
                 column.nullable = !required.contains(property.key());
                 column.key = property.key() == "id" ? "pk" : reference ? "fk" : "";
-                column.description = text_or_empty(member(property.value(), "description"));
+                column.description = text_or_empty(member_or_null(property.value(), "description"));
                 element.columns.push_back(std::move(column));
                 if (reference && names_schema(*reference))
                     merge::add_foreign_key(accumulator, model_id, api_model_id(api_id, *reference), property.key(), "id");
@@ -241,27 +237,27 @@ merge::ImportResult import_openapi(const Value& document, std::string_view spec_
 
     static constexpr std::array kMethods{"delete", "get", "head", "options", "patch", "post", "put"};
     std::vector<model::Column> operations;
-    const Value& paths = member(document, "paths");
+    const Value& paths = member_or_null(document, "paths");
     if (paths.is_object()) {
         for (auto path = paths.begin(); path != paths.end(); ++path) {
             if (!path.value().is_object()) continue;
             for (const char* method : kMethods) {
-                const Value& operation = member(path.value(), method);
+                const Value& operation = member_or_null(path.value(), method);
                 if (operation.is_null() && !path.value().contains(method)) continue;
                 const std::string name = base::to_upper(method) + " " + path.key();
 
                 std::optional<std::pair<std::string, bool>> response =
-                    schema_ref_name(media_of(chosen_response(member(operation, "responses"))));
+                    schema_ref_name(media_of(chosen_response(member_or_null(operation, "responses"))));
                 if (response && !names_schema(response->first)) response.reset();
 
                 std::optional<std::string> request;
-                if (const Value& body = member(operation, "requestBody"); !body.is_null()) {
+                if (const Value& body = member_or_null(operation, "requestBody"); !body.is_null()) {
                     if (auto found = schema_ref_name(media_of(body))) request = found->first;
                 }
                 if (!request) {
-                    if (const Value& parameters = member(operation, "parameters"); parameters.is_array()) {
+                    if (const Value& parameters = member_or_null(operation, "parameters"); parameters.is_array()) {
                         for (const Value& parameter : parameters) {
-                            const Value& in = member(parameter, "in");
+                            const Value& in = member_or_null(parameter, "in");
                             if (!in.is_string() || in.get_ref<const std::string&>() != "body") continue;
                             if (auto found = schema_ref_name(parameter)) request = found->first;
                             break;
@@ -273,8 +269,8 @@ merge::ImportResult import_openapi(const Value& document, std::string_view spec_
                 model::Column column;
                 column.name = name;
                 if (response) column.data_type = response->second ? response->first + "[]" : response->first;
-                const Value& summary = member(operation, "summary");
-                const Value& description = member(operation, "description");
+                const Value& summary = member_or_null(operation, "summary");
+                const Value& description = member_or_null(operation, "description");
                 column.description = first_chars(
                     summary.is_string() ? summary.get<std::string>() : text_or_empty(description), kOperationDescriptionChars);
                 operations.push_back(std::move(column));
@@ -292,7 +288,7 @@ merge::ImportResult import_openapi(const Value& document, std::string_view spec_
     std::optional<std::string> api_parent;
     if (auto found = accumulator.elements.find(api_id); found != accumulator.elements.end()) {
         model::Element& api = found->second;
-        api.description = first_chars(text_or_empty(member(info, "description")), kApiDescriptionChars);
+        api.description = first_chars(text_or_empty(member_or_null(info, "description")), kApiDescriptionChars);
         api.properties["api.operations"] = std::to_string(operations.size());
         api.columns = std::move(operations);
         api_parent = api.parent;

@@ -1,5 +1,6 @@
 #include "core/api/api_description.hpp"
 
+#include "base/json/json_texts.hpp"
 #include "base/unicode_text.hpp"
 
 #include <nlohmann/json.hpp>
@@ -12,6 +13,7 @@
 namespace quav::core::api {
 namespace {
 
+using base::json::member_or_null;
 using base::json::Value;
 using vocabulary::ElementKind;
 using vocabulary::RelKind;
@@ -19,17 +21,11 @@ using vocabulary::RelKind;
 // A type reference nests a few wrappers; a hostile answer may nest thousands.
 constexpr std::size_t kMostWrappers = 64;
 
-const Value& member(const Value& value, std::string_view key) {
-    static const Value null;
-    if (!value.is_object()) return null;
-    const auto found = value.find(key);
-    return found == value.end() ? null : *found;
-}
 
 std::string text_or_empty(const Value& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
 
 bool kind_is(const Value& value, std::string_view kind) {
-    const Value& found = member(value, "kind");
+    const Value& found = member_or_null(value, "kind");
     return found.is_string() && found.get_ref<const std::string&>() == kind;
 }
 
@@ -39,7 +35,7 @@ std::map<std::string, std::string, std::less<>> root_labels(const Value& schema)
         {{"queryType", "query"}, {"mutationType", "mutation"}, {"subscriptionType", "subscription"}}};
     std::map<std::string, std::string, std::less<>> labels;
     for (const auto& [member_name, label] : kRoots)
-        if (const Value& name = member(member(schema, member_name), "name"); name.is_string())
+        if (const Value& name = member_or_null(member_or_null(schema, member_name), "name"); name.is_string())
             labels[name.get<std::string>()] = label;
     return labels;
 }
@@ -72,9 +68,9 @@ GraphqlTypeRef graphql_type_ref(const Value& type) {
         } else if (!kind_is(*at, "NON_NULL")) {
             break;
         }
-        at = &member(*at, "ofType");
+        at = &member_or_null(*at, "ofType");
     }
-    ref.name = text_or_empty(member(*at, "name"));
+    ref.name = text_or_empty(member_or_null(*at, "name"));
     ref.text = ref.list ? "[" + ref.name + "]" : ref.name;
     return ref;
 }
@@ -85,7 +81,7 @@ std::set<std::string, std::less<>> graphql_object_type_names(const Value& types,
     if (!types.is_array()) return names;
     for (const Value& type : types) {
         if (!kind_is(type, "OBJECT")) continue;
-        const Value& name = member(type, "name");
+        const Value& name = member_or_null(type, "name");
         if (!name.is_string()) continue;
         const auto& text = name.get_ref<const std::string&>();
         if (text.starts_with("__") || root_names.contains(text)) continue;
@@ -105,26 +101,26 @@ merge::ImportResult import_graphql(const Value& schema, std::string_view spec_ad
     const auto labels = root_labels(schema);
     std::set<std::string, std::less<>> root_names;
     for (const auto& [root, label] : labels) root_names.insert(root);
-    const Value& types = member(schema, "types");
+    const Value& types = member_or_null(schema, "types");
     const auto model_types = graphql_object_type_names(types, root_names);
 
     std::vector<model::Column> operations;
     std::vector<std::string> view_ids{api_id};
     if (types.is_array()) {
         for (const Value& type : types) {
-            const Value& type_name = member(type, "name");
+            const Value& type_name = member_or_null(type, "name");
             if (!type_name.is_string()) continue;
             const auto& type_text = type_name.get_ref<const std::string&>();
-            const Value& fields = member(type, "fields");
+            const Value& fields = member_or_null(type, "fields");
             if (const auto root = labels.find(type_text); root != labels.end()) {
                 if (!fields.is_array()) continue;
                 for (const Value& field : fields) {
-                    const GraphqlTypeRef ref = graphql_type_ref(member(field, "type"));
-                    const std::string field_name = text_or_empty(member(field, "name"));
+                    const GraphqlTypeRef ref = graphql_type_ref(member_or_null(field, "type"));
+                    const std::string field_name = text_or_empty(member_or_null(field, "name"));
                     model::Column column;
                     column.name = root->second + " " + field_name;
                     column.data_type = ref.text;
-                    column.description = text_or_empty(member(field, "description"));
+                    column.description = text_or_empty(member_or_null(field, "description"));
                     operations.push_back(std::move(column));
                     if (!model_types.contains(ref.name)) continue;
                     add_verb(accumulator, api_id, api_model_id(api_id, ref.name),
@@ -137,11 +133,11 @@ merge::ImportResult import_graphql(const Value& schema, std::string_view spec_ad
             auto element = model::new_element(model_id, ElementKind::dataset, type_text);
             element.technology = "GraphQL type";
             element.tags.emplace_back("api-model");
-            element.description = text_or_empty(member(type, "description"));
+            element.description = text_or_empty(member_or_null(type, "description"));
             if (fields.is_array()) {
                 for (const Value& field : fields) {
-                    const GraphqlTypeRef ref = graphql_type_ref(member(field, "type"));
-                    const std::string field_name = text_or_empty(member(field, "name"));
+                    const GraphqlTypeRef ref = graphql_type_ref(member_or_null(field, "type"));
+                    const std::string field_name = text_or_empty(member_or_null(field, "name"));
                     const bool model_reference = model_types.contains(ref.name);
                     model::Column column;
                     column.name = field_name;

@@ -4,6 +4,7 @@
 #include "core/model/usage_properties.hpp"
 #include "core/scan/element_builders.hpp"
 #include "core/scan/endpoint_scanner.hpp"
+#include "core/scan/text_routines.hpp"
 
 #include <fmt/format.h>
 
@@ -30,19 +31,7 @@ bool ascii_iequals(std::string_view left, std::string_view right) {
     return left.size() == right.size() && base::ascii_lower(left) == base::ascii_lower(right);
 }
 
-std::vector<std::string_view> split_dots(std::string_view name) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    while (true) {
-        const auto dot = name.find('.', start);
-        if (dot == std::string_view::npos) {
-            parts.push_back(name.substr(start));
-            return parts;
-        }
-        parts.push_back(name.substr(start, dot - start));
-        start = dot + 1;
-    }
-}
+std::vector<std::string_view> split_dots(std::string_view name) { return scan::split_texts(name, '.'); }
 
 // A decimal integer: one optional "+" (or the "-" of a signed type), then digits only.
 template <typename Integer>

@@ -80,6 +80,15 @@ std::string_view clean_identifier(std::string_view text) {
     return trim_identifier_quotes(base::trim_white_space(text));
 }
 
+std::vector<std::string_view> split_texts(std::string_view text, char separator) {
+    std::vector<std::string_view> parts;
+    for (std::size_t at = text.find(separator);; at = text.find(separator)) {
+        parts.push_back(text.substr(0, at));
+        if (at == std::string_view::npos) return parts;
+        text.remove_prefix(at + 1);
+    }
+}
+
 std::vector<std::string_view> split_trimmed_texts(std::string_view text, char separator) {
     return split_with(text, separator, [](std::string_view piece) { return base::trim_white_space(piece); });
 }

@@ -19,6 +19,8 @@ namespace quav::core::scan {
 [[nodiscard]] std::string_view trim_identifier_quotes(std::string_view text);
 // White space trimmed, then the quotes of trim_identifier_quotes.
 [[nodiscard]] std::string_view clean_identifier(std::string_view text);
+// Every piece between separators as it stands, empty ones too ("a..b" gives "a", "", "b").
+[[nodiscard]] std::vector<std::string_view> split_texts(std::string_view text, char separator);
 // The pieces between separators, trimmed, empty ones skipped.
 [[nodiscard]] std::vector<std::string_view> split_trimmed_texts(std::string_view text, char separator);
 // The pieces through clean_identifier, empty ones skipped.

@@ -13,6 +13,8 @@ TEST(TextRoutines, IdentifiersAndSplits) {
     EXPECT_EQ(trim_identifier_quotes(" \"x\""), " \"x");
     EXPECT_EQ(trim_identifier_quotes("\"'[]`"), "");
     EXPECT_EQ(split_trimmed_texts(" a . b..c ", '.'), (std::vector<std::string_view>{"a", "b", "c"}));
+    EXPECT_EQ(split_texts(" a . b..c.", '.'), (std::vector<std::string_view>{" a ", " b", "", "c", ""}));
+    EXPECT_EQ(split_texts("", '.'), (std::vector<std::string_view>{""}));
     EXPECT_EQ(split_clean_identifiers("[id], \"name\" , ,x", ','), (std::vector<std::string_view>{"id", "name", "x"}));
 }
 

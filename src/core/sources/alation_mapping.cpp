@@ -5,6 +5,7 @@
 #include "core/merge/import_accumulator.hpp"
 #include "core/merge/import_builders.hpp"
 #include "core/merge/view_members.hpp"
+#include "core/scan/text_routines.hpp"
 #include "core/sources/catalog_fields.hpp"
 #include "core/sources/catalog_text.hpp"
 
@@ -55,15 +56,7 @@ const Platform& platform_of(const AlationDataSource* source) {
 
 std::string non_empty_or(const std::string& text, std::string fallback) { return text.empty() ? fallback : text; }
 
-std::vector<std::string_view> split_dots(std::string_view text) {
-    std::vector<std::string_view> parts;
-    for (std::size_t dot = text.find('.');; dot = text.find('.')) {
-        parts.push_back(text.substr(0, dot));
-        if (dot == std::string_view::npos) break;
-        text.remove_prefix(dot + 1);
-    }
-    return parts;
-}
+std::vector<std::string_view> split_dots(std::string_view name) { return scan::split_texts(name, '.'); }
 
 model::Column alation_column(const AlationColumn& column) {
     model::Column made;
