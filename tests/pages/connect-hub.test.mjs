@@ -100,7 +100,7 @@ describe('the Connect hub', () => {
   test('a card whose dialog is not in this build says so, keeps the hub open and sends nothing', async () => {
     const { page, context, traffic } = await samplePage();
     // Stand for any source whose dialog has not landed.
-    for (const title of ['SQL Server / Azure SQL']) {
+    for (const title of ['Code base (GitHub, Azure DevOps, folder)']) {
       await page.evaluate(() => connectHub());
       await page.click(`#dialog .hub-card:has(b:text-is("${title}"))`);
       assert.equal(await toastText(page), `${title} is not available in this build yet`);

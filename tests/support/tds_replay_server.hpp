@@ -588,9 +588,10 @@ private:
     }
 
     void start_browser() {
+        // No SO_REUSEADDR: on a datagram socket it would let a second test process bind the same
+        // port, and the other server would answer this one's instance question with its own port.
+        // One owner at a time; the others see the port taken and skip.
         browser_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        const int on = 1;
-        ::setsockopt(browser_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

@@ -209,7 +209,8 @@ TEST(DatabricksCommands, MlScanMapsModelsCodeAndServingAndSummarisesFirst) {
     EXPECT_TRUE(nodes.contains("dbx:serving:churn"));
     // The scanned training function carries its role into the view.
     const auto trains = std::ranges::find_if(model["elements"], [](const auto& element) {
-        return element["properties"].value("ml.role", "") == "train";
+        const auto properties = element.find("properties");
+        return properties != element.end() && properties->is_object() && properties->value("ml.role", "") == "train";
     });
     ASSERT_NE(trains, model["elements"].end());
     EXPECT_TRUE(nodes.contains((*trains)["id"].get<std::string>()));

@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
+#include <thread>
 
 namespace quav::app::connectors::testing {
 
@@ -69,7 +71,14 @@ public:
     }
     ~FakeTools() {
         ::setenv("PATH", old_path_.c_str(), 1);
-        fs::remove_all(bin_);
+        // A fake browser may still be writing the page it was answered when the sign-in it
+        // served has already returned; try again for a moment rather than throw from here.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::error_code failed;
+            fs::remove_all(bin_, failed);
+            if (!failed) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     }
     FakeTools(const FakeTools&) = delete;
     FakeTools& operator=(const FakeTools&) = delete;
