@@ -1,6 +1,7 @@
 #include "platform/http_client.hpp"
 
 #include "platform/replay_server_test_support.hpp"
+#include "../../tests/support/closed_port.hpp"
 
 #include <gtest/gtest.h>
 
@@ -368,7 +369,8 @@ TEST_F(ReplayedService, ProxiesComeFromTheEnvironmentAndTheirPasswordStaysOutOfM
     EXPECT_NE(proxy.log().find(fmt::format("CONNECT 127.0.0.1:{}", server.port())), std::string::npos) << proxy.log();
     {
         // A proxy that is not there: the failure names no password.
-        const ProxyEnvironment environment(fmt::format("http://user:PROXYSECRET@127.0.0.1:{}", free_port()));
+        const checks::ClosedPort closed;
+        const ProxyEnvironment environment(fmt::format("http://user:PROXYSECRET@127.0.0.1:{}", closed.port()));
         const auto failed = trusting_client().get(server.url("/ok"));
         ASSERT_FALSE(failed);
         EXPECT_EQ(failed.error().find("PROXYSECRET"), std::string::npos) << failed.error();

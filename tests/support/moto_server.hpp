@@ -31,6 +31,8 @@
 #include <thread>
 #include <vector>
 
+#include "closed_port.hpp"
+
 namespace quav::checks {
 
 inline std::string find_on_path(const std::string& program) {
@@ -117,7 +119,8 @@ public:
     }
     void clear_calls() const { std::ofstream(folder_ / "calls.log", std::ios::trunc); }
 
-    // A wrapper folder whose `aws` points at a port where nothing listens.
+    // A wrapper folder whose `aws` points at a port where nothing listens, for as long as the
+    // server lives.
     std::filesystem::path unreachable_bin() const { return folder_ / "unreachable"; }
 
 private:
@@ -154,7 +157,7 @@ private:
                   ("quav-moto-" + std::to_string(::getpid()) + "-" + std::to_string(port_ = free_port()));
         bin_ = folder_ / "bin";
         write_wrapper(bin_, aws, port_);
-        write_wrapper(unreachable_bin(), aws, free_port());
+        write_wrapper(unreachable_bin(), aws, unreachable_.port());
         const std::string line = "'" + moto + "' -H 127.0.0.1 -p " + std::to_string(port_) + " >'" +
                                  (folder_ / "moto.log").string() + "' 2>&1 & pid=$!; cat >/dev/null; kill $pid";
         watchdog_ = ::popen(line.c_str(), "w");
@@ -187,6 +190,7 @@ private:
     std::filesystem::path folder_;
     std::filesystem::path bin_;
     int port_ = 0;
+    ClosedPort unreachable_;
     FILE* watchdog_ = nullptr;
 };
 
