@@ -42,9 +42,11 @@ inline MultiReplay curl_multi_replay(const std::vector<platform::testing::Logged
     CURLM* multi = curl_multi_init();
     curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, static_cast<long>(in_flight));
     std::size_t next = 0, running = 0, failed = 0;
-    const auto start_next = [&] {
-        const std::size_t index = next++;
+    std::string first_failure;
+    std::vector<bool> retried(log.size(), false);
+    const auto start = [&](std::size_t index) {
         CURL* easy = curl_easy_init();
+        curl_easy_setopt(easy, CURLOPT_PRIVATE, reinterpret_cast<char*>(index));
         curl_easy_setopt(easy, CURLOPT_URL, urls[index].c_str());
         curl_easy_setopt(easy, CURLOPT_CAINFO, ca_file.c_str());
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
@@ -58,6 +60,7 @@ inline MultiReplay curl_multi_replay(const std::vector<platform::testing::Logged
         curl_multi_add_handle(multi, easy);
         ++running;
     };
+    const auto start_next = [&] { start(next++); };
     const auto started = std::chrono::steady_clock::now();
     while (next < log.size() && running < in_flight) start_next();
     while (running > 0) {
@@ -66,11 +69,24 @@ inline MultiReplay curl_multi_replay(const std::vector<platform::testing::Logged
         int left = 0;
         while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
             if (message->msg != CURLMSG_DONE) continue;
-            if (message->data.result != CURLE_OK) ++failed;
             CURL* easy = message->easy_handle;
+            char* tag = nullptr;
+            curl_easy_getinfo(easy, CURLINFO_PRIVATE, &tag);
+            const auto index = reinterpret_cast<std::size_t>(tag);
+            const CURLcode result = message->data.result;
             curl_multi_remove_handle(multi, easy);
             curl_easy_cleanup(easy);
             --running;
+            // A kept connection the server closed while a loaded machine left it idle fails the
+            // next send; a client asks again on a new one, and so does this floor, once.
+            if (result != CURLE_OK && !retried[index]) {
+                retried[index] = true;
+                out.bodies[index].clear();
+                start(index);
+                continue;
+            }
+            if (result != CURLE_OK && failed++ == 0)
+                first_failure = fmt::format("{} ({})", curl_easy_strerror(result), urls[index]);
             if (next < log.size()) start_next();
         }
         if (running > 0) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
@@ -79,7 +95,7 @@ inline MultiReplay curl_multi_replay(const std::vector<platform::testing::Logged
     curl_multi_cleanup(multi);
     for (curl_slist* list : headers) curl_slist_free_all(list);
     if (failed > 0) {
-        std::fprintf(stderr, "libcurl failed %zu of the requests\n", failed);
+        std::fprintf(stderr, "libcurl failed %zu of the requests, the first: %s\n", failed, first_failure.c_str());
         std::exit(1);
     }
     return out;

@@ -97,7 +97,9 @@ std::expected<Value, ConnectorError> powerbi_send(PowerBiConnection& connection,
     if (answer.status < 200 || answer.status > 299)
         return std::unexpected(powerbi_error_answer(answer.status, answer.body));
     if (base::trim_white_space(answer.body).empty()) return Value();
-    auto value = base::json::parse(valid_text(answer.body));
+    // A valid body, as nearly every one is, is read where it lies; only a broken one is repaired first.
+    auto value = base::is_valid_utf8(answer.body) ? base::json::parse(answer.body)
+                                                  : base::json::parse(valid_text(answer.body));
     if (!value) return std::unexpected(ConnectorError::json(value.error().text()));
     return std::move(*value);
 }

@@ -8,9 +8,12 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include <future>
+#include <atomic>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace quav::app::connectors::powerbi {
 namespace {
@@ -175,40 +178,57 @@ void refresh_step(PowerBiConnection& connection, Value& result, const ScanHooks&
         warnings.push_back(fmt::format("Refresh history read for the first {} semantic models and dataflows; choose "
                                        "fewer workspaces for the rest.",
                                        kept_items));
-    std::size_t failures = 0;
-    // One connection per place in a chunk, kept from chunk to chunk: a client of its own per
-    // request would open a new connection and TLS session for each of up to 1,200 requests.
-    std::vector<std::optional<PowerBiConnection>> places(kRefreshesAtOnce);
-    for (std::size_t start = 0; start < jobs.size(); start += kRefreshesAtOnce) {
-        const std::size_t end = std::min(jobs.size(), start + kRefreshesAtOnce);
-        hooks.progress(fmt::format("Reading refresh history ({} of {})\u2026", end, jobs.size()));
-        std::vector<std::future<std::expected<Value, ConnectorError>>> chunk;
-        for (std::size_t j = start; j < end; ++j) {
-            chunk.push_back(std::async(
-                std::launch::async,
-                [&connection, &own = places[j - start], path = jobs[j].path]() -> std::expected<Value, ConnectorError> {
+    // A fixed set of workers, each with its own connection kept for all its requests, takes the
+    // next job as soon as it is free: a slow answer holds up one worker, not a whole batch, and
+    // no thread or TLS session is made per request.
+    using Answer = std::expected<Value, ConnectorError>;
+    std::vector<std::optional<Answer>> answers(jobs.size());
+    std::atomic<std::size_t> next{0};
+    std::size_t done = 0;
+    std::mutex mutex;
+    std::condition_variable finished;
+    const auto work = [&] {
+        std::optional<PowerBiConnection> own;
+        for (std::size_t j = next++; j < jobs.size(); j = next++) {
+            std::optional<Answer> answer;
+            try {
+                answer = [&]() -> Answer {
                     if (!own) own = TRY(connection.for_another_thread());
                     // Each request may renew a refused token once, as a connection of its own could.
                     own->entra = connection.entra;
-                    return powerbi_get_json(*own, path);
-                }));
-        }
-        for (std::size_t j = start; j < end; ++j) {
-            std::expected<Value, ConnectorError> answer = std::unexpected(ConnectorError::http("no answer"));
-            try {
-                answer = chunk[j - start].get();
+                    return powerbi_get_json(*own, jobs[j].path);
+                }();
             } catch (const std::exception&) {
-                // A task that ended abnormally is passed over.
-                continue;
+                // A request that ended abnormally is passed over.
             }
-            const RefreshJob& job = jobs[j];
-            if (!answer) {
-                if (job.member != "refreshSchedule") ++failures;
-                continue;
-            }
-            Value& item = result["workspaces"][job.workspace][job.collection][job.item];
-            item[job.member] = job.member == "refreshes" ? member_or_null(*answer, "value") : std::move(*answer);
+            const std::lock_guard lock(mutex);
+            answers[j] = std::move(answer);
+            ++done;
+            finished.notify_one();
         }
+    };
+    {
+        std::vector<std::jthread> workers;
+        for (std::size_t w = 0; w < std::min(kRefreshesAtOnce, jobs.size()); ++w) workers.emplace_back(work);
+        for (std::size_t start = 0; start < jobs.size(); start += kRefreshesAtOnce) {
+            std::unique_lock lock(mutex);
+            finished.wait(lock, [&] { return done >= start; });
+            lock.unlock();
+            hooks.progress(fmt::format("Reading refresh history ({} of {})\u2026",
+                                       std::min(jobs.size(), start + kRefreshesAtOnce), jobs.size()));
+        }
+    }
+    std::size_t failures = 0;
+    for (std::size_t j = 0; j < jobs.size(); ++j) {
+        if (!answers[j]) continue;
+        Answer& answer = *answers[j];
+        const RefreshJob& job = jobs[j];
+        if (!answer) {
+            if (job.member != "refreshSchedule") ++failures;
+            continue;
+        }
+        Value& item = result["workspaces"][job.workspace][job.collection][job.item];
+        item[job.member] = job.member == "refreshes" ? member_or_null(*answer, "value") : std::move(*answer);
     }
     if (failures > 0)
         warnings.push_back(fmt::format("Refresh history unavailable for {} semantic model(s) or dataflow(s): reading "
