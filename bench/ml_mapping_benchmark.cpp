@@ -53,6 +53,8 @@ const databricks::MlAssets& assets() {
 }
 
 void BM_MlMapping200Models(benchmark::State& state) {
+    // Made before the timing: the first run alone would otherwise include building the input.
+    (void)assets();
     for (auto _ : state) {
         auto result = databricks::map_ml_assets(assets(), std::nullopt);
         benchmark::DoNotOptimize(result);
@@ -61,6 +63,7 @@ void BM_MlMapping200Models(benchmark::State& state) {
 BENCHMARK(BM_MlMapping200Models)->Unit(benchmark::kMillisecond);
 
 void BM_MlMapping200ModelsFloorCopy(benchmark::State& state) {
+    (void)assets();
     for (auto _ : state) {
         databricks::MlAssets copy = assets();
         benchmark::DoNotOptimize(copy);
