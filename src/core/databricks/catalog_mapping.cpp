@@ -382,26 +382,68 @@ void read_jobs(CatalogMapState& state, const JobsData& jobs) {
 bool is_entity(std::string_view id) { return id.starts_with("dbx:"); }
 
 RollupCounts roll_up(const CatalogMapState& state) {
-    std::set<IdPair> table_pairs;
-    std::unordered_map<std::string, std::pair<std::vector<std::string>, std::vector<std::string>>> through;
+    // Tables and their parents by number: a job's inputs times its outputs run into millions of
+    // pairs on a large workspace, too many to keep as ordered pairs of texts. A table without an
+    // element or a parent is never counted, so it is dropped before any pair is made.
+    constexpr std::uint32_t kNone = UINT32_MAX;
+    std::unordered_map<std::string_view, std::uint32_t> tables;
+    std::vector<std::uint32_t> parent_of;
+    std::unordered_map<std::string_view, std::uint32_t> parent_numbers;
+    std::vector<std::string_view> parent_names;
+    const auto table = [&](const std::string& id) {
+        const auto [at, added] = tables.try_emplace(id, static_cast<std::uint32_t>(parent_of.size()));
+        if (!added) return at->second;
+        std::uint32_t parent = kNone;
+        const auto element = state.elements.find(id);
+        if (element != state.elements.end() && element->second.parent) {
+            const std::string_view name = *element->second.parent;
+            parent = parent_numbers.try_emplace(name, static_cast<std::uint32_t>(parent_names.size())).first->second;
+            if (parent == parent_names.size()) parent_names.push_back(name);
+        }
+        parent_of.push_back(parent);
+        return at->second;
+    };
+    const auto counted = [&](std::uint32_t upstream, std::uint32_t downstream) {
+        return parent_of[upstream] != kNone && parent_of[downstream] != kNone &&
+               parent_of[upstream] != parent_of[downstream];
+    };
+    const auto pair_of = [](std::uint32_t upstream, std::uint32_t downstream) {
+        return (std::uint64_t{upstream} << 32) | downstream;
+    };
+
+    std::vector<std::uint64_t> pairs;
+    std::unordered_map<std::string_view, std::pair<std::vector<std::uint32_t>, std::vector<std::uint32_t>>> through;
     for (const auto& [edge, flow] : state.lineage_flows) {
         const bool source_entity = is_entity(edge.first);
         const bool target_entity = is_entity(edge.second);
-        if (!source_entity && !target_entity) table_pairs.insert(edge);
-        else if (!source_entity) through[edge.second].first.push_back(edge.first);
-        else if (!target_entity) through[edge.first].second.push_back(edge.second);
+        if (!source_entity && !target_entity) {
+            const std::uint32_t upstream = table(edge.first);
+            const std::uint32_t downstream = table(edge.second);
+            if (counted(upstream, downstream)) pairs.push_back(pair_of(upstream, downstream));
+        } else if (!source_entity) {
+            if (const std::uint32_t input = table(edge.first); parent_of[input] != kNone)
+                through[edge.second].first.push_back(input);
+        } else if (!target_entity) {
+            if (const std::uint32_t output = table(edge.second); parent_of[output] != kNone)
+                through[edge.first].second.push_back(output);
+        }
     }
     for (const auto& [entity, ends] : through)
-        for (const std::string& input : ends.first)
-            for (const std::string& output : ends.second) table_pairs.emplace(input, output);
+        for (const std::uint32_t input : ends.first)
+            for (const std::uint32_t output : ends.second)
+                if (counted(input, output)) pairs.push_back(pair_of(input, output));
+    // A pair of tables counts once however many jobs or direct links carry it.
+    std::ranges::sort(pairs);
+    const auto repeated = std::ranges::unique(pairs);
+    pairs.erase(repeated.begin(), repeated.end());
+
+    std::unordered_map<std::uint64_t, std::uint64_t> by_parents;
+    for (const std::uint64_t pair : pairs)
+        ++by_parents[pair_of(parent_of[pair >> 32], parent_of[pair & UINT32_MAX])];
     RollupCounts counts;
-    for (const auto& [upstream, downstream] : table_pairs) {
-        const auto up = state.elements.find(upstream);
-        const auto down = state.elements.find(downstream);
-        if (up == state.elements.end() || down == state.elements.end()) continue;
-        if (!up->second.parent || !down->second.parent || *up->second.parent == *down->second.parent) continue;
-        ++counts[{*up->second.parent, *down->second.parent}];
-    }
+    for (const auto& [parents, count] : by_parents)
+        counts.emplace(IdPair{std::string(parent_names[parents >> 32]), std::string(parent_names[parents & UINT32_MAX])},
+                       count);
     return counts;
 }
 

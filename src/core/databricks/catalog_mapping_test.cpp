@@ -265,6 +265,26 @@ TEST(CatalogMapping, LineageRowsBecomeFlowsThroughEntities) {
     EXPECT_EQ(rolled->properties.at("derived"), "true");
 }
 
+// A pair of tables counts once in its schemas' flow, however many jobs and direct rows carry it;
+// pairs within one schema count for nothing.
+TEST(CatalogMapping, RolledUpFlowsCountEachPairOfTablesOnce) {
+    Rows lineage{{"source_table_full_name", "target_table_full_name", "entity_type", "entity_id"}, {}};
+    lineage.rows = {{"a.s1.t1", "a.s2.u1", "JOB", "1"}, {"a.s1.t2", "a.s2.u1", "JOB", "1"},
+                    {"a.s1.t1", "a.s1.t3", "JOB", "1"}, {"a.s1.t1", "a.s2.u1", "JOB", "2"},
+                    {"a.s1.t2", "a.s2.u2", std::nullopt, std::nullopt}, {"a.s2.u2", "a.s3.v1", "JOB", "3"}};
+    CatalogRows rows;
+    rows.table_lineage_rows = lineage;
+    const ImportResult result = map_unity_catalog(rows, MapOptions{});
+    const ImportRelationship* s1_s2 = relationship(result, RelKind::data_flow, "uc:a.s1", "uc:a.s2");
+    ASSERT_NE(s1_s2, nullptr);
+    EXPECT_EQ(s1_s2->label, "3 table flows");
+    const ImportRelationship* s2_s3 = relationship(result, RelKind::data_flow, "uc:a.s2", "uc:a.s3");
+    ASSERT_NE(s2_s3, nullptr);
+    EXPECT_EQ(s2_s3->label, "1 table flow");
+    EXPECT_EQ(relationship(result, RelKind::data_flow, "uc:a.s1", "uc:a.s1"), nullptr);
+    EXPECT_EQ(relationship(result, RelKind::data_flow, "uc:a.s1", "uc:a.s3"), nullptr);
+}
+
 TEST(CatalogMapping, WithoutEntitiesTheJobsBecomeTheFlowLabel) {
     Rows lineage{{"source_table_full_name", "target_table_full_name", "entity_type", "entity_id"}, {}};
     for (const char* job : {"3", "1", "2"}) lineage.rows.push_back({"a.b.c", "a.b.d", "job", job});
