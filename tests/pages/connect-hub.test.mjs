@@ -99,7 +99,10 @@ describe('the Connect hub', () => {
 
   test('a card whose dialog is not in this build says so, keeps the hub open and sends nothing', async () => {
     const { page, context, traffic } = await samplePage();
-    // Stand for any source whose dialog has not landed.
+    // Every card's dialog is built now: one taken away stands for a build without it.
+    await page.evaluate(() => {
+      window.codeDialog = undefined;
+    });
     for (const title of ['Code base (GitHub, Azure DevOps, folder)']) {
       await page.evaluate(() => connectHub());
       await page.click(`#dialog .hub-card:has(b:text-is("${title}"))`);
@@ -137,6 +140,11 @@ describe('the Connect hub', () => {
       return { calls, open: document.getElementById('dialog').open };
     });
     assert.deepEqual(opened, { calls: [['postgres', 'Databases'], ['fabric']], open: false });
+    // The code base card opens its own dialog on the repository tab.
+    await page.evaluate(() => connectHub());
+    await page.click('#dialog .hub-card:has(b:text-is("Code base (GitHub, Azure DevOps, folder)"))');
+    await page.waitForSelector('#dialog[open] .mode-tab[data-mode="repo"][aria-selected="true"]');
+    assert.equal(await page.textContent('#dialog h3'), 'Map a code base');
     await context.close();
   });
 });

@@ -42,21 +42,26 @@ function connectorResult(result, label, summary, warnings, views) {
   hydrateIcons(result);
 }
 
-async function runConnector(status, result, label, command, args) {
+// Resolves to the import's reply, or null when it did not run or failed. `shown.warnings` caps
+// the warning lines a dialog shows.
+async function runConnector(status, result, label, command, args, shown = {}) {
   const running = busyOn(CONNECTOR_CHANNEL);
   if (running) {
     status.set(`${running.label} is still importing in the background; start this when it finishes.`, 'err');
-    return;
+    return null;
   }
   let reply = null;
   const work = runTask({ label, channel: CONNECTOR_CHANNEL, kind: 'import' }, async (task) => {
     watchTask(task, status, {
       done: () => {
         status.set(task.summary, 'ok');
-        connectorResult(result, label, reply.summary, reply.stats?.warnings || [], task.views);
+        const warnings = reply.stats?.warnings || [];
+        connectorResult(result, label, reply.summary, warnings.slice(0, shown.warnings ?? warnings.length), task.views);
       },
     });
-    reply = await call(command, args);
+    const answer = await call(command, args);
+    // The code scans carry the import under `imported`, beside figures of their own.
+    reply = answer?.imported ?? answer;
     // The model takes the import even when the dialog was closed meanwhile.
     setSnapshot(reply.snapshot);
     task.summary = importedText(label, reply.summary);
@@ -66,8 +71,9 @@ async function runConnector(status, result, label, command, args) {
     return reply;
   });
   try {
-    await work;
+    return await work;
   } catch {
     // The task shows the failure: on the status line, or in a notice when the dialog is closed.
+    return null;
   }
 }
