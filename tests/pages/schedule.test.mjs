@@ -158,3 +158,51 @@ test('the Model menu opens the schedule, and the inspector writes a new start ti
   );
   await context.close();
 });
+
+test('the dialog shows names as typed, and each row link goes to its own load by click or by key', async () => {
+  const { page, context } = await freshPage();
+  const names = { extract: 'Extract <i>raw</i> & "orders"', report: "Report <img src=x onerror=alert(1)> 'daily'" };
+  const ids = await page.evaluate(async (names) => {
+    const view = currentView()?.id ?? null;
+    const add = (kind, name, x, properties = {}) => apply({ op: 'add_element', kind, name, view, x, y: 0, patch: { properties } });
+    const extract = await add('pipeline', names.extract, 0, { 'schedule.at': '02:00', 'schedule.tz': 'UTC', 'schedule.minutes': '90' });
+    const report = await add('pipeline', names.report, 300, { 'schedule.at': '03:00', 'schedule.tz': 'UTC' });
+    const sales = await add('table', 'Sales', 150);
+    const mart = await add('table', 'Mart', 450);
+    await apply({ op: 'add_relationship', kind: 'writes', source: extract, target: sales, label: '' });
+    await apply({ op: 'add_relationship', kind: 'reads', source: report, target: sales, label: '' });
+    await apply({ op: 'add_relationship', kind: 'data_flow', source: sales, target: mart, label: '' });
+    const lineId = state.snap.model.relationships.find((r) => r.source === sales && r.target === mart).id;
+    await apply({ op: 'update_relationship', id: lineId, patch: { properties: { 'schedule.at': '01:00', 'schedule.tz': 'UTC' } } });
+    return { extract, report, line: lineId };
+  }, names);
+  const open = async () => {
+    await page.evaluate(() => runCommand('load-schedule'));
+    await page.waitForSelector('#dialog[open] .sched-row[data-load]');
+  };
+  await open();
+  const shown = await page.evaluate(() => ({
+    rows: [...document.querySelectorAll('#dialog .sched-row:not(.head)')].map((row) => [row.dataset.load, row.querySelector('a b').textContent, row.querySelector('.sched-track').title]),
+    injected: document.querySelectorAll('#dialog .sched-row i, #dialog .sched-row img, #dialog .sched-clashes img').length,
+    clashes: [...document.querySelectorAll('#dialog .sched-clashes li')].map((li) => li.textContent),
+  }));
+  assert.deepEqual(shown.rows, [
+    [ids.line, 'Sales → Mart', 'At 01:00'],
+    [ids.extract, names.extract, 'At 02:00 · about 90 min'],
+    [ids.report, names.report, 'At 03:00'],
+  ]);
+  assert.equal(shown.injected, 0);
+  assert.deepEqual(shown.clashes, [
+    `Sales → Mart starts at 01:00, before ${names.extract} loads Sales at 02:00: it reads the day before’s data.`,
+    `${names.report} starts at 03:00, while ${names.extract} is still loading Sales (it usually finishes at 03:30).`,
+  ]);
+
+  await page.click(`#dialog .sched-row[data-load="${ids.report}"] a`);
+  await page.waitForFunction((id) => !sharedDialog().open && state.selection?.type === 'element' && state.selection.id === id, ids.report);
+
+  await open();
+  await page.focus(`#dialog .sched-row[data-load="${ids.line}"] a`);
+  await page.keyboard.press('Enter');
+  await page.waitForFunction((id) => !sharedDialog().open && state.selection?.type === 'relationship' && state.selection.id === id, ids.line);
+  await context.close();
+});

@@ -311,19 +311,35 @@ function scheduleConflicts(loads, zone = 'UTC') {
   return clashes;
 }
 
-function scheduleTrack(load, starts, clashing, zone) {
-  const tip = `${load.text}${load.minutes ? ` · about ${load.minutes} min` : ''}`;
-  const track = h('div', { class: 'sched-track', title: tip });
-  if (starts.length === 0) {
-    track.append(h('span', { class: 'muted' }, load.text));
-    return track;
-  }
+function scheduleTip(load) {
+  return `${load.text}${load.minutes ? ` · about ${load.minutes} min` : ''}`;
+}
+
+function scheduleTrackHtml(load, starts, clashing, zone) {
+  const open = `<div class="sched-track" title="${escapeHtml(scheduleTip(load))}">`;
+  if (starts.length === 0) return `${open}<span class="muted">${escapeHtml(load.text)}</span></div>`;
   const width = Math.max((Math.max(load.minutes, 6) / DAY_MINUTES) * 100, 0.6);
+  const bar = `sched-bar${clashing ? ' clash' : ''}`;
+  let bars = '';
   for (const start of starts) {
     const at = dayMinutes(start + (tzOffset(zone) ?? 0));
-    track.append(h('span', { class: `sched-bar${clashing ? ' clash' : ''}`, style: `left:${(at / DAY_MINUTES) * 100}%;width:${width}%` }));
+    bars += `<span class="${bar}" style="left:${(at / DAY_MINUTES) * 100}%;width:${width}%"></span>`;
   }
-  return track;
+  return `${open}${bars}</div>`;
+}
+
+function scheduleRowHtml(row, at, clashing, zone) {
+  const { load, first, starts } = row;
+  const startTitle = load.at ? ` title="${escapeHtml(load.tz ? `${load.at} ${load.tz}` : `${load.at} (no time zone: this computer’s)`)}"` : '';
+  const observed = load.observed ? '<span class="chip" title="No schedule was found: this is when it actually ran">from past runs</span>' : '';
+  return (
+    `<div class="sched-row${clashing ? ' clash' : ''}" data-load="${escapeHtml(load.id)}">` +
+    `<span${startTitle}>${first === null ? '—' : clockIn(first, zone)}</span>` +
+    `<span><a href="#" title="${escapeHtml(scheduleTip(load))}" data-row="${at}"><b>${escapeHtml(load.name)}</b></a>` +
+    ` ${escapeHtml(load.text)}${load.minutes ? ` · ~${escapeHtml(load.minutes)} min` : ''}${observed}</span>` +
+    scheduleTrackHtml(load, starts, clashing, zone) +
+    '</div>'
+  );
 }
 
 function openLoad(load) {
@@ -367,30 +383,17 @@ function loadScheduleDialog(zone = scheduleShownZone) {
   const shownOf = (row) => (row.first === null ? Infinity : dayMinutes(row.first + (tzOffset(zone) ?? 0)));
   rows.sort((a, b) => shownOf(a) - shownOf(b) || collator.compare(a.load.name, b.load.name));
   const axis = h('div', { class: 'sched-axis' }, ...Array.from({ length: 8 }, (_, at) => h('span', { style: `position:absolute;left:${at * 12.5}%` }, clock(at * 180))));
-  const table = h(
-    'div',
-    { class: 'sched-table' },
-    h('div', { class: 'sched-row head' }, h('span', {}, 'Starts'), h('span', {}, 'Job or load'), axis),
-    ...rows.map(({ load, first, starts }) => {
-      const clash = clashing.has(load);
-      const tip = `${load.text}${load.minutes ? ` · about ${load.minutes} min` : ''}`;
-      const startAttrs = load.at ? { title: load.tz ? `${load.at} ${load.tz}` : `${load.at} (no time zone: this computer’s)` } : {};
-      return h(
-        'div',
-        { class: `sched-row${clash ? ' clash' : ''}`, 'data-load': load.id },
-        h('span', startAttrs, first === null ? '—' : clockIn(first, zone)),
-        h(
-          'span',
-          {},
-          h('a', { href: '#', title: tip, onclick: (event) => (event.preventDefault(), openLoad(load)) }, h('b', {}, load.name)),
-          ` ${load.text}`,
-          load.minutes ? ` · ~${load.minutes} min` : '',
-          load.observed ? h('span', { class: 'chip', title: 'No schedule was found: this is when it actually ran' }, 'from past runs') : null,
-        ),
-        scheduleTrack(load, starts, clash, zone),
-      );
-    }),
-  );
+  // A large model has thousands of loads: the rows go in as one HTML text with one listener for
+  // all their links, and rows out of view skip layout (the style sheet's content-visibility).
+  // Built node by node with a listener each, the dialog took seconds to open.
+  const table = h('div', { class: 'sched-table' }, h('div', { class: 'sched-row head' }, h('span', {}, 'Starts'), h('span', {}, 'Job or load'), axis));
+  table.insertAdjacentHTML('beforeend', rows.map((row, at) => scheduleRowHtml(row, at, clashing.has(row.load), zone)).join(''));
+  table.addEventListener('click', (event) => {
+    const link = event.target.closest?.('a[data-row]');
+    if (!link) return;
+    event.preventDefault();
+    openLoad(rows[Number(link.dataset.row)].load);
+  });
   openDialog(
     [
       h('h3', {}, 'Load schedule'),
@@ -402,7 +405,7 @@ function loadScheduleDialog(zone = scheduleShownZone) {
             'div',
             { class: 'sched-clashes' },
             h('b', {}, `${clashes.length} load${clashes.length === 1 ? '' : 's'} may start before ${clashes.length === 1 ? 'its' : 'their'} input is ready`),
-            h('ul', {}, ...clashes.map((clash) => h('li', {}, clash.text))),
+            h('ul', { html: clashes.map((clash) => `<li>${escapeHtml(clash.text)}</li>`).join('') }),
           )
         : null,
       loads.length > 0 ? table : h('p', { class: 'hint' }, 'Nothing has a schedule yet. Connect Databricks or SQL Server (with SQL Agent jobs) to read them, or type one on a job or a line in the inspector.'),
