@@ -366,21 +366,17 @@ void bench_aws() {
     const quav::checks::PathFirst path(moto->bin());
     const Source::Aws source{.region = "us-east-1", .profile = "", .path = ""};
 
-    double ours = 1e300;
-    std::string summary;
-    std::vector<std::string> calls;
-    for (int round = 0; round < 3; ++round) {
-        moto->clear_calls();
-        const auto started = Clock::now();
-        const auto read = readers::import_aws(source, [](const std::string&) {});
-        ours = std::min(ours, quav::bench::seconds_since(started));
-        if (!read) {
-            fmt::print("AWS: {}\n", quav::core::repo::fmt_connector_error(read.error()));
-            return;
-        }
-        summary = read->messages.front();
-        calls = moto->calls();
+    // One run first, untimed: moto loads each service on its first call, and the run gives the
+    // calls the shell repeats. Then the two take turns, so that a change in the machine's load
+    // falls on both alike.
+    moto->clear_calls();
+    const auto first = readers::import_aws(source, [](const std::string&) {});
+    if (!first) {
+        fmt::print("AWS: {}\n", quav::core::repo::fmt_connector_error(first.error()));
+        return;
     }
+    const std::string summary = first->messages.front();
+    const std::vector<std::string> calls = moto->calls();
     // The same calls from a shell, one after another, their output read by nobody.
     const fs::path script = moto->bin().parent_path() / "calls.sh";
     {
@@ -389,9 +385,13 @@ void bench_aws() {
         for (const std::string& line : calls)
             out << "'" << (moto->bin() / "aws").string() << "' " << line << " >/dev/null\n";
     }
+    double ours = 1e300;
     double shell = 1e300;
     for (int round = 0; round < 3; ++round) {
-        const auto started = Clock::now();
+        auto started = Clock::now();
+        if (!readers::import_aws(source, [](const std::string&) {})) fmt::print("AWS: a run failed\n");
+        ours = std::min(ours, quav::bench::seconds_since(started));
+        started = Clock::now();
         if (std::system(("sh '" + script.string() + "'").c_str()) != 0) fmt::print("AWS: a shell call failed\n");
         shell = std::min(shell, quav::bench::seconds_since(started));
     }

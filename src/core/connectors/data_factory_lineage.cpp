@@ -2,6 +2,7 @@
 
 #include "base/unicode_text.hpp"
 #include "core/connectors/azure_resource_types.hpp"
+#include "core/connectors/shared_routines.hpp"
 #include "core/scan/element_builders.hpp"
 #include "core/scan/endpoint_scanner.hpp"
 #include "core/scan/sql_lineage.hpp"
@@ -33,7 +34,7 @@ struct Factory {
     EstateGraph& graph;
     std::string key; // lower-cased
     std::unordered_map<std::string, LinkedServiceEndpoint> services;
-    std::unordered_map<std::string, const Value*> datasets;
+    connectors::JsonIndex datasets; // by lower-cased name
 
     [[nodiscard]] std::string pipeline_id(std::string_view name) const {
         return fmt::format("adf:{}/pipeline/{}", key, lower(name));
@@ -219,11 +220,11 @@ std::optional<LinkedServiceEndpoint> linked_service_endpoint(const Value& linked
 
 std::unordered_map<std::string, LinkedServiceEndpoint>
 linked_service_endpoints(const std::vector<Value>& linked_services) {
+    connectors::JsonIndex by_name;
+    connectors::index_by_lower_name(linked_services, by_name);
     std::unordered_map<std::string, LinkedServiceEndpoint> table;
-    for (const Value& service : linked_services) {
-        auto endpoint = linked_service_endpoint(service);
-        if (endpoint) table.insert_or_assign(lower(text_at(service, "/name")), std::move(*endpoint));
-    }
+    for (const auto& [name, service] : by_name)
+        if (auto endpoint = linked_service_endpoint(*service)) table.emplace(name, std::move(*endpoint));
     return table;
 }
 
@@ -231,7 +232,7 @@ void map_data_factory(EstateGraph& graph, std::string_view factory_key, const st
                       const std::vector<Value>& datasets, const std::vector<Value>& linked_services) {
     Factory factory{.graph = graph, .key = lower(factory_key), .services = linked_service_endpoints(linked_services),
                     .datasets = {}};
-    for (const Value& dataset : datasets) factory.datasets.insert_or_assign(lower(text_at(dataset, "/name")), &dataset);
+    connectors::index_by_lower_name(datasets, factory.datasets);
     for (const Value& pipeline : pipelines) factory.pipeline(pipeline);
 }
 

@@ -56,18 +56,14 @@ JsonIndex index_json_by_id(const std::vector<base::json::Value>& records) {
     return index_by_string_member(records, "id");
 }
 
-void index_by_id_text(const std::vector<base::json::Value>& items, JsonItemMap& index) {
-    static const base::json::Value missing;
-    for (const base::json::Value& item : items) {
-        const auto id = item.is_object() ? item.find("id") : item.end();
-        const base::json::Value& value = item.is_object() && id != item.end() ? *id : missing;
-        index.insert_or_assign(base::json::json_value_text(value), item);
-    }
+void index_by_id_text(const std::vector<base::json::Value>& items, JsonIndex& index) {
+    for (const base::json::Value& item : items)
+        index.insert_or_assign(base::json::json_value_text(base::json::member_or_null(item, "id")), &item);
 }
 
-void index_by_lower_name(const std::vector<base::json::Value>& items, JsonItemMap& index) {
+void index_by_lower_name(const std::vector<base::json::Value>& items, JsonIndex& index) {
     for (const base::json::Value& item : items)
-        index.insert_or_assign(base::to_lower(base::json::json_text_or_empty(item, "name")), item);
+        index.insert_or_assign(base::to_lower(base::json::json_text_or_empty(item, "name")), &item);
 }
 
 std::string percent_encode(std::string_view text) {

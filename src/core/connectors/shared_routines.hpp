@@ -17,17 +17,17 @@ namespace quav::core::connectors {
 
 using IdNames = std::map<std::int64_t, std::string>;
 using JsonIndex = std::map<std::string, const base::json::Value*, std::less<>>;
-using JsonItemMap = std::map<std::string, base::json::Value, std::less<>>;
 
 // The name of a whole-number id within the signed 64-bit range; none for anything else.
 [[nodiscard]] std::optional<std::string> json_id_to_name(const base::json::Value& value, const IdNames& names);
 // Keyed by the string "guid" ("id") member, else the empty text; a later record replaces.
 [[nodiscard]] JsonIndex index_json_by_guid(const std::vector<base::json::Value>& records);
 [[nodiscard]] JsonIndex index_json_by_id(const std::vector<base::json::Value>& records);
-// Keyed by the "id" member's text (a number's JSON text); a later item replaces.
-void index_by_id_text(const std::vector<base::json::Value>& items, JsonItemMap& index);
-// Keyed by the lower-cased "name"; a later item replaces.
-void index_by_lower_name(const std::vector<base::json::Value>& items, JsonItemMap& index);
+// Added to `index`, keyed by the "id" member's text (a number's JSON text); a later item
+// replaces. The index points into `items`, which must outlive it.
+void index_by_id_text(const std::vector<base::json::Value>& items, JsonIndex& index);
+// Added to `index`, keyed by the lower-cased "name"; a later item replaces. Points into `items`.
+void index_by_lower_name(const std::vector<base::json::Value>& items, JsonIndex& index);
 
 // Every byte but ASCII letters, digits and "-._~" as "%XX" (upper-case hex).
 [[nodiscard]] std::string percent_encode(std::string_view text);

@@ -27,13 +27,13 @@ TEST(SharedRoutines, IndexesKeepTheLaterRecord) {
     EXPECT_EQ(by_id.at("1")->at("n"), 1);
     EXPECT_EQ(by_id.at("")->at("n"), 4);
 
-    JsonItemMap by_text;
+    JsonIndex by_text;
     index_by_id_text(records, by_text);
-    EXPECT_EQ(by_text.at("1").at("n"), 2); // the number 1 and the text "1" share a key
-    EXPECT_EQ(by_text.at("").at("n"), 4);
-    JsonItemMap by_name;
+    EXPECT_EQ(by_text.at("1")->at("n"), 2); // the number 1 and the text "1" share a key
+    EXPECT_EQ(by_text.at("")->at("n"), 4);
+    JsonIndex by_name;
     index_by_lower_name(records, by_name);
-    EXPECT_EQ(by_name.at("orders").at("n"), 4);
+    EXPECT_EQ(by_name.at("orders")->at("n"), 4);
 }
 
 TEST(SharedRoutines, PercentEncoding) {

@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <optional>
 
 namespace quav::core::devops {
 namespace {
@@ -20,19 +19,8 @@ const Value& member(const Value& value, std::string_view key) {
     return found == value.end() ? null : *found;
 }
 
-std::optional<std::int64_t> as_int64(const Value& value) {
-    if (value.is_number_unsigned()) {
-        const auto number = value.get<std::uint64_t>();
-        if (number > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
-        return static_cast<std::int64_t>(number);
-    }
-    if (value.is_number_integer()) return value.get<std::int64_t>();
-    return std::nullopt;
-}
-
-void append_known(std::vector<std::string>& out, const std::optional<std::int64_t>& id, const GroupIdLookup& lookup) {
-    if (!id) return;
-    if (const auto found = lookup.find(*id); found != lookup.end()) out.push_back(found->second);
+void append_known(std::vector<std::string>& out, const Value& id, const GroupIdLookup& lookup) {
+    if (auto name = connectors::json_id_to_name(id, lookup)) out.push_back(std::move(*name));
 }
 
 std::string store_of(const ElementMap& elements, const std::string& id) {
@@ -55,7 +43,7 @@ std::vector<std::string> definition_group_element_ids(const Value& definition, c
     std::vector<std::string> ids;
     const Value& groups = member(definition, "variableGroups");
     if (!groups.is_array()) return ids;
-    for (const Value& entry : groups) append_known(ids, as_int64(member(entry, "id")), lookup);
+    for (const Value& entry : groups) append_known(ids, member(entry, "id"), lookup);
     return ids;
 }
 
@@ -63,7 +51,7 @@ std::vector<std::string> release_group_element_ids(const Value& release, const G
     std::vector<std::string> ids;
     const auto add_all = [&](const Value& groups) {
         if (!groups.is_array()) return;
-        for (const Value& entry : groups) append_known(ids, as_int64(entry), lookup);
+        for (const Value& entry : groups) append_known(ids, entry, lookup);
     };
     add_all(member(release, "variableGroups"));
     if (const Value& environments = member(release, "environments"); environments.is_array())

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/json/value.hpp"
+#include "core/connectors/shared_routines.hpp"
 #include "core/merge/import_accumulator.hpp"
 
 #include <cstdint>
@@ -18,7 +19,7 @@
 
 namespace quav::core::devops {
 
-using GroupIdLookup = std::unordered_map<std::int64_t, std::string>;
+using GroupIdLookup = connectors::IdNames;
 using GroupNameLookup = std::unordered_map<std::string, std::string>;
 using IdSet = std::set<std::string, std::less<>>;
 using UsageMap = std::map<std::string, IdSet, std::less<>>;

@@ -159,22 +159,48 @@ void add_cmdb_relationship(merge::ImportAccumulator& accumulator, const Value& r
 
 } // namespace
 
-merge::ImportResult map_cmdb_items(const std::vector<Value>& rows, const std::vector<Value>& relationships,
-                                   std::string_view address) {
-    merge::ImportAccumulator accumulator("ServiceNow");
+struct CmdbMapping::State {
+    explicit State(std::string_view url) : address(url) {}
+    std::string address;
+    merge::ImportAccumulator accumulator{"ServiceNow"};
     std::set<std::string, std::less<>> imported;
-    for (const Value& row : rows) imported.insert(merge::add_element(accumulator, cmdb_element(row, address)));
-    for (const Value& row : relationships) add_cmdb_relationship(accumulator, row, imported);
-    std::vector<std::string> members(imported.begin(), imported.end());
+};
+
+CmdbMapping::CmdbMapping(std::string_view address) : state_(std::make_unique<State>(address)) {}
+CmdbMapping::~CmdbMapping() = default;
+CmdbMapping::CmdbMapping(CmdbMapping&&) noexcept = default;
+CmdbMapping& CmdbMapping::operator=(CmdbMapping&&) noexcept = default;
+
+void CmdbMapping::add_items(const std::vector<Value>& rows) {
+    for (const Value& row : rows)
+        state_->imported.insert(merge::add_element(state_->accumulator, cmdb_element(row, state_->address)));
+}
+
+void CmdbMapping::add_relationships(const std::vector<Value>& relationships) {
+    for (const Value& row : relationships) add_cmdb_relationship(state_->accumulator, row, state_->imported);
+}
+
+merge::ImportResult CmdbMapping::finish() && {
+    State& state = *state_;
+    std::vector<std::string> members(state.imported.begin(), state.imported.end());
+    state.imported.clear();
     merge::ImportViewSpec view{
         .id = "view-servicenow-cmdb",
         .name = "ServiceNow \u00b7 CMDB",
         .description = "Business applications, services, applications and databases from the CMDB, with their "
                        "relationships.",
         .viewpoint = vocabulary::Viewpoint::application_landscape,
-        .element_ids = merge::with_ancestors(accumulator, std::move(members)),
+        .element_ids = merge::with_ancestors(state.accumulator, std::move(members)),
     };
-    return merge::finish_import(std::move(accumulator), "servicenow", {}, {std::move(view)});
+    return merge::finish_import(std::move(state.accumulator), "servicenow", {}, {std::move(view)});
+}
+
+merge::ImportResult map_cmdb_items(const std::vector<Value>& rows, const std::vector<Value>& relationships,
+                                   std::string_view address) {
+    CmdbMapping mapping(address);
+    mapping.add_items(rows);
+    mapping.add_relationships(relationships);
+    return std::move(mapping).finish();
 }
 
 } // namespace quav::core::sources

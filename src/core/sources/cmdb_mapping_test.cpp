@@ -157,6 +157,45 @@ TEST(MapCmdbItems, RelationshipsBetweenImportedItemsByType) {
     EXPECT_TRUE(result.scope_ids.empty());
 }
 
+// The reader maps each page as it arrives: a relationship between items of different pages, and
+// an id repeated on a later page, come out as when every row is mapped at once.
+TEST(MapCmdbItems, PagesMappedOneByOneGiveTheWholeResult) {
+    const std::vector<Value> first{row("p", "cmdb_ci_appl"), row("x", "cmdb_ci_service")};
+    const std::vector<Value> second{row("c", "cmdb_ci_linux_server"), row("p", "cmdb_ci_service")};
+    const std::vector<Value> early{relationship("p", "c", "Runs on::Runs"), relationship("x", "gone", "Uses")};
+    const std::vector<Value> late{relationship("c", "x", "Sends data to::Receives data from"),
+                                  relationship("p", "c", "Depends on::Used by")};
+    CmdbMapping mapping(kInstance);
+    mapping.add_items(first);
+    mapping.add_items(second);
+    mapping.add_relationships(early);
+    mapping.add_relationships(late);
+    const auto paged = std::move(mapping).finish();
+
+    std::vector<Value> rows = first;
+    rows.insert(rows.end(), second.begin(), second.end());
+    std::vector<Value> relationships = early;
+    relationships.insert(relationships.end(), late.begin(), late.end());
+    const auto whole = map_cmdb_items(rows, relationships, kInstance);
+
+    ASSERT_EQ(paged.elements.size(), 3u);
+    ASSERT_EQ(paged.elements.size(), whole.elements.size());
+    for (std::size_t i = 0; i < whole.elements.size(); ++i) {
+        EXPECT_EQ(paged.elements[i].id, whole.elements[i].id);
+        EXPECT_EQ(paged.elements[i].kind, whole.elements[i].kind);
+    }
+    EXPECT_EQ(find(paged, "snow:p")->kind, ElementKind::application);
+    ASSERT_EQ(paged.relationships.size(), 3u);
+    ASSERT_EQ(paged.relationships.size(), whole.relationships.size());
+    for (std::size_t i = 0; i < whole.relationships.size(); ++i) {
+        EXPECT_EQ(paged.relationships[i].source, whole.relationships[i].source) << i;
+        EXPECT_EQ(paged.relationships[i].target, whole.relationships[i].target) << i;
+        EXPECT_EQ(paged.relationships[i].kind, whole.relationships[i].kind) << i;
+    }
+    ASSERT_EQ(paged.views.size(), 1u);
+    EXPECT_EQ(paged.views[0].element_ids, whole.views[0].element_ids);
+}
+
 TEST(MapCmdbItems, MissingFieldsReadAsEmptyAndNoRowsGiveNothing) {
     const auto empty = map_cmdb_items({}, {relationship("a", "b", "Uses")}, kInstance);
     EXPECT_TRUE(empty.elements.empty());

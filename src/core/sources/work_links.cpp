@@ -2,6 +2,7 @@
 
 #include "base/json/json_texts.hpp"
 #include "base/unicode_text.hpp"
+#include "core/connectors/shared_routines.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -52,18 +53,6 @@ std::string escape_pattern(std::string_view text) {
 }
 
 bool not_done(const IssueLink& issue) { return !issue.done; }
-
-// Letters, digits and "-._~" kept; every other byte of the UTF-8 text as %XX.
-std::string percent_encode(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                          c == '.' || c == '_' || c == '~';
-        if (keep) out.push_back(c);
-        else out += fmt::format("%{:02X}", static_cast<unsigned char>(c));
-    }
-    return out;
-}
 
 // Longest name first, so a name inside a longer one already taken is not taken again.
 std::vector<MentionCandidate> ordered_candidates(const std::vector<ElementRef>& elements) {
@@ -127,7 +116,8 @@ WorkLinks jira_link_properties(std::string_view site, const LinkedIssues& linked
         auto& patch = links[id];
         patch["jira.issues"] = std::move(shown);
         patch["jira.open"] = std::to_string(std::ranges::count_if(issues, not_done));
-        patch["jira.url"] = fmt::format("{}/issues/?jql={}", site, percent_encode("key in (" + query_keys + ")"));
+        patch["jira.url"] =
+            fmt::format("{}/issues/?jql={}", site, connectors::percent_encode("key in (" + query_keys + ")"));
     }
     return links;
 }
@@ -157,11 +147,12 @@ WorkLinks confluence_link_properties(const std::map<std::string, std::string, st
 WorkLinks map_jira_issues(const std::vector<Value>& issues, const std::vector<ElementRef>& elements,
                           std::string_view site) {
     const auto candidates = ordered_candidates(elements);
+    const warehouses::MentionIndex index(candidates);
     LinkedIssues linked;
     for (const Value& issue : issues) {
         const Value& fields = member_or_null(issue, "fields");
         const auto ids =
-            warehouses::match_mentioned_elements(candidates, json_text_or_empty(fields, "summary"), issue_tags(fields));
+            warehouses::match_mentioned_elements(index, json_text_or_empty(fields, "summary"), issue_tags(fields));
         if (ids.empty()) continue;
         const IssueLink link{.key = json_text_or_empty(issue, "key"), .done = issue_done(fields)};
         for (const std::string& id : ids) linked[id].push_back(link);
@@ -173,9 +164,10 @@ WorkLinks map_confluence_pages(const std::vector<ConfluencePage>& pages, const s
     const auto candidates = ordered_candidates(elements);
     std::map<std::string, std::string, std::less<>> names;
     for (const MentionCandidate& candidate : candidates) names.emplace(candidate.id, candidate.name);
+    const warehouses::MentionIndex index(candidates);
     LinkedPages linked;
     for (const ConfluencePage& page : pages)
-        for (const std::string& id : warehouses::match_mentioned_elements(candidates, page.title, {}))
+        for (const std::string& id : warehouses::match_mentioned_elements(index, page.title, {}))
             linked[id].push_back(page);
     return confluence_link_properties(names, linked);
 }

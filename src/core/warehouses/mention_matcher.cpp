@@ -21,15 +21,70 @@ bool label_names(std::string_view label, std::string_view name) {
     return true;
 }
 
+// Eight bytes tell most names apart (where four leave every "sales_..." table in one bucket)
+// while an item's text needs only a few look-ups per byte.
+constexpr std::size_t kPrefixBytes = 8;
+
+std::string label_key(std::string_view name) {
+    std::string key(name);
+    std::ranges::replace(key, '-', ' ');
+    std::ranges::replace(key, '_', ' ');
+    return key;
+}
+
 } // namespace
+
+MentionIndex::MentionIndex(const std::vector<MentionCandidate>& candidates) : candidates_(&candidates) {
+    for (std::uint32_t at = 0; at < candidates.size(); ++at) {
+        const std::string& name = candidates[at].name;
+        by_label_key_[label_key(name)].push_back(at);
+        if (name.empty()) {
+            empty_names_.push_back(at);
+            continue;
+        }
+        by_prefix_[name.substr(0, kPrefixBytes)].push_back(at);
+        shortest_ = shortest_ == 0 ? name.size() : std::min(shortest_, name.size());
+    }
+}
+
+std::vector<std::uint32_t> MentionIndex::plausible(std::string_view lower_text,
+                                                   const std::set<std::string, std::less<>>& label_set) const {
+    std::vector<std::uint32_t> found = empty_names_;
+    for (const std::string& label : label_set)
+        if (const auto named = by_label_key_.find(std::string_view(label)); named != by_label_key_.end())
+            found.insert(found.end(), named->second.begin(), named->second.end());
+    if (shortest_ != 0) {
+        for (std::size_t start = 0; start + shortest_ <= lower_text.size(); ++start) {
+            const std::string_view rest = lower_text.substr(start);
+            for (std::size_t length = std::min(shortest_, kPrefixBytes); length <= std::min(kPrefixBytes, rest.size());
+                 ++length) {
+                const auto bucket = by_prefix_.find(rest.substr(0, length));
+                if (bucket == by_prefix_.end()) continue;
+                for (const std::uint32_t at : bucket->second)
+                    if (rest.starts_with((*candidates_)[at].name)) found.push_back(at);
+            }
+        }
+    }
+    std::ranges::sort(found);
+    const auto repeated = std::ranges::unique(found);
+    found.erase(repeated.begin(), repeated.end());
+    return found;
+}
 
 std::vector<std::string> match_mentioned_elements(const std::vector<MentionCandidate>& candidates,
                                                   std::string_view text, const std::vector<std::string>& labels) {
+    return match_mentioned_elements(MentionIndex(candidates), text, labels);
+}
+
+std::vector<std::string> match_mentioned_elements(const MentionIndex& index, std::string_view text,
+                                                  const std::vector<std::string>& labels) {
     const auto label_set = connectors::work_item_label_set(labels);
     const std::string lower_text = base::to_lower(text);
     std::vector<std::string> result;
     std::vector<std::string_view> taken_names;
-    for (const auto& candidate : candidates) {
+    // Any other candidate is neither labelled nor mentioned: not taken, and no taken name either.
+    for (const std::uint32_t at : index.plausible(lower_text, label_set)) {
+        const MentionCandidate& candidate = index.candidates()[at];
         const bool labelled =
             std::ranges::any_of(label_set, [&](std::string_view label) { return label_names(label, candidate.name); });
         bool take = labelled;

@@ -5,8 +5,12 @@
 
 #include "base/regex.hpp"
 
+#include <cstdint>
+#include <functional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace quav::core::warehouses {
@@ -17,7 +21,38 @@ struct MentionCandidate {
     base::Regex pattern; // the name in any letter case, no word character or "-" on either side
 };
 
+// Look-ups over a candidate list, built once per import, so that one item visits only the
+// candidates it could take: those a label names and those whose name occurs in its lower-cased
+// text. Scanning all 11,000 candidates of a large model for each of 3,000 issues cost 3.5 s;
+// the look-ups leave a handful per issue. The list is read in place and must outlive the index.
+class MentionIndex {
+public:
+    explicit MentionIndex(const std::vector<MentionCandidate>& candidates);
+    explicit MentionIndex(std::vector<MentionCandidate>&&) = delete; // it would point at a list about to go
+
+    [[nodiscard]] const std::vector<MentionCandidate>& candidates() const { return *candidates_; }
+    // Positions in the list, ascending, each once: a superset of what the matcher can take.
+    [[nodiscard]] std::vector<std::uint32_t> plausible(std::string_view lower_text,
+                                                       const std::set<std::string, std::less<>>& label_set) const;
+
+private:
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    using Positions = std::unordered_map<std::string, std::vector<std::uint32_t>, TextHash, std::equal_to<>>;
+
+    const std::vector<MentionCandidate>* candidates_;
+    Positions by_label_key_;                 // the name with "-" and "_" read as blanks
+    Positions by_prefix_;                    // the name's first eight bytes, or the whole of a shorter name
+    std::vector<std::uint32_t> empty_names_; // contained in every text
+    std::size_t shortest_ = 0;               // the shortest non-empty name, in bytes
+};
+
 // Candidates arrive longest name first; the ids matched, in the order taken, each once.
+[[nodiscard]] std::vector<std::string> match_mentioned_elements(const MentionIndex& index, std::string_view text,
+                                                                const std::vector<std::string>& labels);
+// The same over a list indexed for this one call.
 [[nodiscard]] std::vector<std::string> match_mentioned_elements(const std::vector<MentionCandidate>& candidates,
                                                                 std::string_view text,
                                                                 const std::vector<std::string>& labels);

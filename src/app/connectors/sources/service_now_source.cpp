@@ -89,7 +89,10 @@ SourceResult import_service_now(const core::sources::Source::ServiceNow& source,
                 ConnectorError::input(fmt::format("\u201c{}\u201d is not a CMDB table name", table)));
 
     CmdbRead read{.client = client, .source = source, .instance = instance};
-    std::vector<Value> rows;
+    // Each page is mapped as it arrives and dropped, so no more than one page of rows is held.
+    core::sources::CmdbMapping mapping(instance);
+    std::vector<Value> page;
+    std::size_t items_read = 0;
     std::vector<std::string> notes;
     for (const std::string& table : tables) {
         std::size_t offset = 0;
@@ -102,7 +105,10 @@ SourceResult import_service_now(const core::sources::Source::ServiceNow& source,
                 notes.push_back(fmt::format("Skipped {}: {}", table, core::repo::fmt_connector_error(answer.error())));
                 break;
             }
-            const std::size_t items = core::sources::append_table_rows(std::move(*answer), rows);
+            page.clear();
+            const std::size_t items = core::sources::append_table_rows(std::move(*answer), page);
+            mapping.add_items(page);
+            items_read += items;
             offset += items;
             if (items < kPageSize) break;
             if (offset >= kMostRowsPerTable) {
@@ -112,26 +118,30 @@ SourceResult import_service_now(const core::sources::Source::ServiceNow& source,
         }
     }
 
-    std::vector<Value> relationships;
+    std::size_t relationships = 0;
     const std::string query = cmdb_relationship_query(tables);
     for (;;) {
-        progress(fmt::format("Reading relationships ({})\u2026", relationships.size()));
-        auto answer = read.get("cmdb_rel_ci",
-                               CmdbRead::paging({{"sysparm_query", query}, {"sysparm_fields", "parent,child,type"}},
-                                                relationships.size()));
+        progress(fmt::format("Reading relationships ({})\u2026", relationships));
+        auto answer = read.get(
+            "cmdb_rel_ci",
+            CmdbRead::paging({{"sysparm_query", query}, {"sysparm_fields", "parent,child,type"}}, relationships));
         if (!answer) {
             notes.emplace_back("Relationships could not be read (cmdb_rel_ci).");
             break;
         }
-        const std::size_t items = core::sources::append_table_rows(std::move(*answer), relationships);
-        if (items < kPageSize || relationships.size() >= kMostRelationships) break;
+        page.clear();
+        const std::size_t items = core::sources::append_table_rows(std::move(*answer), page);
+        mapping.add_relationships(page);
+        relationships += items;
+        if (items < kPageSize || relationships >= kMostRelationships) break;
     }
+    page = {};
 
     SourceRead result;
-    result.messages.push_back(fmt::format("Read {} CMDB item{} and {} relationship{}.", rows.size(),
-                                          plural(rows.size()), relationships.size(), plural(relationships.size())));
+    result.messages.push_back(fmt::format("Read {} CMDB item{} and {} relationship{}.", items_read, plural(items_read),
+                                          relationships, plural(relationships)));
     for (std::string& note : notes) result.messages.push_back(std::move(note));
-    result.import = core::sources::map_cmdb_items(rows, relationships, instance);
+    result.import = std::move(mapping).finish();
     return result;
 }
 
