@@ -1,6 +1,6 @@
-// A local PostgreSQL database standing in for the Databricks SQL warehouse and Snowflake while
-// their clients are not part of this build, so that key profiling runs its real statements on
-// real data in tests and browser checks.
+// A local PostgreSQL database standing in for the Databricks SQL warehouse and Snowflake, so
+// that key profiling runs its real statements on real data in tests, browser checks and the
+// benchmark. When it is named, it answers for both platforms in place of any sign-in.
 //
 // It is chosen only by the environment variable RUVEK_PROFILE_DATABASE, a libpq connection
 // string, and never by a page or a command argument: whoever starts the program decides where

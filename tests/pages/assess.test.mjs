@@ -159,6 +159,38 @@ test('"3 · Profiling" runs a lineage assessment, then profiles the new run and 
   else assert.match(await page.evaluate(() => document.getElementById('toast').textContent), /Profiling did not run: nothing to profile/);
 });
 
+test('the profiling options list the connected workspace\'s SQL warehouses and send the one chosen', async () => {
+  await page.evaluate(async () => {
+    await invoke('new_model', {});
+    const add = async (op) => (await invoke('apply', { op })).created;
+    const viewId = await add({ op: 'add_view', name: 'Shop', viewpoint: 'data_model' });
+    const table = (name, columns, x) => add({ op: 'add_element', kind: 'table', name, view: viewId, x, y: 60, patch: { columns } });
+    await table('customers', [{ name: 'customer_id', data_type: 'int', key: 'pk' }], 60);
+    await table('orders', [{ name: 'order_id', data_type: 'int', key: 'pk' }, { name: 'customer_id', data_type: 'int' }], 360);
+    setSnapshot(await invoke('snapshot', {}), { resetView: true });
+    switchView(viewId);
+    // What the Databricks dialog keeps after a connect came through.
+    state.dbx = {
+      connected: true, host: 'https://adb-1.azuredatabricks.net', user: 'ada@example.com', catalogs: [],
+      warehouses: [{ id: 'wh-1', name: 'Shared', state: 'RUNNING' }, { id: 'wh-2', name: 'Small' }],
+    };
+    assessmentDialog();
+  });
+  try {
+    await page.click('#dialog-form [data-choice="profiling"]');
+    const options = await page.$$eval('#dialog-form [data-field="warehouse"] option', (all) => all.map((option) => [option.value, option.textContent]));
+    assert.deepEqual(options, [['wh-1', 'Shared (running)'], ['wh-2', 'Small']]);
+    assert.match(await dialogText(), /Databricks: connected\. Snowflake: /);
+    await page.selectOption('#dialog-form [data-field="warehouse"]', 'wh-2');
+    const profiling = page.waitForRequest((request) => request.url().endsWith('/invoke/assessment_profile'), { timeout: 60000 });
+    await page.click('#dialog-form button:has-text("Run assessment")');
+    assert.equal(JSON.parse((await profiling).postData()).warehouseId, 'wh-2');
+    assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('quav-studio-profile'))).warehouse, 'wh-2');
+  } finally {
+    await page.evaluate(() => { state.dbx = null; });
+  }
+});
+
 test('a review of 250 pending keys shows 200 rows, says how many more, and accepts the strong ones as one step', async () => {
   await openReviewModel();
   await page.evaluate(() => assessmentReview('assess-7'));

@@ -7,8 +7,9 @@
 // information-schema texts honour their schema and table filters; the system-table texts answer
 // the seeded lineage, keys, names and metrics. A result is cut into chunks of `rows_per_chunk`;
 // one over `inline_limit` bytes fails as the service fails INLINE results over 25 MiB.
-// `fail_when` fails a statement whose text holds a given piece; `pending_polls` keeps statements
-// pending for that many status requests; `chunk_stall` holds chosen chunk indexes back.
+// `fail_when` fails a statement whose text holds a given piece and `answer_when` answers it with
+// seeded rows; `pending_polls` keeps statements pending for that many status requests;
+// `chunk_stall` holds chosen chunk indexes back.
 //
 // The ML side answers from its own seed: registered models, their versions (listed and fetched
 // one by one), MLflow runs by run id, serving endpoints (listed and fetched by name) and the
@@ -84,6 +85,13 @@ public:
     int pending_polls = 0;
     std::vector<std::pair<std::string, std::string>> fail_when; // piece of the text, error message
     std::map<std::size_t, std::chrono::milliseconds> chunk_stall;
+    // A statement whose text holds `piece` answers these columns and rows, before anything else.
+    struct Answer {
+        std::string piece;
+        std::vector<std::string> columns;
+        std::vector<std::vector<std::optional<std::string>>> rows;
+    };
+    std::vector<Answer> answer_when;
 
     // What the fake saw.
     std::vector<std::string> statements() const {
@@ -230,6 +238,8 @@ private:
     }
 
     Result run(const std::string& sql) const {
+        for (const Answer& seeded : answer_when)
+            if (sql.find(seeded.piece) != std::string::npos) return {seeded.columns, seeded.rows};
         static const std::regex catalog_part("FROM `([^`]*)`\\.information_schema\\.(tables|columns|column_tags)");
         std::smatch match;
         auto lower = [](std::string text) {

@@ -258,14 +258,15 @@ function assessmentDialog(preset = null) {
   refresh();
 }
 
-// The Databricks SQL warehouses of the connected workspace; none until that connection exists.
+// The Databricks SQL warehouses of the connected workspace, as its connect reply listed them;
+// none until that connection exists.
 function profileWarehouses() {
-  return pageFunction('databricksWarehouses')?.() || [];
+  return state.dbx?.connected ? state.dbx.warehouses || [] : [];
 }
 
 function profileConnections() {
-  const databricks = pageFunction('databricksConnected')?.() ? 'connected' : 'not connected';
-  const snowflake = pageFunction('snowflakeConnected')?.() ? 'connected' : 'not connected';
+  const databricks = state.dbx?.connected ? 'connected' : 'not connected';
+  const snowflake = state.snowflake?.connected ? 'connected' : 'not connected';
   return `Databricks: ${databricks}. Snowflake: ${snowflake}.`;
 }
 

@@ -2,6 +2,8 @@
 
 #include "app/commands/connector_frame.hpp"
 #include "app/commands/document_snapshot.hpp"
+#include "app/connectors/databricks/dbx_statement.hpp"
+#include "app/connectors/snowflake/snowflake_statements.hpp"
 #include "base/json/writer.hpp"
 #include "base/try.hpp"
 #include "core/assess/key_profiling.hpp"
@@ -70,16 +72,21 @@ assess::Outcome run_check(const assess::Check& check, ProfileRunners& runners, b
 
 } // namespace
 
-ProfileRunners connected_runners(AppStates&, std::string_view) {
+ProfileRunners connected_runners(AppStates& states, std::string_view warehouse) {
     if (auto database = platform::ProfileDatabase::from_environment()) {
         return {
             .databricks = platform::profile_database_runner(database, platform::WarehouseDialect::databricks),
             .snowflake = platform::profile_database_runner(database, platform::WarehouseDialect::snowflake),
         };
     }
-    // The Databricks and Snowflake connections carry nothing to run a statement with in this
-    // build, so neither platform counts as connected.
-    return {};
+    // Copies, each taken under its own lock and let go at once: the statements run on them with
+    // no lock held, and a disconnect meanwhile does not reach a profiling already running.
+    ProfileRunners runners;
+    if (auto connection = states.databricks.copy(); connection && connection->client)
+        runners.databricks = connectors::databricks::dbx_statement_runner(*connection->client, std::string(warehouse));
+    if (auto connection = core::connectors::current_snowflake_connection(states.snowflake))
+        runners.snowflake = connectors::snowflake::snowflake_statement_runner(std::move(*connection));
+    return runners;
 }
 
 CommandResult assessment_profile(CommandCall& call) {

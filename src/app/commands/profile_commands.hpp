@@ -22,8 +22,9 @@ struct ProfileRunners {
 };
 
 // The runners as the program has them: the local stand-in for both platforms when the
-// environment names one (platform/profile_database.hpp), else each platform's own connection,
-// of which this build has none yet. `warehouse` is the Databricks SQL warehouse to run on.
+// environment names one (platform/profile_database.hpp), else the Databricks workspace and the
+// Snowflake account signed in to, each copied as it is now. `warehouse` is the Databricks SQL
+// warehouse to run on.
 [[nodiscard]] ProfileRunners connected_runners(AppStates& states, std::string_view warehouse);
 
 struct ProfileRequest {

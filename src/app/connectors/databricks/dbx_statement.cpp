@@ -315,4 +315,30 @@ DbxResult<Rows> dbx_execute_statement(const DbxClient& client, std::string_view 
     return follow_links(client, chunk, std::move(rows));
 }
 
+namespace {
+
+class WarehouseRunner final : public platform::StatementRunner {
+public:
+    WarehouseRunner(DbxClient client, std::string warehouse_id)
+        : client_(std::move(client)), warehouse_id_(std::move(warehouse_id)) {}
+
+    platform::StatementResult run(std::string_view sql) override {
+        auto rows = dbx_execute_statement(client_, warehouse_id_, sql);
+        if (!rows) return std::unexpected(rows.error().display());
+        platform::StatementRows out{.columns = std::move(rows->columns), .first_row = std::nullopt};
+        if (!rows->rows.empty()) out.first_row = std::move(rows->rows.front());
+        return out;
+    }
+
+private:
+    DbxClient client_;
+    std::string warehouse_id_;
+};
+
+} // namespace
+
+std::unique_ptr<platform::StatementRunner> dbx_statement_runner(DbxClient client, std::string warehouse_id) {
+    return std::make_unique<WarehouseRunner>(std::move(client), std::move(warehouse_id));
+}
+
 } // namespace quav::app::connectors::databricks

@@ -9,10 +9,13 @@
 
 #include "app/connectors/databricks/dbx_client.hpp"
 #include "app/connectors/databricks/dbx_rows.hpp"
+#include "platform/statement_runner.hpp"
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,5 +38,10 @@ enum class RowsAt : std::uint8_t { top, result };
 
 [[nodiscard]] DbxResult<Rows> dbx_execute_statement(const DbxClient& client, std::string_view warehouse_id,
                                                     std::string_view statement);
+
+// Statements on one SQL warehouse as key profiling reads them: the column names and the first
+// row, or the Databricks error's display text.
+[[nodiscard]] std::unique_ptr<platform::StatementRunner> dbx_statement_runner(DbxClient client,
+                                                                              std::string warehouse_id);
 
 } // namespace quav::app::connectors::databricks

@@ -1,5 +1,6 @@
 #include "app/connectors/snowflake/snowflake_statements.hpp"
 
+#include "core/repo/connector_error.hpp"
 #include "core/snowflake/result_set_reader.hpp"
 
 #include <fmt/format.h>
@@ -71,6 +72,33 @@ std::expected<StatementRows, ConnectorError> snowflake_query(const core::snowfla
     auto client = snowflake_authorize(connection, options);
     if (!client) return std::unexpected(std::move(client.error()));
     return snowflake_execute(*client, sql, most_rows);
+}
+
+namespace {
+
+class AccountRunner final : public platform::StatementRunner {
+public:
+    AccountRunner(core::snowflake::Connection connection, SnowflakeSignIn options)
+        : connection_(std::move(connection)), options_(std::move(options)) {}
+
+    platform::StatementResult run(std::string_view sql) override {
+        auto rows = snowflake_query(connection_, sql, options_, std::size_t{1});
+        if (!rows) return std::unexpected(core::repo::fmt_connector_error(rows.error()));
+        platform::StatementRows out{.columns = std::move(rows->columns), .first_row = std::nullopt};
+        if (!rows->rows.empty()) out.first_row = rows->rows[0].cells();
+        return out;
+    }
+
+private:
+    core::snowflake::Connection connection_;
+    SnowflakeSignIn options_;
+};
+
+} // namespace
+
+std::unique_ptr<platform::StatementRunner> snowflake_statement_runner(core::snowflake::Connection connection,
+                                                                      SnowflakeSignIn options) {
+    return std::make_unique<AccountRunner>(std::move(connection), std::move(options));
 }
 
 std::expected<SnowflakeAnswer, ConnectorError> snowflake_post_json(const core::snowflake::Connection& connection,

@@ -6,8 +6,10 @@
 
 #include "app/connectors/snowflake/snowflake_sign_in.hpp"
 #include "core/snowflake/snowflake_metadata.hpp"
+#include "platform/statement_runner.hpp"
 
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -23,6 +25,12 @@ snowflake_execute(SnowflakeClient& client, std::string_view sql, std::optional<s
 [[nodiscard]] std::expected<StatementRows, core::repo::ConnectorError>
 snowflake_query(const core::snowflake::Connection& connection, std::string_view sql,
                 const SnowflakeSignIn& options = {}, std::optional<std::size_t> most_rows = std::nullopt);
+
+// Statements on the connection's account and warehouse as key profiling reads them: the column
+// names and the first row (no further partition is fetched), or the connector error's text. Each
+// statement signs in afresh, as `snowflake_query` does, so a long run outlives a token.
+[[nodiscard]] std::unique_ptr<platform::StatementRunner>
+snowflake_statement_runner(core::snowflake::Connection connection, SnowflakeSignIn options = {});
 
 // POSTs `body` to the account's base address and `path` (beginning with "/").
 [[nodiscard]] std::expected<SnowflakeAnswer, core::repo::ConnectorError>
