@@ -9,6 +9,7 @@
 #include "app/connectors/databricks/dbx_stable_ids.hpp"
 #include "app/connectors/databricks/dbx_statement.hpp"
 #include "base/json/parse.hpp"
+#include "base/unicode_text.hpp"
 #include "core/databricks/lineage_readers.hpp"
 #include "fuzz_record.hpp"
 
@@ -16,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,9 +26,11 @@ namespace dbx = quav::app::connectors::databricks;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
+    // Keys are read in any case, so an empty "AUTH_TYPE =" leaves a profile without auth too.
+    const std::string lowered = quav::base::ascii_lower(text);
     for (const auto& profile : dbx::parse_databrickscfg(text)) {
         require(profile.host.starts_with("https://") || profile.host.starts_with("http://"), "a host without scheme");
-        require(!profile.auth.empty() || text.find("auth_type") != std::string_view::npos, "a profile without auth");
+        require(!profile.auth.empty() || lowered.find("auth_type") != std::string::npos, "a profile without auth");
     }
     (void)quav::base::json::from_text<dbx::CatalogPage>(text);
     (void)quav::base::json::from_text<dbx::WarehouseList>(text);
