@@ -230,8 +230,11 @@ private:
         if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
         folder_ = pattern;
         std::filesystem::create_directory(folder_ / "socket");
+        // MariaDB's own temporary tables go here rather than into the shared temporary folder,
+        // where a loaded parallel run once saw one vanish during the data folder's set-up.
+        std::filesystem::create_directory(folder_ / "tmp");
         if (::geteuid() == 0) {
-            for (const auto& path : {folder_, folder_ / "socket"})
+            for (const auto& path : {folder_, folder_ / "socket", folder_ / "tmp"})
                 if (::chown(path.c_str(), 65534, 65534) != 0) throw std::runtime_error("cannot hand the folder to nobody");
         }
         const auto data = quote((folder_ / "data").string());
@@ -256,9 +259,10 @@ private:
                      " -c fsync=off -c synchronous_commit=off -c full_page_writes=off";
             stop_signal = "QUIT";  // immediate shutdown: the data is thrown away anyway
         } else {
-            prepare = as_owner() + "/usr/bin/mariadb-install-db --no-defaults --datadir=" + data +
+            const auto own_tmp = " --tmpdir=" + quote((folder_ / "tmp").string());
+            prepare = as_owner() + "/usr/bin/mariadb-install-db --no-defaults --datadir=" + data + own_tmp +
                       " --auth-root-authentication-method=normal --skip-test-db";
-            server = as_owner() + "/usr/sbin/mariadbd --no-defaults --datadir=" + data +
+            server = as_owner() + "/usr/sbin/mariadbd --no-defaults --datadir=" + data + own_tmp +
                      " --socket=" + quote((folder_ / "socket" / "mysqld.sock").string()) +
                      " --skip-networking --pid-file=" + quote((folder_ / "socket" / "mysqld.pid").string()) +
                      " --innodb-buffer-pool-size=32M --innodb-flush-log-at-trx-commit=0 --character-set-server=utf8mb4";
