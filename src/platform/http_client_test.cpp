@@ -276,23 +276,10 @@ TEST_F(ReplayedService, PostsSendTheirBodyAndA303TurnsIntoAGet) {
     EXPECT_EQ(requests[1].target, "/done");
 }
 
-// A port nothing listens on now, for a server that takes its port from a file.
-int free_port() {
-    const int socket_handle = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(socket_handle, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(socket_handle, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(socket_handle);
-    return ntohs(address.sin_port);
-}
-
 // Debian's tinyproxy on 127.0.0.1, logging every CONNECT; stopped with the test.
 class Tinyproxy {
 public:
-    explicit Tinyproxy(const std::filesystem::path& folder) : folder_(folder), port_(free_port()) {
+    explicit Tinyproxy(const std::filesystem::path& folder) : folder_(folder), port_(checks::free_loopback_port()) {
         std::ofstream(folder_ / "tinyproxy.conf")
             << fmt::format("Port {}\nListen 127.0.0.1\nTimeout 30\nLogFile \"{}\"\nLogLevel Connect\nMaxClients 10\n"
                            "Allow 127.0.0.1\n",

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <stdexcept>
 
 namespace quav::checks {
 
@@ -21,9 +22,12 @@ public:
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
         socklen_t size = sizeof address;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+            if (fd_ >= 0) ::close(fd_);
+            throw std::runtime_error("cannot find a free port");
+        }
         port_ = ntohs(address.sin_port);
     }
     ClosedPort(const ClosedPort&) = delete;
@@ -36,5 +40,8 @@ private:
     int fd_;
     std::uint16_t port_ = 0;
 };
+
+// A loopback port nobody holds at this moment, for a server that binds it a moment later.
+inline std::uint16_t free_loopback_port() { return ClosedPort().port(); }
 
 } // namespace quav::checks

@@ -48,6 +48,8 @@
 #include <thread>
 #include <vector>
 
+#include "closed_port.hpp"
+
 namespace quav::checks {
 
 enum class Engine { postgresql, mariadb };
@@ -249,7 +251,7 @@ private:
                       " -U quav -E UTF8 --locale=C.UTF-8 -D " + data;
             std::string listen = " -c listen_addresses=";
             if (tcp) {
-                port_ = free_port();
+                port_ = free_loopback_port();
                 listen = " -c listen_addresses=127.0.0.1 -p " + std::to_string(port_);
             }
             if (tcp && options_.tls) listen += " -c ssl=on -c ssl_cert_file=" + quote((folder_ / "server.crt").string()) +
@@ -320,20 +322,6 @@ private:
             auto set = run_script("ALTER ROLE quav PASSWORD '" + std::string(kTcpPassword) + "';", "postgres");
             if (!set.ok) throw std::runtime_error("cannot set the password: " + set.output);
         }
-    }
-
-    // A port nobody listens on now; the server takes it a moment later.
-    static std::uint16_t free_port() {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            throw std::runtime_error("cannot find a free port");
-        ::close(fd);
-        return ntohs(address.sin_port);
     }
 
     // A test CA and the server's certificate for localhost and 127.0.0.1, signed by it.

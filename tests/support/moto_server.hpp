@@ -126,18 +126,6 @@ public:
 private:
     MotoServer() = default;
 
-    static int free_port() {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t size = sizeof address;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-        ::close(fd);
-        return ntohs(address.sin_port);
-    }
-
     void write_wrapper(const std::filesystem::path& folder, const std::string& aws, int port) const {
         std::filesystem::create_directories(folder);
         std::ofstream script(folder / "aws");
@@ -154,7 +142,7 @@ private:
 
     void launch(const std::string& moto, const std::string& aws) {
         folder_ = std::filesystem::temp_directory_path() /
-                  ("quav-moto-" + std::to_string(::getpid()) + "-" + std::to_string(port_ = free_port()));
+                  ("quav-moto-" + std::to_string(::getpid()) + "-" + std::to_string(port_ = free_loopback_port()));
         bin_ = folder_ / "bin";
         write_wrapper(bin_, aws, port_);
         write_wrapper(unreachable_bin(), aws, unreachable_.port());
