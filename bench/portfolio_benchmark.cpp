@@ -108,8 +108,9 @@ void BM_GovernanceCommand(benchmark::State& state) {
         benchmark::DoNotOptimize(
             quav::core::governance::to_json_governance_overview(quav::core::governance::governance_findings(m)));
 }
-// Wall time on both sides: the review runs the validation on a second thread beside its own
-// passes, so the calling thread's processor time alone would flatter it.
+// Wall time on both sides, as the command's caller waits for it; the review runs the validation
+// itself and reads the ids it resolved, so on a quiet machine the two differ by the review's own
+// walk (the columns of every data asset without a policy above all).
 BENCHMARK(BM_GovernanceCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_GovernanceBaselineValidate(benchmark::State& state) {

@@ -3,6 +3,7 @@
 #include "base/json/writer.hpp"
 #include "base/unicode_text.hpp"
 #include "core/validate/flat_index.hpp"
+#include "core/validate/resolved_ids.hpp"
 #include "core/validate/validate_model.hpp"
 #include "core/vocabulary/domain.hpp"
 #include "core/vocabulary/element_kind.hpp"
@@ -11,8 +12,9 @@
 
 #include <algorithm>
 #include <array>
-#include <future>
-#include <unordered_map>
+#include <cstddef>
+#include <string_view>
+#include <vector>
 
 namespace quav::core::governance {
 
@@ -133,60 +135,48 @@ bool has_unmasked_personal_column(const model::Element& element) {
     return false;
 }
 
-// What the relationships and owner properties say of each distinct element id. Ids resolve to
-// slots of one flat index, so the review reads vectors instead of probing node-based hash sets
-// keyed by text for every element and every line; ids that name no element are never asked for
-// and are passed over. Elements sharing an id share a slot, as they shared the text key.
-struct IdFacts {
-    explicit IdFacts(const model::Model& model) : ids(model.elements.size()) {
-        slot_of.reserve(model.elements.size());
-        for (const auto& element : model.elements) {
-            const auto [slot, fresh] = ids.try_emplace(element->id, static_cast<std::uint32_t>(owned.size()));
-            if (fresh) {
-                owned.push_back(false);
-                governed.push_back(false);
-                dependents.push_back(0);
-                dependencies.push_back(0);
-            }
-            slot_of.push_back(*slot);
-            if (element->properties.contains("owner") || element->properties.contains("databricks.owner"))
-                owned[*slot] = true;
-        }
-        for (const auto& relationship : model.relationships) {
-            switch (relationship->kind) {
-            case RelKind::owned_by: mark(owned, relationship->source); break;
-            case RelKind::governed_by: mark(governed, relationship->source); break;
+// What the relationships say of each element, by the element numbers the validation run
+// resolved the ids to: elements sharing an id share the number of the last of them, as they
+// would share a key of text, and ends that name no element are passed over.
+struct LineFacts {
+    LineFacts(const model::Model& model, const validate::ResolvedIds& ids)
+        : owned(model.elements.size(), false), governed(model.elements.size(), false),
+          dependents(model.elements.size(), 0), dependencies(model.elements.size(), 0) {
+        for (std::size_t at = 0; at < model.relationships.size(); ++at) {
+            const std::uint32_t source = ids.source[at];
+            const std::uint32_t target = ids.target[at];
+            switch (model.relationships[at]->kind) {
+            case RelKind::owned_by: mark(owned, source); break;
+            case RelKind::governed_by: mark(governed, source); break;
             case RelKind::uses:
             case RelKind::calls:
             case RelKind::reads:
             case RelKind::subscribes:
             case RelKind::depends_on:
             case RelKind::deployed_on:
-                count(dependents, relationship->target);
-                count(dependencies, relationship->source);
+                count(dependents, target);
+                count(dependencies, source);
                 break;
             case RelKind::data_flow:
             case RelKind::writes:
             case RelKind::publishes:
-                count(dependents, relationship->source);
-                count(dependencies, relationship->target);
+                count(dependents, source);
+                count(dependencies, target);
                 break;
             default: break;
             }
         }
     }
 
-    void mark(std::vector<bool>& flags, std::string_view id) {
-        if (const std::uint32_t slot = ids.find(id); slot != validate::TextIndex::kAbsent) flags[slot] = true;
+    static void mark(std::vector<bool>& flags, std::uint32_t element) {
+        if (element != validate::ResolvedIds::kNoElement) flags[element] = true;
     }
 
-    void count(std::vector<std::uint64_t>& counts, std::string_view id) {
-        if (const std::uint32_t slot = ids.find(id); slot != validate::TextIndex::kAbsent) ++counts[slot];
+    static void count(std::vector<std::uint64_t>& counts, std::uint32_t element) {
+        if (element != validate::ResolvedIds::kNoElement) ++counts[element];
     }
 
-    validate::TextIndex ids;
-    std::vector<std::uint32_t> slot_of; // per element, in model order
-    std::vector<bool> owned;
+    std::vector<bool> owned; // by an owned_by line here; owner properties are marked later
     std::vector<bool> governed;
     std::vector<std::uint64_t> dependents;
     std::vector<std::uint64_t> dependencies;
@@ -210,17 +200,17 @@ GovernanceReport governance_findings(const model::Model& model) {
     report.relationships = model.relationships.size();
     report.views = model.views.size();
 
-    // On a large model the review's own passes, the walk over every column above all, take about
-    // as long as the validation run. Both only read the model, which the caller holds still until
-    // both are done, so the validation runs on a second thread beside them and the review takes
-    // about as long as the validation alone.
-    std::future<std::vector<validate::ValidationIssue>> validation =
-        std::async(std::launch::async, [&model] { return validate::validate_model(model); });
+    // The validation resolves every id of the model anyway; the review reads its element numbers
+    // rather than indexing the ids again, so it adds only its own walk to the validation's.
+    validate::ResolvedIds ids;
+    const std::vector<validate::ValidationIssue> issues = validate::validate_model(model, ids);
+    LineFacts facts(model, ids);
 
-    const IdFacts facts(model);
-
-    std::unordered_map<std::string_view, std::uint64_t> technology_counts;
+    validate::TextIndex technology_index(64);
+    std::vector<std::pair<std::string_view, std::uint64_t>> technology_counts;
     std::array<std::uint64_t, vocabulary::kDomainCount> domain_counts{};
+    // Ownership needs every owner property marked first: elements sharing an id share it.
+    std::vector<std::uint32_t> accountable;
     std::uint64_t application_elements = 0;
     bool has_identity_provider = false;
     bool has_key_vault = false;
@@ -228,10 +218,14 @@ GovernanceReport governance_findings(const model::Model& model) {
     std::uint64_t unguarded_personal = 0;
     for (std::size_t at = 0; at < model.elements.size(); ++at) {
         const model::Element& element = *model.elements[at];
-        const std::uint32_t slot = facts.slot_of[at];
+        const std::uint32_t self = ids.element[at];
         ++domain_counts[static_cast<std::size_t>(vocabulary::kind_descriptor(element.kind).domain)];
-        if (const auto technology = base::trim_white_space(element.technology); !technology.empty())
-            ++technology_counts[technology];
+        if (const auto technology = base::trim_white_space(element.technology); !technology.empty()) {
+            const auto [slot, fresh] =
+                technology_index.try_emplace(technology, static_cast<std::uint32_t>(technology_counts.size()));
+            if (fresh) technology_counts.emplace_back(technology, 0);
+            ++technology_counts[*slot].second;
+        }
         if (element.kind == ElementKind::decision) {
             const auto status = element.properties.find("adr.status");
             const auto date = element.properties.find("adr.date");
@@ -246,35 +240,26 @@ GovernanceReport governance_findings(const model::Model& model) {
         has_identity_provider = has_identity_provider || element.kind == ElementKind::identity_provider;
         has_key_vault = has_key_vault || element.kind == ElementKind::key_vault;
         has_data_store = has_data_store || is_data_store(element.kind);
-        if (is_accountable(element.kind)) {
-            ++report.ownership.total;
-            ++report.documented.total;
-            if (facts.owned[slot]) ++report.ownership.covered;
+        if (!element.properties.empty() &&
+            (element.properties.contains("owner") || element.properties.contains("databricks.owner")))
+            facts.owned[self] = true;
+        const bool is_accountable_element = is_accountable(element.kind);
+        if (is_accountable_element) {
+            accountable.push_back(self);
             if (!base::trim_white_space(element.description).empty()) ++report.documented.covered;
         }
         if (is_data_asset(element.kind)) {
             ++report.policy.total;
-            if (facts.governed[slot]) ++report.policy.covered;
+            if (facts.governed[self]) ++report.policy.covered;
             else if (has_unmasked_personal_column(element)) ++unguarded_personal;
         }
-        if (has_tag(element, "stale")) ++report.stale;
-        if (has_tag(element, "external")) ++report.external;
-    }
-    for (const auto domain : vocabulary::all_domains())
-        if (const std::uint64_t count = domain_counts[static_cast<std::size_t>(domain)]; count != 0)
-            report.by_domain.emplace(vocabulary::domain_descriptor(domain).label, count);
-    report.technologies.reserve(technology_counts.size());
-    for (const auto& [technology, count] : technology_counts) report.technologies.emplace_back(technology, count);
-    std::ranges::sort(report.technologies, [](const auto& a, const auto& b) {
-        if (a.second != b.second) return a.second > b.second;
-        return a.first < b.first;
-    });
-    if (report.technologies.size() > kMostTechnologies) report.technologies.resize(kMostTechnologies);
+        if (!element.tags.empty()) {
+            if (has_tag(element, "stale")) ++report.stale;
+            if (has_tag(element, "external")) ++report.external;
+        }
 
-    for (std::size_t at = 0; at < model.elements.size(); ++at) {
-        const model::Element& element = *model.elements[at];
-        const std::uint64_t dependents = facts.dependents[facts.slot_of[at]];
-        if (dependents >= 5 && is_accountable(element.kind) && !element.properties.contains("redundancy") &&
+        const std::uint64_t dependents = facts.dependents[self];
+        if (dependents >= 5 && is_accountable_element && !element.properties.contains("redundancy") &&
             !has_tag(element, "redundant") && !has_tag(element, "ha"))
             report.risks.push_back(GovernanceFinding{
                 .severity = dependents >= 10 ? "high" : "medium",
@@ -284,7 +269,7 @@ GovernanceReport governance_findings(const model::Model& model) {
                     element.name, dependents),
                 .element = element.id,
             });
-        const std::uint64_t dependencies = facts.dependencies[facts.slot_of[at]];
+        const std::uint64_t dependencies = facts.dependencies[self];
         if (dependencies >= 8)
             report.risks.push_back(GovernanceFinding{
                 .severity = "medium",
@@ -294,6 +279,24 @@ GovernanceReport governance_findings(const model::Model& model) {
                 .element = element.id,
             });
     }
+    report.ownership.total = accountable.size();
+    report.documented.total = accountable.size();
+    for (const std::uint32_t self : accountable)
+        if (facts.owned[self]) ++report.ownership.covered;
+    for (const auto domain : vocabulary::all_domains())
+        if (const std::uint64_t count = domain_counts[static_cast<std::size_t>(domain)]; count != 0)
+            report.by_domain.emplace(vocabulary::domain_descriptor(domain).label, count);
+    // Texts are copied for the few that are kept only.
+    const auto kept = std::min(technology_counts.size(), kMostTechnologies);
+    std::ranges::partial_sort(technology_counts, technology_counts.begin() + static_cast<std::ptrdiff_t>(kept),
+                              [](const auto& a, const auto& b) {
+                                  if (a.second != b.second) return a.second > b.second;
+                                  return a.first < b.first;
+                              });
+    report.technologies.reserve(kept);
+    for (std::size_t at = 0; at < kept; ++at)
+        report.technologies.emplace_back(std::string(technology_counts[at].first), technology_counts[at].second);
+
     if (application_elements >= 4 && !has_identity_provider)
         report.risks.push_back(
             {"high", "Security", "No identity provider is modelled: how do users and services authenticate?", {}});
@@ -325,7 +328,7 @@ GovernanceReport governance_findings(const model::Model& model) {
     std::uint64_t errors = 0;
     std::uint64_t warnings = 0;
     std::uint64_t infos = 0;
-    for (const auto& issue : validation.get()) {
+    for (const auto& issue : issues) {
         if (issue.severity == validate::Severity::error) ++errors;
         else if (issue.severity == validate::Severity::warning) ++warnings;
         else ++infos;

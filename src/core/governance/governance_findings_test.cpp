@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include <map>
+
 namespace quav::core::governance {
 namespace {
 
@@ -160,6 +162,14 @@ TEST(GovernanceFindings, ElementsSharingAnIdShareOwnershipAndDependents) {
     const GovernanceReport report = governance_findings(builder.model);
     EXPECT_EQ(report.ownership.covered, 2U);
     EXPECT_EQ(report.ownership.total, 2U);
+    // The repeated id and the six lines to "ghost" are errors of the validation the review runs.
+    std::map<std::string, std::uint64_t> issues;
+    for (const auto& issue : validate::validate_model(builder.model))
+        ++issues[issue.severity == validate::Severity::error     ? "errors"
+                 : issue.severity == validate::Severity::warning ? "warnings"
+                                                                 : "info"];
+    EXPECT_EQ(issues["errors"], 7U);
+    EXPECT_EQ(report.issues, issues);
     EXPECT_EQ(risks_of(builder.model),
               (std::vector<std::string>{
                   "medium Reliability: First is depended on by 5 elements with no redundancy recorded (single "

@@ -5,6 +5,7 @@
 #include "core/validate/expected_target.hpp"
 #include "core/validate/flat_index.hpp"
 #include "core/validate/kind_set.hpp"
+#include "core/validate/resolved_ids.hpp"
 #include "core/validate/usual_parents.hpp"
 #include "core/validate/validation_cache.hpp"
 #include "core/vocabulary/viewpoint.hpp"
@@ -22,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quav::core::validate {
 namespace {
@@ -606,10 +608,19 @@ void check_records(const Model& model, const Resolved& resolved, Issues& issues)
 } // namespace
 
 std::vector<ValidationIssue> validate_model(const Model& model) {
+    ResolvedIds unused;
+    return validate_model(model, unused);
+}
+
+std::vector<ValidationIssue> validate_model(const Model& model, ResolvedIds& ids) {
+    static_assert(ResolvedIds::kNoElement == kNone);
     Issues issues;
     Resolved resolved(model);
     resolve_ids(model, resolved, issues);
     check_records(model, resolved, issues);
+    ids.element = std::move(resolved.canonical);
+    ids.source = std::move(resolved.source);
+    ids.target = std::move(resolved.target);
     return issues.take();
 }
 

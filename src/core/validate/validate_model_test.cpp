@@ -3,11 +3,13 @@
 #include "core/validate/validate_model.hpp"
 
 #include "base/json/record.hpp"
+#include "core/validate/resolved_ids.hpp"
 #include "core/model/document.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -333,6 +335,20 @@ TEST(ValidateModel, IssuesOutliveTheModel) {
     ASSERT_EQ(issues.size(), 2u);
     EXPECT_EQ(issues[0].element, "a-rather-long-element-id-0001");
     EXPECT_EQ(issues[1].message, "'A pipeline with a long name' is not connected to anything.");
+}
+
+TEST(ValidateModel, HandsOnTheElementEachIdResolvesTo) {
+    // "a" is given twice, "r1" names a relationship, "v" a view and "gone" nothing.
+    const model::Model model = model_from(
+        R"({"name": "m", "elements": [["a", "service", "First"], ["b", "service", "B"], ["a", "service", "Second"]],
+            "relationships": [["r1", "uses", "b", "a"], ["r2", "uses", "r1", "gone"], ["r3", "uses", "v", "b"]],
+            "views": [["v", "V", "custom", "", [["b", 0, 0]]]]})");
+    ResolvedIds ids;
+    EXPECT_EQ(validate_model(model, ids), validate_model(model));
+    constexpr std::uint32_t no = ResolvedIds::kNoElement;
+    EXPECT_EQ(ids.element, (std::vector<std::uint32_t>{2, 1, 2}));
+    EXPECT_EQ(ids.source, (std::vector<std::uint32_t>{1, no, no}));
+    EXPECT_EQ(ids.target, (std::vector<std::uint32_t>{2, no, 1}));
 }
 
 TEST(ValidateModel, RuleIdsAreTheIdsTheRulesRaise) {

@@ -1,0 +1,28 @@
+// Room core/validate: a validation run that also hands on the element numbers it resolved the
+// model's ids to, so that a review of the same model (the governance review) reads them instead
+// of indexing every id a second time. Kept apart from validate_model.hpp, which most of the
+// core includes.
+#pragma once
+
+#include "core/model/model.hpp"
+#include "core/validate/validation_issue.hpp"
+
+#include <cstdint>
+#include <vector>
+
+namespace quav::core::validate {
+
+// Numbers are places in `model.elements`; an id given to several elements resolves to the last
+// of them, and an id that names no element (a missing one, or a relationship's or a view's) to
+// kNoElement.
+struct ResolvedIds {
+    static constexpr std::uint32_t kNoElement = UINT32_MAX;
+    std::vector<std::uint32_t> element; // per element: the element its own id resolves to
+    std::vector<std::uint32_t> source;  // per relationship: the element its source names
+    std::vector<std::uint32_t> target;  // per relationship: the element its target names
+};
+
+// The issues validate_model gives; `resolved` receives what the run resolved.
+[[nodiscard]] std::vector<ValidationIssue> validate_model(const model::Model& model, ResolvedIds& resolved);
+
+} // namespace quav::core::validate
