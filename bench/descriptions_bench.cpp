@@ -299,7 +299,10 @@ ScriptedReply devops_reply(const std::string& origin, const LoggedRequest& reque
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // A section word (github, probe, terraform, openlineage, devops) runs that part alone.
+    const std::string only = argc > 1 ? argv[1] : "";
+    const auto wanted = [&](std::string_view section) { return only.empty() || only == section; };
     const TestCertificates certificates;
     if (!certificates.valid()) {
         std::fprintf(stderr, "openssl could not make the certificates\n");
@@ -315,7 +318,7 @@ int main() {
     fmt::print("descriptions, {}\n", quav::bench::load_average());
 
     // The GitHub-shaped description from a file, beside nlohmann and swagger-parser.
-    {
+    if (wanted("github")) {
         const fs::path file = folder / "api.github.com.json";
         std::ofstream(file, std::ios::binary) << description_text({.paths = 950, .schemas = 900, .examples = 600});
         const auto ours = best_in_child([&] { return map_description(read_text(file)); });
@@ -344,7 +347,7 @@ int main() {
     }
 
     // A 2,000-path description found by the probe on the replay.
-    {
+    if (wanted("probe")) {
         auto text = std::make_shared<std::string>(
             quav::platform::testing::gzip_text(description_text({.paths = 2000, .schemas = 400, .examples = 200})));
         server.handle("/shop", [text](const LoggedRequest& request) -> ScriptedReply {
@@ -364,7 +367,7 @@ int main() {
     }
 
     // The Terraform state and the OpenLineage events, each from its file.
-    {
+    if (wanted("terraform")) {
         const fs::path state = folder / "terraform.tfstate";
         std::ofstream(state, std::ios::binary) << quav::bench::state_text();
         const auto ours = best_in_child([&] {
@@ -379,7 +382,7 @@ int main() {
         fmt::print("  goal: at most 2 x nlohmann\n");
         fs::remove(state);
     }
-    {
+    if (wanted("openlineage")) {
         const fs::path events = folder / "events.jsonl";
         std::ofstream(events, std::ios::binary) << quav::bench::events_text();
         const double file_mb = static_cast<double>(fs::file_size(events)) / (1024.0 * 1024.0);
@@ -414,7 +417,7 @@ int main() {
     }
 
     // Azure DevOps: 20 projects of 100 pipelines, and the vault their YAML names.
-    {
+    if (wanted("devops")) {
         const std::string origin = server.origin();
         server.handle("/contoso", quav::bench::remembered([origin](const LoggedRequest& request) {
                           return devops_reply(origin, request);

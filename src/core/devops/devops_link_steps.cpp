@@ -101,12 +101,32 @@ std::vector<std::string> other_secret_stores(const std::vector<std::string>& gro
     return stores;
 }
 
+std::string joined_except(const std::vector<std::string>& texts, std::size_t skipped, std::string_view separator) {
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        if (i != skipped) size += texts[i].size() + separator.size();
+    std::string out;
+    out.reserve(size);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i == skipped) continue;
+        // As the report joins its other lists: empty texts before the first one add no separator.
+        if (!out.empty()) out += separator;
+        out += texts[i];
+    }
+    return out;
+}
+
 std::vector<std::pair<std::string, std::size_t>> widely_used_entries(const UsageMap& usage) {
-    std::vector<std::pair<std::string, std::size_t>> entries;
-    for (const auto& [id, users] : usage)
-        if (users.size() >= 2) entries.emplace_back(id, users.size());
-    std::ranges::stable_sort(entries, [](const auto& a, const auto& b) { return a.second > b.second; });
-    return entries;
+    std::vector<std::pair<std::string, std::size_t>> user_counts;
+    for (const auto& [id, users] : usage) user_counts.emplace_back(id, users.size());
+    return widely_used_entries(std::move(user_counts));
+}
+
+std::vector<std::pair<std::string, std::size_t>>
+widely_used_entries(std::vector<std::pair<std::string, std::size_t>> user_counts) {
+    std::erase_if(user_counts, [](const auto& entry) { return entry.second < 2; });
+    std::ranges::stable_sort(user_counts, [](const auto& a, const auto& b) { return a.second > b.second; });
+    return user_counts;
 }
 
 std::vector<std::string> widely_used_labels(const std::vector<std::pair<std::string, std::size_t>>& entries,

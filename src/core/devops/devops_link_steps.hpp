@@ -52,8 +52,18 @@ duplicate_key_groups(std::map<std::string, std::vector<std::string>, std::less<>
 [[nodiscard]] std::vector<std::string> other_secret_stores(const std::vector<std::string>& group, std::string_view id,
                                                            const ElementMap& elements);
 
+// The texts but the one at `skipped`, in order, joined with `separator`: what other_secret_stores
+// gives, joined, for every member of a group from one list of its stores. A key shared by
+// thousands of pipelines makes thousands of these, each nearly as long as the whole list, so each
+// is written in one allocation instead of being looked up and grown store by store.
+[[nodiscard]] std::string joined_except(const std::vector<std::string>& texts, std::size_t skipped,
+                                        std::string_view separator);
+
 // (id, pipelines) of every entry used by two pipelines or more, most used first (stable).
 [[nodiscard]] std::vector<std::pair<std::string, std::size_t>> widely_used_entries(const UsageMap& usage);
+// The same from (id, pipelines) pairs in ascending id order.
+[[nodiscard]] std::vector<std::pair<std::string, std::size_t>>
+widely_used_entries(std::vector<std::pair<std::string, std::size_t>> user_counts);
 [[nodiscard]] std::vector<std::string> widely_used_labels(const std::vector<std::pair<std::string, std::size_t>>& entries,
                                                           std::size_t limit, const ElementMap& elements);
 

@@ -71,5 +71,21 @@ TEST(CopiesOfOneKey, GroupsStoresAndUsage) {
     EXPECT_EQ(copies_view_ids(groups, usage), (IdSet{"a", "b", "c", "p1", "p2", "p3", "p4"}));
 }
 
+TEST(CopiesOfOneKey, JoinedExceptLeavesOutOneStoreAsTheReportJoins) {
+    struct Case {
+        Texts stores;
+        std::size_t skipped;
+        std::string joined;
+    };
+    // Empty stores (a secret without one) add no separator before the first text, as the
+    // report's own joining does; the ends of the list get no stray separator either.
+    const std::vector<Case> cases{
+        {{"a", "b", "c"}, 0, "b; c"}, {{"a", "b", "c"}, 1, "a; c"}, {{"a", "b", "c"}, 2, "a; b"},
+        {{"a"}, 0, ""},               {{"", "b"}, 1, ""},          {{"", "b", "c"}, 1, "c"},
+        {{"a", "", "c"}, 0, "c"},     {{"a", "", "c"}, 2, "a; "},  {{"a", "b"}, 5, "a; b"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(joined_except(c.stores, c.skipped, "; "), c.joined) << c.stores.size() << " " << c.skipped;
+}
+
 } // namespace
 } // namespace quav::core::devops

@@ -141,6 +141,12 @@ TEST(MapDevops, EverySecretKnowsWhereItLivesAndWhatUsesIt) {
               "(new version). Used by 2 pipelines: build, rel. The same key is also kept in: Azure DevOps variable group "
               "Shared. Update every copy together.");
     EXPECT_EQ(property(result, "ado:fabrikam/connection/bbbb-2", "secret.used_by"), "0");
+    // Each way a secret comes by its users: only through its vault, only its own links, its own
+    // pipeline, its own links together with its group's.
+    EXPECT_EQ(property(result, "keyvault:payroll-kv/key/signing-key", "secret.used_by"), "1");
+    EXPECT_EQ(property(result, connection, "secret.used_by"), "2");
+    EXPECT_EQ(property(result, build + "/token", "secret.used_by"), "1");
+    EXPECT_EQ(property(result, group_secret, "secret.used_by"), "2");
 
     ASSERT_GE(mapped.warnings.size(), 3U);
     EXPECT_EQ(mapped.warnings[0], "Fabrikam Fiber: could not read classic releases (x).");

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <deque>
 #include <map>
 
 namespace quav::core::devops {
@@ -55,21 +56,31 @@ SecretReport devops_secret_report(merge::ImportAccumulator& accumulator, const I
         return found == direct_users.end() ? nullptr : &found->second;
     };
 
-    UsageMap usage;
+    // Most secrets are used by exactly the users of one other element (every item of a vault by
+    // the pipelines that read the vault): those share that element's set instead of each holding
+    // a copy, which for a large vault read by many pipelines came to millions of copied ids.
+    const IdSet no_users;
+    std::deque<IdSet> unions;
+    std::map<std::string, const IdSet*, std::less<>> usage;
     for (const std::string& id : secrets) {
-        IdSet users;
-        if (const IdSet* direct = users_of(id)) users = *direct;
         const model::Element& secret = accumulator.elements.at(id);
-        std::vector<std::string> through;
-        if (secret.parent) {
-            if (pipeline_ids.contains(*secret.parent)) users.insert(*secret.parent);
-            through.push_back(*secret.parent);
-        }
+        std::vector<const IdSet*> parts;
+        const auto take = [&](const IdSet* part) {
+            if (part != nullptr && std::ranges::find(parts, part) == parts.end()) parts.push_back(part);
+        };
+        take(users_of(id));
+        const bool parent_uses = secret.parent && pipeline_ids.contains(*secret.parent);
+        if (secret.parent) take(users_of(*secret.parent));
         if (const auto held = holders.find(id); held != holders.end())
-            through.insert(through.end(), held->second.begin(), held->second.end());
-        for (const std::string& holder : through)
-            if (const IdSet* more = users_of(holder)) users.insert(more->begin(), more->end());
-        usage[id] = std::move(users);
+            for (const std::string& holder : held->second) take(users_of(holder));
+        if (!parent_uses && parts.size() <= 1) {
+            usage.emplace(id, parts.empty() ? &no_users : parts.front());
+            continue;
+        }
+        IdSet& users = unions.emplace_back();
+        if (parent_uses) users.insert(*secret.parent);
+        for (const IdSet* part : parts) users.insert(part->begin(), part->end());
+        usage.emplace(id, &users);
     }
 
     std::map<std::string, std::vector<std::string>, std::less<>> by_key;
@@ -82,6 +93,8 @@ SecretReport devops_secret_report(merge::ImportAccumulator& accumulator, const I
     const auto groups = duplicate_key_groups(std::move(by_key));
     std::vector<std::string> group_texts;
     for (const auto& group : groups) {
+        // The stores are read once per group: the loops below change no store.
+        const std::vector<std::string> stores = group_secret_stores(group, accumulator.elements);
         std::string primary = group.front();
         for (const std::string& id : group)
             if (property_or_empty(accumulator.elements.at(id), "secret.store").starts_with("Azure Key Vault")) {
@@ -90,20 +103,19 @@ SecretReport devops_secret_report(merge::ImportAccumulator& accumulator, const I
             }
         for (const std::string& id : group)
             if (id != primary) merge::add_relationship_str(accumulator, RelKind::depends_on, id, primary, "same key as", "");
-        for (const std::string& id : group) {
-            model::Element& secret = accumulator.elements.at(id);
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            model::Element& secret = accumulator.elements.at(group[i]);
             secret.properties["secret.copies"] = std::to_string(group.size());
-            secret.properties["secret.also_in"] = joined(other_secret_stores(group, id, accumulator.elements), "; ");
+            secret.properties["secret.also_in"] = joined_except(stores, i, "; ");
         }
-        group_texts.push_back(fmt::format("{} ({})", accumulator.elements.at(group.front()).name,
-                                          joined(group_secret_stores(group, accumulator.elements), ", ")));
+        group_texts.push_back(fmt::format("{} ({})", accumulator.elements.at(group.front()).name, joined(stores, ", ")));
     }
 
     std::size_t in_devops = 0;
     std::size_t unused = 0;
     for (const std::string& id : secrets) {
         model::Element& secret = accumulator.elements.at(id);
-        const IdSet& users = usage.at(id);
+        const IdSet& users = *usage.at(id);
         std::string text = fmt::format("Stored in {}. Change it in: {}.", property_or_empty(secret, "secret.store"),
                                        property_or_empty(secret, "secret.change_in"));
         if (users.empty()) {
@@ -118,8 +130,11 @@ SecretReport devops_secret_report(merge::ImportAccumulator& accumulator, const I
             text += fmt::format(" Used by {} pipeline{}: {}{}.", users.size(), plural(users.size()), joined(names, ", "),
                                 users.size() > kUserNamesListed ? ", \u2026" : "");
         }
-        if (const auto also = secret.properties.find("secret.also_in"); also != secret.properties.end())
-            text += fmt::format(" The same key is also kept in: {}. Update every copy together.", also->second);
+        if (const auto also = secret.properties.find("secret.also_in"); also != secret.properties.end()) {
+            // Appended in place: the list can be long, and a formatted copy of it would be made twice.
+            text.reserve(text.size() + also->second.size() + 64);
+            text.append(" The same key is also kept in: ").append(also->second).append(". Update every copy together.");
+        }
         secret.description = std::move(text);
         secret.properties["secret.used_by"] = std::to_string(users.size());
         if (property_or_empty(secret, "secret.store").starts_with("Azure DevOps")) ++in_devops;
@@ -143,7 +158,9 @@ SecretReport devops_secret_report(merge::ImportAccumulator& accumulator, const I
         report.warnings.push_back(fmt::format(
             "Kept in more than one place (updating one copy leaves the others stale): {}.", joined(listed, "; ")));
     }
-    if (const auto widely = widely_used_entries(usage); !widely.empty())
+    std::vector<std::pair<std::string, std::size_t>> user_counts;
+    for (const auto& [id, users] : usage) user_counts.emplace_back(id, users->size());
+    if (const auto widely = widely_used_entries(std::move(user_counts)); !widely.empty())
         report.warnings.push_back(fmt::format(
             "Most widely used: {}.", joined(widely_used_labels(widely, kWidelyUsedListed, accumulator.elements), ", ")));
     if (in_devops > 0)
@@ -173,7 +190,11 @@ SecretReport devops_secret_report(merge::ImportAccumulator& accumulator, const I
                             .viewpoint = vocabulary::Viewpoint::security,
                             .element_ids = merge::with_ancestors(accumulator, std::move(all_ids))});
     if (!groups.empty()) {
-        const IdSet copies = copies_view_ids(groups, usage);
+        // Only the grouped secrets' users are asked for.
+        UsageMap grouped_usage;
+        for (const auto& group : groups)
+            for (const std::string& id : group) grouped_usage.emplace(id, *usage.at(id));
+        const IdSet copies = copies_view_ids(groups, grouped_usage);
         report.views.push_back({.id = "view-devops-" + org_slug + "-copies",
                                 .name = fmt::format("Keys kept in more than one place \u00b7 {}", org),
                                 .description = "Keys stored in more than one place (Key Vault, variable groups, pipeline "
