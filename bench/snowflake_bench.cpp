@@ -346,9 +346,10 @@ int main() {
         metadata = std::move(*read);
         return metadata->tables.size();
     };
+    // As the scan command does it: the rows let go of as the mapping reads them.
     const auto scan_and_map = [&] {
         (void)scan();
-        return sf::map_snowflake_metadata(*metadata).elements.size();
+        return sf::map_snowflake_metadata(std::move(*metadata)).elements.size();
     };
 
     const fs::path folder = certificates.folder() / "curl";
@@ -371,6 +372,7 @@ int main() {
         if (theirs.seconds - theirs.replay_seconds < curl.seconds - curl.replay_seconds) curl = theirs;
     }
 
+    (void)scan(); // the last mapping above let go of the rows
     double mapping = 1e9;
     std::size_t elements = 0;
     for (int round = 0; round < 3; ++round) {

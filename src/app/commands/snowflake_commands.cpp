@@ -58,7 +58,7 @@ CommandResult snowflake_scan(CommandCall& call) {
             if (!metadata) return std::unexpected(core::repo::fmt_connector_error(metadata.error()));
             core::connectors::store_snowflake_connection(states.snowflake, request->connection);
             emit_progress(app, "Mapping tables, keys and lineage…");
-            auto import = core::snowflake::map_snowflake_metadata(*metadata);
+            auto import = core::snowflake::map_snowflake_metadata(std::move(*metadata));
             return ImportRead{std::move(import), std::move(metadata->warnings)};
         });
 }
@@ -69,7 +69,7 @@ CommandResult snowflake_import_text(CommandCall& call) {
     ImportReader reader = [&request]() -> std::expected<ImportRead, std::string> {
         auto metadata = core::snowflake::parse_snowflake_results_text(request.text, request.account);
         if (!metadata) return std::unexpected(core::repo::fmt_connector_error(metadata.error()));
-        auto import = core::snowflake::map_snowflake_metadata(*metadata);
+        auto import = core::snowflake::map_snowflake_metadata(std::move(*metadata));
         return ImportRead{std::move(import), std::move(metadata->warnings)};
     };
     return read_and_merge(call.states, reader);

@@ -1,11 +1,72 @@
 #include "app/connectors/connector_http_client.hpp"
 
+#include <fmt/format.h>
+
+#include <map>
+#include <mutex>
+#include <vector>
+
 namespace quav::app::connectors {
+namespace {
+
+// More sign-ins than this at once to one host are not expected; extra clients are let go.
+constexpr std::size_t kMostIdlePerAddress = 4;
+
+class KeptClients {
+public:
+    std::optional<platform::HttpClient> take(const std::string& key) {
+        std::lock_guard lock(mutex_);
+        const auto found = idle_.find(key);
+        if (found == idle_.end() || found->second.empty()) return std::nullopt;
+        platform::HttpClient client = std::move(found->second.back());
+        found->second.pop_back();
+        return client;
+    }
+
+    void give_back(const std::string& key, platform::HttpClient client) {
+        std::lock_guard lock(mutex_);
+        auto& idle = idle_[key];
+        if (idle.size() < kMostIdlePerAddress) idle.push_back(std::move(client));
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, std::vector<platform::HttpClient>, std::less<>> idle_;
+};
+
+KeptClients& kept_clients() {
+    // Never destroyed: a connector task may still sign in while the process winds down.
+    static auto* kept = new KeptClients;
+    return *kept;
+}
+
+} // namespace
 
 std::expected<platform::HttpClient, core::repo::ConnectorError> connector_http_client(std::chrono::seconds timeout) {
     auto client = platform::HttpClient::create({.timeout = timeout, .connect_timeout = std::chrono::seconds(10)});
     if (!client) return std::unexpected(core::repo::ConnectorError::http(client.error()));
     return std::move(*client);
+}
+
+LentHttpClient::LentHttpClient(std::string key, platform::HttpClient client)
+    : key_(std::move(key)), client_(std::move(client)) {}
+
+LentHttpClient::LentHttpClient(LentHttpClient&& other) noexcept
+    : key_(std::move(other.key_)), client_(std::move(other.client_)) {
+    other.client_.reset();
+}
+
+LentHttpClient::~LentHttpClient() {
+    if (client_) kept_clients().give_back(key_, std::move(*client_));
+}
+
+std::expected<LentHttpClient, core::repo::ConnectorError> lend_connector_http_client(std::string_view address,
+                                                                                    std::chrono::seconds timeout) {
+    std::string key = fmt::format("{} {}", timeout.count(), address);
+    if (auto idle = kept_clients().take(key)) return LentHttpClient(std::move(key), std::move(*idle));
+    auto made = connector_http_client(timeout);
+    if (!made) return std::unexpected(std::move(made.error()));
+    return LentHttpClient(std::move(key), std::move(*made));
 }
 
 } // namespace quav::app::connectors

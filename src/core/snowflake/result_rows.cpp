@@ -60,6 +60,12 @@ void ResultRows::resize(std::size_t count) {
     rows_.resize(count);
 }
 
+void ResultRows::shrink_to_fit() {
+    text_.shrink_to_fit();
+    ends_.shrink_to_fit();
+    rows_.shrink_to_fit();
+}
+
 bool operator==(const ResultRows& a, const ResultRows& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t index = 0; index < a.size(); ++index) {

@@ -87,6 +87,8 @@ public:
     void resize(std::size_t count);
     void pop_back() { resize(rows_.size() - 1); }
     void clear() { resize(0); }
+    // Gives back what growing left spare, for rows kept while more are read.
+    void shrink_to_fit();
 
     friend bool operator==(const ResultRows& a, const ResultRows& b);
 

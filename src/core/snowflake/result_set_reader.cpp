@@ -114,7 +114,9 @@ Result<void> read_answer(Source& source, ResultSetHead& head, ResultRows& rows, 
 ResultSetHead read_result_set(std::string_view text, ResultRows& rows) {
     const std::size_t mark = rows.size();
     ResultSetHead head;
-    const auto read = base::json::read_text_leniently(
+    // Streamed: a scan holds every earlier statement's rows while it reads the next answer, and
+    // the fast reader's index of a large answer weighs several times the answer.
+    const auto read = base::json::read_text_streaming(
         text, [&](Source& source) { return read_answer(source, head, rows, mark); });
     if (read) return head;
     rows.resize(mark);

@@ -64,6 +64,19 @@ std::string_view cell_by_either(const std::vector<std::string>& headers, const R
     return cell_by_names(headers, row, {first, second});
 }
 
+HeaderPosition::HeaderPosition(const std::vector<std::string>& headers, std::initializer_list<std::string_view> names)
+    : at_(std::string::npos) {
+    for (std::size_t at = 0; at < headers.size() && at_ == std::string::npos; ++at)
+        for (const std::string_view name : names)
+            if (assess::same_ascii_caseless(headers[at], name)) at_ = at;
+}
+
+std::string_view HeaderPosition::operator()(const ResultRows::Row& row) const {
+    if (at_ >= row.size()) return {};
+    const auto cell = row[at_];
+    return cell ? *cell : std::string_view();
+}
+
 std::string ensure_snowflake_object(SnowflakeGraph& graph, std::string_view database, std::string_view schema,
                                     std::string_view object, model::ElementKind kind, std::string_view technology) {
     std::string id = scan::sql_object_id(graph.server, database, schema, object);

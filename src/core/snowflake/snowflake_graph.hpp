@@ -42,6 +42,18 @@ struct SnowflakeGraph {
 [[nodiscard]] std::string_view cell_by_either(const std::vector<std::string>& headers, const ResultRows::Row& row,
                                               std::string_view first, std::string_view second);
 
+// Where a block's cell of one meaning sits: the first header equal (ASCII case aside) to one of
+// the names, as `cell_by_names` finds it, looked up once per block instead of once per row.
+class HeaderPosition {
+public:
+    HeaderPosition(const std::vector<std::string>& headers, std::initializer_list<std::string_view> names);
+    // The row's cell there; empty when no header matched, the row is short or the cell is NULL.
+    [[nodiscard]] std::string_view operator()(const ResultRows::Row& row) const;
+
+private:
+    std::size_t at_;
+};
+
 // The object's id; database, schema and object are added when missing. An element already there
 // keeps its kind and technology.
 std::string ensure_snowflake_object(SnowflakeGraph& graph, std::string_view database, std::string_view schema,

@@ -1,6 +1,7 @@
 #include "core/snowflake/snowflake_mapping.hpp"
 
 #include "base/unicode_text.hpp"
+#include "core/assess/text_match.hpp"
 #include "core/merge/database_selections.hpp"
 #include "core/scan/element_builders.hpp"
 #include "core/scan/sql_lineage.hpp"
@@ -35,35 +36,61 @@ std::optional<std::string> unsigned_decimal(std::string_view text) {
 
 // An optional sign, then digits only, within the signed 64-bit range; 0 otherwise.
 std::int64_t ordinal_of(std::string_view text) {
-    bool negative = false;
-    if (text.starts_with('+') || text.starts_with('-')) {
-        negative = text.front() == '-';
+    // from_chars takes a minus sign itself but no plus, and a sign after a sign fails it.
+    if (text.starts_with('+')) {
         text.remove_prefix(1);
+        if (text.starts_with('-')) return 0;
     }
-    if (text.empty() || text.front() == '-') return 0;
-    std::string signed_text = negative ? "-" + std::string(text) : std::string(text);
     std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(signed_text.data(), signed_text.data() + signed_text.size(), value);
-    if (error != std::errc() || end != signed_text.data() + signed_text.size()) return 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return 0;
     return value;
 }
 
-std::string column_type(const std::vector<std::string>& headers, const ResultRows::Row& row) {
-    const std::string_view type = cell_by_names(headers, row, {"data_type"});
+// The cells a column row is read from, placed once per block.
+struct ColumnCells {
+    explicit ColumnCells(const std::vector<std::string>& headers)
+        : database(headers, {"database_name", "table_catalog"}), schema(headers, {"schema_name", "table_schema"}),
+          table(headers, {"table_name"}), name(headers, {"column_name"}), ordinal(headers, {"ORDINAL_POSITION"}),
+          type(headers, {"data_type"}), length(headers, {"character_maximum_length"}),
+          precision(headers, {"numeric_precision"}), scale(headers, {"numeric_scale"}),
+          nullable(headers, {"is_nullable"}), comment(headers, {"comment"}) {}
+    HeaderPosition database, schema, table, name, ordinal, type, length, precision, scale, nullable, comment;
+};
+
+std::string column_type(const ColumnCells& cells, const ResultRows::Row& row) {
+    const std::string_view type = cells.type(row);
     if (type == "TEXT") {
-        const std::string_view length = cell_by_names(headers, row, {"character_maximum_length"});
+        const std::string_view length = cells.length(row);
         if (!length.empty()) return "VARCHAR(" + std::string(length) + ")";
     }
     if (type == "NUMBER") {
-        const std::string_view precision = cell_by_names(headers, row, {"numeric_precision"});
+        const std::string_view precision = cells.precision(row);
         if (!precision.empty()) {
-            std::string_view scale = cell_by_names(headers, row, {"numeric_scale"});
+            std::string_view scale = cells.scale(row);
             if (scale.empty()) scale = "0";
             return "NUMBER(" + std::string(precision) + "," + std::string(scale) + ")";
         }
     }
     return std::string(type);
 }
+
+// The database, schema and object texts of the row before, so a run of rows of one table
+// builds and looks up its ids once.
+struct LastObject {
+    bool held = false;
+    std::string_view database, schema, object;
+
+    [[nodiscard]] bool same(std::string_view d, std::string_view s, std::string_view o) const {
+        return held && d == database && s == schema && o == object;
+    }
+    void hold(std::string_view d, std::string_view s, std::string_view o) {
+        held = true;
+        database = d;
+        schema = s;
+        object = o;
+    }
+};
 
 merge::ImportRelationship relationship_of(const LinkKey& key, const std::set<std::string>& notes) {
     const auto& [source, target, kind] = key;
@@ -138,55 +165,76 @@ void map_account(MappingRun& run, const SnowflakeMetadata& metadata) {
 void map_tables(MappingRun& run, const SnowflakeMetadata& metadata) {
     for (const StatementRows& block : metadata.tables) {
         const auto& headers = block.columns;
+        const HeaderPosition name_at(headers, {"table_name"}), database_at(headers, {"table_catalog"}),
+            schema_at(headers, {"table_schema"}), type_at(headers, {"table_type"}), comment_at(headers, {"comment"}),
+            rows_at(headers, {"row_count"});
+        std::optional<std::string_view> last_database;
         for (const ResultRows::Row row : block.rows) {
-            const std::string_view name = cell_by_names(headers, row, {"table_name"});
+            const std::string_view name = name_at(row);
             if (name.empty()) continue;
-            const std::string_view database = cell_by_names(headers, row, {"table_catalog"});
-            const std::string_view schema = cell_by_names(headers, row, {"table_schema"});
-            const std::string_view type = cell_by_names(headers, row, {"table_type"});
+            const std::string_view database = database_at(row);
+            const std::string_view schema = schema_at(row);
+            const std::string_view type = type_at(row);
             const std::string_view technology =
                 type.find("VIEW") != std::string_view::npos ? "Snowflake view" : "Snowflake table";
             const std::string id =
                 ensure_snowflake_object(run.graph, database, schema, name, ElementKind::table, technology);
-            run.database_ids.insert(scan::sql_database_id(run.graph.server, database));
+            if (last_database != database) {
+                run.database_ids.insert(scan::sql_database_id(run.graph.server, database));
+                last_database = database;
+            }
             model::Element& element = element_at(run, id);
-            element.description = std::string(cell_by_names(headers, row, {"comment"}));
+            element.description = std::string(comment_at(row));
             element.properties.insert_or_assign("sql.type", std::string(type));
-            if (auto rows = unsigned_decimal(cell_by_names(headers, row, {"row_count"})))
-                element.properties.insert_or_assign("rows", std::move(*rows));
+            if (auto rows = unsigned_decimal(rows_at(row))) element.properties.insert_or_assign("rows", std::move(*rows));
         }
     }
 }
 
 void map_columns(MappingRun& run, const SnowflakeMetadata& metadata) {
+    struct Place {
+        std::int64_t ordinal;
+        std::size_t row;
+    };
     for (const StatementRows& block : metadata.columns) {
-        const auto& headers = block.columns;
-        std::unordered_map<std::string, std::vector<std::pair<std::int64_t, model::Column>>> groups;
-        std::vector<std::string> order;
-        for (const ResultRows::Row row : block.rows) {
-            const std::string_view database = cell_by_either(headers, row, "database_name", "table_catalog");
-            const std::string_view schema = cell_by_either(headers, row, "schema_name", "table_schema");
-            const std::string_view table = cell_by_names(headers, row, {"table_name"});
+        const ColumnCells cells(block.columns);
+        // Each table's rows by their place in the block; its columns are made once, in ordinal
+        // order, straight into the table.
+        std::vector<std::pair<model::Element*, std::vector<Place>>> tables;
+        std::unordered_map<const model::Element*, std::size_t> table_slot;
+        LastObject last;
+        std::size_t slot = 0;
+        for (std::size_t index = 0; index < block.rows.size(); ++index) {
+            const ResultRows::Row row = block.rows[index];
+            const std::string_view database = cells.database(row);
+            const std::string_view schema = cells.schema(row);
+            const std::string_view table = cells.table(row);
             if (database.empty() || table.empty()) continue;
-            std::string id =
-                ensure_snowflake_object(run.graph, database, schema, table, ElementKind::table, "Snowflake table");
-            run.database_ids.insert(scan::sql_database_id(run.graph.server, database));
-            model::Column column{.name = std::string(cell_by_names(headers, row, {"column_name"})),
-                                 .data_type = column_type(headers, row),
-                                 .nullable = cell_by_names(headers, row, {"is_nullable"}) != "NO",
-                                 .description = std::string(cell_by_names(headers, row, {"comment"}))};
-            auto [group, fresh] = groups.try_emplace(id);
-            if (fresh) order.push_back(std::move(id));
-            group->second.emplace_back(ordinal_of(cell_by_names(headers, row, {"ORDINAL_POSITION"})),
-                                       std::move(column));
+            if (!last.same(database, schema, table)) {
+                const std::string id =
+                    ensure_snowflake_object(run.graph, database, schema, table, ElementKind::table, "Snowflake table");
+                if (!last.held || last.database != database)
+                    run.database_ids.insert(scan::sql_database_id(run.graph.server, database));
+                model::Element* element = &element_at(run, id);
+                const auto [found, fresh] = table_slot.try_emplace(element, tables.size());
+                if (fresh) tables.emplace_back(element, std::vector<Place>());
+                slot = found->second;
+                last.hold(database, schema, table);
+            }
+            tables[slot].second.push_back({ordinal_of(cells.ordinal(row)), index});
         }
-        for (const std::string& id : order) {
-            auto& rows = groups.at(id);
-            std::ranges::stable_sort(rows, {}, &std::pair<std::int64_t, model::Column>::first);
+        for (auto& [element, places] : tables) {
+            std::ranges::stable_sort(places, {}, &Place::ordinal);
             std::vector<model::Column> columns;
-            columns.reserve(rows.size());
-            for (auto& [ordinal, column] : rows) columns.push_back(std::move(column));
-            element_at(run, id).columns = std::move(columns);
+            columns.reserve(places.size());
+            for (const Place& place : places) {
+                const ResultRows::Row row = block.rows[place.row];
+                columns.push_back(model::Column{.name = std::string(cells.name(row)),
+                                                .data_type = column_type(cells, row),
+                                                .nullable = cells.nullable(row) != "NO",
+                                                .description = std::string(cells.comment(row))});
+            }
+            element->columns = std::move(columns);
         }
     }
 }
@@ -194,20 +242,34 @@ void map_columns(MappingRun& run, const SnowflakeMetadata& metadata) {
 void map_stable_ids(MappingRun& run, const SnowflakeMetadata& metadata) {
     if (!metadata.column_ids) return;
     const auto& headers = metadata.column_ids->columns;
+    const HeaderPosition database_at(headers, {"database_name", "table_catalog"}),
+        schema_at(headers, {"schema_name", "table_schema"}), table_at(headers, {"table_name"}),
+        table_id_at(headers, {"table_id"}), column_name_at(headers, {"column_name"}),
+        column_id_at(headers, {"column_id"});
+    LastObject last;
+    model::Element* element = nullptr;
+    std::optional<std::string_view> written_table_id; // the stable id the held table last took
     for (const ResultRows::Row row : metadata.column_ids->rows) {
-        const auto id = find_snowflake_object(run.graph, cell_by_either(headers, row, "database_name", "table_catalog"),
-                                              cell_by_either(headers, row, "schema_name", "table_schema"),
-                                              cell_by_names(headers, row, {"table_name"}));
-        if (!id) continue;
-        model::Element& element = element_at(run, *id);
-        if (const std::string_view table_id = cell_by_names(headers, row, {"table_id"}); !table_id.empty())
-            element.properties.insert_or_assign("key.stable_id",
-                                                "sf:" + metadata.account + ":table:" + std::string(table_id));
-        const std::string_view column_name = cell_by_names(headers, row, {"column_name"});
-        const std::string_view column_id = cell_by_names(headers, row, {"column_id"});
+        const std::string_view database = database_at(row);
+        const std::string_view schema = schema_at(row);
+        const std::string_view table = table_at(row);
+        if (!last.same(database, schema, table)) {
+            const auto id = find_snowflake_object(run.graph, database, schema, table);
+            element = id ? &element_at(run, *id) : nullptr;
+            written_table_id.reset();
+            last.hold(database, schema, table);
+        }
+        if (element == nullptr) continue;
+        if (const std::string_view table_id = table_id_at(row); !table_id.empty() && written_table_id != table_id) {
+            element->properties.insert_or_assign("key.stable_id",
+                                                 "sf:" + metadata.account + ":table:" + std::string(table_id));
+            written_table_id = table_id;
+        }
+        const std::string_view column_name = column_name_at(row);
+        const std::string_view column_id = column_id_at(row);
         if (column_id.empty()) continue;
-        for (model::Column& column : element.columns) {
-            if (base::ascii_lower(column.name) != base::ascii_lower(column_name)) continue;
+        for (model::Column& column : element->columns) {
+            if (!assess::same_ascii_caseless(column.name, column_name)) continue;
             column.details.insert_or_assign("stable_id",
                                             "sf:" + metadata.account + ":column:" + std::string(column_id));
             break;
@@ -284,22 +346,50 @@ void map_procedures(MappingRun& run, const SnowflakeMetadata& metadata) {
     }
 }
 
-merge::ImportResult map_snowflake_metadata(const SnowflakeMetadata& metadata) {
+namespace {
+
+void release(std::vector<StatementRows>& blocks) { std::vector<StatementRows>().swap(blocks); }
+void release(std::optional<StatementRows>& block) { block.reset(); }
+
+// The stages in order; `done` is told of each block of rows once its stage has read it.
+template <class Done>
+merge::ImportResult map_in_stages(const SnowflakeMetadata& metadata, Done done) {
     MappingRun run;
     run.graph.server = metadata.account;
     map_account(run, metadata);
     map_tables(run, metadata);
+    done(&SnowflakeMetadata::tables);
     map_columns(run, metadata);
+    done(&SnowflakeMetadata::columns);
     map_stable_ids(run, metadata);
+    done(&SnowflakeMetadata::column_ids);
     map_keys(run, metadata);
+    done(&SnowflakeMetadata::keys);
     map_procedures(run, metadata);
+    done(&SnowflakeMetadata::procedures);
     map_tasks(run, metadata);
+    done(&SnowflakeMetadata::tasks);
     map_task_runs(run, metadata);
+    done(&SnowflakeMetadata::task_runs);
     map_dynamic_tables(run, metadata);
+    done(&SnowflakeMetadata::dynamic_tables);
     map_object_dependencies(run, metadata);
+    done(&SnowflakeMetadata::object_dependencies);
     map_access_history(run, metadata);
+    done(&SnowflakeMetadata::access_history);
     map_table_usage(run, metadata);
+    done(&SnowflakeMetadata::table_usage);
     return import_result_of(run, metadata);
+}
+
+} // namespace
+
+merge::ImportResult map_snowflake_metadata(const SnowflakeMetadata& metadata) {
+    return map_in_stages(metadata, [](auto) {});
+}
+
+merge::ImportResult map_snowflake_metadata(SnowflakeMetadata&& metadata) {
+    return map_in_stages(metadata, [&metadata](auto member) { release(metadata.*member); });
 }
 
 } // namespace quav::core::snowflake

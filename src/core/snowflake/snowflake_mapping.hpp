@@ -12,5 +12,9 @@
 namespace quav::core::snowflake {
 
 [[nodiscard]] merge::ImportResult map_snowflake_metadata(const SnowflakeMetadata& metadata);
+// The same, letting go of each block of rows as soon as its stage has read it, so a large
+// account's rows and the model made of them are not held whole at once. The account, usage days
+// and warnings stay; every block of rows is left empty.
+[[nodiscard]] merge::ImportResult map_snowflake_metadata(SnowflakeMetadata&& metadata);
 
 } // namespace quav::core::snowflake

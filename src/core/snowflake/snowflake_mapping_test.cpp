@@ -90,6 +90,43 @@ SnowflakeMetadata sales_account() {
     return metadata;
 }
 
+// Rows of two tables interleaved, with signed and unreadable ordinals: each table's columns sort
+// by ordinal, unreadable ones counting 0 in row order; stable ids land on the right table and a
+// table's later id wins.
+TEST(SnowflakeMapping, ColumnsAndStableIdsOfInterleavedRows) {
+    SnowflakeMetadata metadata{.account = std::string(kLoopback)};
+    const auto column = [](const char* table, const char* name, const char* ordinal) {
+        return cells({"SALES", "PUBLIC", table, name, ordinal, "DATE", nullptr, nullptr, nullptr, "YES", nullptr});
+    };
+    metadata.columns.push_back({kColumnHeaders,
+                                {column("A", "TWO", "+2"), column("B", "ONE", "1"), column("A", "LESS", "-1"),
+                                 column("A", "SIGNS", "+-3"), column("A", "DOUBLE", "--4"), column("B", "ZERO", "0"),
+                                 column("A", "THREE", "3"), column("A", "BLANK", " 5")}});
+    metadata.column_ids =
+        StatementRows{{"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "COLUMN_NAME", "COLUMN_ID", "TABLE_ID"},
+                      {cells({"SALES", "PUBLIC", "A", "two", "11", "5"}), cells({"SALES", "PUBLIC", "B", "ONE", "21", "6"}),
+                       cells({"SALES", "PUBLIC", "A", "Three", "13", "7"}),
+                       cells({"SALES", "PUBLIC", "A", "LESS", "", ""})}};
+    const auto result = map_snowflake_metadata(metadata);
+    const auto names = [&](std::string_view id) {
+        std::vector<std::string> out;
+        for (const auto& each : find(result, id)->columns) out.push_back(each.name);
+        return out;
+    };
+    EXPECT_EQ(names(object("sales.public.a")),
+              (std::vector<std::string>{"LESS", "SIGNS", "DOUBLE", "BLANK", "TWO", "THREE"}));
+    EXPECT_EQ(names(object("sales.public.b")), (std::vector<std::string>{"ZERO", "ONE"}));
+    const std::string prefix = "sf:" + std::string(kLoopback);
+    const auto* a = find(result, object("sales.public.a"));
+    EXPECT_EQ(a->properties.at("key.stable_id"), prefix + ":table:7");
+    EXPECT_EQ(a->columns[4].details.at("stable_id"), prefix + ":column:11");
+    EXPECT_EQ(a->columns[5].details.at("stable_id"), prefix + ":column:13");
+    EXPECT_TRUE(a->columns[0].details.empty());
+    const auto* b = find(result, object("sales.public.b"));
+    EXPECT_EQ(b->properties.at("key.stable_id"), prefix + ":table:6");
+    EXPECT_EQ(b->columns[1].details.at("stable_id"), prefix + ":column:21");
+}
+
 TEST(SnowflakeMapping, AccountTablesColumnsAndKeys) {
     const auto result = map_snowflake_metadata(sales_account());
     EXPECT_EQ(result.source, "snowflake");

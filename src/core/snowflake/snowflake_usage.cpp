@@ -6,6 +6,7 @@
 
 #include "core/snowflake/snowflake_stages.hpp"
 #include <algorithm>
+#include <unordered_map>
 
 namespace quav::core::snowflake {
 
@@ -43,15 +44,27 @@ void map_object_dependencies(MappingRun& run, const SnowflakeMetadata& metadata)
 void map_access_history(MappingRun& run, const SnowflakeMetadata& metadata) {
     if (!metadata.access_history) return;
     const auto& headers = metadata.access_history->columns;
+    const HeaderPosition source_at(headers, {"source", "source_object"}), source_domain_at(headers, {"source_domain"}),
+        target_at(headers, {"target", "target_object"}), target_domain_at(headers, {"target_domain"}),
+        queries_at(headers, {"queries"});
+    // The same few thousand objects come back in tens of thousands of pairs: each name and
+    // domain is parsed and its id built once. Resolving makes the same id whenever it is asked.
+    std::unordered_map<std::string, std::optional<std::string>> resolved;
+    std::string key;
+    const auto resolve = [&](std::string_view name, std::string_view domain) -> const std::optional<std::string>& {
+        key.assign(name);
+        key += '\0';
+        key += domain;
+        const auto found = resolved.find(key);
+        if (found != resolved.end()) return found->second;
+        return resolved.emplace(key, resolve_referenced_object(run.graph, name, domain)).first->second;
+    };
     for (const ResultRows::Row row : metadata.access_history->rows) {
-        const auto source =
-            resolve_referenced_object(run.graph, cell_by_either(headers, row, "source", "source_object"),
-                                      cell_by_names(headers, row, {"source_domain"}));
-        const auto target =
-            resolve_referenced_object(run.graph, cell_by_either(headers, row, "target", "target_object"),
-                                      cell_by_names(headers, row, {"target_domain"}));
+        // Both ends are made even when the other has no database part, as a row read alone would.
+        const auto& source = resolve(source_at(row), source_domain_at(row));
+        const auto& target = resolve(target_at(row), target_domain_at(row));
         if (!source || !target) continue;
-        const std::string_view queries = cell_by_names(headers, row, {"queries"});
+        const std::string_view queries = queries_at(row);
         link_both(run, *source, *target,
                   queries.empty() ? std::string("access history")
                                   : "access history: " + std::string(queries) + " queries");

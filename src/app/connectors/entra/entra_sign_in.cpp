@@ -128,9 +128,9 @@ EntraSignInResult managed_identity_sign_in(const EntraAuth::ManagedIdentity& met
         if (!id) return std::unexpected(std::move(id.error()));
         query.emplace_back("client_id", std::move(*id));
     }
-    auto client = connector_http_client(std::chrono::seconds(5));
+    auto client = lend_connector_http_client(endpoints.instance_metadata, std::chrono::seconds(5));
     if (!client) return std::unexpected(std::move(client.error()));
-    const auto answer = client->get(endpoints.instance_metadata + "/metadata/identity/oauth2/token?" + form_encode(query),
+    const auto answer = (*client)->get(endpoints.instance_metadata + "/metadata/identity/oauth2/token?" + form_encode(query),
                                     {{"Metadata", "true"}});
     if (!answer)
         return std::unexpected(ConnectorError::sign_in(
@@ -190,7 +190,9 @@ std::string form_encode(const TokenForm& form) {
 }
 
 EntraSignInResult entra_sign_in(const EntraAuth& auth, const EntraScope& scope, const EntraEndpoints& endpoints) {
-    auto client = connector_http_client(std::chrono::seconds(60));
+    // Kept between sign-ins: the resources of one scan, and the scans after it, shake hands with
+    // the sign-in host once.
+    auto client = lend_connector_http_client(endpoints.authority, std::chrono::seconds(60));
     if (!client) return std::unexpected(std::move(client.error()));
     return std::visit(
         [&](const auto& method) -> EntraSignInResult {
@@ -202,11 +204,11 @@ EntraSignInResult entra_sign_in(const EntraAuth& auth, const EntraScope& scope, 
             if constexpr (std::is_same_v<Method, EntraAuth::ManagedIdentity>)
                 return managed_identity_sign_in(method, scope, endpoints);
             if constexpr (std::is_same_v<Method, EntraAuth::Browser> || std::is_same_v<Method, EntraAuth::DeviceCode>)
-                return sign_in_interactive(auth, scope.scope, *client, endpoints);
+                return sign_in_interactive(auth, scope.scope, **client, endpoints);
             if constexpr (std::is_same_v<Method, EntraAuth::ServicePrincipalSecret>)
-                return secret_sign_in(*client, method, scope, endpoints);
+                return secret_sign_in(**client, method, scope, endpoints);
             if constexpr (std::is_same_v<Method, EntraAuth::ServicePrincipalCertificate>)
-                return certificate_sign_in(*client, method, scope, endpoints);
+                return certificate_sign_in(**client, method, scope, endpoints);
             // The token service answers a pasted token itself.
             return std::unexpected(ConnectorError::sign_in("paste an access token"));
         },

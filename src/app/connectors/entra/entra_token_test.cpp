@@ -140,6 +140,25 @@ TEST_F(EntraTokenCacheTest, ConcurrentMissesOnOneKeySignInOnce) {
     EXPECT_EQ(token_requests(), 1U);
 }
 
+// A scan signs in once per service it reaches; each sign-in opening a client of its own shook
+// hands with the sign-in host every time.
+TEST(EntraSignInConnection, SignInsOneAfterAnotherShareOneConnectionToTheSignInHost) {
+    clear_entra_token_cache();
+    const platform::testing::TestCertificates certificates;
+    ASSERT_TRUE(certificates.valid());
+    ::setenv("RUVEK_TEST_CA_FILE", certificates.ca_file().c_str(), 1);
+    ReplayServer server(ReplayServer::Scheme::https, &certificates);
+    server.script("/t/oauth2/v2.0/token", {.body = R"({"access_token":"a","expires_in":3600})"});
+    const EntraEndpoints endpoints = local_endpoints(server);
+    for (const char* resource : {"https://management.azure.com", "https://api.loganalytics.io", "https://third"})
+        EXPECT_EQ(entra_access_token(secret_principal("s"), resource, endpoints).value().reveal(), "a");
+    // A second principal is a sign-in of its own, on the same connection.
+    EXPECT_TRUE(entra_access_token(secret_principal("t"), "https://third", endpoints).has_value());
+    EXPECT_EQ(server.requests().size(), 4U);
+    EXPECT_EQ(server.handshakes(), 1);
+    clear_entra_token_cache();
+}
+
 TEST_F(EntraTokenCacheTest, IdsAreCheckedBeforeAnythingIsSent) {
     struct Case {
         EntraAuth auth;

@@ -47,7 +47,13 @@ std::string per_database(std::string_view database, std::string_view what) {
 
 std::expected<std::vector<std::string>, ConnectorError>
 list_snowflake_databases(const core::snowflake::Connection& connection, const SnowflakeSignIn& sign_in) {
-    auto listing = snowflake_query(connection, "show databases", sign_in);
+    auto client = snowflake_authorize(connection, sign_in);
+    if (!client) return std::unexpected(std::move(client.error()));
+    return list_snowflake_databases(*client);
+}
+
+std::expected<std::vector<std::string>, ConnectorError> list_snowflake_databases(SnowflakeClient& client) {
+    auto listing = snowflake_execute(client, "show databases");
     if (!listing) return std::unexpected(std::move(listing.error()));
     auto names = core::snowflake::user_snowflake_databases(*listing);
     std::ranges::sort(names);
@@ -67,7 +73,8 @@ std::expected<SnowflakeMetadata, ConnectorError> read_snowflake_metadata(const c
 
     std::vector<std::string> databases = options.databases;
     if (databases.empty()) {
-        auto listed = list_snowflake_databases(connection, sign_in);
+        // On the scan's own client: one sign-in, one connection for the listing and the reads.
+        auto listed = list_snowflake_databases(*client);
         if (!listed) return std::unexpected(std::move(listed.error()));
         databases = std::move(*listed);
     }

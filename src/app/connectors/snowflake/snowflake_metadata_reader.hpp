@@ -22,5 +22,8 @@ read_snowflake_metadata(const core::snowflake::Connection& connection, const cor
 // Signs in, runs "show databases" and keeps the user's databases, sorted byte by byte.
 [[nodiscard]] std::expected<std::vector<std::string>, core::repo::ConnectorError>
 list_snowflake_databases(const core::snowflake::Connection& connection, const SnowflakeSignIn& sign_in = {});
+// The same on a client already signed in.
+[[nodiscard]] std::expected<std::vector<std::string>, core::repo::ConnectorError>
+list_snowflake_databases(SnowflakeClient& client);
 
 } // namespace quav::app::connectors::snowflake

@@ -150,6 +150,8 @@ TEST_F(SnowflakeScan, ListedAccountReadInOrder) {
         expected.push_back(statement);
     EXPECT_EQ(posted_statements(), expected);
     ASSERT_EQ(expected.size(), 20U);
+    // The listing and the reads go over the scan's one client: the account hears one handshake.
+    EXPECT_EQ(server_.handshakes(), 1);
 
     std::vector<std::string> targets;
     for (const auto& request : server_.requests()) {
@@ -182,6 +184,10 @@ TEST_F(SnowflakeScan, ListedAccountReadInOrder) {
     const std::string golden_path = std::string(QUAV_SOURCE_DIR) + "/tests/fixtures/snowflake/scan_result.json";
     const std::string made =
         base::json::to_text(core::snowflake::map_snowflake_metadata(*metadata), base::json::Layout::pretty);
+    // The mapping that lets go of each block as it goes makes the same model.
+    EXPECT_EQ(base::json::to_text(core::snowflake::map_snowflake_metadata(std::move(*metadata)),
+                                  base::json::Layout::pretty),
+              made);
     if (std::getenv("RUVEK_WRITE_GOLDEN") != nullptr) std::ofstream(golden_path) << made << "\n";
     std::ifstream golden(golden_path);
     const std::string expected_text((std::istreambuf_iterator<char>(golden)), std::istreambuf_iterator<char>());

@@ -63,6 +63,9 @@ std::expected<StatementRows, ConnectorError> snowflake_execute(SnowflakeClient& 
         (void)core::snowflake::read_result_set(part->body, rows.rows);
     }
     if (enough()) rows.rows.resize(*most_rows);
+    // A scan holds every statement's rows until it maps them; growth's spare room would
+    // otherwise be held with them.
+    rows.rows.shrink_to_fit();
     return rows;
 }
 
