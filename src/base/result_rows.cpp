@@ -1,6 +1,6 @@
-#include "core/snowflake/result_rows.hpp"
+#include "base/result_rows.hpp"
 
-namespace quav::core::snowflake {
+namespace quav::base {
 
 std::size_t ResultRows::cell_count(std::size_t index) const {
     const std::size_t next = index + 1 < rows_.size() ? rows_[index + 1].cell : ends_.size();
@@ -60,6 +60,12 @@ void ResultRows::resize(std::size_t count) {
     rows_.resize(count);
 }
 
+void ResultRows::shrink_to_fit() {
+    text_.shrink_to_fit();
+    ends_.shrink_to_fit();
+    rows_.shrink_to_fit();
+}
+
 bool operator==(const ResultRows& a, const ResultRows& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t index = 0; index < a.size(); ++index) {
@@ -72,4 +78,4 @@ bool operator==(const ResultRows& a, const ResultRows& b) {
     return true;
 }
 
-} // namespace quav::core::snowflake
+} // namespace quav::base
