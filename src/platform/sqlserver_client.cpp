@@ -229,7 +229,7 @@ std::expected<std::unique_ptr<SqlServerClient>, std::string> SqlServerClient::op
     return std::unique_ptr<SqlServerClient>(new SqlServerClient(std::move(handle)));
 }
 
-std::expected<std::vector<SqlCells>, std::string> SqlServerClient::query_rows(const std::string& sql) {
+std::expected<base::ResultRows, std::string> SqlServerClient::query_rows(const std::string& sql) {
     DBPROCESS* process = handle_->process;
     const ReportScope reports;
     if (dbdead(process)) return std::unexpected(reports.text("the connection is closed"));
@@ -237,7 +237,7 @@ std::expected<std::vector<SqlCells>, std::string> SqlServerClient::query_rows(co
         dbcancel(process);
         return std::unexpected(reports.text("the statement failed"));
     }
-    std::vector<SqlCells> rows;
+    base::ResultRows rows;
     bool first_taken = false;
     bool failed = false;
     for (RETCODE result = dbresults(process); result != NO_MORE_RESULTS; result = dbresults(process)) {
@@ -254,15 +254,16 @@ std::expected<std::vector<SqlCells>, std::string> SqlServerClient::query_rows(co
                 break;
             }
             if (!keep) continue;
-            SqlCells cells(static_cast<std::size_t>(columns));
+            rows.start_row();
             for (int column = 1; column <= columns; ++column) {
-                if (!is_character(dbcoltype(process, column))) continue;
-                const BYTE* data = dbdata(process, column);
-                if (!data) continue;
-                cells[static_cast<std::size_t>(column - 1)] =
-                    std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(dbdatlen(process, column)));
+                const BYTE* data = is_character(dbcoltype(process, column)) ? dbdata(process, column) : nullptr;
+                if (!data) {
+                    rows.add_null();
+                    continue;
+                }
+                rows.add_cell(std::string_view(reinterpret_cast<const char*>(data),
+                                               static_cast<std::size_t>(dbdatlen(process, column))));
             }
-            rows.push_back(std::move(cells));
         }
         if (keep) first_taken = true;
         if (dbdead(process)) break;
@@ -271,6 +272,8 @@ std::expected<std::vector<SqlCells>, std::string> SqlServerClient::query_rows(co
         if (!dbdead(process)) dbcancel(process);
         return std::unexpected(reports.text(dbdead(process) ? "the connection was lost" : "the statement failed"));
     }
+    // A scan keeps every statement's rows until it maps them.
+    rows.shrink_to_fit();
     return rows;
 }
 

@@ -8,8 +8,11 @@
 // - UTF-8 as the client character set; text size 2147483647, so long definitions arrive whole
 //   (the library's default stops them at a few kilobytes without a word);
 // - a login time limit.
-// Values are read as character data only; every other type is no text.
+// Values are read as character data only; every other type is no text. Rows go straight into
+// the compact row store, so a catalogue's rows cost little more than their text.
 #pragma once
+
+#include "base/result_rows.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -36,8 +39,6 @@ struct SqlServerSettings {
     int login_timeout_seconds = 15;
 };
 
-using SqlCells = std::vector<std::optional<std::string>>;
-
 class SqlServerClient {
 public:
     // The library's or the server's text on failure (refused login, TLS, unreachable host).
@@ -49,7 +50,7 @@ public:
 
     // The rows of the batch's first result set; later ones are read and dropped. The error is
     // the server's own message when it sent one.
-    [[nodiscard]] std::expected<std::vector<SqlCells>, std::string> query_rows(const std::string& sql);
+    [[nodiscard]] std::expected<base::ResultRows, std::string> query_rows(const std::string& sql);
     // The connection is gone: no later statement can run.
     [[nodiscard]] bool dead() const;
 

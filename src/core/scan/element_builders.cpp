@@ -155,11 +155,11 @@ model::Element path_element(std::string_view path) {
     return element;
 }
 
-void linked_server_map(const std::vector<SqlRow>& rows, std::map<std::string, std::string, std::less<>>& map) {
+void linked_server_map(const SqlRows& rows, std::map<std::string, std::string, std::less<>>& map) {
     auto cell = [](const SqlRow& row, std::size_t at) -> std::string_view {
-        return at < row.size() && row[at] ? std::string_view(*row[at]) : std::string_view();
+        return at < row.size() ? row[at].value_or(std::string_view()) : std::string_view();
     };
-    for (const SqlRow& row : rows) map.insert_or_assign(lower(cell(row, 0)), normalize_server(cell(row, 1)));
+    for (const SqlRow row : rows) map.insert_or_assign(lower(cell(row, 0)), normalize_server(cell(row, 1)));
 }
 
 std::vector<std::string> database_ids(const std::vector<std::string>& databases, std::string_view server) {

@@ -4,6 +4,7 @@
 // identity properties the merge matches by.
 #pragma once
 
+#include "base/result_rows.hpp"
 #include "core/model/element.hpp"
 
 #include <map>
@@ -51,12 +52,14 @@ void set_identity_key(model::Element& element, std::string_view kind_word, std::
 [[nodiscard]] std::string sql_object_id(std::string_view server, std::string_view database, std::string_view schema,
                                         std::string_view object);
 
-// A SQL Server result row: one optional text per column.
-using SqlRow = std::vector<std::optional<std::string>>;
+// A SQL Server result: its rows held compactly, each row read back as one optional text per
+// column.
+using SqlRows = base::ResultRows;
+using SqlRow = base::ResultRows::Row;
 
 // Linked-server name (lower-cased) to its data source's normalised server, from the rows of
 // "SELECT name, data_source FROM sys.servers WHERE is_linked = 1"; a later name replaces.
-void linked_server_map(const std::vector<SqlRow>& rows, std::map<std::string, std::string, std::less<>>& map);
+void linked_server_map(const SqlRows& rows, std::map<std::string, std::string, std::less<>>& map);
 
 // The database ids of a server's databases, in order; none on a server that normalises to
 // nothing, so a blank server never claims databases of its own.

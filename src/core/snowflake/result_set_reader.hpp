@@ -4,7 +4,7 @@
 // one answer's text at a time beside the rows it has read.
 #pragma once
 
-#include "core/snowflake/result_rows.hpp"
+#include "base/result_rows.hpp"
 
 #include <cstddef>
 #include <optional>
@@ -13,6 +13,9 @@
 #include <vector>
 
 namespace quav::core::snowflake {
+
+using base::ResultRows;
+using base::StatementRow;
 
 struct ResultSetHead {
     std::vector<std::string> columns; // each "rowType" entry's string "name", upper-cased

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "base/json/value.hpp"
-#include "core/snowflake/result_rows.hpp"
+#include "base/result_rows.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -13,6 +13,9 @@
 #include <vector>
 
 namespace quav::core::snowflake {
+
+using base::ResultRows;
+using base::StatementRow;
 
 // One statement's result: upper-cased column names, rows of text cells (none for SQL NULL and
 // for any cell that is not a JSON string).

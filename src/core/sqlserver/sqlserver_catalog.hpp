@@ -1,6 +1,6 @@
-// Everything one SQL Server scan read, as rows of optional texts, and the statements that read a
-// database: six labelled catalogue statements and one table-usage statement. Reading is kept
-// apart from mapping so the mapping is a pure function of this record.
+// Everything one SQL Server scan read, as compact rows of optional texts, and the statements
+// that read a database: six labelled catalogue statements and one table-usage statement. Reading
+// is kept apart from mapping so the mapping is a pure function of this record.
 #pragma once
 
 #include "core/scan/element_builders.hpp"
@@ -15,16 +15,17 @@
 namespace quav::core::sqlserver {
 
 using scan::SqlRow;
+using scan::SqlRows;
 
 struct SqlServerDatabaseRows {
     std::string name; // as the user picked or typed it
-    std::vector<SqlRow> objects;
-    std::vector<SqlRow> columns;
-    std::vector<SqlRow> primary_keys;
-    std::vector<SqlRow> foreign_keys;
-    std::vector<SqlRow> modules;
-    std::vector<SqlRow> dependencies;
-    std::vector<SqlRow> usage;
+    SqlRows objects;
+    SqlRows columns;
+    SqlRows primary_keys;
+    SqlRows foreign_keys;
+    SqlRows modules;
+    SqlRows dependencies;
+    SqlRows usage;
     // False when the objects statement failed: the database was not read, so it must not count as
     // a root under which the merge may call everything missing stale.
     bool objects_read = true;
@@ -33,9 +34,9 @@ struct SqlServerDatabaseRows {
 struct SqlServerCatalog {
     std::string server; // the normalised server key every id is built from
     std::vector<SqlServerDatabaseRows> databases;
-    std::vector<SqlRow> linked_servers;
-    std::vector<SqlRow> job_steps;
-    std::vector<SqlRow> job_schedules;
+    SqlRows linked_servers;
+    SqlRows job_steps;
+    SqlRows job_schedules;
     std::string time_zone;
     std::vector<std::string> warnings;
     std::optional<std::uint32_t> uptime_days;

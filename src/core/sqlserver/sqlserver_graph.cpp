@@ -11,8 +11,8 @@
 namespace quav::core::sqlserver {
 
 std::string_view cell(const SqlRow& row, std::size_t n) {
-    if (n >= row.size() || !row[n]) return {};
-    return *row[n];
+    if (n >= row.size()) return {};
+    return row[n].value_or(std::string_view());
 }
 
 std::int64_t integer_text(std::string_view text) {

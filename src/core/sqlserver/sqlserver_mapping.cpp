@@ -73,22 +73,30 @@ std::string data_type(const SqlRow& row) {
     return base::to_upper(text);
 }
 
-void map_columns(SqlServerGraph& graph, std::string_view database, const std::vector<SqlRow>& rows) {
-    std::unordered_map<std::string, std::vector<std::pair<std::int64_t, model::Column>>> owners;
-    for (const SqlRow& row : rows) {
-        model::Column column{.name = std::string(cell(row, 2)),
-                             .data_type = data_type(row),
-                             .nullable = row.size() >= 9 && cell(row, 8) == "YES"};
+// Each table's rows are gathered by position first and its columns made only then, straight into
+// the element: a database's columns are the largest thing a scan keeps, and a second copy of
+// them on the way would double the mapping's peak.
+void map_columns(SqlServerGraph& graph, std::string_view database, const SqlRows& rows) {
+    using Placed = std::pair<std::int64_t, std::size_t>; // (column id, row)
+    std::unordered_map<std::string, std::vector<Placed>> owners;
+    for (std::size_t at = 0; at < rows.size(); ++at) {
+        const SqlRow row = rows[at];
         owners[scan::sql_object_id(graph.server, database, cell(row, 0), cell(row, 1))].emplace_back(
-            integer_text(cell(row, 3)), std::move(column));
+            integer_text(cell(row, 3)), at);
     }
-    for (auto& [owner, columns] : owners) {
+    for (auto& [owner, placed] : owners) {
         const auto found = graph.elements.find(owner);
         if (found == graph.elements.end()) continue;
-        std::ranges::stable_sort(columns, {}, &std::pair<std::int64_t, model::Column>::first);
-        found->second.columns.clear();
-        found->second.columns.reserve(columns.size());
-        for (auto& entry : columns) found->second.columns.push_back(std::move(entry.second));
+        std::ranges::stable_sort(placed, {}, &Placed::first);
+        auto& columns = found->second.columns;
+        columns.clear();
+        columns.reserve(placed.size());
+        for (const auto& [position, at] : placed) {
+            const SqlRow row = rows[at];
+            columns.push_back({.name = std::string(cell(row, 2)),
+                               .data_type = data_type(row),
+                               .nullable = row.size() >= 9 && cell(row, 8) == "YES"});
+        }
     }
 }
 

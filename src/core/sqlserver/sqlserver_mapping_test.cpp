@@ -17,7 +17,7 @@ namespace {
 using model::ElementKind;
 using vocabulary::RelKind;
 
-SqlRow row(std::initializer_list<std::optional<std::string>> cells) { return SqlRow(cells); }
+base::StatementRow row(std::initializer_list<std::optional<std::string>> cells) { return base::StatementRow(cells); }
 
 const model::Element* find(const merge::ImportResult& result, std::string_view id) {
     const auto found = std::ranges::find(result.elements, id, &model::Element::id);

@@ -70,8 +70,8 @@ sqlserver_connect(const core::sqlserver::Connection& connection) {
     return std::move(*client);
 }
 
-std::expected<std::vector<core::scan::SqlRow>, ConnectorError> sqlserver_query_rows(platform::SqlServerClient& client,
-                                                                                   const std::string& sql) {
+std::expected<core::scan::SqlRows, ConnectorError> sqlserver_query_rows(platform::SqlServerClient& client,
+                                                                       const std::string& sql) {
     auto rows = client.query_rows(sql);
     if (!rows) return std::unexpected(ConnectorError::sql_server(std::move(rows.error())));
     return std::move(*rows);
@@ -86,10 +86,9 @@ std::expected<SqlServerDatabases, std::string> list_sqlserver_databases(const co
     if (!names) return std::unexpected(core::repo::fmt_connector_error(names.error()));
     client->reset();
     SqlServerDatabases listing;
-    if (!version->empty() && !version->front().empty() && version->front().front())
-        listing.version = *version->front().front();
-    for (auto& row : *names)
-        if (!row.empty() && row.front()) listing.databases.push_back(std::move(*row.front()));
+    if (!version->empty() && !(*version)[0].empty() && (*version)[0][0]) listing.version = *(*version)[0][0];
+    for (const core::scan::SqlRow row : *names)
+        if (!row.empty() && row[0]) listing.databases.emplace_back(*row[0]);
     return listing;
 }
 

@@ -26,7 +26,7 @@ sqlserver_settings(const core::sqlserver::Connection& connection, std::string& p
 [[nodiscard]] std::expected<std::unique_ptr<platform::SqlServerClient>, core::repo::ConnectorError>
 sqlserver_connect(const core::sqlserver::Connection& connection);
 
-[[nodiscard]] std::expected<std::vector<core::scan::SqlRow>, core::repo::ConnectorError>
+[[nodiscard]] std::expected<core::scan::SqlRows, core::repo::ConnectorError>
 sqlserver_query_rows(platform::SqlServerClient& client, const std::string& sql);
 
 struct SqlServerDatabases {

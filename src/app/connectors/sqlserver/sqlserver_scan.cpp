@@ -16,7 +16,7 @@ namespace {
 
 namespace sql = core::sqlserver;
 using core::repo::ConnectorError;
-using core::scan::SqlRow;
+using core::scan::SqlRows;
 
 constexpr std::string_view kLinkedServers = "SELECT name, data_source FROM sys.servers WHERE is_linked = 1";
 constexpr std::string_view kUptime =
@@ -39,7 +39,7 @@ public:
     ScanStatements(platform::SqlServerClient& client, sql::SqlServerCatalog& catalog)
         : client_(client), catalog_(catalog) {}
 
-    std::expected<std::vector<SqlRow>, ConnectorError> run(std::string_view statement) {
+    std::expected<SqlRows, ConnectorError> run(std::string_view statement) {
         if (lost_) return std::unexpected(ConnectorError::sql_server("the connection was lost"));
         auto rows = sqlserver_query_rows(client_, std::string(statement));
         if (!rows && client_.dead()) {
@@ -58,9 +58,9 @@ private:
     bool lost_ = false;
 };
 
-std::string first_cell(const std::vector<SqlRow>& rows) {
-    if (rows.empty() || rows.front().empty() || !rows.front().front()) return {};
-    return *rows.front().front();
+std::string first_cell(const SqlRows& rows) {
+    if (rows.empty() || rows[0].empty() || !rows[0][0]) return {};
+    return std::string(*rows[0][0]);
 }
 
 std::optional<std::uint32_t> day_count(std::string_view text) {
@@ -73,7 +73,7 @@ std::optional<std::uint32_t> day_count(std::string_view text) {
     return value;
 }
 
-std::vector<SqlRow>& rows_for(sql::SqlServerDatabaseRows& database, std::string_view label) {
+SqlRows& rows_for(sql::SqlServerDatabaseRows& database, std::string_view label) {
     if (label == "objects") return database.objects;
     if (label == "columns") return database.columns;
     if (label == "primary keys") return database.primary_keys;

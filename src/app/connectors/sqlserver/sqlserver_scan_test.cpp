@@ -218,8 +218,8 @@ TEST_F(SqlServerConnection, QueryRowsKeepTheFirstResultSetsCharacterCells) {
     const auto two = sqlserver_query_rows(**client, "SELECT two");
     ASSERT_TRUE(two.has_value());
     ASSERT_EQ(two->size(), 2U);
-    EXPECT_EQ((*two)[0], (core::scan::SqlRow{"x", std::nullopt, ""}));
-    EXPECT_EQ((*two)[1], (core::scan::SqlRow{std::nullopt, std::nullopt, std::nullopt}));
+    EXPECT_EQ((*two)[0].cells(), (base::StatementRow{"x", std::nullopt, ""}));
+    EXPECT_EQ((*two)[1].cells(), (base::StatementRow{std::nullopt, std::nullopt, std::nullopt}));
     const auto broken = sqlserver_query_rows(**client, "SELECT broken");
     ASSERT_FALSE(broken.has_value());
     EXPECT_EQ(core::repo::fmt_connector_error(broken.error()), "SQL Server: Invalid object name 'nowhere'.");

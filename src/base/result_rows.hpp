@@ -1,7 +1,8 @@
-// The rows of one statement's result, held compactly. A large account's catalogue answers with
-// hundreds of thousands of short cells; as `std::optional<std::string>` each cost 40 bytes or
-// more beside its few bytes of text, so the rows of a scan outweighed the replies they came from
-// several times over. Here every cell's text sits in one buffer and a cell costs four bytes more.
+// The rows of one statement's result, held compactly, for every database reader that keeps its
+// rows until it maps them. A large catalogue answers with hundreds of thousands of short cells;
+// as `std::optional<std::string>` each cost 40 bytes or more beside its few bytes of text, so the
+// rows of a scan outweighed the replies they came from several times over. Here every cell's
+// text sits in one buffer and a cell costs four bytes more.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quav::core::snowflake {
+namespace quav::base {
 
 // One row as a writer hands it in: text cells, none for SQL NULL.
 using StatementRow = std::vector<std::optional<std::string>>;
@@ -108,4 +109,4 @@ private:
     std::vector<RowStart> rows_;
 };
 
-} // namespace quav::core::snowflake
+} // namespace quav::base

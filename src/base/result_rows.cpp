@@ -1,6 +1,6 @@
-#include "core/snowflake/result_rows.hpp"
+#include "base/result_rows.hpp"
 
-namespace quav::core::snowflake {
+namespace quav::base {
 
 std::size_t ResultRows::cell_count(std::size_t index) const {
     const std::size_t next = index + 1 < rows_.size() ? rows_[index + 1].cell : ends_.size();
@@ -78,4 +78,4 @@ bool operator==(const ResultRows& a, const ResultRows& b) {
     return true;
 }
 
-} // namespace quav::core::snowflake
+} // namespace quav::base
