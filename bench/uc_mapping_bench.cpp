@@ -9,6 +9,8 @@
 // rows are never held at once); the mapping's time is that reading plus map_unity_catalog.
 //
 // Arguments: catalogs schemas tables columns (the defaults above).
+#include "base/json/record.hpp"
+#include "base/json/writer.hpp"
 #include "core/databricks/catalog_mapping.hpp"
 #include "core/draft/import_review.hpp"
 #include "core/edit/document_state.hpp"
@@ -26,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -283,6 +286,9 @@ int main(int argc, char** argv) {
         Mapped again = map_rows(five);
         if (round == 0 || again.mapping_ms < small.mapping_ms) small = std::move(again);
     }
+    // A speed change must map to the same result: compare this line before and after.
+    const std::size_t digest =
+        std::hash<std::string>{}(quav::base::json::to_text(small.result, quav::base::json::Layout::compact));
     small.result = {};
 
     const double start_mb = resident_mb();
@@ -302,6 +308,7 @@ int main(int argc, char** argv) {
 
     fmt::print("result: {} elements, {} relationships, {} views; {} column rows, {:.0f} MB of cell text\n", elements,
                relationships, first.views, whole.column_rows, static_cast<double>(whole.cells_bytes) / 1e6);
+    fmt::print("result of {} catalogs: digest {:016x}\n", five.catalogs, digest);
     fmt::print("{:<48}{:>10}  {}\n", "stage", "CPU ms", "goal");
     fmt::print("{:<48}{:>10.1f}\n", "one pass reading every cell (floor)", floor_ms);
     fmt::print("{:<48}{:>10.1f}  {:.2f}x the floor, <= 5x {}\n", "mapping (columns read + map_unity_catalog)",

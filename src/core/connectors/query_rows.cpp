@@ -13,11 +13,14 @@ std::optional<std::size_t> column_index(const std::vector<std::string>& columns,
 
 std::optional<std::string_view> row_text(const std::vector<std::string>& columns, const OptionalCells& row,
                                          std::string_view name) {
-    const auto at = column_index(columns, name);
+    return row_text_at(row, column_index(columns, name));
+}
+
+std::optional<std::string_view> row_text_at(const OptionalCells& row, std::optional<std::size_t> at) {
     if (!at || *at >= row.size() || !row[*at]) return std::nullopt;
     const std::string_view text = base::trim_white_space(*row[*at]);
-    if (text.empty() || base::ascii_lower(text) == "null") return std::nullopt;
-    return text;
+    if (text.size() == 4 && base::ascii_lower(text) == "null") return std::nullopt;
+    return text.empty() ? std::nullopt : std::optional<std::string_view>(text);
 }
 
 std::optional<std::string> is_user_snowflake_database(const OptionalCells& row,

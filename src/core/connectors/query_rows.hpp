@@ -31,6 +31,8 @@ struct Rows {
 // letter case.
 [[nodiscard]] std::optional<std::string_view> row_text(const std::vector<std::string>& columns,
                                                        const OptionalCells& row, std::string_view name);
+// The same by the column's place (from `column_index`), for readers of many rows.
+[[nodiscard]] std::optional<std::string_view> row_text_at(const OptionalCells& row, std::optional<std::size_t> at);
 
 // The row's "name" cell unless it is empty, SNOWFLAKE or a SNOWFLAKE_SAMPLE… database.
 [[nodiscard]] std::optional<std::string> is_user_snowflake_database(const OptionalCells& row,

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <numeric>
 #include <ranges>
 
 namespace quav::core::databricks {
@@ -21,15 +22,34 @@ using model::Element;
 using model::ElementKind;
 using vocabulary::RelKind;
 
-std::optional<std::string_view> cell(const Rows& rows, const OptionalCells& row, std::string_view name) {
-    return connectors::row_text(rows.columns, row, name);
-}
-
 std::string lower(std::string_view text) { return base::to_lower(text); }
 
 bool ascii_iequals(std::string_view left, std::string_view right) {
     return left.size() == right.size() && base::ascii_lower(left) == base::ascii_lower(right);
 }
+
+std::optional<std::string_view> cell_at(const OptionalCells& row, std::optional<std::size_t> at) {
+    return connectors::row_text_at(row, at);
+}
+
+// Cells by column name, each column's place looked up once: finding it anew for every cell
+// lower-cased every column name of the rows, and a large workspace gives millions of cells.
+class RowCells {
+public:
+    explicit RowCells(const Rows& rows) : rows_(rows) {}
+    std::optional<std::string_view> operator()(const OptionalCells& row, std::string_view name) {
+        return cell_at(row, place(name));
+    }
+
+private:
+    std::optional<std::size_t> place(std::string_view name) {
+        for (const auto& [known, at] : places_)
+            if (known == name) return at;
+        return places_.emplace_back(name, connectors::column_index(rows_.columns, name)).second;
+    }
+    const Rows& rows_;
+    std::vector<std::pair<std::string_view, std::optional<std::size_t>>> places_;
+};
 
 std::vector<std::string_view> split_dots(std::string_view name) { return scan::split_texts(name, '.'); }
 
@@ -84,47 +104,46 @@ Element* find_element(CatalogMapState& state, std::string_view id) {
 }
 
 void read_table_rows(CatalogMapState& state, const Rows& rows) {
+    RowCells cells(rows);
     for (const OptionalCells& row : rows.rows) {
-        const auto catalog = cell(rows, row, "table_catalog");
-        const auto schema = cell(rows, row, "table_schema");
-        const auto table = cell(rows, row, "table_name");
+        const auto catalog = cells(row, "table_catalog");
+        const auto schema = cells(row, "table_schema");
+        const auto table = cells(row, "table_name");
         if (!catalog || !schema || !table) continue;
         const auto id = ensure_uc_table(state, fmt::format("{}.{}.{}", *catalog, *schema, *table));
         if (!id) continue;
         Element& element = state.elements.at(*id);
         element.name = std::string(*table);
-        const auto type = cell(rows, row, "table_type");
-        const auto format = cell(rows, row, "data_source_format");
+        const auto type = cells(row, "table_type");
+        const auto format = cells(row, "data_source_format");
         element.technology = table_technology(type.value_or(""), format.value_or(""));
-        element.description = std::string(cell(rows, row, "comment").value_or(""));
+        element.description = std::string(cells(row, "comment").value_or(""));
         const std::pair<std::string_view, std::string_view> properties[] = {{"uc.table_type", "table_type"},
                                                                             {"uc.format", "data_source_format"},
                                                                             {"owner", "table_owner"},
                                                                             {"uc.last_altered", "last_altered"}};
         for (const auto& [key, column] : properties)
-            if (const auto value = cell(rows, row, column)) element.properties[std::string(key)] = std::string(*value);
+            if (const auto value = cells(row, column)) element.properties[std::string(key)] = std::string(*value);
     }
-}
-
-// A cell by its column's place, read as `connectors::row_text` reads it by the column's name.
-std::optional<std::string_view> cell_at(const OptionalCells& row, std::optional<std::size_t> at) {
-    if (!at || *at >= row.size() || !row[*at]) return std::nullopt;
-    const std::string_view text = base::trim_white_space(*row[*at]);
-    if (text.empty() || ascii_iequals(text, "null")) return std::nullopt;
-    return text;
 }
 
 // The columns go to their elements in row order, then sorted by position; each table's list is
 // let go as soon as its element holds the columns.
 void place_columns(CatalogMapState& state, TableColumns columns) {
-    for (auto& [id, entries] : columns.by_table) {
+    for (auto& [id, list] : columns.by_table) {
         if (Element* element = find_element(state, id)) {
-            std::ranges::stable_sort(entries, {}, &ColumnEntry::position);
-            element->columns.clear();
-            element->columns.reserve(entries.size());
-            for (ColumnEntry& entry : entries) element->columns.push_back(std::move(entry.column));
+            if (std::ranges::is_sorted(list.positions)) {
+                element->columns = std::move(list.columns);
+            } else {
+                std::vector<std::size_t> order(list.positions.size());
+                std::iota(order.begin(), order.end(), std::size_t{0});
+                std::ranges::stable_sort(order, {}, [&list](std::size_t at) { return list.positions[at]; });
+                element->columns.clear();
+                element->columns.reserve(order.size());
+                for (const std::size_t at : order) element->columns.push_back(std::move(list.columns[at]));
+            }
         }
-        std::vector<ColumnEntry>().swap(entries);
+        list = {};
     }
 }
 
@@ -135,16 +154,17 @@ model::Column* find_column(Element& element, std::string_view name) {
 }
 
 void read_detail_rows(CatalogMapState& state, const Rows& rows) {
+    RowCells cells(rows);
     for (const OptionalCells& row : rows.rows) {
-        const auto catalog = cell(rows, row, "table_catalog");
-        const auto schema = cell(rows, row, "table_schema");
-        const auto table = cell(rows, row, "table_name");
-        const auto detail = cell(rows, row, "detail");
+        const auto catalog = cells(row, "table_catalog");
+        const auto schema = cells(row, "table_schema");
+        const auto table = cells(row, "table_name");
+        const auto detail = cells(row, "detail");
         if (!catalog || !schema || !table || !detail) continue;
         Element* element = find_element(state, table_id(*catalog, *schema, *table));
         if (element == nullptr) continue;
-        const std::string value(cell(rows, row, "value").value_or(""));
-        if (const auto column_name = cell(rows, row, "column_name")) {
+        const std::string value(cells(row, "value").value_or(""));
+        if (const auto column_name = cells(row, "column_name")) {
             if (model::Column* column = find_column(*element, *column_name))
                 column->details[std::string(*detail)] = value;
             continue;
@@ -155,14 +175,15 @@ void read_detail_rows(CatalogMapState& state, const Rows& rows) {
 
 KeyMap read_key_rows(CatalogMapState& state, const Rows& rows) {
     KeyMap keys;
+    RowCells cells(rows);
     for (const OptionalCells& row : rows.rows) {
-        const auto catalog = cell(rows, row, "table_catalog");
-        const auto schema = cell(rows, row, "table_schema");
-        const auto table = cell(rows, row, "table_name");
-        const auto column_name = cell(rows, row, "column_name");
+        const auto catalog = cells(row, "table_catalog");
+        const auto schema = cells(row, "table_schema");
+        const auto table = cells(row, "table_name");
+        const auto column_name = cells(row, "column_name");
         if (!catalog || !schema || !table || !column_name) continue;
         const std::string child = table_id(*catalog, *schema, *table);
-        const bool foreign = ascii_iequals(cell(rows, row, "constraint_type").value_or(""), "foreign key");
+        const bool foreign = ascii_iequals(cells(row, "constraint_type").value_or(""), "foreign key");
         if (Element* element = find_element(state, child)) {
             if (model::Column* column = find_column(*element, *column_name)) {
                 if (!foreign) column->key = "pk";
@@ -170,13 +191,13 @@ KeyMap read_key_rows(CatalogMapState& state, const Rows& rows) {
             }
         }
         if (!foreign) continue;
-        const auto ref_catalog = cell(rows, row, "ref_catalog");
-        const auto ref_schema = cell(rows, row, "ref_schema");
-        const auto ref_table = cell(rows, row, "ref_table");
+        const auto ref_catalog = cells(row, "ref_catalog");
+        const auto ref_schema = cells(row, "ref_schema");
+        const auto ref_table = cells(row, "ref_table");
         if (!ref_catalog || !ref_schema || !ref_table) continue;
         const auto parent = ensure_uc_table(state, fmt::format("{}.{}.{}", *ref_catalog, *ref_schema, *ref_table));
         if (!parent) continue;
-        const auto referenced = cell(rows, row, "ref_column").value_or(*column_name);
+        const auto referenced = cells(row, "ref_column").value_or(*column_name);
         keys[{child, *parent}].insert(fmt::format("{}>{}", *column_name, referenced));
     }
     return keys;
@@ -184,11 +205,12 @@ KeyMap read_key_rows(CatalogMapState& state, const Rows& rows) {
 
 void read_column_lineage_rows(CatalogMapState& state, const Rows& rows) {
     std::map<IdPair, std::set<std::string>> pairs;
+    RowCells cells(rows);
     for (const OptionalCells& row : rows.rows) {
-        const auto source_table = cell(rows, row, "source_table_full_name");
-        const auto source_column = cell(rows, row, "source_column_name");
-        const auto target_table = cell(rows, row, "target_table_full_name");
-        const auto target_column = cell(rows, row, "target_column_name");
+        const auto source_table = cells(row, "source_table_full_name");
+        const auto source_column = cells(row, "source_column_name");
+        const auto target_table = cells(row, "target_table_full_name");
+        const auto target_column = cells(row, "target_column_name");
         if (!source_table || !source_column || !target_table || !target_column) continue;
         const auto source = ensure_uc_table(state, *source_table);
         const auto target = ensure_uc_table(state, *target_table);
@@ -214,10 +236,10 @@ std::uint64_t lineage_events(std::optional<std::string_view> text) {
 
 using IdSet = std::unordered_set<std::string>;
 
-std::optional<std::string> lineage_end(CatalogMapState& state, const Rows& rows, const OptionalCells& row,
+std::optional<std::string> lineage_end(CatalogMapState& state, RowCells& cells, const OptionalCells& row,
                                        std::string_view table_column, std::string_view path_column) {
-    if (const auto table = cell(rows, row, table_column)) return ensure_uc_table(state, *table);
-    if (const auto path = cell(rows, row, path_column)) return ensure_path_element(state, *path);
+    if (const auto table = cells(row, table_column)) return ensure_uc_table(state, *table);
+    if (const auto path = cells(row, path_column)) return ensure_path_element(state, *path);
     return std::nullopt;
 }
 
@@ -225,15 +247,16 @@ void read_table_lineage(CatalogMapState& state, const CatalogRows& input, const 
     const Rows& rows = input.table_lineage_rows;
     const EntityNames names = entity_names(input.entity_name_rows);
     const EntitySet writers = entities_with_targets(rows);
+    RowCells cells(rows);
     for (const OptionalCells& row : rows.rows) {
-        const auto source = lineage_end(state, rows, row, "source_table_full_name", "source_path");
-        const auto target = lineage_end(state, rows, row, "target_table_full_name", "target_path");
-        const std::uint64_t events = lineage_events(cell(rows, row, "events"));
-        const std::string_view last_seen = cell(rows, row, "last_seen").value_or("");
+        const auto source = lineage_end(state, cells, row, "source_table_full_name", "source_path");
+        const auto target = lineage_end(state, cells, row, "target_table_full_name", "target_path");
+        const std::uint64_t events = lineage_events(cells(row, "events"));
+        const std::string_view last_seen = cells(row, "last_seen").value_or("");
         std::optional<std::string> entity;
         std::optional<std::string> display;
-        const auto type_cell = cell(rows, row, "entity_type");
-        const auto id_cell = cell(rows, row, "entity_id");
+        const auto type_cell = cells(row, "entity_type");
+        const auto id_cell = cells(row, "entity_id");
         if (type_cell && id_cell) {
             EntityKey key(base::to_upper(*type_cell), std::string(*id_cell));
             const auto named = names.find(key);
@@ -411,35 +434,60 @@ RollupCounts roll_up(const CatalogMapState& state) {
         return (std::uint64_t{upstream} << 32) | downstream;
     };
 
-    std::vector<std::uint64_t> pairs;
-    std::unordered_map<std::string_view, std::pair<std::vector<std::uint32_t>, std::vector<std::uint32_t>>> through;
+    // Each table's downstream tables: direct ones, and through each job or notebook it feeds,
+    // that one's outputs. Walked table by table with a mark per downstream table, so a pair is
+    // counted once however many carry it, without a list of every pair to sort.
+    std::vector<std::vector<std::uint32_t>> direct;
+    std::vector<std::vector<std::uint32_t>> feeds; // table to the entities it is an input of
+    std::unordered_map<std::string_view, std::uint32_t> entities;
+    std::vector<std::vector<std::uint32_t>> outputs; // entity to its output tables
+    const auto entity = [&](const std::string& id) {
+        const auto [at, added] = entities.try_emplace(id, static_cast<std::uint32_t>(outputs.size()));
+        if (added) outputs.emplace_back();
+        return at->second;
+    };
+    const auto grown = [&](std::vector<std::vector<std::uint32_t>>& lists,
+                           std::uint32_t at) -> std::vector<std::uint32_t>& {
+        if (lists.size() <= at) lists.resize(at + 1);
+        return lists[at];
+    };
     for (const auto& [edge, flow] : state.lineage_flows) {
         const bool source_entity = is_entity(edge.first);
         const bool target_entity = is_entity(edge.second);
         if (!source_entity && !target_entity) {
             const std::uint32_t upstream = table(edge.first);
             const std::uint32_t downstream = table(edge.second);
-            if (counted(upstream, downstream)) pairs.push_back(pair_of(upstream, downstream));
+            if (counted(upstream, downstream)) grown(direct, upstream).push_back(downstream);
         } else if (!source_entity) {
             if (const std::uint32_t input = table(edge.first); parent_of[input] != kNone)
-                through[edge.second].first.push_back(input);
+                grown(feeds, input).push_back(entity(edge.second));
         } else if (!target_entity) {
             if (const std::uint32_t output = table(edge.second); parent_of[output] != kNone)
-                through[edge.first].second.push_back(output);
+                outputs[entity(edge.first)].push_back(output);
         }
     }
-    for (const auto& [entity, ends] : through)
-        for (const std::uint32_t input : ends.first)
-            for (const std::uint32_t output : ends.second)
-                if (counted(input, output)) pairs.push_back(pair_of(input, output));
-    // A pair of tables counts once however many jobs or direct links carry it.
-    std::ranges::sort(pairs);
-    const auto repeated = std::ranges::unique(pairs);
-    pairs.erase(repeated.begin(), repeated.end());
+    direct.resize(parent_of.size());
+    feeds.resize(parent_of.size());
 
     std::unordered_map<std::uint64_t, std::uint64_t> by_parents;
-    for (const std::uint64_t pair : pairs)
-        ++by_parents[pair_of(parent_of[pair >> 32], parent_of[pair & UINT32_MAX])];
+    std::vector<std::uint32_t> marked_for(parent_of.size(), kNone);
+    std::vector<std::uint64_t> per_parent(parent_names.size(), 0);
+    std::vector<std::uint32_t> parents_seen;
+    for (std::uint32_t upstream = 0; upstream < parent_of.size(); ++upstream) {
+        const auto reach = [&](std::uint32_t downstream) {
+            if (marked_for[downstream] == upstream || !counted(upstream, downstream)) return;
+            marked_for[downstream] = upstream;
+            if (per_parent[parent_of[downstream]]++ == 0) parents_seen.push_back(parent_of[downstream]);
+        };
+        for (const std::uint32_t downstream : direct[upstream]) reach(downstream);
+        for (const std::uint32_t through : feeds[upstream])
+            for (const std::uint32_t downstream : outputs[through]) reach(downstream);
+        for (const std::uint32_t parent : parents_seen) {
+            by_parents[pair_of(parent_of[upstream], parent)] += per_parent[parent];
+            per_parent[parent] = 0;
+        }
+        parents_seen.clear();
+    }
     RollupCounts counts;
     for (const auto& [parents, count] : by_parents)
         counts.emplace(IdPair{std::string(parent_names[parents >> 32]), std::string(parent_names[parents & UINT32_MAX])},
@@ -456,8 +504,9 @@ std::set<std::string> run_catalogs(const CatalogRows& rows, const MapOptions& op
             if (!name.empty()) catalogs.insert(std::move(name));
         }
     if (!catalogs.empty()) return catalogs;
+    RowCells cells(rows.table_rows);
     for (const OptionalCells& row : rows.table_rows.rows)
-        if (const auto catalog = cell(rows.table_rows, row, "table_catalog")) catalogs.insert(lower(*catalog));
+        if (const auto catalog = cells(row, "table_catalog")) catalogs.insert(lower(*catalog));
     return catalogs;
 }
 
@@ -486,32 +535,60 @@ std::vector<merge::ImportViewSpec> make_views(const CatalogMapState& state, cons
                          .viewpoint = vocabulary::Viewpoint::data_flow,
                          .element_ids = std::move(estate)});
 
-    std::unordered_map<std::string, std::vector<std::string>> neighbours;
+    // Every end of a flow by number, with its neighbours by number: a catalog's view then
+    // gathers numbers, and a job's many tables are walked once per catalog, not once for each
+    // of its tables there.
+    std::unordered_map<std::string_view, std::uint32_t> numbers;
+    std::vector<std::string_view> names;
+    std::vector<std::vector<std::uint32_t>> neighbours;
+    const auto number = [&](std::string_view id) {
+        const auto [at, added] = numbers.try_emplace(id, static_cast<std::uint32_t>(names.size()));
+        if (added) {
+            names.push_back(id);
+            neighbours.emplace_back();
+        }
+        return at->second;
+    };
     for (const auto& [edge, flow] : state.lineage_flows) {
-        neighbours[edge.first].push_back(edge.second);
-        neighbours[edge.second].push_back(edge.first);
+        const std::uint32_t source = number(edge.first);
+        const std::uint32_t target = number(edge.second);
+        neighbours[source].push_back(target);
+        neighbours[target].push_back(source);
     }
-    std::vector<std::string> sorted_members(members.begin(), members.end());
+    std::vector<std::string_view> sorted_members(members.begin(), members.end());
     std::ranges::sort(sorted_members);
+    // Stamped with the catalog's turn, so the marks need no clearing between catalogs.
+    std::vector<std::uint32_t> chosen_in(names.size(), 0);
+    std::vector<std::uint32_t> expanded_in(names.size(), 0);
+    std::uint32_t turn = 0;
     for (const std::string& catalog : catalogs) {
+        ++turn;
         const std::string prefix = "uc:" + catalog + ".";
-        std::set<std::string> chosen;
-        for (auto at = std::ranges::lower_bound(sorted_members, prefix);
+        std::vector<std::string_view> chosen;
+        const auto choose = [&](std::uint32_t node) {
+            if (chosen_in[node] == turn) return;
+            chosen_in[node] = turn;
+            chosen.push_back(names[node]);
+        };
+        for (auto at = std::ranges::lower_bound(sorted_members, std::string_view(prefix));
              at != sorted_members.end() && at->starts_with(prefix); ++at) {
-            chosen.insert(*at);
-            const auto near = neighbours.find(*at);
-            if (near == neighbours.end()) continue;
-            for (const std::string& next : near->second) {
-                chosen.insert(next);
-                if (!is_entity(next)) continue;
-                if (const auto far = neighbours.find(next); far != neighbours.end())
-                    chosen.insert(far->second.begin(), far->second.end());
+            const auto near = numbers.find(*at);
+            if (near == numbers.end()) {
+                chosen.push_back(*at); // a member without flows has no number to mark
+                continue;
+            }
+            choose(near->second);
+            for (const std::uint32_t next : neighbours[near->second]) {
+                choose(next);
+                if (!is_entity(names[next]) || expanded_in[next] == turn) continue;
+                expanded_in[next] = turn;
+                for (const std::uint32_t far : neighbours[next]) choose(far);
             }
         }
         if (chosen.empty()) continue;
-        std::set<std::string> with_ancestors;
-        for (const std::string& id : chosen) {
-            std::string at = id;
+        std::unordered_set<std::string_view> with_ancestors;
+        for (const std::string_view id : chosen) {
+            std::string_view at = id;
             // A parent chain never loops in what this mapping builds; the bound keeps a bad one finite.
             for (std::size_t depth = 0; depth < 64; ++depth) {
                 if (!with_ancestors.insert(at).second && depth > 0) break;
@@ -520,12 +597,14 @@ std::vector<merge::ImportViewSpec> make_views(const CatalogMapState& state, cons
                 at = *element->second.parent;
             }
         }
+        std::vector<std::string_view> in_order(with_ancestors.begin(), with_ancestors.end());
+        std::ranges::sort(in_order);
         views.push_back({.id = "view-dbx-lineage-" + catalog,
                          .name = fmt::format("Lineage · {}", catalog),
                          .description = fmt::format(
                              "Tables in {} that have lineage, with their direct upstream and downstream.", catalog),
                          .viewpoint = vocabulary::Viewpoint::data_lineage,
-                         .element_ids = {with_ancestors.begin(), with_ancestors.end()}});
+                         .element_ids = {in_order.begin(), in_order.end()}});
     }
     return views;
 }
@@ -540,10 +619,11 @@ std::optional<std::string> metric_subject_id(std::string_view subject_type, std:
 
 void read_metrics(CatalogMapState& state, const CatalogRows& input) {
     const Rows& rows = input.metric_rows;
+    RowCells cells(rows);
     for (const OptionalCells& row : rows.rows) {
-        const auto subject_type = cell(rows, row, "subject_type");
-        const auto subject = cell(rows, row, "subject");
-        const auto metric = cell(rows, row, "metric");
+        const auto subject_type = cells(row, "subject_type");
+        const auto subject = cells(row, "subject");
+        const auto metric = cells(row, "metric");
         if (!subject_type || !subject || !metric) continue;
         const auto id = metric_subject_id(*subject_type, *subject);
         if (!id) continue;
@@ -551,7 +631,7 @@ void read_metrics(CatalogMapState& state, const CatalogRows& input) {
         if (element == nullptr) continue;
         if (!metric->starts_with("health.") && !metric->starts_with("usage.") && !metric->starts_with("cost."))
             continue;
-        element->properties[std::string(*metric)] = std::string(cell(rows, row, "value").value_or(""));
+        element->properties[std::string(*metric)] = std::string(cells(row, "value").value_or(""));
     }
     for (auto& [id, element] : state.elements) {
         auto& properties = element.properties;
@@ -616,8 +696,11 @@ std::string normalize_code_table_name(std::string_view name) {
 } // namespace
 
 std::optional<std::string> ensure_uc_table(CatalogMapState& state, std::string_view name) {
+    if (std::ranges::count(name, '.') != 2) return std::nullopt;
+    // Its catalog and schema were made with it: a table met again costs one look-up.
+    std::string id = "uc:" + lower(name);
+    if (state.elements.contains(id)) return id;
     const auto parts = split_dots(name);
-    if (parts.size() != 3) return std::nullopt;
     const std::string catalog_id = "uc:" + lower(parts[0]);
     if (!state.elements.contains(catalog_id)) {
         Element catalog = uc_element(catalog_id, ElementKind::catalog, parts[0], "Unity Catalog", catalog_id.substr(3));
@@ -631,12 +714,9 @@ std::optional<std::string> ensure_uc_table(CatalogMapState& state, std::string_v
         schema.parent = catalog_id;
         state.elements.emplace(schema_id, std::move(schema));
     }
-    std::string id = "uc:" + lower(name);
-    if (!state.elements.contains(id)) {
-        Element table = uc_element(id, ElementKind::table, parts[2], "Delta table", id.substr(3));
-        table.parent = schema_id;
-        state.elements.emplace(id, std::move(table));
-    }
+    Element table = uc_element(id, ElementKind::table, parts[2], "Delta table", id.substr(3));
+    table.parent = schema_id;
+    state.elements.emplace(id, std::move(table));
     return id;
 }
 
@@ -800,20 +880,21 @@ TableColumns read_table_columns(const Rows& rows) {
                type_at = at("data_type"), comment_at = at("comment"), nullable_at = at("is_nullable"),
                partition_at = at("partition_index"), identity_at = at("is_identity"), generated_at = at("is_generated"),
                expression_at = at("generation_expression"), default_at = at("column_default");
-    // A table's rows come together: its list is found again only when the table changes.
+    // A table's rows come together: its list is found again only when the table changes, and
+    // made room in for the rows of the table that follow at once.
     std::string_view last_catalog, last_schema, last_table;
-    std::vector<ColumnEntry>* last = nullptr;
-    for (const OptionalCells& row : rows.rows) {
+    ColumnList* last = nullptr;
+    for (std::size_t at_row = 0; at_row < rows.rows.size(); ++at_row) {
+        const OptionalCells& row = rows.rows[at_row];
         const auto catalog = cell_at(row, catalog_at);
         const auto schema = cell_at(row, schema_at);
         const auto table = cell_at(row, table_at);
         const auto name = cell_at(row, name_at);
         if (!catalog || !schema || !table || !name) continue;
-        ColumnEntry entry;
-        entry.position = std::numeric_limits<std::int64_t>::max();
-        if (const auto position = cell_at(row, position_at))
-            entry.position = parse_decimal<std::int64_t>(*position).value_or(entry.position);
-        model::Column& column = entry.column;
+        std::int64_t position = std::numeric_limits<std::int64_t>::max();
+        if (const auto text = cell_at(row, position_at))
+            position = parse_decimal<std::int64_t>(*text).value_or(position);
+        model::Column column;
         column.name = std::string(*name);
         column.data_type =
             std::string(cell_at(row, full_type_at).or_else([&] { return cell_at(row, type_at); }).value_or(""));
@@ -834,8 +915,18 @@ TableColumns read_table_columns(const Rows& rows) {
             last_catalog = *catalog;
             last_schema = *schema;
             last_table = *table;
+            std::size_t run = 1;
+            for (std::size_t next = at_row + 1; next < rows.rows.size(); ++next, ++run) {
+                const OptionalCells& ahead = rows.rows[next];
+                if (cell_at(ahead, catalog_at) != catalog || cell_at(ahead, schema_at) != schema ||
+                    cell_at(ahead, table_at) != table)
+                    break;
+            }
+            last->positions.reserve(last->positions.size() + run);
+            last->columns.reserve(last->columns.size() + run);
         }
-        last->push_back(std::move(entry));
+        last->positions.push_back(position);
+        last->columns.push_back(std::move(column));
     }
     return out;
 }
@@ -847,9 +938,14 @@ void add_table_columns(TableColumns& into, TableColumns from) {
         return;
     }
     for (auto& [id, entries] : from.by_table) {
-        std::vector<ColumnEntry>& list = into.by_table[id];
-        if (list.empty()) list = std::move(entries);
-        else list.insert(list.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
+        ColumnList& list = into.by_table[id];
+        if (list.columns.empty()) {
+            list = std::move(entries);
+            continue;
+        }
+        list.positions.insert(list.positions.end(), entries.positions.begin(), entries.positions.end());
+        list.columns.insert(list.columns.end(), std::make_move_iterator(entries.columns.begin()),
+                            std::make_move_iterator(entries.columns.end()));
     }
 }
 

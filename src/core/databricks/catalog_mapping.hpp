@@ -72,10 +72,12 @@ struct CatalogMapState {
 
 [[nodiscard]] merge::ImportResult map_unity_catalog(const CatalogRows& rows, const MapOptions& options);
 
-// One column as its row gave it, and the place the row gave it in its table.
-struct ColumnEntry {
-    std::int64_t position = 0;
-    model::Column column;
+// One table's columns as their rows gave them, in row order, and the place each row gave its
+// column in the table. Apart, so that a list already in place order becomes the table's
+// columns as it stands.
+struct ColumnList {
+    std::vector<std::int64_t> positions;
+    std::vector<model::Column> columns;
 };
 
 // Column rows read into columns, by table id, in the order of the rows. A sync keeps these in
@@ -83,7 +85,7 @@ struct ColumnEntry {
 // catalog's rows as they arrive and lets them go.
 struct TableColumns {
     std::size_t rows = 0; // the rows read, used or not
-    std::unordered_map<std::string, std::vector<ColumnEntry>> by_table;
+    std::unordered_map<std::string, ColumnList> by_table;
 };
 [[nodiscard]] TableColumns read_table_columns(const Rows& column_rows);
 // `from`'s columns after those `into` holds.

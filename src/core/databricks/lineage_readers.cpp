@@ -108,6 +108,15 @@ void read_task(const Value& task, bool job_uses_git, JobInfo& job, std::vector<s
         job.run_job_ids.push_back(unquoted_text(*run_job));
 }
 
+using ViewPair = std::pair<std::string_view, std::string_view>;
+struct ViewPairHash {
+    std::size_t operator()(const ViewPair& pair) const noexcept {
+        const std::size_t first = std::hash<std::string_view>{}(pair.first);
+        return first ^
+               (std::hash<std::string_view>{}(pair.second) + 0x9e3779b97f4a7c15ULL + (first << 6) + (first >> 2));
+    }
+};
+
 } // namespace
 
 std::optional<std::string> cell_text(const Value& cell) {
@@ -162,13 +171,16 @@ std::size_t EntityKeyHash::operator()(const EntityKey& key) const noexcept {
 
 EntitySet entities_with_targets(const Rows& lineage_rows) {
     EntitySet writers;
-    const auto& columns = lineage_rows.columns;
+    // Places found once: the lineage of a large workspace is hundreds of thousands of rows.
+    const auto at = [&lineage_rows](std::string_view name) {
+        return connectors::column_index(lineage_rows.columns, name);
+    };
+    const auto table_at = at("target_table_full_name"), path_at = at("target_path"), type_at = at("entity_type"),
+               id_at = at("entity_id");
     for (const OptionalCells& row : lineage_rows.rows) {
-        if (!connectors::row_text(columns, row, "target_table_full_name") &&
-            !connectors::row_text(columns, row, "target_path"))
-            continue;
-        const auto type = connectors::row_text(columns, row, "entity_type");
-        const auto id = connectors::row_text(columns, row, "entity_id");
+        if (!connectors::row_text_at(row, table_at) && !connectors::row_text_at(row, path_at)) continue;
+        const auto type = connectors::row_text_at(row, type_at);
+        const auto id = connectors::row_text_at(row, id_at);
         if (!type || !id) continue;
         writers.emplace(base::to_upper(*type), std::string(*id));
     }
@@ -177,11 +189,13 @@ EntitySet entities_with_targets(const Rows& lineage_rows) {
 
 EntityNames entity_names(const Rows& name_rows) {
     EntityNames names;
-    const auto& columns = name_rows.columns;
+    const auto type_at = connectors::column_index(name_rows.columns, "entity_type");
+    const auto id_at = connectors::column_index(name_rows.columns, "entity_id");
+    const auto name_at = connectors::column_index(name_rows.columns, "name");
     for (const OptionalCells& row : name_rows.rows) {
-        const auto type = connectors::row_text(columns, row, "entity_type");
-        const auto id = connectors::row_text(columns, row, "entity_id");
-        const auto name = connectors::row_text(columns, row, "name");
+        const auto type = connectors::row_text_at(row, type_at);
+        const auto id = connectors::row_text_at(row, id_at);
+        const auto name = connectors::row_text_at(row, name_at);
         if (!type || !id || !name) continue;
         names[EntityKey(base::to_upper(*type), std::string(*id))] = std::string(*name);
     }
@@ -247,6 +261,18 @@ std::set<std::string> job_pipeline_ids(const std::vector<JobInfo>& jobs) {
 }
 
 std::vector<ImportRelationship> lineage_relationships(EdgeMap edges, const ThroughMap& through) {
+    // What each (element between tables, one of its inputs) led to, and each (element, output)
+    // came from, joined once in the sets' order: looking for a flow's end in the whole set of
+    // a job's pairs, for each of its thousands of flows, took longer than the rest together.
+    std::unordered_map<ViewPair, std::string, ViewPairHash> outputs_of;
+    std::unordered_map<ViewPair, std::string, ViewPairHash> inputs_of;
+    for (const auto& [middle, pairs] : through)
+        for (const auto& [input, output] : pairs) {
+            std::string& outputs = outputs_of[{middle, input}];
+            outputs += (outputs.empty() ? "" : ",") + output;
+            std::string& inputs = inputs_of[{middle, output}];
+            inputs += (inputs.empty() ? "" : ",") + input;
+        }
     std::vector<ImportRelationship> relationships;
     relationships.reserve(edges.size());
     for (auto& [key, edge] : edges) {
@@ -274,18 +300,11 @@ std::vector<ImportRelationship> lineage_relationships(EdgeMap edges, const Throu
         properties["lineage.source"] = edge.from_system_tables && from_code ? "system tables + code"
                                        : from_code                          ? "code"
                                                                             : "system tables";
-        if (auto found = through.find(key.second); found != through.end()) {
-            std::string outputs;
-            for (const auto& [input, output] : found->second)
-                if (input == key.first) outputs += (outputs.empty() ? "" : ",") + output;
-            if (!outputs.empty()) properties["lineage.outputs"] = std::move(outputs);
-        }
-        if (auto found = through.find(key.first); found != through.end()) {
-            std::string inputs;
-            for (const auto& [input, output] : found->second)
-                if (output == key.second) inputs += (inputs.empty() ? "" : ",") + input;
-            if (!inputs.empty()) properties["lineage.inputs"] = std::move(inputs);
-        }
+        // Each flow is one (middle, end) pair, so its joined text is taken, not copied.
+        if (auto found = outputs_of.find({key.second, key.first}); found != outputs_of.end() && !found->second.empty())
+            properties["lineage.outputs"] = std::move(found->second);
+        if (auto found = inputs_of.find({key.first, key.second}); found != inputs_of.end() && !found->second.empty())
+            properties["lineage.inputs"] = std::move(found->second);
         if (from_code) properties["lineage.evidence"] = joined(edge.evidence, 5, "; ");
     }
     return relationships;
