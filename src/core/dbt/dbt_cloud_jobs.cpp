@@ -127,7 +127,10 @@ std::size_t map_dbt_cloud_jobs(merge::ImportResult& result, const std::vector<Va
     const DbtNodeGraph graph = build_dbt_node_graph(result);
     const auto names = job_names_by_id(jobs);
     std::vector<model::Element> made;
-    std::vector<DbtLink> links;
+    // Per job made: the positions of the nodes it builds, in id order, and the link from the job
+    // it waits for. Links become relationships at the end, when the jobs made are known.
+    std::vector<std::vector<std::size_t>> builds;
+    std::vector<std::optional<DbtLink>> waits;
 
     for (const auto& job : jobs) {
         if (!job.is_object()) continue;
@@ -178,17 +181,43 @@ std::size_t map_dbt_cloud_jobs(merge::ImportResult& result, const std::vector<Va
         }
         if (when) schedule::write_schedule_properties(*when, element.properties);
 
+        auto& job_builds = builds.emplace_back();
         for (const auto position : graph.in_id_order)
-            if (built[position] != 0) links.push_back({element_id, graph.nodes[position].id, "builds"});
+            if (built[position] != 0) job_builds.push_back(position);
+        auto& job_waits = waits.emplace_back();
         if (!upstream.is_null())
-            links.push_back(
-                {fmt::format("dbtcloud:{}/job/{}", account, dbt_job_id_text(upstream)), element_id, "then runs"});
+            job_waits =
+                DbtLink{fmt::format("dbtcloud:{}/job/{}", account, dbt_job_id_text(upstream)), element_id, "then runs"};
         made.push_back(std::move(element));
     }
 
     std::set<std::string, std::less<>> job_ids;
     for (const auto& element : made) job_ids.insert(element.id);
-    keep_known_links(links, job_ids, graph.node_ids);
+
+    // A "builds" link runs from a job made here to a node of the graph, so it is always known;
+    // only the job a job waits for may be missing (skipped, beyond the listing, of another account).
+    std::size_t kept_links = 0;
+    for (std::size_t j = 0; j < made.size(); ++j) {
+        if (waits[j]) {
+            std::vector<DbtLink> one{std::move(*waits[j])};
+            keep_known_links(one, job_ids, graph.node_ids);
+            waits[j] = one.empty() ? std::nullopt : std::optional<DbtLink>(std::move(one.front()));
+        }
+        kept_links += builds[j].size() + (waits[j] ? 1 : 0);
+    }
+    result.relationships.reserve(result.relationships.size() + kept_links);
+    const auto add_link = [&](std::string source, std::string target, std::string label) {
+        merge::ImportRelationship relationship;
+        relationship.source = std::move(source);
+        relationship.target = std::move(target);
+        relationship.label = std::move(label);
+        relationship.kind = vocabulary::RelKind::triggers;
+        result.relationships.push_back(std::move(relationship));
+    };
+    for (std::size_t j = 0; j < made.size(); ++j) {
+        for (const auto position : builds[j]) add_link(made[j].id, graph.nodes[position].id, "builds");
+        if (waits[j]) add_link(std::move(waits[j]->source), std::move(waits[j]->target), std::move(waits[j]->label));
+    }
 
     for (auto& view : result.views) {
         if (!view.id.starts_with("dbt-lineage:")) continue;
@@ -197,14 +226,6 @@ std::size_t map_dbt_cloud_jobs(merge::ImportResult& result, const std::vector<Va
     }
     const std::size_t count = made.size();
     std::ranges::move(made, std::back_inserter(result.elements));
-    for (auto& link : links) {
-        merge::ImportRelationship relationship;
-        relationship.source = std::move(link.source);
-        relationship.target = std::move(link.target);
-        relationship.label = std::move(link.label);
-        relationship.kind = vocabulary::RelKind::triggers;
-        result.relationships.push_back(std::move(relationship));
-    }
     return count;
 }
 

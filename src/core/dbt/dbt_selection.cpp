@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 
 namespace quav::core::dbt {
 namespace {
@@ -68,6 +69,68 @@ bool fqn_prefix_matches(std::string_view selector, const std::vector<std::string
         }
     };
     return matches_from(0) || matches_from(1);
+}
+
+std::string lowered(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = ascii_lower(c);
+    return out;
+}
+
+// The entries whose key begins with `head`, and so every entry a pattern with that literal
+// head can match: a run of the sorted list.
+template <class Visit>
+void each_with_prefix(const std::vector<DbtIndexEntry>& entries, std::string_view head, Visit visit) {
+    auto at = std::ranges::lower_bound(entries, head, std::less<>{},
+                                       [](const DbtIndexEntry& entry) -> std::string_view { return entry.first; });
+    for (; at != entries.end() && std::string_view(at->first).starts_with(head); ++at) visit(*at);
+}
+
+// Marks the nodes whose lower-cased key `wildcard_match_ci` matches with `pattern`: the key
+// must begin with the pattern's text before its first "*", lower-cased.
+void mark_pattern(const std::vector<DbtIndexEntry>& entries, std::string_view pattern, NodeMarks& marks) {
+    const auto star = pattern.find('*');
+    const std::string head = lowered(pattern.substr(0, star));
+    each_with_prefix(entries, head, [&](const DbtIndexEntry& entry) {
+        if (star == std::string_view::npos ? entry.first.size() == head.size()
+                                           : wildcard_match_ci(pattern, entry.first))
+            marks[entry.second] = 1;
+    });
+}
+
+// The parts before a "*" match fqn parts whole and the part holding it begins with its head,
+// so a node the selector picks from either place has a joined key beginning with the
+// selector's text before its first "*"; those candidates are then matched part by part.
+void mark_fqn_prefix(const DbtNodeGraph& graph, std::string_view selector, NodeMarks& marks) {
+    if (selector.empty()) return;
+    const std::string head = lowered(selector.substr(0, selector.find('*')));
+    for (const auto* entries : {&graph.index.fqns, &graph.index.fqns_in_package})
+        each_with_prefix(*entries, head, [&](const DbtIndexEntry& entry) {
+            if (marks[entry.second] == 0 && fqn_prefix_matches(selector, graph.nodes[entry.second].fqn))
+                marks[entry.second] = 1;
+        });
+}
+
+// Marks what `dbt_node_matches` answers yes for, through the index.
+void mark_matching(const DbtNodeGraph& graph, std::string_view core, NodeMarks& marks) {
+    const DbtNodeIndex& index = graph.index;
+    if (const auto colon = core.find(':'); colon != std::string_view::npos) {
+        const std::string_view method = core.substr(0, colon);
+        std::string_view value = core.substr(colon + 1);
+        if (method == "tag") {
+            mark_pattern(index.tags, value, marks);
+        } else if (method == "fqn") {
+            mark_pattern(index.names, after_last_dot(value), marks);
+            mark_fqn_prefix(graph, value, marks);
+        } else if (method == "path") {
+            while (value.ends_with('/')) value.remove_suffix(1);
+            each_with_prefix(index.paths, value, [&](const DbtIndexEntry& entry) { marks[entry.second] = 1; });
+        }
+        return;
+    }
+    mark_pattern(index.names, core, marks);
+    if (core.find('.') != std::string_view::npos) mark_pattern(index.names, after_last_dot(core), marks);
+    mark_fqn_prefix(graph, core, marks);
 }
 
 struct Operators {
@@ -139,6 +202,26 @@ DbtNodeGraph build_dbt_node_graph(const merge::ImportResult& result) {
     graph.upstream.resize(graph.nodes.size());
     graph.downstream.resize(graph.nodes.size());
     for (const auto& id : graph.node_ids) graph.in_id_order.push_back(positions.at(id));
+    DbtNodeIndex& index = graph.index;
+    for (std::size_t i = 0; i < graph.nodes.size(); ++i) {
+        const DbtNode& node = graph.nodes[i];
+        index.names.emplace_back(lowered(node.name), i);
+        for (const auto& tag : node.tags) index.tags.emplace_back(lowered(tag), i);
+        std::string path = node.path;
+        std::ranges::replace(path, '\\', '/');
+        index.paths.emplace_back(std::move(path), i);
+        if (node.fqn.empty()) continue;
+        std::string joined;
+        for (std::size_t part = 0; part < node.fqn.size(); ++part) {
+            if (part > 0) joined += '.';
+            joined += lowered(node.fqn[part]);
+        }
+        const auto package_end = std::min(joined.size(), node.fqn.front().size() + 1);
+        index.fqns_in_package.emplace_back(joined.substr(package_end), i);
+        index.fqns.emplace_back(std::move(joined), i);
+    }
+    for (auto* entries : {&index.names, &index.tags, &index.paths, &index.fqns, &index.fqns_in_package})
+        std::ranges::sort(*entries);
     for (const auto& link : result.relationships) {
         if (link.kind != vocabulary::RelKind::data_flow) continue;
         const auto source = positions.find(link.source);
@@ -267,8 +350,7 @@ NodeMarks resolve_part_marks(const DbtNodeGraph& graph, std::string_view part) {
     const Operators operators = parse_operators(part);
 
     NodeMarks base(graph.nodes.size(), 0);
-    for (std::size_t i = 0; i < graph.nodes.size(); ++i)
-        if (dbt_node_matches(operators.core, graph.nodes[i])) base[i] = 1;
+    mark_matching(graph, operators.core, base);
     NodeMarks result = base;
     const auto add = [&](const NodeMarks& more) {
         for (std::size_t i = 0; i < result.size(); ++i) result[i] |= more[i];

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace quav::core::dbt {
@@ -31,6 +32,21 @@ struct DbtNode {
     std::vector<std::string> fqn;
 };
 
+// A key of the selector index and the position of its node in `DbtNodeGraph::nodes`.
+using DbtIndexEntry = std::pair<std::string, std::size_t>;
+
+// What selectors look nodes up by, each list sorted by key: a selector's text up to its first
+// "*" narrows it to one range, so a step of a job looks at the nodes it may pick instead of
+// every node of the project. Names, tags and fqns are kept with ASCII letters lower-cased (the
+// matcher ignores their case); paths with every backslash made a slash.
+struct DbtNodeIndex {
+    std::vector<DbtIndexEntry> names;
+    std::vector<DbtIndexEntry> tags;
+    std::vector<DbtIndexEntry> paths;
+    std::vector<DbtIndexEntry> fqns;            // the parts joined by "."
+    std::vector<DbtIndexEntry> fqns_in_package; // the same without the first part, the package
+};
+
 struct DbtNodeGraph {
     std::vector<DbtNode> nodes;
     IdSet node_ids;
@@ -41,6 +57,7 @@ struct DbtNodeGraph {
     std::vector<std::vector<std::size_t>> upstream;
     std::vector<std::vector<std::size_t>> downstream;
     std::vector<std::size_t> in_id_order;
+    DbtNodeIndex index;
 };
 
 // One flag per node of the graph, by position: what a selection picked.

@@ -82,6 +82,85 @@ TEST(DbtSelection, SelectorsOnJaffleShop) {
     EXPECT_EQ(all_node_ids(graph).size(), 19U);
 }
 
+// Steps look nodes up through the graph's index; every selector must pick exactly what the
+// matcher picks node by node, whatever the case, the wildcards, the slashes or the fqn's shape.
+TEST(DbtSelection, IndexedLookupsPickWhatTheMatcherPicks) {
+    merge::ImportResult result = jaffle_shop();
+    auto add = [&](std::string unique_id, std::string path, std::string fqn, Strings tags) {
+        auto element = model::new_element("x:" + unique_id, model::ElementKind::table, "t");
+        element.properties["dbt.unique_id"] = std::move(unique_id);
+        if (!path.empty()) element.properties["dbt.path"] = std::move(path);
+        if (!fqn.empty()) element.properties["dbt.fqn"] = std::move(fqn);
+        element.tags = std::move(tags);
+        result.elements.push_back(std::move(element));
+    };
+    add("model.Shop.Stg_Orders", R"(models\Staging\stg_orders.sql)", "Shop.Staging.Stg_Orders", {"Nightly", "pii"});
+    add("model.shop.orders_2024", "models/marts/orders_2024.sql", "shop.marts.finance.orders_2024", {"nightly"});
+    add("seed.shop.stg", "seeds/stg.csv", "shop.stg", {});
+    add("snapshot.shop.solo", "", "solo", {"NIGHTLY"});
+    add("model.shop.empty_part", "models/x/e.sql", "shop..empty_part", {});
+    add("model.other.staging", "models/staging.sql", "other.staging", {});
+    add("model.shop.bare", "", "", {});
+    const auto graph = build_dbt_node_graph(result);
+    const std::string_view selectors[] = {
+        "stg_orders",
+        "STG_ORDERS",
+        "stg_*",
+        "*orders*",
+        "*",
+        "",
+        "S*g*s",
+        "orders_2024",
+        "orders_20",
+        "shop.stg_orders",
+        "Shop.Staging",
+        "staging",
+        "STAGING.stg_*",
+        "shop.marts",
+        "marts.finance",
+        "marts.fin*",
+        "shop.*.finance",
+        "*.finance",
+        "shop",
+        "shop.",
+        "shop..empty_part",
+        "other",
+        "solo",
+        "solo.x",
+        "jaffle_shop",
+        "jaffle_shop.staging.stg_orders",
+        "jaffle_shop.mar*",
+        "st*.stg_orders",
+        "tag:nightly",
+        "tag:NIGHT*",
+        "tag:*",
+        "tag:pi",
+        "tag:",
+        "fqn:staging",
+        "fqn:shop.staging.stg_orders",
+        "fqn:solo",
+        "fqn:*",
+        "fqn:",
+        "fqn:x.orders_2024",
+        "path:models/staging",
+        "path:models/Staging",
+        "path:models\\Staging",
+        "path:models/",
+        "path:",
+        "path:seeds/stg.csv",
+        "path:seeds/stg.csvx",
+        "source:raw.orders",
+        "config.materialized:table",
+        "TAG:nightly",
+    };
+    for (const std::string_view selector : selectors) {
+        IdSet expected;
+        for (const auto& node : graph.nodes)
+            if (dbt_node_matches(selector, node)) expected.insert(node.id);
+        EXPECT_EQ(resolve_selector(graph, selector), expected) << selector;
+    }
+}
+
 TEST(DbtSelection, WildcardMatchCoversTheWholeTextWithoutBacktracking) {
     struct Case {
         std::string_view pattern;
