@@ -196,8 +196,8 @@ std::vector<std::string> reference_endpoints(const ImportAccumulator& accumulato
     std::vector<std::string> ids;
     for (const auto& [key, entry] : accumulator.relationships) {
         if (key.kind != RelKind::references) continue;
-        ids.push_back(key.source);
-        ids.push_back(key.target);
+        ids.emplace_back(key.source);
+        ids.emplace_back(key.target);
     }
     return ids;
 }

@@ -23,7 +23,7 @@ using GroupIdLookup = connectors::IdNames;
 using GroupNameLookup = std::unordered_map<std::string, std::string>;
 using IdSet = std::set<std::string, std::less<>>;
 using UsageMap = std::map<std::string, IdSet, std::less<>>;
-using ElementMap = std::map<std::string, model::Element, std::less<>>;
+using ElementMap = merge::ImportElements;
 
 // The group elements of YAML "group" names, looked up lower-cased; unknown names give nothing.
 [[nodiscard]] std::vector<std::string> yaml_group_element_ids(const IdSet& names, const GroupNameLookup& lookup);

@@ -48,8 +48,8 @@ SecretReport devops_secret_report(merge::ImportAccumulator& accumulator, const I
     std::map<std::string, IdSet, std::less<>> direct_users;
     std::map<std::string, std::vector<std::string>, std::less<>> holders;
     for (const auto& [key, entry] : accumulator.relationships) {
-        if (pipeline_ids.contains(key.source)) direct_users[key.target].insert(key.source);
-        else if (key.kind == RelKind::reads) holders[key.target].push_back(key.source);
+        if (pipeline_ids.contains(key.source)) direct_users[std::string(key.target)].emplace(key.source);
+        else if (key.kind == RelKind::reads) holders[std::string(key.target)].emplace_back(key.source);
     }
     const auto users_of = [&](const std::string& id) -> const IdSet* {
         const auto found = direct_users.find(id);

@@ -9,7 +9,10 @@
 #include "core/model/element.hpp"
 #include "core/vocabulary/rel_kind.hpp"
 
+#include <cstddef>
 #include <map>
+#include <memory>
+#include <memory_resource>
 #include <set>
 #include <string>
 #include <string_view>
@@ -21,12 +24,15 @@ namespace quav::core::merge {
 struct RelationshipEntry {
     std::string label;
     base::json::TextMap properties;
-    std::set<std::string, std::less<>> evidence;
+    // Sorted, each note once. Nearly always one note or none, so a vector, not a set.
+    std::vector<std::string> evidence;
 };
 
+// The ends view the accumulator's own copy of each id (`ends`): an id that is the end of many
+// relationships is held once while reading, not once per relationship end.
 struct RelationshipKey {
-    std::string source;
-    std::string target;
+    std::string_view source;
+    std::string_view target;
     vocabulary::RelKind kind = vocabulary::RelKind::uses;
 
     friend auto operator<=>(const RelationshipKey& a, const RelationshipKey& b) {
@@ -35,12 +41,26 @@ struct RelationshipKey {
     friend bool operator==(const RelationshipKey&, const RelationshipKey&) = default;
 };
 
+// The accumulator's elements by id; the map's nodes come from the accumulator's own arena.
+using ImportElements = std::pmr::map<std::string, model::Element, std::less<>>;
+
 struct ImportAccumulator {
-    explicit ImportAccumulator(std::string tool_name) : tool(std::move(tool_name)) {}
+    explicit ImportAccumulator(std::string tool_name);
+
+    ImportAccumulator(ImportAccumulator&&) = default;
+    // The element map must not outlive the arena it allocates from, which a member-wise move
+    // assignment would free first.
+    ImportAccumulator& operator=(ImportAccumulator&&) = delete;
 
     // Becomes the technology of every relationship of the result.
     std::string tool;
-    std::map<std::string, model::Element, std::less<>> elements;
+    // The element map's nodes live in an arena of their own, handed back whole once
+    // finish_import has moved the elements out and before the result's relationships are laid
+    // out: a large run never holds its element nodes beside the whole result.
+    std::unique_ptr<std::pmr::memory_resource> element_nodes;
+    ImportElements elements;
+    // Each relationship end once, with the number of relationship ends that view it.
+    std::map<std::string, std::size_t, std::less<>> ends;
     std::map<RelationshipKey, RelationshipEntry> relationships;
 };
 

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+#include <set>
+#include <tuple>
+
 namespace quav::core::merge {
 namespace {
 
@@ -112,6 +117,56 @@ TEST(ImportAccumulator, ViewsKeepTheirFoundElementsOnceAndEmptyOnesGo) {
     EXPECT_EQ(result.views[0].element_ids, (std::vector<std::string>{"b", "a"}));
     ASSERT_EQ(result.relationships.size(), 1U);
     EXPECT_EQ(result.relationships[0].target, "only-in-the-model");
+}
+
+// The accumulator keeps each end once and each relationship's notes in a sorted list; what comes
+// out must be what a plain map of owned keys and note sets gives, whatever order the reader met
+// things in, even when the reader's texts are gone before the import is finished and the
+// accumulator changed hands on the way.
+TEST(ImportAccumulator, ManyRelationshipsOverSharedEndsComeOutAsTheyWereMet) {
+    using Key = std::tuple<std::string, std::string, RelKind>;
+    std::map<Key, std::set<std::string>> expected;
+    std::mt19937 random(7);
+    const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    // Ids longer than a short text's inline room, so an end that outlived its copy would show.
+    const auto id = [](std::size_t n) { return "sqlobj:server.example/sales.dbo.table_" + std::to_string(n); };
+    const RelKind kinds[] = {RelKind::uses, RelKind::data_flow, RelKind::reads};
+    const std::string notes[] = {"view definition", "INSERT INTO", "Z", "a", "m"};
+
+    ImportAccumulator first("Tool");
+    for (std::size_t n = 0; n < 12; ++n) add_element(first, table(id(n)));
+    ImportAccumulator accumulator = std::move(first);
+    for (int call = 0; call < 2000; ++call) {
+        std::string source = id(pick(12));
+        std::string target = id(pick(12));
+        const RelKind kind = kinds[pick(3)];
+        std::string note = pick(4) == 0 ? "" : notes[pick(5)];
+        const bool added = add_relationship_str(accumulator, kind, source, target, "", note) != nullptr;
+        EXPECT_EQ(added, source != target);
+        if (added) {
+            auto& evidence = expected[{source, target, kind}];
+            if (!note.empty()) evidence.insert(note);
+        }
+        source.assign(source.size(), '#');
+        target.assign(target.size(), '#');
+        note.assign(note.size(), '#');
+    }
+    const auto result = finish_import(std::move(accumulator), "tool", {}, {});
+
+    ASSERT_EQ(result.elements.size(), 12U);
+    ASSERT_EQ(result.relationships.size(), expected.size());
+    auto want = expected.begin();
+    for (const auto& relationship : result.relationships) {
+        const auto& [source, target, kind] = want->first;
+        EXPECT_EQ(relationship.source, source);
+        EXPECT_EQ(relationship.target, target);
+        EXPECT_EQ(relationship.kind, kind);
+        std::string joined;
+        for (const auto& note : want->second) joined += (joined.empty() ? "" : "; ") + note;
+        const auto evidence = relationship.properties.find("evidence");
+        EXPECT_EQ(evidence == relationship.properties.end() ? "" : evidence->second, joined) << source << " " << target;
+        ++want;
+    }
 }
 
 } // namespace
