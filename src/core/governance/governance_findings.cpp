@@ -135,17 +135,17 @@ bool has_unmasked_personal_column(const model::Element& element) {
     return false;
 }
 
-// What the relationships say of each element, by the element numbers the validation run
-// resolved the ids to: elements sharing an id share the number of the last of them, as they
+// What the relationships say of each element, by the element numbers and kinds the validation
+// run resolved them to: elements sharing an id share the number of the last of them, as they
 // would share a key of text, and ends that name no element are passed over.
 struct LineFacts {
     LineFacts(const model::Model& model, const validate::ResolvedIds& ids)
         : owned(model.elements.size(), false), governed(model.elements.size(), false),
           dependents(model.elements.size(), 0), dependencies(model.elements.size(), 0) {
-        for (std::size_t at = 0; at < model.relationships.size(); ++at) {
+        for (std::size_t at = 0; at < ids.line_kind.size(); ++at) {
             const std::uint32_t source = ids.source[at];
             const std::uint32_t target = ids.target[at];
-            switch (model.relationships[at]->kind) {
+            switch (ids.line_kind[at]) {
             case RelKind::owned_by: mark(owned, source); break;
             case RelKind::governed_by: mark(governed, source); break;
             case RelKind::uses:
@@ -182,6 +182,16 @@ struct LineFacts {
     std::vector<std::uint64_t> dependencies;
 };
 
+// The parts of a record the review reads that lie outside it on the heap. Of a large model's
+// records, their descriptions, property trees and columns, few are still in the processor's
+// caches once the validation has run; asked for a few records ahead, they arrive while the
+// review reads the ones before.
+void prefetch_parts(const model::Element& element) {
+    __builtin_prefetch(element.description.data());
+    if (!element.properties.empty()) __builtin_prefetch(&*element.properties.begin());
+    if (!element.columns.empty()) __builtin_prefetch(element.columns.data());
+}
+
 int severity_rank(std::string_view severity) {
     if (severity == "high") return 0;
     if (severity == "medium") return 1;
@@ -216,7 +226,11 @@ GovernanceReport governance_findings(const model::Model& model) {
     bool has_key_vault = false;
     bool has_data_store = false;
     std::uint64_t unguarded_personal = 0;
-    for (std::size_t at = 0; at < model.elements.size(); ++at) {
+    constexpr std::size_t kAhead = 8;
+    const std::size_t count = model.elements.size();
+    for (std::size_t at = 0; at < count; ++at) {
+        if (at + kAhead < count) __builtin_prefetch(model.elements[at + kAhead].get());
+        if (at + kAhead / 2 < count) prefetch_parts(*model.elements[at + kAhead / 2]);
         const model::Element& element = *model.elements[at];
         const std::uint32_t self = ids.element[at];
         ++domain_counts[static_cast<std::size_t>(vocabulary::kind_descriptor(element.kind).domain)];

@@ -20,6 +20,9 @@ struct ResolvedIds {
     std::vector<std::uint32_t> element; // per element: the element its own id resolves to
     std::vector<std::uint32_t> source;  // per relationship: the element its source names
     std::vector<std::uint32_t> target;  // per relationship: the element its target names
+    // Per relationship: its kind, read once by the run, so that a review need not visit every
+    // relationship record again.
+    std::vector<vocabulary::RelKind> line_kind;
 };
 
 // The issues validate_model gives; `resolved` receives what the run resolved.

@@ -621,6 +621,7 @@ std::vector<ValidationIssue> validate_model(const Model& model, ResolvedIds& ids
     ids.element = std::move(resolved.canonical);
     ids.source = std::move(resolved.source);
     ids.target = std::move(resolved.target);
+    ids.line_kind = std::move(resolved.line_kind);
     return issues.take();
 }
 

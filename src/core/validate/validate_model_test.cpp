@@ -341,7 +341,7 @@ TEST(ValidateModel, HandsOnTheElementEachIdResolvesTo) {
     // "a" is given twice, "r1" names a relationship, "v" a view and "gone" nothing.
     const model::Model model = model_from(
         R"({"name": "m", "elements": [["a", "service", "First"], ["b", "service", "B"], ["a", "service", "Second"]],
-            "relationships": [["r1", "uses", "b", "a"], ["r2", "uses", "r1", "gone"], ["r3", "uses", "v", "b"]],
+            "relationships": [["r1", "uses", "b", "a"], ["r2", "reads", "r1", "gone"], ["r3", "calls", "v", "b"]],
             "views": [["v", "V", "custom", "", [["b", 0, 0]]]]})");
     ResolvedIds ids;
     EXPECT_EQ(validate_model(model, ids), validate_model(model));
@@ -349,6 +349,8 @@ TEST(ValidateModel, HandsOnTheElementEachIdResolvesTo) {
     EXPECT_EQ(ids.element, (std::vector<std::uint32_t>{2, 1, 2}));
     EXPECT_EQ(ids.source, (std::vector<std::uint32_t>{1, no, no}));
     EXPECT_EQ(ids.target, (std::vector<std::uint32_t>{2, no, 1}));
+    using vocabulary::RelKind;
+    EXPECT_EQ(ids.line_kind, (std::vector<RelKind>{RelKind::uses, RelKind::reads, RelKind::calls}));
 }
 
 TEST(ValidateModel, RuleIdsAreTheIdsTheRulesRaise) {
