@@ -74,6 +74,16 @@ bool lowered_starts_with(std::string_view text, std::size_t at, std::string_view
 
 enum class Personal : unsigned char { no, yes, not_ascii };
 
+// The bytes at which the scan below looks closer: the words' first letters in either case, and
+// bytes outside ASCII. Most bytes of a column name are none of these, and one look-up passes
+// over them.
+constexpr std::array<bool, 256> kLookCloser = [] {
+    std::array<bool, 256> table{};
+    for (const char c : std::string_view("abcepsABCEPS")) table[static_cast<unsigned char>(c)] = true;
+    for (std::size_t byte = 0x80; byte < table.size(); ++byte) table[byte] = true;
+    return table;
+}();
+
 // Whether `name` read in lower case contains one of the personal-data words, in one pass that
 // lowers as it reads and looks further only at the words' first letters: a stress model has
 // 200,000 columns, and a lowered copy of each name plus eight searches made this the review's
@@ -83,6 +93,7 @@ enum class Personal : unsigned char { no, yes, not_ascii };
 Personal scan_personal_word(std::string_view name, bool lowered) {
     for (std::size_t at = 0; at < name.size(); ++at) {
         const char c = name[at];
+        if (!kLookCloser[static_cast<unsigned char>(c)]) continue;
         if (static_cast<unsigned char>(c) >= 0x80) {
             if (lowered) continue;
             return Personal::not_ascii;
@@ -221,6 +232,7 @@ GovernanceReport governance_findings(const model::Model& model) {
     std::array<std::uint64_t, vocabulary::kDomainCount> domain_counts{};
     // Ownership needs every owner property marked first: elements sharing an id share it.
     std::vector<std::uint32_t> accountable;
+    accountable.reserve(model.elements.size());
     std::uint64_t application_elements = 0;
     bool has_identity_provider = false;
     bool has_key_vault = false;
