@@ -1,5 +1,8 @@
 #include "base/utf8_lossy.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace quav::base {
 namespace {
 
@@ -44,18 +47,32 @@ std::size_t valid_length(std::string_view bytes, std::size_t at, std::size_t& in
 std::string utf8_lossy(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
+    // Valid text is copied a run at a time, and plain ASCII skipped eight bytes at a time: every
+    // answer a connector reads passes through here, some of them megabytes long.
+    constexpr std::uint64_t kHighBits = 0x8080808080808080U;
+    std::size_t run = 0;
     std::size_t at = 0;
     while (at < bytes.size()) {
+        if (bytes.size() - at >= sizeof(std::uint64_t)) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes.data() + at, sizeof word);
+            if ((word & kHighBits) == 0) {
+                at += sizeof word;
+                continue;
+            }
+        }
         std::size_t invalid = 1;
         const std::size_t length = valid_length(bytes, at, invalid);
-        if (length == 0) {
-            out.append(kReplacement);
-            at += invalid;
+        if (length != 0) {
+            at += length;
             continue;
         }
-        out.append(bytes.substr(at, length));
-        at += length;
+        out.append(bytes.substr(run, at - run));
+        out.append(kReplacement);
+        at += invalid;
+        run = at;
     }
+    out.append(bytes.substr(run));
     return out;
 }
 

@@ -30,5 +30,31 @@ TEST(Utf8Lossy, ReplacesEachMaximalInvalidSequenceWithOneMark) {
     for (const Case& c : cases) EXPECT_EQ(utf8_lossy(c.bytes), c.text) << testing::PrintToString(c.bytes);
 }
 
+// Long plain runs are skipped in blocks: a mark or character at any offset around a block's edge
+// must come out where it stood, and the text around it whole.
+TEST(Utf8Lossy, MarksLandWhereTheyStoodAtEveryOffsetInLongPlainText) {
+    struct Case {
+        std::string_view inserted;
+        std::string_view expected;
+    };
+    const Case cases[] = {
+        {"\xFF", "\xEF\xBF\xBD"},
+        {"\xE2\x82\xAC", "\xE2\x82\xAC"},
+        {"\xF0\x9F\x98", "\xEF\xBF\xBD"},
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t before = 0; before <= 18; ++before) {
+            for (const std::size_t after :
+                 {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{8}, std::size_t{13}}) {
+                const std::string head(before, 'a');
+                const std::string tail(after, 'z');
+                EXPECT_EQ(utf8_lossy(head + std::string(c.inserted) + tail), head + std::string(c.expected) + tail)
+                    << testing::PrintToString(c.inserted) << " after " << before << " bytes, " << after << " after it";
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace quav::base

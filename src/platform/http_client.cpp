@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <cstdlib>
 #include <map>
@@ -104,6 +105,44 @@ CURLcode add_extra_ca(CURL*, void* ssl_context, void* file) {
     return CURLE_OK;
 }
 
+// libcurl reads the system's bundle afresh for every connection it opens: about 1.2 MB of heap
+// and tens of milliseconds of parsing each time, held for as long as the connection is kept, and
+// a scan keeps one per host beside the idle sign-in client. One store per process (per extra CA
+// file), built with the same files, flags and test CA, is handed to every connection instead.
+X509_STORE* build_trust_store(const std::string& extra_ca) {
+    const curl_version_info_data* curl = curl_version_info(CURLVERSION_NOW);
+    if (curl == nullptr || curl->cainfo == nullptr) return nullptr;
+    X509_STORE* store = X509_STORE_new();
+    if (store == nullptr) return nullptr;
+    const bool loaded = X509_STORE_load_file(store, curl->cainfo) == 1 &&
+                        (curl->capath == nullptr || X509_STORE_load_path(store, curl->capath) == 1) &&
+                        (extra_ca.empty() || X509_STORE_load_file(store, extra_ca.c_str()) == 1);
+    if (!loaded) {
+        X509_STORE_free(store);
+        return nullptr;
+    }
+    // The flags libcurl sets on the store it fills.
+    X509_STORE_set_flags(store, X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
+    return store;
+}
+
+// None when the files cannot be read: the connection then loads them itself and fails as it did.
+X509_STORE* shared_trust_store(const std::string& extra_ca) {
+    static std::mutex mutex;
+    // Never freed: connections on other threads may still verify against a store at exit.
+    static auto* stores = new std::map<std::string, X509_STORE*, std::less<>>;
+    std::lock_guard lock(mutex);
+    if (const auto found = stores->find(extra_ca); found != stores->end()) return found->second;
+    X509_STORE* store = build_trust_store(extra_ca);
+    if (store != nullptr) stores->emplace(extra_ca, store);
+    return store;
+}
+
+CURLcode use_trust_store(CURL*, void* ssl_context, void* store) {
+    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_context), static_cast<X509_STORE*>(store));
+    return CURLE_OK;
+}
+
 const std::string& environment_test_ca() {
     static const std::string file = [] {
         const char* value = std::getenv("RUVEK_TEST_CA_FILE");
@@ -137,6 +176,7 @@ struct HttpClient::Connection {
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle{nullptr, curl_easy_cleanup};
     HttpClientOptions options;
     std::string extra_ca;
+    X509_STORE* trust_store = nullptr; // shared, never freed
 };
 
 HttpClient::HttpClient(std::unique_ptr<Connection> connection) : connection_(std::move(connection)) {}
@@ -150,6 +190,7 @@ std::expected<HttpClient, std::string> HttpClient::create(HttpClientOptions opti
     connection->handle.reset(curl_easy_init());
     if (!connection->handle) return std::unexpected(std::string("the HTTP client could not be started"));
     connection->extra_ca = options.extra_ca_file.empty() ? environment_test_ca() : options.extra_ca_file;
+    connection->trust_store = shared_trust_store(connection->extra_ca);
     connection->options = std::move(options);
     return HttpClient(std::move(connection));
 }
@@ -199,7 +240,12 @@ std::expected<HttpAnswer, std::string> HttpClient::send(const HttpRequest& reque
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(curl, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(curl, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
-        if (!connection_->extra_ca.empty()) {
+        if (connection_->trust_store != nullptr) {
+            curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr);
+            curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+            curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, use_trust_store);
+            curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, connection_->trust_store);
+        } else if (!connection_->extra_ca.empty()) {
             curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, add_extra_ca);
             curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &connection_->extra_ca);
         }
@@ -255,8 +301,9 @@ bool may_carry_credentials(std::string_view url) {
 bool is_credential_header(std::string_view name) {
     const std::string lower = base::ascii_lower(name);
     return lower == "authorization" || lower == "proxy-authorization" || lower == "cookie" ||
-           lower.find("auth") != std::string::npos || lower.find("token") != std::string::npos || lower.find("secret") != std::string::npos ||
-           lower.find("key") != std::string::npos || lower.find("password") != std::string::npos;
+           lower.find("auth") != std::string::npos || lower.find("token") != std::string::npos ||
+           lower.find("secret") != std::string::npos || lower.find("key") != std::string::npos ||
+           lower.find("password") != std::string::npos;
 }
 
 std::string url_host(std::string_view url) {

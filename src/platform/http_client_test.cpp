@@ -1,7 +1,7 @@
 #include "platform/http_client.hpp"
 
-#include "platform/replay_server_test_support.hpp"
 #include "../../tests/support/closed_port.hpp"
+#include "platform/replay_server_test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -141,6 +141,15 @@ TEST_F(ReplayedService, AnUntrustedCertificateIsRefusedAndTheTestCaIsTrustedBesi
     EXPECT_EQ(trusted->status, 200);
     EXPECT_EQ(trusted->body, "[]");
     EXPECT_EQ(trusted->header("content-type"), "application/json");
+
+    // Trust is shared between clients of the same files only: one that trusts the test CA must
+    // not lend it to a client made afterwards without it.
+    auto later = HttpClient::create();
+    ASSERT_TRUE(later);
+    const auto refused_again = later->get(server.url("/ok"));
+    ASSERT_FALSE(refused_again);
+    EXPECT_NE(refused_again.error().find("certificate"), std::string::npos) << refused_again.error();
+    EXPECT_EQ(server.requests().size(), 1u);
 }
 
 TEST_F(ReplayedService, ManyPagesShareOneHandshakeAndFollowLinkNextOnTheirOrigin) {
