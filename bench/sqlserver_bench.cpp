@@ -280,9 +280,10 @@ int main() {
         if (mine.client() < ours.client()) ours = mine;
         ours_cpu = std::min(ours_cpu, mine.client_cpu_seconds);
         catalog = {};
+        // As the scan command does it: the rows let go of as the mapping reads them.
         const Run whole = timed(server, [&] {
             read();
-            const auto result = sql::map_sqlserver_catalog(catalog, options);
+            const auto result = sql::map_sqlserver_catalog(std::move(catalog), options);
             elements = result.elements.size();
             relationships = result.relationships.size();
         });
@@ -291,6 +292,7 @@ int main() {
         if (floor.client() < theirs.client()) theirs = floor;
         theirs_cpu = std::min(theirs_cpu, floor.client_cpu_seconds);
     }
+    read(); // the last mapping above let go of the rows
     double mapping = 1e9, mapping_cpu = 1e9;
     for (int round = 0; round < 3; ++round) {
         const auto started = Clock::now();

@@ -6,13 +6,19 @@
 
 namespace quav::core::merge {
 
-std::vector<ImportRelationship> sql_relationship_records(const RelationshipNotes& links) {
+std::vector<ImportRelationship> sql_relationship_records(RelationshipNotes&& links) {
     std::vector<ImportRelationship> records;
     records.reserve(links.size());
-    for (const auto& [key, notes] : links) {
-        const auto& [source, target, kind] = key;
-        ImportRelationship record{
-            .source = source, .target = target, .label = {}, .technology = {}, .properties = {}, .kind = kind};
+    while (!links.empty()) {
+        auto link = links.extract(links.begin());
+        auto& [source, target, kind] = link.key();
+        const std::set<std::string>& notes = link.mapped();
+        ImportRelationship record{.source = std::move(source),
+                                  .target = std::move(target),
+                                  .label = {},
+                                  .technology = {},
+                                  .properties = {},
+                                  .kind = kind};
         std::string joined;
         if (kind == vocabulary::RelKind::references) {
             for (const std::string& note : notes) {

@@ -22,7 +22,8 @@ using RelationshipNotes = std::map<std::tuple<std::string, std::string, vocabula
 
 // One record per entry, in key order: references carry "columns" (every note, joined with ","),
 // the others "lineage.source" = "code" and "lineage.evidence" (the first five notes, "; ").
-[[nodiscard]] std::vector<ImportRelationship> sql_relationship_records(const RelationshipNotes& links);
+// Each entry leaves the map as its record is made, so the two are never held whole at once.
+[[nodiscard]] std::vector<ImportRelationship> sql_relationship_records(RelationshipNotes&& links);
 
 // Both ends of every references entry whose source lies in the database: its id begins with
 // "sqlobj:{server}/{database}." (database lower-cased). A test for "/{database}." anywhere in

@@ -35,7 +35,7 @@ TEST(DatabaseSelections, RelationshipRecordsJoinNotesByKind) {
     links[{"a", "b", RelKind::data_flow}] = {"n7", "n1", "n3", "n2", "n6", "n4", "n5"};
     links[{"c", "d", RelKind::references}] = {};
     links[{"c", "d", RelKind::triggers}] = {};
-    const auto records = sql_relationship_records(links);
+    const auto records = sql_relationship_records(std::move(links));
     ASSERT_EQ(records.size(), 4U);
     EXPECT_EQ(records[0].kind, RelKind::data_flow);
     EXPECT_EQ(records[0].properties.at("lineage.evidence"), "n1; n2; n3; n4; n5");

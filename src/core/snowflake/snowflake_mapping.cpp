@@ -92,9 +92,10 @@ struct LastObject {
     }
 };
 
-merge::ImportRelationship relationship_of(const LinkKey& key, const std::set<std::string>& notes) {
-    const auto& [source, target, kind] = key;
-    merge::ImportRelationship relationship{.source = source, .target = target, .technology = "Snowflake", .kind = kind};
+merge::ImportRelationship relationship_of(LinkKey&& key, const std::set<std::string>& notes) {
+    auto& [source, target, kind] = key;
+    merge::ImportRelationship relationship{
+        .source = std::move(source), .target = std::move(target), .technology = "Snowflake", .kind = kind};
     for (const std::string& note : notes) {
         if (note.size() > 13 && note.starts_with("access history")) {
             relationship.label = "observed";
@@ -145,10 +146,16 @@ merge::ImportResult import_result_of(MappingRun& run, const SnowflakeMetadata& m
         }
         result.views.push_back(std::move(view));
     }
+    // Each entry leaves its map as its record is made, so a large account's links and elements
+    // are never held twice over, once in the maps and once in the lists.
     result.relationships.reserve(run.graph.links.size());
-    for (const auto& [key, notes] : run.graph.links) result.relationships.push_back(relationship_of(key, notes));
+    while (!run.graph.links.empty()) {
+        auto link = run.graph.links.extract(run.graph.links.begin());
+        result.relationships.push_back(relationship_of(std::move(link.key()), link.mapped()));
+    }
     result.elements.reserve(run.graph.elements.size());
-    for (auto& [id, element] : run.graph.elements) result.elements.push_back(std::move(element));
+    while (!run.graph.elements.empty())
+        result.elements.push_back(std::move(run.graph.elements.extract(run.graph.elements.begin()).mapped()));
     return result;
 }
 

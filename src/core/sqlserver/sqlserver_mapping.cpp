@@ -113,39 +113,83 @@ void map_keys(SqlServerGraph& graph, std::string_view database, const SqlServerD
     }
 }
 
-void map_database(SqlServerGraph& graph, const SqlServerDatabaseRows& rows, const SqlServerCatalog& catalog,
-                  bool create_views) {
+using DatabaseRows = SqlRows SqlServerDatabaseRows::*;
+using CatalogRows = SqlRows SqlServerCatalog::*;
+
+// The mapping of a catalogue its caller keeps: every block of rows stays.
+struct KeepRows {
+    void operator()(std::size_t /*database*/, DatabaseRows /*rows*/) const {}
+    void operator()(CatalogRows /*rows*/) const {}
+};
+
+// The mapping of a catalogue handed over: each block of rows is let go of as soon as its stage
+// has read it, so a large server's rows and the model made of them are not held whole at once.
+struct ReleaseRows {
+    SqlServerCatalog& catalog;
+
+    // Moved out and dropped: assigning an empty value would keep the text's capacity.
+    static void release(SqlRows& rows) { [[maybe_unused]] const SqlRows dropped = std::move(rows); }
+    void operator()(std::size_t database, DatabaseRows rows) const { release(catalog.databases[database].*rows); }
+    void operator()(CatalogRows rows) const { release(catalog.*rows); }
+};
+
+template <class Done>
+void map_database(SqlServerGraph& graph, const SqlServerCatalog& catalog, std::size_t index, bool create_views,
+                  const Done& done) {
+    const SqlServerDatabaseRows& rows = catalog.databases[index];
     const std::string_view database = rows.name;
     add_element(graph, scan::sql_database_element(graph.server, database, "SQL Server database"));
     for (const SqlRow& row : rows.objects)
         graph.known_objects.emplace(base::to_lower(database), base::to_lower(cell(row, 0)), base::to_lower(cell(row, 1)));
     for (const SqlRow& row : rows.objects) map_object(graph, database, row);
+    done(index, &SqlServerDatabaseRows::objects);
     for (const SqlRow& row : rows.usage) map_usage(graph, database, row, catalog.uptime_days);
+    done(index, &SqlServerDatabaseRows::usage);
     map_columns(graph, database, rows.columns);
+    done(index, &SqlServerDatabaseRows::columns);
     map_keys(graph, database, rows);
+    done(index, &SqlServerDatabaseRows::primary_keys);
+    done(index, &SqlServerDatabaseRows::foreign_keys);
     map_database_lineage(graph, rows, create_views);
+    done(index, &SqlServerDatabaseRows::modules);
+    done(index, &SqlServerDatabaseRows::dependencies);
 }
 
-} // namespace
-
-merge::ImportResult map_sqlserver_catalog(const SqlServerCatalog& catalog, const ScanOptions& options) {
+template <class Done>
+merge::ImportResult map_in_stages(const SqlServerCatalog& catalog, const ScanOptions& options, const Done& done) {
     SqlServerGraph graph;
     graph.server = catalog.server;
     scan::linked_server_map(catalog.linked_servers, graph.linked_hosts);
+    done(&SqlServerCatalog::linked_servers);
     for (const auto& database : catalog.databases) graph.scanned_databases.push_back(database.name);
     add_element(graph, scan::host_element(graph.server, ElementKind::server, "SQL Server"));
-    for (const auto& database : catalog.databases) map_database(graph, database, catalog, options.create_views);
+    for (std::size_t index = 0; index < catalog.databases.size(); ++index)
+        map_database(graph, catalog, index, options.create_views, done);
     map_agent_jobs(graph, catalog);
+    done(&SqlServerCatalog::job_steps);
+    done(&SqlServerCatalog::job_schedules);
 
     merge::ImportResult result;
     result.source = "sqlserver";
     for (const auto& database : catalog.databases)
         if (database.objects_read) result.scope_ids.push_back(scan::sql_database_id(graph.server, database.name));
+    // Each element leaves the map as it joins the list, so the two are never held whole at once.
     result.elements.reserve(graph.elements.size());
-    for (auto& [id, element] : graph.elements) result.elements.push_back(std::move(element));
-    result.relationships = merge::sql_relationship_records(graph.links);
+    while (!graph.elements.empty())
+        result.elements.push_back(std::move(graph.elements.extract(graph.elements.begin()).mapped()));
+    result.relationships = merge::sql_relationship_records(std::move(graph.links));
     result.views = std::move(graph.views);
     return result;
+}
+
+} // namespace
+
+merge::ImportResult map_sqlserver_catalog(const SqlServerCatalog& catalog, const ScanOptions& options) {
+    return map_in_stages(catalog, options, KeepRows{});
+}
+
+merge::ImportResult map_sqlserver_catalog(SqlServerCatalog&& catalog, const ScanOptions& options) {
+    return map_in_stages(catalog, options, ReleaseRows{catalog});
 }
 
 } // namespace quav::core::sqlserver

@@ -11,5 +11,9 @@
 namespace quav::core::sqlserver {
 
 [[nodiscard]] merge::ImportResult map_sqlserver_catalog(const SqlServerCatalog& catalog, const ScanOptions& options);
+// The same, letting go of each block of rows as soon as its stage has read it, so a large
+// server's rows and the model made of them are not held whole at once. The server key, database
+// names and flags, time zone, uptime and warnings stay; every block of rows is left empty.
+[[nodiscard]] merge::ImportResult map_sqlserver_catalog(SqlServerCatalog&& catalog, const ScanOptions& options);
 
 } // namespace quav::core::sqlserver

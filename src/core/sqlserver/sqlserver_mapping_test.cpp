@@ -294,5 +294,36 @@ TEST(SqlServerMapping, UnreadDatabasesAreNoRoots) {
     EXPECT_NE(find(result, "sqldb:db01/locked"), nullptr);
 }
 
+// A scan hands its catalogue over so each block of rows goes as soon as it is mapped; a stage
+// that read a block after its release would map less than the kept catalogue gives.
+TEST(SqlServerMapping, HandedOverCatalogueMapsAsAKeptOneAndKeepsNoRows) {
+    SqlServerCatalog catalog{.server = "db01\\inst1", .time_zone = "UTC", .warnings = {"w"}, .uptime_days = 3};
+    catalog.linked_servers = {row({"ARCHIVE", "archive-host"})};
+    catalog.databases.push_back(shop());
+    catalog.databases.back().usage = {row({"dbo", "orders", "7", "2026-01-02 03:04:05", std::nullopt})};
+    catalog.databases.push_back({.name = "Archive"});
+    catalog.databases.back().objects = {row({"dbo", "keep_orders", "SQL_STORED_PROCEDURE", std::nullopt})};
+    catalog.databases.push_back({.name = "Locked", .objects_read = false});
+    catalog.job_steps = {row({"Nightly", "load", "TSQL", "Shop", "EXEC sales.refresh"})};
+    catalog.job_schedules = {row({"Nightly", "4", "1", "1", "0", "020000"})};
+    const auto kept = map_sqlserver_catalog(catalog, {});
+    ASSERT_NE(link(kept, "sqljob:db01\\inst1/nightly", "sqlobj:db01\\inst1/shop.sales.refresh", RelKind::triggers),
+              nullptr);
+
+    SqlServerCatalog handed = catalog;
+    EXPECT_EQ(map_sqlserver_catalog(std::move(handed), {}), kept);
+    for (const SqlRows* rows : {&handed.linked_servers, &handed.job_steps, &handed.job_schedules})
+        EXPECT_TRUE(rows->empty());
+    ASSERT_EQ(handed.databases.size(), 3U);
+    for (const SqlServerDatabaseRows& database : handed.databases)
+        for (const SqlRows* rows : {&database.objects, &database.columns, &database.primary_keys, &database.foreign_keys,
+                                    &database.modules, &database.dependencies, &database.usage})
+            EXPECT_TRUE(rows->empty()) << database.name;
+    EXPECT_EQ(handed.databases[1].name, "Archive");
+    EXPECT_FALSE(handed.databases[2].objects_read);
+    EXPECT_EQ(handed.warnings, catalog.warnings);
+    EXPECT_EQ(handed.time_zone, "UTC");
+}
+
 } // namespace
 } // namespace quav::core::sqlserver

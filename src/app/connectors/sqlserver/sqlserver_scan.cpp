@@ -177,7 +177,10 @@ std::expected<SqlServerScan, std::string> sqlserver_scan_body(const sql::Connect
     auto catalog = read_sqlserver_catalog(**client, sqlserver_server_key(connection), options, progress);
     client->reset();
     progress("Tracing lineage through procedures and views\u2026");
-    SqlServerScan scan{.import = sql::map_sqlserver_catalog(catalog, options), .warnings = std::move(catalog.warnings)};
+    std::vector<std::string> warnings = std::move(catalog.warnings);
+    // Handed over, so each statement's rows are let go of as soon as they are mapped.
+    SqlServerScan scan{.import = sql::map_sqlserver_catalog(std::move(catalog), options),
+                       .warnings = std::move(warnings)};
     return scan;
 }
 
