@@ -9,8 +9,9 @@
 namespace quav::app::connectors {
 namespace {
 
-// More sign-ins than this at once to one host are not expected; extra clients are let go.
-constexpr std::size_t kMostIdlePerAddress = 4;
+// More clients than this at once to one host are not expected (a Power BI scan reads refresh
+// history on eight); extra clients are let go.
+constexpr std::size_t kMostIdlePerAddress = 8;
 
 class KeptClients {
 public:

@@ -4,8 +4,9 @@
 //
 // Sign-ins are short and many (one per resource a scan reaches), so they borrow a kept client
 // instead: one sign-in after another to the same host reuses one connection and shakes hands
-// once for the life of the program. A libcurl handle serves one thread, so a client is lent to
-// one sign-in at a time; sign-ins running at once each get their own.
+// once for the life of the program. A reader that runs often against one service, or whose
+// workers each need a connection, borrows the same way. A libcurl handle serves one thread, so a
+// client is lent to one borrower at a time; borrowers running at once each get their own.
 #pragma once
 
 #include "core/repo/connector_error.hpp"

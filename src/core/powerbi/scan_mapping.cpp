@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 
 namespace quav::core::powerbi {
 namespace {
@@ -234,10 +235,21 @@ private:
 
     void widen_views() {
         const std::vector<IdPair> pairs = data_flow_pairs(accumulator_);
+        // Every workspace brings a view and its own relationships: trying each relationship on
+        // each view grows with the square of the tenant, so a view asks only for its members'.
+        std::unordered_map<std::string_view, std::vector<std::size_t>> by_near;
+        for (std::size_t i = 0; i < pairs.size(); ++i) by_near[pairs[i].second].push_back(i);
+        std::vector<std::size_t> joining;
         for (merge::ImportViewSpec& view : views_) {
             const ViewIds before(view.element_ids.begin(), view.element_ids.end());
-            for (const IdPair& pair : pairs)
-                if (outside_end_joins_view(before, pair)) view.element_ids.push_back(pair.first);
+            joining.clear();
+            for (const std::string& member : before)
+                if (const auto found = by_near.find(member); found != by_near.end())
+                    joining.insert(joining.end(), found->second.begin(), found->second.end());
+            // In the relationships' order, as the view always listed them.
+            std::ranges::sort(joining);
+            for (const std::size_t i : joining)
+                if (outside_end_joins_view(before, pairs[i])) view.element_ids.push_back(pairs[i].first);
         }
     }
 

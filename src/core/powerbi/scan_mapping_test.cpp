@@ -203,5 +203,25 @@ TEST(PowerBiScanMapping, SharedDataSourceIsMadeOnceAndLinkedToEachModel) {
     EXPECT_TRUE(has_link(result, path->id, "pbi:ds:m2", "data source"));
 }
 
+TEST(PowerBiScanMapping, WorkspaceViewGainsOnlyTheOutsideSourcesOfItsOwnMembersInLinkOrder) {
+    // The dataflow is the view's first member, but its source sorts after the model's.
+    const std::string text = R"({"workspaces": [
+        {"id": "a", "dataflows": [{"objectId": "f1", "datasourceUsages": [{"datasourceInstanceId": "z"}]}],
+         "datasets": [{"id": "m1", "datasourceUsages": [{"datasourceInstanceId": "x"}, {"datasourceInstanceId": "z"}]}]},
+        {"id": "b", "datasets": [{"id": "m2", "datasourceUsages": [{"datasourceInstanceId": "z"}],
+                                  "upstreamDataflows": [{"targetDataflowId": "f1"}]}]}],
+      "datasourceInstances": [
+        {"datasourceId": "x", "datasourceType": "Oracle", "connectionDetails": {"server": "10.0.0.9"}},
+        {"datasourceId": "z", "datasourceType": "Oracle", "connectionDetails": {"server": "10.1.2.3"}}]})";
+    const merge::ImportResult result = map_text(text).import;
+    ASSERT_NE(view(result, "pbi-ws:a"), nullptr);
+    EXPECT_EQ(view(result, "pbi-ws:a")->element_ids,
+              (std::vector<std::string>{"pbi:ws:a", "pbi:df:f1", "pbi:ds:m1", "host:10.0.0.9", "host:10.1.2.3"}));
+    // The other workspace's dataflow feeds m2 but is no outside source.
+    ASSERT_NE(view(result, "pbi-ws:b"), nullptr);
+    EXPECT_EQ(view(result, "pbi-ws:b")->element_ids,
+              (std::vector<std::string>{"pbi:ws:b", "pbi:ds:m2", "host:10.1.2.3"}));
+}
+
 } // namespace
 } // namespace quav::core::powerbi

@@ -30,9 +30,12 @@ std::string base_address() { return powerbi_rest_endpoint() + "/v1.0/myorg"; }
 // Invalid bytes become U+FFFD so a body cut for a message never splits or carries them.
 std::string valid_text(std::string_view body) { return base::utf8_lossy(body); }
 
+// A kept client: a scan after another, and each of a scan's workers, finds its connection to
+// the service already open instead of shaking hands again.
 std::expected<std::shared_ptr<platform::HttpClient>, ConnectorError> new_client() {
-    platform::HttpClient client = TRY(connector_http_client(kTimeout));
-    return std::make_shared<platform::HttpClient>(std::move(client));
+    auto lent = std::make_shared<LentHttpClient>(TRY(lend_connector_http_client(powerbi_rest_endpoint(), kTimeout)));
+    platform::HttpClient* client = &**lent;
+    return std::shared_ptr<platform::HttpClient>(std::move(lent), client);
 }
 
 std::expected<platform::HttpAnswer, ConnectorError> send_once(const PowerBiConnection& connection,

@@ -32,10 +32,12 @@ std::vector<std::string> listed_ids(const std::vector<Value>& workspaces) {
     return ids;
 }
 
-void append_items(Value& target, const Value& answer, std::string_view key) {
-    const Value& items = member_or_null(answer, key);
-    if (!items.is_array()) return;
-    for (const Value& item : items) target.push_back(item);
+// Moved, not copied: a batch's result is the largest answer of the scan.
+void append_items(Value& target, Value& answer, std::string_view key) {
+    if (!answer.is_object()) return;
+    const auto items = answer.find(key);
+    if (items == answer.end() || !items->is_array()) return;
+    for (Value& item : *items) target.push_back(std::move(item));
 }
 
 std::expected<Value, ConnectorError> scanner_route(PowerBiConnection& connection, const std::vector<std::string>& ids,
@@ -71,7 +73,7 @@ std::expected<Value, ConnectorError> scanner_route(PowerBiConnection& connection
             if (attempt > 90) return std::unexpected(ConnectorError::api("the scan took too long"));
             hooks.progress(fmt::format("Waiting for the scan (batch {})\u2026", batch_number));
         }
-        const Value result = TRY(powerbi_get_json(connection, "/admin/workspaces/scanResult/" + segment));
+        Value result = TRY(powerbi_get_json(connection, "/admin/workspaces/scanResult/" + segment));
         append_items(workspaces, result, "workspaces");
         append_items(sources, result, "datasourceInstances");
     }
@@ -187,12 +189,16 @@ void refresh_step(PowerBiConnection& connection, Value& result, const ScanHooks&
     std::size_t done = 0;
     std::mutex mutex;
     std::condition_variable finished;
-    const auto work = [&] {
+    const auto work = [&](bool first) {
         std::optional<PowerBiConnection> own;
         for (std::size_t j = next++; j < jobs.size(); j = next++) {
             std::optional<Answer> answer;
             try {
                 answer = [&]() -> Answer {
+                    // The scan's own client is idle until the step ends: one worker carries on
+                    // with its connection rather than opening another.
+                    if (!own && first)
+                        own = PowerBiConnection{.token = connection.token.copy(), .client = connection.client};
                     if (!own) own = TRY(connection.for_another_thread());
                     // Each request may renew a refused token once, as a connection of its own could.
                     own->entra = connection.entra;
@@ -209,7 +215,7 @@ void refresh_step(PowerBiConnection& connection, Value& result, const ScanHooks&
     };
     {
         std::vector<std::jthread> workers;
-        for (std::size_t w = 0; w < std::min(kRefreshesAtOnce, jobs.size()); ++w) workers.emplace_back(work);
+        for (std::size_t w = 0; w < std::min(kRefreshesAtOnce, jobs.size()); ++w) workers.emplace_back(work, w == 0);
         for (std::size_t start = 0; start < jobs.size(); start += kRefreshesAtOnce) {
             std::unique_lock lock(mutex);
             finished.wait(lock, [&] { return done >= start; });

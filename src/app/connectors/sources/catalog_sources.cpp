@@ -62,28 +62,31 @@ SourceResult import_alation(const core::sources::Source::Alation& source, std::u
     };
     std::vector<std::string> notes;
     std::vector<core::sources::AlationDataSource> data_sources;
-    std::vector<core::sources::AlationTable> tables;
 
     progress("Reading Alation data sources\u2026");
     TRY(get_page("/integration/v1/datasource/", {}, data_sources));
 
-    while (tables.size() < limit) {
-        progress(fmt::format("Reading tables ({})\u2026", tables.size()));
-        const std::size_t size = TRY(get_page("/integration/v2/table/",
-                                              {{"limit", "1000"}, {"skip", std::to_string(tables.size())}}, tables));
+    // Tables and columns go onto the mapping page by page: no page outlives its own mapping, and
+    // no long pause between two requests lets the server drop the connection.
+    core::sources::AlationMapping mapping(url);
+    std::vector<core::sources::AlationTable> tables;
+    std::vector<std::string> lineage_keys;
+    std::size_t received = 0;
+    std::size_t table_count = 0;
+    while (received < limit) {
+        progress(fmt::format("Reading tables ({})\u2026", received));
+        tables.clear();
+        const std::size_t size = TRY(
+            get_page("/integration/v2/table/", {{"limit", "1000"}, {"skip", std::to_string(received)}}, tables));
+        received += size;
+        if (tables.size() > limit - table_count) tables.resize(limit - table_count);
+        mapping.add_tables(data_sources, tables);
+        table_count += tables.size();
+        for (core::sources::AlationTable& table : tables)
+            if (lineage_keys.size() < kLineageTables) lineage_keys.push_back(std::move(table.key));
         if (size < kPage) break;
     }
-    if (tables.size() > limit) {
-        notes.push_back(fmt::format("Read only the first {} Alation tables.", limit));
-        tables.resize(limit);
-    }
-
-    // Columns go onto their tables page by page, so that no page outlives its own mapping.
-    core::sources::AlationMapping mapping(url);
-    mapping.add_tables(data_sources, tables);
-    const std::size_t table_count = tables.size();
-    std::vector<std::string> lineage_keys;
-    for (std::size_t i = 0; i < std::min(table_count, kLineageTables); ++i) lineage_keys.push_back(std::move(tables[i].key));
+    if (received > limit) notes.push_back(fmt::format("Read only the first {} Alation tables.", limit));
     tables = {};
     std::size_t columns = 0;
     std::vector<core::sources::AlationColumn> page;

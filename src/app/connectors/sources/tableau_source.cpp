@@ -1,6 +1,7 @@
 #include "app/connectors/sources/tableau_source.hpp"
 
 #include "app/connectors/connector_http_client.hpp"
+#include "app/connectors/schedulers/send_for_answer.hpp"
 #include "app/connectors/schedulers/send_for_json.hpp"
 #include "base/json/json_texts.hpp"
 #include "base/try.hpp"
@@ -56,13 +57,19 @@ SourceResult import_tableau(const core::sources::Source::Tableau& source, const 
     query.headers.emplace_back("X-Tableau-Auth", std::string(token.reveal()));
     query.headers.emplace_back("Content-Type", "application/json");
     query.body = Value{{"query", core::sources::TABLEAU_METADATA_QUERY}}.dump();
-    auto answer = send_for_json(client, std::move(query), "Tableau Metadata API");
+    auto reply = schedulers::send_for_answer(client, std::move(query), "Tableau Metadata API");
 
+    // Signed out before the site's answer is read: reading a large site takes long enough for the
+    // server to drop the idle connection, and the sign-out would shake hands again.
     platform::HttpRequest sign_out{.method = platform::HttpMethod::post, .url = url + "/api/3.19/auth/signout"};
     sign_out.headers.emplace_back("X-Tableau-Auth", std::string(token.reveal()));
     sign_out.answer_body = platform::AnswerBody::discard;
     (void)client.send(sign_out);
 
+    if (!reply) return std::unexpected(std::move(reply.error()));
+    auto answer = schedulers::json_of_answer(*reply, "Tableau Metadata API");
+    // The text is let go before the mapping, as the tree is let go item by item.
+    reply->body = std::string();
     if (!answer) return std::unexpected(std::move(answer.error()));
     // Taken out of the answer, so that the mapping can let each item go as it maps it.
     Value data;
