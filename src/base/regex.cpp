@@ -80,7 +80,7 @@ std::expected<Regex, std::string> Regex::compile(std::string_view pattern, Regex
                                std::to_string(error_offset));
     }
     // Without JIT (an unsupported processor) the interpreter gives the same answers, only slower.
-    pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+    if (options.jit) pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
     auto compiled = std::make_shared<Compiled>();
     compiled->code = code;
     return Regex(std::move(compiled));

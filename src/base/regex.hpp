@@ -33,6 +33,10 @@ struct RegexMatch {
 struct RegexOptions {
     // "$" matches only at the very end, never before a final line feed (statement readers).
     bool dollar_end_only = false;
+    // Off for patterns made by the thousand and each run a few times (one per model element):
+    // compiling to machine code costs several times the interpreted compile, more than the
+    // interpreter's few matches save.
+    bool jit = true;
 };
 
 enum class SearchEnd : std::uint8_t { finished, limit_hit };

@@ -48,5 +48,28 @@ TEST(Regex, ALimitHitIsNoMatch) {
     EXPECT_EQ(runaway.remove_all(text), text);
 }
 
+// Patterns compiled without machine code answer as the compiled ones do, the limits included.
+TEST(Regex, InterpretedAnswersAsCompiled) {
+    struct Case {
+        std::string_view pattern;
+        std::string_view text;
+        bool matches;
+    };
+    const std::string runaway_text = std::string(5000, 'a') + "!";
+    const Case cases[] = {
+        {R"((?i)(^|[^\w-])größe($|[^\w-]))", "Die GRÖßE, nicht die Größen.", true},
+        {R"((?i)(^|[^\w-])orders($|[^\w-]))", "sales-orders and orders_v2", false},
+        {R"((?i)(^|[^\w-])orders($|[^\w-]))", "Backfill ORDERS after", true},
+        {R"(\w+)", "\xff\xfe", false}, // invalid UTF-8 matches no character class
+        {R"(^(\w+\s?)*$)", runaway_text, false},
+    };
+    for (const Case& c : cases) {
+        for (const bool jit : {true, false}) {
+            EXPECT_EQ(compiled(c.pattern, {.jit = jit}).matches_somewhere(c.text), c.matches)
+                << c.pattern << (jit ? " compiled" : " interpreted");
+        }
+    }
+}
+
 } // namespace
 } // namespace quav::base

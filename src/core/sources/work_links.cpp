@@ -82,7 +82,9 @@ bool work_link_kind_allowed(std::string_view kind) {
 
 std::optional<MentionCandidate> make_work_link(const ElementRef& element) {
     std::string name = base::to_lower(base::trim_white_space(element.name));
-    auto pattern = base::Regex::compile("(?i)(^|[^\\w-])" + escape_pattern(name) + "($|[^\\w-])");
+    // One pattern per element of the model, of which an import runs only the few whose name its
+    // texts contain.
+    auto pattern = base::Regex::compile("(?i)(^|[^\\w-])" + escape_pattern(name) + "($|[^\\w-])", {.jit = false});
     if (!pattern) return std::nullopt;
     return MentionCandidate{.id = element.id, .name = std::move(name), .pattern = std::move(*pattern)};
 }
