@@ -181,7 +181,9 @@ void place_columns(CatalogMapState& state, TableColumns columns) {
             const Run& run = columns.runs[at];
             const std::vector<std::int64_t>& block = columns.positions[run.block];
             places.insert(places.end(), block.begin() + run.begin, block.begin() + run.end);
-            for (std::uint32_t row = run.begin; row < run.end; ++row) taken.push_back(&columns.blocks[run.block][row]);
+            TableColumns::Block& block_columns = columns.blocks[run.block];
+            for (std::uint32_t row = run.begin; row < run.end; ++row)
+                taken.push_back(&block_columns[row / TableColumns::kPiece][row % TableColumns::kPiece]);
         }
         element->columns.clear();
         element->columns.reserve(taken.size());
@@ -922,10 +924,10 @@ std::string qualify_table_name(const KnownTables& known, const std::optional<std
 TableColumns read_table_columns(const Rows& rows) {
     TableColumns out;
     out.rows = rows.rows.size();
-    std::vector<model::Column>& block = out.blocks.emplace_back();
+    TableColumns::Block& block = out.blocks.emplace_back();
     std::vector<std::int64_t>& positions = out.positions.emplace_back();
     std::string& ids = out.ids.emplace_back();
-    block.reserve(rows.rows.size());
+    block.reserve(rows.rows.size() / TableColumns::kPiece + 1);
     positions.reserve(rows.rows.size());
     // Millions of rows: each column's place is looked up once, not once a cell.
     const auto at = [&rows](std::string_view name) { return connectors::column_index(rows.columns, name); };
@@ -951,7 +953,7 @@ TableColumns read_table_columns(const Rows& rows) {
             last_catalog = *catalog;
             last_schema = *schema;
             last_table = *table;
-            const auto here = static_cast<std::uint32_t>(block.size());
+            const auto here = static_cast<std::uint32_t>(positions.size());
             const auto id_begin = static_cast<std::uint32_t>(ids.size());
             ids += table_id(*catalog, *schema, *table);
             out.runs.push_back({.block = 0,
@@ -960,7 +962,9 @@ TableColumns read_table_columns(const Rows& rows) {
                                 .id_begin = id_begin,
                                 .id_end = static_cast<std::uint32_t>(ids.size())});
         }
-        model::Column& column = block.emplace_back();
+        if (block.empty() || block.back().size() == TableColumns::kPiece)
+            block.emplace_back().reserve(TableColumns::kPiece);
+        model::Column& column = block.back().emplace_back();
         column.name = std::string(*name);
         column.data_type =
             std::string(cell_at(row, full_type_at).or_else([&] { return cell_at(row, type_at); }).value_or(""));
@@ -976,7 +980,7 @@ TableColumns read_table_columns(const Rows& rows) {
             column.details["generated"] = std::string(cell_at(row, expression_at).value_or(""));
         if (const auto fallback = cell_at(row, default_at)) column.details["default"] = std::string(*fallback);
         positions.push_back(position);
-        out.runs.back().end = static_cast<std::uint32_t>(block.size());
+        out.runs.back().end = static_cast<std::uint32_t>(positions.size());
     }
     return out;
 }

@@ -87,8 +87,12 @@ struct TableColumns {
         std::uint32_t id_begin = 0;
         std::uint32_t id_end = 0;
     };
+    // A block is held in pieces of this many columns: the heap the freed rows left serves them,
+    // where a block in one piece took fresh pages for every read.
+    static constexpr std::uint32_t kPiece = 256;
+    using Block = std::vector<std::vector<model::Column>>;
     std::size_t rows = 0; // the rows read, used or not
-    std::vector<std::vector<model::Column>> blocks;
+    std::vector<Block> blocks;
     // Beside each block: the place each row gave its column in the table.
     std::vector<std::vector<std::int64_t>> positions;
     std::vector<std::string> ids;
