@@ -24,8 +24,19 @@ using vocabulary::RelKind;
 
 std::string lower(std::string_view text) { return base::to_lower(text); }
 
+// Compared in place: lower-cased copies cost a text or two for each of millions of cells.
 bool ascii_iequals(std::string_view left, std::string_view right) {
-    return left.size() == right.size() && base::ascii_lower(left) == base::ascii_lower(right);
+    const auto folded = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; };
+    return std::ranges::equal(left, right, {}, folded, folded);
+}
+
+// "NO" and "FALSE" in any case refuse nulls. The common all-ASCII cell is compared in place:
+// upper-casing it made a text for each of millions of column rows.
+bool nullable_column(std::string_view text) {
+    if (std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return !ascii_iequals(text, "NO") && !ascii_iequals(text, "FALSE");
+    const std::string upper = base::to_upper(text);
+    return upper != "NO" && upper != "FALSE";
 }
 
 std::optional<std::string_view> cell_at(const OptionalCells& row, std::optional<std::size_t> at) {
@@ -127,23 +138,63 @@ void read_table_rows(CatalogMapState& state, const Rows& rows) {
     }
 }
 
-// The columns go to their elements in row order, then sorted by position; each table's list is
-// let go as soon as its element holds the columns.
+// The columns go to their elements in row order, then sorted by position. Tables are taken in
+// the order of their first rows, so a block is let go once the runs before its own are done
+// (a later table cannot reach back into it): the columns are never held twice.
 void place_columns(CatalogMapState& state, TableColumns columns) {
-    for (auto& [id, list] : columns.by_table) {
-        if (Element* element = find_element(state, id)) {
-            if (std::ranges::is_sorted(list.positions)) {
-                element->columns = std::move(list.columns);
-            } else {
-                std::vector<std::size_t> order(list.positions.size());
-                std::iota(order.begin(), order.end(), std::size_t{0});
-                std::ranges::stable_sort(order, {}, [&list](std::size_t at) { return list.positions[at]; });
-                element->columns.clear();
-                element->columns.reserve(order.size());
-                for (const std::size_t at : order) element->columns.push_back(std::move(list.columns[at]));
+    using Run = TableColumns::Run;
+    const auto id_of = [&columns](const Run& run) {
+        return std::string_view(columns.ids[run.block]).substr(run.id_begin, run.id_end - run.id_begin);
+    };
+    // Each table's runs chained in row order: its first run, and after each run the next.
+    constexpr std::uint32_t kEnd = UINT32_MAX;
+    std::vector<std::uint32_t> next(columns.runs.size(), kEnd);
+    std::vector<bool> first(columns.runs.size(), false);
+    {
+        std::unordered_map<std::string_view, std::uint32_t> last_run;
+        last_run.reserve(columns.runs.size());
+        for (std::uint32_t at = 0; at < columns.runs.size(); ++at) {
+            const auto [found, added] = last_run.try_emplace(id_of(columns.runs[at]), at);
+            if (added) {
+                first[at] = true;
+                continue;
             }
+            next[found->second] = at;
+            found->second = at;
         }
-        list = {};
+    }
+    std::size_t kept_from = 0; // the blocks before this one are let go
+    std::vector<std::int64_t> places;
+    std::vector<model::Column*> taken;
+    std::vector<std::size_t> order;
+    for (std::uint32_t start = 0; start < columns.runs.size(); ++start) {
+        if (!first[start]) continue;
+        for (; kept_from < columns.runs[start].block; ++kept_from) {
+            columns.blocks[kept_from] = {};
+            columns.positions[kept_from] = {};
+        }
+        Element* element = find_element(state, id_of(columns.runs[start]));
+        if (element == nullptr) continue;
+        places.clear();
+        taken.clear();
+        for (std::uint32_t at = start; at != kEnd; at = next[at]) {
+            const Run& run = columns.runs[at];
+            const std::vector<std::int64_t>& block = columns.positions[run.block];
+            places.insert(places.end(), block.begin() + run.begin, block.begin() + run.end);
+            TableColumns::Block& block_columns = columns.blocks[run.block];
+            for (std::uint32_t row = run.begin; row < run.end; ++row)
+                taken.push_back(&block_columns[row / TableColumns::kPiece][row % TableColumns::kPiece]);
+        }
+        element->columns.clear();
+        element->columns.reserve(taken.size());
+        if (std::ranges::is_sorted(places)) {
+            for (model::Column* column : taken) element->columns.push_back(std::move(*column));
+            continue;
+        }
+        order.resize(places.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::ranges::stable_sort(order, {}, [&places](std::size_t at) { return places[at]; });
+        for (const std::size_t at : order) element->columns.push_back(std::move(*taken[at]));
     }
 }
 
@@ -873,6 +924,11 @@ std::string qualify_table_name(const KnownTables& known, const std::optional<std
 TableColumns read_table_columns(const Rows& rows) {
     TableColumns out;
     out.rows = rows.rows.size();
+    TableColumns::Block& block = out.blocks.emplace_back();
+    std::vector<std::int64_t>& positions = out.positions.emplace_back();
+    std::string& ids = out.ids.emplace_back();
+    block.reserve(rows.rows.size() / TableColumns::kPiece + 1);
+    positions.reserve(rows.rows.size());
     // Millions of rows: each column's place is looked up once, not once a cell.
     const auto at = [&rows](std::string_view name) { return connectors::column_index(rows.columns, name); };
     const auto catalog_at = at("table_catalog"), schema_at = at("table_schema"), table_at = at("table_name"),
@@ -880,12 +936,10 @@ TableColumns read_table_columns(const Rows& rows) {
                type_at = at("data_type"), comment_at = at("comment"), nullable_at = at("is_nullable"),
                partition_at = at("partition_index"), identity_at = at("is_identity"), generated_at = at("is_generated"),
                expression_at = at("generation_expression"), default_at = at("column_default");
-    // A table's rows come together: its list is found again only when the table changes, and
-    // made room in for the rows of the table that follow at once.
+    // A table's rows come together: a run starts only when the table changes.
     std::string_view last_catalog, last_schema, last_table;
-    ColumnList* last = nullptr;
-    for (std::size_t at_row = 0; at_row < rows.rows.size(); ++at_row) {
-        const OptionalCells& row = rows.rows[at_row];
+    bool in_run = false;
+    for (const OptionalCells& row : rows.rows) {
         const auto catalog = cell_at(row, catalog_at);
         const auto schema = cell_at(row, schema_at);
         const auto table = cell_at(row, table_at);
@@ -894,13 +948,28 @@ TableColumns read_table_columns(const Rows& rows) {
         std::int64_t position = std::numeric_limits<std::int64_t>::max();
         if (const auto text = cell_at(row, position_at))
             position = parse_decimal<std::int64_t>(*text).value_or(position);
-        model::Column column;
+        if (!in_run || *catalog != last_catalog || *schema != last_schema || *table != last_table) {
+            in_run = true;
+            last_catalog = *catalog;
+            last_schema = *schema;
+            last_table = *table;
+            const auto here = static_cast<std::uint32_t>(positions.size());
+            const auto id_begin = static_cast<std::uint32_t>(ids.size());
+            ids += table_id(*catalog, *schema, *table);
+            out.runs.push_back({.block = 0,
+                                .begin = here,
+                                .end = here,
+                                .id_begin = id_begin,
+                                .id_end = static_cast<std::uint32_t>(ids.size())});
+        }
+        if (block.empty() || block.back().size() == TableColumns::kPiece)
+            block.emplace_back().reserve(TableColumns::kPiece);
+        model::Column& column = block.back().emplace_back();
         column.name = std::string(*name);
         column.data_type =
             std::string(cell_at(row, full_type_at).or_else([&] { return cell_at(row, type_at); }).value_or(""));
         column.description = std::string(cell_at(row, comment_at).value_or(""));
-        const std::string nullable = base::to_upper(cell_at(row, nullable_at).value_or(""));
-        column.nullable = nullable != "NO" && nullable != "FALSE";
+        column.nullable = nullable_column(cell_at(row, nullable_at).value_or(""));
         if (const auto partition = cell_at(row, partition_at)) {
             const auto index = parse_decimal<std::int64_t>(*partition);
             if (index && *index < std::numeric_limits<std::int64_t>::max())
@@ -910,42 +979,21 @@ TableColumns read_table_columns(const Rows& rows) {
         if (ascii_iequals(cell_at(row, generated_at).value_or(""), "always"))
             column.details["generated"] = std::string(cell_at(row, expression_at).value_or(""));
         if (const auto fallback = cell_at(row, default_at)) column.details["default"] = std::string(*fallback);
-        if (last == nullptr || *catalog != last_catalog || *schema != last_schema || *table != last_table) {
-            last = &out.by_table[table_id(*catalog, *schema, *table)];
-            last_catalog = *catalog;
-            last_schema = *schema;
-            last_table = *table;
-            std::size_t run = 1;
-            for (std::size_t next = at_row + 1; next < rows.rows.size(); ++next, ++run) {
-                const OptionalCells& ahead = rows.rows[next];
-                if (cell_at(ahead, catalog_at) != catalog || cell_at(ahead, schema_at) != schema ||
-                    cell_at(ahead, table_at) != table)
-                    break;
-            }
-            last->positions.reserve(last->positions.size() + run);
-            last->columns.reserve(last->columns.size() + run);
-        }
-        last->positions.push_back(position);
-        last->columns.push_back(std::move(column));
+        positions.push_back(position);
+        out.runs.back().end = static_cast<std::uint32_t>(positions.size());
     }
     return out;
 }
 
 void add_table_columns(TableColumns& into, TableColumns from) {
     into.rows += from.rows;
-    if (into.by_table.empty()) {
-        into.by_table = std::move(from.by_table);
-        return;
-    }
-    for (auto& [id, entries] : from.by_table) {
-        ColumnList& list = into.by_table[id];
-        if (list.columns.empty()) {
-            list = std::move(entries);
-            continue;
-        }
-        list.positions.insert(list.positions.end(), entries.positions.begin(), entries.positions.end());
-        list.columns.insert(list.columns.end(), std::make_move_iterator(entries.columns.begin()),
-                            std::make_move_iterator(entries.columns.end()));
+    const auto shift = static_cast<std::uint32_t>(into.blocks.size());
+    std::ranges::move(from.blocks, std::back_inserter(into.blocks));
+    std::ranges::move(from.positions, std::back_inserter(into.positions));
+    std::ranges::move(from.ids, std::back_inserter(into.ids));
+    for (TableColumns::Run& run : from.runs) {
+        run.block += shift;
+        into.runs.push_back(run);
     }
 }
 

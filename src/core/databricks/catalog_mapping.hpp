@@ -72,20 +72,31 @@ struct CatalogMapState {
 
 [[nodiscard]] merge::ImportResult map_unity_catalog(const CatalogRows& rows, const MapOptions& options);
 
-// One table's columns as their rows gave them, in row order, and the place each row gave its
-// column in the table. Apart, so that a list already in place order becomes the table's
-// columns as it stands.
-struct ColumnList {
-    std::vector<std::int64_t> positions;
-    std::vector<model::Column> columns;
-};
-
-// Column rows read into columns, by table id, in the order of the rows. A sync keeps these in
-// place of the rows (millions of them, each a dozen texts, in a large workspace): it reads each
-// catalog's rows as they arrive and lets them go.
+// Column rows read into columns, in the order of the rows. A sync keeps these in place of the
+// rows (millions of them, each a dozen texts, in a large workspace): it reads each catalog's
+// rows as they arrive and lets them go. A read makes no record per table, only a few blocks:
+// lists made per table between the frees of the rows left the heap so cut up that finding room
+// for each took longer than the rest of the reading.
 struct TableColumns {
+    // A stretch of one block that belongs to one table, named by `ids[block]`'s characters
+    // [id_begin, id_end).
+    struct Run {
+        std::uint32_t block = 0;
+        std::uint32_t begin = 0;
+        std::uint32_t end = 0;
+        std::uint32_t id_begin = 0;
+        std::uint32_t id_end = 0;
+    };
+    // A block is held in pieces of this many columns: the heap the freed rows left serves them,
+    // where a block in one piece took fresh pages for every read.
+    static constexpr std::uint32_t kPiece = 256;
+    using Block = std::vector<std::vector<model::Column>>;
     std::size_t rows = 0; // the rows read, used or not
-    std::unordered_map<std::string, ColumnList> by_table;
+    std::vector<Block> blocks;
+    // Beside each block: the place each row gave its column in the table.
+    std::vector<std::vector<std::int64_t>> positions;
+    std::vector<std::string> ids;
+    std::vector<Run> runs; // in the order of the rows
 };
 [[nodiscard]] TableColumns read_table_columns(const Rows& column_rows);
 // `from`'s columns after those `into` holds.
