@@ -205,18 +205,20 @@ std::size_t map_dbt_cloud_jobs(merge::ImportResult& result, const std::vector<Va
         }
         kept_links += builds[j].size() + (waits[j] ? 1 : 0);
     }
-    result.relationships.reserve(result.relationships.size() + kept_links);
-    const auto add_link = [&](std::string source, std::string target, std::string label) {
-        merge::ImportRelationship relationship;
-        relationship.source = std::move(source);
-        relationship.target = std::move(target);
-        relationship.label = std::move(label);
+    // Made in place, each string copied once straight into its field: a few hundred thousand
+    // links are made here, and a temporary per link cost as much as the link.
+    auto& relationships = result.relationships;
+    relationships.reserve(relationships.size() + kept_links);
+    const auto add_link = [&](const std::string& source, const std::string& target, std::string_view label) {
+        merge::ImportRelationship& relationship = relationships.emplace_back();
+        relationship.source = source;
+        relationship.target = target;
+        relationship.label = label;
         relationship.kind = vocabulary::RelKind::triggers;
-        result.relationships.push_back(std::move(relationship));
     };
     for (std::size_t j = 0; j < made.size(); ++j) {
         for (const auto position : builds[j]) add_link(made[j].id, graph.nodes[position].id, "builds");
-        if (waits[j]) add_link(std::move(waits[j]->source), std::move(waits[j]->target), std::move(waits[j]->label));
+        if (waits[j]) add_link(waits[j]->source, waits[j]->target, waits[j]->label);
     }
 
     for (auto& view : result.views) {
