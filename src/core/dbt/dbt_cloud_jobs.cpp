@@ -205,8 +205,8 @@ std::size_t map_dbt_cloud_jobs(merge::ImportResult& result, const std::vector<Va
         }
         kept_links += builds[j].size() + (waits[j] ? 1 : 0);
     }
-    // Made in place, each string copied once straight into its field: a few hundred thousand
-    // links are made here, and a temporary per link cost as much as the link.
+    // Made in place, each string copied once straight into its field rather than into a link
+    // that is then moved: a few hundred thousand links are made here.
     auto& relationships = result.relationships;
     relationships.reserve(relationships.size() + kept_links);
     const auto add_link = [&](const std::string& source, const std::string& target, std::string_view label) {
