@@ -40,8 +40,11 @@ std::string_view text_of(const Value& value) {
 
 std::string_view text_member(const Value& value, std::string_view key) { return text_of(member(value, key)); }
 
+// Without lower-cased copies: every documented column of a table is looked up among its catalog
+// columns, and every key test among the columns, so a large project compares millions of names.
 bool equal_ascii_ci(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && base::ascii_lower(a) == base::ascii_lower(b);
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return std::ranges::equal(a, b, [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 std::string strip_quotes(std::string_view text) {
