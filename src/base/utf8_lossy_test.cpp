@@ -26,6 +26,14 @@ TEST(Utf8Lossy, ReplacesEachMaximalInvalidSequenceWithOneMark) {
         {"\xE2\x82", "\xEF\xBF\xBD"},
         {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // past U+10FFFF
         {"\xE2\x82\xAC", "\xE2\x82\xAC"},
+        // Valid runs on both sides of marks, marks back to back and one at the very end.
+        {"ab\xFF\xFE"
+         "c\xE2\x82\xAC"
+         "d\xC3",
+         "ab\xEF\xBF\xBD\xEF\xBF\xBD"
+         "c\xE2\x82\xAC"
+         "d\xEF\xBF\xBD"},
+        {"\xFF", "\xEF\xBF\xBD"},
     };
     for (const Case& c : cases) EXPECT_EQ(utf8_lossy(c.bytes), c.text) << testing::PrintToString(c.bytes);
 }
