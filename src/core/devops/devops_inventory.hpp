@@ -6,6 +6,7 @@
 #pragma once
 
 #include "base/json/value.hpp"
+#include "core/devops/pipeline_yaml_scan.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -18,6 +19,9 @@ namespace quav::core::devops {
 struct DevOpsPipeline {
     base::json::Value definition;
     std::string yaml; // empty: no YAML kept in Azure Repos Git, or it could not be read
+    // What the reader's own scan of `yaml` found, kept so the mapping does not parse each file
+    // again; absent, the mapping scans it.
+    std::optional<PipelineYamlFindings> findings;
 };
 
 struct DevOpsProject {

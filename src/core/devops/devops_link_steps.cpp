@@ -116,6 +116,34 @@ std::string joined_except(const std::vector<std::string>& texts, std::size_t ski
     return out;
 }
 
+JoinedExcept::JoinedExcept(const std::vector<std::string>& texts, std::string_view separator)
+    : texts_(texts), separator_(separator) {
+    if (std::ranges::any_of(texts, [](const std::string& text) { return text.empty(); })) return;
+    std::size_t size = 0;
+    for (const std::string& text : texts) size += text.size() + separator.size();
+    whole_.reserve(size);
+    starts_.reserve(texts.size());
+    for (const std::string& text : texts) {
+        if (!whole_.empty()) whole_ += separator;
+        starts_.push_back(whole_.size());
+        whole_ += text;
+    }
+}
+
+std::string JoinedExcept::operator()(std::size_t skipped) const {
+    if (starts_.empty()) return joined_except(texts_, skipped, separator_);
+    const std::size_t count = starts_.size();
+    if (skipped >= count) return whole_;
+    if (count == 1) return {};
+    if (skipped == 0) return whole_.substr(starts_[1]);
+    if (skipped + 1 == count) return whole_.substr(0, starts_[skipped] - separator_.size());
+    std::string out;
+    out.reserve(whole_.size() - (starts_[skipped + 1] - starts_[skipped]));
+    out.append(whole_, 0, starts_[skipped]);
+    out.append(whole_, starts_[skipped + 1]);
+    return out;
+}
+
 std::vector<std::pair<std::string, std::size_t>> widely_used_entries(const UsageMap& usage) {
     std::vector<std::pair<std::string, std::size_t>> user_counts;
     for (const auto& [id, users] : usage) user_counts.emplace_back(id, users.size());

@@ -59,6 +59,23 @@ duplicate_key_groups(std::map<std::string, std::vector<std::string>, std::less<>
 [[nodiscard]] std::string joined_except(const std::vector<std::string>& texts, std::size_t skipped,
                                         std::string_view separator);
 
+// joined_except for every member of one group: the whole list is joined once and each member's
+// text is cut from it in two block copies, where joining store by store made thousands of small
+// copies per member. The texts must outlive it.
+class JoinedExcept {
+public:
+    JoinedExcept(const std::vector<std::string>& texts, std::string_view separator);
+    [[nodiscard]] std::string operator()(std::size_t skipped) const;
+
+private:
+    const std::vector<std::string>& texts_;
+    std::string separator_;
+    std::string whole_;
+    // Where each text starts in whole_; left empty when a text is empty, whose joining the cut
+    // does not follow, and then each member is joined as joined_except does.
+    std::vector<std::size_t> starts_;
+};
+
 // (id, pipelines) of every entry used by two pipelines or more, most used first (stable).
 [[nodiscard]] std::vector<std::pair<std::string, std::size_t>> widely_used_entries(const UsageMap& usage);
 // The same from (id, pipelines) pairs in ascending id order.

@@ -82,9 +82,13 @@ TEST(CopiesOfOneKey, JoinedExceptLeavesOutOneStoreAsTheReportJoins) {
     const std::vector<Case> cases{
         {{"a", "b", "c"}, 0, "b; c"}, {{"a", "b", "c"}, 1, "a; c"}, {{"a", "b", "c"}, 2, "a; b"},
         {{"a"}, 0, ""},               {{"", "b"}, 1, ""},          {{"", "b", "c"}, 1, "c"},
-        {{"a", "", "c"}, 0, "c"},     {{"a", "", "c"}, 2, "a; "},  {{"a", "b"}, 5, "a; b"}};
-    for (const Case& c : cases)
+        {{"a", "", "c"}, 0, "c"},     {{"a", "", "c"}, 2, "a; "},  {{"a", "b"}, 5, "a; b"},
+        {{"ab", "c", "de", "f"}, 2, "ab; c; f"}};
+    for (const Case& c : cases) {
         EXPECT_EQ(joined_except(c.stores, c.skipped, "; "), c.joined) << c.stores.size() << " " << c.skipped;
+        // Cut from the group's one joined list, each member's text is the same.
+        EXPECT_EQ(JoinedExcept(c.stores, "; ")(c.skipped), c.joined) << c.stores.size() << " " << c.skipped;
+    }
 }
 
 } // namespace

@@ -251,7 +251,9 @@ private:
         ++counts_.pipelines;
 
         std::vector<std::string> group_ids = definition_group_element_ids(definition, state.groups_by_id);
-        const PipelineYamlFindings findings = scan_pipeline_yaml(pipeline.yaml);
+        std::optional<PipelineYamlFindings> scanned;
+        const PipelineYamlFindings& findings =
+            pipeline.findings ? *pipeline.findings : scanned.emplace(scan_pipeline_yaml(pipeline.yaml));
         if (yaml && pipeline.yaml.empty()) ++counts_.yaml_without_text;
         counts_.template_refs += findings.template_refs;
         const auto yaml_groups = yaml_group_element_ids(findings.group_names, state.groups_by_name);

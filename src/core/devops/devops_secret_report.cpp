@@ -103,10 +103,11 @@ SecretReport devops_secret_report(merge::ImportAccumulator& accumulator, const I
             }
         for (const std::string& id : group)
             if (id != primary) merge::add_relationship_str(accumulator, RelKind::depends_on, id, primary, "same key as", "");
+        const JoinedExcept others(stores, "; ");
         for (std::size_t i = 0; i < group.size(); ++i) {
             model::Element& secret = accumulator.elements.at(group[i]);
             secret.properties["secret.copies"] = std::to_string(group.size());
-            secret.properties["secret.also_in"] = joined_except(stores, i, "; ");
+            secret.properties["secret.also_in"] = others(i);
         }
         group_texts.push_back(fmt::format("{} ({})", accumulator.elements.at(group.front()).name, joined(stores, ", ")));
     }

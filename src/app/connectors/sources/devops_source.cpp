@@ -100,12 +100,12 @@ std::vector<Value> project_list_or_warn(const std::string& project,
     return value_items(std::move(*answer));
 }
 
-std::string pipeline_yaml(const DevOpsRun& run, const std::string& project, const Value& definition,
-                          std::set<std::string, std::less<>>& vaults) {
+core::devops::DevOpsPipeline read_pipeline(const DevOpsRun& run, const std::string& project, Value definition,
+                                           std::set<std::string, std::less<>>& vaults) {
     const bool qualifies = core::devops::json_int_field(definition, "/process/type") == 2 &&
                            !json_str_field(definition, "/process/yamlFilename").empty() &&
                            ascii_equal(json_str_field(definition, "/repository/type"), "TfsGit");
-    if (!qualifies) return {};
+    if (!qualifies) return {.definition = std::move(definition)};
     std::string branch = json_str_field(definition, "/repository/defaultBranch");
     while (branch.starts_with("refs/heads/")) branch.erase(0, 11);
     std::string address = run.project_address(
@@ -116,9 +116,10 @@ std::string pipeline_yaml(const DevOpsRun& run, const std::string& project, cons
         address += "&versionDescriptor.versionType=branch&versionDescriptor.version=" + percent_encode_segment(branch);
     std::string yaml;
     if (auto answer = run.request(std::move(address))) yaml = json_str_field(*answer, "/content");
-    for (const auto& task : core::devops::scan_pipeline_yaml(yaml).key_vault_tasks)
+    auto findings = core::devops::scan_pipeline_yaml(yaml);
+    for (const auto& task : findings.key_vault_tasks)
         if (auto name = normalize_vault_name(task.vault)) vaults.insert(std::move(*name));
-    return yaml;
+    return {.definition = std::move(definition), .yaml = std::move(yaml), .findings = std::move(findings)};
 }
 
 core::devops::DevOpsProject read_project(const DevOpsRun& run, const std::string& name,
@@ -140,10 +141,8 @@ core::devops::DevOpsProject read_project(const DevOpsRun& run, const std::string
         const auto vault = normalize_vault_name(json_str_field(group, "/providerData/vault"));
         if (vault && ascii_equal(json_str_field(group, "/type"), "AzureKeyVault")) vaults.insert(*vault);
     }
-    for (Value& definition : definitions) {
-        std::string yaml = pipeline_yaml(run, name, definition, vaults);
-        project.pipelines.push_back({.definition = std::move(definition), .yaml = std::move(yaml)});
-    }
+    for (Value& definition : definitions)
+        project.pipelines.push_back(read_pipeline(run, name, std::move(definition), vaults));
     const auto releases = project_list_or_warn(
         name, run.request(run.release_address(name, "/_apis/release/definitions?$top=400&api-version=7.1")),
         "classic releases", warnings);
