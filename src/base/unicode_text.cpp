@@ -199,6 +199,20 @@ std::string ascii_lower(std::string_view text) {
     return out;
 }
 
+bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const char x = a[i];
+        const char y = b[i];
+        if (x == y) continue;
+        // Equal only as the two cases of one ASCII letter, which differ in the 0x20 bit alone.
+        if ((x | 0x20) != (y | 0x20)) return false;
+        const char lower = static_cast<char>(x | 0x20);
+        if (lower < 'a' || lower > 'z') return false;
+    }
+    return true;
+}
+
 std::string_view trim_white_space(std::string_view text) {
     std::size_t begin = 0;
     while (begin < text.size()) {

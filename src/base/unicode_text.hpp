@@ -42,6 +42,8 @@ void append_lower_text(std::string& out, std::string_view text);
 [[nodiscard]] std::string to_upper(std::string_view text);
 // A to Z lowered, every other byte kept.
 [[nodiscard]] std::string ascii_lower(std::string_view text);
+// Equal when A to Z match a to z and every other byte is the same; makes no lower-cased copies.
+[[nodiscard]] bool ascii_equal_ignoring_case(std::string_view a, std::string_view b);
 
 // Without the white space (Unicode White_Space) at both ends; a view of `text`.
 [[nodiscard]] std::string_view trim_white_space(std::string_view text);

@@ -108,5 +108,29 @@ TEST(UnicodeText, TrimsUnicodeWhiteSpaceAndCountsCharacters) {
     EXPECT_EQ(ascii_lower("ÉTÉ Orders"), "ÉtÉ orders"); // only A to Z change
 }
 
+TEST(UnicodeText, ComparesIgnoringAsciiCaseOnly) {
+    struct Case {
+        std::string_view a, b;
+        bool equal;
+    };
+    // Pairs that differ only in the 0x20 bit but are not two cases of one letter must stay apart.
+    const Case cases[] = {
+        {"", "", true},
+        {"Customer_ID", "customer_id", true},
+        {"AZaz09", "azAZ09", true},
+        {"id", "ids", false},
+        {"@", "`", false},
+        {"[", "{", false},
+        {"^", "~", false},
+        {"\x10", "\x30", false},
+        {"ÉTÉ", "été", false}, // the second bytes of É and é differ in that bit too
+        {"ÉTÉ", "ÉtÉ", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ascii_equal_ignoring_case(c.a, c.b), c.equal) << c.a << " / " << c.b;
+        EXPECT_EQ(ascii_equal_ignoring_case(c.b, c.a), c.equal) << c.b << " / " << c.a;
+    }
+}
+
 } // namespace
 } // namespace quav::base

@@ -3,6 +3,8 @@
 #include "platform/gtk_dialogs.hpp"
 #include "platform/scripted_dialogs.hpp"
 
+#include "base/unicode_text.hpp"
+
 #include <fmt/format.h>
 
 #include <array>
@@ -33,15 +35,6 @@ std::string percent_decoded(std::string_view text) {
         out.push_back(text[i]);
     }
     return out;
-}
-
-bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
 }
 
 // The scheme of a URL ("file", "https"), or empty for a plain path. One letter before the
@@ -80,7 +73,7 @@ std::span<const std::string_view> json_variant_names(const DialogKind*) { return
 std::optional<std::filesystem::path> local_path_of(std::string_view entry) {
     const std::string_view scheme = scheme_of(entry);
     if (scheme.empty()) return std::filesystem::path(std::string(entry));
-    if (!ascii_equal_ignoring_case(scheme, "file")) return std::nullopt;
+    if (!base::ascii_equal_ignoring_case(scheme, "file")) return std::nullopt;
     std::string_view rest = entry.substr(scheme.size() + 1);
     // Query and fragment are no part of the file's name.
     rest = rest.substr(0, rest.find_first_of("?#"));
@@ -88,7 +81,7 @@ std::optional<std::filesystem::path> local_path_of(std::string_view entry) {
         rest.remove_prefix(2);
         const auto slash = rest.find('/');
         const std::string_view host = rest.substr(0, slash);
-        if (!host.empty() && !ascii_equal_ignoring_case(host, "localhost")) return std::nullopt;
+        if (!host.empty() && !base::ascii_equal_ignoring_case(host, "localhost")) return std::nullopt;
         rest = slash == std::string_view::npos ? std::string_view("/") : rest.substr(slash);
     }
     if (!rest.starts_with('/')) return std::nullopt;

@@ -50,12 +50,6 @@ bool plain_snowflake_part(std::string_view part) {
     });
 }
 
-char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool ascii_iequal(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) { return lower_ascii(x) == lower_ascii(y); });
-}
-
 // A count cell: cut at the first "." (warehouses may answer 12.000), an optional "+", digits.
 std::uint64_t read_count(std::string_view cell) {
     cell = cell.substr(0, cell.find('.'));
@@ -202,8 +196,8 @@ std::string profile_check_sql(ProfilePlatform platform, std::string_view child_t
 
 Outcome read_key_profile_row(std::span<const std::string> columns, std::span<const std::optional<std::string>> row) {
     const auto count = [&](std::string_view field) -> std::uint64_t {
-        const auto column =
-            std::ranges::find_if(columns, [&](const std::string& name) { return ascii_iequal(name, field); });
+        const auto column = std::ranges::find_if(
+            columns, [&](const std::string& name) { return base::ascii_equal_ignoring_case(name, field); });
         if (column == columns.end()) return 0;
         const auto index = static_cast<std::size_t>(column - columns.begin());
         if (index >= row.size() || !row[index]) return 0;

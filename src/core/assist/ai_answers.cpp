@@ -123,8 +123,6 @@ Value text_schema(const char* description = nullptr) {
 
 Value array_of(Value items) { return Value{{"type", "array"}, {"items", std::move(items)}}; }
 
-bool same_ascii_folded(std::string_view a, std::string_view b) { return base::ascii_lower(a) == base::ascii_lower(b); }
-
 } // namespace
 
 Value suggestion_schema() {
@@ -194,7 +192,7 @@ std::vector<Suggestion> keep_requested_suggestions(const model::Model& model, st
         if (element == nullptr) continue;
         std::erase_if(suggestion.columns, [&](const ColumnSuggestion& proposal) {
             for (const model::Column& column : element->columns)
-                if (same_ascii_folded(column.name, proposal.name)) return false;
+                if (base::ascii_equal_ignoring_case(column.name, proposal.name)) return false;
             return true;
         });
         kept.push_back(std::move(suggestion));

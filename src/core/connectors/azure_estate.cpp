@@ -99,7 +99,7 @@ void map_resources(EstateGraph& graph, const std::vector<Value>& resources, Look
             const std::string server_id = id.substr(0, cut);
             const auto server = hosts_by_id.find(base::ascii_lower(server_id));
             const std::string server_host = server == hosts_by_id.end() ? std::string() : server->second;
-            if (equals_ignoring_ascii_case(name, "master") || server_host.empty()) continue;
+            if (base::ascii_equal_ignoring_case(name, "master") || server_host.empty()) continue;
             const std::size_t slash = name.rfind('/');
             const std::string database = slash == std::string::npos ? name : name.substr(slash + 1);
             element = scan::sql_database_element(server_host, database, resource_class->technology);
@@ -188,7 +188,7 @@ void map_factories(EstateGraph& graph, const AzureEstateScan& scan) {
 
 void map_runtime(EstateGraph& graph, const std::vector<RuntimeDependency>& calls) {
     for (const RuntimeDependency& row : calls) {
-        if (row.app_role.empty() || equals_ignoring_ascii_case(row.dependency_type, "inproc")) continue;
+        if (row.app_role.empty() || base::ascii_equal_ignoring_case(row.dependency_type, "inproc")) continue;
         Element role = model::new_element("role:" + lower(row.app_role), ElementKind::service, row.app_role);
         role.technology = "Instrumented service";
         role.properties["key.approle"] = lower(row.app_role);
@@ -217,7 +217,8 @@ void map_runtime(EstateGraph& graph, const std::vector<RuntimeDependency>& calls
         const std::string endpoint_id = elements.primary.id;
         add_endpoint(graph, std::move(elements));
 
-        const RelKind kind = equals_ignoring_ascii_case(row.dependency_type, "http") ? RelKind::calls : RelKind::uses;
+        const RelKind kind =
+            base::ascii_equal_ignoring_case(row.dependency_type, "http") ? RelKind::calls : RelKind::uses;
         // Rows from several workspaces, or of several dependency types, can land on one link:
         // its figures are their sums, never the last row's alone.
         std::uint64_t calls_sum = row.calls;
@@ -299,10 +300,6 @@ const Value& value_at(const Value& value, std::string_view pointer) {
 std::string text_at(const Value& value, std::string_view pointer) {
     const Value& found = value_at(value, pointer);
     return found.is_string() ? found.get<std::string>() : std::string();
-}
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && base::ascii_lower(a) == base::ascii_lower(b);
 }
 
 void insert_link(EstateGraph& graph, RelKind kind, std::string_view source, std::string_view target,

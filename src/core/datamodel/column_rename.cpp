@@ -10,17 +10,6 @@
 namespace quav::core::datamodel {
 namespace {
 
-bool same_ascii_caseless(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 constexpr std::string_view kPreviousNames = "assess.previous_names";
 
 } // namespace
@@ -34,7 +23,7 @@ std::string rename_in_pairs(std::string_view text, std::span<const ColumnRename>
     model::for_each_column_pair(text, model::PairTrim::sides, [&](const model::ColumnPair& pair) {
         const std::string_view name = side == PairSide::child ? pair.source : pair.target;
         for (const ColumnRename& rename : renames) {
-            if (!same_ascii_caseless(name, rename.old_name)) continue;
+            if (!base::ascii_equal_ignoring_case(name, rename.old_name)) continue;
             const auto at = static_cast<std::size_t>(name.data() - text.data());
             out.append(text.substr(copied, at - copied));
             out.append(rename.new_name);

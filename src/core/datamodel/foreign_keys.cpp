@@ -75,19 +75,15 @@ std::optional<std::string_view> key_stem_of(std::string_view lower) {
     return std::nullopt;
 }
 
-bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
-    return base::ascii_lower(a) == base::ascii_lower(b);
-}
-
 const Column* target_column(const Element& target, std::string_view source_column) {
     for (const auto& column : target.columns) {
         if (column.key == kPrimaryKey) return &column;
     }
     for (const auto& column : target.columns) {
-        if (ascii_equal_ignoring_case(column.name, source_column)) return &column;
+        if (base::ascii_equal_ignoring_case(column.name, source_column)) return &column;
     }
     for (const auto& column : target.columns) {
-        if (ascii_equal_ignoring_case(column.name, "id")) return &column;
+        if (base::ascii_equal_ignoring_case(column.name, "id")) return &column;
     }
     return nullptr;
 }

@@ -29,10 +29,6 @@ using model::Relationship;
 
 constexpr std::string_view kModelLevel = "model.level";
 
-bool same_ascii_caseless(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && base::ascii_lower(a) == base::ascii_lower(b);
-}
-
 struct TextHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
@@ -291,8 +287,9 @@ model::CoreResult<std::string> derive_physical_model(Model& original, std::span<
             std::string table_key(*table_id);
             model::edit(model.elements[*table_at], [&](model::Element& table) {
                 for (Column& column : columns) {
-                    const bool present = std::ranges::any_of(
-                        table.columns, [&](const Column& c) { return same_ascii_caseless(c.name, column.name); });
+                    const bool present = std::ranges::any_of(table.columns, [&](const Column& c) {
+                        return base::ascii_equal_ignoring_case(c.name, column.name);
+                    });
                     if (!present) table.columns.push_back(std::move(column));
                 }
             });
@@ -359,7 +356,8 @@ model::CoreResult<std::string> derive_physical_model(Model& original, std::span<
         fk.key = "fk";
         fk.nullable = property_or_empty(line->properties, "optional") == "true";
         const model::Element& referencing = *model.elements[*referencing_at];
-        if (std::ranges::none_of(referencing.columns, [&](const Column& c) { return same_ascii_caseless(c.name, fk_name); }))
+        if (std::ranges::none_of(referencing.columns,
+                                 [&](const Column& c) { return base::ascii_equal_ignoring_case(c.name, fk_name); }))
             model::edit(model.elements[*referencing_at], [&](model::Element& table) { table.columns.push_back(std::move(fk)); });
 
         const std::string columns = fmt::format("{}>{}", fk_name, key->name);

@@ -21,16 +21,6 @@ std::string_view text_of(const DslToken& token) {
 }
 bool is_brace_line(const DslLine& line, std::string_view brace) { return line.size() == 1 && line[0] == brace; }
 
-bool ascii_iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
-        char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] + 32) : b[i];
-        if (x != y) return false;
-    }
-    return true;
-}
-
 bool is_line_break(char32_t code) {
     return code == '\n' || code == '\r' || code == 0x0B || code == 0x0C || code == 0x85 || code == 0x2028 ||
            code == 0x2029;
@@ -300,12 +290,12 @@ private:
             return;
         }
         const std::string& first = line.front();
-        if (ascii_iequals(first, "!identifiers")) {
-            hierarchical_ = line.size() > 1 && ascii_iequals(line[1], "hierarchical");
+        if (base::ascii_equal_ignoring_case(first, "!identifiers")) {
+            hierarchical_ = line.size() > 1 && base::ascii_equal_ignoring_case(line[1], "hierarchical");
             ++at_;
             return;
         }
-        if (ascii_iequals(first, "workspace")) {
+        if (base::ascii_equal_ignoring_case(first, "workspace")) {
             if (line.size() > 1 && is_quoted(line[1])) result_.name = std::string(text_of(line[1]));
             if (opens_block(at_)) return enter({"workspace", std::nullopt, std::nullopt});
             ++at_;
@@ -341,7 +331,8 @@ private:
         }
         // A script's or plugin's body is code, not DSL: read as statements, its braces closed
         // the enclosing blocks and every view after it was lost.
-        if (ascii_iequals(first, "!script") || ascii_iequals(first, "!plugin")) return skip_block();
+        if (base::ascii_equal_ignoring_case(first, "!script") || base::ascii_equal_ignoring_case(first, "!plugin"))
+            return skip_block();
         enter({base::ascii_lower(first), std::nullopt, std::nullopt});
     }
 

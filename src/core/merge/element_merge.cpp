@@ -21,13 +21,6 @@ void append_missing_tags(std::vector<std::string>& tags, std::vector<std::string
     }
 }
 
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
-}
-
 // Adds to `existing` each natural key of `imported` that it does not hold yet. Keys are compared
 // one by one: comparing the imported value as one text made a multi-key value ("a,b") never
 // equal to any single piece, so every re-sync appended it again and the value kept growing.
@@ -36,7 +29,8 @@ void merge_identity_value(std::string& existing, std::string_view imported) {
     for (std::string_view piece : comma_pieces(existing)) held.emplace_back(piece);
     for (std::string_view key : comma_pieces(imported)) {
         if (key.empty()) continue;
-        const bool known = std::ranges::any_of(held, [&](const std::string& h) { return equal_ignoring_ascii_case(h, key); });
+        const bool known =
+            std::ranges::any_of(held, [&](const std::string& h) { return base::ascii_equal_ignoring_case(h, key); });
         if (known) continue;
         if (base::trim_white_space(existing).empty()) existing.clear();
         else existing += ',';

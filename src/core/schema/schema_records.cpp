@@ -59,9 +59,7 @@ std::optional<std::size_t> TableIndex::find(std::string_view name) const {
     return first;
 }
 
-bool same_column_name(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && base::ascii_lower(a) == base::ascii_lower(b);
-}
+bool same_column_name(std::string_view a, std::string_view b) { return base::ascii_equal_ignoring_case(a, b); }
 
 merge::ImportResult build_schema_import(const SchemaImport& import, std::string_view name) {
     merge::ImportResult result;

@@ -33,10 +33,6 @@ ElementsById index_by_id(const Model& model) {
 
 bool is_stale(const Element& element) { return std::ranges::find(element.tags, kStaleTag) != element.tags.end(); }
 
-bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
-    return base::ascii_lower(a) == base::ascii_lower(b);
-}
-
 std::string element_detail(const Element& before, const Element& after) {
     std::vector<std::string> reasons;
     if (before.name != after.name) reasons.push_back(fmt::format("renamed from {}", before.name));
@@ -70,7 +66,7 @@ void compare_columns(const Element& before, const Element& after, std::vector<Co
             continue;
         }
         const Column& was = *old->second;
-        if (!ascii_equal_ignoring_case(was.data_type, column->data_type)) {
+        if (!base::ascii_equal_ignoring_case(was.data_type, column->data_type)) {
             change(*column, ColumnChangeKind::type_changed, was.data_type, column->data_type);
         }
         if (was.nullable && !column->nullable) change(*column, ColumnChangeKind::now_required);

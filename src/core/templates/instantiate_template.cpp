@@ -177,17 +177,13 @@ const Container* enclosing_container(const std::vector<Container>& containers, c
     return chosen;
 }
 
-bool same_name_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && base::ascii_lower(a) == base::ascii_lower(b);
-}
-
 // The first key column of `keyed` whose namesake in `referencing` is no key of its own.
 std::optional<std::pair<std::string, std::string>> join_pair(const std::vector<Column>& referencing,
                                                              const std::vector<Column>& keyed) {
     for (const auto& key : keyed) {
         if (key.key != "pk") continue;
         for (const auto& column : referencing) {
-            if (column.key != "pk" && same_name_ignoring_ascii_case(column.name, key.name))
+            if (column.key != "pk" && base::ascii_equal_ignoring_case(column.name, key.name))
                 return std::pair{column.name, key.name};
         }
     }
