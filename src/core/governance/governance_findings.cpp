@@ -4,7 +4,6 @@
 #include "base/unicode_text.hpp"
 #include "core/validate/flat_index.hpp"
 #include "core/validate/resolved_ids.hpp"
-#include "core/validate/validate_model.hpp"
 #include "core/vocabulary/domain.hpp"
 #include "core/vocabulary/element_kind.hpp"
 
@@ -222,9 +221,10 @@ GovernanceReport governance_findings(const model::Model& model) {
     report.views = model.views.size();
 
     // The validation resolves every id of the model anyway; the review reads its element numbers
-    // rather than indexing the ids again, so it adds only its own walk to the validation's.
+    // rather than indexing the ids again, so it adds only its own walk to the validation's. It
+    // needs only how many issues there are, so none is written out.
     validate::ResolvedIds ids;
-    const std::vector<validate::ValidationIssue> issues = validate::validate_model(model, ids);
+    const validate::IssueCounts issues = validate::count_validation_issues(model, ids);
     LineFacts facts(model, ids);
 
     validate::TextIndex technology_index(64);
@@ -351,14 +351,7 @@ GovernanceReport governance_findings(const model::Model& model) {
     std::ranges::stable_sort(report.risks, {},
                              [](const GovernanceFinding& risk) { return severity_rank(risk.severity); });
 
-    std::uint64_t errors = 0;
-    std::uint64_t warnings = 0;
-    std::uint64_t infos = 0;
-    for (const auto& issue : issues) {
-        if (issue.severity == validate::Severity::error) ++errors;
-        else if (issue.severity == validate::Severity::warning) ++warnings;
-        else ++infos;
-    }
+    const auto [errors, warnings, infos] = issues;
     if (errors != 0) report.issues["errors"] = errors;
     if (infos != 0) report.issues["info"] = infos;
     if (warnings != 0) report.issues["warnings"] = warnings;
