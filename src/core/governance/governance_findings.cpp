@@ -145,6 +145,18 @@ bool has_unmasked_personal_column(const model::Element& element) {
     return false;
 }
 
+// Whether the properties name an owner. Most elements carry a handful of properties; reading
+// them in order compares lengths before any text, where two look-ups by key call a text
+// comparison at every step.
+bool has_owner_property(const base::json::TextMap& properties) {
+    constexpr std::size_t kFew = 4;
+    if (properties.size() > kFew) return properties.contains("owner") || properties.contains("databricks.owner");
+    return std::ranges::any_of(properties, [](const auto& entry) {
+        const std::string_view key = entry.first;
+        return key == "owner" || key == "databricks.owner";
+    });
+}
+
 // What the relationships say of each element, by the element numbers and kinds the validation
 // run resolved them to: elements sharing an id share the number of the last of them, as they
 // would share a key of text, and ends that name no element are passed over.
@@ -196,10 +208,22 @@ struct LineFacts {
 // records, their descriptions, property trees and columns, few are still in the processor's
 // caches once the validation has run; asked for a few records ahead, they arrive while the
 // review reads the ones before.
+// A record's own fields span several cache lines, and the validation read only those on the
+// first of them (id, kind, name, technology); the review's fields further in (tags, properties,
+// columns) would each be a miss of their own.
+void prefetch_record(const model::Element* element) {
+    const auto* first = reinterpret_cast<const char*>(element);
+    for (std::size_t offset = 0; offset < sizeof(model::Element); offset += 64) __builtin_prefetch(first + offset);
+}
+
 void prefetch_parts(const model::Element& element) {
     __builtin_prefetch(element.description.data());
     if (!element.properties.empty()) __builtin_prefetch(&*element.properties.begin());
-    if (!element.columns.empty()) __builtin_prefetch(element.columns.data());
+    // A table's columns lie in one block that the scan reads from end to end; asked for as a
+    // whole, the block arrives before the scan gets there instead of line by line as it goes.
+    const auto* first = reinterpret_cast<const char*>(element.columns.data());
+    const auto* end = reinterpret_cast<const char*>(element.columns.data() + element.columns.size());
+    for (const char* line = first; line < end; line += 64) __builtin_prefetch(line);
 }
 
 int severity_rank(std::string_view severity) {
@@ -229,6 +253,7 @@ GovernanceReport governance_findings(const model::Model& model) {
 
     validate::TextIndex technology_index(64);
     std::vector<std::pair<std::string_view, std::uint64_t>> technology_counts;
+    std::uint32_t last_technology = 0;
     std::array<std::uint64_t, vocabulary::kDomainCount> domain_counts{};
     // Ownership needs every owner property marked first: elements sharing an id share it.
     std::vector<std::uint32_t> accountable;
@@ -241,16 +266,21 @@ GovernanceReport governance_findings(const model::Model& model) {
     constexpr std::size_t kAhead = 8;
     const std::size_t count = model.elements.size();
     for (std::size_t at = 0; at < count; ++at) {
-        if (at + kAhead < count) __builtin_prefetch(model.elements[at + kAhead].get());
+        if (at + kAhead < count) prefetch_record(model.elements[at + kAhead].get());
         if (at + kAhead / 2 < count) prefetch_parts(*model.elements[at + kAhead / 2]);
         const model::Element& element = *model.elements[at];
         const std::uint32_t self = ids.element[at];
         ++domain_counts[static_cast<std::size_t>(vocabulary::kind_descriptor(element.kind).domain)];
         if (const auto technology = base::trim_white_space(element.technology); !technology.empty()) {
-            const auto [slot, fresh] =
-                technology_index.try_emplace(technology, static_cast<std::uint32_t>(technology_counts.size()));
-            if (fresh) technology_counts.emplace_back(technology, 0);
-            ++technology_counts[*slot].second;
+            // Elements made together (the tables of one import) mostly share a technology; the
+            // same text as the element before needs no hashing.
+            if (technology_counts.empty() || technology != technology_counts[last_technology].first) {
+                const auto [slot, fresh] =
+                    technology_index.try_emplace(technology, static_cast<std::uint32_t>(technology_counts.size()));
+                if (fresh) technology_counts.emplace_back(technology, 0);
+                last_technology = *slot;
+            }
+            ++technology_counts[last_technology].second;
         }
         if (element.kind == ElementKind::decision) {
             const auto status = element.properties.find("adr.status");
@@ -266,9 +296,7 @@ GovernanceReport governance_findings(const model::Model& model) {
         has_identity_provider = has_identity_provider || element.kind == ElementKind::identity_provider;
         has_key_vault = has_key_vault || element.kind == ElementKind::key_vault;
         has_data_store = has_data_store || is_data_store(element.kind);
-        if (!element.properties.empty() &&
-            (element.properties.contains("owner") || element.properties.contains("databricks.owner")))
-            facts.owned[self] = true;
+        if (has_owner_property(element.properties)) facts.owned[self] = true;
         const bool is_accountable_element = is_accountable(element.kind);
         if (is_accountable_element) {
             accountable.push_back(self);

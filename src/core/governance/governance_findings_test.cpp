@@ -178,6 +178,37 @@ TEST(GovernanceFindings, ElementsSharingAnIdShareOwnershipAndDependents) {
                   "point of failure?) @q"}));
 }
 
+TEST(GovernanceFindings, OwnerPropertiesCountWhateverElseTheElementCarries) {
+    // Small and large property maps are read by different paths; each must find both keys and
+    // only the exact ones.
+    struct Case {
+        std::string_view name;
+        std::vector<std::pair<std::string, std::string>> properties;
+        std::uint64_t covered;
+    };
+    const Case cases[] = {
+        {"none", {}, 0},
+        {"owner alone", {{"owner", ""}}, 1},
+        {"databricks owner alone", {{"databricks.owner", "x"}}, 1},
+        {"owner among few", {{"a", "1"}, {"owner", "o"}, {"z", "2"}}, 1},
+        {"owner among many", {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}, {"owner", "o"}, {"z", "5"}}, 1},
+        {"databricks owner among many",
+         {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"databricks.owner", "o"}, {"e", "4"}, {"z", "5"}},
+         1},
+        {"near misses among few", {{"Owner", "o"}, {"owners", "o"}, {"databricks.owners", "o"}}, 0},
+        {"near misses among many",
+         {{"Owner", "o"}, {"owner ", "o"}, {"owners", "o"}, {"databricks.Owner", "o"}, {"ownr", "o"}},
+         0},
+    };
+    for (const Case& c : cases) {
+        model::Element service = model::new_element("s", ElementKind::service, "S");
+        service.properties.insert(c.properties.begin(), c.properties.end());
+        model::Model model;
+        model.elements.push_back(model::share(std::move(service)));
+        EXPECT_EQ(governance_findings(model).ownership.covered, c.covered) << c.name;
+    }
+}
+
 TEST(GovernanceFindings, CountsCoverageTechnologiesDecisionsAndScore) {
     ModelBuilder builder;
     for (int at = 0; at < 25; ++at) {
