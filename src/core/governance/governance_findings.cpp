@@ -204,10 +204,6 @@ struct LineFacts {
     std::vector<std::uint64_t> dependencies;
 };
 
-// The parts of a record the review reads that lie outside it on the heap. Of a large model's
-// records, their descriptions, property trees and columns, few are still in the processor's
-// caches once the validation has run; asked for a few records ahead, they arrive while the
-// review reads the ones before.
 // A record's own fields span several cache lines, and the validation read only those on the
 // first of them (id, kind, name, technology); the review's fields further in (tags, properties,
 // columns) would each be a miss of their own.
@@ -216,13 +212,21 @@ void prefetch_record(const model::Element* element) {
     for (std::size_t offset = 0; offset < sizeof(model::Element); offset += 64) __builtin_prefetch(first + offset);
 }
 
+// The parts of a record the review reads that lie outside it on the heap. Of a large model's
+// records, their descriptions, property trees and columns, few are still in the processor's
+// caches once the validation has run; asked for a few records ahead, they arrive while the
+// review reads the ones before.
 void prefetch_parts(const model::Element& element) {
     __builtin_prefetch(element.description.data());
     if (!element.properties.empty()) __builtin_prefetch(&*element.properties.begin());
     // A table's columns lie in one block that the scan reads from end to end; asked for as a
     // whole, the block arrives before the scan gets there instead of line by line as it goes.
+    // Of a very wide table only the first page is asked for, so that its columns do not push
+    // out of the caches the records the review reads before it gets there.
+    constexpr std::ptrdiff_t kPage = 4096;
     const auto* first = reinterpret_cast<const char*>(element.columns.data());
     const auto* end = reinterpret_cast<const char*>(element.columns.data() + element.columns.size());
+    if (end - first > kPage) end = first + kPage;
     for (const char* line = first; line < end; line += 64) __builtin_prefetch(line);
 }
 

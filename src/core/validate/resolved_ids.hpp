@@ -5,7 +5,6 @@
 #pragma once
 
 #include "core/model/model.hpp"
-#include "core/validate/validation_issue.hpp"
 
 #include <cstdint>
 #include <vector>

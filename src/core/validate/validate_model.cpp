@@ -366,9 +366,8 @@ void check_elements(const Resolved& resolved, Issues& issues) {
                     [&] { return fmt::format("'{}' is nested in '{}', which does not exist.", name, *parent_id); },
                     {.element = id});
             } else if (on_cycle[self]) {
-                issues.add(
-                    Severity::error, "nesting-cycle", [&] { return fmt::format("'{}' is nested inside itself.", name); },
-                    {.element = id});
+                issues.add(Severity::error, "nesting-cycle",
+                           [&] { return fmt::format("'{}' is nested inside itself.", name); }, {.element = id});
             } else {
                 const auto usual = usual_parent_kinds(kind);
                 const ElementKind parent_kind = resolved.kind[parent];
@@ -388,21 +387,18 @@ void check_elements(const Resolved& resolved, Issues& issues) {
             }
         }
         if (kind != ElementKind::code_function && name_count[name_slot[i]] > 1) {
-            issues.add(
-                Severity::warning, "unique-name",
-                [&] { return fmt::format("More than one {} here is called '{}'.", label(kind), name); },
-                {.element = id});
+            issues.add(Severity::warning, "unique-name",
+                       [&] { return fmt::format("More than one {} here is called '{}'.", label(kind), name); },
+                       {.element = id});
         }
         if ((kind == ElementKind::container || kind == ElementKind::component) && !resolved.has_technology[i]) {
-            issues.add(
-                Severity::info, "c4-technology",
-                [&] { return fmt::format("Document the technology of {} '{}'.", label(kind), name); },
-                {.element = id});
+            issues.add(Severity::info, "c4-technology",
+                       [&] { return fmt::format("Document the technology of {} '{}'.", label(kind), name); },
+                       {.element = id});
         }
         if (!connected[self] && !parent_id && !named_as_parent[self] && !is_annotation(kind)) {
-            issues.add(
-                Severity::info, "orphan", [&] { return fmt::format("'{}' is not connected to anything.", name); },
-                {.element = id});
+            issues.add(Severity::info, "orphan",
+                       [&] { return fmt::format("'{}' is not connected to anything.", name); }, {.element = id});
         }
     }
 }
@@ -416,35 +412,31 @@ void check_relationships(const Resolved& resolved, Issues& issues) {
         const RelKind kind = resolved.line_kind[i];
         if (source == kNone || target == kNone) {
             const std::string_view id = resolved.line_id[i];
-            issues.add(
-                Severity::error, "relationship-ends",
-                [&] { return fmt::format("Relationship '{}' points at an element that does not exist.", id); },
-                {.relationship = id});
+            issues.add(Severity::error, "relationship-ends",
+                       [&] { return fmt::format("Relationship '{}' points at an element that does not exist.", id); },
+                       {.relationship = id});
             continue;
         }
         const std::string_view from = resolved.name[source];
         const std::string_view to = resolved.name[target];
         const std::string_view verb = vocabulary::rel_kind_verb(kind);
         if (source == target) {
-            issues.add(
-                Severity::warning, "self-relationship",
-                [&] { return fmt::format("'{}' has a relationship to itself.", from); },
-                {.relationship = resolved.line_id[i]});
+            issues.add(Severity::warning, "self-relationship",
+                       [&] { return fmt::format("'{}' has a relationship to itself.", from); },
+                       {.relationship = resolved.line_id[i]});
         }
         if (const auto expected = expected_target(kind, resolved.kind[target])) {
-            issues.add(
-                Severity::warning, "relationship-target",
-                [&] {
-                    return fmt::format("'{}' {} '{}', but '{}' should point at {}.", from, verb, to,
-                                       vocabulary::rel_kind_label(kind), *expected);
-                },
-                {.relationship = resolved.line_id[i]});
+            issues.add(Severity::warning, "relationship-target",
+                       [&] {
+                           return fmt::format("'{}' {} '{}', but '{}' should point at {}.", from, verb, to,
+                                              vocabulary::rel_kind_label(kind), *expected);
+                       },
+                       {.relationship = resolved.line_id[i]});
         }
         if (!seen.try_emplace(LineKey{source, target, kind}, 0).second) {
-            issues.add(
-                Severity::warning, "duplicate-relationship",
-                [&] { return fmt::format("'{}' {} '{}' is modelled twice.", from, verb, to); },
-                {.relationship = resolved.line_id[i]});
+            issues.add(Severity::warning, "duplicate-relationship",
+                       [&] { return fmt::format("'{}' {} '{}' is modelled twice.", from, verb, to); },
+                       {.relationship = resolved.line_id[i]});
         }
     }
 }
@@ -480,21 +472,18 @@ void check_data_flow_roles(const Resolved& resolved, Issues& issues) {
         const ElementKind kind = resolved.kind[i];
         const std::uint32_t self = resolved.canonical[i];
         if (kind == ElementKind::report && !has_input[self]) {
-            issues.add(
-                Severity::warning, "report-source",
-                [&] { return fmt::format("Report '{}' has no data source.", resolved.name[i]); },
-                {.element = resolved.id[i]});
+            issues.add(Severity::warning, "report-source",
+                       [&] { return fmt::format("Report '{}' has no data source.", resolved.name[i]); },
+                       {.element = resolved.id[i]});
         } else if (kind == ElementKind::pipeline) {
             if (!has_input[self]) {
-                issues.add(
-                    Severity::warning, "pipeline-input",
-                    [&] { return fmt::format("Pipeline '{}' has no data source.", resolved.name[i]); },
-                    {.element = resolved.id[i]});
+                issues.add(Severity::warning, "pipeline-input",
+                           [&] { return fmt::format("Pipeline '{}' has no data source.", resolved.name[i]); },
+                           {.element = resolved.id[i]});
             } else if (!has_output[self]) {
-                issues.add(
-                    Severity::warning, "pipeline-output",
-                    [&] { return fmt::format("Pipeline '{}' does not write anywhere.", resolved.name[i]); },
-                    {.element = resolved.id[i]});
+                issues.add(Severity::warning, "pipeline-output",
+                           [&] { return fmt::format("Pipeline '{}' does not write anywhere.", resolved.name[i]); },
+                           {.element = resolved.id[i]});
             }
         }
     }
@@ -522,9 +511,8 @@ void check_views(const Model& model, const Resolved& resolved, Issues& issues) {
         const View& v = *model.views[number];
         const auto view_number = static_cast<std::uint32_t>(number + 1);
         if (v.nodes.empty()) {
-            issues.add(
-                Severity::info, "empty-view", [&] { return fmt::format("View '{}' is empty.", v.name); },
-                {.view = v.id});
+            issues.add(Severity::info, "empty-view", [&] { return fmt::format("View '{}' is empty.", v.name); },
+                       {.view = v.id});
             continue;
         }
         std::optional<TextIndex> missing_seen;
@@ -541,27 +529,27 @@ void check_views(const Model& model, const Resolved& resolved, Issues& issues) {
                 repeated = !missing_seen->try_emplace(v.nodes[n].element, 0).second;
             }
             if (repeated) {
-                issues.add(
-                    Severity::warning, "duplicate-node",
-                    [&] { return fmt::format("'{}' appears twice on view '{}'.", v.nodes[n].element, v.name); },
-                    {.view = v.id});
+                issues.add(Severity::warning, "duplicate-node",
+                           [&] { return fmt::format("'{}' appears twice on view '{}'.", v.nodes[n].element, v.name); },
+                           {.view = v.id});
             }
             if (element == kNone) {
-                issues.add(
-                    Severity::error, "view-element",
-                    [&] { return fmt::format("View '{}' shows '{}', which does not exist.", v.name, v.nodes[n].element); },
-                    {.view = v.id});
+                issues.add(Severity::error, "view-element",
+                           [&] {
+                               return fmt::format("View '{}' shows '{}', which does not exist.", v.name,
+                                                  v.nodes[n].element);
+                           },
+                           {.view = v.id});
                 continue;
             }
             const ElementKind kind = resolved.kind[element];
             if (admitted && !admitted->contains(kind)) {
-                issues.add(
-                    Severity::warning, "viewpoint",
-                    [&] {
-                        return fmt::format("A {} does not belong on a {} view ('{}').", label(kind),
-                                           vocabulary::viewpoint_label(v.viewpoint), v.name);
-                    },
-                    {.element = resolved.id[element], .view = v.id});
+                issues.add(Severity::warning, "viewpoint",
+                           [&] {
+                               return fmt::format("A {} does not belong on a {} view ('{}').", label(kind),
+                                                  vocabulary::viewpoint_label(v.viewpoint), v.name);
+                           },
+                           {.element = resolved.id[element], .view = v.id});
             }
         }
     }

@@ -3,8 +3,8 @@
 #include "core/validate/validate_model.hpp"
 
 #include "base/json/record.hpp"
-#include "core/validate/resolved_ids.hpp"
 #include "core/model/document.hpp"
+#include "core/validate/resolved_ids.hpp"
 
 #include <gtest/gtest.h>
 
