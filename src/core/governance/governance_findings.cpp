@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <functional>
+#include <future>
 #include <string_view>
 #include <vector>
 
@@ -213,22 +215,46 @@ void prefetch_record(const model::Element* element) {
 }
 
 // The parts of a record the review reads that lie outside it on the heap. Of a large model's
-// records, their descriptions, property trees and columns, few are still in the processor's
-// caches once the validation has run; asked for a few records ahead, they arrive while the
-// review reads the ones before.
+// records, their descriptions and property trees are seldom still in the processor's caches once
+// the validation has run; asked for a few records ahead, they arrive while the review reads the
+// ones before.
 void prefetch_parts(const model::Element& element) {
     __builtin_prefetch(element.description.data());
     if (!element.properties.empty()) __builtin_prefetch(&*element.properties.begin());
-    // A table's columns lie in one block that the scan reads from end to end; asked for as a
-    // whole, the block arrives before the scan gets there instead of line by line as it goes.
-    // Of a very wide table only the first page is asked for, so that its columns do not push
-    // out of the caches the records the review reads before it gets there.
+}
+
+// A table's columns lie in one block that the scan reads from end to end; asked for as a whole,
+// the block arrives before the scan gets there instead of line by line as it goes. Of a very
+// wide table only the first page is asked for, so that its columns do not push out of the caches
+// the blocks the scan reads before it gets there.
+void prefetch_columns(const model::Element& element) {
     constexpr std::ptrdiff_t kPage = 4096;
     const auto* first = reinterpret_cast<const char*>(element.columns.data());
     const auto* end = reinterpret_cast<const char*>(element.columns.data() + element.columns.size());
     if (end - first > kPage) end = first + kPage;
     for (const char* line = first; line < end; line += 64) __builtin_prefetch(line);
 }
+
+// For each element, whether it is a data asset with a personal column that is not masked. Which
+// assets are governed is applied afterwards, so this needs nothing the validation works out.
+std::vector<char> unmasked_personal_assets(const model::Model& model) {
+    constexpr std::size_t kAhead = 4;
+    const std::size_t count = model.elements.size();
+    std::vector<char> personal(count, 0);
+    for (std::size_t at = 0; at < count; ++at) {
+        if (at + kAhead < count && is_data_asset(model.elements[at + kAhead]->kind))
+            prefetch_columns(*model.elements[at + kAhead]);
+        const model::Element& element = *model.elements[at];
+        if (is_data_asset(element.kind)) personal[at] = has_unmasked_personal_column(element) ? 1 : 0;
+    }
+    return personal;
+}
+
+// Reading every column of every data asset is, on a large model, the review's biggest read, as
+// large as the validation's whole walk, and the two share nothing; from this many elements on,
+// the columns are read on a second thread while the validation runs on this one. Below it a
+// thread costs more than it saves.
+constexpr std::size_t kElementsForSecondThread = 2000;
 
 int severity_rank(std::string_view severity) {
     if (severity == "high") return 0;
@@ -248,11 +274,15 @@ GovernanceReport governance_findings(const model::Model& model) {
     report.relationships = model.relationships.size();
     report.views = model.views.size();
 
+    std::future<std::vector<char>> personal_scan;
+    if (model.elements.size() >= kElementsForSecondThread)
+        personal_scan = std::async(std::launch::async, unmasked_personal_assets, std::cref(model));
     // The validation resolves every id of the model anyway; the review reads its element numbers
     // rather than indexing the ids again, so it adds only its own walk to the validation's. It
     // needs only how many issues there are, so none is written out.
     validate::ResolvedIds ids;
     const validate::IssueCounts issues = validate::count_validation_issues(model, ids);
+    const std::vector<char> personal = personal_scan.valid() ? personal_scan.get() : unmasked_personal_assets(model);
     LineFacts facts(model, ids);
 
     validate::TextIndex technology_index(64);
@@ -309,7 +339,7 @@ GovernanceReport governance_findings(const model::Model& model) {
         if (is_data_asset(element.kind)) {
             ++report.policy.total;
             if (facts.governed[self]) ++report.policy.covered;
-            else if (has_unmasked_personal_column(element)) ++unguarded_personal;
+            else if (personal[at] != 0) ++unguarded_personal;
         }
         if (!element.tags.empty()) {
             if (has_tag(element, "stale")) ++report.stale;

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <map>
 
 namespace quav::core::governance {
@@ -123,6 +124,41 @@ TEST(GovernanceFindings, ModelWideSecurityDataFreshnessAndOwnershipRisks) {
     ModelBuilder five;
     for (int at = 0; at < 5; ++at) five.element(fmt::format("q{}", at), ElementKind::queue, "Q");
     EXPECT_EQ(risks_of(five.model), std::vector<std::string>{});
+}
+
+// Large models read their columns apart from the rest of the review; small ones in line. Both
+// must count the same assets: personal, unmasked and not governed.
+TEST(GovernanceFindings, CountsUnguardedPersonalAssetsAtEverySize) {
+    for (const int tables : {300, 3000}) {
+        ModelBuilder builder;
+        builder.element("p", ElementKind::policy, "P");
+        std::uint64_t expected = 0;
+        for (int at = 0; at < tables; ++at) {
+            const std::string id = fmt::format("t{}", at);
+            model::Element table = model::new_element(id, at % 2 == 0 ? ElementKind::table : ElementKind::dataset, id);
+            const bool personal = at % 7 == 0;
+            const bool masked = at % 5 == 0;
+            const bool governed = at % 3 == 0;
+            table.columns.push_back(model::Column{.name = "notes"});
+            table.columns.push_back(
+                model::Column{.name = personal ? "Home_Address" : "amount",
+                              .details = masked ? base::json::TextMap{{"mask", "hash"}} : base::json::TextMap{}});
+            builder.add(std::move(table));
+            if (governed) builder.link(RelKind::governed_by, id, "p");
+            if (personal && !masked && !governed) ++expected;
+        }
+        // A queue is no data asset: its personal column never counts.
+        model::Element queue = model::new_element("q", ElementKind::queue, "Q");
+        queue.columns.push_back(model::Column{.name = "email"});
+        builder.add(std::move(queue));
+        const auto risks = governance_findings(builder.model).risks;
+        const auto found = std::ranges::find(risks, std::string("Data governance"), &GovernanceFinding::category);
+        ASSERT_NE(found, risks.end()) << tables;
+        EXPECT_EQ(
+            found->message,
+            fmt::format("{} data asset(s) have personal-looking fields but no policy or control attached", expected))
+            << tables;
+    }
 }
 
 TEST(GovernanceFindings, ReadsColumnNamesInLowerCaseWhateverTheirLetters) {
