@@ -4,7 +4,6 @@
 #include "base/unicode_text.hpp"
 #include "core/validate/flat_index.hpp"
 #include "core/validate/resolved_ids.hpp"
-#include "core/validate/validate_model.hpp"
 #include "core/vocabulary/domain.hpp"
 #include "core/vocabulary/element_kind.hpp"
 
@@ -13,6 +12,8 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <functional>
+#include <future>
 #include <string_view>
 #include <vector>
 
@@ -146,6 +147,18 @@ bool has_unmasked_personal_column(const model::Element& element) {
     return false;
 }
 
+// Whether the properties name an owner. Most elements carry a handful of properties; reading
+// them in order compares lengths before any text, where two look-ups by key call a text
+// comparison at every step.
+bool has_owner_property(const base::json::TextMap& properties) {
+    constexpr std::size_t kFew = 4;
+    if (properties.size() > kFew) return properties.contains("owner") || properties.contains("databricks.owner");
+    return std::ranges::any_of(properties, [](const auto& entry) {
+        const std::string_view key = entry.first;
+        return key == "owner" || key == "databricks.owner";
+    });
+}
+
 // What the relationships say of each element, by the element numbers and kinds the validation
 // run resolved them to: elements sharing an id share the number of the last of them, as they
 // would share a key of text, and ends that name no element are passed over.
@@ -193,15 +206,55 @@ struct LineFacts {
     std::vector<std::uint64_t> dependencies;
 };
 
+// A record's own fields span several cache lines, and the validation read only those on the
+// first of them (id, kind, name, technology); the review's fields further in (tags, properties,
+// columns) would each be a miss of their own.
+void prefetch_record(const model::Element* element) {
+    const auto* first = reinterpret_cast<const char*>(element);
+    for (std::size_t offset = 0; offset < sizeof(model::Element); offset += 64) __builtin_prefetch(first + offset);
+}
+
 // The parts of a record the review reads that lie outside it on the heap. Of a large model's
-// records, their descriptions, property trees and columns, few are still in the processor's
-// caches once the validation has run; asked for a few records ahead, they arrive while the
-// review reads the ones before.
+// records, their descriptions and property trees are seldom still in the processor's caches once
+// the validation has run; asked for a few records ahead, they arrive while the review reads the
+// ones before.
 void prefetch_parts(const model::Element& element) {
     __builtin_prefetch(element.description.data());
     if (!element.properties.empty()) __builtin_prefetch(&*element.properties.begin());
-    if (!element.columns.empty()) __builtin_prefetch(element.columns.data());
 }
+
+// A table's columns lie in one block that the scan reads from end to end; asked for as a whole,
+// the block arrives before the scan gets there instead of line by line as it goes. Of a very
+// wide table only the first page is asked for, so that its columns do not push out of the caches
+// the blocks the scan reads before it gets there.
+void prefetch_columns(const model::Element& element) {
+    constexpr std::ptrdiff_t kPage = 4096;
+    const auto* first = reinterpret_cast<const char*>(element.columns.data());
+    const auto* end = reinterpret_cast<const char*>(element.columns.data() + element.columns.size());
+    if (end - first > kPage) end = first + kPage;
+    for (const char* line = first; line < end; line += 64) __builtin_prefetch(line);
+}
+
+// For each element, whether it is a data asset with a personal column that is not masked. Which
+// assets are governed is applied afterwards, so this needs nothing the validation works out.
+std::vector<char> unmasked_personal_assets(const model::Model& model) {
+    constexpr std::size_t kAhead = 4;
+    const std::size_t count = model.elements.size();
+    std::vector<char> personal(count, 0);
+    for (std::size_t at = 0; at < count; ++at) {
+        if (at + kAhead < count && is_data_asset(model.elements[at + kAhead]->kind))
+            prefetch_columns(*model.elements[at + kAhead]);
+        const model::Element& element = *model.elements[at];
+        if (is_data_asset(element.kind)) personal[at] = has_unmasked_personal_column(element) ? 1 : 0;
+    }
+    return personal;
+}
+
+// Reading every column of every data asset is, on a large model, the review's biggest read, as
+// large as the validation's whole walk, and the two share nothing; from this many elements on,
+// the columns are read on a second thread while the validation runs on this one. Below it a
+// thread costs more than it saves.
+constexpr std::size_t kElementsForSecondThread = 2000;
 
 int severity_rank(std::string_view severity) {
     if (severity == "high") return 0;
@@ -221,14 +274,20 @@ GovernanceReport governance_findings(const model::Model& model) {
     report.relationships = model.relationships.size();
     report.views = model.views.size();
 
+    std::future<std::vector<char>> personal_scan;
+    if (model.elements.size() >= kElementsForSecondThread)
+        personal_scan = std::async(std::launch::async, unmasked_personal_assets, std::cref(model));
     // The validation resolves every id of the model anyway; the review reads its element numbers
-    // rather than indexing the ids again, so it adds only its own walk to the validation's.
+    // rather than indexing the ids again, so it adds only its own walk to the validation's. It
+    // needs only how many issues there are, so none is written out.
     validate::ResolvedIds ids;
-    const std::vector<validate::ValidationIssue> issues = validate::validate_model(model, ids);
+    const validate::IssueCounts issues = validate::count_validation_issues(model, ids);
+    const std::vector<char> personal = personal_scan.valid() ? personal_scan.get() : unmasked_personal_assets(model);
     LineFacts facts(model, ids);
 
     validate::TextIndex technology_index(64);
     std::vector<std::pair<std::string_view, std::uint64_t>> technology_counts;
+    std::uint32_t last_technology = 0;
     std::array<std::uint64_t, vocabulary::kDomainCount> domain_counts{};
     // Ownership needs every owner property marked first: elements sharing an id share it.
     std::vector<std::uint32_t> accountable;
@@ -241,16 +300,21 @@ GovernanceReport governance_findings(const model::Model& model) {
     constexpr std::size_t kAhead = 8;
     const std::size_t count = model.elements.size();
     for (std::size_t at = 0; at < count; ++at) {
-        if (at + kAhead < count) __builtin_prefetch(model.elements[at + kAhead].get());
+        if (at + kAhead < count) prefetch_record(model.elements[at + kAhead].get());
         if (at + kAhead / 2 < count) prefetch_parts(*model.elements[at + kAhead / 2]);
         const model::Element& element = *model.elements[at];
         const std::uint32_t self = ids.element[at];
         ++domain_counts[static_cast<std::size_t>(vocabulary::kind_descriptor(element.kind).domain)];
         if (const auto technology = base::trim_white_space(element.technology); !technology.empty()) {
-            const auto [slot, fresh] =
-                technology_index.try_emplace(technology, static_cast<std::uint32_t>(technology_counts.size()));
-            if (fresh) technology_counts.emplace_back(technology, 0);
-            ++technology_counts[*slot].second;
+            // Elements made together (the tables of one import) mostly share a technology; the
+            // same text as the element before needs no hashing.
+            if (technology_counts.empty() || technology != technology_counts[last_technology].first) {
+                const auto [slot, fresh] =
+                    technology_index.try_emplace(technology, static_cast<std::uint32_t>(technology_counts.size()));
+                if (fresh) technology_counts.emplace_back(technology, 0);
+                last_technology = *slot;
+            }
+            ++technology_counts[last_technology].second;
         }
         if (element.kind == ElementKind::decision) {
             const auto status = element.properties.find("adr.status");
@@ -266,9 +330,7 @@ GovernanceReport governance_findings(const model::Model& model) {
         has_identity_provider = has_identity_provider || element.kind == ElementKind::identity_provider;
         has_key_vault = has_key_vault || element.kind == ElementKind::key_vault;
         has_data_store = has_data_store || is_data_store(element.kind);
-        if (!element.properties.empty() &&
-            (element.properties.contains("owner") || element.properties.contains("databricks.owner")))
-            facts.owned[self] = true;
+        if (has_owner_property(element.properties)) facts.owned[self] = true;
         const bool is_accountable_element = is_accountable(element.kind);
         if (is_accountable_element) {
             accountable.push_back(self);
@@ -277,7 +339,7 @@ GovernanceReport governance_findings(const model::Model& model) {
         if (is_data_asset(element.kind)) {
             ++report.policy.total;
             if (facts.governed[self]) ++report.policy.covered;
-            else if (has_unmasked_personal_column(element)) ++unguarded_personal;
+            else if (personal[at] != 0) ++unguarded_personal;
         }
         if (!element.tags.empty()) {
             if (has_tag(element, "stale")) ++report.stale;
@@ -351,14 +413,7 @@ GovernanceReport governance_findings(const model::Model& model) {
     std::ranges::stable_sort(report.risks, {},
                              [](const GovernanceFinding& risk) { return severity_rank(risk.severity); });
 
-    std::uint64_t errors = 0;
-    std::uint64_t warnings = 0;
-    std::uint64_t infos = 0;
-    for (const auto& issue : issues) {
-        if (issue.severity == validate::Severity::error) ++errors;
-        else if (issue.severity == validate::Severity::warning) ++warnings;
-        else ++infos;
-    }
+    const auto [errors, warnings, infos] = issues;
     if (errors != 0) report.issues["errors"] = errors;
     if (infos != 0) report.issues["info"] = infos;
     if (warnings != 0) report.issues["warnings"] = warnings;

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <map>
 
 namespace quav::core::governance {
@@ -125,6 +126,41 @@ TEST(GovernanceFindings, ModelWideSecurityDataFreshnessAndOwnershipRisks) {
     EXPECT_EQ(risks_of(five.model), std::vector<std::string>{});
 }
 
+// Large models read their columns apart from the rest of the review; small ones in line. Both
+// must count the same assets: personal, unmasked and not governed.
+TEST(GovernanceFindings, CountsUnguardedPersonalAssetsAtEverySize) {
+    for (const int tables : {300, 3000}) {
+        ModelBuilder builder;
+        builder.element("p", ElementKind::policy, "P");
+        std::uint64_t expected = 0;
+        for (int at = 0; at < tables; ++at) {
+            const std::string id = fmt::format("t{}", at);
+            model::Element table = model::new_element(id, at % 2 == 0 ? ElementKind::table : ElementKind::dataset, id);
+            const bool personal = at % 7 == 0;
+            const bool masked = at % 5 == 0;
+            const bool governed = at % 3 == 0;
+            table.columns.push_back(model::Column{.name = "notes"});
+            table.columns.push_back(
+                model::Column{.name = personal ? "Home_Address" : "amount",
+                              .details = masked ? base::json::TextMap{{"mask", "hash"}} : base::json::TextMap{}});
+            builder.add(std::move(table));
+            if (governed) builder.link(RelKind::governed_by, id, "p");
+            if (personal && !masked && !governed) ++expected;
+        }
+        // A queue is no data asset: its personal column never counts.
+        model::Element queue = model::new_element("q", ElementKind::queue, "Q");
+        queue.columns.push_back(model::Column{.name = "email"});
+        builder.add(std::move(queue));
+        const auto risks = governance_findings(builder.model).risks;
+        const auto found = std::ranges::find(risks, std::string("Data governance"), &GovernanceFinding::category);
+        ASSERT_NE(found, risks.end()) << tables;
+        EXPECT_EQ(
+            found->message,
+            fmt::format("{} data asset(s) have personal-looking fields but no policy or control attached", expected))
+            << tables;
+    }
+}
+
 TEST(GovernanceFindings, ReadsColumnNamesInLowerCaseWhateverTheirLetters) {
     struct Case {
         std::string column;
@@ -176,6 +212,37 @@ TEST(GovernanceFindings, ElementsSharingAnIdShareOwnershipAndDependents) {
                   "point of failure?) @q",
                   "medium Reliability: Second is depended on by 5 elements with no redundancy recorded (single "
                   "point of failure?) @q"}));
+}
+
+TEST(GovernanceFindings, OwnerPropertiesCountWhateverElseTheElementCarries) {
+    // Small and large property maps are read by different paths; each must find both keys and
+    // only the exact ones.
+    struct Case {
+        std::string_view name;
+        std::vector<std::pair<std::string, std::string>> properties;
+        std::uint64_t covered;
+    };
+    const Case cases[] = {
+        {"none", {}, 0},
+        {"owner alone", {{"owner", ""}}, 1},
+        {"databricks owner alone", {{"databricks.owner", "x"}}, 1},
+        {"owner among few", {{"a", "1"}, {"owner", "o"}, {"z", "2"}}, 1},
+        {"owner among many", {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}, {"owner", "o"}, {"z", "5"}}, 1},
+        {"databricks owner among many",
+         {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"databricks.owner", "o"}, {"e", "4"}, {"z", "5"}},
+         1},
+        {"near misses among few", {{"Owner", "o"}, {"owners", "o"}, {"databricks.owners", "o"}}, 0},
+        {"near misses among many",
+         {{"Owner", "o"}, {"owner ", "o"}, {"owners", "o"}, {"databricks.Owner", "o"}, {"ownr", "o"}},
+         0},
+    };
+    for (const Case& c : cases) {
+        model::Element service = model::new_element("s", ElementKind::service, "S");
+        service.properties.insert(c.properties.begin(), c.properties.end());
+        model::Model model;
+        model.elements.push_back(model::share(std::move(service)));
+        EXPECT_EQ(governance_findings(model).ownership.covered, c.covered) << c.name;
+    }
 }
 
 TEST(GovernanceFindings, CountsCoverageTechnologiesDecisionsAndScore) {

@@ -1,11 +1,10 @@
-// Room core/validate: a validation run that also hands on the element numbers it resolved the
-// model's ids to, so that a review of the same model (the governance review) reads them instead
-// of indexing every id a second time. Kept apart from validate_model.hpp, which most of the
-// core includes.
+// Room core/validate: a validation run that counts its issues by severity instead of listing
+// them, and hands on the element numbers it resolved the model's ids to, so that a review of the
+// same model (the governance review) reads them instead of indexing every id a second time. Kept
+// apart from validate_model.hpp, which most of the core includes.
 #pragma once
 
 #include "core/model/model.hpp"
-#include "core/validate/validation_issue.hpp"
 
 #include <cstdint>
 #include <vector>
@@ -25,7 +24,17 @@ struct ResolvedIds {
     std::vector<vocabulary::RelKind> line_kind;
 };
 
-// The issues validate_model gives; `resolved` receives what the run resolved.
-[[nodiscard]] std::vector<ValidationIssue> validate_model(const model::Model& model, ResolvedIds& resolved);
+// How many issues a run raised of each severity.
+struct IssueCounts {
+    std::uint64_t errors = 0;
+    std::uint64_t warnings = 0;
+    std::uint64_t infos = 0;
+
+    friend bool operator==(const IssueCounts&, const IssueCounts&) = default;
+};
+
+// How many issues validate_model gives of each severity, found by the same rules without
+// formatting a message or copying an id; `resolved` receives what the run resolved.
+[[nodiscard]] IssueCounts count_validation_issues(const model::Model& model, ResolvedIds& resolved);
 
 } // namespace quav::core::validate

@@ -85,25 +85,43 @@ std::string_view label(ElementKind kind) { return vocabulary::element_kind_label
 
 bool is_annotation(ElementKind kind) { return kind == ElementKind::note || kind == ElementKind::text_label; }
 
+// The ids an issue names; which of them it carries depends only on its rule.
+struct About {
+    std::optional<std::string_view> element = std::nullopt;
+    std::optional<std::string_view> relationship = std::nullopt;
+    std::optional<std::string_view> view = std::nullopt;
+};
+
+enum class Keep : std::uint8_t { issues, counts };
+
 // Issues go into one list per severity as they are raised; joining the three lists is the
-// stable sort by severity.
+// stable sort by severity. A run that wants only how many there are of each severity (the
+// governance review) keeps counts: the rules run exactly as they do for the full list, but no
+// message is formatted and no id copied.
 class Issues {
 public:
+    explicit Issues(Keep keep = Keep::issues) : keep_(keep) {}
+
     // Issues raised by an earlier run, in their order.
     void add_all(const std::vector<ValidationIssue>& raised) {
-        for (const auto& issue : raised) lists_[static_cast<std::size_t>(issue.severity)].push_back(issue);
+        for (const auto& issue : raised) {
+            ++counts_[static_cast<std::size_t>(issue.severity)];
+            if (keep_ == Keep::issues) lists_[static_cast<std::size_t>(issue.severity)].push_back(issue);
+        }
     }
 
-    void add(Severity severity, std::string_view rule, std::string message,
-             std::optional<std::string_view> element = std::nullopt,
-             std::optional<std::string_view> relationship = std::nullopt,
-             std::optional<std::string_view> view = std::nullopt) {
-        ValidationIssue issue{severity,     std::string(rule), std::move(message),
+    // `message()` gives the issue's text; it is called only when the issue is kept whole.
+    template <class Message>
+    void add(Severity severity, std::string_view rule, Message&& message, const About& about = {}) {
+        const auto level = static_cast<std::size_t>(severity);
+        ++counts_[level];
+        if (keep_ == Keep::counts) return;
+        ValidationIssue issue{severity,     std::string(rule), std::forward<Message>(message)(),
                               std::nullopt, std::nullopt,      std::nullopt};
-        if (element) issue.element.emplace(*element);
-        if (relationship) issue.relationship.emplace(*relationship);
-        if (view) issue.view.emplace(*view);
-        lists_[static_cast<std::size_t>(severity)].push_back(std::move(issue));
+        if (about.element) issue.element.emplace(*about.element);
+        if (about.relationship) issue.relationship.emplace(*about.relationship);
+        if (about.view) issue.view.emplace(*about.view);
+        lists_[level].push_back(std::move(issue));
     }
 
     std::vector<ValidationIssue> take() {
@@ -115,8 +133,14 @@ public:
         return all;
     }
 
+    [[nodiscard]] IssueCounts counts() const {
+        return {.errors = counts_[0], .warnings = counts_[1], .infos = counts_[2]};
+    }
+
 private:
+    Keep keep_;
     std::array<std::vector<ValidationIssue>, 3> lists_;
+    std::array<std::uint64_t, 3> counts_{};
 };
 
 // What the rules read of the model, gathered in one sweep over each record list and resolved to
@@ -242,7 +266,10 @@ void resolve_ids(const Model& model, Resolved& resolved, Issues& issues) {
     gather(model, resolved);
     auto add = [&](std::string_view id, std::uint32_t value) {
         const auto [stored, fresh] = resolved.ids.try_emplace(id, value);
-        if (!fresh) issues.add(Severity::error, "unique-id", fmt::format("The id '{}' is used more than once.", id));
+        if (!fresh) {
+            issues.add(Severity::error, "unique-id",
+                       [&] { return fmt::format("The id '{}' is used more than once.", id); });
+        }
         return stored;
     };
     const auto count = static_cast<std::uint32_t>(model.elements.size());
@@ -334,37 +361,44 @@ void check_elements(const Resolved& resolved, Issues& issues) {
         if (parent_id) {
             const std::uint32_t parent = resolved.parent[i];
             if (parent == kNone) {
-                issues.add(Severity::error, "parent-exists",
-                           fmt::format("'{}' is nested in '{}', which does not exist.", name, *parent_id), id);
+                issues.add(
+                    Severity::error, "parent-exists",
+                    [&] { return fmt::format("'{}' is nested in '{}', which does not exist.", name, *parent_id); },
+                    {.element = id});
             } else if (on_cycle[self]) {
-                issues.add(Severity::error, "nesting-cycle", fmt::format("'{}' is nested inside itself.", name), id);
+                issues.add(Severity::error, "nesting-cycle",
+                           [&] { return fmt::format("'{}' is nested inside itself.", name); }, {.element = id});
             } else {
                 const auto usual = usual_parent_kinds(kind);
                 const ElementKind parent_kind = resolved.kind[parent];
                 if (!usual.empty() && parent_kind != ElementKind::group &&
                     std::find(usual.begin(), usual.end(), parent_kind) == usual.end()) {
-                    std::string usual_labels;
-                    for (std::size_t k = 0; k < usual.size(); ++k) {
-                        if (k > 0) usual_labels += " / ";
-                        usual_labels += label(usual[k]);
-                    }
-                    issues.add(Severity::warning, "nesting",
-                               fmt::format("A {} is usually nested in a {}, not a {}.", label(kind), usual_labels,
-                                           label(parent_kind)),
-                               id);
+                    const auto message = [&] {
+                        std::string usual_labels;
+                        for (std::size_t k = 0; k < usual.size(); ++k) {
+                            if (k > 0) usual_labels += " / ";
+                            usual_labels += label(usual[k]);
+                        }
+                        return fmt::format("A {} is usually nested in a {}, not a {}.", label(kind), usual_labels,
+                                           label(parent_kind));
+                    };
+                    issues.add(Severity::warning, "nesting", message, {.element = id});
                 }
             }
         }
         if (kind != ElementKind::code_function && name_count[name_slot[i]] > 1) {
             issues.add(Severity::warning, "unique-name",
-                       fmt::format("More than one {} here is called '{}'.", label(kind), name), id);
+                       [&] { return fmt::format("More than one {} here is called '{}'.", label(kind), name); },
+                       {.element = id});
         }
         if ((kind == ElementKind::container || kind == ElementKind::component) && !resolved.has_technology[i]) {
             issues.add(Severity::info, "c4-technology",
-                       fmt::format("Document the technology of {} '{}'.", label(kind), name), id);
+                       [&] { return fmt::format("Document the technology of {} '{}'.", label(kind), name); },
+                       {.element = id});
         }
         if (!connected[self] && !parent_id && !named_as_parent[self] && !is_annotation(kind)) {
-            issues.add(Severity::info, "orphan", fmt::format("'{}' is not connected to anything.", name), id);
+            issues.add(Severity::info, "orphan",
+                       [&] { return fmt::format("'{}' is not connected to anything.", name); }, {.element = id});
         }
     }
 }
@@ -379,27 +413,30 @@ void check_relationships(const Resolved& resolved, Issues& issues) {
         if (source == kNone || target == kNone) {
             const std::string_view id = resolved.line_id[i];
             issues.add(Severity::error, "relationship-ends",
-                       fmt::format("Relationship '{}' points at an element that does not exist.", id), std::nullopt,
-                       id);
+                       [&] { return fmt::format("Relationship '{}' points at an element that does not exist.", id); },
+                       {.relationship = id});
             continue;
         }
         const std::string_view from = resolved.name[source];
         const std::string_view to = resolved.name[target];
         const std::string_view verb = vocabulary::rel_kind_verb(kind);
         if (source == target) {
-            issues.add(Severity::warning, "self-relationship", fmt::format("'{}' has a relationship to itself.", from),
-                       std::nullopt, resolved.line_id[i]);
+            issues.add(Severity::warning, "self-relationship",
+                       [&] { return fmt::format("'{}' has a relationship to itself.", from); },
+                       {.relationship = resolved.line_id[i]});
         }
         if (const auto expected = expected_target(kind, resolved.kind[target])) {
             issues.add(Severity::warning, "relationship-target",
-                       fmt::format("'{}' {} '{}', but '{}' should point at {}.", from, verb, to,
-                                   vocabulary::rel_kind_label(kind), *expected),
-                       std::nullopt, resolved.line_id[i]);
+                       [&] {
+                           return fmt::format("'{}' {} '{}', but '{}' should point at {}.", from, verb, to,
+                                              vocabulary::rel_kind_label(kind), *expected);
+                       },
+                       {.relationship = resolved.line_id[i]});
         }
         if (!seen.try_emplace(LineKey{source, target, kind}, 0).second) {
             issues.add(Severity::warning, "duplicate-relationship",
-                       fmt::format("'{}' {} '{}' is modelled twice.", from, verb, to), std::nullopt,
-                       resolved.line_id[i]);
+                       [&] { return fmt::format("'{}' {} '{}' is modelled twice.", from, verb, to); },
+                       {.relationship = resolved.line_id[i]});
         }
     }
 }
@@ -436,14 +473,17 @@ void check_data_flow_roles(const Resolved& resolved, Issues& issues) {
         const std::uint32_t self = resolved.canonical[i];
         if (kind == ElementKind::report && !has_input[self]) {
             issues.add(Severity::warning, "report-source",
-                       fmt::format("Report '{}' has no data source.", resolved.name[i]), resolved.id[i]);
+                       [&] { return fmt::format("Report '{}' has no data source.", resolved.name[i]); },
+                       {.element = resolved.id[i]});
         } else if (kind == ElementKind::pipeline) {
             if (!has_input[self]) {
                 issues.add(Severity::warning, "pipeline-input",
-                           fmt::format("Pipeline '{}' has no data source.", resolved.name[i]), resolved.id[i]);
+                           [&] { return fmt::format("Pipeline '{}' has no data source.", resolved.name[i]); },
+                           {.element = resolved.id[i]});
             } else if (!has_output[self]) {
                 issues.add(Severity::warning, "pipeline-output",
-                           fmt::format("Pipeline '{}' does not write anywhere.", resolved.name[i]), resolved.id[i]);
+                           [&] { return fmt::format("Pipeline '{}' does not write anywhere.", resolved.name[i]); },
+                           {.element = resolved.id[i]});
             }
         }
     }
@@ -471,8 +511,8 @@ void check_views(const Model& model, const Resolved& resolved, Issues& issues) {
         const View& v = *model.views[number];
         const auto view_number = static_cast<std::uint32_t>(number + 1);
         if (v.nodes.empty()) {
-            issues.add(Severity::info, "empty-view", fmt::format("View '{}' is empty.", v.name), std::nullopt,
-                       std::nullopt, v.id);
+            issues.add(Severity::info, "empty-view", [&] { return fmt::format("View '{}' is empty.", v.name); },
+                       {.view = v.id});
             continue;
         }
         std::optional<TextIndex> missing_seen;
@@ -490,21 +530,26 @@ void check_views(const Model& model, const Resolved& resolved, Issues& issues) {
             }
             if (repeated) {
                 issues.add(Severity::warning, "duplicate-node",
-                           fmt::format("'{}' appears twice on view '{}'.", v.nodes[n].element, v.name), std::nullopt,
-                           std::nullopt, v.id);
+                           [&] { return fmt::format("'{}' appears twice on view '{}'.", v.nodes[n].element, v.name); },
+                           {.view = v.id});
             }
             if (element == kNone) {
                 issues.add(Severity::error, "view-element",
-                           fmt::format("View '{}' shows '{}', which does not exist.", v.name, v.nodes[n].element),
-                           std::nullopt, std::nullopt, v.id);
+                           [&] {
+                               return fmt::format("View '{}' shows '{}', which does not exist.", v.name,
+                                                  v.nodes[n].element);
+                           },
+                           {.view = v.id});
                 continue;
             }
             const ElementKind kind = resolved.kind[element];
             if (admitted && !admitted->contains(kind)) {
                 issues.add(Severity::warning, "viewpoint",
-                           fmt::format("A {} does not belong on a {} view ('{}').", label(kind),
-                                       vocabulary::viewpoint_label(v.viewpoint), v.name),
-                           resolved.id[element], std::nullopt, v.id);
+                           [&] {
+                               return fmt::format("A {} does not belong on a {} view ('{}').", label(kind),
+                                                  vocabulary::viewpoint_label(v.viewpoint), v.name);
+                           },
+                           {.element = resolved.id[element], .view = v.id});
             }
         }
     }
@@ -513,10 +558,11 @@ void check_views(const Model& model, const Resolved& resolved, Issues& issues) {
 // The model's own naming standard, as the identifier checks find it broken.
 void check_naming(const Model& model, Issues& issues) {
     for (const auto& finding : datamodel::check_identifiers(model)) {
-        std::string message = finding.suggested
-                                  ? fmt::format("Naming: {} (suggested: {})", finding.message, *finding.suggested)
-                                  : fmt::format("Naming: {}", finding.message);
-        issues.add(Severity::warning, "naming", std::move(message), finding.element);
+        const auto message = [&] {
+            return finding.suggested ? fmt::format("Naming: {} (suggested: {})", finding.message, *finding.suggested)
+                                     : fmt::format("Naming: {}", finding.message);
+        };
+        issues.add(Severity::warning, "naming", message, {.element = finding.element});
     }
 }
 
@@ -608,13 +654,16 @@ void check_records(const Model& model, const Resolved& resolved, Issues& issues)
 } // namespace
 
 std::vector<ValidationIssue> validate_model(const Model& model) {
-    ResolvedIds unused;
-    return validate_model(model, unused);
+    Issues issues;
+    Resolved resolved(model);
+    resolve_ids(model, resolved, issues);
+    check_records(model, resolved, issues);
+    return issues.take();
 }
 
-std::vector<ValidationIssue> validate_model(const Model& model, ResolvedIds& ids) {
+IssueCounts count_validation_issues(const Model& model, ResolvedIds& ids) {
     static_assert(ResolvedIds::kNoElement == kNone);
-    Issues issues;
+    Issues issues(Keep::counts);
     Resolved resolved(model);
     resolve_ids(model, resolved, issues);
     check_records(model, resolved, issues);
@@ -622,7 +671,7 @@ std::vector<ValidationIssue> validate_model(const Model& model, ResolvedIds& ids
     ids.source = std::move(resolved.source);
     ids.target = std::move(resolved.target);
     ids.line_kind = std::move(resolved.line_kind);
-    return issues.take();
+    return issues.counts();
 }
 
 struct ValidationCache::State {

@@ -3,8 +3,8 @@
 #include "core/validate/validate_model.hpp"
 
 #include "base/json/record.hpp"
-#include "core/validate/resolved_ids.hpp"
 #include "core/model/document.hpp"
+#include "core/validate/resolved_ids.hpp"
 
 #include <gtest/gtest.h>
 
@@ -337,6 +337,39 @@ TEST(ValidateModel, IssuesOutliveTheModel) {
     EXPECT_EQ(issues[1].message, "'A pipeline with a long name' is not connected to anything.");
 }
 
+IssueCounts counts_of(const std::vector<ValidationIssue>& issues) {
+    IssueCounts counts;
+    for (const ValidationIssue& issue : issues) {
+        switch (issue.severity) {
+        case Severity::error: ++counts.errors; break;
+        case Severity::warning: ++counts.warnings; break;
+        case Severity::info: ++counts.infos; break;
+        }
+    }
+    return counts;
+}
+
+// The counting run formats no message and copies no id; an issue it counts but the full run does
+// not list, or the reverse, shows here. Between them the fixtures and the corner cases make every
+// rule fire (checked below).
+TEST(ValidateModel, CountingRunCountsTheIssuesTheFullRunLists) {
+    auto check = [](const char* name, const std::string& text) {
+        SCOPED_TRACE(name);
+        const model::Model model = model_from(text);
+        const IssueCounts expected = counts_of(validate_model(model));
+        ResolvedIds ids;
+        const IssueCounts counted = count_validation_issues(model, ids);
+        EXPECT_EQ(counted.errors, expected.errors);
+        EXPECT_EQ(counted.warnings, expected.warnings);
+        EXPECT_EQ(counted.infos, expected.infos);
+    };
+    for (const char* name :
+         {"ids_and_nesting", "names_technology_orphans", "relationship_rules", "data_flow_roles", "views"}) {
+        check(name, read_fixture(std::string(name) + ".json"));
+    }
+    for (const Case& c : cases()) check(c.name, c.model);
+}
+
 TEST(ValidateModel, HandsOnTheElementEachIdResolvesTo) {
     // "a" is given twice, "r1" names a relationship, "v" a view and "gone" nothing.
     const model::Model model = model_from(
@@ -344,7 +377,7 @@ TEST(ValidateModel, HandsOnTheElementEachIdResolvesTo) {
             "relationships": [["r1", "uses", "b", "a"], ["r2", "reads", "r1", "gone"], ["r3", "calls", "v", "b"]],
             "views": [["v", "V", "custom", "", [["b", 0, 0]]]]})");
     ResolvedIds ids;
-    EXPECT_EQ(validate_model(model, ids), validate_model(model));
+    EXPECT_EQ(count_validation_issues(model, ids), counts_of(validate_model(model)));
     constexpr std::uint32_t no = ResolvedIds::kNoElement;
     EXPECT_EQ(ids.element, (std::vector<std::uint32_t>{2, 1, 2}));
     EXPECT_EQ(ids.source, (std::vector<std::uint32_t>{1, no, no}));
