@@ -363,8 +363,12 @@ int main() {
     Run curl;
     Run mapped;
     for (int round = 0; round < 3; ++round) {
+        // What the last run kept is let go before each run: held across the next one, it would be
+        // counted as held before and freed on the way, and the peak would come out short by it.
+        metadata.reset();
         const Run mine = timed(server, scan);
         if (mine.seconds - mine.replay_seconds < ours.seconds - ours.replay_seconds || round == 0) ours = mine;
+        metadata.reset();
         const Run whole = timed(server, scan_and_map);
         if (whole.seconds - whole.replay_seconds < mapped.seconds - mapped.replay_seconds) mapped = whole;
         const Run theirs =
@@ -372,6 +376,17 @@ int main() {
         if (theirs.seconds - theirs.replay_seconds < curl.seconds - curl.replay_seconds) curl = theirs;
     }
 
+    // The floor under the peak: what the finished import alone holds once the rows are gone.
+    metadata.reset();
+    const long long before_import = quav::bench::heap_held();
+    (void)scan();
+    const long long rows_bytes = quav::bench::heap_held() - before_import;
+    long long import_bytes = 0;
+    {
+        const auto import = sf::map_snowflake_metadata(std::move(*metadata));
+        metadata.reset();
+        import_bytes = quav::bench::heap_held() - before_import;
+    }
     (void)scan(); // the last mapping above let go of the rows
     double mapping = 1e9;
     std::size_t elements = 0;
@@ -412,6 +427,10 @@ int main() {
                static_cast<double>(ours.peak_bytes) / 1e6, static_cast<double>(mapped.peak_bytes) / 1e6, decoded_mb,
                static_cast<double>(ours.peak_bytes) / 1e6 / decoded_mb,
                static_cast<double>(mapped.peak_bytes) / 1e6 / decoded_mb, static_cast<double>(curl.peak_bytes) / 1e6);
+    fmt::print("held after           {:8.1f} MB  the read (its rows), {:.1f} MB the finished import alone: {:.2f} and "
+               "{:.2f} times\n",
+               static_cast<double>(rows_bytes) / 1e6, static_cast<double>(import_bytes) / 1e6,
+               static_cast<double>(rows_bytes) / 1e6 / decoded_mb, static_cast<double>(import_bytes) / 1e6 / decoded_mb);
     fmt::print("pasted {:5.2f} MB TSV {:8.1f} ms  read and mapped (goal < 1000 ms)\n",
                static_cast<double>(pasted.size()) / 1e6, paste * 1e3);
     return 0;

@@ -292,6 +292,17 @@ int main() {
         if (floor.client() < theirs.client()) theirs = floor;
         theirs_cpu = std::min(theirs_cpu, floor.client_cpu_seconds);
     }
+    // The floor under the peak: what the finished import alone holds once the rows are gone.
+    catalog = {};
+    const long long before_import = quav::bench::heap_held();
+    read();
+    const long long rows_bytes = quav::bench::heap_held() - before_import;
+    long long import_bytes = 0;
+    {
+        const auto import = sql::map_sqlserver_catalog(std::move(catalog), options);
+        catalog = {};
+        import_bytes = quav::bench::heap_held() - before_import;
+    }
     read(); // the last mapping above let go of the rows
     double mapping = 1e9, mapping_cpu = 1e9;
     for (int round = 0; round < 3; ++round) {
@@ -319,6 +330,10 @@ int main() {
     fmt::print("read and map         {:8.1f} ms less replay\n", mapped.client() * 1e3);
     fmt::print("heap, read           {:8.1f} MB peak = {:.2f} x the rows' text\n",
                static_cast<double>(ours.peak_bytes) / 1e6, static_cast<double>(ours.peak_bytes) / 1e6 / text_mb);
+    fmt::print("held after           {:8.1f} MB the read (its rows), {:.1f} MB the finished import alone: {:.2f} and "
+               "{:.2f} x the rows' text\n",
+               static_cast<double>(rows_bytes) / 1e6, static_cast<double>(import_bytes) / 1e6,
+               static_cast<double>(rows_bytes) / 1e6 / text_mb, static_cast<double>(import_bytes) / 1e6 / text_mb);
     fmt::print("heap, read and map   {:8.1f} MB peak = {:.2f} x the rows' text (goal <= 3)\n",
                static_cast<double>(mapped.peak_bytes) / 1e6, static_cast<double>(mapped.peak_bytes) / 1e6 / text_mb);
     return 0;

@@ -4,6 +4,8 @@
 #include "core/assess/text_match.hpp"
 #include "core/scan/element_builders.hpp"
 
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace quav::core::snowflake {
@@ -158,9 +160,66 @@ void mark_column_key(std::map<std::string, model::Element, std::less<>>& element
 }
 
 void add_snowflake_link(SnowflakeGraph& graph, vocabulary::RelKind kind, std::string_view source,
-                        std::string_view target, std::string note) {
+                        std::string_view target, std::string_view note) {
     if (source == target) return;
-    graph.links[LinkKey{std::string(source), std::string(target), kind}].insert(std::move(note));
+    graph.links[LinkKey{std::string(source), std::string(target), kind}].insert(note);
+}
+
+namespace {
+
+constexpr std::size_t kLengthBytes = sizeof(std::uint32_t);
+
+std::uint32_t length_at(const std::string& packed, std::size_t at) {
+    std::uint32_t length = 0;
+    std::memcpy(&length, packed.data() + at, kLengthBytes);
+    return length;
+}
+
+} // namespace
+
+void LinkNotes::insert(std::string_view note) {
+    std::size_t at = 0;
+    while (at < packed_.size()) {
+        const std::uint32_t length = length_at(packed_, at);
+        const std::string_view held(packed_.data() + at + kLengthBytes, length);
+        if (held == note) return;
+        if (note < held) break;
+        at += kLengthBytes + length;
+    }
+    const auto length = static_cast<std::uint32_t>(note.size());
+    std::string entry(kLengthBytes + note.size(), '\0');
+    std::memcpy(entry.data(), &length, kLengthBytes);
+    std::memcpy(entry.data() + kLengthBytes, note.data(), note.size());
+    if (packed_.empty()) {
+        // Most links keep their first note only: a block of its size, not of the growth rule's.
+        packed_ = std::move(entry);
+        return;
+    }
+    packed_.insert(at, entry);
+}
+
+std::vector<std::string_view> LinkNotes::list() const {
+    std::vector<std::string_view> notes;
+    for (std::size_t at = 0; at < packed_.size();) {
+        const std::uint32_t length = length_at(packed_, at);
+        notes.emplace_back(packed_.data() + at + kLengthBytes, length);
+        at += kLengthBytes + length;
+    }
+    return notes;
+}
+
+std::string LinkNotes::joined(std::string_view separator) const {
+    const std::vector<std::string_view> notes = list();
+    std::size_t size = 0;
+    for (const std::string_view note : notes) size += note.size();
+    if (!notes.empty()) size += separator.size() * (notes.size() - 1);
+    std::string text;
+    text.reserve(size);
+    for (const std::string_view note : notes) {
+        if (!text.empty()) text += separator;
+        text += note;
+    }
+    return text;
 }
 
 } // namespace quav::core::snowflake

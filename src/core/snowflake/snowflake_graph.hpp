@@ -17,15 +17,35 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 namespace quav::core::snowflake {
 
 using LinkKey = std::tuple<std::string, std::string, vocabulary::RelKind>;
 
+// The distinct notes of one link, ascending as a set of strings orders them, packed into one
+// buffer. A large account's access history gives tens of thousands of links of one short note
+// each; a set spent a node and a second block per note, more than the note, and all of it is
+// held beside the relationships the links turn into.
+class LinkNotes {
+public:
+    // Nothing changes when the note is held already.
+    void insert(std::string_view note);
+    [[nodiscard]] std::vector<std::string_view> list() const;
+    // The notes in order with `separator` between them, in a block of exactly their size.
+    [[nodiscard]] std::string joined(std::string_view separator) const;
+
+    friend bool operator==(const LinkNotes&, const LinkNotes&) = default;
+
+private:
+    // Each note as its length in four bytes, then its text.
+    std::string packed_;
+};
+
 struct SnowflakeGraph {
     std::string server; // the metadata record's account, as read
     std::map<std::string, model::Element, std::less<>> elements;
-    std::map<LinkKey, std::set<std::string>> links;
+    std::map<LinkKey, LinkNotes> links;
 };
 
 // The parts of a dotted name as written, empty parts kept ("a..b" has three).
@@ -89,6 +109,6 @@ void mark_column_key(std::map<std::string, model::Element, std::less<>>& element
 
 // No self-links; a note already held changes nothing.
 void add_snowflake_link(SnowflakeGraph& graph, vocabulary::RelKind kind, std::string_view source,
-                        std::string_view target, std::string note);
+                        std::string_view target, std::string_view note);
 
 } // namespace quav::core::snowflake

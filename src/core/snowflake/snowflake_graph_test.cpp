@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace quav::core::snowflake {
 namespace {
 
@@ -87,7 +92,36 @@ TEST(SnowflakeGraph, KeyMarksAndLinks) {
     add_snowflake_link(graph, vocabulary::RelKind::data_flow, "a", "b", "one");
     add_snowflake_link(graph, vocabulary::RelKind::data_flow, "a", "a", "self");
     ASSERT_EQ(graph.links.size(), 1U);
-    EXPECT_EQ(graph.links.begin()->second, (std::set<std::string>{"one", "two"}));
+    EXPECT_EQ(graph.links.begin()->second.list(), (std::vector<std::string_view>{"one", "two"}));
+}
+
+// A link's notes come out as a set of strings gives them: each once, in byte order, so that a
+// note that begins another, one with bytes above 0x7f and an empty one all land where they did.
+TEST(SnowflakeGraph, LinkNotesKeepSetOrder) {
+    struct Case {
+        std::vector<std::string> added;
+        std::vector<std::string_view> listed;
+        std::string joined; // with "; "
+    };
+    const std::vector<Case> cases{
+        {{}, {}, ""},
+        {{"access history: 3 queries"}, {"access history: 3 queries"}, "access history: 3 queries"},
+        {{"writes", "reads", "writes"}, {"reads", "writes"}, "reads; writes"},
+        {{"ab", "a", "abc", "a"}, {"a", "ab", "abc"}, "a; ab; abc"},
+        {{"\xc3\xa9t\xc3\xa9", "zeta", "Zeta"}, {"Zeta", "zeta", "\xc3\xa9t\xc3\xa9"}, "Zeta; zeta; \xc3\xa9t\xc3\xa9"},
+        {{"b", "", "a"}, {"", "a", "b"}, "a; b"},
+    };
+    for (const Case& c : cases) {
+        LinkNotes notes;
+        std::set<std::string> reference;
+        for (const std::string& note : c.added) {
+            notes.insert(note);
+            reference.insert(note);
+        }
+        EXPECT_EQ(notes.list(), c.listed) << c.joined;
+        EXPECT_EQ(std::vector<std::string_view>(reference.begin(), reference.end()), c.listed) << c.joined;
+        EXPECT_EQ(notes.joined("; "), c.joined);
+    }
 }
 
 } // namespace

@@ -62,7 +62,13 @@ std::string column_type(const ColumnCells& cells, const ResultRows::Row& row) {
     const std::string_view type = cells.type(row);
     if (type == "TEXT") {
         const std::string_view length = cells.length(row);
-        if (!length.empty()) return "VARCHAR(" + std::string(length) + ")";
+        if (!length.empty()) {
+            // Sized once: a wide account holds thousands of these.
+            std::string text;
+            text.reserve(9 + length.size());
+            text.append("VARCHAR(").append(length).append(")");
+            return text;
+        }
     }
     if (type == "NUMBER") {
         const std::string_view precision = cells.precision(row);
@@ -73,6 +79,15 @@ std::string column_type(const ColumnCells& cells, const ResultRows::Row& row) {
         }
     }
     return std::string(type);
+}
+
+// "sf:{account}{what}{id}" in a block of its own size: every column of a large account keeps one,
+// and joining by "+" left each in a block grown for twice its length.
+std::string stable_id(std::string_view account, std::string_view what, std::string_view id) {
+    std::string text;
+    text.reserve(3 + account.size() + what.size() + id.size());
+    text.append("sf:").append(account).append(what).append(id);
+    return text;
 }
 
 // The database, schema and object texts of the row before, so a run of rows of one table
@@ -92,27 +107,21 @@ struct LastObject {
     }
 };
 
-merge::ImportRelationship relationship_of(LinkKey&& key, const std::set<std::string>& notes) {
+merge::ImportRelationship relationship_of(LinkKey&& key, const LinkNotes& notes) {
     auto& [source, target, kind] = key;
     merge::ImportRelationship relationship{
         .source = std::move(source), .target = std::move(target), .technology = "Snowflake", .kind = kind};
-    for (const std::string& note : notes) {
+    for (const std::string_view note : notes.list()) {
         if (note.size() > 13 && note.starts_with("access history")) {
             relationship.label = "observed";
             break;
         }
     }
-    std::string joined;
-    const std::string_view separator = kind == RelKind::references ? "," : "; ";
-    for (const std::string& note : notes) {
-        if (!joined.empty()) joined += separator;
-        joined += note;
-    }
     if (kind == RelKind::references) {
-        relationship.properties["columns"] = std::move(joined);
+        relationship.properties["columns"] = notes.joined(",");
         relationship.properties["cardinality"] = "n:1";
     } else {
-        relationship.properties["evidence"] = std::move(joined);
+        relationship.properties["evidence"] = notes.joined("; ");
     }
     return relationship;
 }
@@ -146,6 +155,9 @@ merge::ImportResult import_result_of(MappingRun& run, const SnowflakeMetadata& m
         }
         result.views.push_back(std::move(view));
     }
+    // What only the views needed goes before the links become records, the largest step.
+    std::set<std::string>().swap(run.lineage_ids);
+    std::set<std::string>().swap(run.database_ids);
     // Each entry leaves its map as its record is made, so a large account's links and elements
     // are never held twice over, once in the maps and once in the lists.
     result.relationships.reserve(run.graph.links.size());
@@ -268,8 +280,7 @@ void map_stable_ids(MappingRun& run, const SnowflakeMetadata& metadata) {
         }
         if (element == nullptr) continue;
         if (const std::string_view table_id = table_id_at(row); !table_id.empty() && written_table_id != table_id) {
-            element->properties.insert_or_assign("key.stable_id",
-                                                 "sf:" + metadata.account + ":table:" + std::string(table_id));
+            element->properties.insert_or_assign("key.stable_id", stable_id(metadata.account, ":table:", table_id));
             written_table_id = table_id;
         }
         const std::string_view column_name = column_name_at(row);
@@ -277,8 +288,7 @@ void map_stable_ids(MappingRun& run, const SnowflakeMetadata& metadata) {
         if (column_id.empty()) continue;
         for (model::Column& column : element->columns) {
             if (!assess::same_ascii_caseless(column.name, column_name)) continue;
-            column.details.insert_or_assign("stable_id",
-                                            "sf:" + metadata.account + ":column:" + std::string(column_id));
+            column.details.insert_or_assign("stable_id", stable_id(metadata.account, ":column:", column_id));
             break;
         }
     }

@@ -78,8 +78,9 @@ schedule::Schedule task_schedule(std::string_view value, const std::vector<std::
     return schedule::text_schedule("When started by hand or by another process");
 }
 
-void link_both(MappingRun& run, RelKind kind, const std::string& source, const std::string& target, std::string note) {
-    add_snowflake_link(run.graph, kind, source, target, std::move(note));
+void link_both(MappingRun& run, RelKind kind, const std::string& source, const std::string& target,
+               std::string_view note) {
+    add_snowflake_link(run.graph, kind, source, target, note);
     run.lineage_ids.insert(source);
     run.lineage_ids.insert(target);
 }

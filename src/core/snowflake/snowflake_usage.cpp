@@ -14,8 +14,8 @@ namespace {
 
 using vocabulary::RelKind;
 
-void link_both(MappingRun& run, const std::string& source, const std::string& target, std::string note) {
-    add_snowflake_link(run.graph, RelKind::data_flow, source, target, std::move(note));
+void link_both(MappingRun& run, const std::string& source, const std::string& target, std::string_view note) {
+    add_snowflake_link(run.graph, RelKind::data_flow, source, target, note);
     run.lineage_ids.insert(source);
     run.lineage_ids.insert(target);
 }
