@@ -52,6 +52,16 @@ inline double cpu_seconds() {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// Pages the process and the children it waited for touched for the first time: writing fresh
+// memory is paid per page, which on some machines outweighs the copying itself.
+inline long minor_faults() {
+    rusage self{};
+    rusage children{};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &children);
+    return self.ru_minflt + children.ru_minflt;
+}
+
 inline double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -104,6 +114,7 @@ struct Figures {
     std::size_t requests = 0;
     int handshakes = 0;
     std::size_t largest_answer = 0;
+    long minor_faults = 0;
     char summary[200] = {};
 };
 
@@ -116,9 +127,11 @@ inline Figures in_child(platform::testing::ReplayServer& server, const std::func
         Figures child;
         const long start_kb = high_water_kilobytes();
         const long long heap_before = heap_bytes();
+        const long faults_before = minor_faults();
         const auto started = std::chrono::steady_clock::now();
         const std::string summary = work();
         child.seconds = seconds_since(started);
+        child.minor_faults = minor_faults() - faults_before;
         child.result_mb = static_cast<double>(heap_bytes() - heap_before) / 1e6;
         child.peak_mb = static_cast<double>(high_water_kilobytes() - start_kb) / 1024.0;
         std::snprintf(child.summary, sizeof child.summary, "%s", summary.c_str());

@@ -230,12 +230,13 @@ void compare_on_replay(const std::string& label, ReplayServer& server, const Tes
     const auto [ours, theirs, largest] = quav::bench::compare_with_curl(label, server, certificates, read);
     fmt::print("{}: {}\n", label, ours.summary);
     fmt::print("  read and map           {:8.1f} ms  less replay {:6.1f} = {:8.1f} ms, {} requests, {} TLS handshake(s), "
-               "peak RSS growth {:.1f} MB\n",
+               "peak RSS growth {:.1f} MB, {} page faults\n",
                ours.seconds * 1e3, ours.replay_seconds * 1e3, less_replay(ours) * 1e3, ours.requests, ours.handshakes,
-               ours.peak_mb);
-    fmt::print("  curl + nlohmann        {:8.1f} ms  less replay {:6.1f} = {:8.1f} ms, {} requests, {} TLS handshake(s)\n",
+               ours.peak_mb, ours.minor_faults);
+    fmt::print("  curl + nlohmann        {:8.1f} ms  less replay {:6.1f} = {:8.1f} ms, {} requests, {} TLS handshake(s), "
+               "{} page faults\n",
                theirs.seconds * 1e3, theirs.replay_seconds * 1e3, less_replay(theirs) * 1e3, theirs.requests,
-               theirs.handshakes);
+               theirs.handshakes, theirs.minor_faults);
     fmt::print("  over the floor         {:8.2f} x  ({})\n", less_replay(ours) / less_replay(theirs), goal);
 }
 
