@@ -77,9 +77,6 @@ void insert_if_absent(EstateGraph& graph, model::Element element);
 // The string at a JSON pointer, or the empty text.
 [[nodiscard]] std::string text_at(const base::json::Value& value, std::string_view pointer);
 
-// ASCII letters folded, other bytes compared exactly, lengths equal.
-[[nodiscard]] bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
-
 [[nodiscard]] merge::ImportResult map_azure_estate(const AzureEstateScan& scan, const AzureOptions& options);
 
 } // namespace quav::core::azure

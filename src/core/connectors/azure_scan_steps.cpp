@@ -86,7 +86,7 @@ std::vector<Value> resources_of_type(const std::vector<Value>& resources, std::s
     std::vector<Value> taken;
     for (const Value& row : resources) {
         const Value& found = value_at(row, "/type");
-        if (found.is_string() && equals_ignoring_ascii_case(found.get_ref<const std::string&>(), type))
+        if (found.is_string() && base::ascii_equal_ignoring_case(found.get_ref<const std::string&>(), type))
             taken.push_back(row);
     }
     return taken;
