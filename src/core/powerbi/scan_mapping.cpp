@@ -100,8 +100,13 @@ public:
 private:
     void link(std::string_view from, std::string_view to, std::string_view note) {
         merge::add_relationship_str(accumulator_, RelKind::data_flow, from, to, "", note);
-        lineage_.emplace(from);
-        lineage_.emplace(to);
+        in_lineage(from);
+        in_lineage(to);
+    }
+
+    // Most ids are met again and again: a copy is made only for one not yet held.
+    void in_lineage(std::string_view id) {
+        if (const auto at = lineage_.lower_bound(id); at == lineage_.end() || *at != id) lineage_.emplace_hint(at, id);
     }
 
     std::string add_dataflow(const Value& dataflow, const std::string& workspace_id) {
@@ -138,7 +143,7 @@ private:
             const std::string table_id = add_table(table, model_id, lower_model);
             for (const Value& source : array_of(table, "source"))
                 link_table_sources(json_text_or_empty(source, "expression"), table_id, name);
-            lineage_.insert(table_id);
+            in_lineage(table_id);
         }
         for (const Value& usage : array_of(dataset, "datasourceUsages"))
             if (auto source = resolve(usage)) link(*source, model_id, "data source");
@@ -257,7 +262,7 @@ private:
             // In the relationships' order, as the view always listed them.
             std::ranges::sort(joining);
             for (const std::size_t i : joining)
-                if (outside_end_joins_view(before, pairs[i])) view.element_ids.push_back(pairs[i].first);
+                if (outside_end_joins_view(before, pairs[i])) view.element_ids.emplace_back(pairs[i].first);
         }
     }
 
