@@ -56,9 +56,9 @@ public:
 
     PowerBiImport finish() && {
         // Only the first ids in order make the view: the rest are never copied.
-        std::vector<std::string> lineage(lineage_.begin(),
-                                         std::next(lineage_.begin(), static_cast<std::ptrdiff_t>(std::min(
-                                                                         lineage_.size(), kLineageMembers))));
+        std::vector<std::string> lineage(
+            lineage_.begin(),
+            std::next(lineage_.begin(), static_cast<std::ptrdiff_t>(std::min(lineage_.size(), kLineageMembers))));
         views_.push_back({.id = "pbi-lineage",
                           .name = "Power BI lineage",
                           .description = "Warehouse tables \u2192 semantic model tables \u2192 reports",
