@@ -254,12 +254,15 @@ ScanRun scan_run(ReplayServer& server, const fs::path& saved) {
         std::optional<Clock::time_point> refresh_began;
         child.scan = stage([&] { scan = scan_or_exit(refresh_began); });
         if (refresh_began) child.refresh_seconds = quav::bench::seconds_since(*refresh_began);
+        // Saved before the mapping, which frees the scan as it goes, as the application's does;
+        // streamed, so no text of the whole result is freed for the mapping to reuse.
+        if (!saved.empty()) std::ofstream(saved, std::ios::binary) << scan->result;
+        const std::size_t scan_warnings = scan->warnings.size();
         std::optional<quav::core::powerbi::PowerBiImport> mapped;
-        child.mapping = stage([&] { mapped = quav::core::powerbi::map_powerbi_scan(*scan); });
+        child.mapping = stage([&] { mapped = quav::core::powerbi::map_powerbi_scan(std::move(*scan)); });
         child.elements = mapped->import.elements.size();
         child.relationships = mapped->import.relationships.size();
-        child.warnings = scan->warnings.size() + mapped->warnings.size();
-        if (!saved.empty()) std::ofstream(saved, std::ios::binary) << scan->result.dump();
+        child.warnings = scan_warnings + mapped->warnings.size();
         return child;
     });
     run.replay_seconds = quav::bench::cpu_seconds() - cpu_before;
@@ -316,7 +319,7 @@ PastedRun pasted_run(const fs::path& saved) {
             scan = std::move(*parsed);
         });
         std::optional<quav::core::powerbi::PowerBiImport> mapped;
-        child.mapping = stage([&] { mapped = quav::core::powerbi::map_powerbi_scan(*scan); });
+        child.mapping = stage([&] { mapped = quav::core::powerbi::map_powerbi_scan(std::move(*scan)); });
         child.elements = mapped->import.elements.size();
         return child;
     });

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 using quav::fuzz::require;
 namespace powerbi = quav::core::powerbi;
@@ -41,5 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& view : mapped.import.views)
         if (view.id == "pbi-lineage")
             require(view.element_ids.size() <= 500 + mapped.import.elements.size(), "lineage view unbounded");
+    // A scan given up to the mapping frees its workspaces as it goes and must map the same.
+    require(powerbi::map_powerbi_scan(std::move(*scan)).import == mapped.import, "a scan given up maps otherwise");
     return 0;
 }

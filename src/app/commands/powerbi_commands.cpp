@@ -66,7 +66,8 @@ CommandResult pbi_scan(CommandCall& call) {
         auto scan = pbi::scan_powerbi(request->auth, request->options, hooks);
         if (!scan) return std::unexpected(core::repo::fmt_connector_error(scan.error()));
         emit_progress(app, "Mapping semantic models, reports and sources\u2026");
-        return as_import_read(core::powerbi::map_powerbi_scan(*scan), std::move(scan->warnings));
+        std::vector<std::string> warnings = std::move(scan->warnings);
+        return as_import_read(core::powerbi::map_powerbi_scan(std::move(*scan)), std::move(warnings));
     });
 }
 
@@ -76,7 +77,8 @@ CommandResult pbi_import_text(CommandCall& call) {
     ImportReader reader = [&request]() -> std::expected<ImportRead, std::string> {
         auto scan = core::powerbi::parse_powerbi_scan_text(request.text);
         if (!scan) return std::unexpected(core::repo::fmt_connector_error(scan.error()));
-        return as_import_read(core::powerbi::map_powerbi_scan(*scan), std::move(scan->warnings));
+        std::vector<std::string> warnings = std::move(scan->warnings);
+        return as_import_read(core::powerbi::map_powerbi_scan(std::move(*scan)), std::move(warnings));
     };
     return read_and_merge(call.states, reader);
 }

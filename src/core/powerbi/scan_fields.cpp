@@ -21,6 +21,9 @@ const Value& array_or_empty(const Value& value) {
 
 std::vector<model::Column> powerbi_measure_columns(std::span<const Value> measure_lists) {
     std::vector<model::Column> columns;
+    std::size_t count = 0;
+    for (const Value& list : measure_lists) count += array_or_empty(list).size();
+    columns.reserve(count);
     for (const Value& list : measure_lists)
         for (const Value& measure : array_or_empty(list)) {
             model::Column column;
@@ -34,6 +37,7 @@ std::vector<model::Column> powerbi_measure_columns(std::span<const Value> measur
 
 std::vector<model::Column> powerbi_table_columns(const Value& columns) {
     std::vector<model::Column> out;
+    out.reserve(array_or_empty(columns).size());
     for (const Value& object : array_or_empty(columns)) {
         model::Column column;
         column.name = json_text_or_empty(object, "name");

@@ -33,8 +33,9 @@ namespace quav::core::powerbi {
 // The records whose status word is not RUNNING, in order.
 [[nodiscard]] std::vector<const base::json::Value*> finished_refreshes(const base::json::Value& history);
 
-using IdPair = std::pair<std::string, std::string>;
-// (source, target) of every data_flow relationship, in the accumulator's key order.
+using IdPair = std::pair<std::string_view, std::string_view>;
+// (source, target) of every data_flow relationship, in the accumulator's key order; they view the
+// accumulator's own ids, so they hold until its relationships change.
 [[nodiscard]] std::vector<IdPair> data_flow_pairs(const merge::ImportAccumulator& accumulator);
 
 // The members of every result's "workspaces" ("datasourceInstances") array, in order.

@@ -12,6 +12,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -45,17 +47,18 @@ bool is_https(std::string_view url) { return base::ascii_lower(url.substr(0, 8))
 
 class Mapping {
 public:
-    explicit Mapping(const Value& result) : result_(result) {
+    explicit Mapping(const Value& result) {
         for (const Value& instance : array_of(result, "datasourceInstances")) {
             const Value& id = member_or_null(instance, "datasourceId");
             if (id.is_string()) instances_.insert_or_assign(id.get<std::string>(), &instance);
         }
     }
 
-    PowerBiImport run() && {
-        for (const Value& workspace : array_of(result_, "workspaces")) map_workspace(workspace);
-        std::vector<std::string> lineage(lineage_.begin(), lineage_.end());
-        if (lineage.size() > kLineageMembers) lineage.resize(kLineageMembers);
+    PowerBiImport finish() && {
+        // Only the first ids in order make the view: the rest are never copied.
+        std::vector<std::string> lineage(
+            lineage_.begin(),
+            std::next(lineage_.begin(), static_cast<std::ptrdiff_t>(std::min(lineage_.size(), kLineageMembers))));
         views_.push_back({.id = "pbi-lineage",
                           .name = "Power BI lineage",
                           .description = "Warehouse tables \u2192 semantic model tables \u2192 reports",
@@ -64,13 +67,6 @@ public:
         widen_views();
         return {merge::finish_import(std::move(accumulator_), "powerbi", std::move(roots_), std::move(views_)),
                 std::move(warnings_)};
-    }
-
-private:
-    void link(std::string_view from, std::string_view to, std::string_view note) {
-        merge::add_relationship_str(accumulator_, RelKind::data_flow, from, to, "", note);
-        lineage_.emplace(from);
-        lineage_.emplace(to);
     }
 
     void map_workspace(const Value& workspace) {
@@ -101,6 +97,18 @@ private:
                           .element_ids = std::move(members)});
     }
 
+private:
+    void link(std::string_view from, std::string_view to, std::string_view note) {
+        merge::add_relationship_str(accumulator_, RelKind::data_flow, from, to, "", note);
+        in_lineage(from);
+        in_lineage(to);
+    }
+
+    // Most ids are met again and again: a copy is made only for one not yet held.
+    void in_lineage(std::string_view id) {
+        if (const auto at = lineage_.lower_bound(id); at == lineage_.end() || *at != id) lineage_.emplace_hint(at, id);
+    }
+
     std::string add_dataflow(const Value& dataflow, const std::string& workspace_id) {
         model::Element element = model::new_element(fmt::format("pbi:df:{}", lower_field(dataflow, "objectId")),
                                                     ElementKind::pipeline, json_text_or_empty(dataflow, "name"));
@@ -114,8 +122,9 @@ private:
     }
 
     std::string add_semantic_model(const Value& dataset, const std::string& workspace_id) {
-        model::Element element = model::new_element(fmt::format("pbi:ds:{}", lower_field(dataset, "id")),
-                                                    ElementKind::dataset, json_text_or_empty(dataset, "name"));
+        const std::string lower_model = lower_field(dataset, "id");
+        model::Element element = model::new_element(fmt::format("pbi:ds:{}", lower_model), ElementKind::dataset,
+                                                    json_text_or_empty(dataset, "name"));
         element.technology = "Power BI semantic model";
         element.icon = "brand:powerbi";
         element.parent = workspace_id;
@@ -131,10 +140,10 @@ private:
         for (const Value& table : array_of(dataset, "tables")) {
             const std::string name = json_text_or_empty(table, "name");
             if (is_date_table(name)) continue;
-            const std::string table_id = add_table(table, model_id, lower_field(dataset, "id"));
+            const std::string table_id = add_table(table, model_id, lower_model);
             for (const Value& source : array_of(table, "source"))
                 link_table_sources(json_text_or_empty(source, "expression"), table_id, name);
-            lineage_.insert(table_id);
+            in_lineage(table_id);
         }
         for (const Value& usage : array_of(dataset, "datasourceUsages"))
             if (auto source = resolve(usage)) link(*source, model_id, "data source");
@@ -152,8 +161,12 @@ private:
         element.description = json_text_or_empty(table, "description");
         element.columns = powerbi_table_columns(member_or_null(table, "columns"));
         const Value& measures = member_or_null(table, "measures");
-        for (model::Column& column : powerbi_measure_columns(std::span<const Value>(&measures, 1)))
-            element.columns.push_back(std::move(column));
+        std::vector<model::Column> measure_columns = powerbi_measure_columns(std::span<const Value>(&measures, 1));
+        // Grown once to its final size: a doubled capacity would be kept by every table of the import.
+        if (!measure_columns.empty()) {
+            element.columns.reserve(element.columns.size() + measure_columns.size());
+            std::ranges::move(measure_columns, std::back_inserter(element.columns));
+        }
         return merge::add_element(accumulator_, std::move(element));
     }
 
@@ -249,11 +262,10 @@ private:
             // In the relationships' order, as the view always listed them.
             std::ranges::sort(joining);
             for (const std::size_t i : joining)
-                if (outside_end_joins_view(before, pairs[i])) view.element_ids.push_back(pairs[i].first);
+                if (outside_end_joins_view(before, pairs[i])) view.element_ids.emplace_back(pairs[i].first);
         }
     }
 
-    const Value& result_;
     merge::ImportAccumulator accumulator_{"Power BI"};
     std::map<std::string, const Value*, std::less<>> instances_;
     std::map<std::string, std::optional<std::string>, std::less<>> sources_;
@@ -284,6 +296,23 @@ std::expected<PbiScan, ConnectorError> parse_powerbi_scan_text(std::string_view 
     return std::unexpected(ConnectorError::input("expected a Power BI scanner result with a \"workspaces\" list"));
 }
 
-PowerBiImport map_powerbi_scan(const PbiScan& scan) { return Mapping(scan.result).run(); }
+PowerBiImport map_powerbi_scan(const PbiScan& scan) {
+    Mapping mapping(scan.result);
+    for (const Value& workspace : array_of(scan.result, "workspaces")) mapping.map_workspace(workspace);
+    return std::move(mapping).finish();
+}
+
+PowerBiImport map_powerbi_scan(PbiScan&& scan) {
+    Mapping mapping(scan.result);
+    if (const auto workspaces = scan.result.find("workspaces");
+        workspaces != scan.result.end() && workspaces->is_array())
+        for (Value& workspace : *workspaces) {
+            mapping.map_workspace(workspace);
+            // Freed in the order the mapping read them: the next workspace's elements and
+            // relationships take the memory this one's answer held.
+            workspace = Value();
+        }
+    return std::move(mapping).finish();
+}
 
 } // namespace quav::core::powerbi

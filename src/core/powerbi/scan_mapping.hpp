@@ -35,6 +35,10 @@ struct PowerBiImport {
 };
 
 [[nodiscard]] PowerBiImport map_powerbi_scan(const PbiScan& scan);
+// The same import from a scan that is no longer needed: each workspace's members are freed once
+// it is mapped, so a large tenant's mapping reuses the scan's memory instead of growing the
+// heap beside it. The warnings are left as they were.
+[[nodiscard]] PowerBiImport map_powerbi_scan(PbiScan&& scan);
 
 // The string member, or "" when missing or not a string; the scan reads "id" and "objectId" so.
 [[nodiscard]] std::string pbi_str_field(const base::json::Value& object, std::string_view key);

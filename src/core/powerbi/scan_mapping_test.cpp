@@ -223,5 +223,32 @@ TEST(PowerBiScanMapping, WorkspaceViewGainsOnlyTheOutsideSourcesOfItsOwnMembersI
               (std::vector<std::string>{"pbi:ws:b", "pbi:ds:m2", "host:10.1.2.3"}));
 }
 
+TEST(PowerBiScanMapping, ScanGivenUpToTheMappingGivesTheSameImport) {
+    // Later workspaces lean on what earlier ones named: a shared source, another workspace's
+    // dataflow and model. Freeing a workspace once mapped must not lose any of it.
+    const std::string across = R"json({"workspaces": [
+        {"id": "A", "name": "First", "dataflows": [{"objectId": "F1", "name": "flow",
+           "datasourceUsages": [{"datasourceInstanceId": "z"}]}],
+         "datasets": [{"id": "M1", "name": "m1", "datasourceUsages": [{"datasourceInstanceId": "z"}],
+           "tables": [{"name": "Orders", "columns": [{"name": "id", "dataType": "Int64"}],
+                       "measures": [{"name": "Total", "expression": "SUM(Orders[id])"}],
+                       "source": [{"expression": "let S = Sql.Database(\"srv\", \"db\"), T = S{[Schema=\"dbo\",Item=\"Orders\"]}[Data] in T"}]}]}]},
+        {"id": "B", "name": "Second",
+         "datasets": [{"id": "M2", "datasourceUsages": [{"datasourceInstanceId": "z"}],
+                       "upstreamDataflows": [{"targetDataflowId": "F1"}]}],
+         "reports": [{"id": "R1", "name": "r", "datasetId": "M1", "webUrl": "https://app.powerbi.com/r1"}]}],
+      "datasourceInstances": [{"datasourceId": "z", "datasourceType": "Sql",
+        "connectionDetails": {"server": "srv", "database": "db"}}]})json";
+    for (const std::string& text : {fixture_text("scan_result_v2_shared.json"), across}) {
+        auto kept = parse_powerbi_scan_text(text);
+        auto given = parse_powerbi_scan_text(text);
+        ASSERT_TRUE(kept && given);
+        const PowerBiImport expected = map_powerbi_scan(*kept);
+        const PowerBiImport mapped = map_powerbi_scan(std::move(*given));
+        EXPECT_EQ(mapped.import, expected.import);
+        EXPECT_EQ(mapped.warnings, expected.warnings);
+    }
+}
+
 } // namespace
 } // namespace quav::core::powerbi
