@@ -351,7 +351,11 @@ std::vector<ImportRelationship> rollup_relationships(RollupCounts counts) {
 std::vector<model::Element> mark_databricks_source(ElementMap elements) {
     std::vector<model::Element> list;
     list.reserve(elements.size());
-    for (auto& [id, element] : elements) {
+    // Each element leaves the map as it is listed: the node it frees serves the marks after it,
+    // where a large workspace otherwise took fresh pages for every one.
+    while (!elements.empty()) {
+        auto node = elements.extract(elements.begin());
+        model::Element& element = node.mapped();
         element.properties["source"] = "databricks";
         list.push_back(std::move(element));
     }
