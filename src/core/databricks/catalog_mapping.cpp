@@ -13,7 +13,6 @@
 #include <limits>
 #include <numeric>
 #include <ranges>
-#include <span>
 
 namespace quav::core::databricks {
 
@@ -139,8 +138,9 @@ void read_table_rows(CatalogMapState& state, const Rows& rows) {
     }
 }
 
-// The columns go to their elements in row order, then sorted by position. A table read in one
-// run in order, the common case, hands its list over whole; each list is let go once placed.
+// The columns go to their elements in row order, then sorted by position. Tables are taken in
+// the order of their first rows, so a block is let go once the runs before its own are done
+// (a later table cannot reach back into it): the columns are never held twice.
 void place_columns(CatalogMapState& state, TableColumns columns) {
     using Run = TableColumns::Run;
     const auto id_of = [&columns](const Run& run) {
@@ -163,40 +163,38 @@ void place_columns(CatalogMapState& state, TableColumns columns) {
             found->second = at;
         }
     }
+    std::size_t kept_from = 0; // the blocks before this one are let go
     std::vector<std::int64_t> places;
     std::vector<model::Column*> taken;
     std::vector<std::size_t> order;
     for (std::uint32_t start = 0; start < columns.runs.size(); ++start) {
         if (!first[start]) continue;
+        for (; kept_from < columns.runs[start].block; ++kept_from) {
+            columns.blocks[kept_from] = {};
+            columns.positions[kept_from] = {};
+        }
         Element* element = find_element(state, id_of(columns.runs[start]));
-        if (element == nullptr) {
-            for (std::uint32_t at = start; at != kEnd; at = next[at]) columns.runs[at].columns = {};
-            continue;
-        }
-        Run& only = columns.runs[start];
-        const auto run_places = [&columns](const Run& run) {
-            const std::vector<std::int64_t>& block = columns.positions[run.block];
-            return std::span(block).subspan(run.begin, run.end - run.begin);
-        };
-        if (next[start] == kEnd && std::ranges::is_sorted(run_places(only))) {
-            element->columns = std::move(only.columns);
-            only.columns = {};
-            continue;
-        }
+        if (element == nullptr) continue;
         places.clear();
         taken.clear();
         for (std::uint32_t at = start; at != kEnd; at = next[at]) {
-            Run& run = columns.runs[at];
-            std::ranges::copy(run_places(run), std::back_inserter(places));
-            for (model::Column& column : run.columns) taken.push_back(&column);
+            const Run& run = columns.runs[at];
+            const std::vector<std::int64_t>& block = columns.positions[run.block];
+            places.insert(places.end(), block.begin() + run.begin, block.begin() + run.end);
+            TableColumns::Block& block_columns = columns.blocks[run.block];
+            for (std::uint32_t row = run.begin; row < run.end; ++row)
+                taken.push_back(&block_columns[row / TableColumns::kPiece][row % TableColumns::kPiece]);
         }
         element->columns.clear();
         element->columns.reserve(taken.size());
+        if (std::ranges::is_sorted(places)) {
+            for (model::Column* column : taken) element->columns.push_back(std::move(*column));
+            continue;
+        }
         order.resize(places.size());
         std::iota(order.begin(), order.end(), std::size_t{0});
         std::ranges::stable_sort(order, {}, [&places](std::size_t at) { return places[at]; });
         for (const std::size_t at : order) element->columns.push_back(std::move(*taken[at]));
-        for (std::uint32_t at = start; at != kEnd; at = next[at]) columns.runs[at].columns = {};
     }
 }
 
@@ -926,8 +924,11 @@ std::string qualify_table_name(const KnownTables& known, const std::optional<std
 TableColumns read_table_columns(const Rows& rows) {
     TableColumns out;
     out.rows = rows.rows.size();
+    TableColumns::Block& block = out.blocks.emplace_back();
     std::vector<std::int64_t>& positions = out.positions.emplace_back();
     std::string& ids = out.ids.emplace_back();
+    block.reserve(rows.rows.size() / TableColumns::kPiece + 1);
+    positions.reserve(rows.rows.size());
     // Millions of rows: each column's place is looked up once, not once a cell.
     const auto at = [&rows](std::string_view name) { return connectors::column_index(rows.columns, name); };
     const auto catalog_at = at("table_catalog"), schema_at = at("table_schema"), table_at = at("table_name"),
@@ -935,57 +936,36 @@ TableColumns read_table_columns(const Rows& rows) {
                type_at = at("data_type"), comment_at = at("comment"), nullable_at = at("is_nullable"),
                partition_at = at("partition_index"), identity_at = at("is_identity"), generated_at = at("is_generated"),
                expression_at = at("generation_expression"), default_at = at("column_default");
-    // A table's rows come together: a run starts only when the table changes. The runs are
-    // found first, so each run's list is made at its final size.
-    struct Key {
-        std::string_view catalog, schema, table;
-    };
-    const auto key_of = [&](const OptionalCells& row) -> std::optional<Key> {
+    // A table's rows come together: a run starts only when the table changes.
+    std::string_view last_catalog, last_schema, last_table;
+    bool in_run = false;
+    for (const OptionalCells& row : rows.rows) {
         const auto catalog = cell_at(row, catalog_at);
         const auto schema = cell_at(row, schema_at);
         const auto table = cell_at(row, table_at);
-        if (!catalog || !schema || !table || !cell_at(row, name_at)) return std::nullopt;
-        return Key{*catalog, *schema, *table};
-    };
-    const auto same = [](const Key& left, const Key& right) {
-        return left.catalog == right.catalog && left.schema == right.schema && left.table == right.table;
-    };
-    std::vector<std::uint32_t> sizes;
-    std::size_t used = 0;
-    {
-        std::optional<Key> last;
-        for (const OptionalCells& row : rows.rows) {
-            const auto key = key_of(row);
-            if (!key) continue;
-            if (!last || !same(*key, *last)) sizes.push_back(0);
-            last = key;
-            ++sizes.back();
-            ++used;
-        }
-    }
-    out.runs.reserve(sizes.size());
-    positions.reserve(used);
-    std::optional<Key> last;
-    for (const OptionalCells& row : rows.rows) {
-        const auto key = key_of(row);
-        if (!key) continue;
-        if (!last || !same(*key, *last)) {
-            last = key;
-            const auto here = static_cast<std::uint32_t>(positions.size());
-            const auto id_begin = static_cast<std::uint32_t>(ids.size());
-            ids += table_id(key->catalog, key->schema, key->table);
-            TableColumns::Run& run = out.runs.emplace_back();
-            run.begin = here;
-            run.end = here;
-            run.id_begin = id_begin;
-            run.id_end = static_cast<std::uint32_t>(ids.size());
-            run.columns.reserve(sizes[out.runs.size() - 1]);
-        }
+        const auto name = cell_at(row, name_at);
+        if (!catalog || !schema || !table || !name) continue;
         std::int64_t position = std::numeric_limits<std::int64_t>::max();
         if (const auto text = cell_at(row, position_at))
             position = parse_decimal<std::int64_t>(*text).value_or(position);
-        model::Column& column = out.runs.back().columns.emplace_back();
-        column.name = std::string(*cell_at(row, name_at));
+        if (!in_run || *catalog != last_catalog || *schema != last_schema || *table != last_table) {
+            in_run = true;
+            last_catalog = *catalog;
+            last_schema = *schema;
+            last_table = *table;
+            const auto here = static_cast<std::uint32_t>(positions.size());
+            const auto id_begin = static_cast<std::uint32_t>(ids.size());
+            ids += table_id(*catalog, *schema, *table);
+            out.runs.push_back({.block = 0,
+                                .begin = here,
+                                .end = here,
+                                .id_begin = id_begin,
+                                .id_end = static_cast<std::uint32_t>(ids.size())});
+        }
+        if (block.empty() || block.back().size() == TableColumns::kPiece)
+            block.emplace_back().reserve(TableColumns::kPiece);
+        model::Column& column = block.back().emplace_back();
+        column.name = std::string(*name);
         column.data_type =
             std::string(cell_at(row, full_type_at).or_else([&] { return cell_at(row, type_at); }).value_or(""));
         column.description = std::string(cell_at(row, comment_at).value_or(""));
@@ -1007,12 +987,13 @@ TableColumns read_table_columns(const Rows& rows) {
 
 void add_table_columns(TableColumns& into, TableColumns from) {
     into.rows += from.rows;
-    const auto shift = static_cast<std::uint32_t>(into.positions.size());
+    const auto shift = static_cast<std::uint32_t>(into.blocks.size());
+    std::ranges::move(from.blocks, std::back_inserter(into.blocks));
     std::ranges::move(from.positions, std::back_inserter(into.positions));
     std::ranges::move(from.ids, std::back_inserter(into.ids));
     for (TableColumns::Run& run : from.runs) {
         run.block += shift;
-        into.runs.push_back(std::move(run));
+        into.runs.push_back(run);
     }
 }
 

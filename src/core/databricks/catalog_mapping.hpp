@@ -74,23 +74,26 @@ struct CatalogMapState {
 
 // Column rows read into columns, in the order of the rows. A sync keeps these in place of the
 // rows (millions of them, each a dozen texts, in a large workspace): it reads each catalog's
-// rows as they arrive and lets them go. Each run of a table's rows is counted before it is read,
-// so its list is made once at its final size and becomes the element's list as it stands: lists
-// grown row by row cut up the heap the freed rows left, and copying every column a second time
-// into its element cost as much as reading it.
+// rows as they arrive and lets them go. A read makes no record per table, only a few blocks:
+// lists made per table between the frees of the rows left the heap so cut up that finding room
+// for each took longer than the rest of the reading.
 struct TableColumns {
-    // A stretch of rows that belongs to one table, named by `ids[block]`'s characters
-    // [id_begin, id_end); its places are `positions[block]`'s [begin, end).
+    // A stretch of one block that belongs to one table, named by `ids[block]`'s characters
+    // [id_begin, id_end).
     struct Run {
         std::uint32_t block = 0;
         std::uint32_t begin = 0;
         std::uint32_t end = 0;
         std::uint32_t id_begin = 0;
         std::uint32_t id_end = 0;
-        std::vector<model::Column> columns;
     };
+    // A block is held in pieces of this many columns: the heap the freed rows left serves them,
+    // where a block in one piece took fresh pages for every read.
+    static constexpr std::uint32_t kPiece = 256;
+    using Block = std::vector<std::vector<model::Column>>;
     std::size_t rows = 0; // the rows read, used or not
-    // Per read: the place each row gave its column in the table.
+    std::vector<Block> blocks;
+    // Beside each block: the place each row gave its column in the table.
     std::vector<std::vector<std::int64_t>> positions;
     std::vector<std::string> ids;
     std::vector<Run> runs; // in the order of the rows
