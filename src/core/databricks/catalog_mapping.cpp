@@ -1029,7 +1029,10 @@ merge::ImportResult map_unity_catalog(const CatalogRows& rows, TableColumns colu
     if (options.create_views) result.views = make_views(state, catalogs, members);
     read_metrics(state, rows);
 
-    result.relationships = lineage_relationships(std::move(state.lineage_flows), state.entity_io);
+    // Room for every record at once: growing the list part way took fresh pages for all of it
+    // a second time.
+    result.relationships.reserve(state.lineage_flows.size() + state.pending.size() + keys.size() + counts.size());
+    append_lineage_relationships(std::move(state.lineage_flows), state.entity_io, result.relationships);
     std::ranges::move(state.pending, std::back_inserter(result.relationships));
     std::ranges::move(key_relationships(std::move(keys)), std::back_inserter(result.relationships));
     std::ranges::move(rollup_relationships(std::move(counts)), std::back_inserter(result.relationships));

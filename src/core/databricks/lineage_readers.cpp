@@ -261,6 +261,13 @@ std::set<std::string> job_pipeline_ids(const std::vector<JobInfo>& jobs) {
 }
 
 std::vector<ImportRelationship> lineage_relationships(EdgeMap edges, const ThroughMap& through) {
+    std::vector<ImportRelationship> relationships;
+    append_lineage_relationships(std::move(edges), through, relationships);
+    return relationships;
+}
+
+void append_lineage_relationships(EdgeMap edges, const ThroughMap& through,
+                                  std::vector<ImportRelationship>& relationships) {
     // What each (element between tables, one of its inputs) led to, and each (element, output)
     // came from, joined once in the sets' order: looking for a flow's end in the whole set of
     // a job's pairs, for each of its thousands of flows, took longer than the rest together.
@@ -273,18 +280,21 @@ std::vector<ImportRelationship> lineage_relationships(EdgeMap edges, const Throu
             std::string& inputs = inputs_of[{middle, output}];
             inputs += (inputs.empty() ? "" : ",") + input;
         }
-    std::vector<ImportRelationship> relationships;
-    relationships.reserve(edges.size());
-    for (auto& [key, edge] : edges) {
+    relationships.reserve(relationships.size() + edges.size());
+    // Each flow is taken out of the map as it is made into a record: its ids move over instead
+    // of being copied, and the memory it frees serves the record's properties, where a large
+    // workspace otherwise took fresh pages for all of them.
+    while (!edges.empty()) {
+        auto node = edges.extract(edges.begin());
+        const IdPair& key = node.key();
+        LineageEdge& edge = node.mapped();
         ImportRelationship& record = relationships.emplace_back();
         record.kind = vocabulary::RelKind::data_flow;
-        record.source = key.first;
-        record.target = key.second;
         if (edge.via.size() == 1) record.label = *edge.via.begin();
         else if (edge.via.size() > 1) record.label = fmt::format("{} +{}", *edge.via.begin(), edge.via.size() - 1);
         auto& properties = record.properties;
         if (edge.events > 0) properties["lineage.events"] = std::to_string(edge.events);
-        if (!edge.last_seen.empty()) properties["lineage.last_seen"] = edge.last_seen;
+        if (!edge.last_seen.empty()) properties["lineage.last_seen"] = std::move(edge.last_seen);
         auto joined = [](const std::set<std::string>& texts, std::size_t limit, std::string_view separator) {
             std::string text;
             std::size_t taken = 0;
@@ -306,8 +316,9 @@ std::vector<ImportRelationship> lineage_relationships(EdgeMap edges, const Throu
         if (auto found = inputs_of.find({key.first, key.second}); found != inputs_of.end() && !found->second.empty())
             properties["lineage.inputs"] = std::move(found->second);
         if (from_code) properties["lineage.evidence"] = joined(edge.evidence, 5, "; ");
+        record.source = std::move(node.key().first);
+        record.target = std::move(node.key().second);
     }
-    return relationships;
 }
 
 std::vector<ImportRelationship> key_relationships(KeyMap keys) {
@@ -340,7 +351,11 @@ std::vector<ImportRelationship> rollup_relationships(RollupCounts counts) {
 std::vector<model::Element> mark_databricks_source(ElementMap elements) {
     std::vector<model::Element> list;
     list.reserve(elements.size());
-    for (auto& [id, element] : elements) {
+    // Each element leaves the map as it is listed: the node it frees serves the marks after it,
+    // where a large workspace otherwise took fresh pages for every one.
+    while (!elements.empty()) {
+        auto node = elements.extract(elements.begin());
+        model::Element& element = node.mapped();
         element.properties["source"] = "databricks";
         list.push_back(std::move(element));
     }

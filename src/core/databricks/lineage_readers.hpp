@@ -111,6 +111,10 @@ using rollup_counts = RollupCounts;
 using MappedRelationship = ImportRelationship;
 
 [[nodiscard]] std::vector<ImportRelationship> lineage_relationships(EdgeMap edges, const ThroughMap& through);
+// The same records after those `relationships` holds: a caller that adds more after them
+// reserves room for all at once (hundreds of thousands of records on a large workspace).
+void append_lineage_relationships(EdgeMap edges, const ThroughMap& through,
+                                  std::vector<ImportRelationship>& relationships);
 [[nodiscard]] std::vector<ImportRelationship> key_relationships(KeyMap keys);
 [[nodiscard]] std::vector<ImportRelationship> rollup_relationships(RollupCounts counts);
 inline std::vector<ImportRelationship> lineage_flow_relationships(EdgeMap edges, const ThroughMap& through) {
