@@ -24,17 +24,11 @@ using vocabulary::RelKind;
 
 std::string lower(std::string_view text) { return base::to_lower(text); }
 
-// Compared in place: lower-cased copies cost a text or two for each of millions of cells.
-bool ascii_iequals(std::string_view left, std::string_view right) {
-    const auto folded = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; };
-    return std::ranges::equal(left, right, {}, folded, folded);
-}
-
 // "NO" and "FALSE" in any case refuse nulls. The common all-ASCII cell is compared in place:
 // upper-casing it made a text for each of millions of column rows.
 bool nullable_column(std::string_view text) {
     if (std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        return !ascii_iequals(text, "NO") && !ascii_iequals(text, "FALSE");
+        return !base::ascii_equal_ignoring_case(text, "NO") && !base::ascii_equal_ignoring_case(text, "FALSE");
     const std::string upper = base::to_upper(text);
     return upper != "NO" && upper != "FALSE";
 }
@@ -200,7 +194,7 @@ void place_columns(CatalogMapState& state, TableColumns columns) {
 
 model::Column* find_column(Element& element, std::string_view name) {
     for (model::Column& column : element.columns)
-        if (ascii_iequals(column.name, name)) return &column;
+        if (base::ascii_equal_ignoring_case(column.name, name)) return &column;
     return nullptr;
 }
 
@@ -234,7 +228,7 @@ KeyMap read_key_rows(CatalogMapState& state, const Rows& rows) {
         const auto column_name = cells(row, "column_name");
         if (!catalog || !schema || !table || !column_name) continue;
         const std::string child = table_id(*catalog, *schema, *table);
-        const bool foreign = ascii_iequals(cells(row, "constraint_type").value_or(""), "foreign key");
+        const bool foreign = base::ascii_equal_ignoring_case(cells(row, "constraint_type").value_or(""), "foreign key");
         if (Element* element = find_element(state, child)) {
             if (model::Column* column = find_column(*element, *column_name)) {
                 if (!foreign) column->key = "pk";
@@ -975,8 +969,9 @@ TableColumns read_table_columns(const Rows& rows) {
             if (index && *index < std::numeric_limits<std::int64_t>::max())
                 column.details["partition"] = std::to_string(*index + 1);
         }
-        if (ascii_iequals(cell_at(row, identity_at).value_or(""), "yes")) column.details["identity"] = "yes";
-        if (ascii_iequals(cell_at(row, generated_at).value_or(""), "always"))
+        if (base::ascii_equal_ignoring_case(cell_at(row, identity_at).value_or(""), "yes"))
+            column.details["identity"] = "yes";
+        if (base::ascii_equal_ignoring_case(cell_at(row, generated_at).value_or(""), "always"))
             column.details["generated"] = std::string(cell_at(row, expression_at).value_or(""));
         if (const auto fallback = cell_at(row, default_at)) column.details["default"] = std::string(*fallback);
         positions.push_back(position);

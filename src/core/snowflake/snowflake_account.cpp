@@ -14,7 +14,7 @@ std::string_view without_trailing_slashes(std::string_view text) {
 }
 
 bool starts_with_ascii_ci(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && base::ascii_lower(text.substr(0, prefix.size())) == prefix;
+    return text.size() >= prefix.size() && base::ascii_equal_ignoring_case(text.substr(0, prefix.size()), prefix);
 }
 
 bool is_port(std::string_view text) {

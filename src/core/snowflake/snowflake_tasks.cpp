@@ -16,8 +16,6 @@ namespace {
 using model::ElementKind;
 using vocabulary::RelKind;
 
-bool equals_ascii_ci(std::string_view text, std::string_view lower) { return base::ascii_lower(text) == lower; }
-
 std::vector<std::string_view> words_of(std::string_view text) {
     std::vector<std::string_view> words;
     std::size_t at = 0;
@@ -104,7 +102,7 @@ void map_tasks(MappingRun& run, const SnowflakeMetadata& metadata) {
                 connectors::qualify_task_predecessors(cell_by_names(headers, row, {"predecessors"}), database, schema);
             schedule::Schedule schedule = task_schedule(cell_by_names(headers, row, {"schedule"}), predecessors);
             const std::string_view state = cell_by_names(headers, row, {"state"});
-            if (equals_ascii_ci(state, "suspended")) schedule.text += ", suspended";
+            if (base::ascii_equal_ignoring_case(state, "suspended")) schedule.text += ", suspended";
             {
                 auto& properties = run.graph.elements.find(id)->second.properties;
                 schedule::write_schedule_properties(schedule, properties);
@@ -165,10 +163,10 @@ void map_dynamic_tables(MappingRun& run, const SnowflakeMetadata& metadata) {
                                                            ElementKind::table, "Snowflake dynamic table");
             const std::string_view lag = cell_by_names(headers, row, {"target_lag"});
             schedule::Schedule schedule =
-                equals_ascii_ci(lag, "downstream")
+                base::ascii_equal_ignoring_case(lag, "downstream")
                     ? schedule::text_schedule("When the dynamic tables that read it refresh")
                     : schedule::text_schedule("Refreshes to stay within " + base::to_lower(lag) + " of its sources");
-            if (equals_ascii_ci(cell_by_names(headers, row, {"scheduling_state"}), "suspended"))
+            if (base::ascii_equal_ignoring_case(cell_by_names(headers, row, {"scheduling_state"}), "suspended"))
                 schedule.text += ", suspended";
             model::Element& element = run.graph.elements.find(id)->second;
             element.technology = "Snowflake dynamic table";

@@ -54,8 +54,6 @@ std::vector<Value> value_items(Value answer) {
     return items;
 }
 
-bool ascii_equal(std::string_view a, std::string_view b) { return base::ascii_lower(a) == base::ascii_lower(b); }
-
 class DevOpsRun {
 public:
     DevOpsRun(platform::HttpClient& client, std::optional<base::Secret> bearer, base::Secret pat, std::string org)
@@ -104,7 +102,7 @@ core::devops::DevOpsPipeline read_pipeline(const DevOpsRun& run, const std::stri
                                            std::set<std::string, std::less<>>& vaults) {
     const bool qualifies = core::devops::json_int_field(definition, "/process/type") == 2 &&
                            !json_str_field(definition, "/process/yamlFilename").empty() &&
-                           ascii_equal(json_str_field(definition, "/repository/type"), "TfsGit");
+                           base::ascii_equal_ignoring_case(json_str_field(definition, "/repository/type"), "TfsGit");
     if (!qualifies) return {.definition = std::move(definition)};
     std::string branch = json_str_field(definition, "/repository/defaultBranch");
     while (branch.starts_with("refs/heads/")) branch.erase(0, 11);
@@ -139,7 +137,8 @@ core::devops::DevOpsProject read_project(const DevOpsRun& run, const std::string
         "pipelines", warnings);
     for (const Value& group : project.variable_groups) {
         const auto vault = normalize_vault_name(json_str_field(group, "/providerData/vault"));
-        if (vault && ascii_equal(json_str_field(group, "/type"), "AzureKeyVault")) vaults.insert(*vault);
+        if (vault && base::ascii_equal_ignoring_case(json_str_field(group, "/type"), "AzureKeyVault"))
+            vaults.insert(*vault);
     }
     for (Value& definition : definitions)
         project.pipelines.push_back(read_pipeline(run, name, std::move(definition), vaults));
