@@ -254,7 +254,12 @@ struct TextSource::Impl {
 
     Position lexer_position() const {
         const auto p = lexer.get_position();
-        if (p.lines_read == 0) return Position{start.line, start.column + p.chars_read_current_line};
+        if (p.lines_read == 0) {
+            // Taking back a line break leaves the tokenizer at column 0 of the line before, as
+            // it reported it when it had read the text from its start.
+            if (p.chars_read_current_line == 0 && p.chars_read_total > 0) return Position{start.line, 0};
+            return Position{start.line, start.column + p.chars_read_current_line};
+        }
         return Position{start.line + p.lines_read, p.chars_read_current_line};
     }
 
@@ -264,6 +269,8 @@ struct TextSource::Impl {
         const std::size_t from = offset();
         const std::size_t end = PlainScan(text).end_of_value(from, open);
         if (end == PlainScan::kNotPlain) return false;
+        // A new tokenizer passes over a byte-order mark at its start; only the first may.
+        if (end < text.size() && text[end] == '\xEF') return false;
         const std::string_view passed = text.substr(from, end - from);
         const Position before = lexer_position();
         const auto last_newline = passed.rfind('\n');

@@ -95,6 +95,11 @@ TEST(TextSourceSkip, LeavesTheReaderWhereReadingTheValueWould) {
         ", \"after\": 1 x}",
         "\n}\n  trailing",
         ", \"after\": [1, 2]",
+        // A number read up to a line break, which the tokenizer takes back.
+        " 1\n}",
+        // Bytes a tokenizer takes for a byte-order mark when they open its text.
+        "\xEF\xBB\xBF}",
+        "\xEF\xBF\xBD}",
     };
     for (const std::string& value : values) {
         for (const std::string& after : afters) {
