@@ -285,6 +285,7 @@ struct TextSource::Impl {
         std::destroy_at(&lexer);
         std::construct_at(&lexer, Adapter(text.data() + end, text.data() + text.size()), false);
         lookahead = Token::uninitialized;
+        lookahead_end = start;
         last = start;
         return true;
     }
