@@ -1,6 +1,7 @@
 // Bytes into the text reader: a record read straight from text, and the generic value parser
 // over the same bytes. Refusals are fine; a crash, a hang or a broken round trip is not.
 #include "base/json/parse.hpp"
+#include "base/json/source.hpp"
 #include "fuzz_record.hpp"
 
 #include <cstddef>
@@ -31,5 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     auto value = json::parse(text);
     if (!value) require(value.error().line >= 1, "a parse refusal without a position");
+
+    // Passing over the whole text must agree with reading it, but for the nesting limit, which
+    // only reading counts.
+    json::TextSource source(text);
+    auto skipped = source.skip();
+    if (skipped) skipped = source.finish();
+    if (value) require(skipped.has_value(), "a text that parses is refused when passed over");
+    if (skipped && !value)
+        require(value.error().message == "recursion limit exceeded", "a text passed over does not parse");
+    if (!skipped) require(skipped.error().line >= 1, "a refusal of a text passed over without a position");
     return 0;
 }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +13,17 @@ namespace quav::base {
 namespace {
 
 std::error_code system_error(int error) { return {error, std::generic_category()}; }
+
+// A buffer of many megabytes is filled once, page by page; with small pages each first touch
+// is a fault of its own, and on a busy virtual machine filling 64 MB that way took 0.5 to 1.6 s
+// against 20 to 50 ms in 2 MB pages. Only a hint: where the system has none to give, nothing changes.
+void prefer_large_pages(char* data, std::size_t size) {
+    constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+    if (size < 2 * kLargePage) return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kLargePage - 1);
+    if (end > begin) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 
 } // namespace
 
@@ -24,7 +37,12 @@ std::expected<std::string, std::error_code> read_whole_file(const std::filesyste
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::unexpected(system_error(errno));
     std::string bytes;
-    bytes.resize(static_cast<std::size_t>(metadata.st_size));
+    // One byte more than the file holds, so the read that finds its end needs no larger buffer:
+    // growing a string of a hundred megabytes copies it whole and, for a moment, holds it twice.
+    const std::size_t expected = static_cast<std::size_t>(metadata.st_size) + 1;
+    bytes.reserve(expected);
+    prefer_large_pages(bytes.data(), bytes.capacity());
+    bytes.resize(expected);
     std::size_t filled = 0;
     int failure = 0;
     for (;;) {

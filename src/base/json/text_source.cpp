@@ -5,11 +5,15 @@
 #include "base/json/source.hpp"
 
 #include "base/json/parse.hpp"
+#include "base/unicode_text.hpp"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace quav::base::json {
@@ -49,6 +53,183 @@ std::string syntax_message(const Lexer& lexer, char first) {
     return "expected value";
 }
 
+// Skipping a value the reader does not want through the tokenizer costs as much as reading it:
+// every string is unescaped into a buffer, every byte copied for a message that is never
+// shown. A manifest of a hundred megabytes is mostly such values (SQL, configuration), so they
+// are first passed over here, checked but not decoded. Whatever is not plainly valid (an error,
+// an exponent, a surrogate escape, a number that might overflow) ends this scan, and the
+// tokenizer walks the value again from its start to accept or word the refusal as before.
+class PlainScan {
+public:
+    static constexpr std::size_t kNotPlain = std::string_view::npos;
+
+    explicit PlainScan(std::string_view text) : text_(text) {}
+
+    // Where the value starting at `at` (white space first) ends; `open` holds the containers
+    // already entered (true: object), the innermost last, none of them holding a member yet.
+    // A loop with a stack of its own, as nesting may be deep.
+    std::size_t end_of_value(std::size_t at, std::vector<bool>& open) {
+        enum class Due : std::uint8_t { value, first, more };
+        at_ = at;
+        Due due = open.empty() ? Due::value : Due::first;
+        for (;;) {
+            if (due == Due::more && open.empty()) return at_;
+            white_space();
+            if (at_ >= text_.size()) return kNotPlain;
+            const char c = text_[at_];
+            if (due == Due::value) {
+                if (c == '{' || c == '[') {
+                    open.push_back(c == '{');
+                    ++at_;
+                    due = Due::first;
+                    continue;
+                }
+                if (!scalar()) return kNotPlain;
+                due = Due::more;
+                continue;
+            }
+            if (c == (open.back() ? '}' : ']')) {
+                ++at_;
+                open.pop_back();
+                due = Due::more;
+                continue;
+            }
+            if (due == Due::more) {
+                if (c != ',') return kNotPlain;
+                ++at_;
+            }
+            if (open.back() && !key()) return kNotPlain;
+            due = Due::value;
+        }
+    }
+
+private:
+    void white_space() {
+        while (at_ < text_.size()) {
+            const char c = text_[at_];
+            if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return;
+            ++at_;
+        }
+    }
+
+    bool key() {
+        white_space();
+        if (at_ >= text_.size() || text_[at_] != '"' || !string()) return false;
+        white_space();
+        if (at_ >= text_.size() || text_[at_] != ':') return false;
+        ++at_;
+        return true;
+    }
+
+    bool scalar() {
+        switch (text_[at_]) {
+        case '"': return string();
+        case 't': return word("true");
+        case 'f': return word("false");
+        case 'n': return word("null");
+        default: return number();
+        }
+    }
+
+    bool word(std::string_view spelled) {
+        if (text_.substr(at_, spelled.size()) != spelled) return false;
+        at_ += spelled.size();
+        return true;
+    }
+
+    static bool digit(char c) { return c >= '0' && c <= '9'; }
+
+    // Without exponent and short enough that no reading of it overflows to infinity.
+    bool number() {
+        constexpr std::size_t kLongest = 300;
+        const std::size_t start = at_;
+        if (at_ < text_.size() && text_[at_] == '-') ++at_;
+        if (at_ >= text_.size() || !digit(text_[at_])) return false;
+        if (text_[at_] == '0') ++at_;
+        else
+            while (at_ < text_.size() && digit(text_[at_])) ++at_;
+        if (at_ < text_.size() && text_[at_] == '.') {
+            ++at_;
+            if (at_ >= text_.size() || !digit(text_[at_])) return false;
+            while (at_ < text_.size() && digit(text_[at_])) ++at_;
+        }
+        if (at_ < text_.size() && (text_[at_] == 'e' || text_[at_] == 'E')) return false;
+        return at_ - start <= kLongest;
+    }
+
+    // Eight bytes at a time past the ones that need no look: printable ASCII but quote and backslash.
+    static bool all_plain(std::uint64_t word) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+        constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+        const auto has_zero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+        const std::uint64_t below_space = (word - kOnes * 0x20) & ~word & kHighs;
+        return ((word & kHighs) | below_space | has_zero(word ^ (kOnes * '"')) | has_zero(word ^ (kOnes * '\\'))) ==
+               0;
+    }
+
+    bool string() {
+        ++at_;
+        for (;;) {
+            while (at_ + 8 <= text_.size()) {
+                std::uint64_t word = 0;
+                std::memcpy(&word, text_.data() + at_, sizeof word);
+                if (!all_plain(word)) break;
+                at_ += 8;
+            }
+            if (at_ >= text_.size()) return false;
+            const auto c = static_cast<unsigned char>(text_[at_]);
+            if (c == '"') {
+                ++at_;
+                return true;
+            }
+            if (c < 0x20) return false;
+            if (c == '\\') {
+                if (!escape()) return false;
+            } else if (c >= 0x80) {
+                const DecodedChar decoded = decode_char(text_, at_);
+                if (decoded.code == kInvalidByte) return false;
+                at_ += decoded.length;
+            } else {
+                ++at_;
+            }
+        }
+    }
+
+    bool escape() {
+        if (at_ + 1 >= text_.size()) return false;
+        switch (text_[at_ + 1]) {
+        case '"':
+        case '\\':
+        case '/':
+        case 'b':
+        case 'f':
+        case 'n':
+        case 'r':
+        case 't': at_ += 2; return true;
+        case 'u': break;
+        default: return false;
+        }
+        if (at_ + 6 > text_.size()) return false;
+        unsigned code = 0;
+        for (std::size_t i = at_ + 2; i < at_ + 6; ++i) {
+            const char c = text_[i];
+            unsigned digit_value = 0;
+            if (c >= '0' && c <= '9') digit_value = static_cast<unsigned>(c - '0');
+            else if (c >= 'a' && c <= 'f') digit_value = static_cast<unsigned>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F') digit_value = static_cast<unsigned>(c - 'A' + 10);
+            else return false;
+            code = code * 16 + digit_value;
+        }
+        // Halves of a pair are left to the tokenizer, which checks that they pair up.
+        if (code >= 0xD800 && code <= 0xDFFF) return false;
+        at_ += 6;
+        return true;
+    }
+
+    std::string_view text_;
+    std::size_t at_ = 0;
+};
+
 } // namespace
 
 struct TextSource::Impl {
@@ -63,10 +244,50 @@ struct TextSource::Impl {
     Position last;                          // where the last taken token ends
     std::size_t depth = 0;
     std::vector<bool> first; // per open container: no element or member taken yet
+    // The tokenizer cannot be moved forward, so after a value passed over without it a new one
+    // starts where the value ended; its positions count from there.
+    std::size_t start_offset = 0;
+    Position start;
+    std::vector<bool> skipped_open; // the plain scan's stack, kept for its capacity
+
+    std::size_t offset() const { return start_offset + lexer.get_position().chars_read_total; }
 
     Position lexer_position() const {
         const auto p = lexer.get_position();
-        return Position{p.lines_read + 1, p.chars_read_current_line};
+        if (p.lines_read == 0) {
+            // Taking back a line break leaves the tokenizer at column 0 of the line before, as
+            // it reported it when it had read the text from its start.
+            if (p.chars_read_current_line == 0 && p.chars_read_total > 0) return Position{start.line, 0};
+            return Position{start.line, start.column + p.chars_read_current_line};
+        }
+        return Position{start.line + p.lines_read, p.chars_read_current_line};
+    }
+
+    // Passes over the rest of a value as the plain scan sees it: `open` holds what is entered.
+    // False, with nothing taken, when the scan leaves the value to the tokenizer.
+    bool skip_plain(std::vector<bool>& open) {
+        const std::size_t from = offset();
+        const std::size_t end = PlainScan(text).end_of_value(from, open);
+        if (end == PlainScan::kNotPlain) return false;
+        // A new tokenizer passes over a byte-order mark at its start; only the first may.
+        if (end < text.size() && text[end] == '\xEF') return false;
+        const std::string_view passed = text.substr(from, end - from);
+        const Position before = lexer_position();
+        const auto last_newline = passed.rfind('\n');
+        if (last_newline == std::string_view::npos) {
+            start = Position{before.line, before.column + passed.size()};
+        } else {
+            start = Position{before.line + static_cast<std::size_t>(std::ranges::count(passed, '\n')),
+                             passed.size() - last_newline - 1};
+        }
+        start_offset = end;
+        // Replaced in place: the tokenizer has const members, so it cannot be assigned.
+        std::destroy_at(&lexer);
+        std::construct_at(&lexer, Adapter(text.data() + end, text.data() + text.size()), false);
+        lookahead = Token::uninitialized;
+        lookahead_end = start;
+        last = start;
+        return true;
     }
 
     Error error_at(std::string message, Position where) const {
@@ -75,12 +296,12 @@ struct TextSource::Impl {
 
     Token peek_token() {
         if (lookahead == Token::uninitialized) {
-            token_search_from = lexer.get_position().chars_read_total;
+            token_search_from = offset();
             lookahead = lexer.scan();
             lookahead_end = lexer_position();
             // The tokenizer takes a NUL byte for the end of input, and skips a byte-order mark
             // at the start; neither is JSON, so both are refused here as what they are.
-            if (lookahead == Token::end_of_input && lexer.get_position().chars_read_total <= text.size()) {
+            if (lookahead == Token::end_of_input && offset() <= text.size()) {
                 lookahead = Token::parse_error;
                 not_json = true;
             } else if (token_search_from == 0 && text.starts_with("\xEF\xBB\xBF")) {
@@ -105,7 +326,7 @@ struct TextSource::Impl {
         }
         const char first = start < text.size() ? text[start] : '\0';
         Position where = lexer_position();
-        if (lexer.get_position().chars_read_total > text.size() && where.column > 0) --where.column;
+        if (offset() > text.size() && where.column > 0) --where.column;
         return error_at(syntax_message(lexer, first), where);
     }
 
@@ -254,12 +475,16 @@ Result<std::optional<std::string>> TextSource::next_key() {
 // Skipping walks the value with a stack of its own instead of recursion, so an unknown key's
 // value may nest deeper than the limit without costing stack; it is still checked in full.
 Result<void> TextSource::skip() {
+    auto& in = *impl_;
+    in.skipped_open.clear();
+    if (in.lookahead == Token::uninitialized && in.skip_plain(in.skipped_open)) return {};
     const Kind kind = TRY(peek());
     if (kind != Kind::array && kind != Kind::object) {
         impl_->take();
         return {};
     }
-    auto& in = *impl_;
+    in.skipped_open.assign(1, kind == Kind::object);
+    if (in.skip_plain(in.skipped_open)) return {};
     std::vector<bool> open; // true: object
     std::vector<bool> first;
     in.take();
@@ -337,7 +562,7 @@ Error TextSource::too_many_elements(std::size_t) {
 Result<void> TextSource::finish() {
     const Token token = impl_->peek_token();
     if (token == Token::end_of_input) return {};
-    if (token == Token::parse_error && impl_->lexer.get_position().chars_read_total == 0) {
+    if (token == Token::parse_error && impl_->offset() == 0) {
         return std::unexpected(impl_->syntax_error());
     }
     return std::unexpected(impl_->error_at("trailing characters", impl_->lexer_position()));

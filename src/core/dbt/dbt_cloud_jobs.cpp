@@ -206,15 +206,13 @@ std::size_t map_dbt_cloud_jobs(merge::ImportResult& result, const std::vector<Va
         kept_links += builds[j].size() + (waits[j] ? 1 : 0);
     }
     // Made in place, each string copied once straight into its field rather than into a link
-    // that is then moved: a few hundred thousand links are made here.
+    // that is then moved, and never cleared first: a few hundred thousand links are made here,
+    // and zeroing each before filling it was a pass over some ninety megabytes of fresh memory.
     auto& relationships = result.relationships;
     relationships.reserve(relationships.size() + kept_links);
     const auto add_link = [&](const std::string& source, const std::string& target, std::string_view label) {
-        merge::ImportRelationship& relationship = relationships.emplace_back();
-        relationship.source = source;
-        relationship.target = target;
-        relationship.label = label;
-        relationship.kind = vocabulary::RelKind::triggers;
+        relationships.emplace_back(source, target, std::string(label), std::string(), base::json::TextMap(),
+                                   vocabulary::RelKind::triggers);
     };
     for (std::size_t j = 0; j < made.size(); ++j) {
         for (const auto position : builds[j]) add_link(made[j].id, graph.nodes[position].id, "builds");
