@@ -2,8 +2,7 @@
 // a statement result in its own JSON form, a table listing page with stable ids, a catalog page,
 // a warehouse list, an object listing, and a statement reply or result chunk. Each either reads
 // or is refused; nothing may crash, loop, or read a profile without a host; a statement reply's
-// rows and a listing page's stable ids, read straight from the text, are those of the text
-// parsed whole.
+// rows, read straight from the text, are those of the text parsed whole.
 #include "app/connectors/databricks/dbx_auth.hpp"
 #include "app/connectors/databricks/dbx_connection.hpp"
 #include "app/connectors/databricks/dbx_rows.hpp"
@@ -48,12 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             expected = quav::core::databricks::rows_from_data_array(holder->at("data_array"));
         require(*rows == expected, "a statement reply's rows differ from those of the parsed text");
     }
-    const auto stable_tables = dbx::read_stable_tables_from_text(text);
-    if (!value) {
-        require(stable_tables.empty(), "stable ids read from a text the parser refuses");
-        return 0;
-    }
-    require(stable_tables == dbx::read_stable_tables(*value), "stable ids differ from those of the parsed text");
+    if (!value) return 0;
     if (const auto rows = dbx::rows_from_json(*value)) {
         for (const auto& row : rows->rows)
             for (const auto& column : rows->columns) (void)dbx::row_text(*rows, row, column);

@@ -1,7 +1,6 @@
 #include "app/connectors/databricks/dbx_stable_ids.hpp"
 
 #include "base/json/parse.hpp"
-#include "base/json/source.hpp"
 #include "base/unicode_text.hpp"
 
 #include <fmt/format.h>
@@ -20,194 +19,10 @@ namespace {
 
 using Json = base::json::Value;
 
-using base::json::Kind;
-using base::json::Source;
-
-// The listing is read as it is parsed, never as a tree: a page holds fifty tables of every
-// column, and each column's "type_json" is a JSON text of its own. Where a name comes twice the
-// later one stands, as it does in a parsed value.
-
-// The next value when it is a text; anything else is taken and gives none.
-base::json::Result<std::optional<std::string>> read_text(Source& source) {
-    if (TRY(source.peek()) != Kind::string) {
-        TRY(source.skip());
-        return std::optional<std::string>();
-    }
-    return std::optional<std::string>(std::move(TRY(source.scalar()).string));
-}
-
-// The column-mapping id of a "type_json" text's metadata, else its physical name.
-base::json::Result<std::optional<std::string>> read_stable_id(Source& source) {
-    std::optional<std::int64_t> id;
-    std::optional<std::string> physical;
-    if (TRY(source.peek()) != Kind::object) {
-        TRY(source.skip());
-        return std::optional<std::string>();
-    }
-    TRY(source.enter_object());
-    while (auto key = TRY(source.next_key())) {
-        if (*key != "metadata") {
-            TRY(source.skip());
-            continue;
-        }
-        id.reset();
-        physical.reset();
-        if (TRY(source.peek()) != Kind::object) {
-            TRY(source.skip());
-            continue;
-        }
-        TRY(source.enter_object());
-        while (auto name = TRY(source.next_key())) {
-            if (*name == "delta.columnMapping.physicalName") {
-                physical = TRY(read_text(source));
-                continue;
-            }
-            if (*name != "delta.columnMapping.id") {
-                TRY(source.skip());
-                continue;
-            }
-            id.reset();
-            const Kind kind = TRY(source.peek());
-            if (kind != Kind::signed_integer && kind != Kind::unsigned_integer) {
-                TRY(source.skip());
-                continue;
-            }
-            const base::json::Scalar number = TRY(source.scalar());
-            // Past the signed range an id is of no use.
-            if (kind == Kind::signed_integer) id = number.signed_integer;
-            else if (number.unsigned_integer <= std::uint64_t(INT64_MAX))
-                id = static_cast<std::int64_t>(number.unsigned_integer);
-        }
-    }
-    if (id) return std::optional<std::string>(fmt::format("delta:{}", *id));
-    if (physical) return std::optional<std::string>("delta:" + *physical);
-    return std::optional<std::string>();
-}
-
-// A text through the fast reader; one it refuses is parsed whole and read from the value, whose
-// result stands (as `dbx_parse_json` has it).
-template <class Out>
-base::json::Result<Out> read_text_with(std::string_view text, base::json::Result<Out> (*read)(Source&)) {
-    struct Context {
-        base::json::Result<Out> (*read)(Source&);
-        std::optional<Out> out;
-    } context{read, std::nullopt};
-    const auto fast = [](Source& source, void* raw) {
-        auto* into = static_cast<Context*>(raw);
-        auto read = into->read(source);
-        if (!read) return false;
-        into->out = std::move(*read);
-        return true;
-    };
-    if (base::json::read_valid_text(text, fast, &context)) return std::move(*context.out);
-    auto value = base::json::parse(text);
-    if (!value) return std::unexpected(std::move(value.error()));
-    base::json::ValueSource source(*value);
-    return read(source);
-}
-
-base::json::Result<std::optional<std::pair<std::string, std::string>>> read_column(Source& source) {
-    using Column = std::optional<std::pair<std::string, std::string>>;
-    if (TRY(source.peek()) != Kind::object) {
-        TRY(source.skip());
-        return Column();
-    }
-    std::optional<std::string> name, type_json;
-    TRY(source.enter_object());
-    while (auto key = TRY(source.next_key())) {
-        if (*key == "name") name = TRY(read_text(source));
-        else if (*key == "type_json") type_json = TRY(read_text(source));
-        else TRY(source.skip());
-    }
-    if (!name || !type_json) return Column();
-    // The type is read once the page has been: the fast reader reads one text at a time.
-    return Column(std::in_place, std::move(*name), std::move(*type_json));
-}
-
-// (name, "type_json") pairs as (name, "delta:…"), those without an id left out.
-void resolve_ids(std::vector<std::pair<std::string, std::string>>& columns) {
-    std::erase_if(columns, [](std::pair<std::string, std::string>& column) {
-        auto id = read_text_with(column.second, read_stable_id);
-        if (!id || !*id) return true;
-        column.second = std::move(**id);
-        return false;
-    });
-}
-
-base::json::Result<std::optional<StableTable>> read_table(Source& source) {
-    if (TRY(source.peek()) != Kind::object) {
-        TRY(source.skip());
-        return std::optional<StableTable>();
-    }
-    std::optional<std::string> full_name;
-    StableTable out;
-    TRY(source.enter_object());
-    while (auto key = TRY(source.next_key())) {
-        if (*key == "full_name") {
-            full_name = TRY(read_text(source));
-        } else if (*key == "table_id") {
-            out.table_id = TRY(read_text(source)).value_or("");
-        } else if (*key == "columns") {
-            out.columns.clear();
-            if (TRY(source.peek()) != Kind::array) {
-                TRY(source.skip());
-                continue;
-            }
-            TRY(source.enter_array());
-            while (TRY(source.next_element()))
-                if (auto column = TRY(read_column(source))) out.columns.push_back(std::move(*column));
-        } else {
-            TRY(source.skip());
-        }
-    }
-    if (!full_name) return std::optional<StableTable>();
-    out.key = base::to_lower(*full_name);
-    // Until then each column holds its "type_json".
-    return std::optional<StableTable>(std::move(out));
-}
-
-struct StablePage {
-    std::vector<StableTable> tables;
-    std::optional<std::string> next_page_token;
-};
-
-base::json::Result<StablePage> read_page(Source& source) {
-    StablePage page;
-    if (TRY(source.peek()) != Kind::object) {
-        TRY(source.skip());
-        return page;
-    }
-    TRY(source.enter_object());
-    while (auto key = TRY(source.next_key())) {
-        if (*key == "next_page_token") {
-            page.next_page_token = TRY(read_text(source));
-        } else if (*key == "tables") {
-            page.tables.clear();
-            if (TRY(source.peek()) != Kind::array) {
-                TRY(source.skip());
-                continue;
-            }
-            TRY(source.enter_array());
-            while (TRY(source.next_element()))
-                if (auto table = TRY(read_table(source))) page.tables.push_back(std::move(*table));
-        } else {
-            TRY(source.skip());
-        }
-    }
-    return page;
-}
-
-StablePage with_ids(StablePage page) {
-    for (StableTable& table : page.tables) resolve_ids(table.columns);
-    return page;
-}
-
-// A parsed value read as its text would be; a value in memory always reads.
-template <class Out>
-Out read_value_with(const Json& value, base::json::Result<Out> (*read)(Source&)) {
-    base::json::ValueSource source(value);
-    auto out = read(source);
-    return out ? std::move(*out) : Out{};
+const Json* member(const Json& object, std::string_view name) {
+    if (!object.is_object()) return nullptr;
+    const auto found = object.find(name);
+    return found == object.end() ? nullptr : &*found;
 }
 
 struct SchemaIds {
@@ -222,23 +37,15 @@ SchemaIds read_schema_ids(const DbxClient& client, const std::string& catalog, c
     for (std::size_t page = 0; page < kMostListingPages; ++page) {
         QueryPairs query = {{"catalog_name", catalog}, {"schema_name", schema}, {"max_results", "50"}};
         if (token) query.emplace_back("page_token", *token);
-        const auto not_read = [&](const DatabricksError& error) {
-            out.warning = fmt::format("Stable ids for {}.{} not read ({}).", catalog, schema, error.display());
-        };
-        auto text = dbx_send_text(client, {.target = dbx_target("/api/2.1/unity-catalog/tables", query)});
-        if (!text) {
-            not_read(text.error());
-            break;
-        }
-        auto reply = read_text_with(*text, read_page);
+        auto reply = dbx_get(client, "/api/2.1/unity-catalog/tables", query);
         if (!reply) {
-            not_read(DatabricksError::json(reply.error().text()));
+            out.warning = fmt::format("Stable ids for {}.{} not read ({}).", catalog, schema, reply.error().display());
             break;
         }
-        std::optional<std::string> next = std::move(reply->next_page_token);
-        std::ranges::move(with_ids(std::move(*reply)).tables, std::back_inserter(out.tables));
-        if (!next || next->empty()) break;
-        token = std::move(next);
+        std::ranges::move(read_stable_tables(*reply), std::back_inserter(out.tables));
+        const Json* next = member(*reply, "next_page_token");
+        if (next == nullptr || !next->is_string() || next->get_ref<const std::string&>().empty()) break;
+        token = next->get<std::string>();
     }
     return out;
 }
@@ -246,27 +53,44 @@ SchemaIds read_schema_ids(const DbxClient& client, const std::string& catalog, c
 } // namespace
 
 std::optional<std::pair<std::string, std::string>> read_stable_column(const Json& column) {
-    auto read = read_value_with(column, read_column);
-    if (!read) return read;
-    std::vector<std::pair<std::string, std::string>> columns{std::move(*read)};
-    resolve_ids(columns);
-    if (columns.empty()) return std::nullopt;
-    return std::move(columns.front());
+    const Json* name = member(column, "name");
+    const Json* type_json = member(column, "type_json");
+    if (name == nullptr || !name->is_string() || type_json == nullptr || !type_json->is_string()) return std::nullopt;
+    const auto type = dbx_parse_json(type_json->get_ref<const std::string&>());
+    if (!type) return std::nullopt;
+    const Json* metadata = member(*type, "metadata");
+    if (metadata == nullptr) return std::nullopt;
+    if (const Json* id = member(*metadata, "delta.columnMapping.id"); id != nullptr && id->is_number_integer()) {
+        // nlohmann keeps integers past the signed range as unsigned: those have no usable id.
+        if (!id->is_number_unsigned() || id->get<std::uint64_t>() <= std::uint64_t(INT64_MAX))
+            return std::pair(name->get<std::string>(), fmt::format("delta:{}", id->get<std::int64_t>()));
+    }
+    if (const Json* physical = member(*metadata, "delta.columnMapping.physicalName");
+        physical != nullptr && physical->is_string())
+        return std::pair(name->get<std::string>(), "delta:" + physical->get<std::string>());
+    return std::nullopt;
 }
 
 std::optional<StableTable> read_stable_table(const Json& table) {
-    auto read = read_value_with(table, read_table);
-    if (read) resolve_ids(read->columns);
-    return read;
+    const Json* full_name = member(table, "full_name");
+    if (full_name == nullptr || !full_name->is_string()) return std::nullopt;
+    StableTable out{.key = base::to_lower(full_name->get_ref<const std::string&>())};
+    if (const Json* id = member(table, "table_id"); id != nullptr && id->is_string())
+        out.table_id = id->get<std::string>();
+    if (const Json* columns = member(table, "columns"); columns != nullptr && columns->is_array()) {
+        for (const Json& column : *columns)
+            if (auto read = read_stable_column(column)) out.columns.push_back(std::move(*read));
+    }
+    return out;
 }
 
 std::vector<StableTable> read_stable_tables(const Json& page) {
-    return with_ids(read_value_with(page, read_page)).tables;
-}
-
-std::vector<StableTable> read_stable_tables_from_text(std::string_view text) {
-    auto page = read_text_with(text, read_page);
-    return page ? with_ids(std::move(*page)).tables : std::vector<StableTable>();
+    std::vector<StableTable> tables;
+    const Json* list = member(page, "tables");
+    if (list == nullptr || !list->is_array()) return tables;
+    for (const Json& table : *list)
+        if (auto read = read_stable_table(table)) tables.push_back(std::move(*read));
+    return tables;
 }
 
 void apply_stable_ids(const DbxClient& client, const DbxProgress& progress, const Rows& table_rows,

@@ -11,7 +11,6 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,14 +20,11 @@ struct StableTable {
     std::string key;                                          // full_name, lower case
     std::string table_id;                                     // empty when the listing gives none
     std::vector<std::pair<std::string, std::string>> columns; // (name, "delta:…")
-    friend bool operator==(const StableTable&, const StableTable&) = default;
 };
 
 [[nodiscard]] std::optional<std::pair<std::string, std::string>> read_stable_column(const base::json::Value& column);
 [[nodiscard]] std::optional<StableTable> read_stable_table(const base::json::Value& table);
 [[nodiscard]] std::vector<StableTable> read_stable_tables(const base::json::Value& page);
-// The same from a page's text; none when it is not JSON.
-[[nodiscard]] std::vector<StableTable> read_stable_tables_from_text(std::string_view text);
 
 inline constexpr std::size_t kMostStableIdSchemas = 300;
 

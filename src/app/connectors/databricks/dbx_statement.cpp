@@ -257,13 +257,13 @@ DbxResult<Part> fetch_by_index(const DbxClient& client, std::string_view id, std
         std::vector<std::future<ChunkOutcome<Part>>> batch;
         for (std::uint64_t index = next; index < end; ++index) {
             std::string path = fmt::format("{}/result/chunks/{}", statement_path(id), index);
-            batch.push_back(
-                std::async(std::launch::async, [&client, &finished, &columns, &reading, path = std::move(path), index] {
-                    auto read = send_and_read(client, {.target = path}, RowsAt::top);
-                    DbxResult<Part> part = read ? DbxResult<Part>(reading.read(chunk_rows(columns, std::move(read->rows))))
-                                                : std::unexpected(std::move(read.error()));
-                    return ChunkOutcome<Part>{static_cast<std::size_t>(index), finished++, std::move(part)};
-                }));
+            batch.push_back(std::async(std::launch::async, [&client, &finished, &columns, &reading,
+                                                            path = std::move(path), index] {
+                auto read = send_and_read(client, {.target = path}, RowsAt::top);
+                DbxResult<Part> part = read ? DbxResult<Part>(reading.read(chunk_rows(columns, std::move(read->rows))))
+                                            : std::unexpected(std::move(read.error()));
+                return ChunkOutcome<Part>{static_cast<std::size_t>(index), finished++, std::move(part)};
+            }));
         }
         next = end;
         std::vector<ChunkOutcome<Part>> outcomes;

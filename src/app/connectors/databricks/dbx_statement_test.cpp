@@ -220,10 +220,9 @@ TEST(DbxStatement, AReplyThatIsNotJsonFailsWithTheFullReadersWords) {
 // link, the model must be the one the whole result's rows give.
 TEST(DbxStatement, ReadsColumnsChunkByChunkAsTheWholeResultGivesThem) {
     using Cells = std::vector<std::optional<std::string>>;
-    const std::vector<std::string> columns = {"table_catalog", "table_schema",    "table_name",
-                                              "column_name",   "ordinal_position", "full_data_type",
-                                              "is_nullable",   "comment",          "partition_index",
-                                              "is_identity",   "column_default"};
+    const std::vector<std::string> columns = {"table_catalog",    "table_schema",   "table_name",    "column_name",
+                                              "ordinal_position", "full_data_type", "is_nullable",   "comment",
+                                              "partition_index",  "is_identity",    "column_default"};
     const std::vector<Cells> rows = {
         {"main", "s", "a", "id", "1", "bigint", "NO", "key", std::nullopt, "YES", std::nullopt},
         {"main", "s", "a", "at", "3", "timestamp", "YES", std::nullopt, "0", "NO", std::nullopt},

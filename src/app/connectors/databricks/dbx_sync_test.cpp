@@ -1,8 +1,6 @@
 #include "app/connectors/databricks/dbx_sync.hpp"
 
 #include "app/connectors/databricks/dbx_stable_ids.hpp"
-#include "base/json/parse.hpp"
-#include "base/json/writer.hpp"
 
 #include "../../../../tests/support/databricks_workspace.hpp"
 #include "../../../../tests/support/fake_clock.hpp"
@@ -300,47 +298,6 @@ TEST(DbxStableIds, ReadsColumnIdsOrPhysicalNamesAndSkipsWhatHasNone) {
     ASSERT_EQ(tables.size(), 1U);
     EXPECT_EQ(tables[0].key, "main.s.t");
     EXPECT_EQ(tables[0].table_id, "");
-}
-
-// A listing page is read from its text as it is parsed; whatever the text, the tables must be
-// those of the parsed page: a later copy of a name stands, a value of the wrong kind gives none,
-// and a text the fast reader steps aside from (a number past 64 bits) still reads.
-TEST(DbxStableIds, ReadsAPageFromItsTextAsFromTheParsedPage) {
-    const auto type = [](std::string metadata) {
-        return base::json::to_text(base::json::Value(R"({"type":"long","metadata":)" + metadata + "}"));
-    };
-    const std::vector<std::string> pages = {
-        R"({"tables":[{"full_name":"M.S.T","table_id":"t1","columns":[{"name":"a","type_json":)" +
-            type(R"({"delta.columnMapping.id":3,"delta.columnMapping.physicalName":"p"})") + R"(},
-             {"name":"b","type_json":)" + type(R"({"delta.columnMapping.id":1.5,"delta.columnMapping.physicalName":"pb"})") + R"(},
-             {"name":"c","type_json":)" + type(R"({"delta.columnMapping.id":18446744073709551615})") + R"(},
-             {"name":"d","type_json":)" + type(R"({"delta.columnMapping.id":1,"delta.columnMapping.id":"x"})") + R"(},
-             {"name":"e","type_json":)" + type(R"([1])") + R"(},
-             {"name":"f","type_json":"{\"metadata\":{\"delta.columnMapping.id\":1},\"metadata\":{}}"},
-             {"name":"g","type_json":"\ufeff{}"},
-             {"name":"h","type_json":"7"},
-             {"name":7,"type_json":)" + type(R"({"delta.columnMapping.id":9})") + R"(},
-             {"name":"i","name":"j","type_json":)" + type(R"({"delta.columnMapping.id":-9})") + R"(},
-             "not a column"]}],"next_page_token":"n"})",
-        R"({"tables":[{"full_name":"A.B.C"}],"tables":[{"full_name":"D.E.F","full_name":5},{"full_name":"G.H.I",
-             "table_id":9,"columns":[{"name":"a","type_json":"{\"metadata\":{\"delta.columnMapping.id\":2}}"}],
-             "columns":{}}, 3]})",
-        R"({"tables":[{"full_name":"Big.S.T","size":123456789012345678901234567890,"columns":[{"name":"a",
-             "type_json":"{\"metadata\":{\"delta.columnMapping.id\":4}}"}]}]})",
-        R"({"tables":{"full_name":"x.y.z"}})",
-        R"([{"tables":[]}])",
-    };
-    for (const std::string& page : pages) {
-        const auto parsed = base::json::parse(page);
-        ASSERT_TRUE(parsed.has_value()) << page;
-        EXPECT_EQ(read_stable_tables_from_text(page), read_stable_tables(*parsed)) << page;
-    }
-    const auto first = read_stable_tables_from_text(pages[0]);
-    ASSERT_EQ(first.size(), 1U);
-    EXPECT_EQ(first[0].key, "m.s.t");
-    EXPECT_EQ(first[0].columns, (std::vector<std::pair<std::string, std::string>>{
-                                    {"a", "delta:3"}, {"b", "delta:pb"}, {"j", "delta:-9"}}));
-    EXPECT_TRUE(read_stable_tables_from_text("{\"tables\":[").empty());
 }
 
 TEST(DbxStableIds, WarnsWhenNoColumnHasAMappingIdAndMatchesNamesWithoutCase) {
