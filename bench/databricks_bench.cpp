@@ -589,10 +589,13 @@ int main(int argc, char** argv) {
                static_cast<double>(floor.bytes) / 1e6);
     fmt::print("simdjson parsing every reply:          {:.1f} ms\n", parse_ms);
     const double bound = 2 * (floor.ms + parse_ms) + mapping_ms + merge_ms;
-    fmt::print("sync and merge {:.0f} ms (reply {:.0f} ms beside them); goal <= 2 x (floor + parse) + mapping + "
-               "merge = {:.0f} ms: {}\n",
-               whole.ms - whole.stages.back().ms, whole.stages.back().ms, bound,
-               whole.ms - whole.stages.back().ms <= bound ? "met" : "missed");
+    const double synced_ms = whole.ms - whole.stages.back().ms;
+    fmt::print("goal: sync and merge {:.0f} ms (the reply's {:.0f} ms left out) <= 2 x (floor {:.0f} + parse {:.0f}) + "
+               "mapping {:.0f} + merge {:.0f} = {:.0f} ms: {}\n",
+               synced_ms, whole.stages.back().ms, floor.ms, parse_ms, mapping_ms, merge_ms, bound,
+               synced_ms <= bound ? "met" : "missed");
+    fmt::print("      the sync's stages beside the floor: {:.0f} ms <= 2 x (floor + parse) = {:.0f} ms\n",
+               synced_ms - mapping_ms - merge_ms, 2 * (floor.ms + parse_ms));
     fmt::print("\n{} catalogs:\n", five_catalogs);
     print_stages(five);
     fmt::print("whole / {} catalogs: {:.1f} times (goal <= 12)\n", five_catalogs, whole.ms / five.ms);

@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -130,7 +131,11 @@ public:
 
     // `certificates` must outlive the server; none for plain http.
     // `host` is a loopback address: 127.0.0.1 unless a test needs a second host.
-    explicit ReplayServer(Scheme scheme, const TestCertificates* certificates = nullptr, std::string host = "127.0.0.1")
+    // `workers`: how many connections are answered side by side (cpp-httplib's own count when
+    // none). A worker stays with its connection while the client keeps it open, so a client that
+    // holds more connections than that waits for workers no real service would lack.
+    explicit ReplayServer(Scheme scheme, const TestCertificates* certificates = nullptr, std::string host = "127.0.0.1",
+                          std::optional<std::size_t> workers = std::nullopt)
         : scheme_(scheme), host_(std::move(host)) {
         if (scheme == Scheme::https) {
             server_ = std::make_unique<httplib::SSLServer>([this, certificates](SSL_CTX& context) {
@@ -149,6 +154,7 @@ public:
         } else {
             server_ = std::make_unique<httplib::Server>();
         }
+        if (workers) server_->new_task_queue = [count = *workers] { return new httplib::ThreadPool(count); };
         // A client that reads many pages keeps one connection; the default closes after five.
         server_->set_keep_alive_max_count(100000);
         // Headers and body go out in separate writes; without this each answer waits for the

@@ -55,7 +55,8 @@ class FakeWorkspace {
 public:
     using Json = nlohmann::json;
 
-    FakeWorkspace() : server(ReplayServer::Scheme::http) {
+    // A sync keeps up to twenty connections open (four statements, each fetching four chunks).
+    FakeWorkspace() : server(ReplayServer::Scheme::http, nullptr, "127.0.0.1", 24) {
         server.handle("/api/", [this](const LoggedRequest& request) { return answer(request); });
     }
 

@@ -4,6 +4,7 @@
 #include "base/json/source.hpp"
 #include "base/json/writer.hpp"
 #include "core/connectors/list_collection.hpp"
+#include "core/databricks/catalog_mapping.hpp"
 #include "core/databricks/lineage_readers.hpp"
 #include "platform/http_client.hpp"
 
@@ -199,11 +200,33 @@ bool is_workspace_path(const DbxClient& client, std::string_view link) {
     return platform::url_on_origin(client.host, whole).has_value();
 }
 
-DbxResult<Rows> follow_links(const DbxClient& client, Json chunk, Rows rows) {
+// What a statement's caller makes of each chunk's rows (on the thread that fetched them, so a
+// chunk's rows go as soon as they are read) and how it joins the parts, in chunk order.
+template <class Part>
+struct ChunkReading {
+    Part (*read)(Rows chunk);
+    void (*join)(Part& into, Part from);
+};
+
+Rows keep_rows(Rows chunk) { return chunk; }
+void join_rows(Rows& into, Rows from) { append_rows(std::move(from.rows), into.rows); }
+constexpr ChunkReading<Rows> kAsRows{keep_rows, join_rows};
+
+core::databricks::TableColumns read_columns(Rows chunk) { return core::databricks::read_table_columns(chunk); }
+constexpr ChunkReading<core::databricks::TableColumns> kAsColumns{read_columns, core::databricks::add_table_columns};
+
+// A chunk's rows under the result's column names.
+Rows chunk_rows(const std::vector<std::string>& columns, std::vector<OptionalCells> rows) {
+    return Rows{.columns = columns, .rows = std::move(rows)};
+}
+
+template <class Part>
+DbxResult<Part> follow_links(const DbxClient& client, Json chunk, const std::vector<std::string>& columns, Part whole,
+                             const ChunkReading<Part>& reading) {
     for (std::uint64_t followed = 0;; ++followed) {
-        if (!chunk.is_object()) return rows;
+        if (!chunk.is_object()) return whole;
         const auto link = chunk.find("next_chunk_internal_link");
-        if (link == chunk.end() || !link->is_string()) return rows;
+        if (link == chunk.end() || !link->is_string()) return whole;
         const std::string path = link->get<std::string>();
         if (!is_workspace_path(client, path))
             return std::unexpected(DatabricksError::sql("the result's next chunk is not on this workspace"));
@@ -212,32 +235,38 @@ DbxResult<Rows> follow_links(const DbxClient& client, Json chunk, Rows rows) {
         auto next = send_and_read(client, {.target = path}, RowsAt::top);
         if (!next) return std::unexpected(std::move(next.error()));
         chunk = std::move(next->reply);
-        append_rows(std::move(next->rows), rows.rows);
+        reading.join(whole, reading.read(chunk_rows(columns, std::move(next->rows))));
     }
 }
 
+template <class Part>
 struct ChunkOutcome {
     std::size_t position = 0;
     std::uint64_t finished = 0; // the order in which the fetches ended
-    DbxResult<ReadReply> result;
+    DbxResult<Part> result;
 };
 
-// Each chunk is read on the thread that fetched it; the rows join in chunk order batch by batch,
-// so no more than one batch of them waits beside the rows already joined.
-DbxResult<Rows> fetch_by_index(const DbxClient& client, std::string_view id, std::uint64_t count, Rows rows) {
+// Each chunk is read on the thread that fetched it; the parts join in chunk order batch by
+// batch, so no more than one batch of them waits beside the part already joined.
+template <class Part>
+DbxResult<Part> fetch_by_index(const DbxClient& client, std::string_view id, std::uint64_t count,
+                               const std::vector<std::string>& columns, Part whole, const ChunkReading<Part>& reading) {
     for (std::uint64_t next = 1; next < count;) {
         const std::uint64_t end = std::min<std::uint64_t>(count, next + kChunksAtOnce);
         std::atomic<std::uint64_t> finished{0};
-        std::vector<std::future<ChunkOutcome>> batch;
+        std::vector<std::future<ChunkOutcome<Part>>> batch;
         for (std::uint64_t index = next; index < end; ++index) {
             std::string path = fmt::format("{}/result/chunks/{}", statement_path(id), index);
-            batch.push_back(std::async(std::launch::async, [&client, &finished, path = std::move(path), index] {
-                auto result = send_and_read(client, {.target = path}, RowsAt::top);
-                return ChunkOutcome{static_cast<std::size_t>(index), finished++, std::move(result)};
+            batch.push_back(std::async(std::launch::async, [&client, &finished, &columns, &reading,
+                                                            path = std::move(path), index] {
+                auto read = send_and_read(client, {.target = path}, RowsAt::top);
+                DbxResult<Part> part = read ? DbxResult<Part>(reading.read(chunk_rows(columns, std::move(read->rows))))
+                                            : std::unexpected(std::move(read.error()));
+                return ChunkOutcome<Part>{static_cast<std::size_t>(index), finished++, std::move(part)};
             }));
         }
         next = end;
-        std::vector<ChunkOutcome> outcomes;
+        std::vector<ChunkOutcome<Part>> outcomes;
         std::optional<DatabricksError> fault;
         for (auto& future : batch) {
             try {
@@ -247,25 +276,18 @@ DbxResult<Rows> fetch_by_index(const DbxClient& client, std::string_view id, std
             }
         }
         if (fault) return std::unexpected(std::move(*fault));
-        std::ranges::sort(outcomes, {}, &ChunkOutcome::finished);
-        for (ChunkOutcome& outcome : outcomes)
+        std::ranges::sort(outcomes, {}, &ChunkOutcome<Part>::finished);
+        for (ChunkOutcome<Part>& outcome : outcomes)
             if (!outcome.result) return std::unexpected(std::move(outcome.result.error()));
-        std::ranges::sort(outcomes, {}, &ChunkOutcome::position);
-        for (ChunkOutcome& outcome : outcomes) append_rows(std::move(outcome.result->rows), rows.rows);
+        std::ranges::sort(outcomes, {}, &ChunkOutcome<Part>::position);
+        for (ChunkOutcome<Part>& outcome : outcomes) reading.join(whole, std::move(*outcome.result));
     }
-    return rows;
+    return whole;
 }
 
-} // namespace
-
-std::optional<std::vector<OptionalCells>> read_reply_rows(std::string_view text, RowsAt at) {
-    auto read = read_reply_text(text, at);
-    if (!read) return std::nullopt;
-    return std::move(read->rows);
-}
-
-DbxResult<Rows> dbx_execute_statement(const DbxClient& client, std::string_view warehouse_id,
-                                      std::string_view statement) {
+template <class Part>
+DbxResult<Part> execute_statement(const DbxClient& client, std::string_view warehouse_id, std::string_view statement,
+                                  const ChunkReading<Part>& reading) {
     const Json body = {{"warehouse_id", warehouse_id},  {"statement", statement},  {"wait_timeout", "30s"},
                        {"on_wait_timeout", "CONTINUE"}, {"disposition", "INLINE"}, {"format", "JSON_ARRAY"}};
     auto read = send_and_read(
@@ -300,19 +322,37 @@ DbxResult<Rows> dbx_execute_statement(const DbxClient& client, std::string_view 
         reply = &read->reply;
     }
 
-    Rows rows;
-    if (const Json* columns = at_pointer(*reply, "/manifest/schema/columns"); columns != nullptr && columns->is_array())
-        rows.columns = core::connectors::collect_column_names(*columns);
+    std::vector<std::string> columns;
+    if (const Json* listed = at_pointer(*reply, "/manifest/schema/columns"); listed != nullptr && listed->is_array())
+        columns = core::connectors::collect_column_names(*listed);
     const Json chunk = reply->contains("result") ? (*reply)["result"] : Json();
     const std::uint64_t count = chunk_count(*reply);
     if (count > kMostResultChunks)
         return std::unexpected(
             DatabricksError::sql(fmt::format("the result comes in {} chunks, more than {}", count, kMostResultChunks)));
-    rows.rows = std::move(read->rows);
+    Part whole = reading.read(chunk_rows(columns, std::move(read->rows)));
     // With the count known the chunks are fetched by index, whether or not the first one names
     // the next: a reply that leaves the link out still has its chunks.
-    if (count >= 2) return fetch_by_index(client, id, count, std::move(rows));
-    return follow_links(client, chunk, std::move(rows));
+    if (count >= 2) return fetch_by_index(client, id, count, columns, std::move(whole), reading);
+    return follow_links(client, chunk, columns, std::move(whole), reading);
+}
+
+} // namespace
+
+std::optional<std::vector<OptionalCells>> read_reply_rows(std::string_view text, RowsAt at) {
+    auto read = read_reply_text(text, at);
+    if (!read) return std::nullopt;
+    return std::move(read->rows);
+}
+
+DbxResult<Rows> dbx_execute_statement(const DbxClient& client, std::string_view warehouse_id,
+                                      std::string_view statement) {
+    return execute_statement(client, warehouse_id, statement, kAsRows);
+}
+
+DbxResult<core::databricks::TableColumns> dbx_statement_columns(const DbxClient& client, std::string_view warehouse_id,
+                                                                std::string_view statement) {
+    return execute_statement(client, warehouse_id, statement, kAsColumns);
 }
 
 namespace {

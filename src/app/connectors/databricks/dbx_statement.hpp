@@ -19,6 +19,10 @@
 #include <string_view>
 #include <vector>
 
+namespace quav::core::databricks {
+struct TableColumns;
+}
+
 namespace quav::app::connectors::databricks {
 
 inline constexpr std::chrono::seconds kStatementPollEvery{2};
@@ -38,6 +42,11 @@ enum class RowsAt : std::uint8_t { top, result };
 
 [[nodiscard]] DbxResult<Rows> dbx_execute_statement(const DbxClient& client, std::string_view warehouse_id,
                                                     std::string_view statement);
+// The same statement's result read into columns chunk by chunk, each chunk on the thread that
+// fetched it: a catalog's column rows (tens of thousands, a dozen texts each) never wait whole.
+// The same columns as `read_table_columns` of the whole result.
+[[nodiscard]] DbxResult<core::databricks::TableColumns>
+dbx_statement_columns(const DbxClient& client, std::string_view warehouse_id, std::string_view statement);
 
 // Statements on one SQL warehouse as key profiling reads them: the column names and the first
 // row, or the Databricks error's display text.

@@ -5,6 +5,7 @@
 
 #include "base/json/parse.hpp"
 #include "base/utf8_lossy.hpp"
+#include "core/databricks/catalog_mapping.hpp"
 #include "core/databricks/lineage_readers.hpp"
 
 #include <gtest/gtest.h>
@@ -211,6 +212,47 @@ TEST(DbxStatement, AReplyThatIsNotJsonFailsWithTheFullReadersWords) {
         const auto parsed = base::json::parse(base::utf8_lossy(reply));
         ASSERT_FALSE(parsed.has_value()) << reply;
         EXPECT_EQ(rows.error().display(), "unexpected response: " + parsed.error().text());
+    }
+}
+
+// Column rows are read into columns chunk by chunk, on the threads that fetch them: whatever the
+// cut (a table's columns across chunks, a chunk per row), and whether chunks come by index or by
+// link, the model must be the one the whole result's rows give.
+TEST(DbxStatement, ReadsColumnsChunkByChunkAsTheWholeResultGivesThem) {
+    using Cells = std::vector<std::optional<std::string>>;
+    const std::vector<std::string> columns = {"table_catalog",    "table_schema",   "table_name",    "column_name",
+                                              "ordinal_position", "full_data_type", "is_nullable",   "comment",
+                                              "partition_index",  "is_identity",    "column_default"};
+    const std::vector<Cells> rows = {
+        {"main", "s", "a", "id", "1", "bigint", "NO", "key", std::nullopt, "YES", std::nullopt},
+        {"main", "s", "a", "at", "3", "timestamp", "YES", std::nullopt, "0", "NO", std::nullopt},
+        {"main", "s", "a", "name", "2", "string", "YES", std::nullopt, std::nullopt, "NO", "'x'"},
+        {"main", "s", "b", "k", "1", "int", "NO", std::nullopt, std::nullopt, "NO", std::nullopt},
+        {"main", "t", "c", "v", "1", "string", "YES", "only", std::nullopt, "NO", std::nullopt},
+        {"main", "s", "a", "late", "4", "date", "YES", std::nullopt, std::nullopt, "NO", std::nullopt},
+        {std::nullopt, "s", "b", "lost", "2", "int", "YES", std::nullopt, std::nullopt, "NO", std::nullopt},
+    };
+    core::databricks::CatalogRows catalog;
+    catalog.table_rows = {{"table_catalog", "table_schema", "table_name", "table_type"},
+                          {{"main", "s", "a", "MANAGED"}, {"main", "s", "b", "MANAGED"}, {"main", "t", "c", "VIEW"}}};
+    core::databricks::CatalogRows whole = catalog;
+    whole.column_rows = {columns, rows};
+    const core::databricks::MapOptions options{.catalogs = {"main"}};
+    const auto expected = core::databricks::map_unity_catalog(whole, options);
+
+    for (const bool links : {true, false}) {
+        for (const std::size_t per_chunk : {1U, 2U, 4U, 100U}) {
+            FakeWorkspace workspace;
+            workspace.rows_per_chunk = per_chunk;
+            workspace.chunk_links = links;
+            workspace.answer_when = {{"information_schema.columns", columns, rows}};
+            const auto read = dbx_statement_columns(client_for(workspace.host(), std::make_shared<FakeClock>()), "wh1",
+                                                    "SELECT * FROM `main`.information_schema.columns");
+            ASSERT_TRUE(read.has_value()) << read.error().display();
+            EXPECT_EQ(read->rows, rows.size());
+            EXPECT_EQ(core::databricks::map_unity_catalog(catalog, *read, options), expected)
+                << per_chunk << " rows a chunk, links " << links;
+        }
     }
 }
 

@@ -59,24 +59,17 @@ DbxResult<std::vector<FanOutItem>> items_for(const std::vector<CatalogScope>& ba
     return items;
 }
 
-// What a stage makes of each statement's rows (on the thread that fetched them, so the rows of
-// one catalog go as soon as they are read) and how it joins the parts, in item order.
+// How a stage runs each statement (on a thread of the fan-out, so the rows of one catalog go as
+// soon as they are read) and how it joins the parts, in item order.
 template <class Part>
 struct Reading {
-    std::function<Part(Rows)> read;
-    std::function<void(Part&, Part)> join;
+    DbxResult<Part> (*run)(const DbxClient&, std::string_view warehouse_id, std::string_view statement);
+    void (*join)(Part&, Part);
 };
 
-const Reading<Rows>& as_rows() {
-    static const Reading<Rows> reading{[](Rows rows) { return rows; }, gather};
-    return reading;
-}
-
-const Reading<core::databricks::TableColumns>& as_columns() {
-    static const Reading<core::databricks::TableColumns> reading{
-        [](Rows rows) { return core::databricks::read_table_columns(rows); }, core::databricks::add_table_columns};
-    return reading;
-}
+constexpr Reading<Rows> kAsRows{dbx_execute_statement, gather};
+constexpr Reading<core::databricks::TableColumns> kAsColumns{dbx_statement_columns,
+                                                             core::databricks::add_table_columns};
 
 template <class Part>
 DbxResult<Part> fan_out(const DbxClient& client, std::string_view warehouse_id, std::string_view stage,
@@ -95,7 +88,7 @@ DbxResult<Part> fan_out(const DbxClient& client, std::string_view warehouse_id, 
         std::vector<std::future<Finished>> chunk;
         for (std::size_t position = start; position < end; ++position) {
             chunk.push_back(std::async(std::launch::async, [&, position] {
-                auto rows = dbx_execute_statement(client, warehouse_id, items[position].sql);
+                auto part = reading.run(client, warehouse_id, items[position].sql);
                 std::size_t order = 0;
                 {
                     const std::lock_guard lock(done_mutex);
@@ -103,8 +96,7 @@ DbxResult<Part> fan_out(const DbxClient& client, std::string_view warehouse_id, 
                     progress(fmt::format("Reading {}: {} done ({} of {} catalogs)…", stage, items[position].label,
                                          order, items.size()));
                 }
-                if (!rows) return Finished{position, order, std::unexpected(std::move(rows.error()))};
-                return Finished{position, order, reading.read(std::move(*rows))};
+                return Finished{position, order, std::move(part)};
             }));
         }
         std::vector<Finished> results;
@@ -177,7 +169,7 @@ void emit_dbx_progress(AppHandle& app, std::string_view text) {
 
 DbxResult<Rows> dbx_fan_out(const DbxClient& client, std::string_view warehouse_id, std::string_view stage,
                             const DbxProgress& progress, const std::vector<FanOutItem>& items) {
-    return fan_out(client, warehouse_id, stage, progress, items, as_rows());
+    return fan_out(client, warehouse_id, stage, progress, items, kAsRows);
 }
 
 DbxResult<SyncOutcome> dbx_sync_catalog(const DbxClient& client, const SyncOptions& options,
@@ -214,7 +206,7 @@ DbxResult<SyncOutcome> dbx_sync_catalog(const DbxClient& client, const SyncOptio
         if (!keys.empty()) {
             progress(fmt::format("Reading columns for {} tables…", keys.size()));
             auto columns = per_catalog_stage(client, options, "columns", progress, column_batches,
-                                             core::databricks::catalog_columns_sql, keys, as_columns());
+                                             core::databricks::catalog_columns_sql, keys, kAsColumns);
             if (!columns) return std::unexpected(std::move(columns.error()));
             columns_read = std::move(*columns);
             stats.columns = columns_read.rows;
@@ -223,7 +215,7 @@ DbxResult<SyncOutcome> dbx_sync_catalog(const DbxClient& client, const SyncOptio
             auto built_items = items_for(column_batches, core::databricks::catalog_tags_masks_sql);
             if (!built_items) return std::unexpected(std::move(built_items.error()));
             auto details = per_catalog_stage(client, options, "tags and masks", progress, column_batches,
-                                             core::databricks::catalog_tags_masks_sql, keys, as_rows());
+                                             core::databricks::catalog_tags_masks_sql, keys, kAsRows);
             if (!details)
                 stats.warnings.push_back(
                     fmt::format("Could not read column tags and masks ({}).", details.error().display()));
