@@ -37,8 +37,10 @@ TEST(ReadJiraPages, TakesIssuesTokensAndTotalsLeniently) {
         {"null", 0, std::nullopt, 0},
         {"[1,2]", 0, std::nullopt, 0},
     };
+    JiraIssue held;
+    held.key = "held before";
     for (const Case& c : cases) {
-        std::vector<JiraIssue> issues{{.key = "held before"}};
+        std::vector<JiraIssue> issues{held};
         const auto page = read_jira_page(c.answer, issues);
         ASSERT_TRUE(page) << c.answer;
         EXPECT_EQ(page->items, c.items) << c.answer;
@@ -85,7 +87,9 @@ TEST(ReadJiraPages, ReadsIssuesAsTheParsedAnswerDoes) {
         EXPECT_EQ(issue_text(jira_issue(Value::parse(c.issue))), c.read) << c.issue;
     }
 
-    std::vector<JiraIssue> issues{{.key = "held before"}};
+    JiraIssue held;
+    held.key = "held before";
+    std::vector<JiraIssue> issues{held};
     const auto twice = read_jira_page(R"({"issues":[{"key":"A"},{"key":"B"}],"issues":[{"key":"C"}]})", issues);
     ASSERT_TRUE(twice);
     EXPECT_EQ(twice->items, 1u);
