@@ -19,11 +19,11 @@
 #include "app/connectors/sources/cloud_sources.hpp"
 #include "app/connectors/sources/streaming_sources.hpp"
 #include "app/connectors/sources/work_sources.hpp"
-#include "base/json/parse.hpp"
 #include "core/merge/import_builders.hpp"
 #include "core/sample/stress_model.hpp"
 #include "core/sources/cloud_outputs.hpp"
 #include "core/sources/gcp_inventory.hpp"
+#include "core/sources/work_replies.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -144,8 +144,8 @@ void bench_jira(ReplayServer& server, const TestCertificates& certificates) {
     print_comparison("Jira", quav::bench::compare_with_curl("jira", server, certificates, read));
 
     // The matching alone, on the issues as the search hands them over.
-    std::vector<quav::base::json::Value> issues;
-    for (int n = 0; n < kJiraIssues; ++n) issues.push_back(*quav::base::json::parse(jira_issue(n, names).dump()));
+    std::vector<quav::core::sources::JiraIssue> issues;
+    for (int n = 0; n < kJiraIssues; ++n) issues.push_back(quav::core::sources::jira_issue(jira_issue(n, names)));
     double best = 1e300;
     std::size_t linked = 0;
     for (int round = 0; round < 3; ++round) {

@@ -2,6 +2,7 @@
 // search results or ServiceNow table rows, the rest is the answer. Every summary, title and name
 // read is also offered as an element name, so names full of pattern characters meet the matcher.
 // Links may only name known elements, and each element's pattern must find an ASCII name itself.
+// Pages read from their text must give the records their parsed tree gives item by item.
 #include "base/json/json_texts.hpp"
 #include "base/json/parse.hpp"
 #include "base/unicode_text.hpp"
@@ -65,16 +66,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!parsed) return 0;
     switch (data[0] % 3) {
     case 0: {
-        std::vector<Value> issues;
-        const auto enhanced = sources::read_jira_search_page(*parsed, issues);
-        const auto classic = sources::read_jira_classic_page(*parsed, issues);
-        require(issues.size() == enhanced.items + classic.items, "issues counted apart from those kept");
+        std::vector<sources::JiraIssue> issues;
+        const auto page = sources::read_jira_page(text, issues);
+        require(page.has_value(), "a page that parses but is not read");
+        require(issues.size() == page->items, "issues counted apart from those kept");
+        const auto& listed = quav::base::json::array_member_or_empty(*parsed, "issues");
+        require(listed.size() == issues.size(), "issues read apart from the parsed page");
+        for (std::size_t i = 0; i < issues.size(); ++i)
+            require(sources::jira_issue(listed[i]) == issues[i], "an issue read apart from its parsed tree");
         std::vector<std::string> names;
-        for (const Value& issue : issues) {
-            const Value& fields = quav::base::json::member_or_null(issue, "fields");
-            names.push_back(quav::base::json::json_text_or_empty(fields, "summary"));
-            for (const Value& label : quav::base::json::array_member_or_empty(fields, "labels"))
-                if (label.is_string()) names.push_back(label.get<std::string>());
+        for (const auto& issue : issues) {
+            names.push_back(issue.summary);
+            for (const std::string& label : issue.labels) names.push_back(label);
         }
         const auto elements = elements_named(names);
         check_candidates(elements);
@@ -105,9 +108,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     }
     default: {
-        std::vector<Value> rows;
-        (void)sources::append_table_rows(*parsed, rows);
-        const auto result = sources::map_cmdb_items(rows, rows, "https://sn.example");
+        std::vector<sources::CmdbRow> rows;
+        std::vector<sources::CmdbRelationship> relationships;
+        require(sources::read_table_rows(text, rows).has_value() &&
+                    sources::read_table_rows(text, relationships).has_value(),
+                "rows that parse but are not read");
+        const auto& listed = quav::base::json::array_member_or_empty(*parsed, "result");
+        require(listed.size() == rows.size() && listed.size() == relationships.size(),
+                "rows read apart from the parsed page");
+        const std::vector<Value> items(listed.begin(), listed.end());
+        sources::CmdbMapping from_tree("https://sn.example");
+        from_tree.add_items(items);
+        from_tree.add_relationships(items);
+        sources::CmdbMapping mapping("https://sn.example");
+        mapping.add_items(rows);
+        mapping.add_relationships(relationships);
+        const auto result = std::move(mapping).finish();
+        const auto tree_result = std::move(from_tree).finish();
+        require(result.elements.size() == tree_result.elements.size() &&
+                    result.relationships.size() == tree_result.relationships.size(),
+                "rows mapped apart from their parsed tree");
+        for (std::size_t i = 0; i < result.elements.size(); ++i)
+            require(result.elements[i].id == tree_result.elements[i].id &&
+                        result.elements[i].properties == tree_result.elements[i].properties,
+                    "a row mapped apart from its parsed tree");
         std::set<std::string_view> ids;
         for (const auto& element : result.elements) {
             require(element.id.starts_with("snow:"), "a CMDB element outside its id space");

@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <future>
+
 namespace quav::app {
 
 TaskQueue::TaskQueue(std::size_t threads, std::string name) {
@@ -33,6 +35,12 @@ bool TaskQueue::post(Task task) {
     }
     wake_.notify_one();
     return true;
+}
+
+void TaskQueue::wait_for_posted() {
+    std::promise<void> reached;
+    auto done = reached.get_future();
+    if (post([&reached] { reached.set_value(); })) done.wait();
 }
 
 void TaskQueue::serve(std::stop_token stop) {

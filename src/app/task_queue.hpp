@@ -32,6 +32,10 @@ public:
     // Queues `task`; false when the queue is stopping, and then the task is dropped unrun.
     bool post(Task task);
 
+    // With one thread: returns once every task posted before has run. A reader that hands each
+    // page to the thread (to be mapped while it asks for the next) waits here for the last one.
+    void wait_for_posted();
+
 private:
     void serve(std::stop_token stop);
 

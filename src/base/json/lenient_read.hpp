@@ -7,6 +7,7 @@
 #pragma once
 
 #include "base/json/error.hpp"
+#include "base/json/value.hpp"
 
 #include <functional>
 #include <optional>
@@ -39,6 +40,11 @@ class Source;
 template <class Take>
 [[nodiscard]] Result<void> each_member(Source& source, Take take);
 
+// What `read` takes out of an already parsed value (an item handed over whole rather than in its
+// page's text), so that both forms are read by one reader; a value it fails on is an empty record.
+template <class Record, class Read>
+[[nodiscard]] Record record_of_value(const Value& value, Read read);
+
 } // namespace quav::base::json
 
 #include "base/json/source.hpp"
@@ -52,4 +58,11 @@ quav::base::json::Result<void> quav::base::json::each_member(Source& source, Tak
         if (!key) return {};
         TRY(take(*key));
     }
+}
+
+template <class Record, class Read>
+Record quav::base::json::record_of_value(const Value& value, Read read) {
+    ValueSource source(value);
+    auto record = read(source);
+    return record ? std::move(*record) : Record{};
 }

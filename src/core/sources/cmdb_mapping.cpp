@@ -1,6 +1,7 @@
 #include "core/sources/cmdb_mapping.hpp"
 
-#include "base/json/json_texts.hpp"
+#include "base/json/lenient_read.hpp"
+#include "base/json/source.hpp"
 #include "base/unicode_text.hpp"
 #include "core/merge/import_accumulator.hpp"
 #include "core/merge/view_members.hpp"
@@ -17,9 +18,12 @@
 namespace quav::core::sources {
 namespace {
 
-using base::json::json_value_text;
-using base::json::member_or_null;
+using base::json::each_member;
+using base::json::Kind;
+using base::json::Result;
+using base::json::Source;
 using base::json::Value;
+using base::json::value_text;
 using model::ElementKind;
 using vocabulary::RelKind;
 
@@ -69,20 +73,42 @@ bool contains_any(std::string_view text, std::span<const std::string_view> needl
         needles, [&](std::string_view needle) { return !needle.empty() && text.find(needle) != text.npos; });
 }
 
-// A field read with display values is {"display_value", "value"}; some instances send the
-// plain value instead.
-std::string raw_value(const Value& row, std::string_view field) {
-    const Value& value = member_or_null(row, field);
-    if (value.is_object()) return json_value_text(member_or_null(value, "value"));
-    return json_value_text(value);
+// The field's value, or its display text (the value when it has none).
+Result<std::string> read_field(Source& source, bool display) {
+    if (TRY(source.peek()) != Kind::object) return value_text(source);
+    std::string value;
+    std::optional<std::string> shown;
+    TRY(each_member(source, [&](std::string_view key) -> Result<void> {
+        if (key == "value") value = TRY(value_text(source));
+        else if (display && key == "display_value") shown = TRY(value_text(source));
+        else TRY(source.skip());
+        return {};
+    }));
+    return shown ? std::move(*shown) : std::move(value);
 }
 
-std::string display_text(const Value& row, std::string_view field) {
-    const Value& value = member_or_null(row, field);
-    if (!value.is_object()) return json_value_text(value);
-    if (value.contains("display_value")) return json_value_text(member_or_null(value, "display_value"));
-    return json_value_text(member_or_null(value, "value"));
-}
+struct RowField {
+    std::string_view name;
+    std::string CmdbRow::* text;
+    bool display;
+};
+
+constexpr auto kRowFields = std::to_array<RowField>({
+    {"sys_id", &CmdbRow::sys_id, false},
+    {"name", &CmdbRow::name, true},
+    {"sys_class_name", &CmdbRow::sys_class_name, false},
+    {"short_description", &CmdbRow::short_description, true},
+    {"owned_by", &CmdbRow::owned_by, true},
+    {"managed_by", &CmdbRow::managed_by, true},
+    {"support_group", &CmdbRow::support_group, true},
+    {"operational_status", &CmdbRow::operational_status, true},
+    {"install_status", &CmdbRow::install_status, true},
+    {"life_cycle_stage", &CmdbRow::life_cycle_stage, true},
+    {"business_criticality", &CmdbRow::business_criticality, true},
+    {"version", &CmdbRow::version, true},
+    {"fqdn", &CmdbRow::fqdn, true},
+    {"host_name", &CmdbRow::host_name, true},
+});
 
 const CmdbClass& classify(std::string_view cmdb_class) {
     if (cmdb_class.starts_with("cmdb_")) cmdb_class.remove_prefix(5);
@@ -91,58 +117,51 @@ const CmdbClass& classify(std::string_view cmdb_class) {
     return kOtherClass;
 }
 
-std::optional<std::string_view> lifecycle_of(const Value& row) {
-    std::string status = display_text(row, "life_cycle_stage");
-    if (status.empty()) status = display_text(row, "install_status");
-    status = base::to_lower(status);
+std::optional<std::string_view> lifecycle_of(const CmdbRow& row) {
+    const std::string status = base::to_lower(row.life_cycle_stage.empty() ? row.install_status : row.life_cycle_stage);
     for (const Lifecycle& lifecycle : kLifecycles)
         if (contains_any(status, lifecycle.contains)) return lifecycle.word;
     return std::nullopt;
 }
 
-std::optional<std::string> host_name_of(const Value& row) {
-    for (const std::string_view field : {"fqdn", "host_name"}) {
-        std::string text = display_text(row, field);
-        if (text.find('.') != std::string::npos) return base::to_lower(text);
-    }
+std::optional<std::string> host_name_of(const CmdbRow& row) {
+    for (const std::string* text : {&row.fqdn, &row.host_name})
+        if (text->find('.') != std::string::npos) return base::to_lower(*text);
     return std::nullopt;
 }
 
-model::Element cmdb_element(const Value& row, std::string_view address) {
-    const std::string sys_id = raw_value(row, "sys_id");
-    const std::string cmdb_class = raw_value(row, "sys_class_name");
-    const CmdbClass& classified = classify(cmdb_class);
+model::Element cmdb_element(const CmdbRow& row, std::string_view address) {
+    const CmdbClass& classified = classify(row.sys_class_name);
     model::Element element;
-    element.id = "snow:" + sys_id;
+    element.id = "snow:" + row.sys_id;
     element.kind = classified.kind;
-    element.name = display_text(row, "name");
-    element.description = display_text(row, "short_description");
+    element.name = row.name;
+    element.description = row.short_description;
     element.technology = "ServiceNow " + base::to_lower(classified.label);
     auto& properties = element.properties;
-    properties["servicenow.class"] = cmdb_class;
-    properties["servicenow.url"] = fmt::format("{}/nav_to.do?uri={}.do?sys_id={}", address, cmdb_class, sys_id);
-    const auto put = [&](std::string_view key, std::string_view field) {
-        std::string text = display_text(row, field);
-        if (!text.empty()) properties[std::string(key)] = std::move(text);
+    properties["servicenow.class"] = row.sys_class_name;
+    properties["servicenow.url"] =
+        fmt::format("{}/nav_to.do?uri={}.do?sys_id={}", address, row.sys_class_name, row.sys_id);
+    const auto put = [&](std::string_view key, const std::string& text) {
+        if (!text.empty()) properties[std::string(key)] = text;
     };
-    put("owner", "owned_by");
-    put("servicenow.managed_by", "managed_by");
-    put("servicenow.support_group", "support_group");
-    put("servicenow.operational_status", "operational_status");
-    put("apm.criticality", "business_criticality");
-    put("version", "version");
+    put("owner", row.owned_by);
+    put("servicenow.managed_by", row.managed_by);
+    put("servicenow.support_group", row.support_group);
+    put("servicenow.operational_status", row.operational_status);
+    put("apm.criticality", row.business_criticality);
+    put("version", row.version);
     if (const auto lifecycle = lifecycle_of(row)) properties["lifecycle"] = std::string(*lifecycle);
     if (auto host = host_name_of(row)) properties["key.host"] = std::move(*host);
     return element;
 }
 
-void add_cmdb_relationship(merge::ImportAccumulator& accumulator, const Value& row,
+void add_cmdb_relationship(merge::ImportAccumulator& accumulator, const CmdbRelationship& row,
                            const std::set<std::string, std::less<>>& imported) {
-    const std::string parent = "snow:" + raw_value(row, "parent");
-    const std::string child = "snow:" + raw_value(row, "child");
+    const std::string parent = "snow:" + row.parent;
+    const std::string child = "snow:" + row.child;
     if (!imported.contains(parent) || !imported.contains(child)) return;
-    const std::string type = display_text(row, "type");
-    const std::string lower = base::to_lower(type);
+    const std::string lower = base::to_lower(row.type);
     RelKind kind = RelKind::depends_on;
     bool child_to_parent = false;
     for (const RelationshipType& entry : kRelationshipTypes) {
@@ -154,10 +173,33 @@ void add_cmdb_relationship(merge::ImportAccumulator& accumulator, const Value& r
         break;
     }
     const auto& [source, target] = child_to_parent ? std::pair(child, parent) : std::pair(parent, child);
-    merge::add_relationship(accumulator, kind, source, target, "", "ServiceNow: " + type);
+    merge::add_relationship(accumulator, kind, source, target, "", "ServiceNow: " + row.type);
 }
 
 } // namespace
+
+Result<CmdbRow> read_cmdb_row(Source& source) {
+    CmdbRow row;
+    TRY(each_member(source, [&](std::string_view key) -> Result<void> {
+        const auto field = std::ranges::find(kRowFields, key, &RowField::name);
+        if (field == kRowFields.end()) return source.skip();
+        row.*(field->text) = TRY(read_field(source, field->display));
+        return {};
+    }));
+    return row;
+}
+
+Result<CmdbRelationship> read_cmdb_relationship(Source& source) {
+    CmdbRelationship row;
+    TRY(each_member(source, [&](std::string_view key) -> Result<void> {
+        if (key == "parent") row.parent = TRY(read_field(source, false));
+        else if (key == "child") row.child = TRY(read_field(source, false));
+        else if (key == "type") row.type = TRY(read_field(source, true));
+        else TRY(source.skip());
+        return {};
+    }));
+    return row;
+}
 
 struct CmdbMapping::State {
     explicit State(std::string_view url) : address(url) {}
@@ -171,13 +213,28 @@ CmdbMapping::~CmdbMapping() = default;
 CmdbMapping::CmdbMapping(CmdbMapping&&) noexcept = default;
 CmdbMapping& CmdbMapping::operator=(CmdbMapping&&) noexcept = default;
 
-void CmdbMapping::add_items(const std::vector<Value>& rows) {
-    for (const Value& row : rows)
+void CmdbMapping::add_items(const std::vector<CmdbRow>& rows) {
+    for (const CmdbRow& row : rows)
         state_->imported.insert(merge::add_element(state_->accumulator, cmdb_element(row, state_->address)));
 }
 
+void CmdbMapping::add_relationships(const std::vector<CmdbRelationship>& relationships) {
+    for (const CmdbRelationship& row : relationships) add_cmdb_relationship(state_->accumulator, row, state_->imported);
+}
+
+void CmdbMapping::add_items(const std::vector<Value>& rows) {
+    std::vector<CmdbRow> records;
+    records.reserve(rows.size());
+    for (const Value& row : rows) records.push_back(base::json::record_of_value<CmdbRow>(row, read_cmdb_row));
+    add_items(records);
+}
+
 void CmdbMapping::add_relationships(const std::vector<Value>& relationships) {
-    for (const Value& row : relationships) add_cmdb_relationship(state_->accumulator, row, state_->imported);
+    std::vector<CmdbRelationship> records;
+    records.reserve(relationships.size());
+    for (const Value& row : relationships)
+        records.push_back(base::json::record_of_value<CmdbRelationship>(row, read_cmdb_relationship));
+    add_relationships(records);
 }
 
 merge::ImportResult CmdbMapping::finish() && {

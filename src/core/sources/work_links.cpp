@@ -1,11 +1,9 @@
 #include "core/sources/work_links.hpp"
 
-#include "base/json/json_texts.hpp"
 #include "base/unicode_text.hpp"
 #include "core/connectors/shared_routines.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
@@ -13,9 +11,6 @@
 namespace quav::core::sources {
 namespace {
 
-using base::json::json_text_or_empty;
-using base::json::member_or_null;
-using base::json::Value;
 using warehouses::MentionCandidate;
 
 constexpr std::size_t kMinNameChars = 4;
@@ -61,19 +56,6 @@ std::vector<MentionCandidate> ordered_candidates(const std::vector<ElementRef>& 
     return candidates;
 }
 
-std::vector<std::string> issue_tags(const Value& fields) {
-    std::vector<std::string> tags;
-    for (const Value& label : base::json::array_member_or_empty(fields, "labels"))
-        if (label.is_string()) tags.push_back(label.get<std::string>());
-    jira_issue_tags(tags, member_or_null(fields, "components"));
-    return tags;
-}
-
-bool issue_done(const Value& fields) {
-    const Value& category = member_or_null(member_or_null(fields, "status"), "statusCategory");
-    return json_text_or_empty(category, "key") == "done";
-}
-
 } // namespace
 
 bool work_link_kind_allowed(std::string_view kind) {
@@ -99,11 +81,6 @@ std::vector<MentionCandidate> collect_work_links(const std::vector<ElementRef>& 
         if (auto candidate = make_work_link(element)) candidates.push_back(std::move(*candidate));
     }
     return candidates;
-}
-
-void jira_issue_tags(std::vector<std::string>& tags, const Value& components) {
-    if (!components.is_array()) return;
-    for (const Value& component : components) tags.push_back(json_text_or_empty(component, "name"));
 }
 
 WorkLinks jira_link_properties(std::string_view site, const LinkedIssues& linked) {
@@ -146,20 +123,38 @@ WorkLinks confluence_link_properties(const std::map<std::string, std::string, st
     return links;
 }
 
-WorkLinks map_jira_issues(const std::vector<Value>& issues, const std::vector<ElementRef>& elements,
-                          std::string_view site) {
-    const auto candidates = ordered_candidates(elements);
-    const warehouses::MentionIndex index(candidates);
+struct JiraIssueMatcher::State {
+    explicit State(const std::vector<ElementRef>& elements) : candidates(ordered_candidates(elements)) {}
+    std::vector<MentionCandidate> candidates;
+    warehouses::MentionIndex index{candidates};
     LinkedIssues linked;
-    for (const Value& issue : issues) {
-        const Value& fields = member_or_null(issue, "fields");
-        const auto ids =
-            warehouses::match_mentioned_elements(index, json_text_or_empty(fields, "summary"), issue_tags(fields));
+};
+
+JiraIssueMatcher::JiraIssueMatcher(const std::vector<ElementRef>& elements)
+    : state_(std::make_unique<State>(elements)) {}
+JiraIssueMatcher::~JiraIssueMatcher() = default;
+JiraIssueMatcher::JiraIssueMatcher(JiraIssueMatcher&&) noexcept = default;
+JiraIssueMatcher& JiraIssueMatcher::operator=(JiraIssueMatcher&&) noexcept = default;
+
+void JiraIssueMatcher::add(const std::vector<JiraIssue>& issues) {
+    std::vector<std::string> tags;
+    for (const JiraIssue& issue : issues) {
+        tags = issue.labels;
+        tags.insert(tags.end(), issue.components.begin(), issue.components.end());
+        const auto ids = warehouses::match_mentioned_elements(state_->index, issue.summary, tags);
         if (ids.empty()) continue;
-        const IssueLink link{.key = json_text_or_empty(issue, "key"), .done = issue_done(fields)};
-        for (const std::string& id : ids) linked[id].push_back(link);
+        const IssueLink link{.key = issue.key, .done = issue.done};
+        for (const std::string& id : ids) state_->linked[id].push_back(link);
     }
-    return jira_link_properties(site, linked);
+}
+
+WorkLinks JiraIssueMatcher::finish(std::string_view site) && { return jira_link_properties(site, state_->linked); }
+
+WorkLinks map_jira_issues(const std::vector<JiraIssue>& issues, const std::vector<ElementRef>& elements,
+                          std::string_view site) {
+    JiraIssueMatcher matcher(elements);
+    matcher.add(issues);
+    return std::move(matcher).finish(site);
 }
 
 WorkLinks map_confluence_pages(const std::vector<ConfluencePage>& pages, const std::vector<ElementRef>& elements) {

@@ -11,6 +11,7 @@
 #include "core/warehouses/mention_matcher.hpp"
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,17 @@ struct ConfluencePage {
     std::string url; // the answer's link base followed directly by the page's web path
 };
 
+// What the matching reads of one issue.
+struct JiraIssue {
+    std::string key;
+    std::string summary;
+    std::vector<std::string> labels;     // the string labels
+    std::vector<std::string> components; // each component's "name" ("" when it has none)
+    bool done = false;                   // the status category's key is exactly "done"
+
+    friend bool operator==(const JiraIssue&, const JiraIssue&) = default;
+};
+
 struct IssueLink {
     std::string key;
     bool done = false; // the status category's key is exactly "done"
@@ -51,9 +63,6 @@ using LinkedPages = std::map<std::string, std::vector<ConfluencePage>, std::less
 // The candidates of the elements that may be named, in element order.
 [[nodiscard]] std::vector<warehouses::MentionCandidate> collect_work_links(const std::vector<ElementRef>& elements);
 
-// `tags` followed by the "name" of each component object ("" when it has none).
-void jira_issue_tags(std::vector<std::string>& tags, const base::json::Value& components);
-
 // "jira.issues", "jira.open" and "jira.url" per element.
 [[nodiscard]] WorkLinks jira_link_properties(std::string_view site, const LinkedIssues& linked);
 
@@ -61,9 +70,28 @@ void jira_issue_tags(std::vector<std::string>& tags, const base::json::Value& co
 [[nodiscard]] WorkLinks confluence_link_properties(const std::map<std::string, std::string, std::less<>>& names,
                                                    const LinkedPages& linked);
 
-// Issues as the searches answer them ("key", "fields"), the site address without trailing "/".
-[[nodiscard]] WorkLinks map_jira_issues(const std::vector<base::json::Value>& issues,
-                                        const std::vector<ElementRef>& elements, std::string_view site);
+// The matching in steps, so that a reader can match each page of issues while it waits for the
+// next: building the look-ups over a large model's names costs as much as matching thousands of
+// issues. The steps give what map_jira_issues gives for the issues of all pages in order.
+class JiraIssueMatcher {
+public:
+    explicit JiraIssueMatcher(const std::vector<ElementRef>& elements);
+    ~JiraIssueMatcher();
+    JiraIssueMatcher(JiraIssueMatcher&&) noexcept;
+    JiraIssueMatcher& operator=(JiraIssueMatcher&&) noexcept;
+
+    void add(const std::vector<JiraIssue>& issues);
+    // The site address without trailing "/".
+    [[nodiscard]] WorkLinks finish(std::string_view site) &&;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// The site address without trailing "/".
+[[nodiscard]] WorkLinks map_jira_issues(const std::vector<JiraIssue>& issues, const std::vector<ElementRef>& elements,
+                                        std::string_view site);
 
 [[nodiscard]] WorkLinks map_confluence_pages(const std::vector<ConfluencePage>& pages,
                                              const std::vector<ElementRef>& elements);

@@ -1,5 +1,7 @@
 #include "core/sources/work_links.hpp"
 
+#include "core/sources/work_replies.hpp"
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -15,14 +17,15 @@ std::vector<std::string> candidate_ids(const std::vector<ElementRef>& elements) 
     return ids;
 }
 
-Value issue(std::string key, std::string summary, std::vector<std::string> labels = {}, std::string category = "new",
-            Value components = Value::array()) {
-    return Value{{"key", key},
-                 {"fields",
-                  {{"summary", summary},
-                   {"labels", labels},
-                   {"components", components},
-                   {"status", {{"statusCategory", {{"key", category}}}}}}}};
+// An issue as the search answers it, read as the reader reads it.
+JiraIssue issue(std::string key, std::string summary, std::vector<std::string> labels = {},
+                std::string category = "new", Value components = Value::array()) {
+    return jira_issue(Value{{"key", key},
+                            {"fields",
+                             {{"summary", summary},
+                              {"labels", labels},
+                              {"components", components},
+                              {"status", {{"statusCategory", {{"key", category}}}}}}}});
 }
 
 TEST(CollectWorkLinks, LeavesOutShortNamesStopWordsAndUnlinkedKinds) {
@@ -78,7 +81,7 @@ TEST(MapJiraIssues, LinksByLabelComponentOrWholeWordLongestNameFirst) {
         {"app-1", "Portal", "application"}, {"app-2", "Customer Portal", "application"},
         {"svc-1", "Billing", "service"},    {"pers-1", "Billing Team Lead", "person"},
         {"app-3", "Orders", "application"}, {"app-4", "Orders", "application"}};
-    const std::vector<Value> issues{
+    const std::vector<JiraIssue> issues{
         issue("P-1", "Customer Portal login fails"),
         issue("P-2", "Portal login fails"),
         issue("P-3", "nothing named", {"customer-portal"}),
@@ -95,13 +98,37 @@ TEST(MapJiraIssues, LinksByLabelComponentOrWholeWordLongestNameFirst) {
                   {"app-1", "P-2"}, {"app-2", "P-1, P-3"}, {"app-3", "O-1, O-2"}, {"app-4", "O-2"}, {"svc-1", "B-2"}}));
 }
 
+// The reader matches page by page as the pages arrive: the issues split anywhere must give what
+// all of them give at once, keys in issue order across the pages.
+TEST(MapJiraIssues, PagesMatchedOneByOneGiveTheWholeResult) {
+    const std::vector<ElementRef> elements{{"app-1", "Portal", "application"},
+                                           {"app-2", "Customer Portal", "application"},
+                                           {"svc-1", "Billing", "service"}};
+    std::vector<JiraIssue> issues;
+    for (int i = 0; i < 7; ++i)
+        issues.push_back({.key = fmt::format("K-{}", i),
+                          .summary = i % 2 == 0 ? "Customer Portal down" : "Portal slow",
+                          .labels = {},
+                          .components = i % 3 == 0 ? std::vector<std::string>{"billing"} : std::vector<std::string>{},
+                          .done = i % 4 == 0});
+    const WorkLinks whole = map_jira_issues(issues, elements, "https://j");
+    ASSERT_EQ(whole.size(), 3u);
+    for (const std::size_t split : {std::size_t{0}, std::size_t{1}, std::size_t{4}, issues.size()}) {
+        JiraIssueMatcher matcher(elements);
+        matcher.add({issues.begin(), issues.begin() + static_cast<std::ptrdiff_t>(split)});
+        matcher.add({});
+        matcher.add({issues.begin() + static_cast<std::ptrdiff_t>(split), issues.end()});
+        EXPECT_EQ(std::move(matcher).finish("https://j"), whole) << split;
+    }
+}
+
 TEST(MapJiraIssues, WritesTwentyFiveKeysAndCountsEveryOpenIssue) {
-    std::vector<Value> issues;
+    std::vector<JiraIssue> issues;
     for (int i = 1; i <= 30; ++i)
         issues.push_back(issue(fmt::format("K-{}", i), "Orders Hub broken", {},
                                i <= 26 ? "done" : (i == 27 ? "Done" : "indeterminate")));
-    issues.push_back(Value{{"key", "K-31"}, {"fields", {{"summary", "Orders Hub"}}}}); // no status at all
-    issues.push_back(Value{{"fields", {{"summary", "Orders Hub"}, {"labels", "not an array"}}}});
+    issues.push_back(jira_issue(Value{{"key", "K-31"}, {"fields", {{"summary", "Orders Hub"}}}})); // no status at all
+    issues.push_back(jira_issue(Value{{"fields", {{"summary", "Orders Hub"}, {"labels", "not an array"}}}}));
     const WorkLinks links = map_jira_issues(issues, {{"el", "Orders Hub", "application"}}, "https://j.example");
     ASSERT_EQ(links.size(), 1u);
     const auto& patch = links.at("el");
@@ -147,7 +174,9 @@ TEST(MapConfluencePages, PutsThePageTitledLikeTheElementFirstThenShorterTitles) 
 
 TEST(MapWorkItems, EmptyInputsGiveNoLinks) {
     EXPECT_TRUE(map_jira_issues({}, {{"a", "Customer Portal", "application"}}, "https://j").empty());
-    EXPECT_TRUE(map_jira_issues({Value(), Value::array(), issue("X-1", "Customer Portal")}, {}, "https://j").empty());
+    EXPECT_TRUE(map_jira_issues({jira_issue(Value()), jira_issue(Value::array()), issue("X-1", "Customer Portal")}, {},
+                                "https://j")
+                    .empty());
     EXPECT_TRUE(map_confluence_pages({{"", ""}}, {{"a", "Customer Portal", "application"}}).empty());
 }
 

@@ -3,7 +3,9 @@
 // the readers decide from these results whether and where to ask for the next page.
 #pragma once
 
+#include "base/json/error.hpp"
 #include "base/json/value.hpp"
+#include "core/sources/cmdb_mapping.hpp"
 #include "core/sources/work_links.hpp"
 
 #include <cstddef>
@@ -20,21 +22,20 @@ namespace quav::core::sources {
 // to request paths, and a query there would carry whatever the user pasted (a token) into both.
 [[nodiscard]] std::string without_query(std::string_view address);
 
-struct JiraSearchPage {
+// One page of either Jira search.
+struct JiraPage {
     std::size_t items = 0;
     std::optional<std::string> next_page_token; // an empty text counts as a token
+    std::int64_t total = 0;                     // 0 unless "total" is an integer that fits
 };
 
-// The enhanced search's "issues" appended to `issues`, and its "nextPageToken".
-[[nodiscard]] JiraSearchPage read_jira_search_page(base::json::Value answer, std::vector<base::json::Value>& issues);
+// The answer's "issues" appended to `issues` as the matching reads them, its "nextPageToken"
+// (the enhanced search's) and its "total" (the classic search's); the error parse gives for a
+// text that is no JSON, with nothing appended.
+[[nodiscard]] base::json::Result<JiraPage> read_jira_page(std::string_view answer, std::vector<JiraIssue>& issues);
 
-struct JiraClassicPage {
-    std::size_t items = 0;
-    std::int64_t total = 0; // 0 unless "total" is an integer that fits
-};
-
-// The classic search's "issues" appended to `issues`, and its "total".
-[[nodiscard]] JiraClassicPage read_jira_classic_page(base::json::Value answer, std::vector<base::json::Value>& issues);
+// One issue as the searches answer it ("key", "fields"); anything else reads as an empty issue.
+[[nodiscard]] JiraIssue jira_issue(const base::json::Value& issue);
 
 // The pages of one Confluence search, each page id once: services that page by cursor may
 // repeat a result across pages.
@@ -55,7 +56,10 @@ struct ConfluenceResults {
 [[nodiscard]] ConfluenceResults read_confluence_results(const base::json::Value& answer, std::string_view candidate,
                                                         ConfluencePageList& list);
 
-// The Table API's "result" items appended to `rows`; their number.
-[[nodiscard]] std::size_t append_table_rows(base::json::Value answer, std::vector<base::json::Value>& rows);
+// The Table API's "result" items appended to `rows`; their number, or the error parse gives for a
+// text that is no JSON, with nothing appended.
+[[nodiscard]] base::json::Result<std::size_t> read_table_rows(std::string_view answer, std::vector<CmdbRow>& rows);
+[[nodiscard]] base::json::Result<std::size_t> read_table_rows(std::string_view answer,
+                                                              std::vector<CmdbRelationship>& rows);
 
 } // namespace quav::core::sources

@@ -18,4 +18,9 @@ send_for_answer(platform::HttpClient& client, platform::HttpRequest request, std
 [[nodiscard]] std::expected<base::json::Value, core::repo::ConnectorError>
 json_of_answer(const platform::HttpAnswer& answer, std::string_view label);
 
+// The same refusals with the body left as text (a view of the answer's) for a reader that takes
+// only what it needs from it; an empty body reads as "null".
+[[nodiscard]] std::expected<std::string_view, core::repo::ConnectorError>
+text_of_answer(const platform::HttpAnswer& answer, std::string_view label);
+
 } // namespace quav::app::connectors::schedulers

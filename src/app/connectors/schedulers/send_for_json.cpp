@@ -3,6 +3,7 @@
 #include "app/connectors/schedulers/reply_fields.hpp"
 #include "app/connectors/schedulers/send_for_answer.hpp"
 #include "base/json/parse.hpp"
+#include "base/try.hpp"
 #include "base/unicode_text.hpp"
 
 #include <fmt/format.h>
@@ -96,13 +97,21 @@ std::expected<base::json::Value, ConnectorError> json_of_answer(const platform::
     return std::move(*value);
 }
 
+std::expected<std::string_view, ConnectorError> text_of_answer(const platform::HttpAnswer& answer,
+                                                               std::string_view label) {
+    if (auto checked = check_status(answer, label); !checked) return std::unexpected(std::move(checked.error()));
+    if (base::trim_white_space(answer.body).empty()) return std::string_view("null");
+    return std::string_view(answer.body);
+}
+
 std::expected<std::string, ConnectorError> send_for_text(platform::HttpClient& client, platform::HttpRequest request,
                                                          std::string_view label) {
     auto answer = send_for_answer(client, std::move(request), label);
     if (!answer) return std::unexpected(std::move(answer.error()));
-    if (auto checked = check_status(*answer, label); !checked) return std::unexpected(std::move(checked.error()));
-    if (base::trim_white_space(answer->body).empty()) return std::string("null");
-    return std::move(answer->body);
+    const std::string_view text = TRY(text_of_answer(*answer, label));
+    // The body is moved out rather than copied unless it was empty (and reads as "null").
+    if (text.data() == answer->body.data()) return std::move(answer->body);
+    return std::string(text);
 }
 
 std::expected<base::json::Value, ConnectorError> send_for_json(platform::HttpClient& client,

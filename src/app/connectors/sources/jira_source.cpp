@@ -3,6 +3,7 @@
 #include "app/connectors/schedulers/send_for_json.hpp"
 #include "app/connectors/sources/source_requests.hpp"
 #include "app/connectors/sources/work_sources.hpp"
+#include "app/task_queue.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/schedulers/address_checks.hpp"
@@ -11,6 +12,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <functional>
+#include <optional>
 #include <set>
 
 namespace quav::app::connectors::sources {
@@ -40,9 +43,20 @@ struct JiraSearch {
     std::string_view site;
     std::string jql;
     const Progress& progress;
-    std::vector<Value> issues;
+    // Takes each page's issues, in the order the pages came.
+    std::function<void(std::vector<core::sources::JiraIssue>)> take;
+    std::size_t issues = 0;
 
-    void report() const { progress(fmt::format("Read {} issues\u2026", issues.size())); }
+    std::expected<core::sources::JiraPage, ConnectorError> read_page(std::string_view answer) {
+        std::vector<core::sources::JiraIssue> read;
+        auto page = core::sources::read_jira_page(answer, read);
+        if (!page) return std::unexpected(ConnectorError::json(page.error().text()));
+        issues += read.size();
+        take(std::move(read));
+        return *page;
+    }
+
+    void report() const { progress(fmt::format("Read {} issues\u2026", issues)); }
 
     std::expected<EnhancedSearch, ConnectorError> enhanced() {
         std::optional<std::string> token;
@@ -58,11 +72,10 @@ struct JiraSearch {
                                           .body = body.dump()};
             auth_user_token(request, source.user, source.token);
             const auto answer = TRY(schedulers::send_for_answer(client, std::move(request), kLabel));
-            if (issues.empty() && lacks_enhanced_search(answer.status)) return EnhancedSearch::missing;
-            const auto page =
-                core::sources::read_jira_search_page(TRY(schedulers::json_of_answer(answer, kLabel)), issues);
+            if (issues == 0 && lacks_enhanced_search(answer.status)) return EnhancedSearch::missing;
+            const auto page = TRY(read_page(TRY(schedulers::text_of_answer(answer, kLabel))));
             report();
-            if (!page.next_page_token || issues.size() >= kMostIssues || page.items == 0) break;
+            if (!page.next_page_token || issues >= kMostIssues || page.items == 0) break;
             if (!tokens_seen.insert(*page.next_page_token).second) break;
             token = page.next_page_token;
         }
@@ -79,12 +92,10 @@ struct JiraSearch {
             platform::HttpRequest request;
             request.url = fmt::format("{}/rest/api/2/search?{}", site, form_encode(query));
             auth_user_token(request, source.user, source.token);
-            const auto page = core::sources::read_jira_classic_page(
-                TRY(schedulers::send_for_json(client, std::move(request), kLabel)), issues);
+            const auto page = TRY(read_page(TRY(schedulers::send_for_text(client, std::move(request), kLabel))));
             start += page.items;
             report();
-            if (page.items == 0 || static_cast<std::int64_t>(start) >= page.total || issues.size() >= kMostIssues)
-                return {};
+            if (page.items == 0 || static_cast<std::int64_t>(start) >= page.total || issues >= kMostIssues) return {};
         }
     }
 };
@@ -96,6 +107,11 @@ LinkResult import_jira(const core::sources::Source::Jira& source,
     const std::string site = core::sources::without_query(TRY(core::schedulers::check_http_url(source.url, "")));
     // Every request carries the token: refuse a plain-http address before the first one.
     TRY(schedulers::check_credentials_transport(site, kLabel));
+    // The look-ups over the model's names are built, and each page matched, on a thread of their
+    // own while the next page is asked for: on a large model either costs as much as the reading.
+    std::optional<core::sources::JiraIssueMatcher> matcher;
+    TaskQueue matching(1, "jira-matching");
+    matching.post([&matcher, &elements] { matcher.emplace(elements); });
     platform::HttpClient client = TRY(connector_http_client(std::chrono::seconds(60)));
     const std::string_view jql = base::trim_white_space(source.jql);
     JiraSearch search{.client = client,
@@ -103,12 +119,17 @@ LinkResult import_jira(const core::sources::Source::Jira& source,
                       .site = site,
                       .jql = std::string(jql.empty() ? kDefaultJql : jql),
                       .progress = progress,
-                      .issues = {}};
+                      .take =
+                          [&](std::vector<core::sources::JiraIssue> page) {
+                              matching.post([&matcher, page = std::move(page)] { matcher->add(page); });
+                          },
+                      .issues = 0};
     progress("Searching Jira\u2026");
     if (TRY(search.enhanced()) == EnhancedSearch::missing) TRY(search.classic());
+    matching.wait_for_posted();
 
-    LinkRead read{.links = core::sources::map_jira_issues(search.issues, elements, site), .messages = {}};
-    const std::size_t issues = search.issues.size();
+    LinkRead read{.links = std::move(*matcher).finish(site), .messages = {}};
+    const std::size_t issues = search.issues;
     read.messages.push_back(fmt::format("Read {} Jira issue{}; linked {} element{}.", issues, plural(issues),
                                         read.links.size(), plural(read.links.size())));
     return read;

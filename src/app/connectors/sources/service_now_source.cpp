@@ -2,6 +2,7 @@
 #include "app/connectors/schedulers/send_for_json.hpp"
 #include "app/connectors/sources/source_requests.hpp"
 #include "app/connectors/sources/work_sources.hpp"
+#include "app/task_queue.hpp"
 #include "base/try.hpp"
 #include "core/connectors/list_collection.hpp"
 #include "core/schedulers/address_checks.hpp"
@@ -9,14 +10,12 @@
 #include "core/sources/work_replies.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 
 namespace quav::app::connectors::sources {
 namespace {
 
-using base::json::Value;
 using core::repo::ConnectorError;
 using core::repo::ConnectorErrorKind;
 
@@ -47,11 +46,17 @@ struct CmdbRead {
     const core::sources::Source::ServiceNow& source;
     std::string_view instance;
 
-    std::expected<Value, ConnectorError> get(std::string_view table, const QueryPairs& query) {
+    // One page of `table` appended to `rows`; the rows it held.
+    template <class Row>
+    std::expected<std::size_t, ConnectorError> get(std::string_view table, const QueryPairs& query,
+                                                   std::vector<Row>& rows) {
         platform::HttpRequest request;
         request.url = fmt::format("{}/api/now/table/{}?{}", instance, table, form_encode(query));
         auth_basic_or_bearer(request, source.user, source.secret);
-        return schedulers::send_for_json(client, std::move(request), kLabel);
+        const std::string answer = TRY(schedulers::send_for_text(client, std::move(request), kLabel));
+        auto items = core::sources::read_table_rows(answer, rows);
+        if (!items) return std::unexpected(ConnectorError::json(items.error().text()));
+        return *items;
     }
 
     static QueryPairs paging(QueryPairs query, std::size_t offset) {
@@ -89,25 +94,32 @@ SourceResult import_service_now(const core::sources::Source::ServiceNow& source,
                 ConnectorError::input(fmt::format("\u201c{}\u201d is not a CMDB table name", table)));
 
     CmdbRead read{.client = client, .source = source, .instance = instance};
-    // Each page is mapped as it arrives and dropped, so no more than one page of rows is held.
+    // Each page is mapped on a thread of its own while the next is asked for and read, then
+    // dropped: no more than two pages of rows are held.
     core::sources::CmdbMapping mapping(instance);
-    std::vector<Value> page;
+    TaskQueue mapping_thread(1, "cmdb-mapping");
+    const auto hand_over = [&](TaskQueue::Task step) {
+        mapping_thread.wait_for_posted();
+        mapping_thread.post(std::move(step));
+    };
     std::size_t items_read = 0;
     std::vector<std::string> notes;
     for (const std::string& table : tables) {
         std::size_t offset = 0;
         for (;;) {
             progress(fmt::format("Reading {} ({})\u2026", table, offset));
-            auto answer = read.get(table, CmdbRead::paging({{"sysparm_fields", std::string(kFields)}}, offset));
-            if (!answer) {
-                if (answer.error().kind == ConnectorErrorKind::sign_in)
-                    return std::unexpected(std::move(answer.error()));
-                notes.push_back(fmt::format("Skipped {}: {}", table, core::repo::fmt_connector_error(answer.error())));
+            std::vector<core::sources::CmdbRow> page;
+            const auto read_items =
+                read.get(table, CmdbRead::paging({{"sysparm_fields", std::string(kFields)}}, offset), page);
+            if (!read_items) {
+                if (read_items.error().kind == ConnectorErrorKind::sign_in)
+                    return std::unexpected(std::move(read_items.error()));
+                notes.push_back(
+                    fmt::format("Skipped {}: {}", table, core::repo::fmt_connector_error(read_items.error())));
                 break;
             }
-            page.clear();
-            const std::size_t items = core::sources::append_table_rows(std::move(*answer), page);
-            mapping.add_items(page);
+            const std::size_t items = *read_items;
+            hand_over([&mapping, page = std::move(page)] { mapping.add_items(page); });
             items_read += items;
             offset += items;
             if (items < kPageSize) break;
@@ -122,20 +134,20 @@ SourceResult import_service_now(const core::sources::Source::ServiceNow& source,
     const std::string query = cmdb_relationship_query(tables);
     for (;;) {
         progress(fmt::format("Reading relationships ({})\u2026", relationships));
-        auto answer = read.get(
+        std::vector<core::sources::CmdbRelationship> links;
+        const auto read_items = read.get(
             "cmdb_rel_ci",
-            CmdbRead::paging({{"sysparm_query", query}, {"sysparm_fields", "parent,child,type"}}, relationships));
-        if (!answer) {
+            CmdbRead::paging({{"sysparm_query", query}, {"sysparm_fields", "parent,child,type"}}, relationships),
+            links);
+        if (!read_items) {
             notes.emplace_back("Relationships could not be read (cmdb_rel_ci).");
             break;
         }
-        page.clear();
-        const std::size_t items = core::sources::append_table_rows(std::move(*answer), page);
-        mapping.add_relationships(page);
-        relationships += items;
-        if (items < kPageSize || relationships >= kMostRelationships) break;
+        relationships += *read_items;
+        hand_over([&mapping, links = std::move(links)] { mapping.add_relationships(links); });
+        if (*read_items < kPageSize || relationships >= kMostRelationships) break;
     }
-    page = {};
+    mapping_thread.wait_for_posted();
 
     SourceRead result;
     result.messages.push_back(fmt::format("Read {} CMDB item{} and {} relationship{}.", items_read, plural(items_read),

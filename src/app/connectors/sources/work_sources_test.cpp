@@ -1,5 +1,6 @@
 #include "app/connectors/sources/work_sources.hpp"
 
+#include "base/json/parse.hpp"
 #include "platform/replay_server_test_support.hpp"
 
 #include <fmt/format.h>
@@ -188,6 +189,15 @@ TEST(JiraSource, AFailureAfterIssuesWereReadEndsTheRun) {
     const auto read = import_jira(jira_source(server.origin()), kElements, [](const std::string&) {});
     EXPECT_EQ(error_text(read), "Jira answered 404 Not Found: gone");
     EXPECT_EQ(server.requests().size(), 3u);
+
+    // Pages already handed to the matching must not outlive the run that failed.
+    const std::string broken = R"({"issues":[{"key":"CP-9",)";
+    ReplayServer cut(ReplayServer::Scheme::http);
+    cut.script_sequence("/rest/api/3/search/jql", {json_reply(issues_page(1, 100, "a")), text_reply(200, broken)});
+    const auto cut_read = import_jira(jira_source(cut.origin()), kElements, [](const std::string&) {});
+    EXPECT_EQ(error_text(cut_read), core::repo::fmt_connector_error(
+                                        core::repo::ConnectorError::json(base::json::parse(broken).error().text())));
+    EXPECT_EQ(cut.requests().size(), 2u);
 
     ReplayServer classic(ReplayServer::Scheme::http);
     classic.script("/rest/api/2/search", json_reply(issues_page(1, 100, std::nullopt)));
@@ -483,6 +493,28 @@ TEST(ServiceNowSource, ARefusedTableEndsTheRunOtherFailuresSkipIt) {
             EXPECT_TRUE(captured.progress.empty()) << c.classes;
         }
     }
+}
+
+// A page that is no JSON is refused in the words the JSON reader gives, whether it comes first
+// or after pages already handed to the mapping.
+TEST(ServiceNowSource, APageThatIsNoJsonSkipsItsTableInTheReadersWords) {
+    const std::string broken = R"({"result":[{"sys_id":{"value":"x"}},)";
+    ReplayServer server(ReplayServer::Scheme::http);
+    server.handle("/api/now/table/", [&](const LoggedRequest& request) -> ScriptedReply {
+        const std::string table = path_of(request).substr(15);
+        if (table == "b" && query_value(request, "sysparm_offset") == "1000") return text_reply(200, broken);
+        if (table == "cmdb_rel_ci") return text_reply(200, broken);
+        return json_reply(cmdb_rows(table, 0, table == "b" ? 1000 : 1));
+    });
+    const auto read = import_service_now(service_now_source(server.origin(), "a,b"), [](const std::string&) {});
+    ASSERT_TRUE(read) << error_text(read);
+    const std::string why =
+        core::repo::fmt_connector_error(core::repo::ConnectorError::json(base::json::parse(broken).error().text()));
+    EXPECT_EQ(read->messages,
+              (std::vector<std::string>{"Read 1001 CMDB items and 0 relationships.", "Skipped b: " + why,
+                                        "Relationships could not be read (cmdb_rel_ci)."}));
+    EXPECT_EQ(read->import.elements.size(), 1001u);
+    EXPECT_EQ(server.requests().size(), 4u);
 }
 
 } // namespace
