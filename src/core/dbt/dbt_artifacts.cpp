@@ -40,13 +40,6 @@ std::string_view text_of(const Value& value) {
 
 std::string_view text_member(const Value& value, std::string_view key) { return text_of(member(value, key)); }
 
-// Without lower-cased copies: every documented column of a table is looked up among its catalog
-// columns, and every key test among the columns, so a large project compares millions of names.
-bool equal_ascii_ci(std::string_view a, std::string_view b) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return std::ranges::equal(a, b, [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 std::string strip_quotes(std::string_view text) {
     while (text.starts_with('"')) text.remove_prefix(1);
     while (text.ends_with('"')) text.remove_suffix(1);
@@ -104,8 +97,8 @@ std::vector<model::Column> table_columns(const DbtReadContext& context, const st
     for (const auto& [key, entry] : documented.items()) {
         const std::string_view description = text_member(entry, "description");
         const std::string_view data_type = text_member(entry, "data_type");
-        const auto known =
-            std::ranges::find_if(columns, [&](const model::Column& c) { return equal_ascii_ci(c.name, key); });
+        const auto known = std::ranges::find_if(
+            columns, [&](const model::Column& c) { return base::ascii_equal_ignoring_case(c.name, key); });
         if (known != columns.end()) {
             known->description = std::string(description);
             if (known->data_type.empty()) known->data_type = std::string(data_type);
@@ -262,8 +255,8 @@ void set_column_key(ImportAccumulator& accumulator, std::string_view element_id,
     const auto found = accumulator.elements.find(element_id);
     if (found == accumulator.elements.end()) return;
     auto& columns = found->second.columns;
-    const auto target =
-        std::ranges::find_if(columns, [&](const model::Column& c) { return equal_ascii_ci(c.name, column); });
+    const auto target = std::ranges::find_if(
+        columns, [&](const model::Column& c) { return base::ascii_equal_ignoring_case(c.name, column); });
     if (target == columns.end()) return;
     if (marker == "pk") {
         target->key = "pk";

@@ -1,5 +1,7 @@
 #include "core/dbt/dbt_selection.hpp"
 
+#include "base/unicode_text.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <functional>
@@ -35,18 +37,11 @@ const std::string* property(const model::Element& element, std::string_view key)
     return found == element.properties.end() ? nullptr : &found->second;
 }
 
-bool equal_ci(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-    return true;
-}
-
 // The first place at or after `from` where `piece` stands in `text`, letters compared without case.
 std::size_t find_ci(std::string_view text, std::string_view piece, std::size_t from) {
     if (piece.size() > text.size()) return std::string_view::npos;
     for (std::size_t at = from; at + piece.size() <= text.size(); ++at)
-        if (equal_ci(text.substr(at, piece.size()), piece)) return at;
+        if (base::ascii_equal_ignoring_case(text.substr(at, piece.size()), piece)) return at;
     return std::string_view::npos;
 }
 
@@ -242,12 +237,13 @@ DbtNodeGraph build_dbt_node_graph(const merge::ImportResult& result) {
 // matched against every node of a project for every step of every job.
 bool wildcard_match_ci(std::string_view pattern, std::string_view text) {
     const auto first_star = pattern.find('*');
-    if (first_star == std::string_view::npos) return equal_ci(pattern, text);
+    if (first_star == std::string_view::npos) return base::ascii_equal_ignoring_case(pattern, text);
     const auto last_star = pattern.rfind('*');
     const std::string_view head = pattern.substr(0, first_star);
     const std::string_view last = pattern.substr(last_star + 1);
     if (text.size() < head.size() + last.size()) return false;
-    if (!equal_ci(text.substr(0, head.size()), head) || !equal_ci(text.substr(text.size() - last.size()), last))
+    if (!base::ascii_equal_ignoring_case(text.substr(0, head.size()), head) ||
+        !base::ascii_equal_ignoring_case(text.substr(text.size() - last.size()), last))
         return false;
     const std::string_view middle_text = text.substr(0, text.size() - last.size());
     std::size_t position = head.size();
