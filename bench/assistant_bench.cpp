@@ -17,6 +17,7 @@
 #include "app/commands/ai_commands.hpp"
 #include "app/commands/assistant_turn.hpp"
 #include "app/state.hpp"
+#include "core/allocation.hpp"
 #include "core/sample/stress_model.hpp"
 #include "platform/bridge.hpp"
 #include "platform/replay_server_test_support.hpp"
@@ -93,6 +94,7 @@ double bare_round_trips(ReplayServer& server, const std::vector<LoggedRequest>& 
 } // namespace
 
 int main() {
+    quav::core::tune_allocation();
     quav::app::AppStates states(quav::core::sample::stress_model(10000, 20));
     quav::app::AppHandle app;
     QuietDoor door;

@@ -11,6 +11,7 @@
 // Every run happens in a child process of its own; times are the best of three with the replay
 // servers' CPU time in this process taken off. The answers are built once and kept packed.
 #include "child_run.hpp"
+#include "core/allocation.hpp"
 #include "curl_multi_replay.hpp"
 
 #include "app/connectors/azure/azure_scan.hpp"
@@ -518,6 +519,7 @@ const char* verdict(bool met) { return met ? "met" : "MISSED"; }
 } // namespace
 
 int main() {
+    quav::core::tune_allocation();
     const TestCertificates certificates;
     if (!certificates.valid()) {
         std::fprintf(stderr, "openssl could not make the certificates\n");

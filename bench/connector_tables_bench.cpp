@@ -6,6 +6,7 @@
 // It prints the best of three runs of each step, the ratio of the two, and the reader's peak
 // memory a table (the process's peak resident size over what it held before the first run).
 // bench/run connectors runs it pinned to two cores.
+#include "core/allocation.hpp"
 #include "core/merge/import_accumulator.hpp"
 #include "core/merge/import_builders.hpp"
 #include "core/merge/merge_model.hpp"
@@ -83,6 +84,7 @@ merge::ImportResult build(const Names& n) {
 } // namespace
 
 int main() {
+    quav::core::tune_allocation();
     const Names n = names();
     const double before_kb = peak_resident_kb();
     double best_build = 1e300;

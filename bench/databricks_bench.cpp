@@ -17,11 +17,12 @@
 #include "app/connectors/databricks/jobs_stage.hpp"
 #include "base/json/record.hpp"
 #include "base/json/writer.hpp"
+#include "core/allocation.hpp"
 #include "core/databricks/known_tables.hpp"
+#include "core/draft/import_review.hpp"
 #include "core/edit/document_state.hpp"
 #include "core/layout/layout.hpp"
 #include "core/merge/import_reply.hpp"
-#include "core/draft/import_review.hpp"
 #include "core/merge/import_step.hpp"
 #include "core/ml/ml_code_relationships.hpp"
 
@@ -507,6 +508,7 @@ std::string load() {
 } // namespace
 
 int main(int argc, char** argv) {
+    quav::core::tune_allocation();
     Size size;
     if (argc == 5) size = {std::atoi(argv[1]), std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4])};
     // Before any thread starts: the workspaces live in a child, their counters in shared memory.

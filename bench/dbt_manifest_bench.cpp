@@ -9,6 +9,7 @@
 //
 // quav_dbt_manifest_bench FOLDER writes the project into FOLDER when it holds no manifest yet,
 // then reads it and maps the jobs once, with no baseline: a run to put under perf record.
+#include "core/allocation.hpp"
 #include "core/dbt/dbt_artifacts.hpp"
 #include "core/dbt/dbt_cloud_jobs.hpp"
 #include "core/merge/merge_model.hpp"
@@ -323,6 +324,7 @@ void print_jobs(const Figures& figures) {
 } // namespace
 
 int main(int argc, char** argv) {
+    quav::core::tune_allocation();
     if (argc == 2) {
         const fs::path folder = argv[1];
         fs::create_directories(folder);

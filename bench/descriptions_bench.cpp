@@ -16,6 +16,7 @@
 // Each run is the best of three in a child process of its own, so that its peak resident size
 // is its own; on the replay, the server's CPU time meanwhile is taken off both sides.
 #include "child_run.hpp"
+#include "core/allocation.hpp"
 #include "iac_texts.hpp"
 
 #include "app/connectors/api/api_probe.hpp"
@@ -301,6 +302,7 @@ ScriptedReply devops_reply(const std::string& origin, const LoggedRequest& reque
 } // namespace
 
 int main(int argc, char** argv) {
+    quav::core::tune_allocation();
     // A section word (github, probe, terraform, openlineage, devops) runs that part alone.
     const std::string only = argc > 1 ? argv[1] : "";
     const auto wanted = [&](std::string_view section) { return only.empty() || only == section; };

@@ -14,6 +14,7 @@
 // HTTPS answers come from the replay server in this process; every run happens in a child of its
 // own, best of three, the replay server's CPU time taken off. An argument names one section.
 #include "child_run.hpp"
+#include "core/allocation.hpp"
 
 #include "../tests/support/moto_server.hpp"
 #include "app/connectors/sources/cloud_sources.hpp"
@@ -404,6 +405,7 @@ void bench_aws() {
 } // namespace
 
 int main(int argc, char** argv) {
+    quav::core::tune_allocation();
     const std::string only = argc > 1 ? argv[1] : "";
     const auto wanted = [&](const char* label) { return only.empty() || only == label; };
     const TestCertificates certificates;

@@ -9,6 +9,7 @@
 #include "app/app_handle.hpp"
 #include "app/commands/profile_commands.hpp"
 #include "app/state.hpp"
+#include "core/allocation.hpp"
 #include "core/assess/key_profiling.hpp"
 #include "core/model/model.hpp"
 #include "platform/profile_database.hpp"
@@ -97,6 +98,7 @@ BENCHMARK(BM_PsqlSameStatements)->UseManualTime()->Unit(benchmark::kMillisecond)
 } // namespace
 
 int main(int argc, char** argv) {
+    quav::core::tune_allocation();
     std::string why;
     auto server = checks::DatabaseServer::start(checks::Engine::postgresql, &why);
     if (!server) {

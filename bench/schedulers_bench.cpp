@@ -6,8 +6,9 @@
 //
 // It prints the best of three runs of each side, the import's requests against the ones it must
 // make, and the goal figures: import <= 1.3 x (curl + nlohmann) + 0.3 s; peak <= 2 x the model.
-#include "app/connectors/schedulers/scheduler_import.hpp"
 #include "app/background_server_test_support.hpp"
+#include "app/connectors/schedulers/scheduler_import.hpp"
+#include "core/allocation.hpp"
 #include "core/merge/merge_model.hpp"
 #include "core/model/model.hpp"
 
@@ -73,6 +74,7 @@ std::string slurp(const fs::path& path) {
 } // namespace
 
 int main() {
+    quav::core::tune_allocation();
     const fs::path work = fs::temp_directory_path() / fmt::format("quav-sched-bench-{}", ::getpid());
     fs::create_directories(work);
     const fs::path log = work / "urls.log";

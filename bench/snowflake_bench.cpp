@@ -11,6 +11,7 @@
 // Times are the best of three. The replay server's own time (its threads' CPU time during the
 // run) is taken off both sides, so what is compared is the client's work. Heap is what the
 // benchmark's own thread took, as the largest it held at once over what it held before.
+#include "core/allocation.hpp"
 #include "curl_replay.hpp"
 #include "main_thread_heap.hpp"
 
@@ -308,6 +309,7 @@ Run timed(ReplayServer& server, Work&& work) {
 } // namespace
 
 int main() {
+    quav::core::tune_allocation();
     quav::bench::count_this_thread();
     const TestCertificates certificates;
     if (!certificates.valid()) {

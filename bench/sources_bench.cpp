@@ -11,6 +11,7 @@
 // CPU time in the parent during the run is taken off both sides' times. Times are the best of
 // three; the answers are built once, before the first run, and answered from memory.
 #include "child_run.hpp"
+#include "core/allocation.hpp"
 #include "curl_replay.hpp"
 
 #include "app/connectors/sources/catalog_sources.hpp"
@@ -260,6 +261,7 @@ void compare(const std::string& label, ReplayServer& server, const TestCertifica
 
 // An argument names the one source to run; none runs all three.
 int main(int argc, char** argv) {
+    quav::core::tune_allocation();
     const std::string only = argc > 1 ? argv[1] : "";
     const TestCertificates certificates;
     if (!certificates.valid()) {

@@ -11,6 +11,7 @@
 // this process), so that what is compared is the clients' work. Heap is what the scan's own
 // thread held at most over what it held before, beside the bytes of text in the rows it read.
 #include "child_run.hpp"
+#include "core/allocation.hpp"
 #include "main_thread_heap.hpp"
 
 #include "../tests/support/tds_replay_server.hpp"
@@ -213,6 +214,7 @@ Run timed(const TdsReplayServer& server, Work&& work) {
 } // namespace
 
 int main() {
+    quav::core::tune_allocation();
     quav::bench::count_this_thread();
     const quav::platform::testing::TestCertificates certificates;
     if (!certificates.valid()) {

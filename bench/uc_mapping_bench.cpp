@@ -11,6 +11,7 @@
 // Arguments: catalogs schemas tables columns (the defaults above).
 #include "base/json/record.hpp"
 #include "base/json/writer.hpp"
+#include "core/allocation.hpp"
 #include "core/databricks/catalog_mapping.hpp"
 #include "core/draft/import_review.hpp"
 #include "core/edit/document_state.hpp"
@@ -270,6 +271,7 @@ const char* verdict(bool met) { return met ? "met" : "MISSED"; }
 } // namespace
 
 int main(int argc, char** argv) {
+    quav::core::tune_allocation();
     Size size;
     if (argc == 5) size = {std::atoi(argv[1]), std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4])};
     Size five = size;

@@ -7,6 +7,7 @@
 // and the import's peak memory (the process's peak resident size over what it held before).
 #include "../tests/support/database_server.hpp"
 #include "app/connectors/postgres_import.hpp"
+#include "core/allocation.hpp"
 #include "core/warehouses/metadata_sql.hpp"
 #include "core/warehouses/pasted_warehouse.hpp"
 
@@ -57,6 +58,7 @@ std::string catalogue_script() {
 } // namespace
 
 int main() {
+    quav::core::tune_allocation();
     std::string why;
     auto server = quav::checks::DatabaseServer::start(quav::checks::Engine::postgresql, &why, {.tcp = true});
     if (!server) {
