@@ -235,25 +235,82 @@ void prefetch_columns(const model::Element& element) {
     for (const char* line = first; line < end; line += 64) __builtin_prefetch(line);
 }
 
-// For each element, whether it is a data asset with a personal column that is not masked. Which
-// assets are governed is applied afterwards, so this needs nothing the validation works out.
-std::vector<char> unmasked_personal_assets(const model::Model& model) {
-    constexpr std::size_t kAhead = 4;
+// What the review reads of the elements on their own, needing nothing the validation works out.
+struct ElementFacts {
+    static constexpr std::uint8_t kOwnerProperty = 1;
+    static constexpr std::uint8_t kUnmaskedPersonal = 2;
+
+    std::array<std::uint64_t, vocabulary::kDomainCount> domain_counts{};
+    std::vector<std::pair<std::string_view, std::uint64_t>> technology_counts;
+    std::vector<DecisionSummary> decisions;
+    std::uint64_t application_elements = 0;
+    std::uint64_t documented = 0;
+    std::uint64_t stale = 0;
+    std::uint64_t external = 0;
+    bool has_identity_provider = false;
+    bool has_key_vault = false;
+    bool has_data_store = false;
+    std::vector<std::uint8_t> flags; // by position: the bits above
+};
+
+ElementFacts read_element_facts(const model::Model& model) {
+    ElementFacts facts;
     const std::size_t count = model.elements.size();
-    std::vector<char> personal(count, 0);
+    facts.flags.assign(count, 0);
+    validate::TextIndex technology_index(64);
+    std::uint32_t last_technology = 0;
+    constexpr std::size_t kAhead = 8;
     for (std::size_t at = 0; at < count; ++at) {
-        if (at + kAhead < count && is_data_asset(model.elements[at + kAhead]->kind))
-            prefetch_columns(*model.elements[at + kAhead]);
+        if (at + kAhead < count) prefetch_record(model.elements[at + kAhead].get());
+        if (at + kAhead / 2 < count) {
+            const model::Element& ahead = *model.elements[at + kAhead / 2];
+            prefetch_parts(ahead);
+            if (is_data_asset(ahead.kind)) prefetch_columns(ahead);
+        }
         const model::Element& element = *model.elements[at];
-        if (is_data_asset(element.kind)) personal[at] = has_unmasked_personal_column(element) ? 1 : 0;
+        ++facts.domain_counts[static_cast<std::size_t>(vocabulary::kind_descriptor(element.kind).domain)];
+        if (const auto technology = base::trim_white_space(element.technology); !technology.empty()) {
+            // Elements made together (the tables of one import) mostly share a technology; the
+            // same text as the element before needs no hashing.
+            auto& counts = facts.technology_counts;
+            if (counts.empty() || technology != counts[last_technology].first) {
+                const auto [slot, fresh] =
+                    technology_index.try_emplace(technology, static_cast<std::uint32_t>(counts.size()));
+                if (fresh) counts.emplace_back(technology, 0);
+                last_technology = *slot;
+            }
+            ++counts[last_technology].second;
+        }
+        if (element.kind == ElementKind::decision) {
+            const auto status = element.properties.find("adr.status");
+            const auto date = element.properties.find("adr.date");
+            facts.decisions.push_back(DecisionSummary{
+                .id = element.id,
+                .title = element.name,
+                .status = status == element.properties.end() ? "Proposed" : status->second,
+                .date = date == element.properties.end() ? "" : date->second,
+            });
+        }
+        if (is_application_element(element.kind)) ++facts.application_elements;
+        facts.has_identity_provider = facts.has_identity_provider || element.kind == ElementKind::identity_provider;
+        facts.has_key_vault = facts.has_key_vault || element.kind == ElementKind::key_vault;
+        facts.has_data_store = facts.has_data_store || is_data_store(element.kind);
+        if (has_owner_property(element.properties)) facts.flags[at] |= ElementFacts::kOwnerProperty;
+        if (is_accountable(element.kind) && !base::trim_white_space(element.description).empty()) ++facts.documented;
+        if (is_data_asset(element.kind) && has_unmasked_personal_column(element))
+            facts.flags[at] |= ElementFacts::kUnmaskedPersonal;
+        if (!element.tags.empty()) {
+            if (has_tag(element, "stale")) ++facts.stale;
+            if (has_tag(element, "external")) ++facts.external;
+        }
     }
-    return personal;
+    return facts;
 }
 
-// Reading every column of every data asset is, on a large model, the review's biggest read, as
-// large as the validation's whole walk, and the two share nothing; from this many elements on,
-// the columns are read on a second thread while the validation runs on this one. Below it a
-// thread costs more than it saves.
+// The review's own walk over the elements (their technologies, properties, descriptions and,
+// the largest read, every column of every data asset) shares nothing with the validation's, and
+// on a large model costs about as much; from this many elements on, it runs on a second thread
+// while the validation runs on this one. Below it a thread costs more than it saves.
 constexpr std::size_t kElementsForSecondThread = 2000;
 
 int severity_rank(std::string_view severity) {
@@ -274,76 +331,35 @@ GovernanceReport governance_findings(const model::Model& model) {
     report.relationships = model.relationships.size();
     report.views = model.views.size();
 
-    std::future<std::vector<char>> personal_scan;
+    std::future<ElementFacts> element_read;
     if (model.elements.size() >= kElementsForSecondThread)
-        personal_scan = std::async(std::launch::async, unmasked_personal_assets, std::cref(model));
+        element_read = std::async(std::launch::async, read_element_facts, std::cref(model));
     // The validation resolves every id of the model anyway; the review reads its element numbers
     // rather than indexing the ids again, so it adds only its own walk to the validation's. It
     // needs only how many issues there are, so none is written out.
     validate::ResolvedIds ids;
     const validate::IssueCounts issues = validate::count_validation_issues(model, ids);
-    const std::vector<char> personal = personal_scan.valid() ? personal_scan.get() : unmasked_personal_assets(model);
     LineFacts facts(model, ids);
+    ElementFacts read = element_read.valid() ? element_read.get() : read_element_facts(model);
 
-    validate::TextIndex technology_index(64);
-    std::vector<std::pair<std::string_view, std::uint64_t>> technology_counts;
-    std::uint32_t last_technology = 0;
-    std::array<std::uint64_t, vocabulary::kDomainCount> domain_counts{};
+    const std::size_t count = model.elements.size();
     // Ownership needs every owner property marked first: elements sharing an id share it.
+    for (std::size_t at = 0; at < count; ++at)
+        if ((read.flags[at] & ElementFacts::kOwnerProperty) != 0) facts.owned[ids.element[at]] = true;
     std::vector<std::uint32_t> accountable;
-    accountable.reserve(model.elements.size());
-    std::uint64_t application_elements = 0;
-    bool has_identity_provider = false;
-    bool has_key_vault = false;
-    bool has_data_store = false;
+    accountable.reserve(count);
     std::uint64_t unguarded_personal = 0;
     constexpr std::size_t kAhead = 8;
-    const std::size_t count = model.elements.size();
     for (std::size_t at = 0; at < count; ++at) {
-        if (at + kAhead < count) prefetch_record(model.elements[at + kAhead].get());
-        if (at + kAhead / 2 < count) prefetch_parts(*model.elements[at + kAhead / 2]);
+        if (at + kAhead < count) __builtin_prefetch(model.elements[at + kAhead].get());
         const model::Element& element = *model.elements[at];
         const std::uint32_t self = ids.element[at];
-        ++domain_counts[static_cast<std::size_t>(vocabulary::kind_descriptor(element.kind).domain)];
-        if (const auto technology = base::trim_white_space(element.technology); !technology.empty()) {
-            // Elements made together (the tables of one import) mostly share a technology; the
-            // same text as the element before needs no hashing.
-            if (technology_counts.empty() || technology != technology_counts[last_technology].first) {
-                const auto [slot, fresh] =
-                    technology_index.try_emplace(technology, static_cast<std::uint32_t>(technology_counts.size()));
-                if (fresh) technology_counts.emplace_back(technology, 0);
-                last_technology = *slot;
-            }
-            ++technology_counts[last_technology].second;
-        }
-        if (element.kind == ElementKind::decision) {
-            const auto status = element.properties.find("adr.status");
-            const auto date = element.properties.find("adr.date");
-            report.decisions.push_back(DecisionSummary{
-                .id = element.id,
-                .title = element.name,
-                .status = status == element.properties.end() ? "Proposed" : status->second,
-                .date = date == element.properties.end() ? "" : date->second,
-            });
-        }
-        if (is_application_element(element.kind)) ++application_elements;
-        has_identity_provider = has_identity_provider || element.kind == ElementKind::identity_provider;
-        has_key_vault = has_key_vault || element.kind == ElementKind::key_vault;
-        has_data_store = has_data_store || is_data_store(element.kind);
-        if (has_owner_property(element.properties)) facts.owned[self] = true;
         const bool is_accountable_element = is_accountable(element.kind);
-        if (is_accountable_element) {
-            accountable.push_back(self);
-            if (!base::trim_white_space(element.description).empty()) ++report.documented.covered;
-        }
+        if (is_accountable_element) accountable.push_back(self);
         if (is_data_asset(element.kind)) {
             ++report.policy.total;
             if (facts.governed[self]) ++report.policy.covered;
-            else if (personal[at] != 0) ++unguarded_personal;
-        }
-        if (!element.tags.empty()) {
-            if (has_tag(element, "stale")) ++report.stale;
-            if (has_tag(element, "external")) ++report.external;
+            else if ((read.flags[at] & ElementFacts::kUnmaskedPersonal) != 0) ++unguarded_personal;
         }
 
         const std::uint64_t dependents = facts.dependents[self];
@@ -367,6 +383,16 @@ GovernanceReport governance_findings(const model::Model& model) {
                 .element = element.id,
             });
     }
+    report.decisions = std::move(read.decisions);
+    report.documented.covered = read.documented;
+    report.stale = read.stale;
+    report.external = read.external;
+    const auto& domain_counts = read.domain_counts;
+    auto& technology_counts = read.technology_counts;
+    const std::uint64_t application_elements = read.application_elements;
+    const bool has_identity_provider = read.has_identity_provider;
+    const bool has_key_vault = read.has_key_vault;
+    const bool has_data_store = read.has_data_store;
     report.ownership.total = accountable.size();
     report.documented.total = accountable.size();
     for (const std::uint32_t self : accountable)
