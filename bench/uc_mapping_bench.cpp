@@ -7,8 +7,13 @@
 //
 // The column rows are made and read a catalog at a time, as the sync reads them (millions of
 // rows are never held at once); the mapping's time is that reading plus map_unity_catalog.
+// Each size is mapped in fresh child processes of its own: mapped in one process, the later size
+// found the heap the earlier one had warmed and the two ratios compared unlike states. The
+// minor page faults of each timed part are printed beside its time (a fresh page costs
+// microseconds on a virtual machine).
 //
-// Arguments: catalogs schemas tables columns (the defaults above).
+// Arguments: catalogs schemas tables columns (the defaults above), then "mapping" to leave out
+// the merges.
 #include "base/json/record.hpp"
 #include "base/json/writer.hpp"
 #include "core/allocation.hpp"
@@ -23,7 +28,10 @@
 #include <fmt/format.h>
 
 #include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -32,6 +40,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -62,6 +71,12 @@ constexpr int kCodePerCatalog = 6;
 constexpr int kTablesPerCode = 20;
 
 double ms_since(Clock::time_point start) { return Clock::now() - start; }
+
+long minor_faults() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
 
 double resident_mb() {
     std::ifstream status("/proc/self/status");
@@ -197,6 +212,8 @@ struct Mapped {
     quav::core::merge::ImportResult result;
     double floor_ms = 0;   // the pass over every cell
     double mapping_ms = 0; // the column rows read, then map_unity_catalog
+    long floor_faults = 0;
+    long mapping_faults = 0;
     std::size_t cells_bytes = 0;
     std::size_t column_rows = 0;
 };
@@ -208,22 +225,77 @@ Mapped map_rows(const Size& size) {
     for (int c = 0; c < size.catalogs; ++c) {
         const dbx::Rows chunk = column_rows(size, c);
         out.column_rows += chunk.rows.size();
+        long faults = minor_faults();
         auto started = Clock::now();
         out.cells_bytes += read_every_cell(chunk);
         out.floor_ms += ms_since(started);
+        out.floor_faults += minor_faults() - faults;
+        faults = minor_faults();
         started = Clock::now();
         dbx::add_table_columns(columns, dbx::read_table_columns(chunk));
         out.mapping_ms += ms_since(started);
+        out.mapping_faults += minor_faults() - faults;
     }
+    long faults = minor_faults();
     auto started = Clock::now();
     out.cells_bytes += read_every_cell(rows);
     out.floor_ms += ms_since(started);
+    out.floor_faults += minor_faults() - faults;
     dbx::MapOptions options;
     for (int c = 0; c < size.catalogs; ++c) options.catalogs.push_back(catalog_name(c));
+    faults = minor_faults();
     started = Clock::now();
     out.result = dbx::map_unity_catalog(rows, std::move(columns), options);
     out.mapping_ms += ms_since(started);
+    out.mapping_faults += minor_faults() - faults;
     return out;
+}
+
+// What a child sends back of one mapping.
+struct Timing {
+    double floor_ms = 0;
+    double mapping_ms = 0;
+    long floor_faults = 0;
+    long mapping_faults = 0;
+    std::size_t digest = 0;
+};
+
+// The best of `rounds` mappings of `size`, each in a fresh child process.
+Timing map_in_children(const Size& size, int rounds) {
+    Timing best;
+    for (int round = 0; round < rounds; ++round) {
+        int ends[2];
+        if (pipe(ends) != 0) std::exit(1);
+        const pid_t child = fork();
+        if (child == 0) {
+            close(ends[0]);
+            const Mapped mapped = map_rows(size);
+            const Timing timing{.floor_ms = mapped.floor_ms,
+                                .mapping_ms = mapped.mapping_ms,
+                                .floor_faults = mapped.floor_faults,
+                                .mapping_faults = mapped.mapping_faults,
+                                .digest = std::hash<std::string>{}(
+                                    quav::base::json::to_text(mapped.result, quav::base::json::Layout::compact))};
+            const bool sent = write(ends[1], &timing, sizeof timing) == static_cast<ssize_t>(sizeof timing);
+            _exit(sent ? 0 : 1);
+        }
+        close(ends[1]);
+        Timing timing;
+        const bool read_back = read(ends[0], &timing, sizeof timing) == static_cast<ssize_t>(sizeof timing);
+        close(ends[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (!read_back || status != 0) {
+            std::fprintf(stderr, "the mapping child failed\n");
+            std::exit(1);
+        }
+        if (round == 0 || timing.mapping_ms < best.mapping_ms) best = timing;
+        if (round > 0 && timing.digest != best.digest) {
+            std::fprintf(stderr, "two mappings of the same rows differ\n");
+            std::exit(1);
+        }
+    }
+    return best;
 }
 
 struct Merged {
@@ -273,7 +345,8 @@ const char* verdict(bool met) { return met ? "met" : "MISSED"; }
 int main(int argc, char** argv) {
     quav::core::tune_allocation();
     Size size;
-    if (argc == 5) size = {std::atoi(argv[1]), std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4])};
+    if (argc >= 5) size = {std::atoi(argv[1]), std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4])};
+    const bool merges = !(argc == 6 && std::string_view(argv[5]) == "mapping");
     Size five = size;
     five.catalogs = std::max(1, size.catalogs / 10);
 
@@ -282,42 +355,39 @@ int main(int argc, char** argv) {
                size.catalogs, size.schemas, size.tables, size.columns, size.catalogs * size.schemas * size.tables,
                size.catalogs * kJobsPerCatalog, size.catalogs * kCodePerCatalog, kTablesPerCode, load());
 
-    // The small rows: best of three.
-    Mapped small;
-    for (int round = 0; round < 3; ++round) {
-        Mapped again = map_rows(five);
-        if (round == 0 || again.mapping_ms < small.mapping_ms) small = std::move(again);
+    // Both sizes before this process maps anything, so each child starts from the same heap.
+    const Timing small = map_in_children(five, 3);
+    const Timing whole = map_in_children(size, 2);
+    fmt::print("result of {} catalogs: digest {:016x}\n", five.catalogs, small.digest);
+    fmt::print("{:<48}{:>10}{:>12}  {}\n", "stage (fresh process each)", "CPU ms", "page faults", "goal");
+    fmt::print("{:<48}{:>10.1f}{:>12}\n", "one pass reading every cell (floor)", whole.floor_ms, whole.floor_faults);
+    fmt::print("{:<48}{:>10.1f}{:>12}  {:.2f}x the floor, <= 5x {}\n", "mapping (columns read + map_unity_catalog)",
+               whole.mapping_ms, whole.mapping_faults, whole.mapping_ms / whole.floor_ms,
+               verdict(whole.mapping_ms <= 5 * whole.floor_ms));
+    fmt::print("{:<48}{:>10.1f}{:>12}  floor {:.1f} ms; whole / {} catalogs {:.1f}x, <= 12x {}\n",
+               fmt::format("mapping, {} catalogs", five.catalogs), small.mapping_ms, small.mapping_faults,
+               small.floor_ms, five.catalogs, whole.mapping_ms / small.mapping_ms,
+               verdict(whole.mapping_ms <= 12 * small.mapping_ms));
+    if (!merges) {
+        fmt::print("{}\n", load());
+        return 0;
     }
-    // A speed change must map to the same result: compare this line before and after.
-    const std::size_t digest =
-        std::hash<std::string>{}(quav::base::json::to_text(small.result, quav::base::json::Layout::compact));
-    small.result = {};
 
     const double start_mb = resident_mb();
-    Mapped whole = map_rows(size);
-    const std::size_t elements = whole.result.elements.size();
-    const std::size_t relationships = whole.result.relationships.size();
+    Mapped mapped = map_rows(size);
+    const std::size_t elements = mapped.result.elements.size();
+    const std::size_t relationships = mapped.result.relationships.size();
     auto document = std::make_unique<quav::core::edit::DocumentState>();
-    const Merged first = merge_into(*document, std::move(whole.result));
+    const Merged first = merge_into(*document, std::move(mapped.result));
     malloc_trim(0);
     const double model_mb = resident_mb() - start_mb;
 
-    // The same rows again: the mapping timed a second time, then merged into the synced document.
+    // The same rows again, merged into the synced document.
     Mapped rerun = map_rows(size);
     const Merged unchanged = merge_into(*document, std::move(rerun.result));
-    const double mapping_ms = std::min(whole.mapping_ms, rerun.mapping_ms);
-    const double floor_ms = std::min(whole.floor_ms, rerun.floor_ms);
 
     fmt::print("result: {} elements, {} relationships, {} views; {} column rows, {:.0f} MB of cell text\n", elements,
-               relationships, first.views, whole.column_rows, static_cast<double>(whole.cells_bytes) / 1e6);
-    fmt::print("result of {} catalogs: digest {:016x}\n", five.catalogs, digest);
-    fmt::print("{:<48}{:>10}  {}\n", "stage", "CPU ms", "goal");
-    fmt::print("{:<48}{:>10.1f}\n", "one pass reading every cell (floor)", floor_ms);
-    fmt::print("{:<48}{:>10.1f}  {:.2f}x the floor, <= 5x {}\n", "mapping (columns read + map_unity_catalog)",
-               mapping_ms, mapping_ms / floor_ms, verdict(mapping_ms <= 5 * floor_ms));
-    fmt::print("{:<48}{:>10.1f}  floor {:.1f} ms; whole / {} catalogs {:.1f}x, <= 12x {}\n",
-               fmt::format("mapping, {} catalogs", five.catalogs), small.mapping_ms, small.floor_ms, five.catalogs,
-               mapping_ms / small.mapping_ms, verdict(mapping_ms <= 12 * small.mapping_ms));
+               relationships, first.views, mapped.column_rows, static_cast<double>(mapped.cells_bytes) / 1e6);
     fmt::print("{:<48}{:>10.1f}  {} views laid out, {:.1f} ms each\n", "merge into an empty document", first.ms,
                first.layouts, first.layouts > 0 ? first.layout_ms / static_cast<double>(first.layouts) : 0.0);
     fmt::print("{:<48}{:>10.1f}  {} views laid out; undo step {} (goal: none) {}\n",
