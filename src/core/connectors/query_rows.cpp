@@ -19,7 +19,8 @@ std::optional<std::string_view> row_text(const std::vector<std::string>& columns
 std::optional<std::string_view> row_text_at(const OptionalCells& row, std::optional<std::size_t> at) {
     if (!at || *at >= row.size() || !row[*at]) return std::nullopt;
     const std::string_view text = base::trim_white_space(*row[*at]);
-    if (text.size() == 4 && base::ascii_lower(text) == "null") return std::nullopt;
+    // Compared in place: a lower-cased copy was made for every four-letter cell of millions.
+    if (base::ascii_equal_ignoring_case(text, "null")) return std::nullopt;
     return text.empty() ? std::nullopt : std::optional<std::string_view>(text);
 }
 

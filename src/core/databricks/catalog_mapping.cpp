@@ -47,13 +47,21 @@ public:
     }
 
 private:
+    // Every row asks for the same names in the same order, so the name after the last one asked
+    // is tried first: comparing the name with each known one before it was most of a row's cost.
     std::optional<std::size_t> place(std::string_view name) {
-        for (const auto& [known, at] : places_)
-            if (known == name) return at;
+        if (next_ < places_.size() && places_[next_].first == name) return places_[next_++].second;
+        for (std::size_t at = 0; at < places_.size(); ++at)
+            if (places_[at].first == name) {
+                next_ = at + 1;
+                return places_[at].second;
+            }
+        next_ = places_.size() + 1;
         return places_.emplace_back(name, connectors::column_index(rows_.columns, name)).second;
     }
     const Rows& rows_;
     std::vector<std::pair<std::string_view, std::optional<std::size_t>>> places_;
+    std::size_t next_ = 0;
 };
 
 std::vector<std::string_view> split_dots(std::string_view name) { return scan::split_texts(name, '.'); }
@@ -132,14 +140,10 @@ void read_table_rows(CatalogMapState& state, const Rows& rows) {
     }
 }
 
-// The columns go to their elements in row order, then sorted by position. Tables are taken in
-// the order of their first rows, so a block is let go once the runs before its own are done
-// (a later table cannot reach back into it): the columns are never held twice.
+// Each table's columns in row order, then sorted by position. A table read in one run, its
+// places in order, hands its list over whole.
 void place_columns(CatalogMapState& state, TableColumns columns) {
     using Run = TableColumns::Run;
-    const auto id_of = [&columns](const Run& run) {
-        return std::string_view(columns.ids[run.block]).substr(run.id_begin, run.id_end - run.id_begin);
-    };
     // Each table's runs chained in row order: its first run, and after each run the next.
     constexpr std::uint32_t kEnd = UINT32_MAX;
     std::vector<std::uint32_t> next(columns.runs.size(), kEnd);
@@ -148,7 +152,7 @@ void place_columns(CatalogMapState& state, TableColumns columns) {
         std::unordered_map<std::string_view, std::uint32_t> last_run;
         last_run.reserve(columns.runs.size());
         for (std::uint32_t at = 0; at < columns.runs.size(); ++at) {
-            const auto [found, added] = last_run.try_emplace(id_of(columns.runs[at]), at);
+            const auto [found, added] = last_run.try_emplace(columns.runs[at].id, at);
             if (added) {
                 first[at] = true;
                 continue;
@@ -157,34 +161,31 @@ void place_columns(CatalogMapState& state, TableColumns columns) {
             found->second = at;
         }
     }
-    std::size_t kept_from = 0; // the blocks before this one are let go
+    const auto in_order = [](const Run& run) {
+        return run.positions.empty() || std::ranges::is_sorted(run.positions);
+    };
     std::vector<std::int64_t> places;
     std::vector<model::Column*> taken;
     std::vector<std::size_t> order;
     for (std::uint32_t start = 0; start < columns.runs.size(); ++start) {
         if (!first[start]) continue;
-        for (; kept_from < columns.runs[start].block; ++kept_from) {
-            columns.blocks[kept_from] = {};
-            columns.positions[kept_from] = {};
-        }
-        Element* element = find_element(state, id_of(columns.runs[start]));
+        Element* element = find_element(state, columns.runs[start].id);
         if (element == nullptr) continue;
+        if (next[start] == kEnd && in_order(columns.runs[start])) {
+            element->columns = std::move(columns.runs[start].columns);
+            continue;
+        }
         places.clear();
         taken.clear();
         for (std::uint32_t at = start; at != kEnd; at = next[at]) {
-            const Run& run = columns.runs[at];
-            const std::vector<std::int64_t>& block = columns.positions[run.block];
-            places.insert(places.end(), block.begin() + run.begin, block.begin() + run.end);
-            TableColumns::Block& block_columns = columns.blocks[run.block];
-            for (std::uint32_t row = run.begin; row < run.end; ++row)
-                taken.push_back(&block_columns[row / TableColumns::kPiece][row % TableColumns::kPiece]);
+            Run& run = columns.runs[at];
+            for (std::size_t row = 0; row < run.columns.size(); ++row) {
+                places.push_back(run.position(row));
+                taken.push_back(&run.columns[row]);
+            }
         }
         element->columns.clear();
         element->columns.reserve(taken.size());
-        if (std::ranges::is_sorted(places)) {
-            for (model::Column* column : taken) element->columns.push_back(std::move(*column));
-            continue;
-        }
         order.resize(places.size());
         std::iota(order.begin(), order.end(), std::size_t{0});
         std::ranges::stable_sort(order, {}, [&places](std::size_t at) { return places[at]; });
@@ -918,11 +919,6 @@ std::string qualify_table_name(const KnownTables& known, const std::optional<std
 TableColumns read_table_columns(const Rows& rows) {
     TableColumns out;
     out.rows = rows.rows.size();
-    TableColumns::Block& block = out.blocks.emplace_back();
-    std::vector<std::int64_t>& positions = out.positions.emplace_back();
-    std::string& ids = out.ids.emplace_back();
-    block.reserve(rows.rows.size() / TableColumns::kPiece + 1);
-    positions.reserve(rows.rows.size());
     // Millions of rows: each column's place is looked up once, not once a cell.
     const auto at = [&rows](std::string_view name) { return connectors::column_index(rows.columns, name); };
     const auto catalog_at = at("table_catalog"), schema_at = at("table_schema"), table_at = at("table_name"),
@@ -930,66 +926,87 @@ TableColumns read_table_columns(const Rows& rows) {
                type_at = at("data_type"), comment_at = at("comment"), nullable_at = at("is_nullable"),
                partition_at = at("partition_index"), identity_at = at("is_identity"), generated_at = at("is_generated"),
                expression_at = at("generation_expression"), default_at = at("column_default");
-    // A table's rows come together: a run starts only when the table changes.
-    std::string_view last_catalog, last_schema, last_table;
-    bool in_run = false;
-    for (const OptionalCells& row : rows.rows) {
+    struct Names {
+        std::string_view catalog, schema, table;
+        bool operator==(const Names&) const = default;
+    };
+    // A row without a table or column name is skipped, and breaks no run.
+    const auto names_of = [&](const OptionalCells& row) -> std::optional<Names> {
         const auto catalog = cell_at(row, catalog_at);
         const auto schema = cell_at(row, schema_at);
         const auto table = cell_at(row, table_at);
-        const auto name = cell_at(row, name_at);
-        if (!catalog || !schema || !table || !name) continue;
+        if (!catalog || !schema || !table || !cell_at(row, name_at)) return std::nullopt;
+        return Names{*catalog, *schema, *table};
+    };
+    const auto position_of = [&](const OptionalCells& row) {
         std::int64_t position = std::numeric_limits<std::int64_t>::max();
         if (const auto text = cell_at(row, position_at))
             position = parse_decimal<std::int64_t>(*text).value_or(position);
-        if (!in_run || *catalog != last_catalog || *schema != last_schema || *table != last_table) {
-            in_run = true;
-            last_catalog = *catalog;
-            last_schema = *schema;
-            last_table = *table;
-            const auto here = static_cast<std::uint32_t>(positions.size());
-            const auto id_begin = static_cast<std::uint32_t>(ids.size());
-            ids += table_id(*catalog, *schema, *table);
-            out.runs.push_back({.block = 0,
-                                .begin = here,
-                                .end = here,
-                                .id_begin = id_begin,
-                                .id_end = static_cast<std::uint32_t>(ids.size())});
+        return position;
+    };
+    std::size_t row_at = 0;
+    while (row_at < rows.rows.size()) {
+        const auto names = names_of(rows.rows[row_at]);
+        if (!names) {
+            ++row_at;
+            continue;
         }
-        if (block.empty() || block.back().size() == TableColumns::kPiece)
-            block.emplace_back().reserve(TableColumns::kPiece);
-        model::Column& column = block.back().emplace_back();
-        column.name = std::string(*name);
-        column.data_type =
-            std::string(cell_at(row, full_type_at).or_else([&] { return cell_at(row, type_at); }).value_or(""));
-        column.description = std::string(cell_at(row, comment_at).value_or(""));
-        column.nullable = nullable_column(cell_at(row, nullable_at).value_or(""));
-        if (const auto partition = cell_at(row, partition_at)) {
-            const auto index = parse_decimal<std::int64_t>(*partition);
-            if (index && *index < std::numeric_limits<std::int64_t>::max())
-                column.details["partition"] = std::to_string(*index + 1);
+        // A table's rows come together: its run is counted first, so its list is made once at
+        // its size.
+        std::size_t end = row_at + 1;
+        std::size_t count = 1;
+        for (; end < rows.rows.size(); ++end) {
+            const auto other = names_of(rows.rows[end]);
+            if (other && *other != *names) break;
+            if (other) ++count;
         }
-        if (base::ascii_equal_ignoring_case(cell_at(row, identity_at).value_or(""), "yes"))
-            column.details["identity"] = "yes";
-        if (base::ascii_equal_ignoring_case(cell_at(row, generated_at).value_or(""), "always"))
-            column.details["generated"] = std::string(cell_at(row, expression_at).value_or(""));
-        if (const auto fallback = cell_at(row, default_at)) column.details["default"] = std::string(*fallback);
-        positions.push_back(position);
-        out.runs.back().end = static_cast<std::uint32_t>(positions.size());
+        const bool skipped_rows = count != end - row_at;
+        TableColumns::Run& run = out.runs.emplace_back();
+        run.id = table_id(names->catalog, names->schema, names->table);
+        run.columns.reserve(count);
+        run.first_position = position_of(rows.rows[row_at]);
+        for (; row_at < end; ++row_at) {
+            const OptionalCells& row = rows.rows[row_at];
+            if (skipped_rows && !names_of(row)) continue;
+            const std::int64_t position = position_of(row);
+            const auto index = static_cast<std::int64_t>(run.columns.size());
+            const bool follows = run.first_position <= std::numeric_limits<std::int64_t>::max() - index &&
+                                 position == run.first_position + index;
+            if (run.positions.empty() && !follows) {
+                run.positions.reserve(count);
+                for (std::int64_t earlier = 0; earlier < index; ++earlier)
+                    run.positions.push_back(run.first_position + earlier);
+            }
+            if (!run.positions.empty()) run.positions.push_back(position);
+            model::Column& column = run.columns.emplace_back();
+            column.name = std::string(*cell_at(row, name_at));
+            column.data_type =
+                std::string(cell_at(row, full_type_at).or_else([&] { return cell_at(row, type_at); }).value_or(""));
+            column.description = std::string(cell_at(row, comment_at).value_or(""));
+            column.nullable = nullable_column(cell_at(row, nullable_at).value_or(""));
+            if (const auto partition = cell_at(row, partition_at)) {
+                const auto index_cell = parse_decimal<std::int64_t>(*partition);
+                if (index_cell && *index_cell < std::numeric_limits<std::int64_t>::max())
+                    column.details["partition"] = std::to_string(*index_cell + 1);
+            }
+            if (base::ascii_equal_ignoring_case(cell_at(row, identity_at).value_or(""), "yes"))
+                column.details["identity"] = "yes";
+            if (base::ascii_equal_ignoring_case(cell_at(row, generated_at).value_or(""), "always"))
+                column.details["generated"] = std::string(cell_at(row, expression_at).value_or(""));
+            if (const auto fallback = cell_at(row, default_at)) column.details["default"] = std::string(*fallback);
+        }
     }
     return out;
 }
 
 void add_table_columns(TableColumns& into, TableColumns from) {
     into.rows += from.rows;
-    const auto shift = static_cast<std::uint32_t>(into.blocks.size());
-    std::ranges::move(from.blocks, std::back_inserter(into.blocks));
-    std::ranges::move(from.positions, std::back_inserter(into.positions));
-    std::ranges::move(from.ids, std::back_inserter(into.ids));
-    for (TableColumns::Run& run : from.runs) {
-        run.block += shift;
-        into.runs.push_back(run);
+    if (into.runs.empty()) {
+        into.runs = std::move(from.runs);
+        return;
     }
+    into.runs.reserve(into.runs.size() + from.runs.size());
+    std::ranges::move(from.runs, std::back_inserter(into.runs));
 }
 
 merge::ImportResult map_unity_catalog(const CatalogRows& rows, const MapOptions& options) {
@@ -1024,6 +1041,9 @@ merge::ImportResult map_unity_catalog(const CatalogRows& rows, TableColumns colu
     if (options.create_views) result.views = make_views(state, catalogs, members);
     read_metrics(state, rows);
 
+    // The elements leave their map first: the nodes it frees then serve the relationships'
+    // texts and properties, which otherwise took fresh pages while those nodes lay unused.
+    result.elements = mark_databricks_source(std::move(state.elements));
     // Room for every record at once: growing the list part way took fresh pages for all of it
     // a second time.
     result.relationships.reserve(state.lineage_flows.size() + state.pending.size() + keys.size() + counts.size());
@@ -1031,7 +1051,6 @@ merge::ImportResult map_unity_catalog(const CatalogRows& rows, TableColumns colu
     std::ranges::move(state.pending, std::back_inserter(result.relationships));
     std::ranges::move(key_relationships(std::move(keys)), std::back_inserter(result.relationships));
     std::ranges::move(rollup_relationships(std::move(counts)), std::back_inserter(result.relationships));
-    result.elements = mark_databricks_source(std::move(state.elements));
     return result;
 }
 

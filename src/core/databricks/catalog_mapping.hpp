@@ -74,28 +74,24 @@ struct CatalogMapState {
 
 // Column rows read into columns, in the order of the rows. A sync keeps these in place of the
 // rows (millions of them, each a dozen texts, in a large workspace): it reads each catalog's
-// rows as they arrive and lets them go. A read makes no record per table, only a few blocks:
-// lists made per table between the frees of the rows left the heap so cut up that finding room
-// for each took longer than the rest of the reading.
+// rows as they arrive and lets them go. Each table's columns are read into a list of exactly
+// their number, the list its element keeps: a column record is written once, where reading into
+// shared blocks and moving each record to its element wrote every one twice, and on a large
+// workspace the second copy alone took some hundred megabytes of fresh pages.
 struct TableColumns {
-    // A stretch of one block that belongs to one table, named by `ids[block]`'s characters
-    // [id_begin, id_end).
+    // The columns of one stretch of rows of one table (a table's rows normally come together,
+    // so it has one run), with the place each row gave its column in the table: `positions`, or
+    // when those are `first_position` and each next number after it (the usual case), nothing.
     struct Run {
-        std::uint32_t block = 0;
-        std::uint32_t begin = 0;
-        std::uint32_t end = 0;
-        std::uint32_t id_begin = 0;
-        std::uint32_t id_end = 0;
+        std::string id;
+        std::vector<model::Column> columns;
+        std::int64_t first_position = 0;
+        std::vector<std::int64_t> positions;
+        [[nodiscard]] std::int64_t position(std::size_t at) const {
+            return positions.empty() ? first_position + static_cast<std::int64_t>(at) : positions[at];
+        }
     };
-    // A block is held in pieces of this many columns: the heap the freed rows left serves them,
-    // where a block in one piece took fresh pages for every read.
-    static constexpr std::uint32_t kPiece = 256;
-    using Block = std::vector<std::vector<model::Column>>;
     std::size_t rows = 0; // the rows read, used or not
-    std::vector<Block> blocks;
-    // Beside each block: the place each row gave its column in the table.
-    std::vector<std::vector<std::int64_t>> positions;
-    std::vector<std::string> ids;
     std::vector<Run> runs; // in the order of the rows
 };
 [[nodiscard]] TableColumns read_table_columns(const Rows& column_rows);

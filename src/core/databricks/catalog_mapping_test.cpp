@@ -174,6 +174,43 @@ TEST(CatalogMapping, ColumnsReadInPartsMapAsTheirRowsDo) {
     }
 }
 
+// A table's columns are read in runs of rows, most of whose places simply count up from the
+// first; each case's rows are also read cut after every row, so every run is joined to others.
+TEST(CatalogMapping, ColumnsTakeTheirPlacesWhateverRunsTheyComeIn) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, std::optional<std::string>>> rows; // column, place
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"counting up from five", {{"a", "5"}, {"b", "6"}, {"c", "7"}}, {"a", "b", "c"}},
+        {"counting up, then back", {{"a", "2"}, {"b", "3"}, {"c", "1"}}, {"c", "a", "b"}},
+        {"counting down", {{"a", "3"}, {"b", "2"}, {"c", "1"}}, {"c", "b", "a"}},
+        {"a gap", {{"a", "1"}, {"b", "3"}, {"c", "2"}}, {"a", "c", "b"}},
+        {"no places keep their row order last", {{"a", std::nullopt}, {"b", std::nullopt}, {"c", "1"}}, {"c", "a", "b"}},
+        {"the same place twice keeps row order", {{"a", "1"}, {"b", "1"}, {"c", "0"}}, {"c", "a", "b"}},
+    };
+    for (const Case& each : cases) {
+        CatalogRows rows;
+        rows.table_rows.columns = {"table_catalog", "table_schema", "table_name"};
+        rows.table_rows.rows = {{"main", "sales", "orders"}};
+        Rows columns;
+        columns.columns = {"table_catalog", "table_schema", "table_name", "column_name", "ordinal_position"};
+        for (const auto& [name, place] : each.rows) columns.rows.push_back({"main", "sales", "orders", name, place});
+        TableColumns whole = read_table_columns(columns);
+        TableColumns cut;
+        for (const OptionalCells& row : columns.rows)
+            add_table_columns(cut, read_table_columns(Rows{columns.columns, {row}}));
+        for (TableColumns* read : {&whole, &cut}) {
+            const ImportResult result = map_unity_catalog(rows, std::move(*read), {});
+            std::vector<std::string> names;
+            for (const model::Column& column : element(result, "uc:main.sales.orders").columns)
+                names.push_back(column.name);
+            EXPECT_EQ(names, each.expected) << each.name << (read == &cut ? ", cut" : "");
+        }
+    }
+}
+
 TEST(CatalogMapping, TablesTakeTheirLastRowAndKeepTheFirstCatalogCase) {
     const ImportResult result = map_unity_catalog(fixture_rows(false), {});
     const Element& orders = element(result, "uc:main.sales.orders");

@@ -273,12 +273,21 @@ void append_lineage_relationships(EdgeMap edges, const ThroughMap& through,
     // a job's pairs, for each of its thousands of flows, took longer than the rest together.
     std::unordered_map<ViewPair, std::string, ViewPairHash> outputs_of;
     std::unordered_map<ViewPair, std::string, ViewPairHash> inputs_of;
+    // Sized for every pair at once: a large workspace has hundreds of thousands, and each growth
+    // rehashed all before it.
+    std::size_t pair_count = 0;
+    for (const auto& [middle, pairs] : through) pair_count += pairs.size();
+    outputs_of.reserve(pair_count);
+    inputs_of.reserve(pair_count);
     for (const auto& [middle, pairs] : through)
         for (const auto& [input, output] : pairs) {
+            // Appended in place: a joined temporary for each pair took a fresh text each time.
             std::string& outputs = outputs_of[{middle, input}];
-            outputs += (outputs.empty() ? "" : ",") + output;
+            if (!outputs.empty()) outputs += ',';
+            outputs += output;
             std::string& inputs = inputs_of[{middle, output}];
-            inputs += (inputs.empty() ? "" : ",") + input;
+            if (!inputs.empty()) inputs += ',';
+            inputs += input;
         }
     relationships.reserve(relationships.size() + edges.size());
     // Each flow is taken out of the map as it is made into a record: its ids move over instead
