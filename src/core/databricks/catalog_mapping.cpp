@@ -161,9 +161,7 @@ void place_columns(CatalogMapState& state, TableColumns columns) {
             found->second = at;
         }
     }
-    const auto in_order = [](const Run& run) {
-        return run.positions.empty() || std::ranges::is_sorted(run.positions);
-    };
+    const auto in_order = [](const Run& run) { return run.positions.empty() || std::ranges::is_sorted(run.positions); };
     std::vector<std::int64_t> places;
     std::vector<model::Column*> taken;
     std::vector<std::size_t> order;

@@ -187,7 +187,9 @@ TEST(CatalogMapping, ColumnsTakeTheirPlacesWhateverRunsTheyComeIn) {
         {"counting up, then back", {{"a", "2"}, {"b", "3"}, {"c", "1"}}, {"c", "a", "b"}},
         {"counting down", {{"a", "3"}, {"b", "2"}, {"c", "1"}}, {"c", "b", "a"}},
         {"a gap", {{"a", "1"}, {"b", "3"}, {"c", "2"}}, {"a", "c", "b"}},
-        {"no places keep their row order last", {{"a", std::nullopt}, {"b", std::nullopt}, {"c", "1"}}, {"c", "a", "b"}},
+        {"no places keep their row order last",
+         {{"a", std::nullopt}, {"b", std::nullopt}, {"c", "1"}},
+         {"c", "a", "b"}},
         {"the same place twice keeps row order", {{"a", "1"}, {"b", "1"}, {"c", "0"}}, {"c", "a", "b"}},
     };
     for (const Case& each : cases) {
