@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <limits>
 #include <numeric>
 #include <ranges>
@@ -1003,8 +1004,10 @@ void add_table_columns(TableColumns& into, TableColumns from) {
         into.runs = std::move(from.runs);
         return;
     }
-    into.runs.reserve(into.runs.size() + from.runs.size());
-    std::ranges::move(from.runs, std::back_inserter(into.runs));
+    // A range insert grows the list by at least its own size: room reserved for exactly each
+    // part copied every run before it again for every part, and a sync reads hundreds of parts.
+    into.runs.insert(into.runs.end(), std::make_move_iterator(from.runs.begin()),
+                     std::make_move_iterator(from.runs.end()));
 }
 
 merge::ImportResult map_unity_catalog(const CatalogRows& rows, const MapOptions& options) {
