@@ -10,7 +10,9 @@
 //
 // Times are the best of three. The replay server's own time (its threads' CPU time during the
 // run) is taken off both sides, so what is compared is the client's work. Heap is what the
-// benchmark's own thread took, as the largest it held at once over what it held before.
+// benchmark's own thread took, as the largest it held at once over what it held before. The
+// finished import is then accounted from its records (import_accounting.hpp), so the heap it
+// holds can be set beside the least its record types allow.
 #include "core/allocation.hpp"
 #include "curl_replay.hpp"
 #include "import_accounting.hpp"
@@ -444,9 +446,10 @@ int main() {
     fmt::print("import records       {:8.1f} MB  held by capacity, {:.1f} MB least by size: {:.2f} and {:.2f} times; "
                "{} columns, {} relationships; records of {} (element), {} (column), {} (relationship) bytes\n",
                static_cast<double>(records.held) / 1e6, static_cast<double>(records.least) / 1e6,
-               static_cast<double>(records.held) / 1e6 / decoded_mb, static_cast<double>(records.least) / 1e6 / decoded_mb,
-               import_columns, import_relationships, sizeof(quav::core::model::Element),
-               sizeof(quav::core::model::Column), sizeof(quav::core::merge::ImportRelationship));
+               static_cast<double>(records.held) / 1e6 / decoded_mb,
+               static_cast<double>(records.least) / 1e6 / decoded_mb, import_columns, import_relationships,
+               sizeof(quav::core::model::Element), sizeof(quav::core::model::Column),
+               sizeof(quav::core::merge::ImportRelationship));
     fmt::print("{}", quav::bench::import_account_lines(import_account));
     fmt::print("pasted {:5.2f} MB TSV {:8.1f} ms  read and mapped (goal < 1000 ms)\n",
                static_cast<double>(pasted.size()) / 1e6, paste * 1e3);

@@ -108,7 +108,8 @@ model::Element sql_database_element(std::string_view server, std::string_view da
     database = trimmed(database);
     const std::string host = normalize_server(server);
     const std::string key = joined_text({host, "/", lower(database)});
-    auto element = model::new_element(joined_text({"sqldb:", key}), model::ElementKind::database, std::string(database));
+    auto element =
+        model::new_element(joined_text({"sqldb:", key}), model::ElementKind::database, std::string(database));
     element.technology = std::string(technology);
     element.parent = joined_text({"host:", host});
     set_identity_key(element, "sqldb", key);
