@@ -10,9 +10,12 @@
 //
 // Times are the best of three. The replay server's own time (its threads' CPU time during the
 // run) is taken off both sides, so what is compared is the client's work. Heap is what the
-// benchmark's own thread took, as the largest it held at once over what it held before.
+// benchmark's own thread took, as the largest it held at once over what it held before. The
+// finished import is then accounted from its records (import_accounting.hpp), so the heap it
+// holds can be set beside the least its record types allow.
 #include "core/allocation.hpp"
 #include "curl_replay.hpp"
+#include "import_accounting.hpp"
 #include "main_thread_heap.hpp"
 
 #include "app/connectors/snowflake/snowflake_metadata_reader.hpp"
@@ -384,10 +387,16 @@ int main() {
     (void)scan();
     const long long rows_bytes = quav::bench::heap_held() - before_import;
     long long import_bytes = 0;
+    quav::bench::ImportAccount import_account;
+    std::size_t import_columns = 0;
+    std::size_t import_relationships = 0;
     {
         const auto import = sf::map_snowflake_metadata(std::move(*metadata));
         metadata.reset();
         import_bytes = quav::bench::heap_held() - before_import;
+        import_account = quav::bench::account_import(import);
+        for (const auto& element : import.elements) import_columns += element.columns.size();
+        import_relationships = import.relationships.size();
     }
     (void)scan(); // the last mapping above let go of the rows
     double mapping = 1e9;
@@ -433,6 +442,15 @@ int main() {
                "{:.2f} times\n",
                static_cast<double>(rows_bytes) / 1e6, static_cast<double>(import_bytes) / 1e6,
                static_cast<double>(rows_bytes) / 1e6 / decoded_mb, static_cast<double>(import_bytes) / 1e6 / decoded_mb);
+    const quav::bench::HeapBytes records = import_account.total();
+    fmt::print("import records       {:8.1f} MB  held by capacity, {:.1f} MB least by size: {:.2f} and {:.2f} times; "
+               "{} columns, {} relationships; records of {} (element), {} (column), {} (relationship) bytes\n",
+               static_cast<double>(records.held) / 1e6, static_cast<double>(records.least) / 1e6,
+               static_cast<double>(records.held) / 1e6 / decoded_mb,
+               static_cast<double>(records.least) / 1e6 / decoded_mb, import_columns, import_relationships,
+               sizeof(quav::core::model::Element), sizeof(quav::core::model::Column),
+               sizeof(quav::core::merge::ImportRelationship));
+    fmt::print("{}", quav::bench::import_account_lines(import_account));
     fmt::print("pasted {:5.2f} MB TSV {:8.1f} ms  read and mapped (goal < 1000 ms)\n",
                static_cast<double>(pasted.size()) / 1e6, paste * 1e3);
     return 0;

@@ -60,6 +60,15 @@ QualifiedName parse_qualified_name(std::string_view name, std::string_view defau
     return out;
 }
 
+std::string joined_text(std::initializer_list<std::string_view> parts) {
+    std::size_t size = 0;
+    for (const std::string_view part : parts) size += part.size();
+    std::string text(size, '\0');
+    std::size_t at = 0;
+    for (const std::string_view part : parts) at += part.copy(text.data() + at, part.size());
+    return text;
+}
+
 std::string normalize_server(std::string_view server) {
     std::string_view text = base::trim_white_space(server);
     // Only the lower-case prefix is a protocol: "TCP:Srv1" is left to be cut at its colon.
@@ -74,21 +83,21 @@ void set_identity_key(model::Element& element, std::string_view kind_word, std::
     element.properties.insert_or_assign("key." + std::string(kind_word), lower(value));
 }
 
-std::string host_element_id(std::string_view server) { return "host:" + normalize_server(server); }
+std::string host_element_id(std::string_view server) { return joined_text({"host:", normalize_server(server)}); }
 
 std::string sql_database_id(std::string_view server, std::string_view database) {
-    return "sqldb:" + normalize_server(server) + "/" + lower(trimmed(database));
+    return joined_text({"sqldb:", normalize_server(server), "/", lower(trimmed(database))});
 }
 
 std::string sql_object_id(std::string_view server, std::string_view database, std::string_view schema,
                           std::string_view object) {
-    return "sqlobj:" + normalize_server(server) + "/" + lower(trimmed(database)) + "." + lower(trimmed(schema)) + "." +
-           lower(trimmed(object));
+    return joined_text({"sqlobj:", normalize_server(server), "/", lower(trimmed(database)), ".", lower(trimmed(schema)),
+                        ".", lower(trimmed(object))});
 }
 
 model::Element host_element(std::string_view server, model::ElementKind kind, std::string_view technology) {
     const std::string host = normalize_server(server);
-    auto element = model::new_element("host:" + host, kind, host.substr(0, host.find('.')));
+    auto element = model::new_element(joined_text({"host:", host}), kind, host.substr(0, host.find('.')));
     element.technology = std::string(technology);
     element.properties["host"] = host;
     set_identity_key(element, "host", host);
@@ -98,10 +107,11 @@ model::Element host_element(std::string_view server, model::ElementKind kind, st
 model::Element sql_database_element(std::string_view server, std::string_view database, std::string_view technology) {
     database = trimmed(database);
     const std::string host = normalize_server(server);
-    const std::string key = host + "/" + lower(database);
-    auto element = model::new_element("sqldb:" + key, model::ElementKind::database, std::string(database));
+    const std::string key = joined_text({host, "/", lower(database)});
+    auto element =
+        model::new_element(joined_text({"sqldb:", key}), model::ElementKind::database, std::string(database));
     element.technology = std::string(technology);
-    element.parent = "host:" + host;
+    element.parent = joined_text({"host:", host});
     set_identity_key(element, "sqldb", key);
     return element;
 }
@@ -110,7 +120,7 @@ model::Element sql_schema_element(std::string_view server, std::string_view data
     database = trimmed(database);
     schema = trimmed(schema);
     const std::string host = normalize_server(server);
-    auto element = model::new_element("sqlschema:" + host + "/" + lower(database) + "." + lower(schema),
+    auto element = model::new_element(joined_text({"sqlschema:", host, "/", lower(database), ".", lower(schema)}),
                                       model::ElementKind::schema, std::string(schema));
     element.parent = sql_database_id(server, database);
     return element;
@@ -122,11 +132,14 @@ model::Element sql_object_element(std::string_view server, std::string_view data
     schema = trimmed(schema);
     object = trimmed(object);
     const std::string host = normalize_server(server);
-    const std::string key = host + "/" + lower(database) + "." + lower(schema) + "." + lower(object);
-    auto element = model::new_element("sqlobj:" + key, kind, std::string(object));
+    const std::string database_key = lower(database);
+    const std::string schema_key = lower(schema);
+    const std::string object_key = lower(object);
+    const std::string key = joined_text({host, "/", database_key, ".", schema_key, ".", object_key});
+    auto element = model::new_element(joined_text({"sqlobj:", key}), kind, std::string(object));
     element.technology = std::string(technology);
-    element.parent = "sqlschema:" + host + "/" + lower(database) + "." + lower(schema);
-    element.properties["sql.full_name"] = lower(database) + "." + lower(schema) + "." + lower(object);
+    element.parent = joined_text({"sqlschema:", host, "/", database_key, ".", schema_key});
+    element.properties["sql.full_name"] = joined_text({database_key, ".", schema_key, ".", object_key});
     set_identity_key(element, "sqlobj", key);
     return element;
 }

@@ -7,6 +7,7 @@
 #include "base/result_rows.hpp"
 #include "core/model/element.hpp"
 
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <set>
@@ -27,6 +28,11 @@ struct QualifiedName {
 // Cut at each "." outside brackets and double quotes; each part loses surrounding quotes and brackets and is
 // lower-cased; the last three parts count; one part takes `default_schema` unchanged.
 [[nodiscard]] QualifiedName parse_qualified_name(std::string_view name, std::string_view default_schema);
+
+// The parts one after another, in a block of exactly their size. Ids, parents and full names
+// are kept once per table of a large scan; joined by "+" each kept the spare room its last
+// growth left, and a short one reserved alone is still given a block of thirty.
+[[nodiscard]] std::string joined_text(std::initializer_list<std::string_view> parts);
 
 // Trimmed, "tcp:" prefixes gone, lower-cased, cut at the first ":" or ",", trailing dots gone.
 [[nodiscard]] std::string normalize_server(std::string_view server);

@@ -29,6 +29,26 @@ TEST(NormalizeServer, OneHostHowEverItIsWritten) {
     for (const Case& c : cases) EXPECT_EQ(normalize_server(c.written), c.normalised) << c.written;
 }
 
+TEST(JoinedText, PartsFollowEachOtherWhateverTheirLengths) {
+    struct Case {
+        std::initializer_list<std::string_view> parts;
+        std::string_view joined;
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{"", "", ""}, ""},
+        {{"", "a", ""}, "a"},
+        {{"VARCHAR(", "16777216", ")"}, "VARCHAR(16777216)"},
+        {{"sf:", "xy12345", ":column:", "1001"}, "sf:xy12345:column:1001"},
+        {{std::string_view("a\0b", 3), "c"}, std::string_view("a\0bc", 4)}, // bytes, not C strings
+    };
+    for (const Case& c : cases) {
+        const std::string joined = joined_text(c.parts);
+        EXPECT_EQ(joined, c.joined);
+        EXPECT_EQ(joined.size(), c.joined.size());
+    }
+}
+
 TEST(ServerElements, HostDatabaseSchemaAndObjectAreChainedByTheirIds) {
     const model::Element host = host_element("Srv1.Corp", ElementKind::server, "SQL Server");
     EXPECT_EQ(host.id, "host:srv1.corp");

@@ -213,12 +213,15 @@ std::string LinkNotes::joined(std::string_view separator) const {
     std::size_t size = 0;
     for (const std::string_view note : notes) size += note.size();
     if (!notes.empty()) size += separator.size() * (notes.size() - 1);
-    std::string text;
-    text.reserve(size);
+    // Made at its length, not reserved: a reserve below thirty bytes still takes a block of thirty.
+    std::string text(size, '\0');
+    std::size_t at = 0;
     for (const std::string_view note : notes) {
-        if (!text.empty()) text += separator;
-        text += note;
+        if (at > 0) at += separator.copy(text.data() + at, separator.size());
+        at += note.copy(text.data() + at, note.size());
     }
+    // An empty first note takes no separator after it.
+    text.resize(at);
     return text;
 }
 

@@ -60,34 +60,25 @@ struct ColumnCells {
 
 std::string column_type(const ColumnCells& cells, const ResultRows::Row& row) {
     const std::string_view type = cells.type(row);
+    // Sized exactly: a wide account holds thousands of these.
     if (type == "TEXT") {
         const std::string_view length = cells.length(row);
-        if (!length.empty()) {
-            // Sized once: a wide account holds thousands of these.
-            std::string text;
-            text.reserve(9 + length.size());
-            text.append("VARCHAR(").append(length).append(")");
-            return text;
-        }
+        if (!length.empty()) return scan::joined_text({"VARCHAR(", length, ")"});
     }
     if (type == "NUMBER") {
         const std::string_view precision = cells.precision(row);
         if (!precision.empty()) {
             std::string_view scale = cells.scale(row);
             if (scale.empty()) scale = "0";
-            return "NUMBER(" + std::string(precision) + "," + std::string(scale) + ")";
+            return scan::joined_text({"NUMBER(", precision, ",", scale, ")"});
         }
     }
     return std::string(type);
 }
 
-// "sf:{account}{what}{id}" in a block of its own size: every column of a large account keeps one,
-// and joining by "+" left each in a block grown for twice its length.
+// "sf:{account}{what}{id}": every column of a large account keeps one.
 std::string stable_id(std::string_view account, std::string_view what, std::string_view id) {
-    std::string text;
-    text.reserve(3 + account.size() + what.size() + id.size());
-    text.append("sf:").append(account).append(what).append(id);
-    return text;
+    return scan::joined_text({"sf:", account, what, id});
 }
 
 // The database, schema and object texts of the row before, so a run of rows of one table
@@ -149,6 +140,7 @@ merge::ImportResult import_result_of(MappingRun& run, const SnowflakeMetadata& m
                                    .name = "Snowflake lineage",
                                    .description = "Procedure code, view dependencies and observed access history",
                                    .viewpoint = vocabulary::Viewpoint::data_lineage};
+        view.element_ids.reserve(std::min(run.lineage_ids.size(), kLineageViewSize));
         for (const std::string& id : run.lineage_ids) {
             if (view.element_ids.size() == kLineageViewSize) break;
             view.element_ids.push_back(id);

@@ -1,0 +1,136 @@
+// What a finished import's records take from the heap, worked out from the records themselves:
+// once as they hold it (each string's and vector's capacity) and once as the least the same
+// records need (each string and vector at its size). The first, set beside what the heap counter
+// saw, tells whether anything besides the records is kept; the gap between the first and the
+// second is spare capacity the import could give back; the second is the floor the record types
+// themselves set, which no change to the import's code can go below.
+//
+// Blocks are counted as main_thread_heap.hpp counts them: glibc's usable size of the block a
+// request gets, its chunk less the eight-byte size word.
+#pragma once
+
+#include "core/merge/import_result.hpp"
+
+#include <fmt/format.h>
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace quav::bench {
+
+// glibc's chunk for a request: the request and its size word, rounded up to 16, at least 32.
+constexpr long long malloc_chunk(std::size_t request) {
+    const std::size_t chunk = (request + 8 + 15) & ~std::size_t{15};
+    return static_cast<long long>(chunk < 32 ? 32 : chunk);
+}
+constexpr long long usable_block(std::size_t request) { return request == 0 ? 0 : malloc_chunk(request) - 8; }
+
+struct HeapBytes {
+    long long held = 0;  // by capacity, as the records stand
+    long long least = 0; // by size, as the records need
+
+    HeapBytes& operator+=(const HeapBytes& other) {
+        held += other.held;
+        least += other.least;
+        return *this;
+    }
+};
+
+// A string's own block: none while it fits libstdc++'s fifteen-byte inline buffer.
+inline HeapBytes string_bytes(const std::string& text) {
+    constexpr std::size_t kInline = 15;
+    return {.held = text.capacity() > kInline ? usable_block(text.capacity() + 1) : 0,
+            .least = text.size() > kInline ? usable_block(text.size() + 1) : 0};
+}
+
+template <class T>
+HeapBytes vector_block(const std::vector<T>& items) {
+    return {.held = usable_block(items.capacity() * sizeof(T)), .least = usable_block(items.size() * sizeof(T))};
+}
+
+inline HeapBytes strings_bytes(const std::vector<std::string>& texts) {
+    HeapBytes bytes = vector_block(texts);
+    for (const std::string& text : texts) bytes += string_bytes(text);
+    return bytes;
+}
+
+// A red-black tree node is its four-word header and the pair.
+inline HeapBytes text_map_bytes(const base::json::TextMap& map) {
+    constexpr std::size_t kNode = 4 * sizeof(void*) + sizeof(base::json::TextMap::value_type);
+    HeapBytes bytes;
+    for (const auto& [key, value] : map) {
+        bytes += {.held = usable_block(kNode), .least = usable_block(kNode)};
+        bytes += string_bytes(key);
+        bytes += string_bytes(value);
+    }
+    return bytes;
+}
+
+// The parts of an import, each with what its records hold outside the vector that lists them.
+struct ImportAccount {
+    HeapBytes elements, columns, column_details, relationships, relationship_properties, views, lists;
+
+    [[nodiscard]] HeapBytes total() const {
+        HeapBytes sum;
+        for (const HeapBytes* part :
+             {&elements, &columns, &column_details, &relationships, &relationship_properties, &views, &lists})
+            sum += *part;
+        return sum;
+    }
+};
+
+inline ImportAccount account_import(const core::merge::ImportResult& result) {
+    ImportAccount account;
+    account.lists += string_bytes(result.source);
+    account.lists += strings_bytes(result.scope_ids);
+    account.lists += strings_bytes(result.property_families);
+    account.elements += vector_block(result.elements);
+    for (const core::model::Element& element : result.elements) {
+        for (const std::string* text :
+             {&element.id, &element.name, &element.description, &element.technology, &element.icon})
+            account.elements += string_bytes(*text);
+        if (element.parent) account.elements += string_bytes(*element.parent);
+        account.elements += strings_bytes(element.tags);
+        account.elements += text_map_bytes(element.properties);
+        account.columns += vector_block(element.columns);
+        for (const core::model::Column& column : element.columns) {
+            for (const std::string* text : {&column.name, &column.data_type, &column.key, &column.description})
+                account.columns += string_bytes(*text);
+            account.column_details += text_map_bytes(column.details);
+        }
+    }
+    account.relationships += vector_block(result.relationships);
+    for (const core::merge::ImportRelationship& relationship : result.relationships) {
+        for (const std::string* text :
+             {&relationship.source, &relationship.target, &relationship.label, &relationship.technology})
+            account.relationships += string_bytes(*text);
+        account.relationship_properties += text_map_bytes(relationship.properties);
+    }
+    account.views += vector_block(result.views);
+    for (const core::merge::ImportViewSpec& view : result.views) {
+        for (const std::string* text : {&view.id, &view.name, &view.description}) account.views += string_bytes(*text);
+        account.views += strings_bytes(view.element_ids);
+    }
+    return account;
+}
+
+// One line per part, in megabytes: held by capacity, least by size.
+inline std::string import_account_lines(const ImportAccount& account) {
+    const auto mb = [](long long bytes) { return static_cast<double>(bytes) / 1e6; };
+    std::string text;
+    const auto line = [&](std::string_view part, const HeapBytes& bytes) {
+        text += fmt::format("  {:<24} {:6.2f} MB held, {:6.2f} MB least\n", part, mb(bytes.held), mb(bytes.least));
+    };
+    line("elements", account.elements);
+    line("columns", account.columns);
+    line("column details", account.column_details);
+    line("relationships", account.relationships);
+    line("relationship properties", account.relationship_properties);
+    line("views", account.views);
+    line("scope and families", account.lists);
+    return text;
+}
+
+} // namespace quav::bench
