@@ -166,6 +166,10 @@ merge::ImportResult map_in_stages(const SqlServerCatalog& catalog, const ScanOpt
     for (std::size_t index = 0; index < catalog.databases.size(); ++index)
         map_database(graph, catalog, index, options.create_views, done);
     map_agent_jobs(graph, catalog);
+    // Only reference resolution reads the catalogue's names (a third of a megabyte for 2,600
+    // objects); they go before the elements move into the result, when their shells are held twice.
+    graph.known_objects.clear();
+    graph.linked_hosts.clear();
     done(&SqlServerCatalog::job_steps);
     done(&SqlServerCatalog::job_schedules);
 
