@@ -7,7 +7,7 @@
 #include "core/sqlserver/sqlserver_graph.hpp"
 
 #include <algorithm>
-#include <unordered_map>
+#include <functional>
 
 namespace quav::core::sqlserver {
 
@@ -75,24 +75,35 @@ std::string data_type(const SqlRow& row) {
 
 // Each table's rows are gathered by position first and its columns made only then, straight into
 // the element: a database's columns are the largest thing a scan keeps, and a second copy of
-// them on the way would double the mapping's peak.
+// them on the way would double the mapping's peak. The rows are gathered under the element they
+// belong to rather than under its id, so the index holds no text: keyed by id it cost some 400
+// bytes a table at the mapping's highest point, this 24 bytes a row.
 void map_columns(SqlServerGraph& graph, std::string_view database, const SqlRows& rows) {
-    using Placed = std::pair<std::int64_t, std::size_t>; // (column id, row)
-    std::unordered_map<std::string, std::vector<Placed>> owners;
+    struct Placed {
+        model::Element* owner;
+        std::int64_t position; // the column id
+        std::size_t row;
+    };
+    std::vector<Placed> placed;
+    placed.reserve(rows.size());
     for (std::size_t at = 0; at < rows.size(); ++at) {
         const SqlRow row = rows[at];
-        owners[scan::sql_object_id(graph.server, database, cell(row, 0), cell(row, 1))].emplace_back(
-            integer_text(cell(row, 3)), at);
+        const auto found = graph.elements.find(scan::sql_object_id(graph.server, database, cell(row, 0), cell(row, 1)));
+        if (found != graph.elements.end()) placed.push_back({&found->second, integer_text(cell(row, 3)), at});
     }
-    for (auto& [owner, placed] : owners) {
-        const auto found = graph.elements.find(owner);
-        if (found == graph.elements.end()) continue;
-        std::ranges::stable_sort(placed, {}, &Placed::first);
-        auto& columns = found->second.columns;
+    // Row order breaks ties, as a stable sort by position within each table would.
+    std::ranges::sort(placed, [](const Placed& a, const Placed& b) {
+        if (a.owner != b.owner) return std::less<>()(a.owner, b.owner);
+        if (a.position != b.position) return a.position < b.position;
+        return a.row < b.row;
+    });
+    for (auto group = placed.begin(); group != placed.end();) {
+        const auto end = std::find_if(group, placed.end(), [&](const Placed& next) { return next.owner != group->owner; });
+        auto& columns = group->owner->columns;
         columns.clear();
-        columns.reserve(placed.size());
-        for (const auto& [position, at] : placed) {
-            const SqlRow row = rows[at];
+        columns.reserve(static_cast<std::size_t>(end - group));
+        for (; group != end; ++group) {
+            const SqlRow row = rows[group->row];
             columns.push_back({.name = std::string(cell(row, 2)),
                                .data_type = data_type(row),
                                .nullable = row.size() >= 9 && cell(row, 8) == "YES"});
@@ -166,6 +177,10 @@ merge::ImportResult map_in_stages(const SqlServerCatalog& catalog, const ScanOpt
     for (std::size_t index = 0; index < catalog.databases.size(); ++index)
         map_database(graph, catalog, index, options.create_views, done);
     map_agent_jobs(graph, catalog);
+    // Only reference resolution reads the catalogue's names (a third of a megabyte for 2,600
+    // objects); they go before the elements move into the result, when their shells are held twice.
+    graph.known_objects.clear();
+    graph.linked_hosts.clear();
     done(&SqlServerCatalog::job_steps);
     done(&SqlServerCatalog::job_schedules);
 

@@ -100,6 +100,30 @@ TEST(SqlServerMapping, ObjectsColumnsAndKeys) {
     EXPECT_EQ(find(result, "sqldb:db01/shop")->parent, "host:db01");
 }
 
+// A server may answer the column rows in any order: a table's rows mixed with another's, its
+// name written in another case, two rows under one column id (kept in the order they came).
+TEST(SqlServerMapping, ColumnsGatherPerTableWhateverTheRowOrder) {
+    SqlServerCatalog catalog{.server = "db01"};
+    SqlServerDatabaseRows db{.name = "Shop"};
+    db.objects = {row({"dbo", "a", "USER_TABLE", std::nullopt}), row({"dbo", "b", "USER_TABLE", std::nullopt})};
+    db.columns = {row({"dbo", "b", "b2", "2", "int", "4", "10", "0", "YES"}),
+                  row({"dbo", "a", "a3", "3", "int", "4", "10", "0", "YES"}),
+                  row({"DBO", "B", "b1", "1", "int", "4", "10", "0", "YES"}),
+                  row({"dbo", "a", "a1", "1", "int", "4", "10", "0", "YES"}),
+                  row({"dbo", "ghost", "g1", "1", "int", "4", "10", "0", "YES"}),
+                  row({"dbo", "a", "a1 again", "1", "int", "4", "10", "0", "YES"}),
+                  row({"dbo", "b", "b3", "3", "int", "4", "10", "0", "YES"})};
+    catalog.databases.push_back(std::move(db));
+    const auto result = map_sqlserver_catalog(std::move(catalog), {});
+    const auto names = [&](std::string_view id) {
+        std::vector<std::string> out;
+        for (const auto& column : find(result, id)->columns) out.push_back(column.name);
+        return out;
+    };
+    EXPECT_EQ(names("sqlobj:db01/shop.dbo.a"), (std::vector<std::string>{"a1", "a1 again", "a3"}));
+    EXPECT_EQ(names("sqlobj:db01/shop.dbo.b"), (std::vector<std::string>{"b1", "b2", "b3"}));
+}
+
 TEST(SqlServerMapping, DataTypesFromCatalogueCells) {
     struct Case {
         std::vector<std::string> cells; // type, max length, precision, scale
