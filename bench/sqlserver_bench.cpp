@@ -11,6 +11,7 @@
 // this process), so that what is compared is the clients' work. Heap is what the scan's own
 // thread held at most over what it held before, beside the bytes of text in the rows it read.
 #include "child_run.hpp"
+#include "import_accounting.hpp"
 #include "core/allocation.hpp"
 #include "main_thread_heap.hpp"
 
@@ -213,120 +214,6 @@ Run timed(const TdsReplayServer& server, Work&& work) {
 }
 
 
-// What the finished import takes from the allocator, walked record by record two ways: as the
-// records as designed need at the least (every vector and text exactly as long as its contents)
-// and as they are held (their capacities). The gap between the two is growth left spare; the gap
-// between what is held and what the heap shows is data kept beside the records.
-struct Footprint {
-    long long least = 0;
-    long long held = 0;
-};
-
-// The usable size glibc hands out for a request: chunks of 16 bytes with an 8-byte header, 32 at
-// least (below the mmap threshold the program sets).
-long long usable(std::size_t request) {
-    if (request == 0) return 0;
-    return static_cast<long long>(std::max<std::size_t>(32, (request + 8 + 15) & ~std::size_t{15}) - 8);
-}
-
-void add_text(Footprint& footprint, const std::string& text) {
-    constexpr std::size_t kInline = 15; // libstdc++ keeps up to 15 characters inside the string
-    if (text.size() > kInline) footprint.least += usable(text.size() + 1);
-    if (text.capacity() > kInline) footprint.held += usable(text.capacity() + 1);
-}
-
-template <class T>
-void add_block(Footprint& footprint, const std::vector<T>& items) {
-    footprint.least += usable(items.size() * sizeof(T));
-    footprint.held += usable(items.capacity() * sizeof(T));
-}
-
-void add_texts(Footprint& footprint, const std::vector<std::string>& texts) {
-    add_block(footprint, texts);
-    for (const auto& text : texts) add_text(footprint, text);
-}
-
-void add_map(Footprint& footprint, const quav::base::json::TextMap& map) {
-    // A tree node: three links and a colour beside the key and value.
-    constexpr std::size_t kNode = 32 + sizeof(quav::base::json::TextMap::value_type);
-    footprint.least += static_cast<long long>(map.size()) * usable(kNode);
-    footprint.held += static_cast<long long>(map.size()) * usable(kNode);
-    for (const auto& [key, value] : map) {
-        add_text(footprint, key);
-        add_text(footprint, value);
-    }
-}
-
-struct ImportFootprint {
-    Footprint elements, element_texts, element_properties, columns, column_texts, relationships,
-        relationship_texts, views;
-    [[nodiscard]] Footprint total() const {
-        Footprint sum;
-        for (const Footprint* part : {&elements, &element_texts, &element_properties, &columns, &column_texts,
-                                      &relationships, &relationship_texts, &views}) {
-            sum.least += part->least;
-            sum.held += part->held;
-        }
-        return sum;
-    }
-};
-
-ImportFootprint import_footprint(const quav::core::merge::ImportResult& import) {
-    ImportFootprint f;
-    add_block(f.elements, import.elements);
-    for (const auto& element : import.elements) {
-        for (const std::string* text :
-             {&element.id, &element.name, &element.description, &element.technology, &element.icon})
-            add_text(f.element_texts, *text);
-        if (element.parent) add_text(f.element_texts, *element.parent);
-        add_texts(f.element_texts, element.tags);
-        add_map(f.element_properties, element.properties);
-        add_block(f.columns, element.columns);
-        for (const auto& column : element.columns) {
-            for (const std::string* text : {&column.name, &column.data_type, &column.key, &column.description})
-                add_text(f.column_texts, *text);
-            add_map(f.column_texts, column.details);
-        }
-    }
-    add_block(f.relationships, import.relationships);
-    for (const auto& relationship : import.relationships) {
-        for (const std::string* text :
-             {&relationship.source, &relationship.target, &relationship.label, &relationship.technology})
-            add_text(f.relationship_texts, *text);
-        add_map(f.relationship_texts, relationship.properties);
-    }
-    add_block(f.views, import.views);
-    for (const auto& view : import.views) {
-        for (const std::string* text : {&view.id, &view.name, &view.description}) add_text(f.views, *text);
-        add_texts(f.views, view.element_ids);
-    }
-    add_text(f.views, import.source);
-    add_texts(f.views, import.scope_ids);
-    add_texts(f.views, import.property_families);
-    return f;
-}
-
-void print_footprint(const ImportFootprint& footprint, long long measured, double text_mb) {
-    const auto row = [](std::string_view name, const Footprint& part) {
-        fmt::print("  {:<22} {:8.3f} MB least, {:8.3f} MB held\n", name, static_cast<double>(part.least) / 1e6,
-                   static_cast<double>(part.held) / 1e6);
-    };
-    fmt::print("import, record by record (least as designed, held):\n");
-    row("elements", footprint.elements);
-    row("element texts", footprint.element_texts);
-    row("element properties", footprint.element_properties);
-    row("columns", footprint.columns);
-    row("column texts", footprint.column_texts);
-    row("relationships", footprint.relationships);
-    row("relationship texts", footprint.relationship_texts);
-    row("views and scope", footprint.views);
-    const Footprint total = footprint.total();
-    row("all", total);
-    fmt::print("  heap shows {:.3f} MB: {:.3f} MB beside the records; least {:.2f} x the rows' text\n",
-               static_cast<double>(measured) / 1e6, static_cast<double>(measured - total.held) / 1e6,
-               static_cast<double>(total.least) / 1e6 / text_mb);
-}
-
 } // namespace
 
 int main() {
@@ -416,13 +303,13 @@ int main() {
     read();
     const long long rows_bytes = quav::bench::heap_held() - before_import;
     long long import_bytes = 0;
-    ImportFootprint footprint;
+    quav::bench::ImportAccount account;
     std::uint64_t import_digest = 0xcbf29ce484222325ULL;
     {
         const auto import = sql::map_sqlserver_catalog(std::move(catalog), options);
         catalog = {};
         import_bytes = quav::bench::heap_held() - before_import;
-        footprint = import_footprint(import);
+        account = quav::bench::account_import(import);
         // A change that keeps the results keeps this digest.
         const std::string text = quav::base::json::to_text(import, quav::base::json::Layout::compact);
         for (const char c : text) import_digest = (import_digest ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
@@ -477,7 +364,13 @@ int main() {
                "store\n",
                static_cast<double>(checked_bytes) / 1e6, static_cast<double>(trusted_bytes) / 1e6,
                static_cast<double>(checked_bytes - trusted_bytes) / 1e6);
-    print_footprint(footprint, import_bytes, text_mb);
+    const quav::bench::HeapBytes records = account.total();
+    fmt::print("import records       {:8.3f} MB held by capacity, {:.3f} MB least by size ({:.2f} x the rows' text); "
+               "the heap shows {:.3f} MB, {:.3f} MB beside the records\n",
+               static_cast<double>(records.held) / 1e6, static_cast<double>(records.least) / 1e6,
+               static_cast<double>(records.least) / 1e6 / text_mb, static_cast<double>(import_bytes) / 1e6,
+               static_cast<double>(import_bytes - records.held) / 1e6);
+    fmt::print("{}", quav::bench::import_account_lines(account));
     fmt::print("import digest        {:016x}\n", import_digest);
     fmt::print("heap, read and map   {:8.1f} MB peak = {:.2f} x the rows' text (goal <= 3)\n",
                static_cast<double>(mapped.peak_bytes) / 1e6, static_cast<double>(mapped.peak_bytes) / 1e6 / text_mb);
