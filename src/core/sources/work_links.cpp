@@ -37,16 +37,6 @@ constexpr auto kUnlinkedKinds = std::to_array<std::string_view>({
     "code_variable",
 });
 
-std::string escape_pattern(std::string_view text) {
-    std::string escaped;
-    escaped.reserve(text.size() + 8);
-    for (const char c : text) {
-        if (std::string_view("\\^$.|?*+()[]{}#").find(c) != std::string_view::npos) escaped.push_back('\\');
-        escaped.push_back(c);
-    }
-    return escaped;
-}
-
 bool not_done(const IssueLink& issue) { return !issue.done; }
 
 // Longest name first, so a name inside a longer one already taken is not taken again.
@@ -64,9 +54,7 @@ bool work_link_kind_allowed(std::string_view kind) {
 
 std::optional<MentionCandidate> make_work_link(const ElementRef& element) {
     std::string name = base::to_lower(base::trim_white_space(element.name));
-    // One pattern per element of the model, of which an import runs only the few whose name its
-    // texts contain.
-    auto pattern = base::Regex::compile("(?i)(^|[^\\w-])" + escape_pattern(name) + "($|[^\\w-])", {.jit = false});
+    auto pattern = warehouses::NameMention::make(name);
     if (!pattern) return std::nullopt;
     return MentionCandidate{.id = element.id, .name = std::move(name), .pattern = std::move(*pattern)};
 }
