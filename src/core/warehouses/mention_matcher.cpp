@@ -104,7 +104,11 @@ MentionIndex::MentionIndex(const std::vector<MentionCandidate>& candidates) : ca
             empty_names_.push_back(at);
             continue;
         }
-        by_prefix_[name.substr(0, kPrefixBytes)].push_back(at);
+        auto& lengths = lengths_by_prefix_[name.substr(0, kPrefixBytes)];
+        if (const auto place = std::ranges::lower_bound(lengths, name.size());
+            place == lengths.end() || *place != name.size())
+            lengths.insert(place, name.size());
+        by_name_[name].push_back(at);
         shortest_ = shortest_ == 0 ? name.size() : std::min(shortest_, name.size());
     }
 }
@@ -120,10 +124,13 @@ std::vector<std::uint32_t> MentionIndex::plausible(std::string_view lower_text,
             const std::string_view rest = lower_text.substr(start);
             for (std::size_t length = std::min(shortest_, kPrefixBytes); length <= std::min(kPrefixBytes, rest.size());
                  ++length) {
-                const auto bucket = by_prefix_.find(rest.substr(0, length));
-                if (bucket == by_prefix_.end()) continue;
-                for (const std::uint32_t at : bucket->second)
-                    if (rest.starts_with((*candidates_)[at].name)) found.push_back(at);
+                const auto bucket = lengths_by_prefix_.find(rest.substr(0, length));
+                if (bucket == lengths_by_prefix_.end()) continue;
+                for (const std::size_t name_length : bucket->second) {
+                    if (name_length > rest.size()) break;
+                    const auto named = by_name_.find(rest.substr(0, name_length));
+                    if (named != by_name_.end()) found.insert(found.end(), named->second.begin(), named->second.end());
+                }
             }
         }
     }

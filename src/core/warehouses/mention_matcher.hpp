@@ -70,8 +70,13 @@ private:
     using Positions = std::unordered_map<std::string, std::vector<std::uint32_t>, TextHash, std::equal_to<>>;
 
     const std::vector<MentionCandidate>* candidates_;
-    Positions by_label_key_;                 // the name with "-" and "_" read as blanks
-    Positions by_prefix_;                    // the name's first eight bytes, or the whole of a shorter name
+    Positions by_label_key_; // the name with "-" and "_" read as blanks
+    // The lengths of the names under each prefix (a name's first eight bytes, or the whole of a
+    // shorter name), ascending, then the names of each length looked up whole: a large model's
+    // names share long prefixes ("bronze_table_00001"), and comparing a text with every name under
+    // its prefix cost more than all the rest of the matching.
+    std::unordered_map<std::string, std::vector<std::size_t>, TextHash, std::equal_to<>> lengths_by_prefix_;
+    std::unordered_map<std::string_view, std::vector<std::uint32_t>> by_name_;
     std::vector<std::uint32_t> empty_names_; // contained in every text
     std::size_t shortest_ = 0;               // the shortest non-empty name, in bytes
 };
