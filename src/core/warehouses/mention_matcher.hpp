@@ -18,10 +18,11 @@
 namespace quav::core::warehouses {
 
 // A lower-cased name in any letter case with no word character or "-" on either side. An ASCII
-// name in an ASCII text is compared byte by byte: one PCRE2 compile per model element took most of
-// a large Jira import. Anything else takes the Unicode pattern, where "\w" is any script's letter
-// and caseless "k" also finds the Kelvin sign; an ASCII name compiles it only when a text needs it.
-// Copies share the pattern; matching from several threads at once is safe.
+// name in an ASCII text is compared byte by byte, so that a large model's thousands of names need
+// no pattern compiled, and each check no match run, for the usual English issue. Anything else
+// takes the Unicode pattern, where "\w" is any script's letter and caseless "k" also finds the
+// Kelvin sign; an ASCII name compiles it only when a text needs it. Copies share the pattern;
+// matching from several threads at once is safe.
 class NameMention {
 public:
     // Nothing when no pattern can be made of the name (broken UTF-8, too long to compile).
@@ -73,8 +74,8 @@ private:
     Positions by_label_key_; // the name with "-" and "_" read as blanks
     // The lengths of the names under each prefix (a name's first eight bytes, or the whole of a
     // shorter name), ascending, then the names of each length looked up whole: a large model's
-    // names share long prefixes ("bronze_table_00001"), and comparing a text with every name under
-    // its prefix cost more than all the rest of the matching.
+    // names share long prefixes (a third of ten thousand tables under "bronze_t"), and comparing
+    // a text with every name under its prefix took most of the matching's time.
     std::unordered_map<std::string, std::vector<std::size_t>, TextHash, std::equal_to<>> lengths_by_prefix_;
     std::unordered_map<std::string_view, std::vector<std::uint32_t>> by_name_;
     std::vector<std::uint32_t> empty_names_; // contained in every text
