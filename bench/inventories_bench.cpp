@@ -2,7 +2,8 @@
 // cloud inventories at the sizes their caps allow, each beside the least any reader of the same
 // data must do:
 //   Jira        3,000 issues in 30 pages of the enhanced search, linked to the elements of
-//               stress:10000:20; beside curl + nlohmann on the same requests; the matching alone;
+//               stress:10000:20; beside curl + nlohmann on the same requests; the read alone (no
+//               elements to link); the matching alone;
 //   ServiceNow  80,000 CMDB rows (four tables of 20,000) and 50,000 relationships in pages of
 //               1,000; beside curl + nlohmann;
 //   Registry    2,000 subjects with their latest Avro schema, one request each; beside curl +
@@ -142,7 +143,24 @@ void bench_jira(ReplayServer& server, const TestCertificates& certificates) {
     const auto read = [&] {
         return kept_summary("Jira", readers::import_jira(source, elements, [](const std::string&) {}));
     };
-    print_comparison("Jira", quav::bench::compare_with_curl("jira", server, certificates, read));
+    const auto comparison = quav::bench::compare_with_curl("jira", server, certificates, read);
+    print_comparison("Jira", comparison);
+
+    // The same import over a model without elements: the reading and the reader's own work, none
+    // of the matching, so that what each costs shows beside the goal's read and map.
+    const std::vector<quav::core::sources::ElementRef> no_elements;
+    const auto read_alone = [&] {
+        return kept_summary("Jira", readers::import_jira(source, no_elements, [](const std::string&) {}));
+    };
+    Figures alone;
+    for (int round = 0; round < 3; ++round) {
+        const Figures figures = quav::bench::in_child(server, read_alone);
+        if (round == 0 || less_replay(figures) < less_replay(alone)) alone = figures;
+    }
+    fmt::print(
+        "  read alone       {:8.1f} ms  less replay {:6.1f} = {:8.1f} ms, {} requests, {:.2f}x curl + nlohmann\n",
+        alone.seconds * 1e3, alone.replay_seconds * 1e3, less_replay(alone) * 1e3, alone.requests,
+        less_replay(alone) / less_replay(comparison.theirs));
 
     // The matching alone, on the issues as the search hands them over.
     std::vector<quav::core::sources::JiraIssue> issues;

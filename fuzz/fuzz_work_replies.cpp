@@ -1,6 +1,8 @@
 // Bytes as the answers the work trackers read: the first byte picks Jira search pages, Confluence
-// search results or ServiceNow table rows, the rest is the answer. Every summary, title and name
-// read is also offered as an element name, so names full of pattern characters meet the matcher.
+// search results or ServiceNow table rows, the rest is the answer; or a raw name and text, where
+// the name's in-place comparison must find what its Unicode pattern finds. Every summary, title
+// and name read is also offered as an element name, so names full of pattern characters meet the
+// matcher.
 // Links may only name known elements, and each element's pattern must find an ASCII name itself.
 // Pages read from their text must give the records their parsed tree gives item by item.
 #include "base/json/json_texts.hpp"
@@ -9,6 +11,7 @@
 #include "core/sources/cmdb_mapping.hpp"
 #include "core/sources/work_links.hpp"
 #include "core/sources/work_replies.hpp"
+#include "core/warehouses/mention_matcher.hpp"
 #include "fuzz_record.hpp"
 
 #include <nlohmann/json.hpp>
@@ -57,14 +60,32 @@ std::vector<sources::ElementRef> elements_named(const std::vector<std::string>& 
     return elements;
 }
 
+// The byte after the selector is the name's length; the text follows the name.
+void check_name_mention(std::string_view bytes) {
+    if (bytes.empty()) return;
+    const std::size_t name_size = std::min<std::size_t>(static_cast<unsigned char>(bytes[0]), bytes.size() - 1);
+    const std::string name = quav::base::to_lower(bytes.substr(1, name_size));
+    const std::string_view text = bytes.substr(1 + name_size);
+    const auto mention = quav::core::warehouses::NameMention::make(name);
+    const auto pattern = quav::base::Regex::compile(quav::core::warehouses::name_mention_pattern(name));
+    require(mention.has_value() == pattern.has_value(), "a name made apart from its pattern compiling");
+    if (mention)
+        require(mention->matches_somewhere(text) == pattern->matches_somewhere(text),
+                "a name found apart from its pattern");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+    if (data[0] % 4 == 3) {
+        check_name_mention(text);
+        return 0;
+    }
     auto parsed = quav::base::json::parse(text);
     if (!parsed) return 0;
-    switch (data[0] % 3) {
+    switch (data[0] % 4) {
     case 0: {
         std::vector<sources::JiraIssue> issues;
         const auto page = sources::read_jira_page(text, issues);

@@ -37,17 +37,13 @@ constexpr auto kUnlinkedKinds = std::to_array<std::string_view>({
     "code_variable",
 });
 
-std::string escape_pattern(std::string_view text) {
-    std::string escaped;
-    escaped.reserve(text.size() + 8);
-    for (const char c : text) {
-        if (std::string_view("\\^$.|?*+()[]{}#").find(c) != std::string_view::npos) escaped.push_back('\\');
-        escaped.push_back(c);
-    }
-    return escaped;
-}
-
 bool not_done(const IssueLink& issue) { return !issue.done; }
+
+std::optional<MentionCandidate> candidate_named(const ElementRef& element, std::string lower_name) {
+    auto pattern = warehouses::NameMention::make(lower_name);
+    if (!pattern) return std::nullopt;
+    return MentionCandidate{.id = element.id, .name = std::move(lower_name), .pattern = std::move(*pattern)};
+}
 
 // Longest name first, so a name inside a longer one already taken is not taken again.
 std::vector<MentionCandidate> ordered_candidates(const std::vector<ElementRef>& elements) {
@@ -63,22 +59,19 @@ bool work_link_kind_allowed(std::string_view kind) {
 }
 
 std::optional<MentionCandidate> make_work_link(const ElementRef& element) {
-    std::string name = base::to_lower(base::trim_white_space(element.name));
-    // One pattern per element of the model, of which an import runs only the few whose name its
-    // texts contain.
-    auto pattern = base::Regex::compile("(?i)(^|[^\\w-])" + escape_pattern(name) + "($|[^\\w-])", {.jit = false});
-    if (!pattern) return std::nullopt;
-    return MentionCandidate{.id = element.id, .name = std::move(name), .pattern = std::move(*pattern)};
+    return candidate_named(element, base::to_lower(base::trim_white_space(element.name)));
 }
 
 std::vector<MentionCandidate> collect_work_links(const std::vector<ElementRef>& elements) {
     std::vector<MentionCandidate> candidates;
+    candidates.reserve(elements.size());
     for (const ElementRef& element : elements) {
         if (!work_link_kind_allowed(element.kind)) continue;
         const std::string_view trimmed = base::trim_white_space(element.name);
         if (base::char_count(trimmed) < kMinNameChars) continue;
-        if (std::ranges::find(kStopWords, base::to_lower(trimmed)) != kStopWords.end()) continue;
-        if (auto candidate = make_work_link(element)) candidates.push_back(std::move(*candidate));
+        std::string name = base::to_lower(trimmed);
+        if (std::ranges::find(kStopWords, name) != kStopWords.end()) continue;
+        if (auto candidate = candidate_named(element, std::move(name))) candidates.push_back(std::move(*candidate));
     }
     return candidates;
 }

@@ -4,6 +4,7 @@
 #include "core/connectors/pasted_results.hpp"
 
 #include <algorithm>
+#include <mutex>
 
 namespace quav::core::warehouses {
 
@@ -32,7 +33,68 @@ std::string label_key(std::string_view name) {
     return key;
 }
 
+// A longer name compiles its pattern up front, so that one too long to compile is left out.
+constexpr std::size_t kLongestNameComparedInPlace = 1000;
+
+bool is_ascii(std::string_view text) {
+    return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// "\w" or "-" for an ASCII byte.
+bool joins_a_word(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+bool mentioned_in_ascii(std::string_view name, std::string_view text) {
+    for (std::size_t at = 0; at + name.size() <= text.size(); ++at) {
+        const std::size_t end = at + name.size();
+        if ((at > 0 && joins_a_word(text[at - 1])) || (end < text.size() && joins_a_word(text[end]))) continue;
+        if (base::ascii_equal_ignoring_case(text.substr(at, name.size()), name)) return true;
+    }
+    return false;
+}
+
 } // namespace
+
+std::string name_mention_pattern(std::string_view name) {
+    std::string pattern = "(?i)(^|[^\\w-])";
+    pattern.reserve(pattern.size() + name.size() + 16);
+    for (const char c : name) {
+        if (std::string_view("\\^$.|?*+()[]{}#").find(c) != std::string_view::npos) pattern.push_back('\\');
+        pattern.push_back(c);
+    }
+    pattern += "($|[^\\w-])";
+    return pattern;
+}
+
+struct NameMention::Pattern {
+    std::once_flag compiled;
+    std::optional<base::Regex> regex;
+};
+
+NameMention::NameMention(std::string_view lower_name, std::shared_ptr<Pattern> pattern)
+    : name_(lower_name), compared_in_place_(lower_name.size() <= kLongestNameComparedInPlace && is_ascii(lower_name)),
+      pattern_(std::move(pattern)) {}
+
+std::optional<NameMention> NameMention::make(std::string_view lower_name) {
+    NameMention mention(lower_name, std::make_shared<Pattern>());
+    if (!mention.compared_in_place_ && mention.pattern() == nullptr) return std::nullopt;
+    return mention;
+}
+
+const base::Regex* NameMention::pattern() const {
+    std::call_once(pattern_->compiled, [this] {
+        // Made by the thousand and each run a few times: the interpreter beats compiling to code.
+        if (auto regex = base::Regex::compile(name_mention_pattern(name_), {.jit = false})) pattern_->regex = *regex;
+    });
+    return pattern_->regex ? &*pattern_->regex : nullptr;
+}
+
+bool NameMention::matches_somewhere(std::string_view text) const {
+    if (compared_in_place_ && is_ascii(text)) return mentioned_in_ascii(name_, text);
+    const base::Regex* regex = pattern();
+    return regex != nullptr && regex->matches_somewhere(text);
+}
 
 MentionIndex::MentionIndex(const std::vector<MentionCandidate>& candidates) : candidates_(&candidates) {
     for (std::uint32_t at = 0; at < candidates.size(); ++at) {
@@ -42,7 +104,11 @@ MentionIndex::MentionIndex(const std::vector<MentionCandidate>& candidates) : ca
             empty_names_.push_back(at);
             continue;
         }
-        by_prefix_[name.substr(0, kPrefixBytes)].push_back(at);
+        auto& lengths = lengths_by_prefix_[name.substr(0, kPrefixBytes)];
+        if (const auto place = std::ranges::lower_bound(lengths, name.size());
+            place == lengths.end() || *place != name.size())
+            lengths.insert(place, name.size());
+        by_name_[name].push_back(at);
         shortest_ = shortest_ == 0 ? name.size() : std::min(shortest_, name.size());
     }
 }
@@ -58,10 +124,13 @@ std::vector<std::uint32_t> MentionIndex::plausible(std::string_view lower_text,
             const std::string_view rest = lower_text.substr(start);
             for (std::size_t length = std::min(shortest_, kPrefixBytes); length <= std::min(kPrefixBytes, rest.size());
                  ++length) {
-                const auto bucket = by_prefix_.find(rest.substr(0, length));
-                if (bucket == by_prefix_.end()) continue;
-                for (const std::uint32_t at : bucket->second)
-                    if (rest.starts_with((*candidates_)[at].name)) found.push_back(at);
+                const auto bucket = lengths_by_prefix_.find(rest.substr(0, length));
+                if (bucket == lengths_by_prefix_.end()) continue;
+                for (const std::size_t name_length : bucket->second) {
+                    if (name_length > rest.size()) break;
+                    const auto named = by_name_.find(rest.substr(0, name_length));
+                    if (named != by_name_.end()) found.insert(found.end(), named->second.begin(), named->second.end());
+                }
             }
         }
     }

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -15,10 +17,36 @@
 
 namespace quav::core::warehouses {
 
+// A lower-cased name in any letter case with no word character or "-" on either side. An ASCII
+// name in an ASCII text is compared byte by byte, so that a large model's thousands of names need
+// no pattern compiled, and each check no match run, for the usual English issue. Anything else
+// takes the Unicode pattern, where "\w" is any script's letter and caseless "k" also finds the
+// Kelvin sign; an ASCII name compiles it only when a text needs it. Copies share the pattern;
+// matching from several threads at once is safe.
+class NameMention {
+public:
+    // Nothing when no pattern can be made of the name (broken UTF-8, too long to compile).
+    [[nodiscard]] static std::optional<NameMention> make(std::string_view lower_name);
+
+    [[nodiscard]] bool matches_somewhere(std::string_view text) const;
+
+private:
+    struct Pattern;
+    NameMention(std::string_view lower_name, std::shared_ptr<Pattern> pattern);
+    [[nodiscard]] const base::Regex* pattern() const;
+
+    std::string name_;
+    bool compared_in_place_ = false; // an ASCII name short enough that its pattern surely compiles
+    std::shared_ptr<Pattern> pattern_;
+};
+
+// The Unicode pattern a NameMention stands for, compiled with the usual options.
+[[nodiscard]] std::string name_mention_pattern(std::string_view lower_name);
+
 struct MentionCandidate {
     std::string id;
     std::string name; // trimmed and lower-cased, at least 4 characters
-    base::Regex pattern; // the name in any letter case, no word character or "-" on either side
+    NameMention pattern;
 };
 
 // Look-ups over a candidate list, built once per import, so that one item visits only the
@@ -43,8 +71,13 @@ private:
     using Positions = std::unordered_map<std::string, std::vector<std::uint32_t>, TextHash, std::equal_to<>>;
 
     const std::vector<MentionCandidate>* candidates_;
-    Positions by_label_key_;                 // the name with "-" and "_" read as blanks
-    Positions by_prefix_;                    // the name's first eight bytes, or the whole of a shorter name
+    Positions by_label_key_; // the name with "-" and "_" read as blanks
+    // The lengths of the names under each prefix (a name's first eight bytes, or the whole of a
+    // shorter name), ascending, then the names of each length looked up whole: a large model's
+    // names share long prefixes (a third of ten thousand tables under "bronze_t"), and comparing
+    // a text with every name under its prefix took most of the matching's time.
+    std::unordered_map<std::string, std::vector<std::size_t>, TextHash, std::equal_to<>> lengths_by_prefix_;
+    std::unordered_map<std::string_view, std::vector<std::uint32_t>> by_name_;
     std::vector<std::uint32_t> empty_names_; // contained in every text
     std::size_t shortest_ = 0;               // the shortest non-empty name, in bytes
 };

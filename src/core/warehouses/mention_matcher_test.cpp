@@ -6,25 +6,145 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
+#include <string>
 
 namespace quav::core::warehouses {
 namespace {
 
 MentionCandidate candidate(std::string id, std::string name) {
-    std::string escaped;
-    for (const char c : name) {
-        if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) escaped.push_back('\\');
-        escaped.push_back(c);
-    }
-    auto pattern = base::Regex::compile("(?i)(^|[^\\w-])" + escaped + "($|[^\\w-])");
+    auto pattern = NameMention::make(name);
     return {std::move(id), std::move(name), std::move(*pattern)};
+}
+
+// What the Unicode pattern says, compiled afresh for each question.
+std::optional<bool> pattern_finds(std::string_view name, std::string_view text) {
+    const auto pattern = base::Regex::compile(name_mention_pattern(name));
+    if (!pattern) return std::nullopt;
+    return pattern->matches_somewhere(text);
+}
+
+TEST(NameMention, FindsTheNameAsAWholeWordAsItsPatternDoes) {
+    struct Case {
+        const char* name;
+        const char* text;
+        bool found;
+    };
+    const std::vector<Case> cases{
+        {"orders", "orders", true},
+        {"orders", "", false},
+        {"orders", "Orders stuck", true},
+        {"orders", "stuck ORDERS", true},
+        {"orders", "ordes", false},
+        {"orders", "xorders", false},
+        {"orders", "orders1", false},
+        {"orders", "9orders", false},
+        {"orders", "_orders", false},
+        {"orders", "orders_", false},
+        {"orders", "orders-archive", false},
+        {"orders", "-orders", false},
+        {"orders", "orders.", true},
+        {"orders", "(orders)", true},
+        {"orders", "orders\n", true},
+        {"orders", "\torders\n\n", true},
+        {"orders", "xorders orders", true},
+        {"orders", "ordersorders orders_", false},
+        {"orders", "orders,orders", true},
+        {"abab", "ababab", false},
+        {"abab", "ababab abab", true},
+        {"aaaa", "aaaaa aaaaaa", false},
+        {"aaaa", "aaaaa aaaa", true},
+        {"v2 api", "the v2 api3", false},
+        {"v2 api", "the V2 API", true},
+        {"2024 plan", "the 2024 plan", true},
+        {"sales (eu)", "report on sales (eu).", true},
+        {"sales (eu)", "presales (eu)", false},
+        {"sales (eu)", "sales (eu)x", false},
+        {"(eu)", "x(eu)", false},
+        {"(eu)", "x (eu)", true},
+        {"-ops-", "a -ops- b", true},
+        {"-ops-", "a--ops- b", false},
+        {"a.b*c", "a.b*c", true},
+        {"a.b*c", "axbbc", false},
+        {"c++ (v2)", "use c++ (v2) now", true},
+        {"[x]{2}", "[x]{2}", true},
+        {"[x]{2}", "xx", false},
+        {"a|b\\c #tag$", "a|b\\c #tag$", true},
+        {"a|b\\c #tag$", "a", false},
+        {"^top", "^top", true},
+        {"^top", "top", false},
+        // Beside non-ASCII text: a letter of any script joins the word, a symbol does not.
+        {"orders", "\u00e9orders", false},
+        {"orders", "orders\u00e9", false},
+        {"orders", "orders\u20ac", true},
+        {"orders", "\u00aborders\u00bb", true},
+        {"orders", "orders\u0663", false},
+        {"orders", "\xff orders", true},
+        // Caseless Unicode: the Kelvin sign is a "k", the long s an "s".
+        {"kelvin", "\u212aelvin", true},
+        {"mass", "MA\u017f\u017f", true},
+        {"mass", "ma\u017f", false},
+        {"stra\u00dfe", "Die STRA\u00dfE", true},
+        {"stra\u00dfe", "Die Stra\u00dfen", false},
+        {"\u00f1and\u00fa", "\u00d1AND\u00da!", true},
+    };
+    for (const Case& c : cases) {
+        const auto mention = NameMention::make(c.name);
+        ASSERT_TRUE(mention.has_value()) << c.name;
+        EXPECT_EQ(mention->matches_somewhere(c.text), c.found) << c.name << " in " << c.text;
+        EXPECT_EQ(pattern_finds(c.name, c.text), c.found) << c.name << " in " << c.text;
+    }
+}
+
+TEST(NameMention, MadeExactlyWhenItsPatternCompiles) {
+    // The longest names compared in place, all pattern characters, must still compile.
+    const std::string escaped_name(1000, '(');
+    const std::string long_name(2000, 'a');
+    const std::string too_long(100000, 'a');
+    for (const std::string& name : {std::string("orders"), std::string("\xff\xfe bad"), std::string("caf\xc3"),
+                                    std::string("caf\u00e9"), escaped_name, long_name, too_long}) {
+        const auto mention = NameMention::make(name);
+        ASSERT_EQ(mention.has_value(), pattern_finds(name, name).has_value()) << name.substr(0, 20);
+        if (mention) {
+            EXPECT_TRUE(mention->matches_somewhere(" " + name + "."));
+            EXPECT_FALSE(mention->matches_somewhere("_" + name));
+        }
+    }
+}
+
+TEST(NameMention, AgreesWithItsPatternOnRandomText) {
+    // Letters whose case or class matter (the Kelvin sign, the long s, an accented letter, a
+    // broken byte), the boundary bytes and a pattern character.
+    static constexpr std::string_view kPieces[] = {"k", "K",      "s",      "ab",     "-",    "_",  " ",  "1",
+                                                   ".", "\u212a", "\u017f", "\u00e9", "\xc3", "\n", "(x)"};
+    std::mt19937 random(11);
+    const auto pick = [&](std::size_t least, std::size_t most) {
+        std::string text;
+        const std::size_t pieces = std::uniform_int_distribution<std::size_t>(least, most)(random);
+        for (std::size_t i = 0; i < pieces; ++i)
+            text += kPieces[std::uniform_int_distribution<std::size_t>(0, std::size(kPieces) - 1)(random)];
+        return text;
+    };
+    for (int round = 0; round < 2000; ++round) {
+        const std::string name = base::to_lower(pick(1, 4));
+        const auto mention = NameMention::make(name);
+        ASSERT_EQ(mention.has_value(), pattern_finds(name, "").has_value()) << name;
+        if (!mention) continue;
+        for (int item = 0; item < 10; ++item) {
+            // Texts built around the name, so that most rounds find it somewhere.
+            const std::string text = pick(0, 3) + (item % 2 == 0 ? name : base::to_upper(name)) + pick(0, 3);
+            ASSERT_EQ(mention->matches_somewhere(text), pattern_finds(name, text)) << name << " in " << text;
+        }
+    }
 }
 
 TEST(MatchMentionedElements, LabelsWholeWordsAndLongerNamesFirst) {
     const std::vector<MentionCandidate> candidates{candidate("co", "customer orders"),
-                                                   candidate("co2", "customer_orders"), candidate("o", "orders"),
-                                                   candidate("eu", "sales (eu)"), candidate("o", "order"),
+                                                   candidate("co2", "customer_orders"),
+                                                   candidate("o", "orders"),
+                                                   candidate("eu", "sales (eu)"),
+                                                   candidate("o", "order"),
                                                    candidate("straße", "straße")};
     struct Case {
         const char* text;
