@@ -33,15 +33,15 @@ template <class T>
 using Read = base::json::Result<T>;
 
 // The members the ids come from are taken from the text as it is read and the scalars around
-// them are skipped, so a page of thousands of columns builds no tree; a later member of one name
+// them dropped, so a page of thousands of columns builds no tree; a later member of one name
 // replaces the earlier, as in a parsed value.
 
-// A container passed over is still read whole, so that nesting too deep for the parser is
-// refused here as well.
+// A value passed over is still read as the parser reads it, so that what the parser refuses in
+// it (nesting too deep, a number out of range) is refused here as well.
 Read<void> pass_over(Source& source) {
     const Kind kind = TRY(source.peek());
     if (kind == Kind::array || kind == Kind::object) TRY(base::json::read_value(source));
-    else TRY(source.skip());
+    else TRY(source.scalar());
     return {};
 }
 

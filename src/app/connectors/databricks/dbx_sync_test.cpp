@@ -326,9 +326,11 @@ TEST(DbxStableIds, ReadsAListingPageFromItsTextAsFromItsParsedValue) {
         R"({"tables":[{"full_name":"a.b.c"}]} trailing)",
         R"({"tables":[{"full_name":"a.b.c")",
     };
-    // Nesting deeper than the parser takes, in a member passed over: refused all the same.
+    // What the parser refuses in a member passed over (nesting too deep, a number out of range)
+    // is refused all the same.
     const std::string deep = std::string(200, '[') + std::string(200, ']');
     pages.push_back(R"({"tables":[{"full_name":"a.b.c","properties":)" + deep + "}]}");
+    pages.push_back(R"({"tables":[{"full_name":"a.b.c","size":1e999}]})");
     pages.push_back(R"({"tables":[{"full_name":"a.b.c","columns":[{"name":"a","type_json":"{\"x\":)" + deep +
                     R"(,\"metadata\":{\"delta.columnMapping.id\":1}}"}]}]})");
     for (const std::string& text : pages) {
