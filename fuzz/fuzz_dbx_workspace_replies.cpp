@@ -2,7 +2,8 @@
 // a statement result in its own JSON form, a table listing page with stable ids, a catalog page,
 // a warehouse list, an object listing, and a statement reply or result chunk. Each either reads
 // or is refused; nothing may crash, loop, or read a profile without a host; a statement reply's
-// rows, read straight from the text, are those of the text parsed whole.
+// rows, read straight from the text, are those of the text parsed whole, and so are a listing
+// page's stable ids.
 #include "app/connectors/databricks/dbx_auth.hpp"
 #include "app/connectors/databricks/dbx_connection.hpp"
 #include "app/connectors/databricks/dbx_rows.hpp"
@@ -47,7 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             expected = quav::core::databricks::rows_from_data_array(holder->at("data_array"));
         require(*rows == expected, "a statement reply's rows differ from those of the parsed text");
     }
+    const auto page = dbx::read_stable_page(text);
+    require(page.has_value() == value.has_value(), "the listing reader and the parser disagree on a text");
     if (!value) return 0;
+    require(page->tables == dbx::read_stable_tables(*value), "a listing page's tables differ from the parsed text's");
     if (const auto rows = dbx::rows_from_json(*value)) {
         for (const auto& row : rows->rows)
             for (const auto& column : rows->columns) (void)dbx::row_text(*rows, row, column);

@@ -1,6 +1,8 @@
 #include "app/connectors/databricks/dbx_stable_ids.hpp"
 
 #include "base/json/parse.hpp"
+#include "base/json/source.hpp"
+#include "base/try.hpp"
 #include "base/unicode_text.hpp"
 
 #include <fmt/format.h>
@@ -25,6 +27,145 @@ const Json* member(const Json& object, std::string_view name) {
     return found == object.end() ? nullptr : &*found;
 }
 
+using base::json::Kind;
+using base::json::Source;
+template <class T>
+using Read = base::json::Result<T>;
+
+// The members the ids come from are taken from the text as it is read and the scalars around
+// them dropped, so a page of thousands of columns builds no tree; a later member of one name
+// replaces the earlier, as in a parsed value.
+
+// A value passed over is still read as the parser reads it, so that what the parser refuses in
+// it (nesting too deep, a number out of range) is refused here as well.
+Read<void> pass_over(Source& source) {
+    const Kind kind = TRY(source.peek());
+    if (kind == Kind::array || kind == Kind::object) TRY(base::json::read_value(source));
+    else TRY(source.scalar());
+    return {};
+}
+
+Read<std::optional<std::string>> string_or_none(Source& source) {
+    if (TRY(source.peek()) != Kind::string) {
+        TRY(pass_over(source));
+        return std::nullopt;
+    }
+    return std::move(TRY(source.scalar()).string);
+}
+
+// Enters the next value when it is of `kind`; skips it otherwise, as a parsed value's member of
+// another type is passed over.
+Read<bool> enter_or_skip(Source& source, Kind kind) {
+    if (TRY(source.peek()) != kind) {
+        TRY(pass_over(source));
+        return false;
+    }
+    TRY(kind == Kind::object ? source.enter_object() : source.enter_array());
+    return true;
+}
+
+struct FoundMapping {
+    std::optional<base::json::Scalar> id; // an integer, or none
+    std::optional<std::string> physical;
+};
+
+Read<FoundMapping> read_metadata(Source& source) {
+    FoundMapping found;
+    if (!TRY(enter_or_skip(source, Kind::object))) return found;
+    while (auto key = TRY(source.next_key())) {
+        if (*key == "delta.columnMapping.id") {
+            const Kind kind = TRY(source.peek());
+            found.id.reset();
+            if (kind == Kind::unsigned_integer || kind == Kind::signed_integer) found.id = TRY(source.scalar());
+            else TRY(pass_over(source));
+        } else if (*key == "delta.columnMapping.physicalName") {
+            found.physical = TRY(string_or_none(source));
+        } else {
+            TRY(pass_over(source));
+        }
+    }
+    return found;
+}
+
+Read<FoundMapping> read_type_json(Source& source) {
+    FoundMapping found;
+    if (!TRY(enter_or_skip(source, Kind::object))) return found;
+    while (auto key = TRY(source.next_key())) {
+        if (*key == "metadata") found = TRY(read_metadata(source));
+        else TRY(pass_over(source));
+    }
+    return found;
+}
+
+// A type_json is a few dozen bytes, one for every column of a page: read by the plain text
+// reader, which is the full parser's own, without the fast reader's set-up for each.
+std::optional<std::string> mapping_id_of(std::string_view type_json) {
+    base::json::TextSource source(type_json);
+    const auto found = read_type_json(source);
+    if (!found || !source.finish()) return std::nullopt;
+    if (found->id) {
+        const base::json::Scalar& id = *found->id;
+        if (id.kind == Kind::signed_integer) return fmt::format("delta:{}", id.signed_integer);
+        if (id.unsigned_integer <= std::uint64_t(INT64_MAX)) return fmt::format("delta:{}", id.unsigned_integer);
+    }
+    if (found->physical) return "delta:" + *found->physical;
+    return std::nullopt;
+}
+
+Read<std::optional<std::pair<std::string, std::string>>> read_column(Source& source) {
+    std::optional<std::string> name, type_json;
+    if (!TRY(enter_or_skip(source, Kind::object))) return std::nullopt;
+    while (auto key = TRY(source.next_key())) {
+        if (*key == "name") name = TRY(string_or_none(source));
+        else if (*key == "type_json") type_json = TRY(string_or_none(source));
+        else TRY(pass_over(source));
+    }
+    if (!name || !type_json) return std::nullopt;
+    auto id = mapping_id_of(*type_json);
+    if (!id) return std::nullopt;
+    return std::pair(std::move(*name), std::move(*id));
+}
+
+Read<std::optional<StableTable>> read_table(Source& source) {
+    std::optional<std::string> full_name, table_id;
+    std::vector<std::pair<std::string, std::string>> columns;
+    if (!TRY(enter_or_skip(source, Kind::object))) return std::nullopt;
+    while (auto key = TRY(source.next_key())) {
+        if (*key == "full_name") {
+            full_name = TRY(string_or_none(source));
+        } else if (*key == "table_id") {
+            table_id = TRY(string_or_none(source));
+        } else if (*key == "columns") {
+            columns.clear();
+            if (!TRY(enter_or_skip(source, Kind::array))) continue;
+            while (TRY(source.next_element()))
+                if (auto column = TRY(read_column(source))) columns.push_back(std::move(*column));
+        } else {
+            TRY(pass_over(source));
+        }
+    }
+    if (!full_name) return std::nullopt;
+    return StableTable{.key = base::to_lower(*full_name), .table_id = table_id.value_or(""), .columns = std::move(columns)};
+}
+
+Read<StablePage> read_page(Source& source) {
+    StablePage page;
+    if (!TRY(enter_or_skip(source, Kind::object))) return page;
+    while (auto key = TRY(source.next_key())) {
+        if (*key == "tables") {
+            page.tables.clear();
+            if (!TRY(enter_or_skip(source, Kind::array))) continue;
+            while (TRY(source.next_element()))
+                if (auto table = TRY(read_table(source))) page.tables.push_back(std::move(*table));
+        } else if (*key == "next_page_token") {
+            page.next_token = TRY(string_or_none(source)).value_or("");
+        } else {
+            TRY(pass_over(source));
+        }
+    }
+    return page;
+}
+
 struct SchemaIds {
     std::vector<StableTable> tables; // in page order
     std::optional<std::string> warning;
@@ -37,15 +178,20 @@ SchemaIds read_schema_ids(const DbxClient& client, const std::string& catalog, c
     for (std::size_t page = 0; page < kMostListingPages; ++page) {
         QueryPairs query = {{"catalog_name", catalog}, {"schema_name", schema}, {"max_results", "50"}};
         if (token) query.emplace_back("page_token", *token);
-        auto reply = dbx_get(client, "/api/2.1/unity-catalog/tables", query);
-        if (!reply) {
-            out.warning = fmt::format("Stable ids for {}.{} not read ({}).", catalog, schema, reply.error().display());
+        const auto text = dbx_send_text(client, {.target = dbx_target("/api/2.1/unity-catalog/tables", query)});
+        if (!text) {
+            out.warning = fmt::format("Stable ids for {}.{} not read ({}).", catalog, schema, text.error().display());
             break;
         }
-        std::ranges::move(read_stable_tables(*reply), std::back_inserter(out.tables));
-        const Json* next = member(*reply, "next_page_token");
-        if (next == nullptr || !next->is_string() || next->get_ref<const std::string&>().empty()) break;
-        token = next->get<std::string>();
+        auto read = read_stable_page(*text);
+        if (!read) {
+            out.warning = fmt::format("Stable ids for {}.{} not read ({}).", catalog, schema,
+                                      DatabricksError::json(read.error().text()).display());
+            break;
+        }
+        std::ranges::move(read->tables, std::back_inserter(out.tables));
+        if (read->next_token.empty()) break;
+        token = std::move(read->next_token);
     }
     return out;
 }
@@ -56,19 +202,9 @@ std::optional<std::pair<std::string, std::string>> read_stable_column(const Json
     const Json* name = member(column, "name");
     const Json* type_json = member(column, "type_json");
     if (name == nullptr || !name->is_string() || type_json == nullptr || !type_json->is_string()) return std::nullopt;
-    const auto type = dbx_parse_json(type_json->get_ref<const std::string&>());
-    if (!type) return std::nullopt;
-    const Json* metadata = member(*type, "metadata");
-    if (metadata == nullptr) return std::nullopt;
-    if (const Json* id = member(*metadata, "delta.columnMapping.id"); id != nullptr && id->is_number_integer()) {
-        // nlohmann keeps integers past the signed range as unsigned: those have no usable id.
-        if (!id->is_number_unsigned() || id->get<std::uint64_t>() <= std::uint64_t(INT64_MAX))
-            return std::pair(name->get<std::string>(), fmt::format("delta:{}", id->get<std::int64_t>()));
-    }
-    if (const Json* physical = member(*metadata, "delta.columnMapping.physicalName");
-        physical != nullptr && physical->is_string())
-        return std::pair(name->get<std::string>(), "delta:" + physical->get<std::string>());
-    return std::nullopt;
+    auto id = mapping_id_of(type_json->get_ref<const std::string&>());
+    if (!id) return std::nullopt;
+    return std::pair(name->get<std::string>(), std::move(*id));
 }
 
 std::optional<StableTable> read_stable_table(const Json& table) {
@@ -91,6 +227,23 @@ std::vector<StableTable> read_stable_tables(const Json& page) {
     for (const Json& table : *list)
         if (auto read = read_stable_table(table)) tables.push_back(std::move(*read));
     return tables;
+}
+
+base::json::Result<StablePage> read_stable_page(std::string_view text) {
+    StablePage page;
+    const auto fast = [](Source& source, void* into) {
+        auto read = read_page(source);
+        if (read) *static_cast<StablePage*>(into) = std::move(*read);
+        return read.has_value();
+    };
+    if (base::json::read_valid_text(text, fast, &page)) return page;
+    // The full reader words what the fast one refused, and reads what it stepped aside from.
+    auto value = dbx_parse_json(text);
+    if (!value) return std::unexpected(std::move(value.error()));
+    page.tables = read_stable_tables(*value);
+    if (const Json* next = member(*value, "next_page_token"); next != nullptr && next->is_string())
+        page.next_token = next->get<std::string>();
+    return page;
 }
 
 void apply_stable_ids(const DbxClient& client, const DbxProgress& progress, const Rows& table_rows,

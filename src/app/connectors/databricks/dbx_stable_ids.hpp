@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,11 +21,22 @@ struct StableTable {
     std::string key;                                          // full_name, lower case
     std::string table_id;                                     // empty when the listing gives none
     std::vector<std::pair<std::string, std::string>> columns; // (name, "delta:…")
+
+    friend bool operator==(const StableTable&, const StableTable&) = default;
+};
+
+// One page of the table listing: its tables and the token of the next page (empty: the last).
+struct StablePage {
+    std::vector<StableTable> tables;
+    std::string next_token;
 };
 
 [[nodiscard]] std::optional<std::pair<std::string, std::string>> read_stable_column(const base::json::Value& column);
 [[nodiscard]] std::optional<StableTable> read_stable_table(const base::json::Value& table);
 [[nodiscard]] std::vector<StableTable> read_stable_tables(const base::json::Value& page);
+// A listing page's text, read as the parsed page is read: the same tables and token, the same
+// refusal of a text that is not JSON.
+[[nodiscard]] base::json::Result<StablePage> read_stable_page(std::string_view text);
 
 inline constexpr std::size_t kMostStableIdSchemas = 300;
 

@@ -1,6 +1,7 @@
 #include "app/connectors/databricks/dbx_sync.hpp"
 
 #include "app/connectors/databricks/dbx_stable_ids.hpp"
+#include "base/json/parse.hpp"
 
 #include "../../../../tests/support/databricks_workspace.hpp"
 #include "../../../../tests/support/fake_clock.hpp"
@@ -298,6 +299,66 @@ TEST(DbxStableIds, ReadsColumnIdsOrPhysicalNamesAndSkipsWhatHasNone) {
     ASSERT_EQ(tables.size(), 1U);
     EXPECT_EQ(tables[0].key, "main.s.t");
     EXPECT_EQ(tables[0].table_id, "");
+}
+
+// A page is read straight from its text; what it yields must be what the parsed page yields,
+// also where a member repeats (the later one stands), has another type, or the text is no JSON.
+TEST(DbxStableIds, ReadsAListingPageFromItsTextAsFromItsParsedValue) {
+    std::vector<std::string> pages = {
+        R"({"tables":[{"full_name":"Main.S.T","table_id":"t1","columns":[
+             {"name":"a","type_json":"{\"metadata\":{\"delta.columnMapping.id\":1}}"},
+             {"name":"b","type_json":"{\"metadata\":{\"delta.columnMapping.physicalName\":\"col-b\"}}"},
+             {"name":"c","type_json":"{\"metadata\":{\"delta.columnMapping.id\":2.5,\"delta.columnMapping.physicalName\":\"col-c\"}}"},
+             {"name":"d","type_json":"{\"metadata\":{\"delta.columnMapping.id\":18446744073709551615}}"},
+             {"name":"e","type_json":"{\"metadata\":{\"delta.columnMapping.id\":-4}}"},
+             {"name":"f","type_json":"not json"},
+             {"name":7,"type_json":"{\"metadata\":{\"delta.columnMapping.id\":3}}"}]}],
+           "next_page_token":"p2"})",
+        // Repeated members: the later one stands, also when it is of another type.
+        R"({"tables":[{"full_name":"x.y.old"}],"tables":[{"full_name":"X.Y.Z","full_name":"X.Y.W","table_id":5,
+             "columns":[{"name":"a","type_json":"{}"}],
+             "columns":[{"name":"b","name":"B","type_json":"{\"metadata\":{\"delta.columnMapping.id\":9,\"delta.columnMapping.id\":\"9\",\"delta.columnMapping.physicalName\":\"p\"}}"},
+                        {"name":"c","type_json":"{\"metadata\":{\"delta.columnMapping.id\":1},\"metadata\":[]}"}]}],
+           "next_page_token":"a","next_page_token":null})",
+        R"({"tables":{"full_name":"not.a.list"},"next_page_token":""})",
+        R"({"tables":[1,"two",null,{"name":"no full name"},{"full_name":"a.b.c","columns":"none"}]})",
+        R"([{"tables":[{"full_name":"a.b.c"}]}])",
+        R"({"tables":[{"full_name":"a.b.c"}]} trailing)",
+        R"({"tables":[{"full_name":"a.b.c")",
+    };
+    // What the parser refuses in a member passed over (nesting too deep, a number out of range)
+    // is refused all the same.
+    const std::string deep = std::string(200, '[') + std::string(200, ']');
+    pages.push_back(R"({"tables":[{"full_name":"a.b.c","properties":)" + deep + "}]}");
+    pages.push_back(R"({"tables":[{"full_name":"a.b.c","size":1e999}]})");
+    pages.push_back(R"({"tables":[{"full_name":"a.b.c","columns":[{"name":"a","type_json":"{\"x\":)" + deep +
+                    R"(,\"metadata\":{\"delta.columnMapping.id\":1}}"}]}]})");
+    for (const std::string& text : pages) {
+        const auto page = read_stable_page(text);
+        const auto parsed = base::json::parse(text);
+        ASSERT_EQ(page.has_value(), parsed.has_value()) << text;
+        if (!parsed) {
+            EXPECT_EQ(page.error().text(), parsed.error().text()) << text;
+            continue;
+        }
+        EXPECT_EQ(page->tables, read_stable_tables(*parsed)) << text;
+        const auto next = parsed->is_object() ? parsed->find("next_page_token") : parsed->end();
+        EXPECT_EQ(page->next_token, next != parsed->end() && next->is_string() ? next->get<std::string>() : "") << text;
+    }
+    const auto first = read_stable_page(pages[0]);
+    ASSERT_TRUE(first.has_value());
+    ASSERT_EQ(first->tables.size(), 1U);
+    EXPECT_EQ(first->tables[0].key, "main.s.t");
+    using Ids = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(first->tables[0].columns,
+              (Ids{{"a", "delta:1"}, {"b", "delta:col-b"}, {"c", "delta:col-c"}, {"e", "delta:-4"}}));
+    const auto repeated = read_stable_page(pages[1]);
+    ASSERT_TRUE(repeated.has_value());
+    ASSERT_EQ(repeated->tables.size(), 1U);
+    EXPECT_EQ(repeated->tables[0].key, "x.y.w");
+    EXPECT_EQ(repeated->tables[0].table_id, "");
+    EXPECT_EQ(repeated->tables[0].columns, (Ids{{"B", "delta:p"}}));
+    EXPECT_EQ(repeated->next_token, "");
 }
 
 TEST(DbxStableIds, WarnsWhenNoColumnHasAMappingIdAndMatchesNamesWithoutCase) {
