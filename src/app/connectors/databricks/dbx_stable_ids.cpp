@@ -1,5 +1,6 @@
 #include "app/connectors/databricks/dbx_stable_ids.hpp"
 
+#include "base/json/lenient_read.hpp"
 #include "base/json/parse.hpp"
 #include "base/json/source.hpp"
 #include "base/try.hpp"
@@ -231,18 +232,10 @@ std::vector<StableTable> read_stable_tables(const Json& page) {
 
 base::json::Result<StablePage> read_stable_page(std::string_view text) {
     StablePage page;
-    const auto fast = [](Source& source, void* into) {
-        auto read = read_page(source);
-        if (read) *static_cast<StablePage*>(into) = std::move(*read);
-        return read.has_value();
-    };
-    if (base::json::read_valid_text(text, fast, &page)) return page;
-    // The full reader words what the fast one refused, and reads what it stepped aside from.
-    auto value = dbx_parse_json(text);
-    if (!value) return std::unexpected(std::move(value.error()));
-    page.tables = read_stable_tables(*value);
-    if (const Json* next = member(*value, "next_page_token"); next != nullptr && next->is_string())
-        page.next_token = next->get<std::string>();
+    TRY(base::json::read_text_leniently(text, [&](Source& source) -> Read<void> {
+        page = TRY(read_page(source));
+        return {};
+    }));
     return page;
 }
 
