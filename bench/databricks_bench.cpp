@@ -10,7 +10,8 @@
 // fake's own work (building and packing the answers) is done once in an untimed first run, so
 // the sync and the replay both meet a server that only sends.
 //
-// Arguments: catalogs schemas tables columns (the defaults above).
+// Arguments: catalogs schemas tables columns (the defaults above). QUAV_BENCH_DUMP=dir writes each
+// run's reply text there (see `sync_into`).
 #include "../tests/support/databricks_workspace.hpp"
 #include "app/commands/document_snapshot.hpp"
 #include "app/connectors/databricks/dbx_statement.hpp"
@@ -356,7 +357,14 @@ RunFigures sync_into(const dbx::DbxClient& client, const Counters& counters, int
         reply.stats = [&](quav::base::json::Writer& out) { quav::base::json::write(out, synced->stats); };
         quav::base::json::Writer writer;
         quav::core::merge::write_import_reply(writer, reply);
-        run.reply_bytes = writer.take().size();
+        const std::string text = writer.take();
+        run.reply_bytes = text.size();
+        // QUAV_BENCH_DUMP=dir keeps each run's reply (run-0.json, run-1.json, … in the order the runs
+        // are made), so a change to the sync, mapping, merge or reply can be shown to give the same text.
+        static int runs = 0;
+        if (const char* dir = std::getenv("QUAV_BENCH_DUMP"))
+            std::ofstream(fmt::format("{}/run-{}.json", dir, runs), std::ios::binary) << text;
+        ++runs;
     }
     run.stages = stages.finish();
     run.ms = ms_since(started);
