@@ -3,7 +3,7 @@
 // a warehouse list, an object listing, and a statement reply or result chunk. Each either reads
 // or is refused; nothing may crash, loop, or read a profile without a host; a statement reply's
 // rows, read straight from the text, are those of the text parsed whole, and so are a listing
-// page's stable ids.
+// page's stable ids and a column's type_json.
 #include "app/connectors/databricks/dbx_auth.hpp"
 #include "app/connectors/databricks/dbx_connection.hpp"
 #include "app/connectors/databricks/dbx_rows.hpp"
@@ -36,6 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)quav::base::json::from_text<dbx::CatalogPage>(text);
     (void)quav::base::json::from_text<dbx::WarehouseList>(text);
     const auto value = quav::base::json::parse(text);
+    // The bytes as a column's type_json: the one-pass reading must give the full reader's answer.
+    require(dbx::mapping_id_of(text) == dbx::mapping_id_read_in_full(text),
+            "a type_json read in one pass differs from the full reader's");
     for (const dbx::RowsAt at : {dbx::RowsAt::top, dbx::RowsAt::result}) {
         const auto rows = dbx::read_reply_rows(text, at);
         require(rows.has_value() == value.has_value(), "the statement reader and the parser disagree on a text");

@@ -5,6 +5,7 @@
 #include "base/json/source.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
+#include "core/model/view_membership.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -16,6 +17,7 @@
 #include <iterator>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace quav::app::connectors::databricks {
 namespace {
@@ -100,7 +102,7 @@ Read<FoundMapping> read_type_json(Source& source) {
 
 // A type_json is a few dozen bytes, one for every column of a page: read by the plain text
 // reader, which is the full parser's own, without the fast reader's set-up for each.
-std::optional<std::string> mapping_id_of(std::string_view type_json) {
+std::optional<std::string> mapping_id_by_reader(std::string_view type_json) {
     base::json::TextSource source(type_json);
     const auto found = read_type_json(source);
     if (!found || !source.finish()) return std::nullopt;
@@ -113,6 +115,196 @@ std::optional<std::string> mapping_id_of(std::string_view type_json) {
     return std::nullopt;
 }
 
+// The type_json the service writes is plain: ASCII, no escapes, small integers, a few levels
+// deep. Three million of them in a large workspace made the reader above most of the listing's
+// cost, so that form is read here in one pass. Whatever else it meets (an escape, a byte beyond
+// ASCII, a fraction, a long number, deep nesting, anything malformed) it leaves undecided for the
+// reader above, so that it can only ever give the reader's own answer.
+class PlainTypeJson {
+public:
+    explicit PlainTypeJson(std::string_view text) : text_(text) {}
+
+    // The id, or nothing for a column without one; undecided (the outer nothing) when the text
+    // is not of the plain form.
+    std::optional<std::optional<std::string>> mapping_id() {
+        FoundId found;
+        space();
+        if (peek() == '{') {
+            ++at_;
+            if (!members([&](std::string_view key) {
+                    if (key != "metadata") return value(0);
+                    found = {};
+                    if (peek() != '{') return value(0);
+                    ++at_;
+                    return members([&](std::string_view name) { return metadata_member(name, found); }, 1);
+                }, 0))
+                return std::nullopt;
+        } else if (!value(0)) {
+            return std::nullopt;
+        }
+        space();
+        if (at_ != text_.size()) return std::nullopt;
+        if (found.id) return fmt::format("delta:{}", *found.id);
+        if (found.physical) return "delta:" + std::string(*found.physical);
+        return std::optional<std::string>();
+    }
+
+private:
+    static constexpr int kDeepest = 16;
+    struct FoundId {
+        std::optional<std::int64_t> id;
+        std::optional<std::string_view> physical;
+    };
+
+    char peek() const { return at_ < text_.size() ? text_[at_] : '\0'; }
+    void space() {
+        while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r'))
+            ++at_;
+    }
+
+    // A member's value where the id or the physical name may stand: a later member of a name
+    // replaces the earlier, and a value of another type clears it, as the reader does.
+    bool metadata_member(std::string_view name, FoundId& found) {
+        if (name == "delta.columnMapping.id") {
+            found.id.reset();
+            if (peek() == '-' || (peek() >= '0' && peek() <= '9')) {
+                found.id = integer();
+                return found.id.has_value();
+            }
+            return value(1);
+        }
+        if (name == "delta.columnMapping.physicalName") {
+            found.physical.reset();
+            if (peek() == '"') {
+                found.physical = string();
+                return found.physical.has_value();
+            }
+            return value(1);
+        }
+        return value(1);
+    }
+
+    // After the opening brace: each member's key, then `on_value` reads its value.
+    template <class OnValue>
+    bool members(OnValue on_value, int depth) {
+        if (depth > kDeepest) return false;
+        space();
+        if (peek() == '}') {
+            ++at_;
+            return true;
+        }
+        while (true) {
+            space();
+            const auto key = string();
+            if (!key) return false;
+            space();
+            if (peek() != ':') return false;
+            ++at_;
+            space();
+            if (!on_value(*key)) return false;
+            space();
+            if (peek() == ',') {
+                ++at_;
+                continue;
+            }
+            if (peek() != '}') return false;
+            ++at_;
+            return true;
+        }
+    }
+
+    bool value(int depth) {
+        if (depth > kDeepest) return false;
+        switch (peek()) {
+        case '{':
+            ++at_;
+            return members([&](std::string_view) { return value(depth + 1); }, depth + 1);
+        case '[': {
+            ++at_;
+            space();
+            if (peek() == ']') {
+                ++at_;
+                return true;
+            }
+            while (true) {
+                space();
+                if (!value(depth + 1)) return false;
+                space();
+                if (peek() == ',') {
+                    ++at_;
+                    continue;
+                }
+                if (peek() != ']') return false;
+                ++at_;
+                return true;
+            }
+        }
+        case '"': return string().has_value();
+        case 't': return word("true");
+        case 'f': return word("false");
+        case 'n': return word("null");
+        default: return integer().has_value();
+        }
+    }
+
+    bool word(std::string_view expected) {
+        if (text_.substr(at_, expected.size()) != expected) return false;
+        at_ += expected.size();
+        return true;
+    }
+
+    // Printable ASCII without escapes only.
+    std::optional<std::string_view> string() {
+        if (peek() != '"') return std::nullopt;
+        const std::size_t start = ++at_;
+        while (at_ < text_.size()) {
+            const auto c = static_cast<unsigned char>(text_[at_]);
+            if (c == '"') return text_.substr(start, at_++ - start);
+            if (c == '\\' || c < 0x20 || c >= 0x7f) return std::nullopt;
+            ++at_;
+        }
+        return std::nullopt;
+    }
+
+    // Up to 18 digits, no fraction or exponent, no "-0": each certainly a 64-bit integer the
+    // reader reads the same.
+    std::optional<std::int64_t> integer() {
+        const bool negative = peek() == '-';
+        if (negative) ++at_;
+        const std::size_t start = at_;
+        while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') ++at_;
+        const std::size_t digits = at_ - start;
+        if (digits == 0 || digits > 18 || (digits > 1 && text_[start] == '0')) return std::nullopt;
+        if (peek() == '.' || peek() == 'e' || peek() == 'E') return std::nullopt;
+        std::int64_t number = 0;
+        for (std::size_t i = start; i < at_; ++i) number = number * 10 + (text_[i] - '0');
+        if (negative && number == 0) return std::nullopt;
+        return negative ? -number : number;
+    }
+
+    std::string_view text_;
+    std::size_t at_ = 0;
+};
+
+} // namespace
+
+std::optional<std::string> mapping_id_of(std::string_view type_json) {
+    if (auto plain = PlainTypeJson(type_json).mapping_id()) return std::move(*plain);
+    return mapping_id_by_reader(type_json);
+}
+
+std::optional<std::string> mapping_id_read_in_full(std::string_view type_json) {
+    return mapping_id_by_reader(type_json);
+}
+
+namespace {
+
+// The tables whose columns are given ids: those the mapping built with columns (nothing: all).
+// A re-sync reads the columns of changed tables only, so most listed tables have none to give
+// ids to, and their columns' type_json need not be read at all.
+using WantedTables = std::unordered_set<std::string_view>;
+
+// A column's name and its type_json as listed; the id is made from it only for a wanted table.
 Read<std::optional<std::pair<std::string, std::string>>> read_column(Source& source) {
     std::optional<std::string> name, type_json;
     if (!TRY(enter_or_skip(source, Kind::object))) return std::nullopt;
@@ -122,12 +314,10 @@ Read<std::optional<std::pair<std::string, std::string>>> read_column(Source& sou
         else TRY(pass_over(source));
     }
     if (!name || !type_json) return std::nullopt;
-    auto id = mapping_id_of(*type_json);
-    if (!id) return std::nullopt;
-    return std::pair(std::move(*name), std::move(*id));
+    return std::pair(std::move(*name), std::move(*type_json));
 }
 
-Read<std::optional<StableTable>> read_table(Source& source) {
+Read<std::optional<StableTable>> read_table(Source& source, const WantedTables* wanted) {
     std::optional<std::string> full_name, table_id;
     std::vector<std::pair<std::string, std::string>> columns;
     if (!TRY(enter_or_skip(source, Kind::object))) return std::nullopt;
@@ -146,10 +336,16 @@ Read<std::optional<StableTable>> read_table(Source& source) {
         }
     }
     if (!full_name) return std::nullopt;
-    return StableTable{.key = base::to_lower(*full_name), .table_id = table_id.value_or(""), .columns = std::move(columns)};
+    StableTable table{.key = base::to_lower(*full_name), .table_id = table_id.value_or(""), .columns = {}};
+    if (wanted != nullptr && !wanted->contains(table.key)) return table;
+    for (auto& [name, type_json] : columns) {
+        auto id = mapping_id_of(type_json);
+        if (id) table.columns.emplace_back(std::move(name), std::move(*id));
+    }
+    return table;
 }
 
-Read<StablePage> read_page(Source& source) {
+Read<StablePage> read_page(Source& source, const WantedTables* wanted) {
     StablePage page;
     if (!TRY(enter_or_skip(source, Kind::object))) return page;
     while (auto key = TRY(source.next_key())) {
@@ -157,7 +353,7 @@ Read<StablePage> read_page(Source& source) {
             page.tables.clear();
             if (!TRY(enter_or_skip(source, Kind::array))) continue;
             while (TRY(source.next_element()))
-                if (auto table = TRY(read_table(source))) page.tables.push_back(std::move(*table));
+                if (auto table = TRY(read_table(source, wanted))) page.tables.push_back(std::move(*table));
         } else if (*key == "next_page_token") {
             page.next_token = TRY(string_or_none(source)).value_or("");
         } else {
@@ -167,13 +363,23 @@ Read<StablePage> read_page(Source& source) {
     return page;
 }
 
+base::json::Result<StablePage> read_page_text(std::string_view text, const WantedTables* wanted) {
+    StablePage page;
+    TRY(base::json::read_text_leniently(text, [&](Source& source) -> Read<void> {
+        page = TRY(read_page(source, wanted));
+        return {};
+    }));
+    return page;
+}
+
 struct SchemaIds {
     std::vector<StableTable> tables; // in page order
     std::optional<std::string> warning;
 };
 
 // Every page of one schema's listing; a page that cannot be read ends it with its warning.
-SchemaIds read_schema_ids(const DbxClient& client, const std::string& catalog, const std::string& schema) {
+SchemaIds read_schema_ids(const DbxClient& client, const std::string& catalog, const std::string& schema,
+                          const WantedTables& wanted) {
     SchemaIds out;
     std::optional<std::string> token;
     for (std::size_t page = 0; page < kMostListingPages; ++page) {
@@ -184,7 +390,7 @@ SchemaIds read_schema_ids(const DbxClient& client, const std::string& catalog, c
             out.warning = fmt::format("Stable ids for {}.{} not read ({}).", catalog, schema, text.error().display());
             break;
         }
-        auto read = read_stable_page(*text);
+        auto read = read_page_text(*text, &wanted);
         if (!read) {
             out.warning = fmt::format("Stable ids for {}.{} not read ({}).", catalog, schema,
                                       DatabricksError::json(read.error().text()).display());
@@ -230,14 +436,7 @@ std::vector<StableTable> read_stable_tables(const Json& page) {
     return tables;
 }
 
-base::json::Result<StablePage> read_stable_page(std::string_view text) {
-    StablePage page;
-    TRY(base::json::read_text_leniently(text, [&](Source& source) -> Read<void> {
-        page = TRY(read_page(source));
-        return {};
-    }));
-    return page;
-}
+base::json::Result<StablePage> read_stable_page(std::string_view text) { return read_page_text(text, nullptr); }
 
 void apply_stable_ids(const DbxClient& client, const DbxProgress& progress, const Rows& table_rows,
                       core::merge::ImportResult& result, std::vector<std::string>& warnings) {
@@ -254,7 +453,11 @@ void apply_stable_ids(const DbxClient& client, const DbxProgress& progress, cons
     // Schemas are read four at a time on threads of their own (never the command pool's) and
     // taken in schema order, so a table listed twice keeps its later listing and the warnings
     // come in order, as if read one by one.
-    std::unordered_map<std::string, StableTable> by_key;
+    WantedTables wanted;
+    for (const auto& element : result.elements)
+        if (!element.columns.empty() && element.id.size() > 3 && element.id.starts_with("uc:"))
+            wanted.insert(std::string_view(element.id).substr(3));
+    std::unordered_map<std::string, StableTable, core::model::IdHash, std::equal_to<>> by_key;
     std::deque<std::future<SchemaIds>> running;
     const auto take_oldest = [&] {
         SchemaIds done = running.front().get();
@@ -269,18 +472,24 @@ void apply_stable_ids(const DbxClient& client, const DbxProgress& progress, cons
             progress(fmt::format("Reading stable table and column ids ({} of {} schemas)…", index + 1, read));
         ++index;
         if (running.size() == kStatementsAtOnce) take_oldest();
-        running.push_back(std::async(std::launch::async, read_schema_ids, std::cref(client), catalog, schema));
+        running.push_back(
+            std::async(std::launch::async, read_schema_ids, std::cref(client), catalog, schema, std::cref(wanted)));
     }
     while (!running.empty()) take_oldest();
     if (by_key.empty()) return;
 
+    // Only a listed table whose element has columns can show that the workspace gives no ids: on
+    // a re-sync that read no columns, none was looked for, and none missing.
     std::size_t columns_given = 0;
+    bool columns_sought = false;
     for (auto& element : result.elements) {
         if (element.id.size() <= 3 || !element.id.starts_with("uc:")) continue;
-        const auto found = by_key.find(element.id.substr(3));
+        const auto found = by_key.find(std::string_view(element.id).substr(3));
         if (found == by_key.end()) continue;
         const StableTable& table = found->second;
         if (!table.table_id.empty()) element.properties["key.stable_id"] = "uc:" + table.table_id;
+        if (element.columns.empty()) continue;
+        columns_sought = true;
         // Each name lower-cased once, not once for every pair compared; the first match stands.
         std::vector<std::string> lowered;
         lowered.reserve(table.columns.size());
@@ -292,7 +501,7 @@ void apply_stable_ids(const DbxClient& client, const DbxProgress& progress, cons
             ++columns_given;
         }
     }
-    if (columns_given == 0)
+    if (columns_sought && columns_given == 0)
         warnings.push_back("No Delta column-mapping ids found: renamed columns can be proposed but not confirmed. "
                            "Tables need column mapping on (TBLPROPERTIES 'delta.columnMapping.mode' = 'name').");
 }

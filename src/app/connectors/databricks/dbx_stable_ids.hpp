@@ -31,6 +31,11 @@ struct StablePage {
     std::string next_token;
 };
 
+// A column's type_json (a JSON text) gives "delta:{id}" or "delta:{physical name}", or nothing.
+// `mapping_id_read_in_full` always reads it with the full JSON reader: the answer the quicker
+// `mapping_id_of` must give.
+[[nodiscard]] std::optional<std::string> mapping_id_of(std::string_view type_json);
+[[nodiscard]] std::optional<std::string> mapping_id_read_in_full(std::string_view type_json);
 [[nodiscard]] std::optional<std::pair<std::string, std::string>> read_stable_column(const base::json::Value& column);
 [[nodiscard]] std::optional<StableTable> read_stable_table(const base::json::Value& table);
 [[nodiscard]] std::vector<StableTable> read_stable_tables(const base::json::Value& page);

@@ -301,6 +301,43 @@ TEST(DbxStableIds, ReadsColumnIdsOrPhysicalNamesAndSkipsWhatHasNone) {
     EXPECT_EQ(tables[0].table_id, "");
 }
 
+// The plain form is read in one pass; every other text must still get the full reader's answer.
+TEST(DbxStableIds, ReadsATypeJsonQuicklyWithTheFullReadersAnswer) {
+    const std::string deep = std::string(40, '[') + std::string(40, ']');
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+        {R"({"name":"c","type":"long","nullable":true,"metadata":{"delta.columnMapping.id":12}})", "delta:12"},
+        {R"( { "metadata" : { "delta.columnMapping.id" : -3 , "x" : [1, {"y": null}, false] } } )", "delta:-3"},
+        {R"({"metadata":{"delta.columnMapping.physicalName":"col-9a","delta.columnMapping.id":0}})", "delta:0"},
+        {R"({"metadata":{"delta.columnMapping.id":1,"delta.columnMapping.id":"1"}})", std::nullopt},
+        {R"({"metadata":{"delta.columnMapping.id":1},"metadata":{}})", std::nullopt},
+        {R"({"metadata":{"delta.columnMapping.physicalName":"p","delta.columnMapping.physicalName":7}})",
+         std::nullopt},
+        {R"({"metadata":{"delta.columnMapping.id":999999999999999999}})", "delta:999999999999999999"},
+        {R"({"metadata":{"delta.columnMapping.id":9223372036854775807}})", "delta:9223372036854775807"},
+        {R"({"metadata":{"delta.columnMapping.id":9223372036854775808}})", std::nullopt},
+        {R"({"metadata":{"delta.columnMapping.id":-0}})", "delta:0"},
+        {R"({"metadata":{"delta.columnMapping.id":1.0,"delta.columnMapping.physicalName":"p"}})", "delta:p"},
+        {R"({"metadata":{"delta.columnMapping.id":1e2}})", std::nullopt},
+        {R"({"metadata":{"delta.columnMapping.id":01}})", std::nullopt},
+        {R"({"metadata":{"delta.column\u004dapping.id":5}})", "delta:5"},
+        {R"({"metadata":{"delta.columnMapping.physicalName":"caf\u00e9"}})", "delta:caf\xc3\xa9"},
+        {"{\"metadata\":{\"delta.columnMapping.physicalName\":\"caf\xc3\xa9\"}}", "delta:caf\xc3\xa9"},
+        {"{\"metadata\":{\"delta.columnMapping.physicalName\":\"bad\xff\"}}", std::nullopt},
+        {"{\"metadata\":{\"delta.columnMapping.physicalName\":\"tab\there\"}}", std::nullopt},
+        {R"({"metadata":{"delta.columnMapping.id":4},"deep":)" + deep + "}", "delta:4"},
+        {R"({"metadata":{"delta.columnMapping.id":4}} x)", std::nullopt},
+        {R"({"metadata":{"delta.columnMapping.id":4})", std::nullopt},
+        {R"({"metadata":{"delta.columnMapping.id":4},})", std::nullopt},
+        {R"({"metadata":{"delta.columnMapping.id":tru}})", std::nullopt},
+        {R"([{"metadata":{"delta.columnMapping.id":4}}])", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(mapping_id_read_in_full(text), expected) << text;
+        EXPECT_EQ(mapping_id_of(text), expected) << text;
+    }
+}
+
 // A page is read straight from its text; what it yields must be what the parsed page yields,
 // also where a member repeats (the later one stands), has another type, or the text is no JSON.
 TEST(DbxStableIds, ReadsAListingPageFromItsTextAsFromItsParsedValue) {
@@ -383,6 +420,42 @@ TEST(DbxStableIds, WarnsWhenNoColumnHasAMappingIdAndMatchesNamesWithoutCase) {
     apply_stable_ids(
         client_for(workspace), [](std::string_view) {}, rows, result, warnings);
     EXPECT_EQ(result.elements[0].columns[0].details.at("stable_id"), "delta:5");
+    EXPECT_TRUE(warnings.empty());
+}
+
+// A re-sync reads columns of changed tables only: listed tables whose elements have no columns
+// get their table ids, and their lack of columns is no sign that the workspace gives no column ids.
+TEST(DbxStableIds, GivesTableIdsToTablesWithoutColumnsWithoutWarning) {
+    FakeWorkspace workspace;
+    workspace.tables = {{"main", "s", "t", {{"amount"}}, "x", "MANAGED", "tid"},
+                        {"main", "s", "u", {{"amount"}}, "x", "MANAGED", "uid"}};
+    core::merge::ImportResult result;
+    for (const char* id : {"uc:main.s.t", "uc:main.s.u"}) {
+        core::model::Element table;
+        table.id = id;
+        result.elements.push_back(std::move(table));
+    }
+    Rows rows{{"table_catalog", "table_schema"}, {{"main", "s"}, {"main", "s"}}};
+    std::vector<std::string> warnings;
+    apply_stable_ids(
+        client_for(workspace), [](std::string_view) {}, rows, result, warnings);
+    EXPECT_EQ(result.elements[0].properties.at("key.stable_id"), "uc:tid");
+    EXPECT_EQ(result.elements[1].properties.at("key.stable_id"), "uc:uid");
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+
+    // One changed table read again: its columns are looked for, and the workspace has none.
+    result.elements[1].columns.push_back({.name = "AMOUNT"});
+    apply_stable_ids(
+        client_for(workspace), [](std::string_view) {}, rows, result, warnings);
+    ASSERT_EQ(warnings.size(), 1U);
+    EXPECT_TRUE(warnings[0].starts_with("No Delta column-mapping ids found")) << warnings[0];
+
+    workspace.tables[1].columns[0].mapping_id = 8;
+    warnings.clear();
+    apply_stable_ids(
+        client_for(workspace), [](std::string_view) {}, rows, result, warnings);
+    EXPECT_EQ(result.elements[1].columns[0].details.at("stable_id"), "delta:8");
+    EXPECT_TRUE(result.elements[0].columns.empty());
     EXPECT_TRUE(warnings.empty());
 }
 
