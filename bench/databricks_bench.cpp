@@ -405,6 +405,7 @@ struct Replay {
     double ms = 0;
     std::uint64_t bytes = 0;
     std::vector<std::string> bodies;
+    std::vector<std::pair<std::string, double>> stage_ms; // the batched replay's time by the sync's stages
 };
 
 // The log's requests through one libcurl multi handle, `in_flight` at a time, asking for the
@@ -569,6 +570,7 @@ Replay replay_in_batches(const std::string& origin, const std::vector<Logged>& l
     const auto started = Clock::now();
     std::size_t first = 0;
     for (const StageFigure& stage : stages) {
+        const auto stage_started = Clock::now();
         const std::size_t end = std::min(log.size(), first + static_cast<std::size_t>(stage.requests));
         std::vector<std::size_t> posts, others;
         std::vector<std::pair<std::string, std::vector<std::size_t>>> schemas; // listing pages by schema
@@ -607,6 +609,7 @@ Replay replay_in_batches(const std::string& origin, const std::vector<Logged>& l
             }));
         }
         for (auto& done : running) done.get();
+        if (stage.requests > 0) out.stage_ms.emplace_back(stage.name, ms_since(stage_started));
     }
     out.ms = ms_since(started);
     for (const std::string& body : out.bodies) out.bytes += body.size();
@@ -754,6 +757,9 @@ int main(int argc, char** argv) {
     fmt::print("\n");
     fmt::print("libcurl replaying the log in the sync's batches (the floor): {:.1f} ms, {} requests, {:.1f} MB\n",
                floor.ms, log.size(), static_cast<double>(floor.bytes) / 1e6);
+    fmt::print("  the floor by the sync's stages:");
+    for (const auto& [name, ms] : floor.stage_ms) fmt::print(" {} {:.0f} ms;", name, ms);
+    fmt::print("\n");
     fmt::print("libcurl replaying the log, 4 in flight (a sliding window, not the sync's work): {:.1f} ms\n",
                sliding.ms);
     fmt::print("simdjson parsing every reply: {:.1f} ms\n", parse_ms);

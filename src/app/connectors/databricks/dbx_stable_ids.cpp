@@ -16,6 +16,7 @@
 #include <future>
 #include <iterator>
 #include <set>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -480,26 +481,47 @@ void apply_stable_ids(const DbxClient& client, const DbxProgress& progress, cons
 
     // Only a listed table whose element has columns can show that the workspace gives no ids: on
     // a re-sync that read no columns, none was looked for, and none missing.
+    struct Applied {
+        std::size_t columns_given = 0;
+        bool columns_sought = false;
+    };
+    const auto apply_to = [&by_key](std::span<core::model::Element> elements) {
+        Applied applied;
+        for (auto& element : elements) {
+            if (element.id.size() <= 3 || !element.id.starts_with("uc:")) continue;
+            const auto found = by_key.find(std::string_view(element.id).substr(3));
+            if (found == by_key.end()) continue;
+            const StableTable& table = found->second;
+            if (!table.table_id.empty()) element.properties["key.stable_id"] = "uc:" + table.table_id;
+            if (element.columns.empty()) continue;
+            applied.columns_sought = true;
+            // Each name lower-cased once, not once for every pair compared; the first match stands.
+            std::vector<std::string> lowered;
+            lowered.reserve(table.columns.size());
+            for (const auto& [name, id] : table.columns) lowered.push_back(base::ascii_lower(name));
+            for (auto& column : element.columns) {
+                const auto match = std::ranges::find(lowered, base::ascii_lower(column.name));
+                if (match == lowered.end()) continue;
+                column.details["stable_id"] = table.columns[static_cast<std::size_t>(match - lowered.begin())].second;
+                ++applied.columns_given;
+            }
+        }
+        return applied;
+    };
+    // Each element takes only its own table's ids, so the elements are shared out among threads:
+    // a large workspace gives millions of columns an id, each a new detail.
+    std::vector<std::future<Applied>> parts;
+    const std::span<core::model::Element> elements(result.elements);
+    const std::size_t share = (elements.size() + kStatementsAtOnce - 1) / kStatementsAtOnce;
+    for (std::size_t start = 0; start < elements.size(); start += share)
+        parts.push_back(std::async(std::launch::async, apply_to,
+                                   elements.subspan(start, std::min(share, elements.size() - start))));
     std::size_t columns_given = 0;
     bool columns_sought = false;
-    for (auto& element : result.elements) {
-        if (element.id.size() <= 3 || !element.id.starts_with("uc:")) continue;
-        const auto found = by_key.find(std::string_view(element.id).substr(3));
-        if (found == by_key.end()) continue;
-        const StableTable& table = found->second;
-        if (!table.table_id.empty()) element.properties["key.stable_id"] = "uc:" + table.table_id;
-        if (element.columns.empty()) continue;
-        columns_sought = true;
-        // Each name lower-cased once, not once for every pair compared; the first match stands.
-        std::vector<std::string> lowered;
-        lowered.reserve(table.columns.size());
-        for (const auto& [name, id] : table.columns) lowered.push_back(base::ascii_lower(name));
-        for (auto& column : element.columns) {
-            const auto match = std::ranges::find(lowered, base::ascii_lower(column.name));
-            if (match == lowered.end()) continue;
-            column.details["stable_id"] = table.columns[static_cast<std::size_t>(match - lowered.begin())].second;
-            ++columns_given;
-        }
+    for (auto& part : parts) {
+        const Applied applied = part.get();
+        columns_given += applied.columns_given;
+        columns_sought = columns_sought || applied.columns_sought;
     }
     if (columns_sought && columns_given == 0)
         warnings.push_back("No Delta column-mapping ids found: renamed columns can be proposed but not confirmed. "
