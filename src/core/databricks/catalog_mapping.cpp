@@ -108,8 +108,20 @@ std::string table_technology(std::string_view table_type, std::string_view forma
     return text + " table";
 }
 
+// The id written over `id`, so that a reader of many rows looks each up without a new text.
+void write_table_id(std::string& id, std::string_view catalog, std::string_view schema, std::string_view table) {
+    id.assign("uc:");
+    base::append_lower_text(id, catalog);
+    id += '.';
+    base::append_lower_text(id, schema);
+    id += '.';
+    base::append_lower_text(id, table);
+}
+
 std::string table_id(std::string_view catalog, std::string_view schema, std::string_view table) {
-    return "uc:" + lower(fmt::format("{}.{}.{}", catalog, schema, table));
+    std::string id;
+    write_table_id(id, catalog, schema, table);
+    return id;
 }
 
 Element* find_element(CatalogMapState& state, std::string_view id) { return state.elements.find(id); }
@@ -241,13 +253,15 @@ model::Column* find_column(Element& element, std::string_view name) {
 
 void read_detail_rows(CatalogMapState& state, const Rows& rows) {
     RowCells cells(rows);
+    std::string id;
     for (const OptionalCells& row : rows.rows) {
         const auto catalog = cells(row, "table_catalog");
         const auto schema = cells(row, "table_schema");
         const auto table = cells(row, "table_name");
         const auto detail = cells(row, "detail");
         if (!catalog || !schema || !table || !detail) continue;
-        Element* element = find_element(state, table_id(*catalog, *schema, *table));
+        write_table_id(id, *catalog, *schema, *table);
+        Element* element = find_element(state, id);
         if (element == nullptr) continue;
         const std::string value(cells(row, "value").value_or(""));
         if (const auto column_name = cells(row, "column_name")) {
