@@ -127,8 +127,9 @@ std::string table_id(std::string_view catalog, std::string_view schema, std::str
 Element* find_element(CatalogMapState& state, std::string_view id) { return state.elements.find(id); }
 
 // The table's element after its catalog, schema and table elements exist; none unless the name
-// has exactly three dotted parts. Each id is lower-cased into one text that is looked up as it
-// stands: a table met again (a key, a lineage end, a metric) costs no new text.
+// has exactly three dotted parts. The table's id is lower-cased once and its catalog's and
+// schema's ids are views of its beginning: building each of the three anew, for each key,
+// lineage end and table row, made several texts a look-up.
 Element* ensure_table(CatalogMapState& state, std::string_view name) {
     const auto first_dot = name.find('.');
     const auto second_dot = first_dot == std::string_view::npos ? first_dot : name.find('.', first_dot + 1);
@@ -143,10 +144,10 @@ Element* ensure_table(CatalogMapState& state, std::string_view name) {
     base::append_lower_text(id, name.substr(first_dot, second_dot - first_dot));
     const std::size_t schema_end = id.size();
     base::append_lower_text(id, name.substr(second_dot));
+    // Its catalog and schema were made with it: a table met again costs one look-up.
     if (Element* table = state.elements.find(id)) return table;
     const std::string_view catalog_id = std::string_view(id).substr(0, catalog_end);
     const std::string_view schema_id = std::string_view(id).substr(0, schema_end);
-    // Its catalog and schema were made with it: a table met again costs one look-up.
     if (!state.elements.contains(catalog_id)) {
         Element catalog = uc_element(std::string(catalog_id), ElementKind::catalog, name.substr(0, first_dot),
                                      "Unity Catalog", std::string(catalog_id.substr(3)));
@@ -161,8 +162,8 @@ Element* ensure_table(CatalogMapState& state, std::string_view name) {
         (void)state.elements.try_add(std::move(schema));
     }
     std::string full_name = id.substr(3);
-    Element table = uc_element(std::move(id), ElementKind::table, name.substr(second_dot + 1), "Delta table",
-                               std::move(full_name));
+    Element table =
+        uc_element(std::move(id), ElementKind::table, name.substr(second_dot + 1), "Delta table", std::move(full_name));
     table.parent = std::string(table.id.substr(0, schema_end));
     return &state.elements.try_add(std::move(table));
 }
