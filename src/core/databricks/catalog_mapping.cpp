@@ -108,26 +108,80 @@ std::string table_technology(std::string_view table_type, std::string_view forma
     return text + " table";
 }
 
-std::string table_id(std::string_view catalog, std::string_view schema, std::string_view table) {
-    return "uc:" + lower(fmt::format("{}.{}.{}", catalog, schema, table));
+// The id written over `id`, so that a reader of many rows looks each up without a new text.
+void write_table_id(std::string& id, std::string_view catalog, std::string_view schema, std::string_view table) {
+    id.assign("uc:");
+    base::append_lower_text(id, catalog);
+    id += '.';
+    base::append_lower_text(id, schema);
+    id += '.';
+    base::append_lower_text(id, table);
 }
 
-Element* find_element(CatalogMapState& state, std::string_view id) {
-    auto found = state.elements.find(id);
-    return found == state.elements.end() ? nullptr : &found->second;
+std::string table_id(std::string_view catalog, std::string_view schema, std::string_view table) {
+    std::string id;
+    write_table_id(id, catalog, schema, table);
+    return id;
+}
+
+Element* find_element(CatalogMapState& state, std::string_view id) { return state.elements.find(id); }
+
+// The table's element after its catalog, schema and table elements exist; none unless the name
+// has exactly three dotted parts. The table's id is lower-cased once and its catalog's and
+// schema's ids are views of its beginning: building each of the three anew, for each key,
+// lineage end and table row, made several texts a look-up.
+Element* ensure_table(CatalogMapState& state, std::string_view name) {
+    const auto first_dot = name.find('.');
+    const auto second_dot = first_dot == std::string_view::npos ? first_dot : name.find('.', first_dot + 1);
+    if (second_dot == std::string_view::npos || name.find('.', second_dot + 1) != std::string_view::npos)
+        return nullptr;
+    // Lower-casing maps each character on its own and a dot never joins a character, so the
+    // catalog's and schema's ids are the beginnings of the table's.
+    std::string id = "uc:";
+    id.reserve(name.size() + 3);
+    base::append_lower_text(id, name.substr(0, first_dot));
+    const std::size_t catalog_end = id.size();
+    base::append_lower_text(id, name.substr(first_dot, second_dot - first_dot));
+    const std::size_t schema_end = id.size();
+    base::append_lower_text(id, name.substr(second_dot));
+    // Its catalog and schema were made with it: a table met again costs one look-up.
+    if (Element* table = state.elements.find(id)) return table;
+    const std::string_view catalog_id = std::string_view(id).substr(0, catalog_end);
+    const std::string_view schema_id = std::string_view(id).substr(0, schema_end);
+    if (!state.elements.contains(catalog_id)) {
+        Element catalog = uc_element(std::string(catalog_id), ElementKind::catalog, name.substr(0, first_dot),
+                                     "Unity Catalog", std::string(catalog_id.substr(3)));
+        catalog.icon = "brand:databricks";
+        (void)state.elements.try_add(std::move(catalog));
+    }
+    if (!state.elements.contains(schema_id)) {
+        Element schema = uc_element(std::string(schema_id), ElementKind::schema,
+                                    name.substr(first_dot + 1, second_dot - first_dot - 1), "Unity Catalog schema",
+                                    std::string(schema_id.substr(3)));
+        schema.parent = std::string(catalog_id);
+        (void)state.elements.try_add(std::move(schema));
+    }
+    std::string full_name = id.substr(3);
+    Element table =
+        uc_element(std::move(id), ElementKind::table, name.substr(second_dot + 1), "Delta table", std::move(full_name));
+    table.parent = std::string(table.id.substr(0, schema_end));
+    return &state.elements.try_add(std::move(table));
 }
 
 void read_table_rows(CatalogMapState& state, const Rows& rows) {
     RowCells cells(rows);
+    std::string name;
     for (const OptionalCells& row : rows.rows) {
         const auto catalog = cells(row, "table_catalog");
         const auto schema = cells(row, "table_schema");
         const auto table = cells(row, "table_name");
         if (!catalog || !schema || !table) continue;
-        const auto id = ensure_uc_table(state, fmt::format("{}.{}.{}", *catalog, *schema, *table));
-        if (!id) continue;
-        Element& element = state.elements.at(*id);
-        element.name = std::string(*table);
+        name.clear();
+        fmt::format_to(std::back_inserter(name), "{}.{}.{}", *catalog, *schema, *table);
+        Element* found = ensure_table(state, name);
+        if (found == nullptr) continue;
+        Element& element = *found;
+        element.name = *table;
         const auto type = cells(row, "table_type");
         const auto format = cells(row, "data_source_format");
         element.technology = table_technology(type.value_or(""), format.value_or(""));
@@ -200,13 +254,15 @@ model::Column* find_column(Element& element, std::string_view name) {
 
 void read_detail_rows(CatalogMapState& state, const Rows& rows) {
     RowCells cells(rows);
+    std::string id;
     for (const OptionalCells& row : rows.rows) {
         const auto catalog = cells(row, "table_catalog");
         const auto schema = cells(row, "table_schema");
         const auto table = cells(row, "table_name");
         const auto detail = cells(row, "detail");
         if (!catalog || !schema || !table || !detail) continue;
-        Element* element = find_element(state, table_id(*catalog, *schema, *table));
+        write_table_id(id, *catalog, *schema, *table);
+        Element* element = find_element(state, id);
         if (element == nullptr) continue;
         const std::string value(cells(row, "value").value_or(""));
         if (const auto column_name = cells(row, "column_name")) {
@@ -336,10 +392,7 @@ std::string evidence_text(const CodeFile& file, const std::string& name) {
     return fmt::format("{}:{}", file.path, line == file.scan.lines.end() ? 1 : line->second);
 }
 
-void insert_new(CatalogMapState& state, Element element) {
-    std::string id = element.id;
-    state.elements.try_emplace(std::move(id), std::move(element));
-}
+void insert_new(CatalogMapState& state, Element element) { (void)state.elements.try_add(std::move(element)); }
 
 void read_code_files(CatalogMapState& state, const JobsData& jobs, const MapOptions& options) {
     const KnownTables known = known_table_names(state);
@@ -352,7 +405,7 @@ void read_code_files(CatalogMapState& state, const JobsData& jobs, const MapOpti
         const std::string fid = workspace_object_element(state, file);
         const scan::SourceScan& scan = file.scan;
         if (!scan.lineage.joins.empty())
-            state.elements.at(fid).properties["sql.joins"] = scan::join_with_semicolon(scan.lineage.joins);
+            state.elements.find(fid)->properties["sql.joins"] = scan::join_with_semicolon(scan.lineage.joins);
         std::vector<std::string> read_tables;
         std::vector<std::string> written_tables;
         for (const std::string& name : scan.lineage.sources) {
@@ -462,9 +515,9 @@ RollupCounts roll_up(const CatalogMapState& state) {
         const auto [at, added] = tables.try_emplace(id, static_cast<std::uint32_t>(parent_of.size()));
         if (!added) return at->second;
         std::uint32_t parent = kNone;
-        const auto element = state.elements.find(id);
-        if (element != state.elements.end() && element->second.parent) {
-            const std::string_view name = *element->second.parent;
+        const Element* element = state.elements.find(id);
+        if (element != nullptr && element->parent) {
+            const std::string_view name = *element->parent;
             parent = parent_numbers.try_emplace(name, static_cast<std::uint32_t>(parent_names.size())).first->second;
             if (parent == parent_names.size()) parent_names.push_back(name);
         }
@@ -559,13 +612,15 @@ std::vector<merge::ImportViewSpec> make_views(const CatalogMapState& state, cons
                                               const IdSet& members) {
     std::vector<merge::ImportViewSpec> views;
     // Every prefix a lineage member sits under, so the estate test is one look-up per element.
-    IdSet member_prefixes;
+    // Views of the members' own texts: a large workspace has a hundred thousand members.
+    std::unordered_set<std::string_view> member_prefixes;
     for (const std::string& id : members)
         for (std::size_t dot = id.find('.'); dot != std::string::npos; dot = id.find('.', dot + 1))
-            member_prefixes.insert(id.substr(0, dot));
+            member_prefixes.insert(std::string_view(id).substr(0, dot));
     std::vector<std::string> estate;
-    for (const auto& [id, element] : state.elements) {
+    for (const Element& element : state.elements) {
         if (element.kind != ElementKind::catalog && element.kind != ElementKind::schema) continue;
+        const std::string& id = element.id;
         bool member = false;
         if (id.starts_with("uc:")) {
             const std::string_view rest = std::string_view(id).substr(3);
@@ -573,6 +628,7 @@ std::vector<merge::ImportViewSpec> make_views(const CatalogMapState& state, cons
         }
         if (member || member_prefixes.contains(id)) estate.push_back(id);
     }
+    std::ranges::sort(estate);
     if (!estate.empty())
         views.push_back({.id = "view-dbx-estate",
                          .name = "Databricks data estate",
@@ -637,9 +693,9 @@ std::vector<merge::ImportViewSpec> make_views(const CatalogMapState& state, cons
             // A parent chain never loops in what this mapping builds; the bound keeps a bad one finite.
             for (std::size_t depth = 0; depth < 64; ++depth) {
                 if (!with_ancestors.insert(at).second && depth > 0) break;
-                const auto element = state.elements.find(at);
-                if (element == state.elements.end() || !element->second.parent) break;
-                at = *element->second.parent;
+                const Element* element = state.elements.find(at);
+                if (element == nullptr || !element->parent) break;
+                at = *element->parent;
             }
         }
         std::vector<std::string_view> in_order(with_ancestors.begin(), with_ancestors.end());
@@ -654,31 +710,42 @@ std::vector<merge::ImportViewSpec> make_views(const CatalogMapState& state, cons
     return views;
 }
 
-std::optional<std::string> metric_subject_id(std::string_view subject_type, std::string_view subject) {
-    const std::string type = base::ascii_lower(subject_type);
-    if (type == "job") return fmt::format("dbx:job:{}", subject);
-    if (type == "pipeline") return fmt::format("dbx:pipeline:{}", subject);
-    if (type == "table") return "uc:" + lower(subject);
-    return std::nullopt;
+// The id of the element a metric row is about, written over `id`; false when the subject type
+// names no element. One text serves every row: a large workspace has hundreds of thousands.
+bool metric_subject_id(std::string_view subject_type, std::string_view subject, std::string& id) {
+    id.clear();
+    if (base::ascii_equal_ignoring_case(subject_type, "table")) {
+        id += "uc:";
+        base::append_lower_text(id, subject);
+        return true;
+    }
+    if (base::ascii_equal_ignoring_case(subject_type, "job")) id += "dbx:job:";
+    else if (base::ascii_equal_ignoring_case(subject_type, "pipeline")) id += "dbx:pipeline:";
+    else return false;
+    id += subject;
+    return true;
 }
 
 void read_metrics(CatalogMapState& state, const CatalogRows& input) {
     const Rows& rows = input.metric_rows;
     RowCells cells(rows);
+    std::string id;
     for (const OptionalCells& row : rows.rows) {
         const auto subject_type = cells(row, "subject_type");
         const auto subject = cells(row, "subject");
         const auto metric = cells(row, "metric");
         if (!subject_type || !subject || !metric) continue;
-        const auto id = metric_subject_id(*subject_type, *subject);
-        if (!id) continue;
-        Element* element = find_element(state, *id);
-        if (element == nullptr) continue;
         if (!metric->starts_with("health.") && !metric->starts_with("usage.") && !metric->starts_with("cost."))
             continue;
-        element->properties[std::string(*metric)] = std::string(cells(row, "value").value_or(""));
+        if (!metric_subject_id(*subject_type, *subject, id)) continue;
+        Element* element = find_element(state, id);
+        if (element == nullptr) continue;
+        const std::string_view value = cells(row, "value").value_or("");
+        auto& properties = element->properties;
+        if (const auto found = properties.find(*metric); found != properties.end()) found->second = value;
+        else properties.emplace(std::string(*metric), value);
     }
-    for (auto& [id, element] : state.elements) {
+    for (Element& element : state.elements) {
         auto& properties = element.properties;
         if (element.kind == ElementKind::table && input.usage_days)
             model::write_usage_properties(properties, *input.usage_days);
@@ -741,28 +808,8 @@ std::string normalize_code_table_name(std::string_view name) {
 } // namespace
 
 std::optional<std::string> ensure_uc_table(CatalogMapState& state, std::string_view name) {
-    if (std::ranges::count(name, '.') != 2) return std::nullopt;
-    // Its catalog and schema were made with it: a table met again costs one look-up.
-    std::string id = "uc:" + lower(name);
-    if (state.elements.contains(id)) return id;
-    const auto parts = split_dots(name);
-    const std::string catalog_id = "uc:" + lower(parts[0]);
-    if (!state.elements.contains(catalog_id)) {
-        Element catalog = uc_element(catalog_id, ElementKind::catalog, parts[0], "Unity Catalog", catalog_id.substr(3));
-        catalog.icon = "brand:databricks";
-        state.elements.emplace(catalog_id, std::move(catalog));
-    }
-    const std::string schema_id = "uc:" + lower(fmt::format("{}.{}", parts[0], parts[1]));
-    if (!state.elements.contains(schema_id)) {
-        Element schema =
-            uc_element(schema_id, ElementKind::schema, parts[1], "Unity Catalog schema", schema_id.substr(3));
-        schema.parent = catalog_id;
-        state.elements.emplace(schema_id, std::move(schema));
-    }
-    Element table = uc_element(id, ElementKind::table, parts[2], "Delta table", id.substr(3));
-    table.parent = schema_id;
-    state.elements.emplace(id, std::move(table));
-    return id;
+    const Element* table = ensure_table(state, name);
+    return table == nullptr ? std::nullopt : std::optional<std::string>(table->id);
 }
 
 void add_pending_relationship(CatalogMapState& state, RelKind kind, std::string_view source, std::string_view target,
@@ -779,9 +826,7 @@ void add_pending_relationship(CatalogMapState& state, RelKind kind, std::string_
 std::string ensure_path_element(CatalogMapState& state, std::string_view path) {
     Element element = scan::path_element(path);
     element.tags.push_back("external");
-    std::string id = element.id;
-    state.elements.try_emplace(id, std::move(element));
-    return id;
+    return state.elements.try_add(std::move(element)).id;
 }
 
 std::string_view entity_type_label(std::string_view entity_type) {
@@ -805,7 +850,7 @@ std::string entity_element(CatalogMapState& state, std::string_view entity_type,
     element.icon = "brand:databricks";
     element.properties["databricks.entity_type"] = std::string(entity_type);
     element.properties["databricks.entity_id"] = std::string(entity_id);
-    state.elements.emplace(id, std::move(element));
+    (void)state.elements.try_add(std::move(element));
     return id;
 }
 
@@ -825,7 +870,7 @@ std::string workspace_object_element(CatalogMapState& state, const CodeFile& fil
     element.icon = "brand:databricks";
     element.properties["databricks.path"] = file.path;
     element.properties["key.dbxpath"] = workspace_path_key(file.path);
-    state.elements.emplace(id, std::move(element));
+    (void)state.elements.try_add(std::move(element));
     return id;
 }
 
@@ -888,12 +933,14 @@ void add_code_flow(CatalogMapState& state, const std::string& source, const std:
 
 KnownTables known_table_names(const CatalogMapState& state) {
     KnownTables known;
-    for (auto at = state.elements.lower_bound(std::string_view("uc:"));
-         at != state.elements.end() && at->first.starts_with("uc:"); ++at) {
-        const std::string_view name = std::string_view(at->first).substr(3);
+    for (const Element& element : state.elements) {
+        if (!element.id.starts_with("uc:")) continue;
+        const std::string_view name = std::string_view(element.id).substr(3);
         if (std::ranges::count(name, '.') != 2) continue;
         known[std::string(name.substr(name.rfind('.') + 1))].emplace_back(name);
     }
+    // Each group in name order, whatever order the tables were made in.
+    for (auto& [last_part, names] : known) std::ranges::sort(names);
     return known;
 }
 
@@ -1016,6 +1063,8 @@ merge::ImportResult map_unity_catalog(const CatalogRows& rows, const MapOptions&
 
 merge::ImportResult map_unity_catalog(const CatalogRows& rows, TableColumns columns, const MapOptions& options) {
     CatalogMapState state;
+    // Each table row makes a table, and its schema and catalog come with far fewer.
+    state.elements.reserve(rows.table_rows.rows.size() + rows.table_rows.rows.size() / 8 + 64);
     read_table_rows(state, rows.table_rows);
     add_table_columns(columns, read_table_columns(rows.column_rows));
     place_columns(state, std::move(columns));
@@ -1042,9 +1091,7 @@ merge::ImportResult map_unity_catalog(const CatalogRows& rows, TableColumns colu
     if (options.create_views) result.views = make_views(state, catalogs, members);
     read_metrics(state, rows);
 
-    // The elements leave their map first: the nodes it frees then serve the relationships'
-    // texts and properties, which otherwise took fresh pages while those nodes lay unused.
-    result.elements = mark_databricks_source(std::move(state.elements));
+    result.elements = mark_databricks_source(state.elements.take_in_id_order());
     // Room for every record at once: growing the list part way took fresh pages for all of it
     // a second time.
     result.relationships.reserve(state.lineage_flows.size() + state.pending.size() + keys.size() + counts.size());

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "core/databricks/lineage_readers.hpp"
+#include "core/databricks/mapped_elements.hpp"
 #include "core/databricks/options.hpp"
 #include "core/merge/import_result.hpp"
 #include "core/model/element.hpp"
@@ -65,7 +66,7 @@ struct CatalogMapState {
     // Beside `pending` so that a repeated link is found without scanning the list: a sync of a
     // thousand jobs adds tens of thousands of links.
     std::unordered_set<std::string> pending_keys;
-    ElementMap elements;
+    MappedElements elements;
     EdgeMap lineage_flows;
     ThroughMap entity_io;
 };

@@ -481,8 +481,10 @@ TEST(CatalogMappingBuilders, EnsureUcTableNeedsThreePartsAndKeepsWhatExists) {
     CatalogMapState state;
     EXPECT_EQ(ensure_uc_table(state, "Cat.Sch.Tbl"), "uc:cat.sch.tbl");
     EXPECT_EQ(ensure_uc_table(state, "cat.SCH.other"), "uc:cat.sch.other");
-    EXPECT_EQ(state.elements.at("uc:cat.sch").name, "Sch");
-    EXPECT_EQ(state.elements.at("uc:cat.sch.other").parent, "uc:cat.sch");
+    ASSERT_NE(state.elements.find("uc:cat.sch"), nullptr);
+    EXPECT_EQ(state.elements.find("uc:cat.sch")->name, "Sch");
+    ASSERT_NE(state.elements.find("uc:cat.sch.other"), nullptr);
+    EXPECT_EQ(state.elements.find("uc:cat.sch.other")->parent, "uc:cat.sch");
     for (const char* bad : {"a.b", "a.b.c.d", "", "a..b.c"}) {
         const auto before = state.elements.size();
         EXPECT_EQ(ensure_uc_table(state, bad), std::nullopt) << bad;

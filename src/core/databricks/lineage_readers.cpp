@@ -357,18 +357,9 @@ std::vector<ImportRelationship> rollup_relationships(RollupCounts counts) {
     return relationships;
 }
 
-std::vector<model::Element> mark_databricks_source(ElementMap elements) {
-    std::vector<model::Element> list;
-    list.reserve(elements.size());
-    // Each element leaves the map as it is listed: the node it frees serves the marks after it,
-    // where a large workspace otherwise took fresh pages for every one.
-    while (!elements.empty()) {
-        auto node = elements.extract(elements.begin());
-        model::Element& element = node.mapped();
-        element.properties["source"] = "databricks";
-        list.push_back(std::move(element));
-    }
-    return list;
+std::vector<model::Element> mark_databricks_source(std::vector<model::Element> elements) {
+    for (model::Element& element : elements) element.properties["source"] = "databricks";
+    return elements;
 }
 
 } // namespace quav::core::databricks

@@ -127,8 +127,8 @@ inline std::vector<ImportRelationship> derived_flow_relationships(RollupCounts c
     return rollup_relationships(std::move(counts));
 }
 
-// Every element, in id order, with "source" = "databricks".
 using ElementMap = std::map<std::string, model::Element, std::less<>>;
-[[nodiscard]] std::vector<model::Element> mark_databricks_source(ElementMap elements);
+// The same elements, each with "source" = "databricks".
+[[nodiscard]] std::vector<model::Element> mark_databricks_source(std::vector<model::Element> elements);
 
 } // namespace quav::core::databricks

@@ -1,0 +1,90 @@
+#include "core/databricks/mapped_elements.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <utility>
+
+namespace quav::core::databricks {
+
+void MappedElements::reserve(std::size_t count) {
+    if (count <= elements_.capacity()) return;
+    elements_.reserve(count);
+    index_all();
+}
+
+// The index views the elements' own ids, which move with their elements when the list grows.
+void MappedElements::index_all() {
+    index_ = validate::TextIndex(elements_.capacity());
+    for (std::uint32_t number = 0; number < elements_.size(); ++number)
+        (void)index_.try_emplace(elements_[number].id, number);
+}
+
+model::Element* MappedElements::find(std::string_view id) {
+    const std::uint32_t number = index_.find(id);
+    return number == validate::TextIndex::kAbsent ? nullptr : &elements_[number];
+}
+
+const model::Element* MappedElements::find(std::string_view id) const {
+    const std::uint32_t number = index_.find(id);
+    return number == validate::TextIndex::kAbsent ? nullptr : &elements_[number];
+}
+
+model::Element& MappedElements::try_add(model::Element element) {
+    if (model::Element* existing = find(element.id)) return *existing;
+    const auto number = static_cast<std::uint32_t>(elements_.size());
+    if (elements_.size() == elements_.capacity()) {
+        elements_.reserve(std::max<std::size_t>(64, elements_.capacity() * 2));
+        index_all();
+    }
+    model::Element& added = elements_.emplace_back(std::move(element));
+    (void)index_.try_emplace(added.id, number);
+    return added;
+}
+
+std::vector<model::Element> MappedElements::take_in_id_order() {
+    // Ids mostly come in order (a catalog, its schema, its tables one after another): those
+    // that keep the order are one sorted run, the few others are sorted on their own and merged
+    // in, where sorting all of them compared texts millions of times.
+    using Place = std::pair<std::string_view, std::uint32_t>;
+    std::vector<Place> in_run;
+    std::vector<Place> others;
+    in_run.reserve(elements_.size());
+    for (std::uint32_t number = 0; number < elements_.size(); ++number) {
+        const std::string_view id = elements_[number].id;
+        if (in_run.empty() || in_run.back().first < id) in_run.emplace_back(id, number);
+        else others.emplace_back(id, number);
+    }
+    std::vector<std::uint32_t> order;
+    order.reserve(elements_.size());
+    if (others.empty()) {
+        for (const Place& place : in_run) order.push_back(place.second);
+    } else {
+        std::ranges::sort(others);
+        std::vector<Place> merged;
+        merged.reserve(elements_.size());
+        std::ranges::merge(in_run, others, std::back_inserter(merged));
+        for (const Place& place : merged) order.push_back(place.second);
+    }
+    // Put in place along each cycle of the order: the list is handed over as it stands, where a
+    // second list in id order took fresh pages for every element.
+    std::vector<bool> placed(order.size(), false);
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        if (placed[start] || order[start] == start) continue;
+        model::Element held = std::move(elements_[start]);
+        std::size_t at = start;
+        while (order[at] != start) {
+            elements_[at] = std::move(elements_[order[at]]);
+            placed[at] = true;
+            at = order[at];
+        }
+        elements_[at] = std::move(held);
+        placed[at] = true;
+    }
+    index_ = validate::TextIndex(0);
+    std::vector<model::Element> taken = std::move(elements_);
+    elements_.clear();
+    return taken;
+}
+
+} // namespace quav::core::databricks

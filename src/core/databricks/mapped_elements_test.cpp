@@ -1,0 +1,85 @@
+#include "core/databricks/mapped_elements.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace quav::core::databricks {
+namespace {
+
+using model::Element;
+using model::ElementKind;
+
+std::vector<std::string> ids_of(const std::vector<Element>& elements) {
+    std::vector<std::string> ids;
+    for (const Element& element : elements) ids.push_back(element.id);
+    return ids;
+}
+
+// Ids arrive mostly in order, but not always: whatever order they come in, each is found and
+// the list comes out in id order with the first element of each id.
+TEST(MappedElements, FindsEveryIdAndListsThemInIdOrderKeepingTheFirst) {
+    struct Case {
+        std::vector<std::string> added;
+        std::vector<std::string> in_order;
+    };
+    const Case cases[] = {
+        {{"uc:a", "uc:a.b", "uc:a.b.c", "uc:a.b.d"}, {"uc:a", "uc:a.b", "uc:a.b.c", "uc:a.b.d"}},
+        {{"uc:z", "dbx:job:1", "uc:a", "uc:m", "path:x"}, {"dbx:job:1", "path:x", "uc:a", "uc:m", "uc:z"}},
+        {{"b", "a", "b", "c", "a"}, {"a", "b", "c"}},
+        {{"", "a", ""}, {"", "a"}},
+        // Runs out of order at the start, the middle and the end, and a cycle through them all.
+        {{"e", "a", "b", "f", "c", "g", "d"}, {"a", "b", "c", "d", "e", "f", "g"}},
+        {{"d", "c", "b", "a"}, {"a", "b", "c", "d"}},
+    };
+    for (const Case& c : cases) {
+        MappedElements elements;
+        for (std::size_t at = 0; at < c.added.size(); ++at) {
+            const std::string name = "added " + std::to_string(at);
+            Element& kept = elements.try_add(model::new_element(c.added[at], ElementKind::table, name));
+            const auto first = std::ranges::find(c.added, c.added[at]) - c.added.begin();
+            EXPECT_EQ(kept.name, "added " + std::to_string(first)) << c.added[at];
+        }
+        for (const std::string& id : c.added) {
+            ASSERT_NE(elements.find(id), nullptr) << id;
+            EXPECT_EQ(elements.find(id)->id, id);
+        }
+        EXPECT_EQ(elements.find("missing"), nullptr);
+        const std::vector<Element> taken = elements.take_in_id_order();
+        EXPECT_EQ(ids_of(taken), c.in_order);
+        for (const Element& element : taken) {
+            const auto first = std::ranges::find(c.added, element.id) - c.added.begin();
+            EXPECT_EQ(element.name, "added " + std::to_string(first)) << element.id;
+        }
+        EXPECT_EQ(elements.size(), 0u);
+        EXPECT_EQ(elements.find(c.added.front()), nullptr);
+    }
+}
+
+// Room made after elements are in, and more elements than the room: the list moves and its
+// index is built again each time, and every id still finds its own element. Short ids are kept
+// inside their texts, so they move with the elements.
+TEST(MappedElements, LookUpsSurviveTheListGrowing) {
+    MappedElements elements;
+    const auto id_of = [](int number) {
+        return number % 2 == 0 ? "uc:catalog.schema.table_" + std::to_string(number) : "t" + std::to_string(number);
+    };
+    const auto add = [&](int number) {
+        (void)elements.try_add(model::new_element(id_of(number), ElementKind::table, std::to_string(number)));
+    };
+    for (int number = 0; number < 40; ++number) add(number);
+    elements.reserve(10);
+    elements.reserve(100);
+    for (int number = 40; number < 300; ++number) add(number);
+    ASSERT_EQ(elements.size(), 300u);
+    for (int number = 0; number < 300; ++number) {
+        const Element* found = elements.find(id_of(number));
+        ASSERT_NE(found, nullptr) << number;
+        EXPECT_EQ(found->name, std::to_string(number));
+    }
+}
+
+} // namespace
+} // namespace quav::core::databricks
