@@ -55,14 +55,23 @@ bool in_family(std::string_view key, std::string_view family) {
     return key.size() == family.size() || family.ends_with('.') || key[family.size()] == '.';
 }
 
-// Keys of the families the run read whole that it no longer delivers for this element.
+// A key of the families the run read whole that it no longer delivers for this element.
+bool unreported_family_key(std::string_view key, const Element& imported, const std::vector<std::string>& families) {
+    return !imported.properties.contains(key) &&
+           std::ranges::any_of(families, [&](const std::string& family) { return in_family(key, family); });
+}
+
 void drop_unreported_family_keys(Element& existing, const Element& imported, const std::vector<std::string>& families) {
     if (families.empty()) return;
-    std::erase_if(existing.properties, [&](const auto& entry) {
-        const std::string& key = entry.first;
-        return !imported.properties.contains(key) &&
-               std::ranges::any_of(families, [&](const std::string& family) { return in_family(key, family); });
-    });
+    std::erase_if(existing.properties,
+                  [&](const auto& entry) { return unreported_family_key(entry.first, imported, families); });
+}
+
+bool holds_unreported_family_keys(const Element& existing, const Element& imported,
+                                  const std::vector<std::string>& families) {
+    if (families.empty()) return false;
+    return std::ranges::any_of(
+        existing.properties, [&](const auto& entry) { return unreported_family_key(entry.first, imported, families); });
 }
 
 // Below everything the view shows, in rows as wide as the view (at least 1200), so a box a
@@ -102,10 +111,33 @@ void place_clear_of_the_rest(View& view, const std::vector<std::string>& added,
     }
 }
 
-// Relationships repeat one another when source, target and kind agree. The source's length
-// leads, so that no two different triples give the same key whatever the ids hold.
-std::string triple_key(std::string_view source, std::string_view target, vocabulary::RelKind kind) {
-    return fmt::format("{}:{}{}#{}", source.size(), source, target, static_cast<unsigned>(kind));
+// Relationships repeat one another when source, target and kind agree. The texts are views
+// into records the merge keeps alive until it is through: a re-sync looks up every line it
+// holds, and a key text made for each cost as much as the look-ups.
+struct Triple {
+    std::string_view source;
+    std::string_view target;
+    vocabulary::RelKind kind = vocabulary::RelKind::uses;
+
+    friend bool operator==(const Triple&, const Triple&) = default;
+};
+
+struct TripleHash {
+    [[nodiscard]] std::size_t operator()(const Triple& triple) const noexcept {
+        const std::size_t source = std::hash<std::string_view>{}(triple.source);
+        const std::size_t target = std::hash<std::string_view>{}(triple.target);
+        return (source * 31 + target) * 31 + static_cast<std::size_t>(triple.kind);
+    }
+};
+
+// Whether folding `imported` into `held` leaves it as it is, answered without a copy of it.
+bool update_keeps_relationship(const Relationship& held, const ImportRelationship& imported) {
+    if (!imported.label.empty() && imported.label != held.label) return false;
+    if (!imported.technology.empty() && imported.technology != held.technology) return false;
+    return std::ranges::all_of(imported.properties, [&](const auto& entry) {
+        const auto found = held.properties.find(entry.first);
+        return found != held.properties.end() && found->second == entry.second;
+    });
 }
 
 class Merge {
@@ -113,7 +145,8 @@ public:
     Merge(Model& model, ImportResult& import)
         : model_(model), import_(import), tables_(model, import.elements.size()),
           taken_(model, import.elements.size() + import.relationships.size() + import.views.size()) {
-        seen_.reserve(import.elements.size());
+        seen_.reserve(model.elements.size() + import.elements.size());
+        seen_.resize(model.elements.size());
     }
 
     void elements();
@@ -137,7 +170,9 @@ private:
     const std::size_t elements_before_ = model_.elements.size();
     MatchTables tables_;
     TakenIds taken_;
-    IdSet seen_;
+    // By position: whether the import delivered the element, by its own id or through a stitch.
+    // Each id's first position speaks for every element with that id, as the id look-up does.
+    std::vector<bool> seen_;
     IdMap stitches_;
 
     // Each match that changed the element in the elements step, with the element before and
@@ -153,33 +188,36 @@ private:
 };
 
 void Merge::elements() {
-    for (const Element& imported : import_.elements) seen_.insert(imported.id);
-
     for (Element& imported : import_.elements) {
         imported.properties.insert_or_assign(std::string(model::kSource), import_.source);
         const auto match = tables_.find_import_match(imported);
         if (!match) {
             tables_.offer_tokens(imported, imported.id);
-            tables_.add_element(imported.id, model_.elements.size());
             taken_.take(imported.id);
             model_.elements.push_back(model::share(std::move(imported)));
+            tables_.add_element(model_.elements.back(), model_.elements.size() - 1);
+            seen_.push_back(true);
             ++summary.elements_added;
             continue;
         }
 
         model::Shared<Element>& slot = model_.elements[*match];
-        Element merged = *slot;
+        seen_[*match] = true;
         // Under the same id, another source's element is only met, never taken over: it keeps its
         // name, technology and source, and so still turns stale when its own source loses it.
         const auto held_source = slot->properties.find(model::kSource);
         const bool foreign = held_source != slot->properties.end() && !held_source->second.empty() &&
                              held_source->second != import_.source;
         const bool stitch = slot->id != imported.id || foreign;
+        if (!stitch && update_keeps_element(*slot, imported) &&
+            !holds_unreported_family_keys(*slot, imported, import_.property_families)) {
+            continue;
+        }
+        Element merged = *slot;
         if (stitch) {
             std::string imported_id = std::move(imported.id);
             stitch_element(merged, std::move(imported), import_.source);
             stitches_.insert_or_assign(std::move(imported_id), slot->id);
-            seen_.insert(slot->id);
             tables_.offer_tokens(merged, slot->id);
         } else {
             drop_unreported_family_keys(merged, imported, import_.property_families);
@@ -247,7 +285,8 @@ void Merge::rewrite_import() {
         restitch(stitches_, line.source);
         restitch(stitches_, line.target);
         for (std::string_view key : kLineageKeys) {
-            if (auto list = line.properties.find(key); list != line.properties.end()) restitch_list(stitches_, list->second);
+            if (auto list = line.properties.find(key); list != line.properties.end())
+                restitch_list(stitches_, list->second);
         }
     }
     for (ImportViewSpec& view : import_.views) {
@@ -264,26 +303,29 @@ void Merge::dangling_parents() {
 
 void Merge::relationships() {
     const std::size_t lines_before = model_.relationships.size();
-    PositionMap index;
+    std::unordered_map<Triple, std::size_t, TripleHash> index;
     index.reserve(lines_before + import_.relationships.size());
     for (std::size_t i = 0; i < lines_before; ++i) {
         const Relationship& line = *model_.relationships[i];
         // The last of several lines with one triple is the one that later imports update.
-        index.insert_or_assign(triple_key(line.source, line.target, line.kind), i);
+        index.insert_or_assign(Triple{line.source, line.target, line.kind}, i);
     }
     // Updates of lines the model held before, counted once the import is through: two imported
     // lines with one triple and different labels both change it on every re-sync, yet the line
     // ends as it was.
     std::vector<std::size_t> updated_before;
     std::unordered_map<std::size_t, model::Shared<Relationship>> originals;
+    // Every line replaced here, as the index's keys still view its texts.
+    std::vector<model::Shared<Relationship>> replaced;
 
     for (ImportRelationship& imported : import_.relationships) {
-        if (imported.source == imported.target || !is_element(imported.source) || !is_element(imported.target)) continue;
+        if (imported.source == imported.target || !is_element(imported.source) || !is_element(imported.target))
+            continue;
         imported.properties.insert_or_assign(std::string(model::kSource), import_.source);
-        std::string key = triple_key(imported.source, imported.target, imported.kind);
 
-        if (auto found = index.find(key); found != index.end()) {
+        if (auto found = index.find(Triple{imported.source, imported.target, imported.kind}); found != index.end()) {
             model::Shared<Relationship>& slot = model_.relationships[found->second];
+            if (update_keeps_relationship(*slot, imported)) continue;
             Relationship merged = *slot;
             if (!imported.label.empty()) merged.label = std::move(imported.label);
             if (!imported.technology.empty()) merged.technology = std::move(imported.technology);
@@ -295,6 +337,7 @@ void Merge::relationships() {
             } else {
                 ++summary.relationships_updated;
             }
+            replaced.push_back(slot);
             slot = model::share(std::move(merged));
             continue;
         }
@@ -307,8 +350,9 @@ void Merge::relationships() {
         line.label = std::move(imported.label);
         line.technology = std::move(imported.technology);
         line.properties = std::move(imported.properties);
-        index.insert_or_assign(std::move(key), model_.relationships.size());
         model_.relationships.push_back(model::share(std::move(line)));
+        const Relationship& added = *model_.relationships.back();
+        index.insert_or_assign(Triple{added.source, added.target, added.kind}, model_.relationships.size() - 1);
         ++summary.relationships_added;
     }
 
@@ -381,7 +425,7 @@ void Merge::stale() {
         model::Shared<Element>& slot = model_.elements[i];
         const auto source = slot->properties.find(model::kSource);
         if (source == slot->properties.end() || source->second != import_.source) continue;
-        if (seen_.contains(slot->id) || !scoped[i]) continue;
+        if (seen_[*tables_.position_of(slot->id)] || !scoped[i]) continue;
         ++summary.stale;
         if (std::find(slot->tags.begin(), slot->tags.end(), kStaleTag) != slot->tags.end()) continue;
         model::edit(slot, [](Element& e) { e.tags.emplace_back(kStaleTag); });
@@ -401,7 +445,8 @@ model::CoreResult<void> Merge::views(const model::AutoLayout& layout) {
 
         bool appended = false;
         const auto at = positions.find(spec.id);
-        if (at != positions.end() && import_.view_merge == ViewMerge::keep && !model_.views[at->second]->nodes.empty()) {
+        if (at != positions.end() && import_.view_merge == ViewMerge::keep &&
+            !model_.views[at->second]->nodes.empty()) {
             model::Shared<View>& slot = model_.views[at->second];
             IdSet placed;
             for (const model::Node& node : slot->nodes) placed.insert(node.element);
