@@ -26,6 +26,7 @@ using model::Relationship;
 using model::View;
 
 using IdSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
+using IdViews = std::unordered_set<std::string_view, TextHash, std::equal_to<>>;
 using IdMap = std::unordered_map<std::string, std::string, TextHash, std::equal_to<>>;
 using PositionMap = std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>>;
 
@@ -37,8 +38,10 @@ void restitch(const IdMap& stitches, std::string& id) {
 }
 
 // "a , b" comes back as "a,b" even when nothing was stitched: these lists are written by one rule.
-void restitch_list(const IdMap& stitches, std::string& list) {
-    std::string rewritten;
+// The list is written into `rewritten` first and copied back only when it changed: a re-sync's
+// lists mostly stand as they were, and a new text for each was made only to be freed.
+void restitch_list(const IdMap& stitches, std::string& list, std::string& rewritten) {
+    rewritten.clear();
     bool first = true;
     for (std::string_view piece : comma_pieces(list)) {
         if (!first) rewritten += ',';
@@ -46,7 +49,7 @@ void restitch_list(const IdMap& stitches, std::string& list) {
         auto to = stitches.find(piece);
         rewritten += to == stitches.end() ? piece : std::string_view(to->second);
     }
-    list = std::move(rewritten);
+    if (rewritten != list) list = rewritten;
 }
 
 // A key of the family: the family itself, or a key it opens ("schedule" opens "schedule.tz").
@@ -56,8 +59,9 @@ bool in_family(std::string_view key, std::string_view family) {
 }
 
 // A key of the families the run read whole that it no longer delivers for this element.
+// The source is always delivered, though the import's elements carry it only once merged.
 bool unreported_family_key(std::string_view key, const Element& imported, const std::vector<std::string>& families) {
-    return !imported.properties.contains(key) &&
+    return key != model::kSource && !imported.properties.contains(key) &&
            std::ranges::any_of(families, [&](const std::string& family) { return in_family(key, family); });
 }
 
@@ -130,11 +134,15 @@ struct TripleHash {
     }
 };
 
-// Whether folding `imported` into `held` leaves it as it is, answered without a copy of it.
-bool update_keeps_relationship(const Relationship& held, const ImportRelationship& imported) {
+// Whether folding `imported` (from `source`) into `held` leaves it as it is, answered without a
+// copy of it.
+bool update_keeps_relationship(const Relationship& held, const ImportRelationship& imported, std::string_view source) {
     if (!imported.label.empty() && imported.label != held.label) return false;
     if (!imported.technology.empty() && imported.technology != held.technology) return false;
+    const auto held_source = held.properties.find(model::kSource);
+    if (held_source == held.properties.end() || held_source->second != source) return false;
     return std::ranges::all_of(imported.properties, [&](const auto& entry) {
+        if (entry.first == model::kSource) return true;
         const auto found = held.properties.find(entry.first);
         return found != held.properties.end() && found->second == entry.second;
     });
@@ -188,10 +196,16 @@ private:
 };
 
 void Merge::elements() {
-    for (Element& imported : import_.elements) {
+    // The import's source is written into an element only when the element is added or
+    // updated: a re-sync meets most elements unchanged, and an entry more in each of them was
+    // made only to be freed.
+    const auto write_source = [this](Element& imported) {
         imported.properties.insert_or_assign(std::string(model::kSource), import_.source);
+    };
+    for (Element& imported : import_.elements) {
         const auto match = tables_.find_import_match(imported);
         if (!match) {
+            write_source(imported);
             tables_.offer_tokens(imported, imported.id);
             taken_.take(imported.id);
             model_.elements.push_back(model::share(std::move(imported)));
@@ -209,7 +223,7 @@ void Merge::elements() {
         const bool foreign = held_source != slot->properties.end() && !held_source->second.empty() &&
                              held_source->second != import_.source;
         const bool stitch = slot->id != imported.id || foreign;
-        if (!stitch && update_keeps_element(*slot, imported) &&
+        if (!stitch && update_keeps_element(*slot, imported, import_.source) &&
             !holds_unreported_family_keys(*slot, imported, import_.property_families)) {
             continue;
         }
@@ -220,6 +234,7 @@ void Merge::elements() {
             stitches_.insert_or_assign(std::move(imported_id), slot->id);
             tables_.offer_tokens(merged, slot->id);
         } else {
+            write_source(imported);
             drop_unreported_family_keys(merged, imported, import_.property_families);
             update_element_from_import(merged, std::move(imported));
         }
@@ -281,12 +296,13 @@ void Merge::parents() {
 }
 
 void Merge::rewrite_import() {
+    std::string rewritten;
     for (ImportRelationship& line : import_.relationships) {
         restitch(stitches_, line.source);
         restitch(stitches_, line.target);
         for (std::string_view key : kLineageKeys) {
             if (auto list = line.properties.find(key); list != line.properties.end())
-                restitch_list(stitches_, list->second);
+                restitch_list(stitches_, list->second, rewritten);
         }
     }
     for (ImportViewSpec& view : import_.views) {
@@ -321,11 +337,11 @@ void Merge::relationships() {
     for (ImportRelationship& imported : import_.relationships) {
         if (imported.source == imported.target || !is_element(imported.source) || !is_element(imported.target))
             continue;
-        imported.properties.insert_or_assign(std::string(model::kSource), import_.source);
-
         if (auto found = index.find(Triple{imported.source, imported.target, imported.kind}); found != index.end()) {
             model::Shared<Relationship>& slot = model_.relationships[found->second];
-            if (update_keeps_relationship(*slot, imported)) continue;
+            if (update_keeps_relationship(*slot, imported, import_.source)) continue;
+            // Written here rather than for every line: most lines of a re-sync are kept as they are.
+            imported.properties.insert_or_assign(std::string(model::kSource), import_.source);
             Relationship merged = *slot;
             if (!imported.label.empty()) merged.label = std::move(imported.label);
             if (!imported.technology.empty()) merged.technology = std::move(imported.technology);
@@ -342,6 +358,7 @@ void Merge::relationships() {
             continue;
         }
 
+        imported.properties.insert_or_assign(std::string(model::kSource), import_.source);
         Relationship line;
         line.id = taken_.next(model_, "rel");
         line.kind = imported.kind;
@@ -437,10 +454,14 @@ model::CoreResult<void> Merge::views(const model::AutoLayout& layout) {
     for (std::size_t i = 0; i < model_.views.size(); ++i) positions.try_emplace(model_.views[i]->id, i);
 
     for (ImportViewSpec& spec : import_.views) {
-        std::vector<std::string> kept;
-        IdSet kept_set;
+        // The spec's own ids, viewed where they stand: a re-sync asks again for views that
+        // already show every element it delivers, and a copy of each id only to look it up was
+        // much of the views' share of the merge.
+        std::vector<std::string*> kept;
+        IdViews kept_set;
+        kept_set.reserve(spec.element_ids.size());
         for (std::string& id : spec.element_ids) {
-            if (is_element(id) && kept_set.insert(id).second) kept.push_back(std::move(id));
+            if (is_element(id) && kept_set.insert(id).second) kept.push_back(&id);
         }
 
         bool appended = false;
@@ -448,11 +469,12 @@ model::CoreResult<void> Merge::views(const model::AutoLayout& layout) {
         if (at != positions.end() && import_.view_merge == ViewMerge::keep &&
             !model_.views[at->second]->nodes.empty()) {
             model::Shared<View>& slot = model_.views[at->second];
-            IdSet placed;
+            IdViews placed;
+            placed.reserve(slot->nodes.size());
             for (const model::Node& node : slot->nodes) placed.insert(node.element);
             std::vector<std::string> added;
-            for (const std::string& id : kept)
-                if (!placed.contains(id)) added.push_back(id);
+            for (const std::string* id : kept)
+                if (!placed.contains(*id)) added.push_back(*id);
             if (!added.empty()) {
                 View extended = *slot;
                 place_clear_of_the_rest(extended, added, [this](std::string_view id) -> const Element* {
@@ -465,18 +487,21 @@ model::CoreResult<void> Merge::views(const model::AutoLayout& layout) {
             model::Shared<View>& slot = model_.views[at->second];
             View refreshed = *slot;
             std::erase_if(refreshed.nodes, [&](const model::Node& node) { return !kept_set.contains(node.element); });
-            IdSet placed;
-            for (const model::Node& node : refreshed.nodes) placed.insert(node.element);
-            for (const std::string& id : kept) {
-                if (placed.contains(id)) continue;
-                refreshed.nodes.push_back(model::place_node(id, 0, 0));
+            // Viewed in the record before the refresh, whose nodes do not move as nodes are added.
+            IdViews placed;
+            for (const model::Node& node : slot->nodes) {
+                if (kept_set.contains(node.element)) placed.insert(node.element);
+            }
+            for (const std::string* id : kept) {
+                if (placed.contains(*id)) continue;
+                refreshed.nodes.push_back(model::place_node(*id, 0, 0));
                 appended = true;
             }
             if (!(refreshed == *slot)) slot = model::share(std::move(refreshed));
         } else {
             View view = new_view(spec.id, std::move(spec.name), spec.viewpoint);
             view.description = std::move(spec.description);
-            for (std::string& id : kept) view.nodes.push_back(model::place_node(std::move(id), 0, 0));
+            for (std::string* id : kept) view.nodes.push_back(model::place_node(std::move(*id), 0, 0));
             positions.try_emplace(spec.id, model_.views.size());
             taken_.take(spec.id);
             model_.views.push_back(model::share(std::move(view)));
