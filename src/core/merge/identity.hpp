@@ -58,7 +58,10 @@ private:
     model::SharedList<model::Element> elements_;
     std::size_t held_ = 0; // how many of `elements_` the model held when the tables were built
     std::size_t expected_additions_ = 0;
-    std::unordered_map<std::string_view, std::size_t, TextHash, std::equal_to<>> ids_;
+    // The standard hash of a view, as the library keeps each entry's hash code with it only for
+    // hashes it knows to be slow: with TextHash every look-up hashed again each id it passed in
+    // its bucket, which was most of the look-up's cost on a large model.
+    std::unordered_map<std::string_view, std::size_t> ids_;
     mutable bool tokens_made_ = false;
     mutable std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> tokens_;
 };

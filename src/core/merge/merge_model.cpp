@@ -26,7 +26,8 @@ using model::Relationship;
 using model::View;
 
 using IdSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
-using IdViews = std::unordered_set<std::string_view, TextHash, std::equal_to<>>;
+// The standard hash, whose codes the set keeps (identity.hpp says why).
+using IdViews = std::unordered_set<std::string_view>;
 using IdMap = std::unordered_map<std::string, std::string, TextHash, std::equal_to<>>;
 using PositionMap = std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>>;
 
@@ -118,20 +119,26 @@ void place_clear_of_the_rest(View& view, const std::vector<std::string>& added,
 // Relationships repeat one another when source, target and kind agree. The texts are views
 // into records the merge keeps alive until it is through: a re-sync looks up every line it
 // holds, and a key text made for each cost as much as the look-ups.
+// The key carries its hash, so that walking a bucket compares codes and never hashes the texts
+// of the lines it passes again.
 struct Triple {
     std::string_view source;
     std::string_view target;
     vocabulary::RelKind kind = vocabulary::RelKind::uses;
+    std::size_t hash = 0;
 
-    friend bool operator==(const Triple&, const Triple&) = default;
+    Triple(std::string_view source, std::string_view target, vocabulary::RelKind kind)
+        : source(source), target(target), kind(kind),
+          hash((std::hash<std::string_view>{}(source) * 31 + std::hash<std::string_view>{}(target)) * 31 +
+               static_cast<std::size_t>(kind)) {}
+
+    friend bool operator==(const Triple& a, const Triple& b) {
+        return a.hash == b.hash && a.kind == b.kind && a.source == b.source && a.target == b.target;
+    }
 };
 
 struct TripleHash {
-    [[nodiscard]] std::size_t operator()(const Triple& triple) const noexcept {
-        const std::size_t source = std::hash<std::string_view>{}(triple.source);
-        const std::size_t target = std::hash<std::string_view>{}(triple.target);
-        return (source * 31 + target) * 31 + static_cast<std::size_t>(triple.kind);
-    }
+    [[nodiscard]] std::size_t operator()(const Triple& triple) const noexcept { return triple.hash; }
 };
 
 // Whether folding `imported` (from `source`) into `held` leaves it as it is, answered without a
