@@ -319,8 +319,19 @@ void Merge::rewrite_import() {
 }
 
 void Merge::dangling_parents() {
+    // Neighbours mostly share their parent, whose answer is then known without a look-up.
+    std::string_view last_parent;
+    bool last_known = false;
     for (auto& slot : model_.elements) {
-        if (slot->parent && !is_element(*slot->parent)) model::edit(slot, [](Element& e) { e.parent.reset(); });
+        if (!slot->parent) continue;
+        if (!last_known || *slot->parent != last_parent) {
+            last_known = is_element(*slot->parent);
+            if (!last_known) {
+                model::edit(slot, [](Element& e) { e.parent.reset(); });
+                continue;
+            }
+            last_parent = *slot->parent;
+        }
     }
 }
 
@@ -444,12 +455,19 @@ std::vector<bool> Merge::in_scope(const IdSet& scope) const {
 void Merge::stale() {
     if (import_.scope_ids.empty()) return;
     const IdSet scope(import_.scope_ids.begin(), import_.scope_ids.end());
-    const std::vector<bool> scoped = in_scope(scope);
+    // Worked out only once an element is missing: a re-sync that still delivers everything never
+    // needs it. Tags do not move an element in or out of the scope, so it holds for the whole loop.
+    std::optional<std::vector<bool>> scoped;
     for (std::size_t i = 0; i < model_.elements.size(); ++i) {
+        // A flag is set only at the first position of an id, so most elements are told seen here
+        // without looking anything up.
+        if (seen_[i]) continue;
         model::Shared<Element>& slot = model_.elements[i];
         const auto source = slot->properties.find(model::kSource);
         if (source == slot->properties.end() || source->second != import_.source) continue;
-        if (seen_[*tables_.position_of(slot->id)] || !scoped[i]) continue;
+        if (seen_[*tables_.position_of(slot->id)]) continue;
+        if (!scoped) scoped = in_scope(scope);
+        if (!(*scoped)[i]) continue;
         ++summary.stale;
         if (std::find(slot->tags.begin(), slot->tags.end(), kStaleTag) != slot->tags.end()) continue;
         model::edit(slot, [](Element& e) { e.tags.emplace_back(kStaleTag); });
