@@ -129,7 +129,7 @@ struct Triple {
 
     Triple(std::string_view source, std::string_view target, vocabulary::RelKind kind)
         : source(source), target(target), kind(kind),
-          hash((std::hash<std::string_view>{}(source) * 31 + std::hash<std::string_view>{}(target)) * 31 +
+          hash((std::hash<std::string_view>{}(source)*31 + std::hash<std::string_view>{}(target)) * 31 +
                static_cast<std::size_t>(kind)) {}
 
     friend bool operator==(const Triple& a, const Triple& b) {
