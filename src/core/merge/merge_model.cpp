@@ -128,9 +128,10 @@ struct Triple {
     std::size_t hash = 0;
 
     Triple(std::string_view source, std::string_view target, vocabulary::RelKind kind)
-        : source(source), target(target), kind(kind),
-          hash((std::hash<std::string_view>{}(source)*31 + std::hash<std::string_view>{}(target)) * 31 +
-               static_cast<std::size_t>(kind)) {}
+        : source(source), target(target), kind(kind) {
+        const std::hash<std::string_view> text_hash;
+        hash = (text_hash(source) * 31 + text_hash(target)) * 31 + static_cast<std::size_t>(kind);
+    }
 
     friend bool operator==(const Triple& a, const Triple& b) {
         return a.hash == b.hash && a.kind == b.kind && a.source == b.source && a.target == b.target;
