@@ -54,6 +54,32 @@ void update_element_from_import(model::Element& existing, model::Element importe
     append_missing_tags(existing.tags, imported.tags);
 }
 
+bool update_keeps_element(const model::Element& existing, const model::Element& imported, std::string_view source) {
+    if (existing.kind != imported.kind || existing.name != imported.name) return false;
+    if (!imported.description.empty() && imported.description != existing.description) return false;
+    if (!imported.technology.empty() && imported.technology != existing.technology) return false;
+    if (imported.parent && imported.parent != existing.parent) return false;
+    if (!imported.columns.empty() && imported.columns != existing.columns) return false;
+    const auto held_source = existing.properties.find(model::kSource);
+    if (held_source == existing.properties.end() || held_source->second != source) return false;
+    // Both maps are in key order, so one walk along the held keys finds every imported one.
+    auto held = existing.properties.begin();
+    for (const auto& [key, value] : imported.properties) {
+        if (key == model::kSource) continue;
+        int order = 1;
+        for (; held != existing.properties.end(); ++held) {
+            order = held->first.compare(key);
+            if (order >= 0) break;
+        }
+        if (order != 0 || held->second != value) return false;
+        ++held;
+    }
+    // Removing the tag and appending it again may or may not end where it began; the caller's
+    // comparison tells.
+    if (has_tag(existing.tags, kStaleTag)) return false;
+    return std::ranges::all_of(imported.tags, [&](const std::string& tag) { return has_tag(existing.tags, tag); });
+}
+
 void stitch_element(model::Element& existing, model::Element imported, std::string_view source) {
     if (existing.description.empty()) existing.description = std::move(imported.description);
     if (existing.technology.empty()) existing.technology = std::move(imported.technology);

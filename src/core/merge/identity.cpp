@@ -33,11 +33,12 @@ std::vector<std::string> collect_identity_tokens(const model::Element& element) 
     return tokens;
 }
 
-MatchTables::MatchTables(const model::Model& model, std::size_t expected_additions) {
-    ids_.reserve(model.elements.size() + expected_additions);
-    tokens_.reserve(model.elements.size() + expected_additions);
-    for (std::size_t i = 0; i < model.elements.size(); ++i) add_element(model.elements[i]->id, i);
-    for (const auto& element : model.elements) offer_tokens(*element, element->id);
+MatchTables::MatchTables(const model::Model& model, std::size_t expected_additions)
+    : held_(model.elements.size()), expected_additions_(expected_additions) {
+    elements_.reserve(held_ + expected_additions);
+    elements_.assign(model.elements.begin(), model.elements.end());
+    ids_.reserve(held_ + expected_additions);
+    for (std::size_t i = 0; i < held_; ++i) ids_.try_emplace(elements_[i]->id, i);
 }
 
 std::optional<std::size_t> MatchTables::position_of(std::string_view id) const {
@@ -46,19 +47,35 @@ std::optional<std::size_t> MatchTables::position_of(std::string_view id) const {
     return found->second;
 }
 
-void MatchTables::add_element(std::string_view id, std::size_t position) {
-    if (ids_.find(id) == ids_.end()) ids_.emplace(id, position);
+void MatchTables::add_element(model::Shared<model::Element> element, std::size_t position) {
+    elements_.push_back(std::move(element));
+    ids_.try_emplace(elements_.back()->id, position);
 }
 
-void MatchTables::offer_tokens(const model::Element& element, std::string_view id) {
+void MatchTables::enter_tokens(const model::Element& element, std::string_view id) const {
     for (std::string& token : collect_identity_tokens(element)) {
         if (tokens_.find(token) == tokens_.end()) tokens_.emplace(std::move(token), std::string(id));
     }
 }
 
+void MatchTables::enter_held_tokens() const {
+    if (tokens_made_) return;
+    tokens_made_ = true;
+    tokens_.reserve(held_ + expected_additions_);
+    for (std::size_t i = 0; i < held_; ++i) enter_tokens(*elements_[i], elements_[i]->id);
+}
+
+void MatchTables::offer_tokens(const model::Element& element, std::string_view id) {
+    enter_held_tokens();
+    enter_tokens(element, id);
+}
+
 std::optional<std::size_t> MatchTables::find_import_match(const model::Element& imported) const {
     if (auto by_id = position_of(imported.id)) return by_id;
-    for (const std::string& token : collect_identity_tokens(imported)) {
+    const std::vector<std::string> tokens = collect_identity_tokens(imported);
+    if (tokens.empty()) return std::nullopt;
+    enter_held_tokens();
+    for (const std::string& token : tokens) {
         const auto holder = tokens_.find(token);
         if (holder == tokens_.end()) continue;
         if (auto position = position_of(holder->second)) return position;

@@ -29,6 +29,11 @@ namespace quav::core::merge {
 
 // The two look-ups of one merge: element id to its position in the model's list, and identity
 // token to the id of the element holding it. The first holder of an id or a token keeps it.
+//
+// The tables keep every element they were built with or told about, so that the id look-up
+// views their ids instead of copying them. The token table is made at its first use: a re-sync
+// finds every element it delivers by id and never asks for it, and making a token of every
+// element of a large model was a fair part of such a merge.
 class MatchTables {
 public:
     // `expected_additions`: how many elements (and their tokens) the caller will add, so that
@@ -37,7 +42,7 @@ public:
 
     [[nodiscard]] std::optional<std::size_t> position_of(std::string_view id) const;
     // Records an element appended at `position`; an id already known keeps its first position.
-    void add_element(std::string_view id, std::size_t position);
+    void add_element(model::Shared<model::Element> element, std::size_t position);
     // Enters every token of `element` under `id`, except tokens that already have a holder.
     void offer_tokens(const model::Element& element, std::string_view id);
 
@@ -46,8 +51,19 @@ public:
     [[nodiscard]] std::optional<std::size_t> find_import_match(const model::Element& imported) const;
 
 private:
-    std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> ids_;
-    std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> tokens_;
+    void enter_tokens(const model::Element& element, std::string_view id) const;
+    // The tokens of the elements the tables were built with, entered in their order.
+    void enter_held_tokens() const;
+
+    model::SharedList<model::Element> elements_;
+    std::size_t held_ = 0; // how many of `elements_` the model held when the tables were built
+    std::size_t expected_additions_ = 0;
+    // The standard hash of a view, as the library keeps each entry's hash code with it only for
+    // hashes it knows to be slow: with TextHash every look-up hashed again each id it passed in
+    // its bucket, which was most of the look-up's cost on a large model.
+    std::unordered_map<std::string_view, std::size_t> ids_;
+    mutable bool tokens_made_ = false;
+    mutable std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> tokens_;
 };
 
 } // namespace quav::core::merge

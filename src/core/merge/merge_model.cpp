@@ -26,6 +26,8 @@ using model::Relationship;
 using model::View;
 
 using IdSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
+// The standard hash, whose codes the set keeps (identity.hpp says why).
+using IdViews = std::unordered_set<std::string_view>;
 using IdMap = std::unordered_map<std::string, std::string, TextHash, std::equal_to<>>;
 using PositionMap = std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>>;
 
@@ -37,8 +39,10 @@ void restitch(const IdMap& stitches, std::string& id) {
 }
 
 // "a , b" comes back as "a,b" even when nothing was stitched: these lists are written by one rule.
-void restitch_list(const IdMap& stitches, std::string& list) {
-    std::string rewritten;
+// The list is written into `rewritten` first and copied back only when it changed: a re-sync's
+// lists mostly stand as they were, and a new text for each was made only to be freed.
+void restitch_list(const IdMap& stitches, std::string& list, std::string& rewritten) {
+    rewritten.clear();
     bool first = true;
     for (std::string_view piece : comma_pieces(list)) {
         if (!first) rewritten += ',';
@@ -46,7 +50,7 @@ void restitch_list(const IdMap& stitches, std::string& list) {
         auto to = stitches.find(piece);
         rewritten += to == stitches.end() ? piece : std::string_view(to->second);
     }
-    list = std::move(rewritten);
+    if (rewritten != list) list = rewritten;
 }
 
 // A key of the family: the family itself, or a key it opens ("schedule" opens "schedule.tz").
@@ -55,14 +59,24 @@ bool in_family(std::string_view key, std::string_view family) {
     return key.size() == family.size() || family.ends_with('.') || key[family.size()] == '.';
 }
 
-// Keys of the families the run read whole that it no longer delivers for this element.
+// A key of the families the run read whole that it no longer delivers for this element.
+// The source is always delivered, though the import's elements carry it only once merged.
+bool unreported_family_key(std::string_view key, const Element& imported, const std::vector<std::string>& families) {
+    return key != model::kSource && !imported.properties.contains(key) &&
+           std::ranges::any_of(families, [&](const std::string& family) { return in_family(key, family); });
+}
+
 void drop_unreported_family_keys(Element& existing, const Element& imported, const std::vector<std::string>& families) {
     if (families.empty()) return;
-    std::erase_if(existing.properties, [&](const auto& entry) {
-        const std::string& key = entry.first;
-        return !imported.properties.contains(key) &&
-               std::ranges::any_of(families, [&](const std::string& family) { return in_family(key, family); });
-    });
+    std::erase_if(existing.properties,
+                  [&](const auto& entry) { return unreported_family_key(entry.first, imported, families); });
+}
+
+bool holds_unreported_family_keys(const Element& existing, const Element& imported,
+                                  const std::vector<std::string>& families) {
+    if (families.empty()) return false;
+    return std::ranges::any_of(
+        existing.properties, [&](const auto& entry) { return unreported_family_key(entry.first, imported, families); });
 }
 
 // Below everything the view shows, in rows as wide as the view (at least 1200), so a box a
@@ -102,10 +116,44 @@ void place_clear_of_the_rest(View& view, const std::vector<std::string>& added,
     }
 }
 
-// Relationships repeat one another when source, target and kind agree. The source's length
-// leads, so that no two different triples give the same key whatever the ids hold.
-std::string triple_key(std::string_view source, std::string_view target, vocabulary::RelKind kind) {
-    return fmt::format("{}:{}{}#{}", source.size(), source, target, static_cast<unsigned>(kind));
+// Relationships repeat one another when source, target and kind agree. The texts are views
+// into records the merge keeps alive until it is through: a re-sync looks up every line it
+// holds, and a key text made for each cost as much as the look-ups.
+// The key carries its hash, so that walking a bucket compares codes and never hashes the texts
+// of the lines it passes again.
+struct Triple {
+    std::string_view source;
+    std::string_view target;
+    vocabulary::RelKind kind = vocabulary::RelKind::uses;
+    std::size_t hash = 0;
+
+    Triple(std::string_view source, std::string_view target, vocabulary::RelKind kind)
+        : source(source), target(target), kind(kind) {
+        const std::hash<std::string_view> text_hash;
+        hash = (text_hash(source) * 31 + text_hash(target)) * 31 + static_cast<std::size_t>(kind);
+    }
+
+    friend bool operator==(const Triple& a, const Triple& b) {
+        return a.hash == b.hash && a.kind == b.kind && a.source == b.source && a.target == b.target;
+    }
+};
+
+struct TripleHash {
+    [[nodiscard]] std::size_t operator()(const Triple& triple) const noexcept { return triple.hash; }
+};
+
+// Whether folding `imported` (from `source`) into `held` leaves it as it is, answered without a
+// copy of it.
+bool update_keeps_relationship(const Relationship& held, const ImportRelationship& imported, std::string_view source) {
+    if (!imported.label.empty() && imported.label != held.label) return false;
+    if (!imported.technology.empty() && imported.technology != held.technology) return false;
+    const auto held_source = held.properties.find(model::kSource);
+    if (held_source == held.properties.end() || held_source->second != source) return false;
+    return std::ranges::all_of(imported.properties, [&](const auto& entry) {
+        if (entry.first == model::kSource) return true;
+        const auto found = held.properties.find(entry.first);
+        return found != held.properties.end() && found->second == entry.second;
+    });
 }
 
 class Merge {
@@ -113,7 +161,8 @@ public:
     Merge(Model& model, ImportResult& import)
         : model_(model), import_(import), tables_(model, import.elements.size()),
           taken_(model, import.elements.size() + import.relationships.size() + import.views.size()) {
-        seen_.reserve(import.elements.size());
+        seen_.reserve(model.elements.size() + import.elements.size());
+        seen_.resize(model.elements.size());
     }
 
     void elements();
@@ -137,7 +186,9 @@ private:
     const std::size_t elements_before_ = model_.elements.size();
     MatchTables tables_;
     TakenIds taken_;
-    IdSet seen_;
+    // By position: whether the import delivered the element, by its own id or through a stitch.
+    // Each id's first position speaks for every element with that id, as the id look-up does.
+    std::vector<bool> seen_;
     IdMap stitches_;
 
     // Each match that changed the element in the elements step, with the element before and
@@ -153,35 +204,45 @@ private:
 };
 
 void Merge::elements() {
-    for (const Element& imported : import_.elements) seen_.insert(imported.id);
-
-    for (Element& imported : import_.elements) {
+    // The import's source is written into an element only when the element is added or
+    // updated: a re-sync meets most elements unchanged, and an entry more in each of them was
+    // made only to be freed.
+    const auto write_source = [this](Element& imported) {
         imported.properties.insert_or_assign(std::string(model::kSource), import_.source);
+    };
+    for (Element& imported : import_.elements) {
         const auto match = tables_.find_import_match(imported);
         if (!match) {
+            write_source(imported);
             tables_.offer_tokens(imported, imported.id);
-            tables_.add_element(imported.id, model_.elements.size());
             taken_.take(imported.id);
             model_.elements.push_back(model::share(std::move(imported)));
+            tables_.add_element(model_.elements.back(), model_.elements.size() - 1);
+            seen_.push_back(true);
             ++summary.elements_added;
             continue;
         }
 
         model::Shared<Element>& slot = model_.elements[*match];
-        Element merged = *slot;
+        seen_[*match] = true;
         // Under the same id, another source's element is only met, never taken over: it keeps its
         // name, technology and source, and so still turns stale when its own source loses it.
         const auto held_source = slot->properties.find(model::kSource);
         const bool foreign = held_source != slot->properties.end() && !held_source->second.empty() &&
                              held_source->second != import_.source;
         const bool stitch = slot->id != imported.id || foreign;
+        if (!stitch && update_keeps_element(*slot, imported, import_.source) &&
+            !holds_unreported_family_keys(*slot, imported, import_.property_families)) {
+            continue;
+        }
+        Element merged = *slot;
         if (stitch) {
             std::string imported_id = std::move(imported.id);
             stitch_element(merged, std::move(imported), import_.source);
             stitches_.insert_or_assign(std::move(imported_id), slot->id);
-            seen_.insert(slot->id);
             tables_.offer_tokens(merged, slot->id);
         } else {
+            write_source(imported);
             drop_unreported_family_keys(merged, imported, import_.property_families);
             update_element_from_import(merged, std::move(imported));
         }
@@ -243,11 +304,13 @@ void Merge::parents() {
 }
 
 void Merge::rewrite_import() {
+    std::string rewritten;
     for (ImportRelationship& line : import_.relationships) {
         restitch(stitches_, line.source);
         restitch(stitches_, line.target);
         for (std::string_view key : kLineageKeys) {
-            if (auto list = line.properties.find(key); list != line.properties.end()) restitch_list(stitches_, list->second);
+            if (auto list = line.properties.find(key); list != line.properties.end())
+                restitch_list(stitches_, list->second, rewritten);
         }
     }
     for (ImportViewSpec& view : import_.views) {
@@ -257,33 +320,47 @@ void Merge::rewrite_import() {
 }
 
 void Merge::dangling_parents() {
+    // Neighbours mostly share their parent, whose answer is then known without a look-up.
+    std::string_view last_parent;
+    bool last_known = false;
     for (auto& slot : model_.elements) {
-        if (slot->parent && !is_element(*slot->parent)) model::edit(slot, [](Element& e) { e.parent.reset(); });
+        if (!slot->parent) continue;
+        if (!last_known || *slot->parent != last_parent) {
+            last_known = is_element(*slot->parent);
+            if (!last_known) {
+                model::edit(slot, [](Element& e) { e.parent.reset(); });
+                continue;
+            }
+            last_parent = *slot->parent;
+        }
     }
 }
 
 void Merge::relationships() {
     const std::size_t lines_before = model_.relationships.size();
-    PositionMap index;
+    std::unordered_map<Triple, std::size_t, TripleHash> index;
     index.reserve(lines_before + import_.relationships.size());
     for (std::size_t i = 0; i < lines_before; ++i) {
         const Relationship& line = *model_.relationships[i];
         // The last of several lines with one triple is the one that later imports update.
-        index.insert_or_assign(triple_key(line.source, line.target, line.kind), i);
+        index.insert_or_assign(Triple{line.source, line.target, line.kind}, i);
     }
     // Updates of lines the model held before, counted once the import is through: two imported
     // lines with one triple and different labels both change it on every re-sync, yet the line
     // ends as it was.
     std::vector<std::size_t> updated_before;
     std::unordered_map<std::size_t, model::Shared<Relationship>> originals;
+    // Every line replaced here, as the index's keys still view its texts.
+    std::vector<model::Shared<Relationship>> replaced;
 
     for (ImportRelationship& imported : import_.relationships) {
-        if (imported.source == imported.target || !is_element(imported.source) || !is_element(imported.target)) continue;
-        imported.properties.insert_or_assign(std::string(model::kSource), import_.source);
-        std::string key = triple_key(imported.source, imported.target, imported.kind);
-
-        if (auto found = index.find(key); found != index.end()) {
+        if (imported.source == imported.target || !is_element(imported.source) || !is_element(imported.target))
+            continue;
+        if (auto found = index.find(Triple{imported.source, imported.target, imported.kind}); found != index.end()) {
             model::Shared<Relationship>& slot = model_.relationships[found->second];
+            if (update_keeps_relationship(*slot, imported, import_.source)) continue;
+            // Written here rather than for every line: most lines of a re-sync are kept as they are.
+            imported.properties.insert_or_assign(std::string(model::kSource), import_.source);
             Relationship merged = *slot;
             if (!imported.label.empty()) merged.label = std::move(imported.label);
             if (!imported.technology.empty()) merged.technology = std::move(imported.technology);
@@ -295,10 +372,12 @@ void Merge::relationships() {
             } else {
                 ++summary.relationships_updated;
             }
+            replaced.push_back(slot);
             slot = model::share(std::move(merged));
             continue;
         }
 
+        imported.properties.insert_or_assign(std::string(model::kSource), import_.source);
         Relationship line;
         line.id = taken_.next(model_, "rel");
         line.kind = imported.kind;
@@ -307,8 +386,9 @@ void Merge::relationships() {
         line.label = std::move(imported.label);
         line.technology = std::move(imported.technology);
         line.properties = std::move(imported.properties);
-        index.insert_or_assign(std::move(key), model_.relationships.size());
         model_.relationships.push_back(model::share(std::move(line)));
+        const Relationship& added = *model_.relationships.back();
+        index.insert_or_assign(Triple{added.source, added.target, added.kind}, model_.relationships.size() - 1);
         ++summary.relationships_added;
     }
 
@@ -376,12 +456,19 @@ std::vector<bool> Merge::in_scope(const IdSet& scope) const {
 void Merge::stale() {
     if (import_.scope_ids.empty()) return;
     const IdSet scope(import_.scope_ids.begin(), import_.scope_ids.end());
-    const std::vector<bool> scoped = in_scope(scope);
+    // Worked out only once an element is missing: a re-sync that still delivers everything never
+    // needs it. Tags do not move an element in or out of the scope, so it holds for the whole loop.
+    std::optional<std::vector<bool>> scoped;
     for (std::size_t i = 0; i < model_.elements.size(); ++i) {
+        // A flag is set only at the first position of an id, so most elements are told seen here
+        // without looking anything up.
+        if (seen_[i]) continue;
         model::Shared<Element>& slot = model_.elements[i];
         const auto source = slot->properties.find(model::kSource);
         if (source == slot->properties.end() || source->second != import_.source) continue;
-        if (seen_.contains(slot->id) || !scoped[i]) continue;
+        if (seen_[*tables_.position_of(slot->id)]) continue;
+        if (!scoped) scoped = in_scope(scope);
+        if (!(*scoped)[i]) continue;
         ++summary.stale;
         if (std::find(slot->tags.begin(), slot->tags.end(), kStaleTag) != slot->tags.end()) continue;
         model::edit(slot, [](Element& e) { e.tags.emplace_back(kStaleTag); });
@@ -393,21 +480,27 @@ model::CoreResult<void> Merge::views(const model::AutoLayout& layout) {
     for (std::size_t i = 0; i < model_.views.size(); ++i) positions.try_emplace(model_.views[i]->id, i);
 
     for (ImportViewSpec& spec : import_.views) {
-        std::vector<std::string> kept;
-        IdSet kept_set;
+        // The spec's own ids, viewed where they stand: a re-sync asks again for views that
+        // already show every element it delivers, and a copy of each id only to look it up was
+        // much of the views' share of the merge.
+        std::vector<std::string*> kept;
+        IdViews kept_set;
+        kept_set.reserve(spec.element_ids.size());
         for (std::string& id : spec.element_ids) {
-            if (is_element(id) && kept_set.insert(id).second) kept.push_back(std::move(id));
+            if (is_element(id) && kept_set.insert(id).second) kept.push_back(&id);
         }
 
         bool appended = false;
         const auto at = positions.find(spec.id);
-        if (at != positions.end() && import_.view_merge == ViewMerge::keep && !model_.views[at->second]->nodes.empty()) {
+        if (at != positions.end() && import_.view_merge == ViewMerge::keep &&
+            !model_.views[at->second]->nodes.empty()) {
             model::Shared<View>& slot = model_.views[at->second];
-            IdSet placed;
+            IdViews placed;
+            placed.reserve(slot->nodes.size());
             for (const model::Node& node : slot->nodes) placed.insert(node.element);
             std::vector<std::string> added;
-            for (const std::string& id : kept)
-                if (!placed.contains(id)) added.push_back(id);
+            for (const std::string* id : kept)
+                if (!placed.contains(*id)) added.push_back(*id);
             if (!added.empty()) {
                 View extended = *slot;
                 place_clear_of_the_rest(extended, added, [this](std::string_view id) -> const Element* {
@@ -420,18 +513,21 @@ model::CoreResult<void> Merge::views(const model::AutoLayout& layout) {
             model::Shared<View>& slot = model_.views[at->second];
             View refreshed = *slot;
             std::erase_if(refreshed.nodes, [&](const model::Node& node) { return !kept_set.contains(node.element); });
-            IdSet placed;
-            for (const model::Node& node : refreshed.nodes) placed.insert(node.element);
-            for (const std::string& id : kept) {
-                if (placed.contains(id)) continue;
-                refreshed.nodes.push_back(model::place_node(id, 0, 0));
+            // Viewed in the record before the refresh, whose nodes do not move as nodes are added.
+            IdViews placed;
+            for (const model::Node& node : slot->nodes) {
+                if (kept_set.contains(node.element)) placed.insert(node.element);
+            }
+            for (const std::string* id : kept) {
+                if (placed.contains(*id)) continue;
+                refreshed.nodes.push_back(model::place_node(*id, 0, 0));
                 appended = true;
             }
             if (!(refreshed == *slot)) slot = model::share(std::move(refreshed));
         } else {
             View view = new_view(spec.id, std::move(spec.name), spec.viewpoint);
             view.description = std::move(spec.description);
-            for (std::string& id : kept) view.nodes.push_back(model::place_node(std::move(id), 0, 0));
+            for (std::string* id : kept) view.nodes.push_back(model::place_node(std::move(*id), 0, 0));
             positions.try_emplace(spec.id, model_.views.size());
             taken_.take(spec.id);
             model_.views.push_back(model::share(std::move(view)));

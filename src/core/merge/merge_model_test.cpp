@@ -4,6 +4,7 @@
 #include "core/model/document.hpp"
 #include "core/model/ids.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace quav::core::merge {
@@ -161,6 +162,93 @@ TEST(MergeModel, LinesRepeatedWithinAnImportCountNothingOnASecondMerge) {
     EXPECT_EQ(merged(model, kImport), MergeSummary{});
     EXPECT_TRUE(model == before);
     EXPECT_EQ(model.relationships[0], before.relationships[0]) << "an unchanged line keeps its shared record";
+}
+
+// A table its source delivered before, with something in every field a re-delivery may touch.
+constexpr std::string_view kDelivered = R"({"name":"M","elements":[
+  {"id":"p","kind":"schema","name":"P"},{"id":"q","kind":"schema","name":"Q"},
+  {"id":"t","kind":"table","name":"T","description":"d","technology":"delta","parent":"p","tags":["a","b"],
+   "properties":{"source":"s","x":"1","health.rows":"5"},"columns":[{"name":"id","data_type":"int"}]},
+  {"id":"u","kind":"table","name":"U","parent":"p","tags":["stale"],"properties":{"source":"s"}}],
+  "relationships":[{"id":"rel-1","kind":"reads","source":"t","target":"u","label":"l","technology":"sql",
+   "properties":{"source":"s","n":"1"}}]})";
+
+// Each import below delivers the table or its line again, changing one thing at most: whether the
+// merge sees a change must not depend on which field holds it.
+TEST(MergeModel, ARedeliveryChangesExactlyWhenOneOfItsFieldsDiffers) {
+    struct Case {
+        std::string_view what;
+        std::string_view element; // the imported "t" or "u"
+        std::string_view line = R"({"source":"t","target":"u","kind":"reads"})";
+        bool health_read_whole = false;
+        std::uint64_t updated = 0;
+        std::uint64_t lines_updated = 0;
+    };
+    const Case cases[] = {
+        {.what = "the same again",
+         .element = R"({"id":"t","kind":"table","name":"T","description":"d","technology":"delta","parent":"p",
+           "tags":["b","a"],"properties":{"x":"1","health.rows":"5"},"columns":[{"name":"id","data_type":"int"}]})"},
+        {.what = "empty texts and lists leave the fields",
+         .element = R"({"id":"t","kind":"table","name":"T","tags":["a"]})"},
+        {.what = "a stale table delivered again", .element = R"({"id":"u","kind":"table","name":"U"})", .updated = 1},
+        {.what = "kind", .element = R"({"id":"t","kind":"dataset","name":"T"})", .updated = 1},
+        {.what = "name", .element = R"({"id":"t","kind":"table","name":"T2"})", .updated = 1},
+        {.what = "description", .element = R"({"id":"t","kind":"table","name":"T","description":"e"})", .updated = 1},
+        {.what = "technology",
+         .element = R"({"id":"t","kind":"table","name":"T","technology":"iceberg"})",
+         .updated = 1},
+        {.what = "parent", .element = R"({"id":"t","kind":"table","name":"T","parent":"q"})", .updated = 1},
+        {.what = "columns",
+         .element = R"({"id":"t","kind":"table","name":"T","columns":[{"name":"id","data_type":"bigint"}]})",
+         .updated = 1},
+        {.what = "a property's value",
+         .element = R"({"id":"t","kind":"table","name":"T","properties":{"x":"2"}})",
+         .updated = 1},
+        {.what = "a new property",
+         .element = R"({"id":"t","kind":"table","name":"T","properties":{"y":"1"}})",
+         .updated = 1},
+        {.what = "a new tag", .element = R"({"id":"t","kind":"table","name":"T","tags":["c"]})", .updated = 1},
+        {.what = "a family read whole no longer holding a key",
+         .element = R"({"id":"t","kind":"table","name":"T"})",
+         .health_read_whole = true,
+         .updated = 1},
+        {.what = "a family read whole holding its key",
+         .element = R"({"id":"t","kind":"table","name":"T","properties":{"health.rows":"5"}})",
+         .health_read_whole = true},
+        {.what = "the line with empty texts",
+         .element = R"({"id":"t","kind":"table","name":"T"})",
+         .line = R"({"source":"t","target":"u","kind":"reads","properties":{"n":"1"}})"},
+        {.what = "the line's label",
+         .element = R"({"id":"t","kind":"table","name":"T"})",
+         .line = R"({"source":"t","target":"u","kind":"reads","label":"m"})",
+         .lines_updated = 1},
+        {.what = "the line's technology",
+         .element = R"({"id":"t","kind":"table","name":"T"})",
+         .line = R"({"source":"t","target":"u","kind":"reads","technology":"jdbc"})",
+         .lines_updated = 1},
+        {.what = "a line property",
+         .element = R"({"id":"t","kind":"table","name":"T"})",
+         .line = R"({"source":"t","target":"u","kind":"reads","properties":{"n":"2"}})",
+         .lines_updated = 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Model model = model_from(kDelivered);
+        const Model before = model::clone_model(model);
+        ImportResult import =
+            import_from(fmt::format(R"({{"source":"s","elements":[{}],"relationships":[{}]}})", c.element, c.line));
+        if (c.health_read_whole) import.property_families = {"health."};
+        auto summary = merge_model(model, std::move(import), {});
+        ASSERT_TRUE(summary);
+        EXPECT_EQ(summary->elements_updated, c.updated);
+        EXPECT_EQ(summary->relationships_updated, c.lines_updated);
+        EXPECT_EQ(model == before, c.updated == 0 && c.lines_updated == 0);
+        for (std::size_t i = 0; i < model.elements.size(); ++i) {
+            const bool same = model.elements[i] == before.elements[i];
+            EXPECT_EQ(same, *model.elements[i] == *before.elements[i])
+                << "an unchanged element keeps its shared record";
+        }
+    }
 }
 
 TEST(MergeModel, ParentsThatNameNoElementAreCleared) {

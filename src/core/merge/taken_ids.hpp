@@ -4,7 +4,9 @@
 // import makes tens of thousands of ids; with a scan per id it took minutes.
 //
 // The set only knows the ids it was built with and those it was told about: whoever adds a
-// record to the model while the set is in use also calls `take`.
+// record to the model while the set is in use also calls `take`. It is built from the model at
+// its first use, not before: a re-sync that adds nothing never needs it, and copying every id
+// of a large model was a fair part of such a merge.
 #pragma once
 
 #include "core/model/model.hpp"
@@ -26,15 +28,21 @@ struct TextHash {
 class TakenIds {
 public:
     // `expected_additions`: how many ids the caller will add, so that the set is sized once.
+    // The model must stay alive while the set is in use.
     explicit TakenIds(const model::Model& model, std::size_t expected_additions = 0);
 
     // Advances the model's `next_id` past held numbers and returns the new id, now held.
     [[nodiscard]] std::string next(model::Model& model, std::string_view prefix);
 
     void take(std::string_view id);
-    [[nodiscard]] bool holds(std::string_view id) const;
+    [[nodiscard]] bool holds(std::string_view id);
 
 private:
+    void build();
+
+    const model::Model* model_;
+    std::size_t expected_additions_;
+    bool built_ = false;
     std::unordered_set<std::string, TextHash, std::equal_to<>> ids_;
 };
 

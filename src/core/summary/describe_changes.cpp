@@ -162,6 +162,9 @@ ChangedElement describe_element(const Element& element, std::string detail) {
 
 Diff describe_changes(const Model& before, const Model& after, const LineageTracer& trace) {
     Diff diff;
+    // A re-sync that found nothing new leaves a model sharing every record with the one before,
+    // which the comparison tells by pointers; indexing both by id would take longer than the merge.
+    if (before == after) return diff;
     ElementsById old_elements = index_by_id(before);
     ElementsById new_elements = index_by_id(after);
 
