@@ -28,7 +28,7 @@ std::size_t utf8_sequence(const unsigned char* p, const unsigned char* end) {
     if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
     if (c >= 0xE0 && c <= 0xEF) {
         if (!cont(1) || !cont(2)) return 0;
-        if (c == 0xE0 && p[1] < 0xA0) return 0; // overlong
+        if (c == 0xE0 && p[1] < 0xA0) return 0;  // overlong
         if (c == 0xED && p[1] >= 0xA0) return 0; // surrogate
         return 3;
     }
@@ -297,9 +297,12 @@ std::atomic<std::size_t> largest_text{0};
 void remember_size(std::size_t written) {
     if (written <= kLargeText) return;
     std::size_t largest = largest_text.load(std::memory_order_relaxed);
-    while (written > largest && !largest_text.compare_exchange_weak(largest, written, std::memory_order_relaxed)) {
-    }
+    while (written > largest && !largest_text.compare_exchange_weak(largest, written, std::memory_order_relaxed)) {}
 }
+
+// How far ahead of the writes large storage is backed: few calls to the system, and little
+// backed that a text may end before using.
+constexpr std::size_t kBackedAhead = std::size_t{4} << 20;
 
 std::size_t next_capacity(std::size_t capacity, std::size_t needed) {
     const std::size_t doubled = std::max({2 * capacity, needed, std::size_t{64}});
@@ -319,16 +322,28 @@ void Writer::grow(std::size_t most) {
         out_.reserve(next_capacity(out_.capacity(), out_.size() + most));
         if (out_.capacity() > kLargeText) base::prefer_large_pages(out_.data(), out_.capacity());
     }
-    adopt_text();
+    adopt_text(most);
 }
 
-void Writer::adopt_text() {
+void Writer::adopt_text(std::size_t most) {
     const std::size_t written = out_.size();
     // The whole storage becomes the string's own, unset; only `written` bytes of it count.
     out_.resize_and_overwrite(out_.capacity(), [](char*, std::size_t size) { return size; });
     base_ = out_.data();
     cursor_ = base_ + written;
     limit_ = base_ + out_.size();
+    if (out_.size() <= kLargeText) return;
+    // New storage holds the text copied into it, which backed its pages up to there.
+    if (backed_base_ != base_) {
+        backed_base_ = base_;
+        backed_ = written;
+    }
+    if (backed_ < written + most) {
+        const std::size_t end = std::min(out_.size(), std::max(written + most, backed_ + kBackedAhead));
+        base::back_pages(base_ + backed_, end - backed_);
+        backed_ = end;
+    }
+    limit_ = base_ + backed_;
 }
 
 char* Writer::room(std::size_t most) {
@@ -352,6 +367,7 @@ std::string Writer::take() {
     settle();
     remember_size(out_.size());
     base_ = cursor_ = limit_ = nullptr;
+    backed_base_ = nullptr;
     return std::move(out_);
 }
 
