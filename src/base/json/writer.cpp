@@ -28,7 +28,7 @@ std::size_t utf8_sequence(const unsigned char* p, const unsigned char* end) {
     if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
     if (c >= 0xE0 && c <= 0xEF) {
         if (!cont(1) || !cont(2)) return 0;
-        if (c == 0xE0 && p[1] < 0xA0) return 0;  // overlong
+        if (c == 0xE0 && p[1] < 0xA0) return 0; // overlong
         if (c == 0xED && p[1] >= 0xA0) return 0; // surrogate
         return 3;
     }
