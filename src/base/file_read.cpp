@@ -1,10 +1,11 @@
 #include "base/file_read.hpp"
 
+#include "base/large_pages.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,17 +14,6 @@ namespace quav::base {
 namespace {
 
 std::error_code system_error(int error) { return {error, std::generic_category()}; }
-
-// A buffer of many megabytes is filled once, page by page; with small pages each first touch
-// is a fault of its own, and on a busy virtual machine filling 64 MB that way took 0.5 to 1.6 s
-// against 20 to 50 ms in 2 MB pages. Only a hint: where the system has none to give, nothing changes.
-void prefer_large_pages(char* data, std::size_t size) {
-    constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
-    if (size < 2 * kLargePage) return;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kLargePage - 1);
-    if (end > begin) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
 
 } // namespace
 

@@ -1,9 +1,12 @@
 #include "base/json/writer.hpp"
 
+#include "base/large_pages.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -279,22 +282,68 @@ Writer::Writer(Layout layout, std::size_t reserve) : layout_(layout) {
     grow(reserve);
 }
 
-void Writer::grow(std::size_t most) {
-    settle();
-    // After `text()` the storage may still have the room; otherwise it doubles at least.
-    if (out_.capacity() - out_.size() < most) {
-        out_.reserve(std::max({2 * out_.capacity(), out_.size() + most, std::size_t{64}}));
-    }
-    adopt_text();
+namespace {
+
+// Past this size a text holds a whole model: a reply with the document's snapshot, a saved
+// document. Such texts come back at about the same size each time the document is written.
+constexpr std::size_t kLargeText = std::size_t{4} << 20;
+
+// The largest such text written so far. Storage that doubles copies the text at every step and
+// touches twice its final size in fresh pages; for a 216 MB reply that was three quarters of
+// the time spent writing it. Reserving more than is written costs address space alone, as a
+// page is only backed once it is written.
+std::atomic<std::size_t> largest_text{0};
+
+void remember_size(std::size_t written) {
+    if (written <= kLargeText) return;
+    std::size_t largest = largest_text.load(std::memory_order_relaxed);
+    while (written > largest && !largest_text.compare_exchange_weak(largest, written, std::memory_order_relaxed)) {}
 }
 
-void Writer::adopt_text() {
+// How far ahead of the writes large storage is backed: few calls to the system, and little
+// backed that a text may end before using.
+constexpr std::size_t kBackedAhead = std::size_t{4} << 20;
+
+std::size_t next_capacity(std::size_t capacity, std::size_t needed) {
+    const std::size_t doubled = std::max({2 * capacity, needed, std::size_t{64}});
+    if (doubled <= kLargeText) return doubled;
+    // A quarter more than the largest text, for a document that grew since; and steps of four
+    // rather than two for a text larger than any before it.
+    const std::size_t largest = largest_text.load(std::memory_order_relaxed);
+    return std::max({4 * capacity, needed, largest + largest / 4});
+}
+
+} // namespace
+
+void Writer::grow(std::size_t most) {
+    settle();
+    // After `text()` the storage may still have the room.
+    if (out_.capacity() - out_.size() < most) {
+        out_.reserve(next_capacity(out_.capacity(), out_.size() + most));
+        if (out_.capacity() > kLargeText) base::prefer_large_pages(out_.data(), out_.capacity());
+    }
+    adopt_text(most);
+}
+
+void Writer::adopt_text(std::size_t most) {
     const std::size_t written = out_.size();
     // The whole storage becomes the string's own, unset; only `written` bytes of it count.
     out_.resize_and_overwrite(out_.capacity(), [](char*, std::size_t size) { return size; });
     base_ = out_.data();
     cursor_ = base_ + written;
     limit_ = base_ + out_.size();
+    if (out_.size() <= kLargeText) return;
+    // New storage holds the text copied into it, which backed its pages up to there.
+    if (backed_base_ != base_) {
+        backed_base_ = base_;
+        backed_ = written;
+    }
+    if (backed_ < written + most) {
+        const std::size_t end = std::min(out_.size(), std::max(written + most, backed_ + kBackedAhead));
+        base::back_pages(base_ + backed_, end - backed_);
+        backed_ = end;
+    }
+    limit_ = base_ + backed_;
 }
 
 char* Writer::room(std::size_t most) {
@@ -310,12 +359,15 @@ void Writer::settle() {
 
 const std::string& Writer::text() {
     settle();
+    remember_size(out_.size());
     return out_;
 }
 
 std::string Writer::take() {
     settle();
+    remember_size(out_.size());
     base_ = cursor_ = limit_ = nullptr;
+    backed_base_ = nullptr;
     return std::move(out_);
 }
 

@@ -74,8 +74,9 @@ private:
     void grow(std::size_t most);
     // Cuts the text to what was written; the next `room` makes space again.
     void settle();
-    // Takes up writing after text was appended to the settled string itself.
-    void adopt_text();
+    // Takes up writing after text was appended to the settled string itself, with room for at
+    // least `most` bytes more when the storage has it.
+    void adopt_text(std::size_t most = 0);
     // The rare rest of a string literal (escapes, non-ASCII text) after its first `copied`
     // bytes, through the string itself, then `after`. Kept out of line so that the common
     // path stays short.
@@ -112,6 +113,10 @@ private:
     char* base_ = nullptr;
     char* cursor_ = nullptr;
     char* limit_ = nullptr;
+    // Large storage is backed a stretch ahead of the writes and `limit_` stops where that
+    // stretch ends: how far it reaches, in the storage at `backed_base_`.
+    const char* backed_base_ = nullptr;
+    std::size_t backed_ = 0;
 };
 
 // Appends `value` in the float form described above.

@@ -249,6 +249,35 @@ TEST(Layout, LookingAtTheTextMidwayKeepsWriting) {
     EXPECT_EQ(writer.take(), expected + "]");
 }
 
+// Texts of many megabytes take other storage than small ones: reserved ahead from the largest
+// text before, and readied a stretch at a time. Neither may change a byte, whether a value
+// spans many stretches, ends in an escape, or is looked at halfway.
+TEST(Layout, TextsOfManyMegabytesComeOutAsSmallOnes) {
+    Value value = Value::array();
+    for (int i = 0; i < 60'000; ++i) {
+        value.push_back(Value::object({{"id", "element " + std::to_string(i)},
+                                       {"n", i},
+                                       {"note", i % 7 == 0 ? "line\nbreak \"quoted\"" : "plain"}}));
+    }
+    value.push_back(std::string(9'000'000, 'p'));
+    value.push_back(std::string(5'000'000, 'q') + "\n\x01\xFF end");
+    const std::string once = value.dump(-1, ' ', false, Value::error_handler_t::replace);
+    for (const Layout layout : {Layout::compact, Layout::pretty}) {
+        const std::string expected =
+            layout == Layout::compact ? once : value.dump(2, ' ', false, Value::error_handler_t::replace);
+        // The second writer starts from the first one's size.
+        for (int round = 0; round < 2; ++round) {
+            Writer writer(layout);
+            writer.value(value);
+            ASSERT_EQ(writer.text(), expected);
+            writer.value(value);
+            const std::string text = writer.take();
+            ASSERT_EQ(text.size(), 2 * expected.size());
+            EXPECT_EQ(text, expected + expected);
+        }
+    }
+}
+
 TEST(Layout, PrettyAndCompact) {
     auto value = parse(R"({"b":[1,2.5,{}],"a":{"x":[]},"c":"é","d":null,"e":true})");
     ASSERT_TRUE(value.has_value());
