@@ -480,7 +480,7 @@ model::CoreResult<void> Merge::views(const model::AutoLayout& layout) {
     for (std::size_t i = 0; i < model_.views.size(); ++i) positions.try_emplace(model_.views[i]->id, i);
 
     for (ImportViewSpec& spec : import_.views) {
-        // The spec's own ids, viewed where they stand: a re-sync asks again for views that
+        // The imported view's own ids, looked up where they stand: a re-sync asks again for views that
         // already show every element it delivers, and a copy of each id only to look it up was
         // much of the views' share of the merge.
         std::vector<std::string*> kept;
