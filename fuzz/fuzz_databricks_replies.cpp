@@ -1,10 +1,11 @@
 // Workspace replies as the Databricks readers meet them: a jobs-list entry, a statement
 // result's columns and data array, a Genie reply, an MLflow run. Any JSON must read without a
 // fault, and the catalog mapping over the rows must keep its promises: elements once each in id
-// order, no link from an element to itself, flows and links only between elements of the
-// result, and views naming only elements of the result. A serving endpoint's reply and the ML
-// mapping of a model whose version the run completed keep theirs: served entities only of the
-// registered model, each element once, the view naming only elements of the result.
+// order, no flow or link from an element to itself (a foreign key may name its own table),
+// flows and links only between elements of the result, and views naming only elements of the
+// result. A serving endpoint's reply and the ML mapping of a model whose version the run
+// completed keep theirs: served entities only of the registered model, each element once, the
+// view naming only elements of the result.
 #include "base/json/parse.hpp"
 #include "core/databricks/catalog_mapping.hpp"
 #include "core/databricks/ml_mapping.hpp"
@@ -77,11 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ids.insert(result.elements[index].id);
     }
     for (const auto& relationship : result.relationships) {
+        // A foreign key stands as the key rows give it: one to its own table (a hierarchy, such as
+        // a manager column naming the same table) is a link from the table to itself, and its
+        // child table is named by the key row alone. Flows and links made from elements join two
+        // elements of the result.
+        if (relationship.kind == quav::core::vocabulary::RelKind::references) continue;
         require(relationship.source != relationship.target, "a link from an element to itself");
-        // A foreign key names its child table by the key row alone, so only flows and links
-        // made from elements must end at elements.
-        if (relationship.kind != quav::core::vocabulary::RelKind::references)
-            require(ids.contains(relationship.source) && ids.contains(relationship.target), "a link to nothing");
+        require(ids.contains(relationship.source) && ids.contains(relationship.target), "a link to nothing");
     }
     for (const auto& view : result.views)
         for (const auto& id : view.element_ids) require(ids.contains(id), "a view member that is no element");
