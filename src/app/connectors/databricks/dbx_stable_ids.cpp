@@ -101,26 +101,11 @@ Read<FoundMapping> read_type_json(Source& source) {
     return found;
 }
 
-// A type_json is a few dozen bytes, one for every column of a page: read by the plain text
-// reader, which is the full parser's own, without the fast reader's set-up for each.
-std::optional<std::string> mapping_id_by_reader(std::string_view type_json) {
-    base::json::TextSource source(type_json);
-    const auto found = read_type_json(source);
-    if (!found || !source.finish()) return std::nullopt;
-    if (found->id) {
-        const base::json::Scalar& id = *found->id;
-        if (id.kind == Kind::signed_integer) return fmt::format("delta:{}", id.signed_integer);
-        if (id.unsigned_integer <= std::uint64_t(INT64_MAX)) return fmt::format("delta:{}", id.unsigned_integer);
-    }
-    if (found->physical) return "delta:" + *found->physical;
-    return std::nullopt;
-}
-
 // The type_json the service writes is plain: ASCII, no escapes, small integers, a few levels
-// deep. Three million of them in a large workspace made the reader above most of the listing's
+// deep. Three million of them in a large workspace made the full reader most of the listing's
 // cost, so that form is read here in one pass. Whatever else it meets (an escape, a byte beyond
 // ASCII, a fraction, a long number, deep nesting, anything malformed) it leaves undecided for the
-// reader above, so that it can only ever give the reader's own answer.
+// full reader below, so that it can only ever give the reader's own answer.
 class PlainTypeJson {
 public:
     explicit PlainTypeJson(std::string_view text) : text_(text) {}
@@ -289,13 +274,24 @@ private:
 
 } // namespace
 
-std::optional<std::string> mapping_id_of(std::string_view type_json) {
-    if (auto plain = PlainTypeJson(type_json).mapping_id()) return std::move(*plain);
-    return mapping_id_by_reader(type_json);
+// A type_json is a few dozen bytes, one for every column of a page: read by the plain text
+// reader, which is the full parser's own, without the fast reader's set-up for each.
+std::optional<std::string> mapping_id_read_in_full(std::string_view type_json) {
+    base::json::TextSource source(type_json);
+    const auto found = read_type_json(source);
+    if (!found || !source.finish()) return std::nullopt;
+    if (found->id) {
+        const base::json::Scalar& id = *found->id;
+        if (id.kind == Kind::signed_integer) return fmt::format("delta:{}", id.signed_integer);
+        if (id.unsigned_integer <= std::uint64_t(INT64_MAX)) return fmt::format("delta:{}", id.unsigned_integer);
+    }
+    if (found->physical) return "delta:" + *found->physical;
+    return std::nullopt;
 }
 
-std::optional<std::string> mapping_id_read_in_full(std::string_view type_json) {
-    return mapping_id_by_reader(type_json);
+std::optional<std::string> mapping_id_of(std::string_view type_json) {
+    if (auto plain = PlainTypeJson(type_json).mapping_id()) return std::move(*plain);
+    return mapping_id_read_in_full(type_json);
 }
 
 namespace {
