@@ -87,27 +87,10 @@ TEST(ConnectorRecordsGolden, NoMessageHoldsASecret) {
 }
 
 TEST(ConnectorRecordsGolden, SerdeAgreesRowByRow) {
-    const fs::path cargo = "/usr/bin/cargo";
-    if (!fs::exists(cargo)) GTEST_SKIP() << "Debian's cargo is not installed (scripts/setup installs it)";
-    // Built offline from Debian's packaged crates, in the test's own folder.
-    const fs::path work = fs::current_path() / "serde_oracle";
-    fs::create_directories(work / "home");
-    std::ofstream(work / "home/config.toml") << "[source.crates-io]\nreplace-with = \"debian\"\n"
-                                                "[source.debian]\ndirectory = \"/usr/share/cargo/registry\"\n"
-                                                "[net]\noffline = true\n";
-    const fs::path manifest = source_dir() / "tests/support/serde_oracle/Cargo.toml";
-    const std::vector<std::pair<std::string, std::string>> environment{{"CARGO_HOME", (work / "home").string()},
-                                                                       {"RUSTC", "/usr/bin/rustc"}};
-    const auto built =
-        quav::base::run_child_process({.program = cargo.string(),
-                                       .arguments = {"build", "--offline", "--release", "--quiet", "--manifest-path",
-                                                     manifest.string(), "--target-dir", (work / "target").string()},
-                                       .set_environment = environment,
-                                       .deadline = std::chrono::minutes(20)});
-    ASSERT_TRUE(built.has_value());
-    ASSERT_EQ(built->exit_code, 0) << built->error_output;
-    const auto run = quav::base::run_child_process(
-        {.program = (work / "target/release/connector-records-oracle").string(), .arguments = {table_path().string()}});
+    // The build compiles the oracle once (tests/CMakeLists.txt), beside the test program.
+    const fs::path oracle = fs::current_path() / "serde_oracle/target/debug/connector-records-oracle";
+    ASSERT_TRUE(fs::exists(oracle)) << oracle << " was not built: the build needs Debian's cargo (scripts/setup installs it)";
+    const auto run = quav::base::run_child_process({.program = oracle.string(), .arguments = {table_path().string()}});
     ASSERT_TRUE(run.has_value());
     ASSERT_EQ(run->exit_code, 0) << run->error_output;
     const auto theirs = nlohmann::json::parse(run->output);

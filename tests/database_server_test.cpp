@@ -30,7 +30,7 @@ bool vanishes(const std::filesystem::path& folder) {
 TEST_P(DatabaseServerTest, RunsScriptsStopsAtTheFirstErrorAndCleansUp) {
     std::string why;
     auto server = DatabaseServer::start(GetParam(), &why);
-    if (!server) GTEST_SKIP() << why;
+    ASSERT_TRUE(server) << why;
     const auto folder = server->folder();
 
     auto made = server->run_script("CREATE TABLE t (a INT, b VARCHAR(10));\nINSERT INTO t VALUES (1, 'x'), (2, 'y');\n");
@@ -71,7 +71,7 @@ TEST_P(DatabaseServerTest, StopsWhenTheTestProcessDies) {
     ::close(fds[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
-    if (path.empty()) GTEST_SKIP() << "engine not installed";
+    ASSERT_FALSE(path.empty()) << "engine not installed";
     EXPECT_TRUE(vanishes(path)) << path;
 }
 

@@ -134,8 +134,8 @@ TEST(DdlScripts, ParsersReadTheScriptsOfDialectsWithoutAServer) {
         {dm::SqlDialect::snowflake, "snowflake", "snowflake"},
         {dm::SqlDialect::databricks, "trino", "databricks"},
     };
-    if (!std::filesystem::exists(source_dir() / "node_modules/node-sql-parser")) GTEST_SKIP() << "run scripts/setup";
-    if (run_with_input("/usr/bin/python3 -c 'import sqlglot'", "").status != 0) GTEST_SKIP() << "run scripts/setup";
+    ASSERT_TRUE(std::filesystem::exists(source_dir() / "node_modules/node-sql-parser")) << "run scripts/setup";
+    ASSERT_FALSE(run_with_input("/usr/bin/python3 -c 'import sqlglot'", "").status != 0) << "run scripts/setup";
     const auto node = fmt::format("node '{}'", (source_dir() / "tests/support/parse_sql.mjs").string());
     const auto glot = fmt::format("/usr/bin/python3 '{}'", (source_dir() / "tests/support/parse_sql.py").string());
     for (const Case& c : cases) {
@@ -183,7 +183,7 @@ protected:
 
     void SetUp() override {
         server_ = servers()[static_cast<int>(GetParam())].get();
-        if (!server_) GTEST_SKIP() << reasons()[static_cast<int>(GetParam())];
+        ASSERT_TRUE(server_) << reasons()[static_cast<int>(GetParam())];
         // MariaDB's schemas are databases: clear the ones a script made before.
         if (GetParam() == Engine::mariadb) {
             for (const char* name : {"sales"}) (void)server_->run_script(fmt::format("DROP DATABASE IF EXISTS {};", name), "");

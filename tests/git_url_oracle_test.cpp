@@ -34,7 +34,7 @@ TEST(RepositoryAddressesAgainstGitUrlParse, ProviderOwnerAndNameAgree) {
     std::vector<std::string> arguments{QUAV_FALLBACK_SOURCE_DIR "/tests/support/git_url_oracle.mjs"};
     arguments.insert(arguments.end(), addresses.begin(), addresses.end());
     const auto run = quav::base::run_child_process({.program = "node", .arguments = arguments});
-    if (!run) GTEST_SKIP() << "node is not installed";
+    ASSERT_TRUE(run) << "node is not installed";
     ASSERT_EQ(run->exit_code, 0) << run->error_output;
     const auto oracle = nlohmann::json::parse(run->output);
     ASSERT_EQ(oracle.size(), addresses.size());

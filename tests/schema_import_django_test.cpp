@@ -28,9 +28,8 @@ std::string with_crlf(const std::string& text) {
 }
 
 TEST(SchemaImportDjango, SqlmigrateOutputAgreesWithTheModels) {
-    if (!checks::run_command("/usr/bin/python3 -c 'import django' 2>/dev/null").first) {
-        GTEST_SKIP() << "python3-django is not installed (scripts/setup installs it)";
-    }
+    ASSERT_TRUE(checks::run_command("/usr/bin/python3 -c 'import django' 2>/dev/null").first)
+        << "python3-django is not installed (scripts/setup installs it)";
     const fs::path root = source_dir();
     const std::string oracle_command = "timeout 120 /usr/bin/python3 '" + (root / "tests/support/django_oracle.py").string() + "' '" +
                                        (root / "tests/fixtures/schema/django_shop").string() + "'";

@@ -64,7 +64,7 @@ Set unordered(const Set& refs) {
 TEST(SchemaImportNpm, DbmlAgreesWithDbmlCoreAndItsPostgresExportReadsBackTheSame) {
     const fs::path file = source_dir() / "tests/fixtures/schema/shop.dbml";
     auto oracle = node_json("dbml_oracle.mjs", {file});
-    if (!oracle) GTEST_SKIP() << "node or @dbml/core is missing (scripts/setup installs them)";
+    ASSERT_TRUE(oracle) << "node or @dbml/core is missing (scripts/setup installs them)";
     Shape expected;
     for (const auto& table : (*oracle)["tables"]) {
         const std::string schema = table["schema"].get<std::string>();
@@ -100,7 +100,7 @@ TEST(SchemaImportNpm, DbmlAgreesWithDbmlCoreAndItsPostgresExportReadsBackTheSame
 
 TEST(SchemaImportNpm, PetstoreYamlImportsAsItsJsonDoes) {
     const fs::path examples = source_dir() / "node_modules/@readme/oas-examples";
-    if (!fs::exists(examples)) GTEST_SKIP() << "@readme/oas-examples is missing (scripts/setup installs it)";
+    ASSERT_TRUE(fs::exists(examples)) << "@readme/oas-examples is missing (scripts/setup installs it)";
     for (const char* version : {"2.0", "3.0"}) {
         const fs::path yaml_file = examples / version / "yaml/petstore.yaml";
         const fs::path json_file = examples / version / "json/petstore.json";
@@ -128,9 +128,8 @@ TEST(SchemaImportNpm, PetstoreYamlImportsAsItsJsonDoes) {
 // same direction. Every example of the collection, the petstores' YAML too.
 TEST(SchemaImportNpm, OasExamplesAgreeWithSwaggerParsersDereferencedSchemas) {
     const fs::path examples = source_dir() / "node_modules/@readme/oas-examples";
-    if (!fs::exists(examples) || !fs::exists(source_dir() / "node_modules/@apidevtools/swagger-parser")) {
-        GTEST_SKIP() << "@readme/oas-examples or @apidevtools/swagger-parser is missing (scripts/setup installs them)";
-    }
+    ASSERT_TRUE(fs::exists(examples) && fs::exists(source_dir() / "node_modules/@apidevtools/swagger-parser"))
+        << "@readme/oas-examples or @apidevtools/swagger-parser is missing (scripts/setup installs them)";
     std::vector<fs::path> files = {examples / "2.0/yaml/petstore.yaml", examples / "3.0/yaml/petstore.yaml"};
     for (const char* folder : {"2.0/json", "3.0/json", "3.1/json"}) {
         for (const auto& entry : fs::directory_iterator(examples / folder)) {
@@ -188,9 +187,9 @@ TEST(SchemaImportNpm, MermaidFlowchartExamplesAgreeWithMermaidsParser) {
          "the node syntax `id@{ shape: ..., label: ... }` is not one of the shapes we read: such a node keeps its id as label"},
     };
     const fs::path modules = source_dir() / "node_modules";
-    if (!fs::exists(modules / "@mermaid-js/examples") || !fs::exists(modules / "mermaid11") || !fs::exists("/usr/bin/chromium")) {
-        GTEST_SKIP() << "@mermaid-js/examples, mermaid 11 or Chromium is missing (scripts/setup installs them)";
-    }
+    ASSERT_TRUE(fs::exists(modules / "@mermaid-js/examples") && fs::exists(modules / "mermaid11") &&
+                fs::exists("/usr/bin/chromium"))
+        << "@mermaid-js/examples, mermaid 11 or Chromium is missing (scripts/setup installs them)";
     auto oracle = node_json("mermaid_flowchart_oracle.mjs");
     ASSERT_TRUE(oracle) << "mermaid 11 could not read the flowchart examples";
     ASSERT_GE(oracle->size(), 4u);

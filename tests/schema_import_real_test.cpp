@@ -107,7 +107,7 @@ protected:
         sql_ = nullptr;
     }
     void SetUp() override {
-        if (sql_ == nullptr) GTEST_SKIP() << *why_;
+        ASSERT_NE(sql_, nullptr) << *why_;
     }
     static std::string schema_file(const char* engine) { return read_file(*sql_ / (std::string(engine) + ".initial.sql")); }
 
@@ -119,7 +119,7 @@ protected:
 TEST_F(SchemaImportReal, PostgresDumpAndCatalogueCsvAgreeWithTheCatalogue) {
     std::string why;
     auto server = checks::DatabaseServer::start(checks::Engine::postgresql, &why);
-    if (!server) GTEST_SKIP() << why;
+    ASSERT_TRUE(server) << why;
     server->fresh_database("roundcube");
     const std::string script = schema_file("postgres");
     auto loaded = server->run_script(script, "roundcube");
@@ -172,7 +172,7 @@ TEST_F(SchemaImportReal, PostgresDumpAndCatalogueCsvAgreeWithTheCatalogue) {
 }
 
 TEST_F(SchemaImportReal, SqliteSchemaAndPragmasAgreeWithTheCatalogue) {
-    if (!run("command -v sqlite3").first) GTEST_SKIP() << "sqlite3 is not installed";
+    ASSERT_TRUE(run("command -v sqlite3").first) << "sqlite3 is not installed";
     const std::string database = (*folder_ / "roundcube.sqlite").string();
     const std::string script = (*sql_ / "sqlite.initial.sql").string();
     auto loaded = run("sqlite3 -bail " + database + " \".read " + script + "\"");

@@ -61,7 +61,7 @@ std::map<std::string, std::string> view_statements(const std::string& dump) {
 TEST(SqlLineageAgainstPostgres, ViewSourcesEqualViewTableUsage) {
     std::string why;
     auto server = DatabaseServer::start(Engine::postgresql, &why);
-    if (!server) GTEST_SKIP() << why;
+    ASSERT_TRUE(server) << why;
     const auto made = server->run_script(kSchema);
     ASSERT_TRUE(made.ok) << made.output;
 

@@ -41,7 +41,7 @@ TEST(Regex, DollarAtTheVeryEndOnlyWhenAsked) {
 // share the compiled pattern.
 TEST(Regex, ALimitHitIsNoMatch) {
     const Regex runaway = compiled(R"(^(\w+\s?)*$)");
-    const std::string text = std::string(5000, 'a') + "!";
+    const std::string text = std::string(5000, 'a') + '!';
     const Regex copy = runaway;
     EXPECT_FALSE(copy.matches_somewhere(text));
     EXPECT_TRUE(all_matches(runaway, text).empty());
@@ -55,7 +55,7 @@ TEST(Regex, InterpretedAnswersAsCompiled) {
         std::string_view text;
         bool matches;
     };
-    const std::string runaway_text = std::string(5000, 'a') + "!";
+    const std::string runaway_text = std::string(5000, 'a') + '!';
     const Case cases[] = {
         {R"((?i)(^|[^\w-])größe($|[^\w-]))", "Die GRÖßE, nicht die Größen.", true},
         {R"((?i)(^|[^\w-])orders($|[^\w-]))", "sales-orders and orders_v2", false},

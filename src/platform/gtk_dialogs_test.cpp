@@ -41,7 +41,7 @@ bool spin_until(Ready ready) {
 class GtkDialogs : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
+        if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display: these run under the window tests' xvfb-run";
         folder_ = fs::temp_directory_path() / fmt::format("ruvek-gtk-dialogs-{}", ::getpid());
         fs::remove_all(folder_);
         fs::create_directories(folder_);

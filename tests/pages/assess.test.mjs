@@ -119,7 +119,7 @@ async function openReviewModel() {
 }
 
 test('"3 · Profiling" runs a lineage assessment, then profiles the new run and remembers its options', async (t) => {
-  if (!database) return t.skip('PostgreSQL is not installed');
+  assert.ok(database, 'PostgreSQL did not start (scripts/setup installs it)');
   await page.evaluate(async () => {
     await invoke('new_model', {});
     const add = async (op) => (await invoke('apply', { op })).created;

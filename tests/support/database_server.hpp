@@ -2,7 +2,7 @@
 //
 //     std::string why;
 //     auto server = quav::checks::DatabaseServer::start(quav::checks::Engine::postgresql, &why);
-//     if (!server) GTEST_SKIP() << why;                 // the engine is not installed
+//     ASSERT_TRUE(server) << why;                       // scripts/setup installs both engines
 //     auto run = server->run_script("create table t (a int);");
 //     ASSERT_TRUE(run.ok) << run.output;               // stops at the first failing statement
 //     EXPECT_EQ(server->query("select count(*) from t"), "0\n");

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -590,16 +591,21 @@ private:
     void start_browser() {
         // No SO_REUSEADDR: on a datagram socket it would let a second test process bind the same
         // port, and the other server would answer this one's instance question with its own port.
-        // One owner at a time; the others see the port taken and skip.
+        // One owner at a time: tests run in parallel, so another test's server may hold the port
+        // for a moment, and this one waits its turn instead of giving up.
         browser_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         address.sin_port = htons(1434);
-        if (::bind(browser_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-            ::close(browser_);
-            browser_ = -1;
-            return;
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (::bind(browser_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            if (errno != EADDRINUSE || std::chrono::steady_clock::now() > give_up) {
+                ::close(browser_);
+                browser_ = -1;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         // A datagram socket does not wake from shutdown: the loop looks at the stop flag instead.
         const timeval wait{.tv_sec = 0, .tv_usec = 100000};

@@ -1,7 +1,7 @@
 // Checks that the licence list names the Debian package of every shared library the program
 // is linked against directly, so a library added to the link line cannot ship without its
 // notice. Usage: node check_linked.mjs <program> <components.json>
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { readFileSync, realpathSync } from 'node:fs';
 
 const [program, listFile] = process.argv.slice(2);
@@ -17,21 +17,23 @@ for (const line of execFileSync('ldd', [program], { encoding: 'utf8' }).split('\
   if (found) resolved.set(found[1], found[2]);
 }
 
-function owner(path) {
-  for (const candidate of [path, realpathSync(path)]) {
-    try {
-      return execFileSync('dpkg-query', ['-S', candidate], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).split(':')[0].trim();
-    } catch {
-      // Debian 12 merged /lib into /usr/lib; dpkg knows some files by the other name.
-    }
-  }
-  const alternative = path.startsWith('/usr/') ? path.slice(4) : `/usr${path}`;
-  try {
-    return execFileSync('dpkg-query', ['-S', alternative], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).split(':')[0].trim();
-  } catch {
-    return null;
-  }
+// One dpkg-query for every candidate name: each call reads every package's file list, which
+// took minutes when asked library by library on a busy machine. Debian 12 merged /lib into
+// /usr/lib, and dpkg knows some files by the other name, so each library is asked for by its
+// path, its real path and the other spelling of both.
+function spellings(path) {
+  const real = realpathSync(path);
+  const other = (candidate) => (candidate.startsWith('/usr/') ? candidate.slice(4) : `/usr${candidate}`);
+  return [...new Set([path, real, other(path), other(real)])];
 }
+const candidates = new Map([...resolved.values()].map((path) => [path, spellings(path)]));
+const owners = new Map();
+const answer = spawnSync('dpkg-query', ['-S', ...new Set([...candidates.values()].flat())], { encoding: 'utf8' });
+for (const line of answer.stdout.split('\n')) {
+  const found = line.match(/^([^:,\s]+)(?::\S+)?(?:, [^:]+)*: (\/.*)$/);
+  if (found && !owners.has(found[2])) owners.set(found[2], found[1]);
+}
+const owner = (path) => candidates.get(path).map((candidate) => owners.get(candidate)).find(Boolean) ?? null;
 
 const missing = [];
 for (const library of needed) {

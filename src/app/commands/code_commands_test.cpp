@@ -143,7 +143,7 @@ TEST_F(CodeScan, MapsTheFolderIntoTheModelAndRemembersItsRoot) {
 // percent of it.
 TEST(CodeScanCorpus, PythonLibrary) {
     const fs::path library = "/usr/lib/python3.11";
-    if (!fs::is_directory(library)) GTEST_SKIP() << "no " << library;
+    ASSERT_TRUE(fs::is_directory(library)) << "no " << library;
     app::testing::DataHome home;
     std::vector<std::string> progress;
     auto result = run_code_scan({.path = library.string(), .name = std::nullopt, .skip_tests = false, .max_files = 5000},

@@ -119,7 +119,7 @@ protected:
         server_ = nullptr;
     }
     void SetUp() override {
-        if (!server_) GTEST_SKIP() << skipped_;
+        ASSERT_TRUE(server_) << skipped_;
     }
     void TearDown() override { ::unsetenv("RUVEK_PROFILE_DATABASE"); }
 

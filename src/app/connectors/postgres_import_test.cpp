@@ -48,7 +48,7 @@ protected:
         tls_ = plain_ = nullptr;
     }
     void SetUp() override {
-        if (!tls_) GTEST_SKIP() << "PostgreSQL is not installed (scripts/setup installs it)";
+        ASSERT_TRUE(tls_) << "PostgreSQL is not installed (scripts/setup installs it)";
         ::setenv("RUVEK_TEST_CA_FILE", tls_->ca_file().c_str(), 1);
     }
 
@@ -242,7 +242,7 @@ TEST_F(PostgresImport, PastedPsqlResultsMatchTheLiveImport) {
 TEST(MariadbPasted, MysqlQueriesReadOnlyTheUsersSchemas) {
     std::string why;
     auto server = checks::DatabaseServer::start(checks::Engine::mariadb, &why);
-    if (!server) GTEST_SKIP() << why;
+    ASSERT_TRUE(server) << why;
     const auto made = server->run_script(
         "create table customers (id int primary key, name varchar(50));\n"
         "create table orders (id int primary key, customer_id int, foreign key (customer_id) references "

@@ -151,7 +151,9 @@ TEST(FastTextPath, NestingStopsAtTheSameDepth) {
 // Values nobody reads are still checked in full: On-Demand alone would pass over them.
 TEST(FastTextPath, SkippedValuesAreCheckedAsTheTextReaderChecksThem) {
     const auto read_named = [](Source& source) { return Codec<Named>::read(source); };
-    const std::string deep = std::string(300, '[') + "1" + std::string(300, ']');
+    std::string deep(300, '[');
+    deep += '1';
+    deep.append(300, ']');
     const Case cases[] = {
         {R"({"name":"a","x":[1,{"y":null},"z",true,-2.5e3,-0]})", Decider::fast},
         {R"({"name":"a","x":)" + deep + "}", Decider::fast},

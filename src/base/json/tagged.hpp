@@ -20,6 +20,8 @@
 #include "base/json/record.hpp"
 #include "base/json/secret_field.hpp"
 
+#include <fmt/format.h>
+
 #include <concepts>
 #include <cstddef>
 #include <span>
@@ -129,8 +131,7 @@ std::expected<U, std::string> read_union_arg(const Value& request, std::string_v
     const Value* value = argument(request, key);
     if (value == nullptr)
         return std::unexpected(
-            invalid_args(key, command,
-                         std::string("command ") + std::string(command) + " missing required key " + std::string(key)));
+            invalid_args(key, command, fmt::format("command {} missing required key {}", command, key)));
     auto read = read_union<U>(*value, TagForm::name_only);
     if (!read) return std::unexpected(invalid_args(key, command, read.error().message));
     return std::move(*read);

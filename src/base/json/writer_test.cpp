@@ -163,8 +163,9 @@ std::string escaped_byte_by_byte(std::string_view text) {
 // then a byte that needs a look, as text and as key, with and without the layout's separators.
 TEST(StringForm, MatchesAByteByByteEscaperOnRandomTexts) {
     std::mt19937_64 random(20261216);
-    const std::string specials =
-        std::string("\"\\\n\x01\x1f\x7f\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xFF\xED\xA0\x80", 23);
+    // The closing NUL counts among the specials: a control character the writer must escape.
+    const char raw[] = "\"\\\n\x01\x1f\x7f\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xFF\xED\xA0\x80";
+    const std::string specials(raw, sizeof raw);
     for (int round = 0; round < 200'000; ++round) {
         const std::size_t length = random() % 48;
         std::string text;

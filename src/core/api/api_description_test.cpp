@@ -210,7 +210,9 @@ TEST(ImportOpenapi, HostsOwnersAndUntitledApis) {
         EXPECT_EQ(api->parent, c.parent) << c.what;
         const bool exposes = c.attach_to && find_link(result, *c.attach_to, c.api_id, RelKind::realizes) != nullptr;
         EXPECT_EQ(exposes, c.exposes) << c.what;
-        if (c.attach_to) EXPECT_EQ(find(result, "host:srv.example.com"), nullptr) << c.what;
+        if (c.attach_to) {
+            EXPECT_EQ(find(result, "host:srv.example.com"), nullptr) << c.what;
+        }
     }
 }
 
@@ -245,10 +247,6 @@ TEST(PublicSpecAddress, DropsUserPartQueryAndFragment) {
         {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(public_spec_address(c.address), c.kept) << c.address;
-}
-
-Value graphql_field(std::string name, std::string type_json) {
-    return Value::parse(R"({"name": ")" + name + R"(", "type": )" + type_json + "}");
 }
 
 TEST(GraphqlTypeRef, UnwrapsListsAndNonNulls) {

@@ -87,7 +87,7 @@ TEST(GitHubRepos, RecordedRepositoryReply) {
     const std::filesystem::path fixture =
         QUAV_SOURCE_DIR "/node_modules/@octokit/fixtures/scenarios/api.github.com/get-repository/"
                         "normalized-fixture.json";
-    if (!std::filesystem::exists(fixture)) GTEST_SKIP() << "npm package @octokit/fixtures is not installed";
+    ASSERT_TRUE(std::filesystem::exists(fixture)) << "npm package @octokit/fixtures is not installed";
     const Value exchanges = json(read_text(fixture));
     ASSERT_TRUE(exchanges.is_array());
     const Value& reply = exchanges.at(0).at("response");

@@ -92,7 +92,7 @@ struct Factory {
             else
                 container = text_at(location, "/container");
             std::string path;
-            for (const std::string part : {text_at(location, "/folderPath"), text_at(location, "/fileName")}) {
+            for (const std::string& part : {text_at(location, "/folderPath"), text_at(location, "/fileName")}) {
                 if (part.empty()) continue;
                 if (!path.empty()) path += '/';
                 path += part;

@@ -74,7 +74,9 @@ TEST(DbtCloudJobs, StepsSelectTheNodesTheirCommandsBuild) {
               "dbt test\necho hi\ndbt source freshness");
     EXPECT_EQ(targets(result, "dbtcloud:12/job/6", "builds"), (Strings{table("other")}));
     for (const auto& link : result.relationships)
-        if (link.label == "builds") EXPECT_EQ(link.kind, vocabulary::RelKind::triggers);
+        if (link.label == "builds") {
+            EXPECT_EQ(link.kind, vocabulary::RelKind::triggers);
+        }
 }
 
 TEST(DbtCloudJobs, RunLeavesSeedsOutOfTheAncestors) {

@@ -371,7 +371,9 @@ TEST(MergeDraft, RandomTriplesKeepTheInvariants) {
                 names.insert(element->name);
             }
             for (const auto& element : merged->elements) {
-                if (element->parent) EXPECT_TRUE(ids.contains(*element->parent));
+                if (element->parent) {
+                    EXPECT_TRUE(ids.contains(*element->parent));
+                }
             }
             for (const auto& rel : merged->relationships) {
                 EXPECT_TRUE(ids.contains(rel->source) && ids.contains(rel->target)) << rel->id;

@@ -35,9 +35,9 @@ void write_texts(const ScratchFolder& folder, std::string_view prefix, const mod
 
 TEST(OutsideReaders, AcceptEveryTextOfTheBuiltInAndAwkwardModels) {
     const std::string checker = QUAV_SOURCE_DIR "/tools/text_checks/check_texts.mjs";
-    if (!interchange::testing::have_program("node") ||
-        !std::filesystem::exists(QUAV_SOURCE_DIR "/node_modules/@dbml/core/package.json"))
-        GTEST_SKIP() << "node or the npm readers are missing: run scripts/setup";
+    ASSERT_TRUE(interchange::testing::have_program("node") &&
+        std::filesystem::exists(QUAV_SOURCE_DIR "/node_modules/@dbml/core/package.json"))
+        << "node or the npm readers are missing: run scripts/setup";
     ScratchFolder folder;
     write_texts(folder, "retail", sample::sample_model());
     write_texts(folder, "stress", sample::stress_model(60, 6));
@@ -62,9 +62,9 @@ TEST(OutsideReaders, AcceptEveryTextOfTheBuiltInAndAwkwardModels) {
 // The HR sample's report has one table row per element, relationship and view-less line; its
 // dictionary one CSV row per column, each with the header's fourteen fields.
 TEST(OutsideReaders, HrTextsKeepTheirShape) {
-    if (!interchange::testing::have_program("node") ||
-        !std::filesystem::exists(QUAV_SOURCE_DIR "/node_modules/markdown-it/package.json"))
-        GTEST_SKIP() << "node or the npm readers are missing: run scripts/setup";
+    ASSERT_TRUE(interchange::testing::have_program("node") &&
+        std::filesystem::exists(QUAV_SOURCE_DIR "/node_modules/markdown-it/package.json"))
+        << "node or the npm readers are missing: run scripts/setup";
     const model::Model hr = sample::build_hr_sample();
     ScratchFolder folder;
     interchange::testing::write_file(folder / "hr-report.md", export_markdown(hr));

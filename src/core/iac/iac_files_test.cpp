@@ -41,7 +41,7 @@ TEST(CollectIacFiles, WalksTheTreeButNotHiddenFoldersModulesOrLinkedFolders) {
 }
 
 TEST(CollectIacFiles, AFolderThatCannotBeListedFailsTheCollection) {
-    if (::geteuid() == 0) GTEST_SKIP() << "the superuser lists every folder";
+    if (::geteuid() == 0) GTEST_SKIP() << "running as root, and the superuser lists every folder";
     TempFolder folder;
     folder.write("locked/main.tf", "");
     fs::permissions(folder.path() / "locked", fs::perms::none);

@@ -167,7 +167,9 @@ TEST(TraceLineage, DepthIsCutToTheLimit) {
     for (const auto& c : cases) {
         const auto report = trace_lineage(chain, "t0", {std::nullopt, c.depth});
         EXPECT_EQ(report.downstream.size(), c.hits) << c.depth.value_or(999);
-        if (!report.downstream.empty()) EXPECT_EQ(report.downstream.back().depth, c.hits);
+        if (!report.downstream.empty()) {
+            EXPECT_EQ(report.downstream.back().depth, c.hits);
+        }
     }
 }
 

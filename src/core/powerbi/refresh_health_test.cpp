@@ -147,9 +147,13 @@ TEST(PowerBiDataSources, InstanceBecomesServerDatabaseOrPath) {
             continue;
         }
         ASSERT_TRUE(id) << c.instance;
-        if (c.id) EXPECT_EQ(*id, *c.id) << c.instance;
+        if (c.id) {
+            EXPECT_EQ(*id, *c.id) << c.instance;
+        }
         const model::Element& element = accumulator.elements.at(*id);
-        if (!c.name.empty()) EXPECT_EQ(element.name, c.name) << c.instance;
+        if (!c.name.empty()) {
+            EXPECT_EQ(element.name, c.name) << c.instance;
+        }
         EXPECT_EQ(element.technology, c.technology) << c.instance;
     }
 }

@@ -80,7 +80,9 @@ TEST_F(RepositoryWalk, SkipsHiddenDependencyDocumentationLockAndLargeFiles) {
     write(".github/workflows/ci.yml", kEndpoint);
     write("package-lock.json", kEndpoint);
     write("Gemfile.lock", kEndpoint);
-    write("big.sql", std::string(1'000'001, ' ') + "SELECT * FROM t");
+    std::string big(1'000'001, ' ');
+    big += "SELECT * FROM t";
+    write("big.sql", big);
     write("ok.sql", "SELECT * FROM t");
     fs::create_symlink(root_ / "ok.sql", root_ / "link.sql");
     const auto scan = walk();

@@ -129,7 +129,9 @@ TEST(HrSample, NumbersRelationshipsWithoutGapsInBuildOrder) {
     for (std::size_t i = 0; i < list.size(); ++i) {
         const bool layer = i >= 460 && i < 482;
         EXPECT_EQ(list[i]->properties.contains("derived"), layer) << list[i]->id;
-        if (layer) EXPECT_EQ(list[i]->properties.at("derived"), "true");
+        if (layer) {
+            EXPECT_EQ(list[i]->properties.at("derived"), "true");
+        }
     }
     EXPECT_EQ(list[460]->source, "pl-ukg-hcm");
     EXPECT_EQ(list[460]->target, "lake");

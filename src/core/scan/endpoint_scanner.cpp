@@ -219,7 +219,8 @@ void scan_line(const LineFindings& out) {
             EndpointFinding finding;
             finding.host = lower(*match->group(1));
             const bool event_hubs = finding.host.size() > kServiceBusDomain.size() + 1 &&
-                                    finding.host.ends_with(std::string(".") + std::string(kServiceBusDomain));
+                                    finding.host.ends_with(kServiceBusDomain) &&
+                                    finding.host[finding.host.size() - kServiceBusDomain.size() - 1] == '.';
             finding.kind = event_hubs ? EndpointKind::event_hubs : EndpointKind::kafka;
             out.add(std::move(finding), DuplicateRule::same_endpoint);
         }

@@ -150,7 +150,8 @@ std::optional<Schedule> describe_quartz_fields(std::span<const std::string_view>
     Schedule schedule;
 
     if (minute && !hour) {
-        const auto hour_step = every_day ? field_step(hours) : std::nullopt;
+        std::optional<std::uint32_t> hour_step;
+        if (every_day) hour_step = field_step(hours);
         if (hours == "*" && every_day) {
             schedule.text = on_days(fmt::format("Hourly at :{:02}", *minute), days);
             return schedule;

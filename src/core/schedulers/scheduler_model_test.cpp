@@ -16,10 +16,6 @@ const model::Element& element(const merge::ImportResult& result, std::string_vie
     return *found;
 }
 
-bool has_element(const merge::ImportResult& result, std::string_view id) {
-    return std::ranges::find(result.elements, id, &model::Element::id) != result.elements.end();
-}
-
 const merge::ImportRelationship* relationship(const merge::ImportResult& result, std::string_view source,
                                               std::string_view target, RelKind kind) {
     for (const auto& line : result.relationships)

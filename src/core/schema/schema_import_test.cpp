@@ -127,7 +127,9 @@ TEST(SchemaImport, TheTableIndexAnswersAsFindTableDoes) {
         const SchemaTable* found = find_table(tables, name);
         const auto position = index.find(name);
         ASSERT_EQ(found != nullptr, position.has_value()) << name;
-        if (found != nullptr) EXPECT_EQ(found, &tables[*position]) << name;
+        if (found != nullptr) {
+            EXPECT_EQ(found, &tables[*position]) << name;
+        }
     }
 }
 

@@ -55,7 +55,9 @@ TEST(SqlReader, ColumnDefinitions) {
         const auto import = read_sql_ddl(std::string("CREATE TABLE t (") + c.definition + ");");
         ASSERT_EQ(import.tables.size(), 1u) << c.definition;
         EXPECT_EQ(describe_columns(import.tables[0]), c.described) << c.definition;
-        if (!import.tables[0].columns.empty()) EXPECT_EQ(import.tables[0].columns[0].description, c.description);
+        if (!import.tables[0].columns.empty()) {
+            EXPECT_EQ(import.tables[0].columns[0].description, c.description);
+        }
     }
 }
 

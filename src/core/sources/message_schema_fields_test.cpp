@@ -91,7 +91,7 @@ TEST(AvroFields, ReadsTypesUnionsAndNestedRecords) {
 
 TEST(AvroFields, ReadsThePackagedInteropSchema) {
     const std::filesystem::path path = "/usr/lib/python3/dist-packages/avro/interop.avsc";
-    if (!std::filesystem::exists(path)) GTEST_SKIP() << "python3-avro is not installed (scripts/setup adds it)";
+    ASSERT_TRUE(std::filesystem::exists(path)) << "python3-avro is not installed (scripts/setup adds it)";
     const auto columns = fields(read_protobuf_fields("", read_text(path)));
     ASSERT_EQ(columns.size(), 15U);
     EXPECT_EQ(columns[0], (Field{"intField", "int", false, ""}));
@@ -147,7 +147,7 @@ TEST(ProtobufFields, ReadsTheFirstMessageLineByLine) {
 
 TEST(ProtobufFields, ReadsThePackagedAnyMessage) {
     const std::filesystem::path path = "/usr/include/google/protobuf/any.proto";
-    if (!std::filesystem::exists(path)) GTEST_SKIP() << "libprotobuf-dev is not installed (scripts/setup adds it)";
+    ASSERT_TRUE(std::filesystem::exists(path)) << "libprotobuf-dev is not installed (scripts/setup adds it)";
     EXPECT_EQ(fields(read_protobuf_fields("PROTOBUF", read_text(path))),
               (std::vector<Field>{{"type_url", "string", false, ""}, {"value", "bytes", false, ""}}));
 }

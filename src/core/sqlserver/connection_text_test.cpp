@@ -137,7 +137,7 @@ TEST(ConnectionString, PairsAgreeWithTediousParser) {
     arguments.insert(arguments.end(), texts.begin(), texts.end());
     const auto run = base::run_child_process(
         {.program = "node", .arguments = arguments, .working_folder = QUAV_SOURCE_DIR});
-    if (!run) GTEST_SKIP() << "node is not installed";
+    ASSERT_TRUE(run) << "node is not installed";
     ASSERT_EQ(run->exit_code, 0) << run->error_output;
     const auto oracle = nlohmann::json::parse(run->output);
     ASSERT_EQ(oracle.size(), texts.size());

@@ -39,7 +39,7 @@ constexpr std::string_view kAzureVersion = "2024-10-21";
 Value parse(std::string_view text) { return base::json::parse(text).value(); }
 
 // Runs a helper script with `input` on its standard input; its standard output parsed, or the
-// reason the test cannot go on (a missing interpreter skips).
+// reason the test cannot go on (scripts/setup installs both interpreters, so a missing one fails).
 struct Oracle {
     std::optional<Value> result;
     std::string skip;
@@ -154,7 +154,7 @@ TEST_F(ProvidersOwnClients, SendTheSameParametersToTheSamePlace) {
     cases.push_back(oracle_case(false, parse(ours_anthropic.body), 200, anthropic_reply));
     cases.push_back(oracle_case(true, parse(ours_azure.body), 200, azure_reply));
     const Oracle oracle = run_clients(cases);
-    if (!oracle.skip.empty()) GTEST_SKIP() << oracle.skip;
+    ASSERT_TRUE(oracle.skip.empty()) << oracle.skip;
     ASSERT_TRUE(oracle.result) << oracle.failure;
     const Value& theirs = *oracle.result;
     ASSERT_EQ(theirs.size(), 2U);
@@ -236,7 +236,7 @@ TEST_F(ProvidersOwnClients, ReadTheSameReplies) {
         oracle_cases.push_back(oracle_case(c.azure, parse(server.requests().back().body), c.status, c.body));
     }
     const Oracle oracle = run_clients(oracle_cases);
-    if (!oracle.skip.empty()) GTEST_SKIP() << oracle.skip;
+    ASSERT_TRUE(oracle.skip.empty()) << oracle.skip;
     ASSERT_TRUE(oracle.result) << oracle.failure;
     ASSERT_EQ(oracle.result->size(), std::size(cases));
 
@@ -292,7 +292,7 @@ TEST(ModelSchemas, AreValidJsonSchemasThatAcceptTheAnswersWeRead) {
     invalid("tool get_element", "{}");
 
     const Oracle oracle = run_oracle("python3", {QUAV_SOURCE_DIR "/tests/support/json_schema_check.py"}, job.dump());
-    if (!oracle.skip.empty()) GTEST_SKIP() << oracle.skip;
+    ASSERT_TRUE(oracle.skip.empty()) << oracle.skip;
     ASSERT_TRUE(oracle.result) << oracle.failure;
     const Value& out = *oracle.result;
     for (const auto& [name, problem] : out["schemas"].items()) EXPECT_TRUE(problem.is_null()) << name << ": " << problem;

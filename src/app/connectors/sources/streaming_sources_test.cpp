@@ -183,7 +183,7 @@ TEST_F(SourceService, EventHubsFollowsALinkBackToAPageItGaveOnce) {
 
 TEST(ArmNextPage, OnlyLinksOnTheResourceManagerOrigin) {
     // Without a local override the endpoint is the public cloud's.
-    if (std::getenv("RUVEK_BASE_URL_ARM") != nullptr) GTEST_SKIP();
+    if (std::getenv("RUVEK_BASE_URL_ARM") != nullptr) GTEST_SKIP() << "RUVEK_BASE_URL_ARM is set, so the endpoint is not the public cloud's";
     EXPECT_EQ(arm_next_page("https://management.azure.com/subscriptions/s?api-version=2024-01-01&$skiptoken=x"),
               "https://management.azure.com/subscriptions/s?api-version=2024-01-01&$skiptoken=x");
     for (const char* link : {"https://management.azure.com.evil.example/subscriptions/s",

@@ -44,8 +44,7 @@ protected:
         certificates_ = new platform::testing::TestCertificates();
         if (!certificates_->valid()) return;
         server_ = new TdsReplayServer({.certificate_file = certificates_->certificate_file(),
-                                       .key_file = certificates_->key_file(),
-                                       .instance = "REPLAY1"});
+                                       .key_file = certificates_->key_file()});
         plain_ = new TdsReplayServer({});
     }
     static void TearDownTestSuite() {
@@ -56,7 +55,8 @@ protected:
         certificates_ = nullptr;
     }
     void SetUp() override {
-        if (!server_ || !server_->running()) GTEST_SKIP() << "openssl could not make the test certificates";
+        // openssl and the TDS server come with scripts/setup: a server that cannot start fails.
+        ASSERT_TRUE(server_ && server_->running()) << "openssl could not make the test certificates";
         ::setenv("RUVEK_TEST_CA_FILE", certificates_->ca_file().c_str(), 1);
     }
     void TearDown() override { ::unsetenv("RUVEK_TEST_CA_FILE"); }
@@ -88,7 +88,7 @@ TEST_F(SqlServerConnection, DebianTsqlReadsTheReplay) {
                                               .deadline = std::chrono::seconds(60),
                                               .input = std::string("SELECT tsql\ngo\nquit\n")});
     std::filesystem::remove_all(folder);
-    if (!run) GTEST_SKIP() << "tsql is not installed (scripts/setup installs freetds-bin)";
+    ASSERT_TRUE(run.has_value()) << "tsql could not run (scripts/setup installs freetds-bin): " << run.error().message();
     EXPECT_NE(run->output.find("hello from the replay"), std::string::npos) << run->output << run->error_output;
     EXPECT_EQ(server_->logins().back().user, "scanner");
 }
@@ -186,13 +186,19 @@ TEST_F(SqlServerConnection, ConnectionStringAndNamedInstance) {
     EXPECT_EQ(server_->logins().back().application, "Ruvek");
     EXPECT_EQ(server_->logins().back().database, "Shop");
 
-    if (!server_->browser_running()) GTEST_SKIP() << "UDP 127.0.0.1:1434 is taken";
-    auto named = login(*server_);
+    // SQL Browser's port is fixed, so only this test's own server answers on it, and only
+    // while it runs: tests run in parallel processes.
+    TdsReplayServer instance_server({.certificate_file = certificates_->certificate_file(),
+                                     .key_file = certificates_->key_file(),
+                                     .instance = "REPLAY1"});
+    ASSERT_TRUE(instance_server.browser_running()) << "UDP 127.0.0.1:1434 stayed taken for a minute";
+    instance_server.reply(std::string(kVersion), rows({""}, {{"16"}}));
+    instance_server.reply(std::string(kNames), rows({"name"}, {{"Shop"}}));
+    auto named = login(instance_server);
     named.server = "127.0.0.1\\REPLAY1";
-    const auto requests = server_->browser_requests();
     const auto by_instance = list_sqlserver_databases(named);
     ASSERT_TRUE(by_instance.has_value()) << by_instance.error();
-    EXPECT_GT(server_->browser_requests(), requests);
+    EXPECT_GT(instance_server.browser_requests(), 0);
 }
 
 TEST_F(SqlServerConnection, FailedVersionQueryFailsTheListing) {

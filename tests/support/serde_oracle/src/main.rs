@@ -7,7 +7,7 @@ use serde_json::Value;
 #[allow(dead_code)]
 #[derive(Deserialize)]
 #[serde(tag = "method", rename_all = "snake_case")]
-enum EntraAuth {
+pub enum EntraAuth {
     AzureCli,
     AzurePowershell,
     AzureDeveloperCli,
