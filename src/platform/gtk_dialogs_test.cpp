@@ -41,7 +41,7 @@ bool spin_until(Ready ready) {
 class GtkDialogs : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display: these run under the window tests' xvfb-run";
+        if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display (ctest runs these under xvfb-run as gtk_dialogs_under_xvfb)";
         folder_ = fs::temp_directory_path() / fmt::format("ruvek-gtk-dialogs-{}", ::getpid());
         fs::remove_all(folder_);
         fs::create_directories(folder_);

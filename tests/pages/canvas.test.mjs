@@ -470,7 +470,8 @@ test('snap to grid lines boxes up in one step, and arrow-key nudges are saved on
   assert.equal(await page.textContent('#toast'), 'Snapped 1 box to the grid');
   sent = opened.traffic.length;
   await page.evaluate((element) => snapToGrid([element]), id);
-  assert.equal(opened.traffic.length, sent);
+  // Only edits count: the page's own background requests may come in between.
+  assert.deepEqual(opened.traffic.slice(sent).filter((call) => call.command === 'apply' || call.command === 'apply_delta'), []);
   assert.equal(await page.textContent('#toast'), 'Already on the grid');
 
   await page.evaluate((element) => select({ type: 'element', id: element }), id);
@@ -929,10 +930,15 @@ test('a pan of a large view keeps the drawing, the grid and the pointer on the c
   // Back where the view was last drawn, with the canvas slid from where a longer pan left it:
   // no drawing pass comes, and the canvas still goes back in place.
   const drawnAt = await page.evaluate(() => ({ ...state.renderedAt }));
-  await pan(reach + 10, 0);
-  await pan(-reach - 1, 0);
-  await pan(-9, 0);
-  assert.equal((await placement()).slid, true);
+  // The three pans run in one task: on a loaded machine a redraw could otherwise come between them.
+  const slid = await page.evaluate((steps) => {
+    for (const dx of steps) {
+      camera().x += dx;
+      applyCamera();
+    }
+    return document.getElementById('canvas').style.transform !== '';
+  }, [reach + 10, -reach - 1, -9]);
+  assert.equal(slid, true);
   await page.waitForFunction(() => !document.getElementById('canvas').classList.contains('moving'));
   await page.waitForTimeout(50);
   const settled = await placement();

@@ -80,7 +80,7 @@ public:
         const std::string moto = past_pyenv_shim("moto_server", find_on_path("moto_server"));
         const std::string aws = past_pyenv_shim("aws", find_on_path("aws"));
         if (moto.empty() || aws.empty()) {
-            *why = "moto_server and the aws CLI are needed for this test (not installed)";
+            *why = "moto_server and the aws CLI are not installed (Debian packages neither, so scripts/setup cannot)";
             return nullptr;
         }
         std::unique_ptr<MotoServer> server(new MotoServer());

@@ -26,7 +26,9 @@ const sched::SchedulerJob* job_of(const sched::SchedulerRead& read, std::string_
 
 const auto kQuiet = [](const std::string&) {};
 
-TEST(AwsSchedules, RealCliAgainstMoto) {
+// Each AWS CLI call starts Python: runs under the ctest label heavy. The listings and their
+// failures are covered by the scripted CLI below in the default run.
+TEST(AwsSchedulesHeavy, RealCliAgainstMoto) {
     std::string why;
     const auto moto = checks::MotoServer::start(&why);
     if (!moto) GTEST_SKIP() << why;
@@ -125,7 +127,7 @@ TEST(AwsSchedules, CapsNamesAndFailingListings) {
 
 TEST(AwsSchedules, RefusedSettingsRunNothingAndAMissingToolGivesThreeWarnings) {
     ScriptedCli cli;
-    for (const sched::Source::Aws source : {sched::Source::Aws{.region = "-x", .profile = ""},
+    for (const sched::Source::Aws& source : {sched::Source::Aws{.region = "-x", .profile = ""},
                                             sched::Source::Aws{.region = "us-east-1", .profile = "a b"}}) {
         const auto read = import_aws_schedules(source, kQuiet, cli.runner());
         ASSERT_FALSE(read);

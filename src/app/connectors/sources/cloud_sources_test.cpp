@@ -150,8 +150,9 @@ TEST(AwsSource, SavedOutputsOfTheCliExamples) {
 }
 
 // The real AWS CLI against moto: buckets, queues, tables and the Glue catalog as an account
-// holds them.
-TEST(AwsSource, RealCliAgainstMoto) {
+// holds them. Every CLI call starts Python, so this runs under the ctest label heavy; the default
+// run keeps the CLI's own failure path below.
+TEST(AwsSourceHeavy, RealCliAgainstMoto) {
     std::string why;
     const auto moto = checks::MotoServer::start(&why);
     if (!moto) GTEST_SKIP() << why;
@@ -180,15 +181,18 @@ TEST(AwsSource, RealCliAgainstMoto) {
         EXPECT_EQ(moto->calls().size(), 13u);
         EXPECT_EQ(moto->calls().back(), "glue get-tables --region us-east-1 --output json --database-name sales");
     }
-    moto->clear_calls();
-    {
-        const checks::PathFirst path(moto->unreachable_bin());
-        const auto read = import_aws({.region = "us-east-1", .profile = "", .path = ""}, [](const std::string&) {});
-        ASSERT_FALSE(read);
-        EXPECT_TRUE(core::repo::fmt_connector_error(read.error()).starts_with("sign-in failed: AWS CLI: "))
-            << read.error().text;
-        EXPECT_EQ(moto->calls().size(), 1u);
-    }
+}
+
+TEST(AwsSource, RealCliSignInFailureAgainstMoto) {
+    std::string why;
+    const auto moto = checks::MotoServer::start(&why);
+    if (!moto) GTEST_SKIP() << why;
+    const checks::PathFirst path(moto->unreachable_bin());
+    const auto read = import_aws({.region = "us-east-1", .profile = "", .path = ""}, [](const std::string&) {});
+    ASSERT_FALSE(read);
+    EXPECT_TRUE(core::repo::fmt_connector_error(read.error()).starts_with("sign-in failed: AWS CLI: "))
+        << read.error().text;
+    EXPECT_EQ(moto->calls().size(), 1u);
 }
 
 // A fake gcloud first on PATH: it refuses any command line but the one expected.
