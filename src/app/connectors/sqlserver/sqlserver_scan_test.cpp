@@ -361,6 +361,10 @@ TEST(SqlServerServerKey, ConnectionStringServerOrTheServerText) {
     EXPECT_EQ(sqlserver_server_key(connection), "sql01");
     connection.auth.variant = SqlAuth::ConnectionString{base::Secret(std::string("Initial Catalog=x"))};
     EXPECT_EQ(sqlserver_server_key(connection), "fallback.corp");
+    // A quoted password that holds "Data Source=" keys nothing: no part of it reaches the model.
+    connection.auth.variant = SqlAuth::ConnectionString{
+        base::Secret(std::string("Password=\"Tr0ub;Data Source=leaked-part\";Server=127.0.0.1,1433;User ID=u"))};
+    EXPECT_EQ(sqlserver_server_key(connection), "127.0.0.1");
     connection.auth.variant = SqlAuth::Windows{};
     connection.server = "DB01\\Inst1";
     EXPECT_EQ(sqlserver_server_key(connection), "db01\\inst1");
