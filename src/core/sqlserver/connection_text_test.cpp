@@ -122,7 +122,9 @@ TEST(ConnectionString, ServerKeyComesFromTheServerTheConnectionUses) {
     for (const auto& c : cases) {
         EXPECT_EQ(connection_string_server(c.text), c.server) << c.text;
         const auto read = read_connection_string(c.text);
-        if (read && c.server) EXPECT_EQ(parse_server_text(*c.server), read->server) << c.text;
+        if (read && c.server) {
+            EXPECT_EQ(parse_server_text(*c.server), read->server) << c.text;
+        }
     }
 }
 
