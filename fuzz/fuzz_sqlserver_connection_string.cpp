@@ -1,6 +1,6 @@
 // Bytes as a SQL Server connection string and as a server text: the reader never fails to
-// answer, a password never shows in its message, and a value never leaks into the keyword a
-// refusal names.
+// answer, a password never shows in its message, a value never leaks into the keyword a
+// refusal names, and the scan's server key names the server the connection reaches.
 #include "core/sqlserver/connection_text.hpp"
 #include "fuzz_record.hpp"
 
@@ -26,6 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(read.error().find("zq7Secret") == std::string::npos, "a password in a refusal");
     const auto address = sql::parse_server_text(text);
     require(address.host.size() + address.instance.size() <= text.size(), "a server text that grew");
-    (void)sql::connection_string_server(text);
+    // The scan's server key and the connection read one string alike: whatever the connection
+    // reaches is the server the key names.
+    const auto server = sql::connection_string_server(text);
+    if (const auto read = sql::read_connection_string(text)) {
+        require(server.has_value(), "a connection with no server key");
+        require(sql::parse_server_text(*server) == read->server, "a server key other than the server reached");
+    }
     return 0;
 }

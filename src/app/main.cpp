@@ -14,6 +14,7 @@
 #include "core/code/grammar.hpp"
 #include "core/sample/sample_model.hpp"
 #include "platform/server.hpp"
+#include "platform/test_ca.hpp"
 #include "platform/window.hpp"
 
 #include <fmt/format.h>
@@ -59,6 +60,10 @@ int run(int argc, char** argv) {
                    kUsage);
         return kStartFailure;
     }
+
+    // Every TLS client trusts this file besides the system's roots; whoever starts the program
+    // with it set (the page tests do) is told so before anything connects.
+    if (const auto notice = quav::platform::test_ca_notice()) fmt::print(stderr, "ruvek: {}\n", *notice);
 
     // A grammar the runtime refuses would turn every file of its language into "Could not parse"
     // while the scan itself succeeds; a build like that is caught here, before anyone scans.

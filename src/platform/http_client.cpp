@@ -1,6 +1,7 @@
 #include "platform/http_client.hpp"
 
 #include "base/unicode_text.hpp"
+#include "platform/test_ca.hpp"
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
@@ -144,10 +145,7 @@ CURLcode use_trust_store(CURL*, void* ssl_context, void* store) {
 }
 
 const std::string& environment_test_ca() {
-    static const std::string file = [] {
-        const char* value = std::getenv("RUVEK_TEST_CA_FILE");
-        return value != nullptr ? std::string(value) : std::string();
-    }();
+    static const std::string file = test_ca_file();
     return file;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/postgres_client.hpp"
 
+#include "platform/test_ca.hpp"
+
 #include <libpq-fe.h>
 #include <unistd.h>
 
@@ -14,6 +16,13 @@ namespace quav::platform {
 namespace {
 
 constexpr const char* kSystemBundle = "/etc/ssl/certs/ca-certificates.crt";
+// libpq looks a password up in a password file whenever the one given is empty: this path can
+// never exist (/dev/null is no folder), so no file answers for the user.
+constexpr const char* kNoPasswordFile = "/dev/null/no-password-file";
+// libpq skips a keyword whose value is empty, and then fills the password in from PGPASSWORD.
+// Only a connection string can set it to the empty text, and only the first "dbname" is read as
+// one: this fixed text goes there, and the user's database name follows as a plain "dbname".
+constexpr const char* kEmptyPassword = "password=''";
 
 struct ResultFree {
     void operator()(PGresult* result) const { PQclear(result); }
@@ -81,8 +90,7 @@ private:
 
 std::string extra_ca(const PgSettings& settings) {
     if (!settings.extra_ca_file.empty()) return settings.extra_ca_file;
-    const char* value = std::getenv("RUVEK_TEST_CA_FILE");
-    return value ? value : "";
+    return test_ca_file();
 }
 
 Conn connect(const PgSettings& settings, std::string_view sslmode, const std::string* root_file) {
@@ -90,18 +98,24 @@ Conn connect(const PgSettings& settings, std::string_view sslmode, const std::st
     const std::string timeout = std::to_string(settings.connect_timeout_seconds);
     const std::string password(settings.password);
     const std::string mode(sslmode);
-    std::vector<const char*> keys{"host",     "port",     "dbname",           "user",           "password",
-                                  "sslmode",  "application_name", "connect_timeout"};
-    std::vector<const char*> values{settings.host.c_str(), port.c_str(), settings.database.c_str(),
-                                    settings.user.c_str(), password.c_str(), mode.c_str(),
-                                    settings.application_name.c_str(), timeout.c_str()};
+    std::vector<const char*> keys;
+    std::vector<const char*> values;
+    if (password.empty()) {
+        keys.push_back("dbname");
+        values.push_back(kEmptyPassword);
+    }
+    keys.insert(keys.end(), {"host", "port", "dbname", "user", "password", "passfile", "sslmode", "application_name",
+                             "connect_timeout"});
+    values.insert(values.end(), {settings.host.c_str(), port.c_str(), settings.database.c_str(), settings.user.c_str(),
+                                 password.c_str(), kNoPasswordFile, mode.c_str(), settings.application_name.c_str(),
+                                 timeout.c_str()});
     if (root_file) {
         keys.push_back("sslrootcert");
         values.push_back(root_file->c_str());
     }
     keys.push_back(nullptr);
     values.push_back(nullptr);
-    return Conn(PQconnectdbParams(keys.data(), values.data(), 0));
+    return Conn(PQconnectdbParams(keys.data(), values.data(), password.empty() ? 1 : 0));
 }
 
 bool server_refused_tls(PGconn* conn) {

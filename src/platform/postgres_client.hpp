@@ -25,7 +25,7 @@ struct PgSettings {
     std::uint16_t port = 5432;
     std::string database;
     std::string user;
-    std::string_view password; // sent as entered, even when empty
+    std::string_view password; // sent as entered, even when empty: never PGPASSWORD's or a password file's
     PgTls tls = PgTls::require;
     bool trust = false; // accept any certificate and host name
     std::string application_name;

@@ -1,20 +1,27 @@
 #include "platform/sqlserver_client.hpp"
 
 #include "base/secret.hpp"
+#include "platform/test_ca.hpp"
 
 #include <sybdb.h>
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <utility>
 
 namespace quav::platform {
 
@@ -22,6 +29,9 @@ namespace {
 
 constexpr const char* kSystemBundle = "/etc/ssl/certs/ca-certificates.crt";
 constexpr const char* kSection = "ruvek";
+// Long definitions arrive whole (the library's default stops them at a few kilobytes without a
+// word). Sent as the connection's first batch, which is also the one checked for TLS.
+constexpr const char* kTextSize = "SET TEXTSIZE 2147483647";
 
 // What the library reported during one call on this thread: DB-Library's handlers are global,
 // and each call (open or query) runs start to end on one thread.
@@ -48,8 +58,8 @@ int on_message(DBPROCESS*, DBINT, int, int severity, char* text, char*, char*, i
 
 class ReportScope {
 public:
-    ReportScope() { current_reports = &reports_; }
-    ~ReportScope() { current_reports = nullptr; }
+    ReportScope() : outer_(std::exchange(current_reports, &reports_)) {}
+    ~ReportScope() { current_reports = outer_; }
     ReportScope(const ReportScope&) = delete;
     ReportScope& operator=(const ReportScope&) = delete;
     [[nodiscard]] std::string text(std::string_view fallback) const {
@@ -66,6 +76,7 @@ public:
 
 private:
     Reports reports_;
+    Reports* outer_;
 };
 
 std::mutex& open_lock() {
@@ -140,8 +151,8 @@ std::string file_text(const std::string& path) {
 
 // The roots the certificate is checked against: the system's, or those plus the test CA.
 std::expected<std::string, std::string> ca_setting(const PrivateConfiguration& configuration) {
-    const char* extra = std::getenv("RUVEK_TEST_CA_FILE");
-    if (!extra || !*extra) return std::string("system");
+    const std::string extra = test_ca_file();
+    if (extra.empty()) return std::string("system");
     if (!configuration.write("roots.pem", file_text(kSystemBundle) + "\n" + file_text(extra) + "\n"))
         return std::unexpected(std::string("could not prepare the certificate roots"));
     return configuration.path("roots.pem");
@@ -155,7 +166,6 @@ std::string section_text(const SqlServerSettings& settings, const std::string& c
     text += "tds version = 7.4\n";
     text += "encryption = require\n";
     text += "client charset = UTF-8\n";
-    text += "text size = 2147483647\n";
     if (!settings.trust_server_certificate) {
         text += "ca file = " + ca + "\n";
         text += "check certificate hostname = yes\n";
@@ -173,6 +183,121 @@ bool is_character(int type) {
     static constexpr std::array<int, 10> kCharacterTypes{SYBCHAR, SYBVARCHAR, SYBTEXT, SYBNTEXT, SYBNVARCHAR,
                                                 175,     167,        231,     239,      174};
     return std::ranges::find(kCharacterTypes, type) != kCharacterTypes.end();
+}
+
+// Every result set of the batch already sent, to the end: the first one's rows, or the error.
+std::expected<base::ResultRows, std::string> read_results(DBPROCESS* process, const ReportScope& reports) {
+    base::ResultRows rows;
+    bool first_taken = false;
+    bool failed = false;
+    for (RETCODE result = dbresults(process); result != NO_MORE_RESULTS; result = dbresults(process)) {
+        if (result == FAIL) {
+            failed = true;
+            if (dbdead(process)) break;
+            continue;
+        }
+        const int columns = dbnumcols(process);
+        const bool keep = !first_taken && columns > 0;
+        for (STATUS status = dbnextrow(process); status != NO_MORE_ROWS; status = dbnextrow(process)) {
+            if (status == FAIL) {
+                failed = true;
+                break;
+            }
+            if (!keep) continue;
+            rows.start_row();
+            for (int column = 1; column <= columns; ++column) {
+                const BYTE* data = is_character(dbcoltype(process, column)) ? dbdata(process, column) : nullptr;
+                if (!data) {
+                    rows.add_null();
+                    continue;
+                }
+                rows.add_cell(std::string_view(reinterpret_cast<const char*>(data),
+                                               static_cast<std::size_t>(dbdatlen(process, column))));
+            }
+        }
+        if (keep) first_taken = true;
+        if (dbdead(process)) break;
+    }
+    if (failed || reports.server_error() || dbdead(process)) {
+        if (!dbdead(process)) dbcancel(process);
+        return std::unexpected(reports.text(dbdead(process) ? "the connection was lost" : "the statement failed"));
+    }
+    return rows;
+}
+
+bool write_all(int socket, std::string_view data) {
+    while (!data.empty()) {
+        const auto n = ::send(socket, data.data(), data.size(), MSG_NOSIGNAL);
+        if (n > 0) {
+            data.remove_prefix(static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        // The library keeps its socket non-blocking.
+        pollfd ready{.fd = socket, .events = POLLOUT, .revents = 0};
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && ::poll(&ready, 1, 15000) == 1) continue;
+        return false;
+    }
+    // The library keeps its socket corked and pulls the cork after each packet it writes; these
+    // bytes need the same, or they would wait for the cork's time-out.
+    int corked = 0;
+    socklen_t length = sizeof corked;
+    if (::getsockopt(socket, IPPROTO_TCP, TCP_CORK, &corked, &length) == 0 && corked != 0) {
+        const int off = 0;
+        ::setsockopt(socket, IPPROTO_TCP, TCP_CORK, &off, sizeof off);
+        ::setsockopt(socket, IPPROTO_TCP, TCP_CORK, &corked, sizeof corked);
+    }
+    return true;
+}
+
+// A server that answers the pre-login with ENCRYPT_OFF gets the login inside TLS and, from
+// FreeTDS, every later batch in clear text, even with "encryption = require", and the library
+// says nothing of it. So the first batch is not let out until it is seen to leave as TLS: the
+// library writes it into a socket pair put in place of the server's socket, and only a TLS
+// record is passed on; anything else (a bare TDS packet) stays here and the connection is
+// dropped unused. Looking at the bytes themselves answers for this very connection, where a
+// separate pre-login probe could be answered otherwise.
+enum class FirstBatch : std::uint8_t { sent, held_back_in_clear_text, failed };
+
+FirstBatch send_first_batch_encrypted(DBPROCESS* process, const char* sql) {
+    const int socket = dbiowdesc(process);
+    if (socket < 0) return FirstBatch::failed;
+    const int server = ::fcntl(socket, F_DUPFD_CLOEXEC, 0);
+    if (server < 0) return FirstBatch::failed;
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+        ::close(server);
+        return FirstBatch::failed;
+    }
+    const bool swapped = ::dup3(pair[0], socket, O_CLOEXEC) == socket;
+    ::close(pair[0]);
+    const bool written = swapped && dbcmd(process, sql) != FAIL && dbsqlsend(process) != FAIL;
+    const bool restored = ::dup3(server, socket, O_CLOEXEC) == socket;
+    ::close(server);
+    std::string bytes;
+    char buffer[4096];
+    for (auto n = ::recv(pair[1], buffer, sizeof buffer, MSG_DONTWAIT); n > 0;
+         n = ::recv(pair[1], buffer, sizeof buffer, MSG_DONTWAIT))
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    ::close(pair[1]);
+    if (!written || !restored || bytes.empty()) return FirstBatch::failed;
+    // A TLS application-data record: content type 23, then major version 3.
+    const bool tls = bytes.size() >= 5 && bytes[0] == 0x17 && bytes[1] == 0x03;
+    if (!tls) return FirstBatch::held_back_in_clear_text;
+    return write_all(socket, bytes) ? FirstBatch::sent : FirstBatch::failed;
+}
+
+// The checked first batch and its answer. On any failure nothing more may leave: the socket is
+// shut before the library lets go of it, so not even a cancel goes out in clear text.
+std::expected<void, std::string> start_session(DBPROCESS* process, const std::string& host) {
+    const ReportScope reports;
+    const FirstBatch first = send_first_batch_encrypted(process, kTextSize);
+    if (first == FirstBatch::sent && dbsqlok(process) != FAIL && read_results(process, reports)) return {};
+    if (const int socket = dbiowdesc(process); socket >= 0) ::shutdown(socket, SHUT_RDWR);
+    if (first == FirstBatch::held_back_in_clear_text)
+        return std::unexpected(host + " agreed to encrypt the sign-in only, not the whole connection; no "
+                                      "statement was sent to it");
+    return std::unexpected(reports.text("could not start the session"));
 }
 
 } // namespace
@@ -226,6 +351,8 @@ std::expected<std::unique_ptr<SqlServerClient>, std::string> SqlServerClient::op
     login.reset();
     base::wipe(password);
     if (!handle->process) return std::unexpected(reports.text("could not connect"));
+    if (auto started = start_session(handle->process, settings.host); !started)
+        return std::unexpected(std::move(started.error()));
     return std::unique_ptr<SqlServerClient>(new SqlServerClient(std::move(handle)));
 }
 
@@ -237,43 +364,10 @@ std::expected<base::ResultRows, std::string> SqlServerClient::query_rows(const s
         dbcancel(process);
         return std::unexpected(reports.text("the statement failed"));
     }
-    base::ResultRows rows;
-    bool first_taken = false;
-    bool failed = false;
-    for (RETCODE result = dbresults(process); result != NO_MORE_RESULTS; result = dbresults(process)) {
-        if (result == FAIL) {
-            failed = true;
-            if (dbdead(process)) break;
-            continue;
-        }
-        const int columns = dbnumcols(process);
-        const bool keep = !first_taken && columns > 0;
-        for (STATUS status = dbnextrow(process); status != NO_MORE_ROWS; status = dbnextrow(process)) {
-            if (status == FAIL) {
-                failed = true;
-                break;
-            }
-            if (!keep) continue;
-            rows.start_row();
-            for (int column = 1; column <= columns; ++column) {
-                const BYTE* data = is_character(dbcoltype(process, column)) ? dbdata(process, column) : nullptr;
-                if (!data) {
-                    rows.add_null();
-                    continue;
-                }
-                rows.add_cell(std::string_view(reinterpret_cast<const char*>(data),
-                                               static_cast<std::size_t>(dbdatlen(process, column))));
-            }
-        }
-        if (keep) first_taken = true;
-        if (dbdead(process)) break;
-    }
-    if (failed || reports.server_error() || dbdead(process)) {
-        if (!dbdead(process)) dbcancel(process);
-        return std::unexpected(reports.text(dbdead(process) ? "the connection was lost" : "the statement failed"));
-    }
+    auto rows = read_results(process, reports);
+    if (!rows) return rows;
     // A scan keeps every statement's rows until it maps them.
-    rows.shrink_to_fit();
+    rows->shrink_to_fit();
     return rows;
 }
 

@@ -5,6 +5,8 @@
 // - TLS always, never the "request" that falls back to plain text; the certificate checked
 //   against the system's bundle plus the test CA the environment names (RUVEK_TEST_CA_FILE),
 //   and the host name checked, unless the user chose to trust the server's certificate;
+// - TLS for the whole connection, not the login alone: a server that answers the pre-login
+//   with ENCRYPT_OFF is refused before any batch leaves;
 // - UTF-8 as the client character set; text size 2147483647, so long definitions arrive whole
 //   (the library's default stops them at a few kilobytes without a word);
 // - a login time limit.
@@ -41,7 +43,8 @@ struct SqlServerSettings {
 
 class SqlServerClient {
 public:
-    // The library's or the server's text on failure (refused login, TLS, unreachable host).
+    // The library's or the server's text on failure (refused login, TLS, unreachable host, a
+    // server that would encrypt only the login).
     [[nodiscard]] static std::expected<std::unique_ptr<SqlServerClient>, std::string>
     open(const SqlServerSettings& settings);
     ~SqlServerClient();

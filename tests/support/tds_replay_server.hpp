@@ -1,6 +1,9 @@
 // A replaying SQL Server for the connector's tests and benchmark, on 127.0.0.1 only: the TDS
 // 7.4 pre-login with TLS carried inside it (OpenSSL over memory buffers, a certificate of the
-// test CA), a LOGIN7 that is logged (user, program, database) and checked against one login,
+// test CA), answered with the encryption word a test chooses (ENCRYPT_OFF keeps TLS for the
+// login alone and goes on in clear text, as such a server does), a LOGIN7 that is logged (user,
+// program, database) and checked against one login, every message that arrives in clear text
+// after the pre-login counted,
 // and SQL batches answered by their text: result sets of NVARCHAR, NVARCHAR(MAX) and INT
 // columns with NULLs, several result sets, an error, or a dropped connection. SET TEXTSIZE is
 // applied to (MAX) values the way the server does (4,096 bytes until a client sets it), and a
@@ -35,6 +38,9 @@
 namespace quav::checks {
 
 enum class TdsType : std::uint8_t { nvarchar, nvarchar_max, integer };
+
+// The pre-login's encryption word, as the server answers it.
+enum class TdsEncryption : std::uint8_t { off = 0, on = 1, not_supported = 2, required = 3 };
 
 struct TdsColumn {
     std::string name;
@@ -73,6 +79,7 @@ public:
     struct Options {
         std::string certificate_file; // empty: the pre-login offers no encryption
         std::string key_file;
+        TdsEncryption encryption = TdsEncryption::on; // with a certificate
         std::string user = "scanner";
         std::string password = "S3cret!pw";
         std::string instance; // non-empty: SQL Browser on UDP 1434 answers for it
@@ -147,6 +154,8 @@ public:
         return logins_;
     }
     [[nodiscard]] int prelogins() const { return prelogins_; }
+    // Messages (login, batches, attention) that arrived outside TLS after the pre-login.
+    [[nodiscard]] int clear_messages() const { return clear_messages_; }
     [[nodiscard]] int browser_requests() const { return browser_requests_; }
 
 private:
@@ -239,16 +248,19 @@ private:
             if (!read_message(type, payload) || type != 0x12) return;
             ++server_.prelogins_;
             const bool offered = server_.context_ != nullptr;
-            send_packet(0x04, prelogin_reply(offered));
+            const TdsEncryption answer = offered ? server_.options_.encryption : TdsEncryption::not_supported;
+            send_packet(0x04, prelogin_reply(answer));
             if (!offered) {
                 // A client that needs encryption gives up here; one that does not would go on.
-                while (read_message(type, payload)) {
-                }
+                while (read_message(type, payload)) ++server_.clear_messages_;
                 return;
             }
             if (!handshake()) return;
             while (read_message(type, payload)) {
+                if (!tls_) ++server_.clear_messages_;
                 if (type == 0x10) {
+                    // ENCRYPT_OFF: TLS carried the login alone; the answer and all after it go in clear.
+                    if (answer == TdsEncryption::off) tls_ = false;
                     if (!login(payload)) return;
                 } else if (type == 0x01) {
                     if (!batch(payload)) return;
@@ -261,7 +273,7 @@ private:
         }
 
     private:
-        static std::string prelogin_reply(bool encryption) {
+        static std::string prelogin_reply(TdsEncryption encryption) {
             // VERSION, ENCRYPTION, INSTOPT, MARS, then the values.
             std::string out;
             const std::uint16_t start = 4 * 5 + 1;
@@ -278,7 +290,7 @@ private:
             option(4, start + 8, 1);
             out.push_back(static_cast<char>(0xFF));
             out += std::string("\x10\x00\x07\xd0\x00\x00", 6);
-            out.push_back(static_cast<char>(encryption ? 0x01 : 0x02));
+            out.push_back(static_cast<char>(encryption));
             out.push_back('\0');
             out.push_back('\0');
             return out;
@@ -637,6 +649,7 @@ private:
     SSL_CTX* context_ = nullptr;
     std::atomic<bool> stopping_{false};
     std::atomic<int> prelogins_{0};
+    std::atomic<int> clear_messages_{0};
     std::atomic<int> browser_requests_{0};
     std::thread acceptor_;
     std::thread browser_thread_;

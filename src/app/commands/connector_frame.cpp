@@ -3,6 +3,7 @@
 #include "app/commands/import_tail.hpp"
 #include "app/task_queue.hpp"
 #include "base/json/writer.hpp"
+#include "platform/test_ca.hpp"
 
 #include <memory>
 
@@ -48,6 +49,9 @@ CommandResult run_connector_command(CommandCall& call, ConnectorBody body) {
         LaterReply reply;
     };
     auto run = std::make_shared<Run>(Run{std::move(body), call.reply_later()});
+    // A certificate authority trusted beyond the system's roots is named in every connector's
+    // status, so that it is never trusted unseen.
+    if (const auto notice = platform::test_ca_notice()) emit_progress(call.app, *notice + "\u2026");
     const bool queued = blocking_pool().post([run] { run->reply(run->body()); });
     // The pool stops only as the program ends; the call is still answered, here.
     if (!queued) run->reply(run->body());

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <future>
 #include <memory>
 #include <thread>
@@ -91,6 +92,28 @@ TEST(ConnectorFrame, ProgressComesBeforeTheReplyWhichKeepsItsKeyOrder) {
     EXPECT_EQ(json["summary"]["elements_added"], 1);
     EXPECT_TRUE(json["summary"]["draft"].is_null());
     set_review_switch(core::draft::ReviewSyncs::on);
+}
+
+// A certificate authority trusted beside the system's roots shows in every connector's status,
+// before the run's own progress; without one, nothing is added.
+TEST(ConnectorFrame, ATrustedTestAuthorityIsNamedInTheStatusOfEveryRun) {
+    for (const bool set : {true, false}) {
+        SCOPED_TRACE(set);
+        if (set) ::setenv("RUVEK_TEST_CA_FILE", "/tmp/test-ca.pem", 1);
+        StubApp stub;
+        app::testing::RecordingDoor door;
+        stub.app.attach(door);
+        const auto reply = call(stub.dispatcher, "stub_failure");
+        stub.app.detach();
+        ::unsetenv("RUVEK_TEST_CA_FILE");
+        EXPECT_FALSE(reply.ok);
+        std::vector<std::string> expected;
+        if (set)
+            expected.emplace_back(R"(event connector-progress "Trusting the test certificate authority in /tmp/test-ca.pem )"
+                                  R"((RUVEK_TEST_CA_FILE) beside the system's roots…")");
+        expected.emplace_back(R"(event connector-progress "Asking…")");
+        EXPECT_EQ(door.log(), expected);
+    }
 }
 
 TEST(ConnectorFrame, AReaderFailureIsTheAnswerAndLeavesTheDocumentAlone) {

@@ -36,6 +36,7 @@ protected:
                           *project_ / "target" / fmt::format("{}.json", name), fs::copy_options::overwrite_existing);
     }
     static void TearDownTestSuite() {
+        ::unsetenv("RUVEK_TEST_CA_FILE");
         delete server_;
         delete certificates_;
         fs::remove_all(*project_);

@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <tuple>
 
 namespace quav::app::connectors {
@@ -51,6 +55,7 @@ protected:
         ASSERT_TRUE(tls_) << "PostgreSQL is not installed (scripts/setup installs it)";
         ::setenv("RUVEK_TEST_CA_FILE", tls_->ca_file().c_str(), 1);
     }
+    void TearDown() override { ::unsetenv("RUVEK_TEST_CA_FILE"); }
 
     static PgConn bench(std::string tls = "require") {
         PgConn connection;
@@ -154,6 +159,31 @@ TEST_F(PostgresImport, FailsWithTheServersOwnWordsAndSendsNothingWithoutAUser) {
     const auto missing = import_postgres(no_database, [](const std::string&) {});
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(core::repo::fmt_connector_error(missing.error()), "PostgreSQL: database \"missing\" does not exist");
+}
+
+// The password goes as entered: an empty one signs in with nothing, never with what PGPASSWORD
+// or a password file hold for the same server and user.
+TEST_F(PostgresImport, AnEmptyPasswordIsNotFilledInFromTheEnvironment) {
+    const auto folder = std::filesystem::temp_directory_path() / ("ruvek-pgpass-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto file = folder / "pgpass";
+    std::ofstream(file) << "*:*:*:*:" << checks::kTcpPassword << "\n";
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    struct Case {
+        const char* variable;
+        std::string value;
+    };
+    const std::vector<Case> cases{{"PGPASSWORD", std::string(checks::kTcpPassword)}, {"PGPASSFILE", file.string()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.variable);
+        ::setenv(c.variable, c.value.c_str(), 1);
+        auto empty = bench();
+        empty.password = base::Secret(std::string());
+        const auto refused = import_postgres(empty, [](const std::string&) {});
+        EXPECT_FALSE(refused.has_value());
+        ::unsetenv(c.variable);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(PostgresImport, TlsModesVerifyUnlessTrustIsAsked) {

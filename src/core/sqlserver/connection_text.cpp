@@ -203,17 +203,15 @@ std::expected<ConnectionStringSettings, std::string> read_connection_string(std:
 }
 
 std::optional<std::string> connection_string_server(std::string_view text) {
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const auto end = std::min(text.find(';', start), text.size());
-        const std::string_view part = text.substr(start, end - start);
-        if (const auto equals = part.find('='); equals != std::string_view::npos) {
-            const std::string key = base::ascii_lower(base::trim_white_space(part.substr(0, equals)));
-            if (key == "server" || key == "address" || key == "data source") return std::string(part.substr(equals + 1));
-        }
-        start = end + 1;
+    auto pairs = parse_connection_pairs(text);
+    if (!pairs) return std::nullopt;
+    std::optional<std::string> server;
+    for (auto& [key, value] : *pairs) {
+        const auto known = std::ranges::find(kKeywords, key, &KeywordName::name);
+        if (known != kKeywords.end() && known->keyword == Keyword::server) server = value;
     }
-    return std::nullopt;
+    for (auto& [_, value] : *pairs) base::wipe(value);
+    return server;
 }
 
 } // namespace quav::core::sqlserver

@@ -57,9 +57,10 @@ struct ConnectionStringSettings {
 // Encrypt is read and kept to its one safe meaning: the connection is encrypted whatever it says.
 [[nodiscard]] std::expected<ConnectionStringSettings, std::string> read_connection_string(std::string_view text);
 
-// The raw server text of a connection string for the scan's server key: the first part, split
-// at ";", whose key before its first "=" (trimmed, lower-cased) is "server", "address" or
-// "data source"; everything after that "=" as written. None when no part names one.
+// The server text of a connection string for the scan's server key, read by the same rules as
+// the connection itself: the value of the last Server, Data Source, Address, Addr or Network
+// Address, so a quoted password holding "Server=" can never name the key. None when the string
+// does not read or names no server.
 [[nodiscard]] std::optional<std::string> connection_string_server(std::string_view text);
 
 // Boolean words as connection strings write them: "false", "no" and "0" (any case) and the

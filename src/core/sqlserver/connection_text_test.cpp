@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <map>
-
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,11 +102,30 @@ TEST(ConnectionString, RefusalsNameTheKeywordOnly) {
     }
 }
 
-TEST(ConnectionString, ServerKeyComesFromTheFirstServerPartAsWritten) {
-    EXPECT_EQ(connection_string_server("Data Source=tcp:Sql01,1433;Initial Catalog=x"), "tcp:Sql01,1433");
-    EXPECT_EQ(connection_string_server("x;  ADDRESS = a ;server=b"), " a ");
-    EXPECT_EQ(connection_string_server("Addr=a;Initial Catalog=x"), std::nullopt);
-    EXPECT_EQ(connection_string_server(""), std::nullopt);
+// The key names the server the connection reaches: quotes are honoured, every server keyword
+// counts, and the last one wins, as it does for the connection.
+TEST(ConnectionString, ServerKeyComesFromTheServerTheConnectionUses) {
+    struct Case {
+        std::string text;
+        std::optional<std::string> server;
+    };
+    const std::vector<Case> cases{
+        {"Data Source=tcp:Sql01,1433;Initial Catalog=x", "tcp:Sql01,1433"},
+        {"Password=\"Tr0ub;Data Source=leaked-part\";Server=127.0.0.1,1433;User ID=u", "127.0.0.1,1433"},
+        {"Password='a;Server=leak';Addr=db2;User ID=u", "db2"},
+        {"Password={x;Address=leak};Network Address=db3\\inst;UID=u", "db3\\inst"},
+        {"Server=first;  ADDRESS = second ;uid=u", "second"},
+        {"Password=\"Server=only-in-a-password\"", std::nullopt},
+        {"Server=\"unterminated", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(connection_string_server(c.text), c.server) << c.text;
+        const auto read = read_connection_string(c.text);
+        if (read && c.server) {
+            EXPECT_EQ(parse_server_text(*c.server), read->server) << c.text;
+        }
+    }
 }
 
 // The pairs agree with npm's @tediousjs/connection-string on every text both accept, and both

@@ -82,6 +82,7 @@ protected:
         script_estate(*server_);
     }
     static void TearDownTestSuite() {
+        ::unsetenv("RUVEK_TEST_CA_FILE");
         delete server_;
         delete certificates_;
     }

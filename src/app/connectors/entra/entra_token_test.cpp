@@ -157,6 +157,7 @@ TEST(EntraSignInConnection, SignInsOneAfterAnotherShareOneConnectionToTheSignInH
     EXPECT_EQ(server.requests().size(), 4U);
     EXPECT_EQ(server.handshakes(), 1);
     clear_entra_token_cache();
+    ::unsetenv("RUVEK_TEST_CA_FILE");
 }
 
 TEST_F(EntraTokenCacheTest, IdsAreCheckedBeforeAnythingIsSent) {

@@ -20,6 +20,7 @@ namespace quav::app::connectors {
 namespace {
 
 using checks::TdsColumn;
+using checks::TdsEncryption;
 using checks::TdsReplayServer;
 using checks::TdsReply;
 using checks::TdsResultSet;
@@ -46,12 +47,20 @@ protected:
         server_ = new TdsReplayServer({.certificate_file = certificates_->certificate_file(),
                                        .key_file = certificates_->key_file()});
         plain_ = new TdsReplayServer({});
+        login_only_ = new TdsReplayServer({.certificate_file = certificates_->certificate_file(),
+                                           .key_file = certificates_->key_file(),
+                                           .encryption = TdsEncryption::off});
+        requiring_ = new TdsReplayServer({.certificate_file = certificates_->certificate_file(),
+                                          .key_file = certificates_->key_file(),
+                                          .encryption = TdsEncryption::required});
     }
     static void TearDownTestSuite() {
         delete server_;
         delete plain_;
+        delete login_only_;
+        delete requiring_;
         delete certificates_;
-        server_ = plain_ = nullptr;
+        server_ = plain_ = login_only_ = requiring_ = nullptr;
         certificates_ = nullptr;
     }
     void SetUp() override {
@@ -71,6 +80,8 @@ protected:
     static inline platform::testing::TestCertificates* certificates_ = nullptr;
     static inline TdsReplayServer* server_ = nullptr;
     static inline TdsReplayServer* plain_ = nullptr;
+    static inline TdsReplayServer* login_only_ = nullptr; // ENCRYPT_OFF: TLS for the login alone
+    static inline TdsReplayServer* requiring_ = nullptr;  // ENCRYPT_REQ
 };
 
 // Debian's tsql, a client that shares none of the connector's code above the library, reads the
@@ -171,6 +182,43 @@ TEST_F(SqlServerConnection, TlsIsRequiredAndCheckedUnlessTrusted) {
     const auto listing = list_sqlserver_databases(trusted);
     ASSERT_TRUE(listing.has_value()) << listing.error();
     EXPECT_TRUE(listing->databases.empty());
+}
+
+// A server (or anyone on the path) answering the pre-login with ENCRYPT_OFF gets the login in
+// TLS and would get every statement and result in clear text after it: such a connection is
+// refused, naming the server, before any batch leaves. ENCRYPT_ON and ENCRYPT_REQ both encrypt
+// the whole connection and are served.
+TEST_F(SqlServerConnection, OnlyAWhollyEncryptedConnectionIsUsed) {
+    struct Case {
+        const char* what;
+        TdsReplayServer* server;
+        bool served;
+    };
+    const std::vector<Case> cases{
+        {"ENCRYPT_ON", server_, true},
+        {"ENCRYPT_REQ", requiring_, true},
+        {"ENCRYPT_OFF", login_only_, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.server->reply(std::string(kVersion), rows({""}, {{"16"}}));
+        c.server->reply(std::string(kNames), rows({"name"}, {{"Shop"}}));
+        const auto statements = c.server->statements().size();
+        const auto logins = c.server->logins().size();
+        const auto listing = list_sqlserver_databases(login(*c.server));
+        EXPECT_EQ(c.server->clear_messages(), 0);
+        EXPECT_EQ(c.server->logins().size(), logins + 1);
+        if (c.served) {
+            ASSERT_TRUE(listing.has_value()) << listing.error();
+            EXPECT_EQ(listing->databases, std::vector<std::string>{"Shop"});
+            EXPECT_EQ(c.server->statements().back(), kNames);
+            continue;
+        }
+        ASSERT_FALSE(listing.has_value());
+        EXPECT_EQ(listing.error(), "SQL Server: 127.0.0.1 agreed to encrypt the sign-in only, not the whole "
+                                   "connection; no statement was sent to it");
+        EXPECT_EQ(c.server->statements().size(), statements);
+    }
 }
 
 TEST_F(SqlServerConnection, ConnectionStringAndNamedInstance) {
@@ -367,6 +415,10 @@ TEST(SqlServerServerKey, ConnectionStringServerOrTheServerText) {
     EXPECT_EQ(sqlserver_server_key(connection), "sql01");
     connection.auth.variant = SqlAuth::ConnectionString{base::Secret(std::string("Initial Catalog=x"))};
     EXPECT_EQ(sqlserver_server_key(connection), "fallback.corp");
+    // A quoted password that holds "Data Source=" keys nothing: no part of it reaches the model.
+    connection.auth.variant = SqlAuth::ConnectionString{
+        base::Secret(std::string("Password=\"Tr0ub;Data Source=leaked-part\";Server=127.0.0.1,1433;User ID=u"))};
+    EXPECT_EQ(sqlserver_server_key(connection), "127.0.0.1");
     connection.auth.variant = SqlAuth::Windows{};
     connection.server = "DB01\\Inst1";
     EXPECT_EQ(sqlserver_server_key(connection), "db01\\inst1");
