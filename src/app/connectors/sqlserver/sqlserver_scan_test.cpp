@@ -154,7 +154,9 @@ TEST_F(SqlServerConnection, RefusalsBecomeConnectorErrors) {
         EXPECT_TRUE(listing.error().starts_with(c.starts_with)) << listing.error();
         EXPECT_EQ(listing.error().find("S3cret"), std::string::npos);
         EXPECT_EQ(server_->logins().size(), logins + (c.reaches_server ? 1 : 0));
-        if (c.name != "certificate names another host") EXPECT_EQ(server_->prelogins(), prelogins + (c.reaches_server ? 1 : 0));
+        if (c.name != "certificate names another host") {
+            EXPECT_EQ(server_->prelogins(), prelogins + (c.reaches_server ? 1 : 0));
+        }
     }
 }
 
