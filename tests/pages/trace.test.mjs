@@ -186,6 +186,16 @@ test('the copied report is the Markdown of the trace', async () => {
   assert.ok(!limited.includes('**Used directly:**'), limited);
 });
 
+test('T on a selected box asks for its trace once and shows the answer', async () => {
+  const { orders } = await ids();
+  const before = traceCalls().length;
+  await page.click(`#layer-nodes .node[data-id="${orders}"]`);
+  await page.keyboard.press('t');
+  await page.locator('#trace-panel .trace-summary', { hasText: '3 elements affected' }).waitFor();
+  assert.equal(traceCalls().length, before + 1);
+  assert.equal(await page.locator('#trace-panel', { hasText: 'Tracing…' }).count(), 0);
+});
+
 test('deleting the traced element closes the panel; Esc closes it too', async () => {
   const { orders, sales } = await ids();
   await openOn(orders);

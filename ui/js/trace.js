@@ -446,21 +446,8 @@ function selectedTraceRoot() {
   return selection && selection.type === 'element' ? selection.id : null;
 }
 
-function traceIsTyping(target) {
-  return Boolean(target && (target.isContentEditable || /^(INPUT|TEXTAREA|SELECT)$/.test(target.tagName)));
-}
-
-document.addEventListener('keydown', (event) => {
-  if (event.defaultPrevented || event.ctrlKey || event.metaKey || event.altKey || traceIsTyping(event.target)) return;
-  if (event.key === 'Escape' && state.traceState) {
-    closeTrace();
-    return;
-  }
-  if ((event.key === 't' || event.key === 'T') && selectedTraceRoot()) {
-    event.preventDefault();
-    openTrace(selectedTraceRoot());
-  }
-});
+// T and Esc reach the panel through the key table (keys.js): a second listener here asked for
+// every trace twice, and the first answer was dropped as stale.
 
 state.traceState = null;
 
