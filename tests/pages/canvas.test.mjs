@@ -944,7 +944,10 @@ test('a pan of a large view keeps the drawing, the grid and the pointer on the c
 
 test('a key to its own table is drawn as a loop out of the box and back into its top', async () => {
   const ids = await page.evaluate(async () => {
-    const view = currentView().id;
+    // A view of its own: the one open may be large enough to draw its lines merged.
+    const view = (await invoke('apply', { op: { op: 'add_view', name: 'Keys', viewpoint: 'data_model' } })).created;
+    setSnapshot(await invoke('snapshot', {}));
+    switchView(view);
     const table = (await invoke('apply', { op: { op: 'add_element', kind: 'table', name: 'Employee', view, x: 40, y: 40 } })).created;
     const rel = (await invoke('apply', { op: { op: 'add_relationship', kind: 'references', source: table, target: table, label: 'reports to' } })).created;
     setSnapshot(await invoke('snapshot', {}));
