@@ -9,6 +9,7 @@
 #include "core/warehouses/warehouse_rows.hpp"
 #include "fuzz_record.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -39,5 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)wh::warehouse_import_summary(import);
     const auto result = wh::build_warehouse_lineage(import, "oracle");
     require(!result.elements.empty(), "no host element");
+    // A partition names its table as its parent: never one the result leaves out.
+    for (const auto& element : result.elements) {
+        if (!element.parent) continue;
+        require(std::ranges::any_of(result.elements, [&](const auto& other) { return other.id == *element.parent; }),
+                "a parent that is not an element");
+    }
     return 0;
 }

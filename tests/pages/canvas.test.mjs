@@ -66,7 +66,8 @@ test('the first view of the sample shows one box or group box per placed element
     const view = currentView();
     const placed = new Set(view.nodes.map((node) => node.element).filter((id) => elementById(id)));
     const drawn = [...document.querySelectorAll('#layer-nodes .node[data-id], #layer-bounds .boundary[data-id]')].map((el) => el.dataset.id);
-    const joining = model().relationships.filter((rel) => placed.has(rel.source) && placed.has(rel.target) && rel.source !== rel.target).map((rel) => rel.id);
+    const loops = (rel) => rel.kind === 'references' || !!rel.properties?.columns;
+    const joining = model().relationships.filter((rel) => placed.has(rel.source) && placed.has(rel.target) && (rel.source !== rel.target || loops(rel))).map((rel) => rel.id);
     const lines = [...document.querySelectorAll('#layer-edges .edge[data-rel], #layer-front .edge[data-rel]')].map((el) => el.dataset.rel);
     return { placed: [...placed].sort(), drawn: drawn.sort(), joining: joining.sort(), lines: lines.sort(), label: document.getElementById('canvas').getAttribute('aria-label'), name: view.name, count: view.nodes.length };
   });
@@ -945,6 +946,29 @@ test('a pan of a large view keeps the drawing, the grid and the pointer on the c
   assert.ok(settled.off < 0.5 && settled.gridOff < 0.5 && !settled.slid, JSON.stringify(settled));
   assert.equal(settled.viewport, settled.camera);
   assert.deepEqual(await page.evaluate(() => ({ ...state.renderedAt })), drawnAt);
+});
+
+test('a key to its own table is drawn as a loop out of the box and back into its top', async () => {
+  const ids = await page.evaluate(async () => {
+    // A view of its own: the one open may be large enough to draw its lines merged.
+    const view = (await invoke('apply', { op: { op: 'add_view', name: 'Keys', viewpoint: 'data_model' } })).created;
+    setSnapshot(await invoke('snapshot', {}));
+    switchView(view);
+    const table = (await invoke('apply', { op: { op: 'add_element', kind: 'table', name: 'Employee', view, x: 40, y: 40 } })).created;
+    const rel = (await invoke('apply', { op: { op: 'add_relationship', kind: 'references', source: table, target: table, label: 'reports to' } })).created;
+    setSnapshot(await invoke('snapshot', {}));
+    return { table, rel };
+  });
+  const line = `:is(#layer-edges, #layer-front) .edge[data-rel="${ids.rel}"] > .edge-line`;
+  await page.waitForSelector(line, { state: 'attached' });
+  const drawn = await page.evaluate(({ table, selector }) => {
+    const box = state.geometry.rects.get(table);
+    const numbers = document.querySelector(selector).getAttribute('d').match(/-?[\d.]+/g).map(Number);
+    return { box, start: numbers.slice(0, 2), end: numbers.slice(-2) };
+  }, { table: ids.table, selector: line });
+  assert.equal(drawn.start[0], drawn.box.x + drawn.box.w, JSON.stringify(drawn));
+  assert.equal(drawn.end[1], drawn.box.y, JSON.stringify(drawn));
+  assert.notDeepEqual(drawn.start, drawn.end);
 });
 
 test('no script error or console error happened on the page during these gestures', () => {

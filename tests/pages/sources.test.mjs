@@ -99,7 +99,7 @@ describe('sources dialog', () => {
     await context.close();
   });
 
-  test('sends each record as its source reads it and empties the secrets after the run', async () => {
+  test('sends each record as its source reads it, keeps a password for a retry and never stores it', async () => {
     const { page, context, traffic } = await openSample(running.browser, running.server.address);
     await page.evaluate(() => localStorage.setItem('quav-studio-remember-details', '1'));
     await openSources(page, 'redshift');
@@ -112,7 +112,10 @@ describe('sources dialog', () => {
     assert.deepEqual(sent(traffic).at(-1), {
       tool: 'postgres', redshift: true, host: '127.0.0.1', port: 1, database: 'dev', user: 'me', password: 'pw-secret', trust: false,
     });
-    assert.equal(await page.inputValue(input('Password')), '');
+    // A failed attempt keeps the password: the retry sends it again.
+    assert.equal(await page.inputValue(input('Password')), 'pw-secret');
+    assert.equal((await runAndWait(page)).kind, 'err');
+    assert.equal(sent(traffic).at(-1).password, 'pw-secret');
 
     await choose(page, 'Microsoft Purview');
     // Refused by the reader before any sign-in, so nothing leaves this machine.

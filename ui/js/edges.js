@@ -204,8 +204,19 @@ function polyAt(points) {
 
 const asBox = (point) => ({ x: point.x, y: point.y, w: 0, h: 0 });
 
+// A line from a box back to itself: out of its right side and into its top, near the corner.
+function loopRoute(box, offset) {
+  const p1 = { x: box.x + box.w, y: box.y + Math.min(24, box.h / 3) + Math.max(0, offset), dx: 1, dy: 0 };
+  const p2 = { x: box.x + box.w - Math.min(36, box.w / 3) - Math.max(0, offset), y: box.y, dx: 0, dy: -1 };
+  const reach = 44;
+  const c1 = { x: p1.x + reach, y: p1.y };
+  const c2 = { x: p2.x, y: p2.y - reach };
+  return { d: `M${p1.x},${p1.y}C${c1.x},${c1.y} ${c2.x},${c2.y} ${p2.x},${p2.y}`, p1, p2, head: c1, tail: c2, at: (t) => cubicAt(p1, c1, c2, p2, t) };
+}
+
 function routeEdge(sourceBox, targetBox, offset, style) {
   const points = style.points || [];
+  if (sourceBox === targetBox && !points.length) return loopRoute(sourceBox, Math.abs(offset));
   let [from, to] = autoSides(sourceBox, targetBox);
   if (points.length) {
     from = autoSides(sourceBox, asBox(points[0]))[0];

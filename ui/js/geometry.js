@@ -251,7 +251,8 @@ function viewRelationships(geometry) {
   if (geometry.rels) return geometry.rels;
   const rels = state.snap?.model?.relationships || [];
   const candidates = rels.filter((rel) => {
-    if (rel.source === rel.target) return false;
+    // A key to its own table (an employee's manager) is drawn as a loop; other lines need two ends.
+    if (rel.source === rel.target && rel.kind !== 'references' && !propertiesOf(rel)[PROPERTY_KEYS.columnPairs]) return false;
     if (!geometry.ids.has(rel.source) || !geometry.ids.has(rel.target)) return false;
     const touchesGroup = geometry.boundaries.has(rel.source) || geometry.boundaries.has(rel.target);
     if (touchesGroup && propertiesOf(rel)[PROPERTY_KEYS.derived] === 'true') return false;

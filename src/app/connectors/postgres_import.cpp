@@ -7,6 +7,10 @@
 #include "core/warehouses/warehouse_rows.hpp"
 #include "platform/postgres_client.hpp"
 
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
 namespace quav::app::connectors {
 
 namespace {
@@ -68,7 +72,18 @@ std::expected<wh::WarehouseRead, ConnectorError> import_postgres(const core::sou
                                            database, "public");
     std::vector<std::string> notes;
     if (plain_connection_note_needed(host, client.encrypted())) notes.emplace_back("Connected without TLS.");
+    // Statements that need a newer catalogue are not sent to an older server, whose error would
+    // name a missing column instead of what is missing.
+    std::uint32_t version = 0;
+    if (auto shown = client.query("show server_version_num"); shown && !shown->rows.empty() && !shown->rows[0].empty())
+        version = static_cast<std::uint32_t>(std::strtoul(shown->rows[0][0].c_str(), nullptr, 10));
     for (const auto& statement : wh::postgres_catalog_queries(connection.redshift)) {
+        if (version != 0 && statement.since_version > version) {
+            notes.push_back("Skipped " + statement.label + ": not available before " + platform_name + " " +
+                            std::to_string(statement.since_version / 10000) + " (this server runs " +
+                            std::to_string(version / 10000) + ")");
+            continue;
+        }
         progress("Reading " + statement.label + "\u2026");
         auto rows = client.query(statement.sql);
         if (!rows) {

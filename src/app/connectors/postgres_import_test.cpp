@@ -91,10 +91,10 @@ TEST_F(PostgresImport, ReadsPgbenchWithKeysViewsRoutinesAndNotes) {
     ASSERT_TRUE(read.has_value()) << core::repo::fmt_connector_error(read.error());
     EXPECT_EQ(read->warnings, (std::vector<std::string>{
                                   "Read 6 PostgreSQL tables and views, 8 key columns and 1 routine.",
-                                  "Skipped last scans: column \"last_seq_scan\" does not exist"}));
+                                  "Skipped last scans: not available before PostgreSQL 16 (this server runs 15)"}));
     EXPECT_EQ(progress.front(), "Connecting to PostgreSQL at localhost\u2026");
     EXPECT_EQ(progress[1], "Reading tables\u2026");
-    EXPECT_EQ(progress.size(), 8U);
+    EXPECT_EQ(progress.size(), 7U);
 
     const auto& result = read->import;
     EXPECT_EQ(result.source, "postgres");

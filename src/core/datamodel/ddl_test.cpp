@@ -102,13 +102,59 @@ TEST(GenerateDdl, TextThatWouldLeaveItsPlaceIsNeutralised) {
     EXPECT_TRUE(holds(pg, "-- u DROP TABLE x; references t: no key columns recorded, so no constraint.\n")) << pg;
 
     const std::string my = ddl(m, SqlDialect::my_sql);
-    EXPECT_TRUE(holds(my, "  a bigint COMMENT 'it''s \\\\',")) << my;
+    EXPECT_TRUE(holds(my, "  a integer COMMENT 'it''s \\\\',")) << my;
     EXPECT_TRUE(holds(my, "COMMENT = 'back\\\\';")) << my;
     // MySQL reads the backslash as an escape: the default could not end where it seems to.
     EXPECT_TRUE(holds(my, "-- t.e: DEFAULT left out")) << my;
     const std::string databricks = ddl(m, SqlDialect::databricks);
-    EXPECT_TRUE(holds(databricks, "  a bigint COMMENT 'it\\'s \\\\',")) << databricks;
+    EXPECT_TRUE(holds(databricks, "  a integer COMMENT 'it\\'s \\\\',")) << databricks;
     EXPECT_TRUE(holds(databricks, "COMMENT 'back\\\\';")) << databricks;
+}
+
+// A table read from a database goes back with its own types where the dialect has them; what the
+// mapping changes, and the types the script needs to exist already, are said in the header.
+TEST(GenerateDdl, TablesKeepTheirTypesAndTheHeaderSaysWhatChanged) {
+    const auto m = model_from(R"J({"name": "m", "elements": [
+        {"id": "t", "kind": "table", "name": "film", "columns": [
+          {"name": "id", "key": "pk", "data_type": "integer"}, {"name": "title", "data_type": "text"},
+          {"name": "rating", "data_type": "mpaa_rating"}, {"name": "tags", "data_type": "text[]"},
+          {"name": "year", "data_type": "public.year"}, {"name": "rate", "data_type": "numeric(4,2)"},
+          {"name": "code", "data_type": "character(20)"}, {"name": "at", "data_type": "datetime"},
+          {"name": "changed", "data_type": "timestamp(3) with time zone"}]},
+        {"id": "e", "kind": "entity", "name": "Plan", "columns": [{"name": "Name", "data_type": "text"}]}]})J");
+    const std::string pg = ddl(m, SqlDialect::postgres);
+    EXPECT_TRUE(holds(pg, "-- 2 table(s). Review before running.\n"
+                          "-- Types PostgreSQL has under other names or lacks, written as it has them:\n"
+                          "--   film.at: datetime as timestamp\n"
+                          "-- Types this script expects to exist already: mpaa_rating, public.year.\n\n"))
+        << pg;
+    EXPECT_TRUE(holds(pg, "  id integer NOT NULL,\n  title text,\n  rating mpaa_rating,\n  tags text[],\n"
+                          "  year public.year,\n  rate numeric(4,2),\n  code character(20),\n  at timestamp,\n"))
+        << pg;
+    // An entity's logical types are mapped, as ever, and not listed.
+    EXPECT_TRUE(holds(pg, "  name varchar(255),\n")) << pg;
+    const std::string server = ddl(m, SqlDialect::sql_server);
+    EXPECT_TRUE(holds(server, "--   film.at: datetime as datetime2\n") == false) << server;
+    EXPECT_TRUE(holds(server, "  at datetime,\n")) << server;
+    EXPECT_FALSE(holds(server, "expects to exist")) << server;
+    const std::string databricks = ddl(m, SqlDialect::databricks);
+    EXPECT_TRUE(holds(databricks, "--   film.title: text as string\n")) << databricks;
+}
+
+// A pair naming a column its table lacks would stop the script at that statement.
+TEST(GenerateDdl, AKeyNamingAnAbsentColumnIsLeftAsAComment) {
+    const auto m = model_from(R"({"name": "m", "elements": [
+        {"id": "a", "kind": "table", "name": "a", "columns": [{"name": "id", "key": "pk"}, {"name": "b_id"}]},
+        {"id": "b", "kind": "table", "name": "b", "columns": [{"name": "id", "key": "pk"}]}],
+      "relationships": [
+        {"id": "r1", "kind": "references", "source": "a", "target": "b", "properties": {"columns": "b_id>id"}},
+        {"id": "r2", "kind": "references", "source": "a", "target": "b", "properties": {"columns": "gone>id,B_ID>key"}}]})");
+    const std::string script = ddl(m, SqlDialect::postgres);
+    EXPECT_TRUE(holds(script, "-- Foreign keys\n"
+                              "ALTER TABLE a ADD CONSTRAINT fk_a_b FOREIGN KEY (b_id) REFERENCES b (id);\n"
+                              "-- a references b: no column a.gone, b.key, so the constraint is left out:\n"
+                              "-- ALTER TABLE a ADD CONSTRAINT fk_a_b_2 FOREIGN KEY (gone, B_ID) REFERENCES b (id, \"key\");\n"))
+        << script;
 }
 
 TEST(GenerateDdl, OneExpressionCheck) {

@@ -148,6 +148,13 @@ std::string_view property_or_empty(const base::json::TextMap& properties, std::s
 
 bool is_table_like(ElementKind kind) { return kind == ElementKind::table || kind == ElementKind::dataset; }
 
+// A table an import read from a database or a file holds the columns its source has, no more:
+// deriving never adds a key or a foreign-key column to it. Tables the derivation made itself,
+// and those drawn by hand, grow as their entities do.
+bool read_from_source(const model::Element& table) {
+    return table.properties.contains(model::kSource) && property_or_empty(table.properties, kModelLevel) != "physical";
+}
+
 } // namespace
 
 model::CoreResult<std::string> derive_logical_model(Model& original, std::span<const std::string> tables,
@@ -177,6 +184,11 @@ model::CoreResult<std::string> derive_logical_model(Model& original, std::span<c
                 foreign_keys.emplace(pair.source);
                 return true;
             });
+        }
+        // A key column stays an attribute even when it also points elsewhere: an associative
+        // table's key is made of its foreign keys, and without them its entity would have none.
+        for (const Column& column : table->columns) {
+            if (column.key == "pk") foreign_keys.erase(column.name);
         }
         model::Element entity;
         entity.id = index.ids.next(model, "ent");
@@ -285,14 +297,16 @@ model::CoreResult<std::string> derive_physical_model(Model& original, std::span<
             const auto table_at = index.element(*table_id);
             if (!table_at) return std::unexpected(missing_element(*table_id));
             std::string table_key(*table_id);
-            model::edit(model.elements[*table_at], [&](model::Element& table) {
-                for (Column& column : columns) {
-                    const bool present = std::ranges::any_of(table.columns, [&](const Column& c) {
-                        return base::ascii_equal_ignoring_case(c.name, column.name);
-                    });
-                    if (!present) table.columns.push_back(std::move(column));
-                }
-            });
+            if (!read_from_source(*model.elements[*table_at])) {
+                model::edit(model.elements[*table_at], [&](model::Element& table) {
+                    for (Column& column : columns) {
+                        const bool present = std::ranges::any_of(table.columns, [&](const Column& c) {
+                            return base::ascii_equal_ignoring_case(c.name, column.name);
+                        });
+                        if (!present) table.columns.push_back(std::move(column));
+                    }
+                });
+            }
             pairs.derived.push_back(std::move(table_key));
             pairs.sources.push_back(id);
             continue;
@@ -350,6 +364,8 @@ model::CoreResult<std::string> derive_physical_model(Model& original, std::span<
 
         const auto referencing_at = index.element(referencing_id);
         if (!referencing_at) return std::unexpected(missing_element(referencing_id));
+        // Its source's own keys are already there, as the lines they came from.
+        if (read_from_source(*model.elements[*referencing_at])) continue;
         Column fk;
         fk.name = fk_name;
         fk.data_type = key->data_type;

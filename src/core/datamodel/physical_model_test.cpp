@@ -220,6 +220,48 @@ TEST(DerivePhysical, ASecondRunAppendsOnlyNewAttributes) {
     EXPECT_EQ(model.relationships.size(), lines);
 }
 
+// Tables read from a database, through logical entities and back: an associative table keeps
+// the key its source gave it, made of its foreign keys, and no table read from a source gains a
+// column; a table drawn by hand still takes its entity's key and foreign key.
+TEST(DerivePhysical, TablesReadFromASourceKeepTheirColumnsAndKeys) {
+    Model model = model_from(R"({"name": "m", "elements": [
+        {"id": "film", "kind": "table", "name": "film", "properties": {"source": "postgres"},
+         "columns": [{"name": "film_id", "key": "pk", "data_type": "integer"}]},
+        {"id": "actor", "kind": "table", "name": "actor", "properties": {"source": "postgres"},
+         "columns": [{"name": "actor_id", "key": "pk", "data_type": "integer"}]},
+        {"id": "fa", "kind": "table", "name": "film_actor", "properties": {"source": "postgres"},
+         "columns": [{"name": "actor_id", "key": "pk", "data_type": "integer"},
+                     {"name": "film_id", "key": "pk", "data_type": "integer"},
+                     {"name": "last_update", "data_type": "timestamp"}]},
+        {"id": "log", "kind": "table", "name": "log", "properties": {"source": "postgres"},
+         "columns": [{"name": "note", "data_type": "text"}]},
+        {"id": "drawn", "kind": "table", "name": "note", "columns": [{"name": "text", "data_type": "text"}]}],
+      "relationships": [
+        {"id": "r1", "kind": "references", "source": "fa", "target": "actor", "properties": {"columns": "actor_id>actor_id"}},
+        {"id": "r2", "kind": "references", "source": "fa", "target": "film", "properties": {"columns": "film_id>film_id"}},
+        {"id": "r3", "kind": "references", "source": "log", "target": "film"},
+        {"id": "r4", "kind": "references", "source": "drawn", "target": "film"}]})");
+    auto logical =
+        edit::apply_edit(model, op_from(R"({"op":"derive_logical","tables":["film","actor","fa","log","drawn"]})"));
+    ASSERT_TRUE(logical);
+    std::vector<std::string> entities;
+    for (const auto& node : model::find_view(model, *logical->created)->nodes) entities.push_back(node.element);
+    const auto* film_actor = named(model, "Film Actor");
+    ASSERT_TRUE(film_actor);
+    EXPECT_EQ(column_names(*film_actor), (std::vector<std::string>{"Actor Id", "Film Id", "Last Update"}));
+    EXPECT_EQ(film_actor->columns[0].key, "pk");
+    const std::size_t lines = model.relationships.size();
+
+    derive(model, fmt::format(R"(["{}"])", fmt::join(entities, R"(",")")));
+    EXPECT_EQ(column_names(*named(model, "film_actor")),
+              (std::vector<std::string>{"actor_id", "film_id", "last_update"}));
+    EXPECT_EQ(column_names(*named(model, "log")), std::vector<std::string>{"note"});
+    EXPECT_EQ(column_names(*named(model, "note")), (std::vector<std::string>{"text", "note_id", "film_id"}));
+    // Only the drawn table's new key is a new line between tables; the implements lines are the
+    // logical run's.
+    EXPECT_EQ(model.relationships.size(), lines + 1);
+}
+
 TEST(DerivePhysical, FailuresChangeNothing) {
     struct Case {
         const char* op;

@@ -213,6 +213,27 @@ TEST(ElementEdits, RelationshipsAreAddedUpdatedAndDeleted) {
     EXPECT_EQ(testing::view(model, "v2").properties, (base::json::TextMap{{"points.r5", "3,4"}}));
 }
 
+// A key to its own table (an employee's manager) is a foreign key like any other; other lines
+// still need two ends.
+TEST(ElementEdits, OnlyKeysMayPointAtTheirOwnElement) {
+    const struct {
+        const char* op;
+        bool added;
+    } cases[] = {
+        {R"({"op":"add_relationship","kind":"references","source":"a","target":"a"})", true},
+        {R"({"op":"add_relationship","kind":"uses","source":"a","target":"a","properties":{"columns":"boss>id"}})",
+         true},
+        {R"({"op":"add_relationship","kind":"uses","source":"a","target":"a","properties":{"columns":""}})", false},
+        {R"({"op":"add_relationship","kind":"reads","source":"d","target":"d"})", false},
+    };
+    for (const auto& c : cases) {
+        Model model = family_model();
+        const auto result = apply_edit(model, op_from(c.op));
+        EXPECT_EQ(result.has_value(), c.added) << c.op;
+        EXPECT_EQ(model.relationships.size(), c.added ? 2u : 1u) << c.op;
+    }
+}
+
 TEST(ElementEdits, FillingAViewThatLacksNothingNeedsNoLayout) {
     Model model = testing::bare_model();
     add_element(model, "p", ElementKind::person, "User");

@@ -4,6 +4,7 @@
 #include "base/try.hpp"
 #include "core/edit/white_space.hpp"
 #include "core/model/ids.hpp"
+#include "core/model/key_lines.hpp"
 #include "core/model/lookup.hpp"
 
 #include <fmt/format.h>
@@ -27,7 +28,7 @@ CoreResult<EditOutcome> add_relationship(Model& model, Op::AddRelationship op) {
         return std::unexpected(CoreError::not_found(fmt::format("element '{}'", op.source)));
     }
     TRY(model::element_or_error(model, op.target));
-    if (op.source == op.target)
+    if (op.source == op.target && !model::may_point_at_itself(op.kind, op.properties))
         return std::unexpected(CoreError::invalid("a relationship needs two different elements"));
 
     model::Relationship line;

@@ -6,6 +6,7 @@
 #include "core/merge/element_merge.hpp"
 #include "core/merge/identity.hpp"
 #include "core/merge/taken_ids.hpp"
+#include "core/model/key_lines.hpp"
 #include "core/model/node.hpp"
 #include "core/model/property_keys.hpp"
 
@@ -116,27 +117,36 @@ void place_clear_of_the_rest(View& view, const std::vector<std::string>& added,
     }
 }
 
-// Relationships repeat one another when source, target and kind agree. The texts are views
-// into records the merge keeps alive until it is through: a re-sync looks up every line it
-// holds, and a key text made for each cost as much as the look-ups.
+// Relationships repeat one another when source, target and kind agree, and for a key also its
+// column pairs: two keys between the same two tables (a film's language and its original
+// language) stay two lines, while lines without pairs fold as before. The texts are views into
+// records the merge keeps alive until it is through: a re-sync looks up every line it holds, and
+// a key text made for each cost as much as the look-ups.
 // The key carries its hash, so that walking a bucket compares codes and never hashes the texts
 // of the lines it passes again.
 struct Triple {
     std::string_view source;
     std::string_view target;
     vocabulary::RelKind kind = vocabulary::RelKind::uses;
+    std::string_view pairs;
     std::size_t hash = 0;
 
-    Triple(std::string_view source, std::string_view target, vocabulary::RelKind kind)
-        : source(source), target(target), kind(kind) {
+    Triple(std::string_view source, std::string_view target, vocabulary::RelKind kind, std::string_view pairs)
+        : source(source), target(target), kind(kind), pairs(pairs) {
         const std::hash<std::string_view> text_hash;
         hash = (text_hash(source) * 31 + text_hash(target)) * 31 + static_cast<std::size_t>(kind);
+        if (!pairs.empty()) hash = hash * 31 + text_hash(pairs);
     }
 
     friend bool operator==(const Triple& a, const Triple& b) {
-        return a.hash == b.hash && a.kind == b.kind && a.source == b.source && a.target == b.target;
+        return a.hash == b.hash && a.kind == b.kind && a.source == b.source && a.target == b.target &&
+               a.pairs == b.pairs;
     }
 };
+
+Triple triple_of(const Relationship& line) {
+    return {line.source, line.target, line.kind, model::column_pairs_of(line.properties)};
+}
 
 struct TripleHash {
     [[nodiscard]] std::size_t operator()(const Triple& triple) const noexcept { return triple.hash; }
@@ -343,7 +353,7 @@ void Merge::relationships() {
     for (std::size_t i = 0; i < lines_before; ++i) {
         const Relationship& line = *model_.relationships[i];
         // The last of several lines with one triple is the one that later imports update.
-        index.insert_or_assign(Triple{line.source, line.target, line.kind}, i);
+        index.insert_or_assign(triple_of(line), i);
     }
     // Updates of lines the model held before, counted once the import is through: two imported
     // lines with one triple and different labels both change it on every re-sync, yet the line
@@ -354,9 +364,11 @@ void Merge::relationships() {
     std::vector<model::Shared<Relationship>> replaced;
 
     for (ImportRelationship& imported : import_.relationships) {
-        if (imported.source == imported.target || !is_element(imported.source) || !is_element(imported.target))
+        if (imported.source == imported.target && !model::may_point_at_itself(imported.kind, imported.properties))
             continue;
-        if (auto found = index.find(Triple{imported.source, imported.target, imported.kind}); found != index.end()) {
+        if (!is_element(imported.source) || !is_element(imported.target)) continue;
+        const Triple key{imported.source, imported.target, imported.kind, model::column_pairs_of(imported.properties)};
+        if (auto found = index.find(key); found != index.end()) {
             model::Shared<Relationship>& slot = model_.relationships[found->second];
             if (update_keeps_relationship(*slot, imported, import_.source)) continue;
             // Written here rather than for every line: most lines of a re-sync are kept as they are.
@@ -388,7 +400,7 @@ void Merge::relationships() {
         line.properties = std::move(imported.properties);
         model_.relationships.push_back(model::share(std::move(line)));
         const Relationship& added = *model_.relationships.back();
-        index.insert_or_assign(Triple{added.source, added.target, added.kind}, model_.relationships.size() - 1);
+        index.insert_or_assign(triple_of(added), model_.relationships.size() - 1);
         ++summary.relationships_added;
     }
 

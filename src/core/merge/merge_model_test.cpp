@@ -148,6 +148,35 @@ TEST(MergeModel, LinesThatRepeatDanglingOrLoopAreNotAdded) {
     EXPECT_EQ(model.relationships[1]->label, "second");
 }
 
+// Keys are told apart by their column pairs: a film's language and its original language stay two
+// lines, a key to its own table is kept, and a second run adds neither again. Lines without
+// pairs still fold.
+TEST(MergeModel, KeysWithTheirOwnColumnPairsStayApartAndMayPointAtTheirOwnTable) {
+    Model model = model_from(R"({"name":"M","elements":[
+      {"id":"film","kind":"table","name":"film"},{"id":"language","kind":"table","name":"language"},
+      {"id":"emp","kind":"table","name":"emp"}]})");
+    constexpr std::string_view kImport = R"({"source":"s","relationships":[
+      {"source":"film","target":"language","kind":"references","properties":{"columns":"language_id>language_id"}},
+      {"source":"film","target":"language","kind":"references",
+       "properties":{"columns":"original_language_id>language_id"}},
+      {"source":"emp","target":"emp","kind":"references","properties":{"columns":"boss>id"}},
+      {"source":"film","target":"language","kind":"references","label":"no pairs"},
+      {"source":"film","target":"language","kind":"references","label":"folded"},
+      {"source":"emp","target":"emp","kind":"uses"}]})";
+    const MergeSummary first = merged(model, kImport);
+    EXPECT_EQ(first.relationships_added, 4u);
+    EXPECT_EQ(first.relationships_updated, 1u);
+    ASSERT_EQ(model.relationships.size(), 4u);
+    EXPECT_EQ(model.relationships[1]->properties.at("columns"), "original_language_id>language_id");
+    EXPECT_EQ(model.relationships[2]->source, "emp");
+    EXPECT_EQ(model.relationships[2]->target, "emp");
+    EXPECT_EQ(model.relationships[3]->label, "folded");
+
+    const Model before = model::clone_model(model);
+    EXPECT_EQ(merged(model, kImport).relationships_added, 0u);
+    EXPECT_EQ(model.relationships.size(), before.relationships.size());
+}
+
 TEST(MergeModel, LinesRepeatedWithinAnImportCountNothingOnASecondMerge) {
     Model model = model_from(R"({"name":"M","elements":[
       {"id":"a","kind":"application","name":"A"},{"id":"b","kind":"application","name":"B"}]})");

@@ -1,5 +1,6 @@
 #include "core/model/view_membership.hpp"
 
+#include "core/model/key_lines.hpp"
 #include "core/model/property_keys.hpp"
 
 #include <algorithm>
@@ -210,7 +211,8 @@ std::vector<const Relationship*> view_relationships(const Model& model, const Vi
     std::vector<const Relationship*> candidates;
     for (const auto& shared : model.relationships) {
         const Relationship& line = *shared;
-        if (line.source == line.target) continue;
+        // A key to its own table is drawn as a loop; any other line to itself is not drawn.
+        if (line.source == line.target && !may_point_at_itself(line.kind, line.properties)) continue;
         if (!placed.contains(line.source) || !placed.contains(line.target)) continue;
         // A line to something that encloses it would be drawn inside its own box.
         if (nesting.is_ancestor(line.source, line.target) || nesting.is_ancestor(line.target, line.source)) continue;

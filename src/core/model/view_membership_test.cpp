@@ -19,6 +19,7 @@ struct Line {
     std::string source;
     std::string target;
     bool derived = false;
+    std::string columns = {};
 };
 
 Model model_of(const std::vector<Nested>& elements, const std::vector<Line>& lines = {}) {
@@ -35,6 +36,7 @@ Model model_of(const std::vector<Nested>& elements, const std::vector<Line>& lin
         r.source = line.source;
         r.target = line.target;
         if (line.derived) r.properties["derived"] = "true";
+        if (!line.columns.empty()) r.properties["columns"] = line.columns;
         m.relationships.push_back(share(std::move(r)));
     }
     return m;
@@ -102,7 +104,8 @@ TEST(ViewRelationships, DrawOnlyTheLinesThatBelongOnTheView) {
     const Case cases[] = {
         {"a line from a child to its own parent is never drawn", {"S", "C"}, {{"r1", "C", "S"}, {"r2", "S", "C"}}, {}},
         {"a line to an element's grandparent is never drawn", {"S", "C", "D"}, {{"r1", "D", "S"}}, {}},
-        {"a line from an element to itself is never drawn", {"X"}, {{"r1", "X", "X"}}, {}},
+        {"a line from an element to itself is not drawn", {"X"}, {{"r1", "X", "X"}}, {}},
+        {"a key to its own table is drawn as a loop", {"X"}, {{"r1", "X", "X", false, "boss>id"}}, {"r1"}},
         {"a line with an end off the view is not drawn", {"S", "X"}, {{"r1", "S", "T"}, {"r2", "S", "X"}}, {"r2"}},
         {"a line between boundaries is hidden by a line between their children",
          {"S", "C", "T", "U"},

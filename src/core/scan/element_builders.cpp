@@ -95,9 +95,20 @@ std::string sql_object_id(std::string_view server, std::string_view database, st
                         ".", lower(trimmed(object))});
 }
 
+namespace {
+
+// The name a host goes by: its text up to the first dot ("pg01" for pg01.prod), but an address
+// (127.0.0.1) whole, as its first number alone names nothing.
+std::string short_host_name(std::string_view host) {
+    const bool address = !host.empty() && host.find_first_not_of("0123456789.") == std::string_view::npos;
+    return std::string(address ? host : host.substr(0, host.find('.')));
+}
+
+} // namespace
+
 model::Element host_element(std::string_view server, model::ElementKind kind, std::string_view technology) {
     const std::string host = normalize_server(server);
-    auto element = model::new_element(joined_text({"host:", host}), kind, host.substr(0, host.find('.')));
+    auto element = model::new_element(joined_text({"host:", host}), kind, short_host_name(host));
     element.technology = std::string(technology);
     element.properties["host"] = host;
     set_identity_key(element, "host", host);

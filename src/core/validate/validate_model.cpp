@@ -2,6 +2,7 @@
 
 #include "base/unicode_text.hpp"
 #include "core/datamodel/identifier_checks.hpp"
+#include "core/model/key_lines.hpp"
 #include "core/validate/expected_target.hpp"
 #include "core/validate/flat_index.hpp"
 #include "core/validate/kind_set.hpp"
@@ -67,17 +68,21 @@ struct NameKeyHash {
 
 // Lines are compared by the elements their ends resolve to: two ends name the same element
 // exactly when their texts are equal.
+// Two keys between the same two tables differ by their column pairs, and are not one line
+// modelled twice.
 struct LineKey {
     std::uint32_t source;
     std::uint32_t target;
     RelKind kind;
+    std::string_view pairs;
     friend bool operator==(const LineKey&, const LineKey&) = default;
 };
 
 struct LineKeyHash {
     std::uint64_t operator()(const LineKey& key) const {
-        return mix((static_cast<std::uint64_t>(key.source) << 32 | key.target) ^
-                   mix(static_cast<std::uint64_t>(key.kind) + 1));
+        const std::uint64_t seed = mix((static_cast<std::uint64_t>(key.source) << 32 | key.target) ^
+                                       mix(static_cast<std::uint64_t>(key.kind) + 1));
+        return key.pairs.empty() ? seed : mix(seed ^ TextHash{}(key.pairs));
     }
 };
 
@@ -180,6 +185,10 @@ struct Resolved {
     // Per relationship: its id, its kind and the elements its ends name.
     std::vector<std::string_view> line_id;
     std::vector<RelKind> line_kind;
+    // Per relationship: its column pairs (a view into the record, which the caller keeps alive),
+    // and whether it may point at its own element, as a foreign key may.
+    std::vector<std::string_view> line_pairs;
+    std::vector<bool> line_may_loop;
     std::vector<std::uint32_t> source;
     std::vector<std::uint32_t> target;
     // Per view: its id, and the element each of its nodes shows (kNone for a missing one).
@@ -233,6 +242,8 @@ void gather(const Model& model, Resolved& resolved) {
     for (const auto& r : model.relationships) {
         line_id.push_back(append(r->id));
         resolved.line_kind.push_back(r->kind);
+        resolved.line_pairs.push_back(model::column_pairs_of(r->properties));
+        resolved.line_may_loop.push_back(model::may_point_at_itself(r->kind, r->properties));
     }
     view_id.reserve(model.views.size());
     for (const auto& v : model.views) view_id.push_back(append(v->id));
@@ -420,7 +431,7 @@ void check_relationships(const Resolved& resolved, Issues& issues) {
         const std::string_view from = resolved.name[source];
         const std::string_view to = resolved.name[target];
         const std::string_view verb = vocabulary::rel_kind_verb(kind);
-        if (source == target) {
+        if (source == target && !resolved.line_may_loop[i]) {
             issues.add(Severity::warning, "self-relationship",
                        [&] { return fmt::format("'{}' has a relationship to itself.", from); },
                        {.relationship = resolved.line_id[i]});
@@ -433,7 +444,7 @@ void check_relationships(const Resolved& resolved, Issues& issues) {
                        },
                        {.relationship = resolved.line_id[i]});
         }
-        if (!seen.try_emplace(LineKey{source, target, kind}, 0).second) {
+        if (!seen.try_emplace(LineKey{source, target, kind, resolved.line_pairs[i]}, 0).second) {
             issues.add(Severity::warning, "duplicate-relationship",
                        [&] { return fmt::format("'{}' {} '{}' is modelled twice.", from, verb, to); },
                        {.relationship = resolved.line_id[i]});
@@ -630,6 +641,8 @@ bool refresh(Held& held, const Model& model) {
         if (model.relationships[i] == held.relationships[i]) continue;
         const Relationship& r = *model.relationships[i];
         resolved.line_kind[i] = r.kind;
+        resolved.line_pairs[i] = model::column_pairs_of(r.properties);
+        resolved.line_may_loop[i] = model::may_point_at_itself(r.kind, r.properties);
         resolved.source[i] = resolved.element(r.source);
         resolved.target[i] = resolved.element(r.target);
         held.relationships[i] = model.relationships[i];

@@ -212,6 +212,15 @@ const std::vector<Case>& cases() {
              "relationships": [["r1", "writes", "p", "t"], ["r2", "writes", "p", "t"]]})",
          {warning("duplicate-relationship", "'P' writes to 'T' is modelled twice.", none, "r2")}},
 
+        {"a key to its own table, and two keys between two tables with their own pairs, get nothing",
+         R"({"name": "m", "elements": [["f", "table", "Film"], ["l", "table", "Language"]],
+             "relationships": [{"id": "r1", "kind": "references", "source": "f", "target": "f"},
+                               {"id": "r2", "kind": "references", "source": "f", "target": "l",
+                                "properties": {"columns": "language_id>id"}},
+                               {"id": "r3", "kind": "references", "source": "f", "target": "l",
+                                "properties": {"columns": "original_language_id>id"}}]})",
+         {}},
+
         {"a reads and a writes line between the same two elements are no duplicates",
          R"({"name": "m", "elements": [["p", "service", "P"], ["t", "table", "T"]],
              "relationships": [["r1", "reads", "p", "t"], ["r2", "writes", "p", "t"]]})",

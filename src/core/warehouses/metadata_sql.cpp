@@ -20,17 +20,31 @@ constexpr std::string_view kPgTables =
     "TABLE' end as table_type, obj_description(c.oid, 'pg_class') as table_comment, c.reltuples::bigint as "
     "row_count from pg_class c join pg_namespace n on n.oid = c.relnamespace where c.relkind in ('r', 'p', 'v', "
     "'m', 'f') and n.nspname not in ('pg_catalog', 'information_schema') and n.nspname not like 'pg\\_%'";
+// Partitions name the table they belong to, as pg_inherits says. Redshift has no partitions and
+// no relispartition, so it reads the plain form above.
+constexpr std::string_view kPgTablesWithPartitions =
+    "select current_database() as table_catalog, n.nspname as table_schema, c.relname as table_name, case "
+    "c.relkind when 'v' then 'VIEW' when 'm' then 'MATERIALIZED VIEW' when 'f' then 'FOREIGN TABLE' else 'BASE "
+    "TABLE' end as table_type, obj_description(c.oid, 'pg_class') as table_comment, c.reltuples::bigint as "
+    "row_count, pn.nspname as parent_schema, pc.relname as parent_table from pg_class c join pg_namespace n on "
+    "n.oid = c.relnamespace left join pg_inherits i on i.inhrelid = c.oid and c.relispartition left join pg_class "
+    "pc on pc.oid = i.inhparent left join pg_namespace pn on pn.oid = pc.relnamespace where c.relkind in ('r', "
+    "'p', 'v', 'm', 'f') and n.nspname not in ('pg_catalog', 'information_schema') and n.nspname not like "
+    "'pg\\_%'";
 constexpr std::string_view kPgColumns =
     "select table_catalog, table_schema, table_name, column_name, data_type, is_nullable, ordinal_position from "
     "information_schema.columns where table_schema not in ('pg_catalog', 'information_schema') and table_schema "
     "not like 'pg\\_%'";
-// The information schema leaves materialized views out; their columns come from pg_attribute.
-constexpr std::string_view kPgMatviewColumns =
-    " union all select current_database(), n.nspname, c.relname, a.attname, format_type(a.atttypid, "
-    "a.atttypmod), case when a.attnotnull then 'NO' else 'YES' end, a.attnum from pg_attribute a join pg_class c "
-    "on c.oid = a.attrelid join pg_namespace n on n.oid = c.relnamespace where c.relkind = 'm' and a.attnum > 0 "
-    "and not a.attisdropped and n.nspname not in ('pg_catalog', 'information_schema') and n.nspname not like "
-    "'pg\\_%'";
+// The information schema calls an enum, a domain or an array "USER-DEFINED" or "ARRAY" and drops
+// lengths, precision and scale; format_type writes each type as it is declared (character(20),
+// numeric(4,2), mpaa_rating, text[]), and pg_attribute holds materialized views too.
+constexpr std::string_view kPgAttributeColumns =
+    "select current_database() as table_catalog, n.nspname as table_schema, c.relname as table_name, a.attname "
+    "as column_name, format_type(a.atttypid, a.atttypmod) as data_type, case when a.attnotnull then 'NO' else "
+    "'YES' end as is_nullable, a.attnum as ordinal_position from pg_attribute a join pg_class c on c.oid = "
+    "a.attrelid join pg_namespace n on n.oid = c.relnamespace where c.relkind in ('r', 'p', 'v', 'm', 'f') and "
+    "a.attnum > 0 and not a.attisdropped and n.nspname not in ('pg_catalog', 'information_schema') and n.nspname "
+    "not like 'pg\\_%'";
 constexpr std::string_view kRedshiftKeys =
     "select tc.table_schema, tc.table_name, kcu.column_name, case tc.constraint_type when 'PRIMARY KEY' then 'P' "
     "else 'R' end as constraint_type, tc.constraint_name, ccu.table_schema as ref_schema, ccu.table_name as "
@@ -70,7 +84,6 @@ constexpr std::string_view kPgLastScans =
     "select schemaname as table_schema, relname as table_name, greatest(last_seq_scan, last_idx_scan) as "
     "last_read from pg_stat_user_tables";
 
-std::string pg_columns() { return std::string(kPgColumns) + std::string(kPgMatviewColumns); }
 std::string pg_routines(std::string_view catalogue) {
     return std::string(kPgRoutinesHead) + std::string(catalogue) + std::string(kPgRoutinesTail);
 }
@@ -124,8 +137,9 @@ std::string mysql_text() {
          "line between."},
         {"select table_schema as table_catalog, table_schema, table_name, table_type, table_comment, table_rows as "
          "row_count from information_schema.tables where table_schema " + user_schemas,
-         "select table_schema as table_catalog, table_schema, table_name, column_name, data_type, is_nullable, "
-         "ordinal_position, column_comment from information_schema.columns where table_schema " + user_schemas,
+         "select table_schema as table_catalog, table_schema, table_name, column_name, column_type as data_type, "
+         "is_nullable, ordinal_position, column_comment from information_schema.columns where table_schema " +
+             user_schemas,
          lines({"select k.table_schema as table_catalog, k.table_schema, k.table_name, k.column_name, "
                 "if(k.constraint_name = 'PRIMARY', 'P', 'R') as constraint_type, k.constraint_name, "
                 "k.referenced_table_schema as ref_catalog, k.referenced_table_schema as ref_schema, "
@@ -199,8 +213,8 @@ std::string teradata_text() {
 std::string postgres_text() {
     return script({"-- PostgreSQL (and most databases with an information schema): run each query and export as "
                    "CSV with headers; paste them together with a blank line between."},
-                  {std::string(kPgTables), pg_columns(), std::string(kPgKeys), std::string(kPgViews),
-                   pg_routines("pg_proc"), std::string(kPgLastScans)});
+                  {std::string(kPgTablesWithPartitions), std::string(kPgAttributeColumns), std::string(kPgKeys),
+                   std::string(kPgViews), pg_routines("pg_proc"), std::string(kPgLastScans)});
 }
 
 std::string redshift_text() {
@@ -251,13 +265,13 @@ std::vector<MetadataQuery> postgres_catalog_queries(bool redshift) {
                 {pg_routines("pg_proc_info"), "routines", false},
                 {std::string(kRedshiftScans), "recent scans", false}};
     }
-    return {{std::string(kPgTables), "tables", true},
-            {pg_columns(), "columns", true},
+    return {{std::string(kPgTablesWithPartitions), "tables", true},
+            {std::string(kPgAttributeColumns), "columns", true},
             {std::string(kPgKeys), "keys", false},
             {std::string(kPgViews), "views", false},
             {std::string(kPgMatviews), "materialized views", false},
             {pg_routines("pg_proc"), "functions and procedures", false},
-            {std::string(kPgLastScans), "last scans", false}};
+            {std::string(kPgLastScans), "last scans", false, kLastScansSince}};
 }
 
 std::string source_sql(std::string_view product) {

@@ -18,7 +18,13 @@ struct MetadataQuery {
     std::string sql;   // one statement without a closing ";"
     std::string label; // what it reads, in progress texts and notes
     bool required = false;
+    // The first server version (as server_version_num gives it) whose catalogue has what the
+    // statement reads; 0 for every version.
+    std::uint32_t since_version = 0;
 };
+
+// PostgreSQL records when a table was last read from version 16 on.
+inline constexpr std::uint32_t kLastScansSince = 160000;
 
 // The host every BigQuery import files its tables under, live or pasted.
 inline constexpr std::string_view kBigQueryHost = sources::BIGQUERY_SERVER;

@@ -45,7 +45,12 @@ TEST(SourceSql, KeysViewsAndRoutinesLeaveSystemSchemasOut) {
     EXPECT_NE(postgres.find("where con.contype in ('p', 'f') and n.nspname not in ('pg_catalog', "
                             "'information_schema') and n.nspname not like 'pg\\_%'"),
               std::string::npos);
-    EXPECT_NE(postgres.find("c.relkind = 'm'"), std::string::npos);
+    // Columns come with their declared types (enums, domains, arrays, lengths, precision and
+    // scale) from pg_attribute, materialized views' among them; partitions name their table.
+    EXPECT_NE(postgres.find("format_type(a.atttypid, a.atttypmod) as data_type"), std::string::npos);
+    EXPECT_NE(postgres.find("c.relkind in ('r', 'p', 'v', 'm', 'f') and a.attnum > 0"), std::string::npos);
+    EXPECT_NE(postgres.find("pc.relname as parent_table"), std::string::npos);
+    EXPECT_EQ(source_sql("redshift").find("relispartition"), std::string::npos);
     const auto mysql = source_sql("mysql");
     EXPECT_EQ(count_of(mysql, "not in ('mysql', 'sys', 'information_schema', 'performance_schema')"), 5U);
 }
@@ -64,6 +69,9 @@ TEST(PostgresCatalogQueries, ListsEachPlatformsStatementsInOrder) {
     // Redshift's pg_proc has no prokind; its pg_proc_info has.
     EXPECT_NE(postgres_catalog_queries(true)[4].sql.find("from pg_proc_info p"), std::string::npos);
     EXPECT_NE(postgres_catalog_queries(false)[5].sql.find("from pg_proc p"), std::string::npos);
+    // Only PostgreSQL 16 records when a table was last read.
+    EXPECT_EQ(postgres_catalog_queries(false)[6].since_version, 160000U);
+    EXPECT_EQ(postgres_catalog_queries(false)[0].since_version, 0U);
 }
 
 TEST(BigqueryMetadataQueries, NameTheQualifierAndWindow) {

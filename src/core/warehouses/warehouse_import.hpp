@@ -39,6 +39,8 @@ struct WarehouseObject {
     std::string row_count; // a number of 0 or more as read, else empty
     std::vector<WarehouseColumn> columns;
     std::string definition; // each piece read followed by a line feed
+    // The table this one is a partition of, as the catalogue says; none for every other object.
+    std::optional<WarehouseName> partition_of;
 };
 
 struct WarehouseForeignKey {
@@ -46,6 +48,9 @@ struct WarehouseForeignKey {
     std::string child_column;
     WarehouseName parent;
     std::string parent_column;
+    // The constraint's name as read, empty when the rows name none: the pairs of one constraint
+    // make one relationship.
+    std::string constraint;
 };
 
 // The dependent object (a view or routine) reads the referenced one.

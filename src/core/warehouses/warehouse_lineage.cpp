@@ -3,11 +3,14 @@
 #include "base/unicode_text.hpp"
 #include "core/merge/import_builders.hpp"
 #include "core/merge/view_members.hpp"
+#include "core/model/property_lists.hpp"
 #include "core/model/usage_properties.hpp"
 #include "core/scan/element_builders.hpp"
 #include "core/scan/sql_lineage.hpp"
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 namespace quav::core::warehouses {
 
@@ -29,6 +32,41 @@ void add_flow(merge::ImportAccumulator& accumulator, std::set<std::string>& node
         return;
     nodes.insert(source);
     nodes.insert(target);
+}
+
+// An object only named by another row (no type, columns or definition) gives no element.
+bool emitted(const WarehouseObject& object) {
+    return !object.object_type.empty() || !object.columns.empty() || !object.definition.empty();
+}
+
+// One `references` line per key constraint, in the order the keys were read, its column pairs
+// ("child>parent") each once: two keys from film to language stay two lines, and a key to its
+// own table is kept. Rows that name no constraint gather on one line per pair of tables. Keys
+// whose ends were not both read are left out.
+std::vector<merge::ImportRelationship> foreign_key_lines(const WarehouseImport& import) {
+    std::vector<merge::ImportRelationship> lines;
+    std::map<std::tuple<WarehouseName, WarehouseName, std::string>, std::size_t> line_of;
+    for (const auto& key : import.foreign_keys) {
+        if (!import.objects.contains(key.child) || !import.objects.contains(key.parent)) continue;
+        auto [at, added] = line_of.try_emplace({key.child, key.parent, key.constraint}, lines.size());
+        if (added) {
+            merge::ImportRelationship& line = lines.emplace_back();
+            line.source = object_id(import, key.child);
+            line.target = object_id(import, key.parent);
+            line.kind = RelKind::references;
+            line.properties.emplace("cardinality", "n:1");
+        }
+        std::string& pairs = lines[at->second].properties["columns"];
+        bool present = false;
+        model::for_each_column_pair(pairs, model::PairTrim::none, [&](const model::ColumnPair& pair) {
+            present = pair.source == key.child_column && pair.target == key.parent_column;
+            return !present;
+        });
+        if (present) continue;
+        if (!pairs.empty()) pairs += ',';
+        pairs += key.child_column + ">" + key.parent_column;
+    }
+    return lines;
 }
 
 } // namespace
@@ -89,17 +127,29 @@ std::set<std::string> add_warehouse_lineage(const WarehouseImport& import, merge
 merge::ImportResult build_warehouse_lineage(const WarehouseImport& import, std::string_view source) {
     merge::ImportAccumulator accumulator(import.platform);
     const std::string& server = import.server_key;
-    merge::add_element(accumulator,
-                       scan::host_element(server, import.host_kind.value_or(ElementKind::server), import.platform));
+    auto host_record = scan::host_element(server, import.host_kind.value_or(ElementKind::server), import.platform);
+    // The host's own name (pg01 for pg01.prod, an address whole) names the views too.
+    const std::string host = host_record.name;
+    merge::add_element(accumulator, std::move(host_record));
 
     const std::string database_technology = import.platform + " database";
     for (const auto& [name, object] : import.objects) {
-        if (object.object_type.empty() && object.columns.empty() && object.definition.empty()) continue;
-        const auto kind = warehouse_object_kind(object.object_type);
+        if (!emitted(object)) continue;
+        auto kind = warehouse_object_kind(object.object_type);
+        // A function that writes no table is code that answers a question, not a pipeline.
+        if (kind.kind == ElementKind::pipeline && object.object_type == "function" &&
+            scan::scan_sql(object.definition).targets.empty())
+            kind = {ElementKind::code_function, "function"};
         merge::add_element(accumulator, scan::sql_database_element(server, name.database, database_technology));
         merge::add_element(accumulator, scan::sql_schema_element(server, name.database, name.schema));
         auto element = scan::sql_object_element(server, name.database, name.schema, name.name, kind.kind,
                                                 import.platform + " " + std::string(kind.word));
+        // A partition is shown under the table it is a part of, not as a table of its own.
+        if (object.partition_of) {
+            const auto whole = import.objects.find(*object.partition_of);
+            if (whole != import.objects.end() && emitted(whole->second))
+                element.parent = object_id(import, *object.partition_of);
+        }
         element.description = object.comment;
         if (!object.row_count.empty()) element.properties["rows"] = object.row_count;
 
@@ -123,30 +173,35 @@ merge::ImportResult build_warehouse_lineage(const WarehouseImport& import, std::
         merge::add_element(accumulator, std::move(element));
     }
 
-    if (!import.objects.empty()) {
-        for (const auto& key : import.foreign_keys) {
-            if (!import.objects.contains(key.child) || !import.objects.contains(key.parent)) continue;
-            merge::add_foreign_key(accumulator, object_id(import, key.child), object_id(import, key.parent),
-                                   key.child_column, key.parent_column);
-        }
-    }
-
     const auto lineage_nodes = add_warehouse_lineage(import, accumulator);
 
     const std::string slug = merge::slug(import.platform + "-" + server);
-    const std::string host = server.substr(0, server.find('.'));
+    // Partitions stand inside their table on the view, not beside it.
+    const auto partition = [&](const model::Element& element) {
+        return element.parent && accumulator.elements.contains(*element.parent) &&
+               accumulator.elements.find(*element.parent)->second.kind == ElementKind::table;
+    };
     std::vector<std::string> model_nodes;
     if (!import.foreign_keys.empty()) {
+        // Every table belongs to the data model, with a key or without one.
         std::set<std::string> ends;
         for (const auto& key : import.foreign_keys) {
             ends.insert(object_id(import, key.child));
             ends.insert(object_id(import, key.parent));
         }
+        for (const auto& [name, object] : import.objects) {
+            if (object.columns.empty() || warehouse_object_kind(object.object_type).word != "table") continue;
+            ends.insert(object_id(import, name));
+        }
+        for (const auto& [id, element] : accumulator.elements) {
+            if (partition(element)) ends.erase(id);
+        }
         model_nodes.assign(ends.begin(), ends.end());
     } else {
         for (const auto& [id, element] : accumulator.elements) {
             if (model_nodes.size() >= kModelTableLimit) break;
-            if (element.kind == ElementKind::table && !element.columns.empty()) model_nodes.push_back(id);
+            if (element.kind == ElementKind::table && !element.columns.empty() && !partition(element))
+                model_nodes.push_back(id);
         }
     }
 
@@ -161,7 +216,14 @@ merge::ImportResult build_warehouse_lineage(const WarehouseImport& import, std::
                          "What views and routines read and write.", vocabulary::Viewpoint::data_lineage,
                          merge::with_ancestors(accumulator, {lineage_nodes.begin(), lineage_nodes.end()})});
     }
-    return merge::finish_import(std::move(accumulator), std::string(source), {scan::host_element_id(server)}, std::move(views));
+    std::string technology = accumulator.tool;
+    auto result = merge::finish_import(std::move(accumulator), std::string(source), {scan::host_element_id(server)},
+                                       std::move(views));
+    for (auto& line : foreign_key_lines(import)) {
+        line.technology = technology;
+        result.relationships.push_back(std::move(line));
+    }
+    return result;
 }
 
 } // namespace quav::core::warehouses

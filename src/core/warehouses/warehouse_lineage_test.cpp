@@ -160,6 +160,60 @@ TEST(BuildWarehouseLineage, ModelViewWithoutKeysHoldsTheFirstTablesWithColumns) 
     EXPECT_EQ(std::ranges::count(members, "sqlobj:warehouse/d.s.t1150"), 0);
 }
 
+// As the PostgreSQL catalogue gives them: one line per key constraint (two keys from film to
+// language stay two, a key to its own table stays), every table on the data-model view whether
+// it has a key or not, partitions inside their table instead of beside it.
+TEST(BuildWarehouseLineage, OneLinePerConstraintEveryTableAndPartitionsUnderTheirTable) {
+    auto import = new_warehouse_import("PostgreSQL", "127.0.0.1", ElementKind::server, "pagila", "public");
+    read_warehouse_blocks(
+        import,
+        read_result_blocks(
+            "table_schema,table_name,table_type,parent_schema,parent_table\n"
+            "public,film,BASE TABLE,,\npublic,language,BASE TABLE,,\npublic,staff,BASE TABLE,,\n"
+            "public,payment,BASE TABLE,,\npublic,payment_p1,BASE TABLE,public,payment\n\n"
+            "table_schema,table_name,column_name,data_type,ordinal_position\n"
+            "public,film,film_id,integer,1\npublic,film,language_id,integer,2\n"
+            "public,film,original_language_id,integer,3\npublic,language,language_id,integer,1\n"
+            "public,staff,staff_id,integer,1\npublic,staff,boss_id,integer,2\n"
+            "public,payment,amount,\"numeric(5,2)\",1\npublic,payment_p1,amount,\"numeric(5,2)\",1\n\n"
+            "table_schema,table_name,column_name,constraint_type,constraint_name,ref_schema,ref_table,ref_column\n"
+            "public,film,language_id,R,film_language_id_fkey,public,language,language_id\n"
+            "public,film,original_language_id,R,film_original_language_id_fkey,public,language,language_id\n"
+            "public,staff,boss_id,R,staff_boss_fkey,public,staff,staff_id\n"));
+    const auto result = build_warehouse_lineage(import, "postgres");
+    const std::string t = "sqlobj:127.0.0.1/pagila.public.";
+    std::vector<std::string> keys;
+    for (const auto& r : result.relationships) {
+        if (r.kind == RelKind::references) keys.push_back(r.source + " " + r.properties.at("columns"));
+    }
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{t + "film language_id>language_id", t + "film original_language_id>language_id",
+                                        t + "staff boss_id>staff_id"}));
+    EXPECT_EQ(element(result, t + "payment_p1")->parent, t + "payment");
+    EXPECT_EQ(element(result, "host:127.0.0.1")->name, "127.0.0.1");
+    ASSERT_FALSE(result.views.empty());
+    EXPECT_EQ(result.views[0].name, "PostgreSQL 127.0.0.1 \u00b7 data model");
+    const auto& members = result.views[0].element_ids;
+    EXPECT_EQ(std::ranges::count(members, t + "payment"), 1) << "a table without keys is still shown";
+    EXPECT_EQ(std::ranges::count(members, t + "payment_p1"), 0) << "its partition is not shown beside it";
+}
+
+TEST(BuildWarehouseLineage, OnlyRoutinesThatWriteArePipelines) {
+    const auto import = read("table_schema,table_name,table_type\ns,film,BASE TABLE\ns,log,BASE TABLE\n\n"
+                             "routine_schema,routine_name,routine_type,routine_definition\n"
+                             "s,film_count,FUNCTION,select count(*) from s.film\n"
+                             "s,note,FUNCTION,insert into s.log select 1 from s.film\n"
+                             "s,tidy,PROCEDURE,select 1 from s.film\n");
+    const auto result = build_warehouse_lineage(import, "postgres");
+    const auto* counting = element(result, "sqlobj:pg01.prod/shop.s.film_count");
+    ASSERT_NE(counting, nullptr);
+    EXPECT_EQ(counting->kind, ElementKind::code_function);
+    EXPECT_EQ(counting->technology, "PostgreSQL function");
+    EXPECT_EQ(element(result, "sqlobj:pg01.prod/shop.s.note")->kind, ElementKind::pipeline);
+    EXPECT_EQ(element(result, "sqlobj:pg01.prod/shop.s.tidy")->kind, ElementKind::pipeline);
+    EXPECT_NE(relationship(result, "sqlobj:pg01.prod/shop.s.film", "sqlobj:pg01.prod/shop.s.film_count"), nullptr);
+}
+
 } // namespace
 } // namespace quav::core::warehouses
 

@@ -55,6 +55,26 @@ std::string type_word(std::string_view text) {
     return word;
 }
 
+// A type as the catalogue wrote it, lower-cased outside its quoted literals: MySQL's
+// enum('G','PG-13') keeps the values its rows hold.
+std::string type_text(std::string_view text) {
+    std::string out;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        const auto open = text.find('\'', from);
+        out += base::to_lower(text.substr(from, open == std::string_view::npos ? std::string_view::npos : open - from));
+        if (open == std::string_view::npos) break;
+        auto close = open + 1;
+        // A doubled quote stays inside the literal.
+        while (close < text.size() && (text[close] != '\'' || (close + 1 < text.size() && text[close + 1] == '\'')))
+            close += text[close] == '\'' ? 2 : 1;
+        const auto end = std::min(close + 1, text.size());
+        out.append(text.substr(open, end - open));
+        from = end;
+    }
+    return out;
+}
+
 struct NameColumns {
     std::optional<std::size_t> catalog;
     std::optional<std::size_t> schema;
@@ -99,6 +119,7 @@ void read_keys(WarehouseImport& import, const ResultBlock& block) {
     const auto column_at = column_of(header, "COLUMN_NAME");
     const auto type_at = column_of(header, "CONSTRAINT_TYPE");
     const auto ref_column_at = column_of(header, "REF_COLUMN");
+    const auto constraint_at = column_of(header, "CONSTRAINT_NAME");
     for (const Row& row : block.rows) {
         auto child = row_object_name(import, row, child_at);
         if (!child) continue;
@@ -112,8 +133,9 @@ void read_keys(WarehouseImport& import, const ResultBlock& block) {
             if (!parent) continue;
             // Without any catalog column the parent lives beside its child.
             if (!parent_at.catalog) parent->database = child->database;
-            import.foreign_keys.push_back(
-                {std::move(*child), std::move(column), std::move(*parent), base::to_lower(cell(row, ref_column_at))});
+            import.foreign_keys.push_back({std::move(*child), std::move(column), std::move(*parent),
+                                           base::to_lower(cell(row, ref_column_at)),
+                                           std::string(cell(row, constraint_at))});
         }
     }
 }
@@ -133,7 +155,7 @@ void read_columns(WarehouseImport& import, const ResultBlock& block) {
         WarehouseColumn column;
         column.position = whole_number(cell(row, position_at)).value_or(static_cast<std::int64_t>(index));
         column.column.name = std::string(cell(row, column_at));
-        column.column.data_type = base::to_lower(cell(row, type_at));
+        column.column.data_type = type_text(cell(row, type_at));
         const std::string nullable = trimmed_lower(cell(row, nullable_at));
         column.column.nullable =
             nullable.empty() || nullable == "y" || nullable == "1" || nullable == "yes" || nullable == "true";
@@ -245,10 +267,14 @@ void read_tables(WarehouseImport& import, const ResultBlock& block) {
     const auto type_at = first_column(header, {"TABLE_TYPE", "OBJECT_TYPE"});
     const auto comment_at = first_column(header, {"TABLE_COMMENT", "COMMENTS", "DESCRIPTION", "REMARKS"});
     const auto count_at = first_column(header, {"ROW_COUNT", "NUM_ROWS", "ROWS"});
+    const auto parent_at = name_columns(header, kCatalog, {"PARENT_SCHEMA"}, {"PARENT_TABLE"});
     for (const Row& row : block.rows) {
         auto name = row_object_name(import, row, names);
         if (!name) continue;
+        auto parent = parent_at.name ? row_object_name(import, row, parent_at) : std::nullopt;
+        if (parent && parent_at.schema && cell(row, parent_at.schema).empty()) parent->schema = name->schema;
         WarehouseObject& object = import.objects[std::move(*name)];
+        object.partition_of = std::move(parent);
         object.object_type = type_word(cell(row, type_at));
         object.comment = std::string(cell(row, comment_at));
         const auto count = cell(row, count_at);

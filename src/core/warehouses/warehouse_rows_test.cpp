@@ -90,6 +90,30 @@ TEST(ReadWarehouseRows, ColumnsFallBackOnPositionAndReadNullability) {
     EXPECT_EQ(columns[5].column.name, " F ");
 }
 
+// Types are read whole, lower-cased outside their literals; a key row names its constraint.
+TEST(ReadWarehouseRows, TypesKeepTheirLiteralsAndKeysTheirConstraint) {
+    auto import = empty_import();
+    const std::vector<std::pair<std::string, std::string>> types{
+        {"NUMERIC(4,2)", "numeric(4,2)"},
+        {"enum('G','PG-13','It''s')", "enum('G','PG-13','It''s')"},
+        {"ENUM('A', 'b') CHARSET X", "enum('A', 'b') charset x"},
+        {"Character(20)[]", "character(20)[]"},
+        {"set('open", "set('open"},
+    };
+    ResultBlock block{{"TABLE_NAME", "COLUMN_NAME", "DATA_TYPE"}, {}};
+    for (const auto& [read, kept] : types) block.rows.push_back({"t", "c", read});
+    read_warehouse_rows(import, block);
+    const auto& columns = import.objects.at(named("shop", "public", "t")).columns;
+    ASSERT_EQ(columns.size(), types.size());
+    for (std::size_t i = 0; i < types.size(); ++i) EXPECT_EQ(columns[i].column.data_type, types[i].second) << i;
+
+    read_warehouse_rows(import,
+                        {{"TABLE_NAME", "COLUMN_NAME", "CONSTRAINT_TYPE", "CONSTRAINT_NAME", "REF_TABLE", "REF_COLUMN"},
+                         {{"film", "language_id", "R", "Film_Language_FK", "language", "language_id"}}});
+    ASSERT_EQ(import.foreign_keys.size(), 1U);
+    EXPECT_EQ(import.foreign_keys[0].constraint, "Film_Language_FK");
+}
+
 TEST(ReadWarehouseRows, DefinitionsBuildTextsLineByLineAndTypeNewObjects) {
     auto import = empty_import();
     read_warehouse_rows(import, {{"ROUTINE_SCHEMA", "ROUTINE_NAME", "ROUTINE_TYPE", "ROUTINE_DEFINITION"},

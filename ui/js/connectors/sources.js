@@ -35,7 +35,7 @@ const SOURCES = [
       ['user', 'User', ''], ['password', 'Password', '', 'secret'], ['tls', 'Encryption', '', 'select:require|prefer|disable'],
       ['trust', 'Trust the server certificate (self-signed, internal servers)', '', 'check']],
     required: ['host', 'database', 'user'],
-    hint: 'Tables, columns, keys, view and function lineage, and (PostgreSQL 16+) when each table was last read. The password is used for this read only.' },
+    hint: 'Tables, columns, keys, view and function lineage, and (PostgreSQL 16+) when each table was last read. The password is kept only while this dialog is open.' },
   { id: 'redshift', tool: 'postgres', group: 'Databases', label: 'Amazon Redshift', preset: { redshift: true },
     fields: [['host', 'Endpoint', 'analytics.abc123.eu-west-1.redshift.amazonaws.com'], ['port', 'Port', '5439', 'number'],
       ['database', 'Database', 'dev'], ['user', 'User', ''], ['password', 'Password', '', 'secret'],
@@ -269,10 +269,11 @@ function sourcesDraw(entries, entry, group) {
     }
     if (entry.id === 'aws' && !record.region && !record.path) return status.set('Enter a region, or choose saved CLI output', 'err');
     if (entry.id === 'gcp' && !record.project && !record.path) return status.set('Enter a project id, or choose saved output', 'err');
+    // A password stays in its field while the dialog is open, so a retry with another setting
+    // does not go out without it; it is never remembered.
     try {
       await runConnector(status, result, entry.label, 'source_import', { source: record });
     } finally {
-      for (const { spec, input } of controls) if (spec.type === 'secret') input.value = '';
       entra?.clearSecrets();
     }
   }

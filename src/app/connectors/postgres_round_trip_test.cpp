@@ -1,0 +1,270 @@
+// The data architect's round trip on a real server: a database read in (live, or as pg_dump's
+// script), a logical and a physical model derived from it, the DDL written back and run into an
+// empty database, whose catalogue must then equal the one it came from.
+#include "app/connectors/postgres_import.hpp"
+
+#include "../../../tests/support/database_server.hpp"
+#include "core/datamodel/ddl.hpp"
+#include "core/datamodel/model_derivation.hpp"
+#include "core/merge/merge_model.hpp"
+#include "core/model/document.hpp"
+#include "core/model/lookup.hpp"
+#include "core/schema/schema_import.hpp"
+#include "core/warehouses/metadata_sql.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace quav::app::connectors {
+namespace {
+
+namespace dm = core::datamodel;
+using core::model::ElementKind;
+
+// What Pagila holds that a round trip can lose: an enum, a domain, an array, numeric(4,2),
+// character(20), two keys to one table, a key to its own table, a partitioned table without
+// keys, an associative table with a composite key, a view and a function.
+constexpr std::string_view kTypes =
+    "create type mpaa_rating as enum ('G', 'PG', 'PG-13', 'R', 'NC-17');\n"
+    "create domain year as integer constraint year_check check (value >= 1901 and value <= 2155);\n";
+constexpr std::string_view kPagila =
+    "create table language (language_id integer primary key, name character(20) not null,\n"
+    "  last_update timestamp without time zone not null default now());\n"
+    "create table actor (actor_id integer primary key, first_name text not null, last_name text not null);\n"
+    "create table category (category_id integer primary key, name text not null);\n"
+    "create table film (film_id integer primary key, title text not null, description text,\n"
+    "  release_year year, language_id integer not null references language (language_id),\n"
+    "  original_language_id integer references language (language_id),\n"
+    "  rental_rate numeric(4,2) not null default 4.99, rating mpaa_rating default 'G',\n"
+    "  special_features text[], fulltext tsvector);\n"
+    "create table film_actor (actor_id integer not null references actor (actor_id),\n"
+    "  film_id integer not null references film (film_id), last_update timestamp not null default now(),\n"
+    "  primary key (actor_id, film_id));\n"
+    "create table film_category (film_id integer not null references film (film_id),\n"
+    "  category_id integer not null references category (category_id), primary key (film_id, category_id));\n"
+    "create table staff (staff_id integer primary key, first_name text not null,\n"
+    "  reports_to integer references staff (staff_id), picture bytea);\n"
+    "create table payment (payment_id integer not null, amount numeric(5,2) not null,\n"
+    "  payment_date timestamp with time zone not null) partition by range (payment_date);\n"
+    "create table payment_p2022_01 partition of payment for values from ('2022-01-01') to ('2022-02-01');\n"
+    "create table payment_p2022_02 partition of payment for values from ('2022-02-01') to ('2022-03-01');\n"
+    "create view film_list as select f.film_id, f.title, l.name as language from film f\n"
+    "  join language l on l.language_id = f.language_id;\n"
+    "create function film_in_rating(r mpaa_rating) returns bigint language sql as\n"
+    "  $$ select count(*) from film where rating = r $$;\n";
+
+// The catalogue as sets of lines: tables, columns with their declared types and nullability,
+// primary keys and foreign keys by their columns (constraint names are the writer's own).
+constexpr std::string_view kCatalogue =
+    "select 'table ' || c.relname from pg_class c join pg_namespace n on n.oid = c.relnamespace\n"
+    "  where n.nspname = 'public' and c.relkind in ('r', 'p')\n"
+    "union all select 'column ' || c.relname || '.' || a.attname || ' ' || format_type(a.atttypid, a.atttypmod)\n"
+    "  || case when a.attnotnull then ' not null' else '' end\n"
+    "  from pg_attribute a join pg_class c on c.oid = a.attrelid join pg_namespace n on n.oid = c.relnamespace\n"
+    "  where n.nspname = 'public' and c.relkind in ('r', 'p') and a.attnum > 0 and not a.attisdropped\n"
+    "union all select case con.contype when 'p' then 'key ' else 'foreign key ' end || c.relname || ' ('\n"
+    "  || (select string_agg(a.attname, ', ' order by k.i) from unnest(con.conkey) with ordinality k(n, i)\n"
+    "      join pg_attribute a on a.attrelid = con.conrelid and a.attnum = k.n) || ')'\n"
+    "  || coalesce(' references ' || rc.relname || ' (' || (select string_agg(a.attname, ', ' order by k.i)\n"
+    "      from unnest(con.confkey) with ordinality k(n, i) join pg_attribute a on a.attrelid = con.confrelid\n"
+    "      and a.attnum = k.n) || ')', '')\n"
+    "  from pg_constraint con join pg_class c on c.oid = con.conrelid join pg_namespace n on n.oid = c.relnamespace\n"
+    "  left join pg_class rc on rc.oid = con.confrelid\n"
+    "  where n.nspname = 'public' and con.contype in ('p', 'f') and con.conparentid = 0;\n";
+
+std::multiset<std::string> catalogue(const checks::DatabaseServer& server, std::string_view database) {
+    std::multiset<std::string> lines;
+    std::istringstream rows(server.query(kCatalogue, database));
+    for (std::string line; std::getline(rows, line);) lines.insert(line);
+    return lines;
+}
+
+core::model::CoreResult<void> no_layout(core::model::Model&, std::string_view) { return {}; }
+
+std::vector<std::string> shown(const core::model::Model& model, std::string_view view) {
+    std::vector<std::string> ids;
+    for (const auto& node : core::model::find_view(model, view)->nodes) ids.push_back(node.element);
+    return ids;
+}
+
+// Every table of the import to entities, every entity back to tables, the DDL of those tables.
+std::string derived_ddl(core::model::Model& model, const std::vector<std::string>& tables,
+                        dm::SqlDialect dialect = dm::SqlDialect::postgres) {
+    auto logical = dm::derive_logical_model(model, tables, std::nullopt, no_layout);
+    EXPECT_TRUE(logical) << core::model::fmt_core_error(logical.error());
+    if (!logical) return {};
+    auto physical = dm::derive_physical_model(model, shown(model, *logical), dialect, std::nullopt, no_layout);
+    EXPECT_TRUE(physical) << core::model::fmt_core_error(physical.error());
+    if (!physical) return {};
+    auto ddl = dm::generate_ddl(model, shown(model, *physical), dialect);
+    EXPECT_TRUE(ddl) << core::model::fmt_core_error(ddl.error());
+    return ddl ? *ddl : std::string();
+}
+
+class PostgresRoundTrip : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::string why;
+        server_ = checks::DatabaseServer::start(checks::Engine::postgresql, &why, {.tcp = true}).release();
+        if (!server_) return;
+        server_->fresh_database("pagila");
+        const auto made = server_->run_script(std::string(kTypes) + std::string(kPagila), "pagila");
+        if (!made.ok) throw std::runtime_error(made.output);
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override {
+        if (!server_) GTEST_SKIP() << "PostgreSQL is not installed (scripts/setup installs it)";
+    }
+
+    // The script run into a fresh database holding only the types it says it expects.
+    static std::multiset<std::string> run_into_copy(const std::string& ddl, std::string_view name) {
+        server_->fresh_database(name);
+        const auto made = server_->run_script(std::string(kTypes) + ddl, name);
+        EXPECT_TRUE(made.ok) << made.output << "\n" << ddl;
+        return catalogue(*server_, name);
+    }
+
+    static inline checks::DatabaseServer* server_ = nullptr;
+};
+
+TEST_F(PostgresRoundTrip, LiveImportThroughBothModelsRunsBackIntoAnEqualCatalogue) {
+    core::sources::PgConn connection;
+    connection.host = "127.0.0.1";
+    connection.port = server_->port();
+    connection.database = "pagila";
+    connection.user = "quav";
+    connection.password = base::Secret(std::string(checks::kTcpPassword));
+    connection.tls = "disable";
+    auto read = import_postgres(connection, [](const std::string&) {});
+    ASSERT_TRUE(read.has_value()) << core::repo::fmt_connector_error(read.error());
+    EXPECT_EQ(read->warnings.back(), "Skipped last scans: not available before PostgreSQL 16 (this server runs 15)");
+
+    core::model::Model model;
+    model.name = "Pagila";
+    ASSERT_TRUE(core::merge::merge_model(model, std::move(read->import), {}));
+    const std::string t = "sqlobj:127.0.0.1/pagila.public.";
+    EXPECT_EQ(core::model::find_element(model, "host:127.0.0.1")->name, "127.0.0.1");
+    EXPECT_EQ(core::model::find_element(model, t + "film_in_rating")->kind, ElementKind::code_function);
+    EXPECT_EQ(core::model::find_element(model, t + "payment_p2022_01")->parent, t + "payment");
+    const auto* erd = core::model::find_view(model, "view-postgresql-127-0-0-1-model");
+    ASSERT_NE(erd, nullptr);
+    EXPECT_EQ(erd->name, "PostgreSQL 127.0.0.1 \u00b7 data model");
+    const auto on_erd = shown(model, erd->id);
+    EXPECT_EQ(std::ranges::count(on_erd, t + "payment"), 1);
+    EXPECT_EQ(std::ranges::count(on_erd, t + "payment_p2022_01"), 0);
+
+    std::vector<std::string> tables;
+    for (const auto& element : model.elements)
+        if (element->technology == "PostgreSQL table") tables.push_back(element->id);
+    EXPECT_EQ(tables.size(), 10u);
+    const std::string ddl = derived_ddl(model, tables);
+    EXPECT_NE(ddl.find("-- Types this script expects to exist already: year, mpaa_rating.\n"), std::string::npos)
+        << ddl;
+    EXPECT_EQ(ddl.find("Types PostgreSQL has under other names"), std::string::npos) << ddl;
+    // The associative table keeps its own key and gains no invented one.
+    const auto* film_actor = core::model::find_element(model, t + "film_actor");
+    ASSERT_EQ(film_actor->columns.size(), 3u);
+    EXPECT_EQ(film_actor->columns[0].key, "pk");
+    EXPECT_EQ(film_actor->columns[1].key, "pk");
+
+    EXPECT_EQ(run_into_copy(ddl, "copy_live"), catalogue(*server_, "pagila"));
+}
+
+TEST_F(PostgresRoundTrip, PgDumpSchemaThroughTheSchemaImportRunsBackIntoAnEqualCatalogue) {
+    const auto dumped = server_->tool("pg_dump", "--schema-only pagila");
+    ASSERT_TRUE(dumped.ok) << dumped.output;
+    auto import = core::schema::import_schema_text(dumped.output, core::schema::Format::sql, "Pagila dump");
+    ASSERT_TRUE(import.has_value()) << import.error();
+
+    core::model::Model model;
+    model.name = "Pagila dump";
+    ASSERT_TRUE(core::merge::merge_model(model, std::move(*import), {}));
+    std::vector<std::string> tables;
+    for (const auto& element : model.elements)
+        if (element->kind == ElementKind::table) tables.push_back(element->id);
+    EXPECT_EQ(tables.size(), 10u);
+    const std::string ddl = derived_ddl(model, tables);
+    EXPECT_EQ(run_into_copy(ddl, "copy_dump"), catalogue(*server_, "pagila"));
+}
+
+// MariaDB's own types (int(11), enum with its values, char(20), decimal(4,2)) through the MySQL
+// queries the dialog shows, back as MySQL DDL into the server once the database is dropped.
+constexpr std::string_view kShop =
+    "create table language (language_id int primary key, name char(20) not null);\n"
+    "create table film (film_id int primary key, title varchar(255) not null, description text,\n"
+    "  rating enum('G','PG','PG-13','R','NC-17') default 'G', rental_rate decimal(4,2) not null,\n"
+    "  language_id int not null, original_language_id int, updated datetime,\n"
+    "  foreign key (language_id) references language (language_id),\n"
+    "  foreign key (original_language_id) references language (language_id));\n"
+    "create table actor (actor_id int primary key, name varchar(45) not null);\n"
+    "create table film_actor (actor_id int not null, film_id int not null, primary key (actor_id, film_id),\n"
+    "  foreign key (actor_id) references actor (actor_id), foreign key (film_id) references film (film_id));\n"
+    "create table staff (staff_id int primary key, reports_to int, foreign key (reports_to) references staff "
+    "(staff_id));\n"
+    "create table log (logged_at datetime not null, note text);\n";
+
+constexpr std::string_view kShopCatalogue =
+    "select concat('table ', table_name) from information_schema.tables where table_schema = 'shop'\n"
+    "union all select concat('column ', table_name, '.', column_name, ' ', column_type, ' ', is_nullable)\n"
+    "  from information_schema.columns where table_schema = 'shop'\n"
+    "union all select concat('key ', table_name, ' (', group_concat(column_name order by ordinal_position\n"
+    "  separator ', '), ')') from information_schema.key_column_usage where table_schema = 'shop'\n"
+    "  and constraint_name = 'PRIMARY' group by table_name\n"
+    "union all select concat('foreign key ', table_name, ' (', group_concat(column_name order by ordinal_position\n"
+    "  separator ', '), ') references ', referenced_table_name, ' (', group_concat(referenced_column_name\n"
+    "  order by ordinal_position separator ', '), ')') from information_schema.key_column_usage\n"
+    "  where table_schema = 'shop' and referenced_table_name is not null\n"
+    "  group by table_name, constraint_name, referenced_table_name;\n";
+
+TEST(MariadbRoundTrip, PastedCatalogueThroughBothModelsRunsBackIntoAnEqualCatalogue) {
+    std::string why;
+    auto server = checks::DatabaseServer::start(checks::Engine::mariadb, &why);
+    if (!server) GTEST_SKIP() << why;
+    server->fresh_database("shop");
+    const auto made = server->run_script(kShop, "shop");
+    ASSERT_TRUE(made.ok) << made.output;
+    const auto catalogue_now = [&] {
+        std::multiset<std::string> lines;
+        std::istringstream rows(server->query(kShopCatalogue, "shop"));
+        for (std::string line; std::getline(rows, line);) lines.insert(line);
+        return lines;
+    };
+    const auto source = catalogue_now();
+
+    const std::string sql = core::warehouses::source_sql("MySQL");
+    std::string pasted;
+    for (std::size_t from = sql.find("\nselect") + 1; from < sql.size();) {
+        const auto end = sql.find(";\n", from);
+        pasted += server->batch(sql.substr(from, end - from) + ";", "shop") + "\n";
+        from = end + 3;
+    }
+    auto read = core::warehouses::import_pasted_warehouse("MySQL", "db01", "", pasted);
+    ASSERT_TRUE(read.has_value()) << core::repo::fmt_connector_error(read.error());
+    core::model::Model model;
+    model.name = "Shop";
+    ASSERT_TRUE(core::merge::merge_model(model, std::move(read->import), {}));
+    std::vector<std::string> tables;
+    for (const auto& element : model.elements)
+        if (element->technology == "MySQL table" && element->id.find("/shop.shop.") != std::string::npos)
+            tables.push_back(element->id);
+    EXPECT_EQ(tables.size(), 6u);
+    const std::string ddl = derived_ddl(model, tables, dm::SqlDialect::my_sql);
+    EXPECT_NE(ddl.find("enum('G','PG','PG-13','R','NC-17')"), std::string::npos) << ddl;
+
+    const auto dropped = server->run_script("drop database shop;\n", "");
+    ASSERT_TRUE(dropped.ok) << dropped.output;
+    const auto rerun = server->run_script(ddl, "");
+    ASSERT_TRUE(rerun.ok) << rerun.output << "\n" << ddl;
+    EXPECT_EQ(catalogue_now(), source) << ddl;
+}
+
+} // namespace
+} // namespace quav::app::connectors

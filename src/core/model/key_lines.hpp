@@ -1,0 +1,19 @@
+// What tells foreign-key lines apart from the rest: a key may point at its own table, and two
+// keys between the same two tables differ by their column pairs.
+#pragma once
+
+#include "base/json/record.hpp"
+#include "core/vocabulary/rel_kind.hpp"
+
+#include <string_view>
+
+namespace quav::core::model {
+
+// A foreign key may point at its own table (an employee's manager): a line that records column
+// pairs, or of the kind data models give their keys. Every other line needs two ends.
+[[nodiscard]] bool may_point_at_itself(vocabulary::RelKind kind, const base::json::TextMap& properties);
+
+// The column pairs a line records ("from>to,…"), empty when it records none.
+[[nodiscard]] std::string_view column_pairs_of(const base::json::TextMap& properties);
+
+} // namespace quav::core::model
