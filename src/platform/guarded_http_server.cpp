@@ -208,6 +208,11 @@ GuardedHttpServer::GuardedHttpServer(milliseconds head_timeout, std::size_t most
     new_task_queue = [most_threads] { return new ConnectionThreads(most_threads); };
 }
 
+void GuardedHttpServer::widen_backlog() {
+    const socket_t listening = svr_sock_;
+    if (listening != INVALID_SOCKET) ::listen(listening, SOMAXCONN);
+}
+
 // The library's own loop over the requests of one connection, with the head's deadline added:
 // the library calls back once a request's line and headers are read, before its body.
 bool GuardedHttpServer::process_and_close_socket(socket_t sock) {

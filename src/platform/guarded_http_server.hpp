@@ -18,6 +18,10 @@ public:
     explicit GuardedHttpServer(std::chrono::milliseconds head_timeout = kRequestHeadTimeout,
                                std::size_t most_threads = kMostConnectionThreads);
 
+    // The library listens with room for five connections not yet accepted; under load a burst
+    // beyond that waits a second or more for the system to retry each. Called once bound.
+    void widen_backlog();
+
 private:
     bool process_and_close_socket(socket_t sock) override;
 

@@ -210,6 +210,7 @@ std::expected<std::shared_ptr<McpListener>, std::string> McpListener::start(McpL
         if (!server.bind_to_port("127.0.0.1", s.options.port)) return std::unexpected(bind_failure(s.options.port));
         s.port = s.options.port;
     }
+    server.widen_backlog();
     try {
         s.thread = std::thread([&s] {
             pthread_setname_np(pthread_self(), "mcp");
