@@ -199,13 +199,12 @@ int run_server(CommandHandler& handler, const ServerOptions& options, std::funct
         port = server.bind_to_any_port(kLoopback);
     else if (!server.bind_to_port(kLoopback, port))
         port = -1;
-    if (port > 0)
-        server.widen_backlog();
     if (port <= 0) {
         std::fprintf(stderr, "ruvek: cannot listen on %s:%u (is another Ruvek running? try --port)\n", kLoopback,
                      static_cast<unsigned>(options.port));
         return 101;
     }
+    server.widen_backlog();
 
     const RequestGuard guard(make_start_token(), static_cast<std::uint16_t>(port));
     const AssetStore store(embedded_assets());

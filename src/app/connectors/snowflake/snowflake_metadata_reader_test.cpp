@@ -44,6 +44,23 @@ ScriptedReply ok(std::string body) { return {.body = std::move(body)}; }
 
 std::string none() { return result_set({"NAME"}, Json::array()); }
 
+// The statements of a scan of the databases so quoted, with every optional read, in the order sent.
+std::vector<std::string> scan_statements(const std::vector<std::string>& quoted, const std::string& list,
+                                         std::uint32_t days) {
+    std::vector<std::string> statements;
+    for (const auto& database : quoted)
+        for (const auto& statement :
+             {sql::tables_sql(database), sql::columns_sql(database), sql::imported_keys_sql(database),
+              sql::primary_keys_sql(database), sql::procedures_sql(database), sql::tasks_sql(database),
+              sql::dynamic_tables_sql(database)})
+            statements.push_back(statement);
+    for (const auto& statement :
+         {sql::object_dependencies_sql(list), sql::column_ids_sql(list), sql::task_runs_sql(list),
+          sql::access_history_sql(days, list), sql::table_usage_sql(days, list)})
+        statements.push_back(statement);
+    return statements;
+}
+
 class SnowflakeScan : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -136,18 +153,9 @@ TEST_F(SnowflakeScan, ListedAccountReadInOrder) {
         sign_in());
     ASSERT_TRUE(metadata) << core::repo::fmt_connector_error(metadata.error());
 
-    const std::string list = "'SALES','analytics'";
     std::vector<std::string> expected{"show databases"};
-    for (const std::string database : {"\"SALES\"", "\"analytics\""})
-        for (const auto& statement :
-             {sql::tables_sql(database), sql::columns_sql(database), sql::imported_keys_sql(database),
-              sql::primary_keys_sql(database), sql::procedures_sql(database), sql::tasks_sql(database),
-              sql::dynamic_tables_sql(database)})
-            expected.push_back(statement);
-    for (const auto& statement :
-         {sql::object_dependencies_sql(list), sql::column_ids_sql(list), sql::task_runs_sql(list),
-          sql::access_history_sql(30, list), sql::table_usage_sql(30, list)})
-        expected.push_back(statement);
+    for (auto& statement : scan_statements({"\"SALES\"", "\"analytics\""}, "'SALES','analytics'", 30))
+        expected.push_back(std::move(statement));
     EXPECT_EQ(posted_statements(), expected);
     ASSERT_EQ(expected.size(), 20U);
     // The listing and the reads go over the scan's one client: the account hears one handshake.
@@ -218,18 +226,7 @@ TEST_F(SnowflakeScan, DatabaseNamesNeverLeaveTheirQuotes) {
     // Written out by hand rather than by the quoting under test.
     const std::string list = R"('x\\',') or 1=1 --','it''s "q"')";
     const std::vector<std::string> quoted{R"("x\")", R"(") or 1=1 --")", R"("it's ""q""")"};
-    std::vector<std::string> expected;
-    for (const auto& database : quoted)
-        for (const auto& statement :
-             {sql::tables_sql(database), sql::columns_sql(database), sql::imported_keys_sql(database),
-              sql::primary_keys_sql(database), sql::procedures_sql(database), sql::tasks_sql(database),
-              sql::dynamic_tables_sql(database)})
-            expected.push_back(statement);
-    for (const auto& statement :
-         {sql::object_dependencies_sql(list), sql::column_ids_sql(list), sql::task_runs_sql(list),
-          sql::access_history_sql(7, list), sql::table_usage_sql(7, list)})
-        expected.push_back(statement);
-    EXPECT_EQ(posted_statements(), expected);
+    EXPECT_EQ(posted_statements(), scan_statements(quoted, list, 7));
     // Whatever the account's own setting, each request may hold one statement only.
     for (const auto& request : server_.requests())
         EXPECT_EQ(Json::parse(request.body).at("parameters"), (Json{{"MULTI_STATEMENT_COUNT", "1"}}));
