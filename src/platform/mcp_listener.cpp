@@ -1,5 +1,6 @@
 #include "platform/mcp_listener.hpp"
 
+#include "platform/guarded_http_server.hpp"
 #include "platform/loopback_port.hpp"
 #include "platform/request_guard.hpp"
 
@@ -7,6 +8,7 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cerrno>
 #include <cstring>
@@ -21,8 +23,8 @@ namespace quav::platform {
 
 namespace {
 
-// The scheme the desktop window serves the pages under (window.cpp).
-constexpr std::string_view kPageScheme = "ruvek://";
+// The origin of the pages the desktop window serves (window.cpp).
+constexpr std::string_view kPageOrigin = "ruvek://app";
 
 constexpr std::string_view kWebPagesRefused = R"({"error":"requests from web pages are not allowed"})";
 constexpr std::string_view kTokenRefused =
@@ -44,9 +46,20 @@ std::string bind_failure(std::uint16_t port) {
     return reason;
 }
 
+// An origin is a scheme, a host and a port, nothing more: compared by its start, a page at
+// "http://127.0.0.1:1.evil.example" passed for a loopback one. Any loopback port is admitted, so
+// that a local tool's own page can use the endpoint.
 bool admitted_origin(std::string_view origin) {
-    return origin.starts_with("http://127.0.0.1:") || origin.starts_with("http://localhost:") ||
-           origin.starts_with(kPageScheme);
+    if (origin == kPageOrigin) return true;
+    for (const std::string_view loopback : {"http://127.0.0.1:", "http://localhost:"}) {
+        if (!origin.starts_with(loopback)) continue;
+        const std::string_view port = origin.substr(loopback.size());
+        unsigned value = 0;
+        const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), value);
+        return error == std::errc() && end == port.data() + port.size() && port.size() <= 5 && port.front() != '0' &&
+               value <= 65535;
+    }
+    return false;
 }
 
 // Sent with its length known, so the server does not compress it: on loopback nothing is
@@ -68,8 +81,10 @@ void send(httplib::Response& response, int status, std::optional<std::string> js
 } // namespace
 
 struct McpListener::State {
+    explicit State(McpListenerOptions given) : options(std::move(given)), server(options.head_timeout) {}
+
     McpListenerOptions options;
-    httplib::Server server;
+    GuardedHttpServer server;
     std::uint16_t port = 0;
     std::thread thread;
     std::atomic<bool> stopping{false};
@@ -148,8 +163,7 @@ McpListener::McpListener(std::unique_ptr<State> state) : state_(std::move(state)
 McpListener::~McpListener() { stop(); }
 
 std::expected<std::shared_ptr<McpListener>, std::string> McpListener::start(McpListenerOptions options) {
-    auto state = std::make_unique<State>();
-    state->options = std::move(options);
+    auto state = std::make_unique<State>(std::move(options));
     State& s = *state;
     auto& server = s.server;
     // Bodies are counted as they arrive and refused past the limit here, with 400 rather than
@@ -196,6 +210,7 @@ std::expected<std::shared_ptr<McpListener>, std::string> McpListener::start(McpL
         if (!server.bind_to_port("127.0.0.1", s.options.port)) return std::unexpected(bind_failure(s.options.port));
         s.port = s.options.port;
     }
+    server.widen_backlog();
     try {
         s.thread = std::thread([&s] {
             pthread_setname_np(pthread_self(), "mcp");

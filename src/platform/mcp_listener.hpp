@@ -5,6 +5,8 @@
 // same-origin. What the messages mean is the program's (app/mcp); this knows only HTTP.
 #pragma once
 
+#include "platform/connection_limits.hpp"
+
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -33,6 +35,7 @@ struct McpListenerOptions {
     // Protocol versions a request may name in its MCP-Protocol-Version header.
     std::span<const std::string_view> protocol_versions;
     McpBodyHandler handler;
+    std::chrono::milliseconds head_timeout = kRequestHeadTimeout;
 };
 
 class McpListener {

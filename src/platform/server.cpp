@@ -2,6 +2,7 @@
 
 #include "platform/asset_answer.hpp"
 #include "platform/close_signal.hpp"
+#include "platform/guarded_http_server.hpp"
 #include "platform/loopback_port.hpp"
 #include "platform/request_guard.hpp"
 #include "platform/request_order.hpp"
@@ -40,7 +41,6 @@ bool accepts_brotli(std::string_view header) {
     return false;
 }
 
-constexpr std::size_t kWorkerThreads = 16;
 // Requests one connection carries before the server closes it; the library's own 5 made the page
 // open a new connection for every fifth call.
 constexpr std::size_t kKeepAliveRequests = 100000;
@@ -179,8 +179,7 @@ int run_server(CommandHandler& handler, const ServerOptions& options, std::funct
     // A page that closes its connection mid-answer must not end the program.
     std::signal(SIGPIPE, SIG_IGN);
 
-    httplib::Server server;
-    server.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
+    GuardedHttpServer server(options.head_timeout);
     // An idle kept-alive connection holds its worker until this runs out, and so would hold up
     // the end of the program after a quit; reconnecting on loopback costs next to nothing.
     server.set_keep_alive_timeout(1);
@@ -205,6 +204,7 @@ int run_server(CommandHandler& handler, const ServerOptions& options, std::funct
                      static_cast<unsigned>(options.port));
         return 101;
     }
+    server.widen_backlog();
 
     const RequestGuard guard(make_start_token(), static_cast<std::uint16_t>(port));
     const AssetStore store(embedded_assets());

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/bridge.hpp"
+#include "platform/connection_limits.hpp"
 
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +24,7 @@ struct ServerOptions {
     std::FILE* announce = stdout;
     // The application version the pages read from `GET /app/version`.
     std::string app_version;
+    std::chrono::milliseconds head_timeout = kRequestHeadTimeout;
 };
 
 // Reads `--serve [--port N]` from the command line. Returns nullopt-like `false` in `serve` when

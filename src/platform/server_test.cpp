@@ -1,11 +1,13 @@
 #include "platform/server.hpp"
 
 #include "platform/asset_store.hpp"
+#include "platform/held_connections_test_support.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <future>
@@ -57,7 +59,8 @@ protected:
         std::FILE* announce = fdopen(fds[1], "w");
         std::FILE* reader = fdopen(fds[0], "r");
         server_ = std::async(std::launch::async, [this, announce] {
-            const int code = run_server(handler_, {0, announce}, [this](FrontDoor& door) { handler_.door = &door; });
+            const int code = run_server(handler_, {.port = 0, .announce = announce, .head_timeout = head_timeout_},
+                                        [this](FrontDoor& door) { handler_.door = &door; });
             std::fclose(announce);
             return code;
         });
@@ -90,6 +93,7 @@ protected:
         return client().Post(fmt::format("/invoke/{}", command), headers, body, "application/json");
     }
 
+    std::chrono::milliseconds head_timeout_ = kRequestHeadTimeout;
     EchoHandler handler_;
     std::future<int> server_;
     int port_ = 0;
@@ -199,6 +203,25 @@ TEST_F(ServerTest, ASecondServerCannotTakeThePortOfTheFirst) {
         break;
     }
     EXPECT_EQ(second.get(), 101);
+}
+
+// Connections that hold half a request outlast the call however slow the machine is.
+class HeldConnectionsTest : public ServerTest {
+protected:
+    HeldConnectionsTest() { head_timeout_ = 60s; }
+};
+
+// A local process that opens many connections and sends only a request line must not stall the
+// page: its call is answered while every one of them is still held.
+TEST_F(HeldConnectionsTest, ThePageIsAnsweredWhileFortyConnectionsHoldHalfARequest) {
+    const auto held = testing::hold_connections(static_cast<std::uint16_t>(port_), 40, "GET / HTTP/1.1\r\n");
+    ASSERT_TRUE(std::ranges::all_of(held, &testing::HeldConnection::open));
+    const auto answer = call("echo", "1");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_EQ(answer->body, "1");
+    EXPECT_TRUE(std::ranges::none_of(held, [](const testing::HeldConnection& c) { return c.server_spoke(0); }))
+        << "the call was answered only after held connections were let go";
 }
 
 TEST(ServerQuit, AQuitBeforeTheListenerRunsStillEndsTheServer) {

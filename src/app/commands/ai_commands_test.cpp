@@ -7,6 +7,7 @@
 #include "app/commands/dispatch_test_support.hpp"
 #include "app/connectors/databricks/dbx_client.hpp"
 #include "base/json/parse.hpp"
+#include "core/connectors/connection_state.hpp"
 #include "core/model/lookup.hpp"
 #include "platform/replay_server_test_support.hpp"
 
@@ -108,6 +109,34 @@ TEST_F(AssistantTurn, AsksGenieAndContinuesItsConversationInTheNextTurn) {
         if (logged.method == "POST" && logged.target.starts_with("/api/2.0/genie")) posts.push_back(logged.target);
     EXPECT_EQ(posts, (std::vector<std::string>{"/api/2.0/genie/spaces/sp1/start-conversation",
                                                "/api/2.0/genie/spaces/sp1/conversations/c1/messages"}));
+}
+
+// SQL that Cortex Analyst wrote and the check refused is a failed step, told to the model as an
+// error, and never reaches the account.
+TEST_F(AssistantTurn, RefusedCortexSqlIsAFailedStep) {
+    auto connection = base::json::from_value<core::snowflake::Connection>(
+        parse(fmt::format(R"({{"account":"http://127.0.0.1:{}","token":"pat-t"}})", server_.port())));
+    ASSERT_TRUE(connection) << connection.error().message;
+    core::connectors::store_snowflake_connection(app_.states.snowflake, *connection);
+    server_.script("/api/v2/cortex/analyst/message",
+                   {.body = R"({"message":{"content":[{"type":"sql","statement":"SELECT $$ ' $$ ; DROP TABLE x; -- '"}]}})"});
+    server_.script_sequence("/v1/messages", {tool_reply("tu1", "ask_cortex_analyst", R"({"question":"Clean up?"})"),
+                                             text_reply("It was refused.")});
+    core::assist::Request request{.config = {.provider = "anthropic", .analyst = "SALES.PUBLIC.ORDERS"},
+                                  .message = "Clean up?",
+                                  .view = "view-4"};
+    const auto reply = assistant_chat_loop(app_.states, app_.app, request, addresses_);
+    ASSERT_TRUE(reply) << reply.error();
+    ASSERT_EQ(reply->steps.size(), 1U);
+    EXPECT_EQ(reply->steps[0].tool, "ask_cortex_analyst");
+    EXPECT_FALSE(reply->steps[0].ok);
+    EXPECT_TRUE(reply->context.empty());
+    std::vector<std::string> sent;
+    for (const auto& logged : server_.requests()) sent.push_back(logged.method + " " + logged.target);
+    EXPECT_EQ(sent, (std::vector<std::string>{"POST /v1/messages", "POST /api/v2/cortex/analyst/message",
+                                              "POST /v1/messages"}));
+    const Value result = parse(server_.requests().back().body)["messages"][2]["content"][0];
+    EXPECT_TRUE(result["content"].get<std::string>().starts_with("Error: Cortex Analyst's SQL was not run")) << result;
 }
 
 TEST_F(AssistantTurn, ReadsProposesAndAnswersThenTheNextTurnOpensWithTheNote) {

@@ -2,9 +2,11 @@
 
 #include "base/unicode_text.hpp"
 #include "core/connectors/json_texts.hpp"
-#include "core/scan/sql_lineage.hpp"
+#include "core/snowflake/snowflake_sql_tokens.hpp"
 
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
 
 namespace quav::core::assist {
 
@@ -13,8 +15,19 @@ namespace {
 using base::json::Value;
 using connectors::json_array_or_empty;
 using connectors::json_member;
-using scan::SqlToken;
-using scan::SqlTokenKind;
+using snowflake::SqlToken;
+using snowflake::SqlTokenKind;
+
+// Words that write data, change the account or the session, or run code of their own. Refused
+// anywhere outside strings and quoted names, so a write cannot hide in a common table expression,
+// after a second statement the reader missed, or in a construct it does not know.
+constexpr std::array<std::string_view, 22> kWritingWords{
+    "alter",  "begin", "call",   "commit", "copy",     "create", "delete", "drop",  "execute", "grant", "insert",
+    "merge",  "put",   "remove", "revoke", "rollback", "set",    "truncate", "undrop", "unset", "update", "use"};
+// Of those, the ones that also name a function of Snowflake's, allowed as a call.
+constexpr std::array<std::string_view, 2> kAlsoFunctions{"insert", "truncate"};
+// Snowflake's system functions include ones that cancel queries and end sessions.
+constexpr std::string_view kSystemFunctionPrefix = "system$";
 
 Value user_message(std::string_view question) {
     return Value::array({Value{{"role", "user"},
@@ -26,7 +39,16 @@ bool is_symbol(const SqlToken& token, std::string_view text) {
 }
 
 bool is_word(const SqlToken& token, std::string_view text) {
-    return token.kind == SqlTokenKind::name && token.text == text;
+    return token.kind == SqlTokenKind::word && token.text == text;
+}
+
+bool writes(const std::vector<SqlToken>& tokens, std::size_t at) {
+    const SqlToken& token = tokens[at];
+    if (token.kind != SqlTokenKind::word) return false;
+    if (token.text.starts_with(kSystemFunctionPrefix)) return true;
+    if (std::ranges::find(kWritingWords, token.text) == kWritingWords.end()) return false;
+    const bool called = at + 1 < tokens.size() && is_symbol(tokens[at + 1], "(");
+    return !(called && std::ranges::find(kAlsoFunctions, token.text) != kAlsoFunctions.end());
 }
 
 // The word after the common table expressions of a WITH: each is a name, maybe a column list,
@@ -128,13 +150,15 @@ std::optional<std::array<std::string, 3>> split_agent_name(std::string_view sett
 }
 
 bool is_read_only_statement(std::string_view sql) {
-    std::vector<SqlToken> tokens = scan::tokenize_sql(sql);
+    auto read = snowflake::tokenize_snowflake_sql(sql);
+    if (!read) return false;
+    std::vector<SqlToken>& tokens = *read;
     while (!tokens.empty() && is_symbol(tokens.back(), ";")) tokens.pop_back();
     if (tokens.empty()) return false;
-    for (const SqlToken& token : tokens)
-        if (is_symbol(token, ";")) return false;
+    for (std::size_t at = 0; at < tokens.size(); ++at)
+        if (is_symbol(tokens[at], ";") || writes(tokens, at)) return false;
     const SqlToken& first = tokens.front();
-    if (first.kind != SqlTokenKind::name) return false;
+    if (first.kind != SqlTokenKind::word) return false;
     if (first.text == "select" || first.text == "show" || first.text == "describe" || first.text == "desc") return true;
     if (first.text != "with") return false;
     const SqlToken* main = main_statement_after_with(tokens);

@@ -39,13 +39,15 @@ struct AnalystReply {
 // are exactly three parts. An empty part counts.
 [[nodiscard]] std::optional<std::array<std::string, 3>> split_agent_name(std::string_view setting);
 
-// Whether `sql` is one statement that only reads: SELECT, WITH … SELECT, SHOW, DESCRIBE (or
-// DESC). A trailing ";" is allowed; a second statement, or a WITH whose main statement writes,
-// is not.
+// Whether `sql`, read by Snowflake's rules, is one statement that only reads: SELECT, WITH …
+// SELECT, SHOW, DESCRIBE (or DESC). A trailing ";" is allowed; a second statement is not, nor a
+// word that writes or runs other code anywhere outside strings and quoted names, nor text whose
+// reading is in doubt (an unended string, say).
 [[nodiscard]] bool is_read_only_statement(std::string_view sql);
 
-// Put after the service's words when its SQL was shown but not run.
-inline constexpr std::string_view kSqlNotRunNote =
-    "(This SQL was not run: only one read-only statement — SELECT, WITH … SELECT, SHOW or DESCRIBE — is run.)";
+// The failure of a question whose SQL was refused, the SQL after it for the user to judge.
+inline constexpr std::string_view kSqlNotRun =
+    "Cortex Analyst's SQL was not run: only one read-only statement — SELECT, WITH … SELECT, SHOW or DESCRIBE — "
+    "is run";
 
 } // namespace quav::core::assist

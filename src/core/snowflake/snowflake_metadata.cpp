@@ -83,16 +83,23 @@ std::string snowflake_quoted_name(std::string_view database) {
     return quoted;
 }
 
+std::string snowflake_string_literal(std::string_view text) {
+    std::string literal = "'";
+    for (const char c : text) {
+        // Snowflake reads a backslash in a string as an escape: doubling only the quote would let
+        // a name ending in one close the string early.
+        if (c == '\'' || c == '\\') literal += c;
+        literal += c;
+    }
+    literal += '\'';
+    return literal;
+}
+
 std::string snowflake_database_list(const std::vector<std::string>& databases) {
     std::string list;
     for (const std::string& name : databases) {
         if (!list.empty()) list += ',';
-        list += '\'';
-        for (const char c : name) {
-            if (c == '\'') list += '\'';
-            list += c;
-        }
-        list += '\'';
+        list += snowflake_string_literal(name);
     }
     return list;
 }

@@ -54,8 +54,10 @@ void collect_result_rows(const base::json::Value& data, ResultRows& rows);
 
 // The name between double quotes, quotes inside doubled; letter case as written.
 [[nodiscard]] std::string snowflake_quoted_name(std::string_view database);
+// The text as a Snowflake string literal: between single quotes, quotes and backslashes doubled.
+[[nodiscard]] std::string snowflake_string_literal(std::string_view text);
 // The databases as string literals for "in (…)": each as listed (a quoted lower-case database
-// keeps its case, so its account-usage rows match), single quotes doubled, joined by ",".
+// keeps its case, so its account-usage rows match), joined by ",".
 [[nodiscard]] std::string snowflake_database_list(const std::vector<std::string>& databases);
 
 // The statements of one scan, each exactly as sent.

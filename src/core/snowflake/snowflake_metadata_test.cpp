@@ -37,6 +37,8 @@ TEST(SnowflakeStatements, NamesAsListedQuotedAndInLists) {
     // A quoted lower-case database is stored lower-case; account-usage rows name it so.
     EXPECT_EQ(snowflake_database_list({"SALES", "analytics"}), "'SALES','analytics'");
     EXPECT_EQ(snowflake_database_list({"DEV", "it's"}), "'DEV','it''s'");
+    // Snowflake reads \' as an escaped quote: a backslash left single would end the string late.
+    EXPECT_EQ(snowflake_database_list({R"(x\)", R"(\')", R"(a\\b)"}), R"('x\\','\\''','a\\\\b')");
     EXPECT_EQ(tables_sql("\"analytics\""),
               "select table_catalog, table_schema, table_name, table_type, comment, row_count from "
               "\"analytics\".information_schema.tables where table_schema <> 'INFORMATION_SCHEMA'");

@@ -39,12 +39,10 @@ cortex_analyst_ask(const std::optional<core::snowflake::Connection>& connection,
                                  .suggestions = std::move(read.suggestions)};
     if (answer.sql.empty()) return answer;
     // The statement was written by a service from a question; it runs with the user's rights, so
-    // only a query that reads is run. The rest is shown for the user to judge.
-    if (!assist::is_read_only_statement(answer.sql)) {
-        if (!answer.text.empty()) answer.text += "\n\n";
-        answer.text += assist::kSqlNotRunNote;
-        return answer;
-    }
+    // only a query that reads is run. The rest fails the question, so neither the user nor the
+    // model takes it for an answer.
+    if (!assist::is_read_only_statement(answer.sql))
+        return failed(fmt::format("{}:\n\n{}", assist::kSqlNotRun, answer.sql));
     auto rows = snowflake_query(*connection, answer.sql, {}, assist::kMostAnswerRows);
     if (!rows) return std::unexpected(fmt_connector_error(rows.error()));
     answer.columns = std::move(rows->columns);

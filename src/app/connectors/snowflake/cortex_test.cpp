@@ -67,15 +67,17 @@ TEST_F(CortexAccount, AnalystRunsItsQueryAndKeepsTheFirstFiftyRowsOnly) {
     EXPECT_EQ(statement["statement"], "SELECT day, n FROM orders");
 }
 
-TEST_F(CortexAccount, AnalystSqlThatWritesIsShownAndNotRun) {
-    analyst_says(Json::array({{{"type", "text"}, {"text", "Done."}},
-                              {{"type", "sql"}, {"statement", "SELECT 1; DROP TABLE orders"}}}));
-    const auto answer = cortex_analyst_ask(connection, "V", "Clean up?");
-    ASSERT_TRUE(answer) << answer.error();
-    EXPECT_EQ(answer->sql, "SELECT 1; DROP TABLE orders");
-    EXPECT_TRUE(answer->columns.empty());
-    EXPECT_EQ(answer->text, "Done.\n\n" + std::string(core::assist::kSqlNotRunNote));
-    EXPECT_EQ(targets(), (std::vector<std::string>{"POST /api/v2/cortex/analyst/message"}));
+// The check reads as Snowflake does: each of these once passed as one read-only query.
+TEST_F(CortexAccount, AnalystSqlThatWritesFailsTheQuestionAndIsNeverSent) {
+    for (const std::string_view sql : {"SELECT 1; DROP TABLE orders", "SELECT 'a\\'' ; DROP TABLE x; -- '",
+                                       "SELECT 1 // '\n; DROP TABLE x; -- '", "SELECT $$ ' $$ ; DROP TABLE x; -- '",
+                                       "WITH d AS (DELETE FROM orders RETURNING *) SELECT * FROM d"}) {
+        analyst_says(Json::array({{{"type", "text"}, {"text", "Done."}}, {{"type", "sql"}, {"statement", sql}}}));
+        const auto answer = cortex_analyst_ask(connection, "V", "Clean up?");
+        ASSERT_FALSE(answer) << sql;
+        EXPECT_EQ(answer.error(), fmt::format("{}:\n\n{}", core::assist::kSqlNotRun, sql));
+    }
+    for (const auto& target : targets()) EXPECT_EQ(target, "POST /api/v2/cortex/analyst/message");
 }
 
 TEST_F(CortexAccount, AnalystWithoutSqlRunsNothingAndFailuresAreTheClientsTexts) {

@@ -44,6 +44,23 @@ ScriptedReply ok(std::string body) { return {.body = std::move(body)}; }
 
 std::string none() { return result_set({"NAME"}, Json::array()); }
 
+// The statements of a scan of the databases so quoted, with every optional read, in the order sent.
+std::vector<std::string> scan_statements(const std::vector<std::string>& quoted, const std::string& list,
+                                         std::uint32_t days) {
+    std::vector<std::string> statements;
+    for (const auto& database : quoted)
+        for (const auto& statement :
+             {sql::tables_sql(database), sql::columns_sql(database), sql::imported_keys_sql(database),
+              sql::primary_keys_sql(database), sql::procedures_sql(database), sql::tasks_sql(database),
+              sql::dynamic_tables_sql(database)})
+            statements.push_back(statement);
+    for (const auto& statement :
+         {sql::object_dependencies_sql(list), sql::column_ids_sql(list), sql::task_runs_sql(list),
+          sql::access_history_sql(days, list), sql::table_usage_sql(days, list)})
+        statements.push_back(statement);
+    return statements;
+}
+
 class SnowflakeScan : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -136,18 +153,9 @@ TEST_F(SnowflakeScan, ListedAccountReadInOrder) {
         sign_in());
     ASSERT_TRUE(metadata) << core::repo::fmt_connector_error(metadata.error());
 
-    const std::string list = "'SALES','analytics'";
     std::vector<std::string> expected{"show databases"};
-    for (const std::string database : {"\"SALES\"", "\"analytics\""})
-        for (const auto& statement :
-             {sql::tables_sql(database), sql::columns_sql(database), sql::imported_keys_sql(database),
-              sql::primary_keys_sql(database), sql::procedures_sql(database), sql::tasks_sql(database),
-              sql::dynamic_tables_sql(database)})
-            expected.push_back(statement);
-    for (const auto& statement :
-         {sql::object_dependencies_sql(list), sql::column_ids_sql(list), sql::task_runs_sql(list),
-          sql::access_history_sql(30, list), sql::table_usage_sql(30, list)})
-        expected.push_back(statement);
+    for (auto& statement : scan_statements({"\"SALES\"", "\"analytics\""}, "'SALES','analytics'", 30))
+        expected.push_back(std::move(statement));
     EXPECT_EQ(posted_statements(), expected);
     ASSERT_EQ(expected.size(), 20U);
     // The listing and the reads go over the scan's one client: the account hears one handshake.
@@ -161,7 +169,10 @@ TEST_F(SnowflakeScan, ListedAccountReadInOrder) {
     EXPECT_EQ(targets, (std::vector<std::string>{"/api/v2/statements/h-tables", "/api/v2/statements/h-cols?partition=1",
                                                  "/api/v2/statements/h-cols?partition=2"}));
     const Json first_body = Json::parse(server_.requests().at(1).body);
-    EXPECT_EQ(first_body, (Json{{"statement", expected[1]}, {"timeout", 300}, {"role", "ANALYST"}}));
+    EXPECT_EQ(first_body, (Json{{"statement", expected[1]},
+                                {"timeout", 300},
+                                {"role", "ANALYST"},
+                                {"parameters", {{"MULTI_STATEMENT_COUNT", "1"}}}}));
 
     EXPECT_EQ(progress, (std::vector<std::string>{
                             "Reading SALES…", "Reading columns in SALES…", "Reading keys in SALES…",
@@ -192,6 +203,33 @@ TEST_F(SnowflakeScan, ListedAccountReadInOrder) {
     std::ifstream golden(golden_path);
     const std::string expected_text((std::istreambuf_iterator<char>(golden)), std::istreambuf_iterator<char>());
     EXPECT_EQ(made + "\n", expected_text);
+}
+
+// Database names are chosen by whoever can create a database; in every statement they stay
+// inside their quotes by Snowflake's rules, where a backslash escapes the quote after it.
+TEST_F(SnowflakeScan, DatabaseNamesNeverLeaveTheirQuotes) {
+    const std::vector<std::string> names{R"(x\)", ") or 1=1 --", "it's \"q\""};
+    std::vector<ScriptedReply> replies;
+    for (std::size_t database = 0; database < names.size(); ++database) {
+        for (int statement = 0; statement < 7; ++statement) {
+            const bool tasks = statement == 5 && database == 0;
+            replies.push_back(tasks ? ok(result_set({"name", "database_name", "schema_name"}, {{"T", "x", "P"}}))
+                                    : ok(none()));
+        }
+    }
+    for (int statement = 0; statement < 5; ++statement) replies.push_back(ok(none()));
+    server_.script_sequence("/api/v2/statements", std::move(replies));
+    const auto metadata =
+        read_snowflake_metadata(connection_, ScanOptions{.databases = names, .lineage_days = 7}, {}, sign_in());
+    ASSERT_TRUE(metadata) << core::repo::fmt_connector_error(metadata.error());
+
+    // Written out by hand rather than by the quoting under test.
+    const std::string list = R"('x\\',') or 1=1 --','it''s "q"')";
+    const std::vector<std::string> quoted{R"("x\")", R"(") or 1=1 --")", R"("it's ""q""")"};
+    EXPECT_EQ(posted_statements(), scan_statements(quoted, list, 7));
+    // Whatever the account's own setting, each request may hold one statement only.
+    for (const auto& request : server_.requests())
+        EXPECT_EQ(Json::parse(request.body).at("parameters"), (Json{{"MULTI_STATEMENT_COUNT", "1"}}));
 }
 
 TEST_F(SnowflakeScan, RequiredReadsEndTheScanAndOptionsLimitIt) {

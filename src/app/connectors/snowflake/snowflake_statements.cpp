@@ -27,7 +27,9 @@ platform::HttpRequest json_post(std::string url, const base::json::Value& body) 
 
 std::expected<StatementRows, ConnectorError> snowflake_execute(SnowflakeClient& client, std::string_view sql,
                                                                std::optional<std::size_t> most_rows) {
-    base::json::Value body{{"statement", sql}, {"timeout", 300}};
+    // One statement per request, whatever the account's MULTI_STATEMENT_COUNT says: a text that
+    // hides a second statement fails instead of running it.
+    base::json::Value body{{"statement", sql}, {"timeout", 300}, {"parameters", {{"MULTI_STATEMENT_COUNT", "1"}}}};
     if (!client.connection.role.empty()) body["role"] = client.connection.role;
     if (!client.connection.warehouse.empty()) body["warehouse"] = client.connection.warehouse;
     auto answer = snowflake_send_text(client, json_post(client.base_url + "/api/v2/statements", body));

@@ -1,0 +1,77 @@
+// Raw connections to a loopback listener that send part of a request and then nothing: what a
+// stalled or hostile local process does to the browser door and the MCP endpoint.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quav::platform::testing {
+
+class HeldConnection {
+public:
+    // Connects to 127.0.0.1:port and sends `start`; `open()` is false when either failed.
+    HeldConnection(std::uint16_t port, std::string_view start) : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (socket_ < 0 || ::connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            !send(start))
+            close();
+    }
+    HeldConnection(HeldConnection&& other) noexcept : socket_(other.socket_) { other.socket_ = -1; }
+    HeldConnection(const HeldConnection&) = delete;
+    HeldConnection& operator=(const HeldConnection&) = delete;
+    HeldConnection& operator=(HeldConnection&&) = delete;
+    ~HeldConnection() { close(); }
+
+    [[nodiscard]] bool open() const { return socket_ >= 0; }
+
+    bool send(std::string_view bytes) {
+        return ::send(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    }
+
+    // Whether the server has answered or closed the connection, waiting at most `wait_ms`.
+    [[nodiscard]] bool server_spoke(int wait_ms) const {
+        pollfd one{.fd = socket_, .events = POLLIN, .revents = 0};
+        return ::poll(&one, 1, wait_ms) > 0;
+    }
+
+    // What the server sent until it closed the connection (or `wait_ms` passed without a byte).
+    [[nodiscard]] std::string read_all(int wait_ms) const {
+        std::string text;
+        char buffer[4096];
+        while (server_spoke(wait_ms)) {
+            const ssize_t got = ::recv(socket_, buffer, sizeof buffer, 0);
+            if (got <= 0) break;
+            text.append(buffer, static_cast<std::size_t>(got));
+        }
+        return text;
+    }
+
+private:
+    void close() {
+        if (socket_ >= 0) ::close(socket_);
+        socket_ = -1;
+    }
+
+    int socket_;
+};
+
+// `count` connections that each sent `start` (a request line, say) and are held open.
+inline std::vector<HeldConnection> hold_connections(std::uint16_t port, std::size_t count, std::string_view start) {
+    std::vector<HeldConnection> held;
+    held.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) held.emplace_back(port, start);
+    return held;
+}
+
+} // namespace quav::platform::testing
