@@ -3,8 +3,11 @@
 // repository's files.
 #include "core/code/code_model.hpp"
 #include "core/code/scan_pipeline.hpp"
+#include "base/unicode_text.hpp"
 #include "core/code/shared_variables.hpp"
+#include "core/code/signature_text.hpp"
 #include "core/code/source_walk.hpp"
+#include "fuzz_record.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +22,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
     // A fresh context each time would hide faults that only a reused parser and cursor show.
     static ParseContext context;
+    // A signature is cut only at ASCII marks and blanked only inside whole literals, so it stays
+    // UTF-8 whenever the source was, and a variable's never runs on past its assignment.
+    const bool valid = quav::base::is_valid_utf8(text);
+    for (const auto category :
+         {DefinitionCategory::class_like, DefinitionCategory::function_like, DefinitionCategory::variable_like}) {
+        const std::string signature = definition_signature(text, language, category);
+        if (valid) quav::fuzz::require(quav::base::is_valid_utf8(signature), "a signature that is no longer UTF-8");
+        if (category == DefinitionCategory::variable_like) {
+            const auto assigned = signature.find_first_of("=:");
+            quav::fuzz::require(assigned == std::string::npos || signature.substr(assigned + 1) == " \u2026",
+                                "a variable's signature that keeps its value");
+        }
+    }
     auto index = parse_source_file(context, "fuzz", language, text);
     if (!index) return 0;
     std::vector<FileIndex> files{std::move(*index)};

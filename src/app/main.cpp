@@ -9,6 +9,7 @@
 #include "app/data_folders.hpp"
 #include "app/settings.hpp"
 #include "app/state.hpp"
+#include "base/child_process.hpp"
 #include "base/try.hpp"
 #include "core/allocation.hpp"
 #include "core/code/grammar.hpp"
@@ -72,6 +73,8 @@ int run(int argc, char** argv) {
 
     // The handle outlives `run`: the sign-in prompt's sink keeps it for the rest of the process,
     // and a sign-in on a worker thread may still prompt while the program winds down.
+    // Sign-in tools and git run in process groups of their own; they end with the program.
+    quav::base::end_child_processes_on_termination_signals();
     static quav::app::AppHandle app;
     quav::app::install_auth_prompt(app);
     quav::app::AppStates states(quav::core::sample::sample_model());
@@ -91,6 +94,9 @@ int run(int argc, char** argv) {
         if (!options) return start_failure(options.error());
         code = quav::platform::run_window(dispatcher, *options, on_ready);
     }
+    // A sign-in tool still waited for (it may wait for the user for minutes) ends now, with
+    // whatever it started, and with it the job waiting on it.
+    quav::base::end_child_processes(std::chrono::seconds(2));
     // The door is gone once its run function returns; nothing may reach it from now on.
     app.detach();
     if (code == kStartFailure) fmt::print(stderr, "failed to start Ruvek\n");

@@ -1,8 +1,10 @@
 #include "base/child_process.hpp"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <algorithm>
 #include <memory>
 #include <fcntl.h>
 #include <poll.h>
@@ -18,6 +20,43 @@ namespace quav::base {
 namespace {
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
+
+// The process groups of the children running now, one slot each, read by a signal handler: a
+// fixed table of lock-free slots, as a handler may take no lock. A child that finds every slot
+// taken runs untracked.
+constexpr std::size_t kTrackedChildren = 256;
+std::atomic<pid_t> running_groups[kTrackedChildren];
+std::atomic<bool> ending_children = false;
+
+std::size_t track_child(pid_t group) {
+    for (std::size_t slot = 0; slot < kTrackedChildren; ++slot) {
+        pid_t empty = 0;
+        if (running_groups[slot].compare_exchange_strong(empty, group)) return slot;
+    }
+    return kTrackedChildren;
+}
+
+void untrack_child(std::size_t slot) {
+    if (slot < kTrackedChildren) running_groups[slot].store(0);
+}
+
+// Async-signal-safe: atomic loads and kill.
+std::size_t signal_running_groups(int signal) {
+    std::size_t signalled = 0;
+    for (auto& slot : running_groups) {
+        const pid_t group = slot.load();
+        if (group <= 0) continue;
+        ::kill(-group, signal);
+        ++signalled;
+    }
+    return signalled;
+}
+
+void end_children_then_die(int signal) {
+    signal_running_groups(SIGTERM);
+    // The handler was reset to the default on entry and the signal is not blocked inside it.
+    ::raise(signal);
+}
 
 struct Pipe {
     int read_end = -1;
@@ -123,6 +162,8 @@ std::expected<ChildProcessResult, std::error_code> run_child_process(const Child
     for (auto& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
 
+    if (request.ended_with_program && ending_children.load())
+        return std::unexpected(std::make_error_code(std::errc::operation_canceled));
     pid_t pid = 0;
     const int started =
         request.program.find('/') == std::string::npos
@@ -131,6 +172,15 @@ std::expected<ChildProcessResult, std::error_code> run_child_process(const Child
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (started != 0) return std::unexpected(std::error_code(started, std::generic_category()));
+    struct Tracked {
+        std::size_t slot = kTrackedChildren;
+        ~Tracked() { untrack_child(slot); }
+    } tracked;
+    if (request.ended_with_program) {
+        tracked.slot = track_child(pid);
+        // The program began to end its children while this one started.
+        if (ending_children.load()) ::kill(-pid, SIGKILL);
+    }
     ::close(output.write_end);
     output.write_end = -1;
     ::close(errors.write_end);
@@ -210,6 +260,34 @@ std::expected<ChildProcessResult, std::error_code> run_child_process(const Child
         }
     }
     return result;
+}
+
+void end_child_processes(std::chrono::milliseconds grace) {
+    ending_children.store(true);
+    if (signal_running_groups(SIGTERM) == 0) return;
+    // Each child's own run reaps it and frees its slot once its pipes close, which they do when
+    // the helpers holding them have gone too.
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const bool any = std::ranges::any_of(running_groups, [](const auto& slot) { return slot.load() > 0; });
+        if (!any) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    signal_running_groups(SIGKILL);
+}
+
+void end_child_processes_on_termination_signals() {
+    struct sigaction action {};
+    action.sa_handler = end_children_then_die;
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        // A signal the program was started to ignore (SIGINT of a job started in the background)
+        // stays ignored.
+        struct sigaction previous {};
+        if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+        ::sigaction(signal, &action, nullptr);
+    }
 }
 
 } // namespace quav::base

@@ -29,6 +29,9 @@ struct ChildProcessRequest {
     std::optional<std::string> input;
     // Each piece of standard error as it arrives.
     std::function<void(std::string_view)> on_error_output;
+    // Ended, with its helpers, when the program ends (`end_child_processes`). Only a child that
+    // hands the user something of their own to keep (a web browser it opens) is left running.
+    bool ended_with_program = true;
 };
 
 struct ChildProcessResult {
@@ -42,7 +45,18 @@ struct ChildProcessResult {
     std::string error_output;
 };
 
-// The error when the child cannot be started (ENOENT for a missing program).
+// The error when the child cannot be started (ENOENT for a missing program), ECANCELED once the
+// program has begun to end its children.
 [[nodiscard]] std::expected<ChildProcessResult, std::error_code> run_child_process(const ChildProcessRequest& request);
+
+// Ends every child still running, each with the helpers in its process group: asked to stop
+// first, killed once `grace` has passed. Called when the program ends, so that no sign-in tool
+// (or anything it started) outlives it; no child starts after it.
+void end_child_processes(std::chrono::milliseconds grace);
+
+// Makes SIGINT, SIGTERM and SIGHUP ask every running child to stop before they end the program
+// as they would have. A child runs in a process group of its own, so a signal meant for the
+// program never reaches it by itself.
+void end_child_processes_on_termination_signals();
 
 } // namespace quav::base

@@ -6,6 +6,7 @@
 #include "app/commands/document_commands.hpp"
 #include "app/scanned_roots.hpp"
 #include "base/json/record.hpp"
+#include "core/model/document.hpp"
 #include "core/model/lookup.hpp"
 
 #include <gtest/gtest.h>
@@ -135,6 +136,54 @@ TEST_F(CodeScan, MapsTheFolderIntoTheModelAndRemembersItsRoot) {
     EXPECT_EQ(call(app.dispatcher, "code_scan", R"({"options":{"path":"  /no/such/folder "}})").body,
               "/no/such/folder is not a folder");
     EXPECT_FALSE(call(app.dispatcher, "code_scan", R"({"options":{}})").ok);
+}
+
+// One-line classes, functions and assignments with a secret in each: the code map of them holds
+// no secret in any element, in the command's reply or in the saved document.
+TEST_F(CodeScan, SecretsWrittenIntoOneLineDefinitionsStayOutOfTheModel) {
+    struct Planted {
+        const char* file;
+        const char* source;
+        const char* secret;
+    };
+    const Planted planted[] = {
+        {"Main.java", "class Main { static final String PASS = \"java-secret-99\"; }\n", "java-secret-99"},
+        {"Vault.cs", "class Vault { const string Pass = \"cs-secret-12\"; }\n", "cs-secret-12"},
+        {"D.kt", "object D { const val TOKEN = \"kt-secret-31\" }\n", "kt-secret-31"},
+        {"Main.scala", "object Main { val Pass = \"scala-secret-41\" }\n", "scala-secret-41"},
+        {"api.ts", "class Api { key = \"ts-secret-51\"; }\n", "ts-secret-51"},
+        {"Box.swift", "class Box { let pass = \"swift-secret-61\" }\n", "swift-secret-61"},
+        {"conf.php", "<?php class Conf { const PASS = \"php-secret-71\"; }\n", "php-secret-71"},
+        {"keys.cpp", "class Keys { const char* pass = \"cpp-secret-81\"; };\n", "cpp-secret-81"},
+        {"conf.rb", "class Conf; PASS = \"rb-secret-91\"; end\n", "rb-secret-91"},
+        {"keys.R", "api_key <- \"r-secret-21\"\nlogin <- function(u) { pw <- \"r-secret-22\"; u }\n", "r-secret-2"},
+        {"pass.js", "function pass() { return \"js-secret-17\"; }\n", "js-secret-17"},
+        {"pass.go", "package keys\nfunc Pass() string { return \"go-secret-23\" }\n", "go-secret-23"},
+        {"conf.py", "def connect(host, pw=\"py-secret-29\"):\n    return host\n", "py-secret-29"},
+    };
+    fs::remove_all(folder_ / "src");
+    fs::create_directories(folder_ / "src");
+    for (const auto& each : planted) std::ofstream(folder_ / "src" / each.file) << each.source;
+    App app(core::model::Model{});
+    const auto reply = call(app.dispatcher, "code_scan",
+                            fmt::format(R"({{"options":{{"path":{},"name":"Keys"}}}})", nlohmann::json(folder_.string()).dump()));
+    ASSERT_TRUE(reply.ok) << reply.body;
+    const fs::path saved = folder_ / "keys.quav.json";
+    const auto written = save_model_to(app.states, saved);
+    ASSERT_TRUE(written.has_value()) << written.error();
+    std::ifstream in(saved, std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string elements;
+    {
+        auto document = app.states.document.lock();
+        EXPECT_GT(document->model.elements.size(), std::size(planted));
+        elements = core::model::model_to_json(document->model);
+    }
+    for (const auto& each : planted) {
+        EXPECT_EQ(elements.find(each.secret), std::string::npos) << each.file << "\n" << elements;
+        EXPECT_EQ(reply.body.find(each.secret), std::string::npos) << each.file;
+        EXPECT_EQ(file.find(each.secret), std::string::npos) << each.file;
+    }
 }
 
 // The installed Python library: every file read except the generated topics table, the two file

@@ -143,14 +143,12 @@ std::expected<void, std::string> check_token_destination(const repo::Auth& auth,
     return {};
 }
 
-// The key that keeps remote repositories of one name apart: provider, owner (the host for a
-// plain git server) and name.
+// The key that keeps remote repositories of one name apart: provider, owner and name; for a
+// plain git server, which has no owner, its host and the repository's whole path.
 std::string remote_key(const repo::RemoteRepo& record) {
-    std::string owner = record.owner;
-    if (owner.empty()) {
-        if (const auto origin = repo::clone_origin(record.url)) owner = origin->host;
-    }
-    return std::string(repo::json_name(record.provider)) + "/" + owner + "/" + record.name;
+    if (record.owner.empty())
+        return std::string(repo::json_name(record.provider)) + "/" + repo::repository_location(record);
+    return std::string(repo::json_name(record.provider)) + "/" + record.owner + "/" + record.name;
 }
 
 } // namespace

@@ -4,11 +4,13 @@
 #include "app/background_server_test_support.hpp"
 #include "app/connectors/repo_listing.hpp"
 #include "platform/http_client.hpp"
+#include "app/commands/code_commands.hpp"
 #include "app/commands/dispatch_test_support.hpp"
 #include "base/base64.hpp"
 #include "base/child_process.hpp"
 #include "base/unicode_text.hpp"
 #include "core/model/lookup.hpp"
+#include "core/repo/remote_repository.hpp"
 
 #include <gtest/gtest.h>
 
@@ -234,6 +236,81 @@ TEST_F(RemoteScan, RefusesOptionLikeBranchesForeignCliTokensAndWrongTokens) {
         call(app.dispatcher, "repo_remote_scan", R"({"request":{"url":"x","structure":false,"connections":false}})")
             .body,
         "choose what to map: code structure, connections, or both");
+}
+
+// Two servers, each with a bare repository api.git under a path of its own and code of its own.
+// Each scan reports its own commit and each server sees its own fetch, also when a copy of the
+// other repository already lies where the second one would go, and on every later update.
+TEST_F(RemoteScan, RepositoriesOfOneNameOnTwoServersKeepCopiesOfTheirOwn) {
+    struct Side {
+        std::string path;
+        std::string code;
+        fs::path root;
+        fs::path log;
+        std::unique_ptr<BackgroundServer> server;
+        std::string head;
+        std::string url;
+    };
+    Side sides[2] = {{.path = "x/api", .code = "def alpha():\n    return 1\n"},
+                     {.path = "y/api", .code = "def beta():\n    return 2\n"}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        Side& side = sides[i];
+        const fs::path source = folder_ / fmt::format("source-{}", i);
+        fs::create_directories(source);
+        git(source, {"init", "-q"});
+        write(source / "requirements.txt", "requests\n");
+        write(source / "app.py", side.code);
+        git(source, {"add", "-A"});
+        git(source, {"commit", "-q", "-m", side.path});
+        side.root = folder_ / fmt::format("served-{}", i);
+        git(folder_, {"clone", "-q", "--bare", source.string(), (side.root / (side.path + ".git")).string()});
+        side.head = std::string(base::trim_white_space(git(side.root / (side.path + ".git"), {"rev-parse", "--short", "HEAD"})));
+        side.log = folder_ / fmt::format("server-{}.log", i);
+        side.server = std::make_unique<BackgroundServer>(fmt::format("exec node {}/tests/support/git_http_server.mjs {} {} {}",
+                                                                     QUAV_SOURCE_DIR, quoted(side.root),
+                                                                     quoted(side.log), token_));
+        ASSERT_GT(side.server->port(), 0);
+        side.url = fmt::format("http://127.0.0.1:{}/{}.git", side.server->port(), side.path);
+    }
+    ASSERT_NE(sides[0].head, sides[1].head);
+
+    // A copy of the first repository where the second one's copy goes.
+    const auto cache = repo_cache_dir();
+    ASSERT_TRUE(cache.has_value()) << cache.error();
+    const auto second = core::repo::resolve_remote_repository(sides[1].url);
+    ASSERT_TRUE(second.has_value());
+    fs::create_directories(*cache);
+    git(folder_, {"clone", "-q", (sides[0].root / "x/api.git").string(),
+                  (*cache / core::repo::repo_cache_folder_name(*second, std::nullopt)).string()});
+
+    App app(core::model::Model{});
+    auto fetches = [](const Side& side) {
+        const std::string log = read(side.log);
+        std::size_t count = 0;
+        for (std::size_t at = log.find("/" + side.path + ".git/"); at != std::string::npos;
+             at = log.find("/" + side.path + ".git/", at + 1))
+            ++count;
+        return count;
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t i = 0; i < 2; ++i) {
+            const Side& side = sides[i];
+            const Side& other = sides[1 - i];
+            const std::size_t before = fetches(side);
+            const std::size_t other_before = fetches(other);
+            const auto reply = call_ok(
+                app.dispatcher, "repo_remote_scan",
+                fmt::format(R"({{"request":{{"url":"{}","auth":{{"method":"token","token":"{}"}}}}}})", side.url, token_));
+            EXPECT_EQ(reply["commit"], side.head) << side.path << " in round " << round;
+            EXPECT_GT(fetches(side), before) << side.path << " in round " << round;
+            EXPECT_EQ(fetches(other), other_before) << side.path << " in round " << round;
+            if (round > 0 || i > 0) continue;
+            // The root project is the repository's, whatever the folder of its copy is called.
+            const auto* root = find(app, "code:other/127.0.0.1/x/api/.");
+            ASSERT_NE(root, nullptr);
+            EXPECT_EQ(root->name, "api");
+        }
+    }
 }
 
 TEST_F(RemoteScan, InheritedRepositoryVariablesNeverAimGitElsewhere) {

@@ -9,6 +9,7 @@
 #include "core/code/local_names.hpp"
 #include "core/code/parse_state.hpp"
 #include "core/code/receiver_words.hpp"
+#include "core/code/signature_text.hpp"
 
 #include <algorithm>
 #include <map>
@@ -132,16 +133,6 @@ std::optional<std::string> container_of(TSNode node, std::string_view source) {
     return std::nullopt;
 }
 
-// A variable's signature stops at its "=" or ":" so that a value (an API key, a password) never
-// travels into the model.
-std::string variable_signature(std::string signature) {
-    const auto cut = signature.find_first_of("=:");
-    if (cut == std::string::npos) return signature;
-    signature.resize(cut + 1);
-    signature += " \u2026";
-    return signature;
-}
-
 bool is_statement_container(std::string_view kind) {
     constexpr std::string_view kContainers[] = {
         "block",          "chunk",          "module",           "program",           "class_body",
@@ -203,9 +194,7 @@ void add_tag_definitions(const TagsConfiguration& tags, ParseState& state, TSTre
         definition.name_byte = tag.name_start;
         definition.start_line = lines.line_of(start);
         definition.end_line = end == 0 ? 1 : lines.line_of(end - 1);
-        definition.signature = signature_line(text.substr(start, end - start));
-        if (definition.category == DefinitionCategory::variable_like)
-            definition.signature = variable_signature(std::move(definition.signature));
+        definition.signature = definition_signature(text.substr(start, end - start), language, definition.category);
         definition.doc = definition_documentation(node, tag.docs, text);
         if (definition.category == DefinitionCategory::function_like) {
             definition.container = container_of(node, text);
@@ -218,7 +207,7 @@ void add_tag_definitions(const TagsConfiguration& tags, ParseState& state, TSTre
 }
 
 void add_variable_definition(const TSQuery* query, const TSQueryCapture& capture, std::string_view text,
-                             FileIndex& index) {
+                             Language language, FileIndex& index) {
     std::uint32_t length = 0;
     const char* raw_name = ts_query_capture_name_for_id(query, capture.index, &length);
     const std::string_view capture_name(raw_name, length);
@@ -233,7 +222,8 @@ void add_variable_definition(const TSQuery* query, const TSQueryCapture& capture
     definition.kind = capture_name == "field" ? "field" : "variable";
     definition.category = DefinitionCategory::variable_like;
     definition.name = std::string(node_text(capture.node, text));
-    definition.signature = variable_signature(signature_line(node_text(statement, text)));
+    definition.signature =
+        definition_signature(node_text(statement, text), language, DefinitionCategory::variable_like);
     definition.start_byte = ts_node_start_byte(statement);
     definition.end_byte = ts_node_end_byte(statement);
     definition.name_byte = ts_node_start_byte(capture.node);
@@ -245,7 +235,8 @@ void add_variable_definition(const TSQuery* query, const TSQueryCapture& capture
 // Pattern by pattern, each pattern's matches in the cursor's order. With the patterns joined
 // into one query the tree is walked once; the matches are then put back in pattern order, as
 // a cursor keeps each pattern's own matches in the order it would give them alone.
-void add_variable_definitions(const PreparedLanguage& prepared, TSTree* tree, std::string_view text, FileIndex& index) {
+void add_variable_definitions(const PreparedLanguage& prepared, TSTree* tree, std::string_view text, Language language,
+                              FileIndex& index) {
     if (prepared.variables.empty()) return;
     TSQueryCursor* cursor = ts_query_cursor_new();
     if (prepared.joined_variables != nullptr) {
@@ -261,7 +252,7 @@ void add_variable_definitions(const PreparedLanguage& prepared, TSTree* tree, st
             for (std::uint16_t i = 0; i < match.capture_count; ++i) found.push_back({match.pattern_index, match.captures[i]});
         }
         std::ranges::stable_sort(found, {}, &Found::pattern);
-        for (const auto& each : found) add_variable_definition(prepared.joined_variables, each.capture, text, index);
+        for (const auto& each : found) add_variable_definition(prepared.joined_variables, each.capture, text, language, index);
     } else {
         for (const auto& variable : prepared.variables) {
             ts_query_cursor_exec(cursor, variable.query, ts_tree_root_node(tree));
@@ -269,7 +260,7 @@ void add_variable_definitions(const PreparedLanguage& prepared, TSTree* tree, st
             while (ts_query_cursor_next_match(cursor, &match)) {
                 if (!predicates_hold(variable.predicates, match, text)) continue;
                 for (std::uint16_t i = 0; i < match.capture_count; ++i)
-                    add_variable_definition(variable.query, match.captures[i], text, index);
+                    add_variable_definition(variable.query, match.captures[i], text, language, index);
             }
         }
     }
@@ -522,7 +513,7 @@ std::optional<FileIndex> parse_source_file(ParseContext& context, std::string_vi
     index.package = extract_package(language, text);
     std::vector<PendingReference> references;
     if (prepared.tags) add_tag_definitions(*prepared.tags, state, tree, language, text, index, references);
-    add_variable_definitions(prepared, tree, text, index);
+    add_variable_definitions(prepared, tree, text, language, index);
     ts_tree_delete(tree);
 
     clean_definitions(index.definitions, language, text);

@@ -195,7 +195,17 @@ std::expected<RemoteCheckout, ConnectorError> download_repository(const Download
     const std::string target = input.folder.string();
     std::error_code error;
     const code::ProgressReport silent;
-    if (fs::is_directory(input.folder / ".git", error)) {
+    // A copy is updated only from the address it was cloned from: a fetch from "origin" in a
+    // folder that another repository left there would scan that repository's code instead.
+    bool reusable = fs::is_directory(input.folder / ".git", error);
+    if (reusable) {
+        const auto origin = run_git({.arguments = {"config", "--get", "remote.origin.url"},
+                                     .working_folder = input.folder,
+                                     .remote_url = repo.url},
+                                    silent);
+        reusable = origin && base::trim_white_space(*origin) == repo.url;
+    }
+    if (reusable) {
         if (progress)
             progress("Updating " + repo.name + " from " + std::string(display_name(repo.provider)) + "\u2026");
         auto fetched = run_git({.arguments = {"fetch", "--depth", "1", "--progress", "--end-of-options", "origin",

@@ -291,9 +291,42 @@ std::string git_auth_header(RepoProvider provider, const Auth& auth, std::string
     return connectors::basic_auth_header(user, token);
 }
 
+std::string repository_location(const RemoteRepo& repo) {
+    std::string_view path = repo.url;
+    std::string host;
+    if (const auto origin = clone_origin(repo.url)) host = origin->host;
+    if (const auto scheme_end = path.find("://"); scheme_end != std::string_view::npos) {
+        path.remove_prefix(scheme_end + 3);
+        const auto slash = path.find('/');
+        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    } else if (const auto colon = path.find(':'); colon != std::string_view::npos) {
+        path.remove_prefix(colon + 1);
+    }
+    while (path.starts_with('/')) path.remove_prefix(1);
+    while (path.ends_with('/')) path.remove_suffix(1);
+    while (path.ends_with(".git")) path.remove_suffix(4);
+    return host + "/" + std::string(path);
+}
+
 std::string repo_cache_folder_name(const RemoteRepo& repo, const std::optional<std::string>& branch) {
-    std::string name = std::string(display_name(repo.provider)) + "-" + repo.owner + "-" + repo.name;
+    // The readable part alone is no key: a plain git host has no owner, and a branch's "/" and
+    // "_" read alike once made safe. The hash of the whole clone address (host, port and path)
+    // and the branch keeps every repository and branch in a folder of its own.
+    std::string owner = repo.owner;
+    if (owner.empty()) {
+        if (const auto origin = clone_origin(repo.url)) owner = origin->host;
+    }
+    std::string name = std::string(display_name(repo.provider)) + "-" + owner + "-" + repo.name;
     if (branch) name += "-" + *branch;
+    std::uint64_t hash = 0xcbf29ce484222325ULL; // FNV-1a, 64 bits
+    const std::string keyed = repo.url + '\n' + branch.value_or(std::string());
+    for (const char c : keyed) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ULL;
+    }
+    static constexpr std::string_view kDigits = "0123456789abcdef";
+    name += '-';
+    for (int shift = 60; shift >= 0; shift -= 4) name += kDigits[(hash >> shift) & 0xF];
     return base::ascii_lower(safe_folder_chars(name));
 }
 

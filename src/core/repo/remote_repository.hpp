@@ -80,7 +80,11 @@ inline constexpr std::string_view kBitbucketHost = "bitbucket.org";
 
 // The whole header line "Authorization: …".
 [[nodiscard]] std::string git_auth_header(RepoProvider provider, const Auth& auth, std::string_view token);
+// "{provider}-{owner or host}-{name}[-{branch}]-{hash}", made safe and lower-cased; the hash is
+// of the clone address and the branch, so two repositories never share a folder.
 [[nodiscard]] std::string repo_cache_folder_name(const RemoteRepo& repo, const std::optional<std::string>& branch);
+// The lower-cased host and the clone address's path without its trailing ".git": "host/x/api".
+[[nodiscard]] std::string repository_location(const RemoteRepo& repo);
 [[nodiscard]] ConnectorError listing_http_error(std::string_view service, std::uint16_t status,
                                                 const std::optional<std::string>& message);
 

@@ -95,8 +95,24 @@ TEST(RemoteRepository, HeadersCacheNamesAndListingErrors) {
     EXPECT_EQ(git_auth_header(RepoProvider::github, Auth::of(AuthMethod::github_cli, ""), "t"),
               "Authorization: Basic eC1hY2Nlc3MtdG9rZW46dA==");
 
-    RemoteRepo repo{.provider = RepoProvider::github, .owner = "Acme", .name = "orders"};
-    EXPECT_EQ(repo_cache_folder_name(repo, "feature/x"), "github-acme-orders-feature_x");
+    RemoteRepo repo{
+        .provider = RepoProvider::github, .url = "https://github.com/Acme/orders.git", .owner = "Acme", .name = "orders"};
+    const std::string feature = repo_cache_folder_name(repo, "feature/x");
+    EXPECT_TRUE(feature.starts_with("github-acme-orders-feature_x-")) << feature;
+    EXPECT_EQ(feature.size(), std::string("github-acme-orders-feature_x-").size() + 16);
+    EXPECT_EQ(repo_cache_folder_name(repo, "feature/x"), feature);
+    // Branches that read alike once made safe, and repositories of one name on plain git hosts,
+    // each get a folder of their own; a plain host's folder names the host.
+    EXPECT_NE(repo_cache_folder_name(repo, "feature_x"), feature);
+    const auto first = resolve_remote_repository("https://a.example/x/api.git");
+    const auto second = resolve_remote_repository("https://b.example/y/api.git");
+    const auto third = resolve_remote_repository("https://a.example/y/api.git");
+    ASSERT_TRUE(first && second && third);
+    EXPECT_TRUE(repo_cache_folder_name(*first, std::nullopt).starts_with("git-a.example-api-"));
+    EXPECT_NE(repo_cache_folder_name(*first, std::nullopt), repo_cache_folder_name(*second, std::nullopt));
+    EXPECT_NE(repo_cache_folder_name(*first, std::nullopt), repo_cache_folder_name(*third, std::nullopt));
+    EXPECT_EQ(repository_location(*first), "a.example/x/api");
+    EXPECT_EQ(repository_location(*resolve_remote_repository("git@Host.example:team/tool.git")), "host.example/team/tool");
     repo.provider = RepoProvider::azure_devops;
     EXPECT_TRUE(repo_cache_folder_name(repo, std::nullopt).starts_with("azure_devops-"));
 

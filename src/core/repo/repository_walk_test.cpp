@@ -73,6 +73,19 @@ TEST_F(RepositoryWalk, FilesOutsideEveryProjectGoToTheCatchAll) {
     EXPECT_EQ(scan.files[1][0].path, "tools/run.py");
 }
 
+// The folder scanned may be a download's cache folder: a root manifest that names no project
+// takes the repository's name; a manifest's own name and a sub-folder's stay.
+TEST_F(RepositoryWalk, ARootProjectWithoutANameIsNamedAfterTheRepository) {
+    write("requirements.txt", "requests\n");
+    write("job.py", kEndpoint);
+    write("svc/go.mod", "// no module line\n");
+    write("svc/main.go", kEndpoint);
+    const auto scan = walk("orders");
+    ASSERT_EQ(scan.projects.size(), 2u);
+    EXPECT_EQ(scan.projects[0], (RepoProject{"svc", "svc", "Go"}));
+    EXPECT_EQ(scan.projects[1], (RepoProject{"", "orders", "Python"}));
+}
+
 TEST_F(RepositoryWalk, SkipsHiddenDependencyDocumentationLockAndLargeFiles) {
     write("Node_Modules/x.js", kEndpoint);
     write(".config/x.js", kEndpoint);

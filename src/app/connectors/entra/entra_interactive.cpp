@@ -339,6 +339,8 @@ void open_in_browser(std::string_view address, const EntraEndpoints& endpoints) 
         request.program = program;
         request.arguments = {url};
         request.deadline = std::chrono::minutes(5);
+        // The browser it may start is the user's, and stays when the program ends.
+        request.ended_with_program = false;
         (void)base::run_child_process(request);
     }).detach();
 }

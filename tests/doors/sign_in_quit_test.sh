@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# A program stopped while a sign-in tool still runs (the Databricks CLI, az or gh waiting for the
+# user) ends that tool and whatever the tool started. Stand-ins on PATH start a helper of their
+# own, note both ids and wait; the program is stopped by its quit command or by SIGTERM.
+set -euo pipefail
+
+program=$1
+work=$(mktemp -d)
+server_pid=
+cleanup() {
+  if [[ -n $server_pid ]] && kill -0 "$server_pid" 2>/dev/null; then kill -9 "$server_pid"; fi
+  # Whatever a failed run left behind, by the ids the stand-ins wrote.
+  for file in "$work"/pids/*; do
+    [[ -f $file ]] && for pid in $(cat "$file"); do kill -9 "$pid" 2>/dev/null || true; done
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+mkdir -p "$work/bin" "$work/pids" "$work/home"
+for tool in databricks az gh; do
+  cat >"$work/bin/$tool" <<'EOF'
+#!/bin/sh
+sleep 300 &
+echo "$$ $!" >"$STAND_IN_PIDS/$(basename "$0").tmp"
+mv "$STAND_IN_PIDS/$(basename "$0").tmp" "$STAND_IN_PIDS/$(basename "$0")"
+wait
+EOF
+  chmod +x "$work/bin/$tool"
+done
+export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data HOME=$work/home
+export STAND_IN_PIDS=$work/pids PATH=$work/bin:$PATH
+
+# A process that is gone, or a zombie nobody has reaped yet, has ended.
+running() {
+  [[ -r /proc/$1/stat ]] || return 1
+  local state
+  state=$(sed 's/.*) \(.\).*/\1/' "/proc/$1/stat" 2>/dev/null) || return 1
+  [[ -n $state && $state != Z ]]
+}
+
+# case <tool> <command> <request> <how to stop: quit or term>
+case_of() {
+  local tool=$1 command=$2 body=$3 stop=$4
+  "$program" --serve --port 0 >"$work/out" 2>"$work/err" &
+  server_pid=$!
+  for _ in $(seq 100); do
+    grep -q 'token=' "$work/out" && break
+    kill -0 "$server_pid" 2>/dev/null || { cat "$work/err" >&2; fail "the server did not start"; }
+    sleep 0.1
+  done
+  local address token
+  address=$(grep -o 'http://127\.0\.0\.1:[0-9]*' "$work/out" | head -1)
+  token=$(sed -n 's/.*token=\([0-9a-f]*\).*/\1/p' "$work/out" | head -1)
+  [[ -n $address && -n $token ]] || fail "no address printed: $(cat "$work/out")"
+
+  # The sign-in waits for the tool; its reply comes only when the tool is gone.
+  curl -sS --max-time 60 -o /dev/null -X POST -H 'Content-Type: application/json' -H "X-Ruvek-Token: $token" \
+    --data "$body" "$address/invoke/$command" 2>/dev/null &
+  local signing_in=$!
+  for _ in $(seq 200); do
+    [[ -f $work/pids/$tool ]] && break
+    sleep 0.1
+  done
+  [[ -f $work/pids/$tool ]] || fail "$tool was never started by $command"
+  local pids
+  read -r -a pids <"$work/pids/$tool"
+  running "${pids[0]}" && running "${pids[1]}" || fail "$tool or its helper is not running before the stop"
+
+  if [[ $stop == quit ]]; then
+    curl -sS --max-time 20 -o /dev/null -X POST -H 'Content-Type: application/json' -H "X-Ruvek-Token: $token" \
+      --data '{"discard":false}' "$address/invoke/quit_app" || true
+  else
+    kill -TERM "$server_pid"
+  fi
+  for _ in $(seq 200); do
+    kill -0 "$server_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$server_pid" 2>/dev/null && fail "$tool: the program did not end after $stop"
+  wait "$server_pid" 2>/dev/null || true
+  server_pid=
+  wait "$signing_in" 2>/dev/null || true
+
+  for _ in $(seq 50); do
+    running "${pids[0]}" || running "${pids[1]}" || break
+    sleep 0.1
+  done
+  running "${pids[0]}" && fail "$tool: the tool outlived the program ($stop)"
+  running "${pids[1]}" && fail "$tool: the tool's helper outlived the program ($stop)"
+  rm -f "$work/pids/$tool"
+}
+
+case_of databricks dbx_connect '{"credentials":{"method":"databricks_cli","host":"https://127.0.0.1:9"}}' quit
+case_of az dbx_connect '{"credentials":{"method":"azure_cli","host":"https://127.0.0.1:9"}}' term
+case_of gh repo_remote_scan '{"request":{"url":"https://github.com/acme/orders","auth":{"method":"github_cli"}}}' quit
+echo "ok"
