@@ -537,6 +537,11 @@ function onDoubleClick(event) {
     return;
   }
   const box = hit?.closest('.node, .boundary');
+  const row = hit?.closest('[data-col]');
+  if (box && row && hasCommand('trace-lineage')) {
+    runCommand('trace-lineage', box.dataset.id, row.dataset.col);
+    return;
+  }
   if (box) {
     runCommand('open-element', box.dataset.id);
     return;
