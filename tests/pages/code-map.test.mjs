@@ -56,7 +56,7 @@ test('a function shows its signature, place and links; a chip goes to the elemen
 
   await page.click('#inspector [data-section="code"] button:text-is("Source")');
   await page.waitForSelector('#dialog[open] textarea.code.source');
-  assert.equal(await page.textContent('#dialog h3'), 'post_order · orders/api.py:8');
+  assert.equal(await page.textContent('#dialog h3'), 'post_order · orders/api.py:7');
   assert.match(await page.inputValue('#dialog textarea.code.source'), /^def post_order\(request\):\n {4}body = request\.json\n/);
   assert.deepEqual(errors, []);
   await context.close();
@@ -65,7 +65,7 @@ test('a function shows its signature, place and links; a chip goes to the elemen
 test('shared state lists who writes and who reads it; a package counts its members and has no source', async () => {
   const { page, context } = await codePage();
   await showElement(page, 'db.py#OPEN_CONNECTIONS');
-  assert.deepEqual(await listsOf(page), ['Written by (1): connect']);
+  assert.deepEqual(await listsOf(page), ['Read by (1): connect', 'Written by (1): connect']);
   assert.equal(await page.getAttribute('#inspector [data-section="code"] .code-chip', 'class'), 'chip code-chip k-code_function');
 
   await showElement(page, 'orders/models.py');
@@ -116,7 +116,7 @@ test('Help → "Explore a code base" runs: the file opens, the call graph draws,
   await showMe(4);
   assert.match(await page.evaluate(() => currentView().name), /^Calls/);
   await showMe(5);
-  assert.deepEqual(await listsOf(page), ['Written by (1): connect']);
+  assert.deepEqual(await listsOf(page), ['Read by (1): connect', 'Written by (1): connect']);
   await page.click('.tour-tip button.primary');
   await page.waitForSelector('.tour-count:has-text("6 of 6")');
   // The last step points at the section's buttons.

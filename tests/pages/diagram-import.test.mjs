@@ -139,6 +139,7 @@ test('notes the reader leaves stay in the dialog after the import, under its sum
   assert.deepEqual(await page.$$eval('#dialog .diagram-notes .warn-line', (lines) => lines.map((line) => line.textContent)), [
     'A relationship payer -> ghost names an element that is not in the model; left out.',
   ]);
-  assert.equal(await page.evaluate(() => state.snap.history.undo[0]), 'Import Pasted diagram (Structurizr DSL)');
+  // A workspace names itself; the name field stands in only for diagrams that do not.
+  assert.equal(await page.evaluate(() => state.snap.history.undo[0]), 'Import Payments (Structurizr DSL)');
   await context.close();
 });

@@ -363,9 +363,9 @@ test('the box menu collapses a group to one box that drops its hand-set size, al
   const before = await nodeOf();
   assert.deepEqual([before.w, before.h, before.collapsed], [900, 500, '']);
 
-  // The group's own frame, clear of its members: its label strip along the top edge.
+  // Inside the group's frame, clear of its members: the room its hand-set size leaves below them.
   const frame = await page.locator(`#canvas .boundary[data-id="${ids.Raw}"]`).first().boundingBox();
-  await page.mouse.click(frame.x + frame.width - 30, frame.y + 8, { button: 'right' });
+  await page.mouse.click(frame.x + 20, frame.y + frame.height - 20, { button: 'right' });
   await page.click('.ctx-menu :text-is("Collapse group to one box")');
   await page.waitForFunction(({ raw, viewId }) => state.snap.model.views.find((one) => one.id === viewId).properties?.collapsed === raw, { raw: ids.Raw, viewId });
   const collapsed = await nodeOf();

@@ -411,7 +411,7 @@ async function finishGesture(drag, event) {
     if (drag.moved || !drag.click) return;
     const click = drag.click;
     if (click.background) return select(null);
-    if (click.id && click.column && hasCommand('select-column')) return runCommand('select-column', click.id, click.column);
+    if (click.id && click.column && hasCommand('select-column')) return pressColumnRow(click.id, click.column);
     if (click.id && click.add) return toggleInSelection(click.id);
     if (click.id) return select({ type: 'element', id: click.id });
     if (click.rel) return select({ type: 'relationship', id: click.rel });
@@ -420,7 +420,7 @@ async function finishGesture(drag, event) {
   if (drag.mode === 'move') {
     if (drag.frame) cancelAnimationFrame(drag.frame);
     if (!drag.moved) {
-      if (drag.column && hasCommand('select-column')) return runCommand('select-column', drag.id, drag.column);
+      if (drag.column && hasCommand('select-column')) return pressColumnRow(drag.id, drag.column);
       if (drag.inMulti) select({ type: 'element', id: drag.id });
       return;
     }
@@ -510,6 +510,20 @@ function setPillWidth(id, width) {
   const name = elementById(id)?.name ?? '';
   const label = width === '' ? `Show all of the ${name} label` : `Shorten the ${name} label`;
   return applyBatch([{ op: 'update_view', id: view.id, properties: { [pillKey(id)]: width } }], label);
+}
+
+// Picking a column draws its row again, so the second press of a double-click lands on another
+// element than the first and the browser sends no dblclick: two quick presses on the same row
+// count as one here.
+const ROW_DOUBLE_PRESS_MS = 500;
+let lastRowPress = null;
+
+function pressColumnRow(id, column) {
+  const now = performance.now();
+  const again = lastRowPress && lastRowPress.id === id && lastRowPress.column === column && now - lastRowPress.at < ROW_DOUBLE_PRESS_MS;
+  lastRowPress = again ? null : { id, column, at: now };
+  if (again && hasCommand('trace-lineage')) return runCommand('trace-lineage', id, column);
+  return runCommand('select-column', id, column);
 }
 
 function onDoubleClick(event) {
