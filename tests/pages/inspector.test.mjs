@@ -455,7 +455,7 @@ describe('column editor', () => {
     await page.click('#inspector [data-field="col-0-name"]');
     await page.keyboard.press('Control+v');
     await settle();
-    const columns = await page.evaluate((id) => elementById(id).columns.map((c) => [c.name, c.data_type, c.nullable]), ids.t);
+    const columns = await page.evaluate((id) => elementById(id).columns.map((c) => [c.name, c.data_type, c.nullable !== false]), ids.t);
     assert.deepEqual(columns, [
       ['quoted name', 'INT', false],
       ['qty', 'INT', true],
