@@ -251,7 +251,7 @@ test('on a connected Databricks workspace the assistant asks the chosen serving 
   await page.getByLabel('Model runs on').selectOption('databricks');
   await page.evaluate((host) => invoke('dbx_connect', { credentials: { method: 'token', host, token: 'dapi-page-test' } }), workspace);
   await page.evaluate(() => refreshAssistStatus().then(renderAi));
-  await page.getByRole('button', { name: 'Load', exact: true }).click();
+  await page.locator('label.assist-field', { hasText: 'Serving endpoint' }).getByRole('button', { name: 'Load' }).click();
   await page.getByLabel('Serving endpoint').selectOption('chat-ep');
   const before = received.length;
   await page.locator('.assist-draft').fill('What feeds the sales mart?');
