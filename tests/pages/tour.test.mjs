@@ -170,7 +170,7 @@ test('a tutorial whose example this build lacks asks before replacing unsaved wo
   await context.close();
 });
 
-test('"Show me" of the big-diagrams tutorial collapses the schemas of the view, and expands them again', async () => {
+test('"Show me" of the big-diagrams tutorial collapses the schemas of the view', async () => {
   const { page, context } = await tourPage();
   await page.evaluate(() => startTutorial('big-diagrams'));
   await page.waitForSelector('.tour-count:has-text("1 of ")');
