@@ -31,7 +31,8 @@ constexpr int kStartFailure = 101;
 constexpr int kUsageFailure = 2;
 
 constexpr std::string_view kUsage = "usage: ruvek                    open the desktop window (needs a display)\n"
-                                    "       ruvek --serve [--port N] serve the pages to a web browser on 127.0.0.1\n";
+                                    "       ruvek --serve [--port N] serve the pages to a web browser on 127.0.0.1\n"
+                                    "       ruvek --help             show this text\n";
 
 int start_failure(std::string_view reason) {
     fmt::print(stderr, "failed to start Ruvek: {}\n", reason);
@@ -49,6 +50,10 @@ std::expected<quav::platform::WindowOptions, std::string> window_options() {
 
 int run(int argc, char** argv) {
     const auto arguments = quav::platform::parse_serve_arguments(argc, argv);
+    if (arguments.help) {
+        fmt::print("{}", kUsage);
+        return 0;
+    }
     if (!arguments.error.empty()) {
         fmt::print(stderr, "ruvek: {}\n{}", arguments.error, kUsage);
         return kUsageFailure;

@@ -20,6 +20,13 @@ bool read_port(std::string_view text, std::uint16_t& port) {
 
 ServeArguments parse_serve_arguments(int argc, const char* const* argv) {
     ServeArguments out;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--help" || argument == "-h") {
+            out.help = true;
+            return out;
+        }
+    }
     bool port_given = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];

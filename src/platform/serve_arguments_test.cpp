@@ -13,6 +13,7 @@ TEST(ServeArguments, ReadsServeAndPortAndNamesWhatIsWrong) {
         bool serve;
         std::uint16_t port;
         std::string_view error;
+        bool help = false;
     };
     const Case cases[] = {
         {{}, false, kDefaultPort, ""},
@@ -25,6 +26,10 @@ TEST(ServeArguments, ReadsServeAndPortAndNamesWhatIsWrong) {
         {{"--serve", "--port", "-1"}, true, kDefaultPort, "not a port number: -1"},
         {{"--port", "8000"}, false, 8000, "--port is only for --serve"},
         {{"--serve", "model.json"}, true, kDefaultPort, "unknown argument: model.json"},
+        // Asking for the usage is no mistake, whatever stands beside it.
+        {{"--help"}, false, kDefaultPort, "", true},
+        {{"-h"}, false, kDefaultPort, "", true},
+        {{"--serve", "--port", "80a", "--help"}, false, kDefaultPort, "", true},
     };
     for (const Case& c : cases) {
         std::vector<const char*> argv{"ruvek"};
@@ -32,6 +37,7 @@ TEST(ServeArguments, ReadsServeAndPortAndNamesWhatIsWrong) {
         const ServeArguments parsed = parse_serve_arguments(static_cast<int>(argv.size()), argv.data());
         SCOPED_TRACE(argv.size() > 1 ? argv[1] : "(none)");
         EXPECT_EQ(parsed.error, c.error);
+        EXPECT_EQ(parsed.help, c.help);
         if (!c.error.empty())
             continue;
         EXPECT_EQ(parsed.serve, c.serve);

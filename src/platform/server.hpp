@@ -29,8 +29,10 @@ struct ServerOptions {
 
 // Reads `--serve [--port N]` from the command line. Returns nullopt-like `false` in `serve` when
 // `--serve` is absent; `error` holds a message for a malformed port or an unknown argument.
+// `help` is set by `--help` or `-h`, whatever else is given: the usage is all that is asked for.
 struct ServeArguments {
     bool serve = false;
+    bool help = false;
     ServerOptions options;
     std::string error;
 };

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Drives `ruvek --serve` with curl the way any HTTP client would: the first commands answer, an
-# edit and its undo round-trip, strangers are refused and a quit ends the process cleanly.
+# edit and its undo round-trip, strangers are refused and a quit ends the process cleanly; and
+# `--help` prints the usage without starting anything.
 set -euo pipefail
 
 program=$1
@@ -15,6 +16,13 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # Settings and the recovery copy go to a folder of the test's own.
 export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
+
+# Asking for the usage prints it and succeeds; it starts nothing.
+help_code=0
+"$program" --help >"$work/help" 2>"$work/help-err" || help_code=$?
+[[ $help_code == 0 ]] || fail "--help ended with $help_code: $(cat "$work/help-err")"
+grep -q '^usage: ruvek' "$work/help" || fail "--help printed: $(cat "$work/help")"
+[[ ! -s $work/help-err ]] || fail "--help wrote to the error stream: $(cat "$work/help-err")"
 "$program" --serve --port 0 >"$work/out" 2>"$work/err" &
 server_pid=$!
 for _ in $(seq 100); do

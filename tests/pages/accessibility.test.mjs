@@ -100,6 +100,29 @@ const OPENED = [
     },
   },
   {
+    name: 'the diagram import dialog with a refusal in its status line',
+    within: '#dialog',
+    open: async (page) => {
+      await page.click('#file-btn');
+      await page.click('.file-drop.show [data-cmd="import-diagram"]');
+      await page.fill('#dialog [data-field="diagram-text"]', 'not a diagram');
+      await page.click('#dialog [data-action="import"]');
+      await page.waitForSelector('#dialog .status-line.err');
+    },
+  },
+  {
+    name: 'the code section of a function in the inspector',
+    within: '#inspector',
+    rules: ['button-name', 'target-size', 'color-contrast'],
+    open: async (page) => {
+      await page.evaluate(async () => {
+        setSnapshot(await invoke('load_sample', { name: 'code' }), { resetView: true });
+        goToElement(model().elements.find((element) => element.id.endsWith('#OrderService.place_order')).id);
+      });
+      await page.waitForSelector('#inspector [data-section="code"] .code-chip');
+    },
+  },
+  {
     name: 'a table in the inspector with its column card open',
     within: '#inspector',
     // Small controls are the risk here: the column rows pack seven into one line.

@@ -23,6 +23,7 @@ const service = createServer((request, response) => {
   request.on('end', () => {
     received.push({ path: request.url, headers: request.headers, body: body ? JSON.parse(body) : {} });
     if (request.url.startsWith('/api/v2/')) return answerAsAccount(request.url, body ? JSON.parse(body) : {}, response);
+    if (request.url.startsWith('/api/2.') || request.url.startsWith('/serving-endpoints/')) return answerAsWorkspace(request.url, response);
     const reply = replies.shift() || { stop_reason: 'end_turn', content: [{ type: 'text', text: 'ok' }] };
     response.writeHead(200, { 'content-type': 'application/json' });
     response.end(JSON.stringify({ type: 'message', role: 'assistant', ...reply }));
@@ -39,6 +40,25 @@ function answerAsAccount(path, body, response) {
   const rows = body.statement === 'show databases' ? [['SALES']] : [['EMEA', '12'], ['APAC', null]];
   const columns = body.statement === 'show databases' ? ['name'] : ['REGION', 'ORDERS'];
   response.end(JSON.stringify({ resultSetMetaData: { rowType: columns.map((name) => ({ name })) }, data: rows, statementHandle: 'h' }));
+}
+
+// A Databricks workspace: the sign-in checks, one chat endpoint and its answer.
+function answerAsWorkspace(path, response) {
+  const replies = {
+    '/api/2.0/preview/scim/v2/Me': { userName: 'ana@example.com' },
+    '/api/2.0/sql/warehouses': { warehouses: [] },
+    '/api/2.0/serving-endpoints': {
+      endpoints: [{ name: 'chat-ep', task: 'llm/v1/chat', state: { ready: 'READY' }, config: { served_entities: [{ foundation_model: { name: 'databricks-claude' } }] } }],
+    },
+    '/serving-endpoints/chat-ep/invocations': {
+      id: 'chatcmpl-1',
+      object: 'chat.completion',
+      choices: [{ index: 0, finish_reason: 'stop', message: { role: 'assistant', content: 'From the serving endpoint.' } }],
+    },
+  };
+  const reply = path.startsWith('/api/2.1/unity-catalog/catalogs') ? { catalogs: [] } : replies[path];
+  response.writeHead(reply ? 200 : 404, { 'content-type': 'application/json' });
+  response.end(JSON.stringify(reply || { error_code: 'NOT_FOUND', message: `no ${path}` }));
 }
 
 let program;
@@ -220,5 +240,29 @@ test('Markdown headings, lists and cells escape what they hold', async () => {
   assert.match(html, /<h5>four<\/h5><p>##### five<\/p>/);
   assert.match(html, /<ul><li>&lt;img[^<]*<\/li><\/ul><ol><li>n<\/li><\/ol><table><tr><td>&lt;img/);
   assert.match(html, /<pre>&lt;img/);
+  await context.close();
+});
+
+test('on a connected Databricks workspace the assistant asks the chosen serving endpoint, with the workspace token', async () => {
+  const { page, context } = await openSamplePage(browser, program.address);
+  const workspace = `http://127.0.0.1:${service.address().port}`;
+  await page.evaluate(() => toggleAi(true));
+  await page.getByRole('tab', { name: 'Assistant' }).click();
+  await page.getByLabel('Model runs on').selectOption('databricks');
+  await page.evaluate((host) => invoke('dbx_connect', { credentials: { method: 'token', host, token: 'dapi-page-test' } }), workspace);
+  await page.evaluate(() => refreshAssistStatus().then(renderAi));
+  await page.locator('label.assist-field', { hasText: 'Serving endpoint' }).getByRole('button', { name: 'Load' }).click();
+  await page.getByLabel('Serving endpoint').selectOption('chat-ep');
+  const before = received.length;
+  await page.locator('.assist-draft').fill('What feeds the sales mart?');
+  await page.locator('.assist-send').click();
+  await page.locator('.assist-reply .assist-text', { hasText: 'From the serving endpoint.' }).waitFor();
+  const sent = received.slice(before).filter((entry) => entry.path.startsWith('/serving-endpoints/'));
+  assert.equal(sent.length, 1);
+  assert.equal(sent[0].path, '/serving-endpoints/chat-ep/invocations');
+  assert.equal(sent[0].headers.authorization, 'Bearer dapi-page-test');
+  assert.equal('model' in sent[0].body, false);
+  assert.equal(sent[0].body.max_tokens, 8000);
+  await page.evaluate(() => invoke('dbx_disconnect', {}));
   await context.close();
 });

@@ -70,20 +70,27 @@ describe('command table', () => {
   test('availability follows the page functions an entry needs, and a defined function switches it on', async () => {
     const { page, context } = await samplePage();
     const got = await page.evaluate(async () => {
-      const before = { about: commandAvailable('about'), save: commandAvailable('save'), hr: commandAvailable('sample-hr'), map: commandAvailable('import-diagram') };
       const row = document.querySelector('[data-cmd="import-diagram"]');
+      const built = window.importDiagramDialog;
+      // A build without the feature: the name the entry calls is not a function.
+      window.importDiagramDialog = undefined;
+      render();
+      const before = { about: commandAvailable('about'), save: commandAvailable('save'), hr: commandAvailable('sample-hr'), map: commandAvailable('import-diagram') };
       const shown = { disabled: row.classList.contains('disabled'), title: row.title, aria: row.getAttribute('aria-disabled') };
       let ran = 0;
-      // A later feature arrives as a page function of the name the entry calls.
+      // The feature arrives as a page function of the name the entry calls.
       window.importDiagramDialog = () => {
         ran += 1;
       };
       render();
       const after = { map: commandAvailable('import-diagram'), disabled: row.classList.contains('disabled'), title: row.getAttribute('title') };
       await runCommand('import-diagram');
-      delete window.importDiagramDialog;
+      window.importDiagramDialog = undefined;
       render();
-      return { before, shown, after, ran, again: row.classList.contains('disabled') };
+      const again = row.classList.contains('disabled');
+      window.importDiagramDialog = built;
+      render();
+      return { before, shown, after, ran, again };
     });
     assert.deepEqual(got.before, { about: true, save: true, hr: true, map: false });
     assert.deepEqual(got.shown, { disabled: true, title: 'Not in this build yet', aria: 'true' });
@@ -95,7 +102,12 @@ describe('command table', () => {
 
   test('an unavailable entry sends nothing when clicked, keyed or run by name', async () => {
     const { page, context, traffic, errors } = await samplePage();
-    const unavailable = await page.evaluate(() => COMMAND_TABLE.filter((entry) => !commandAvailable(entry.name)).map((entry) => entry.name));
+    // Every entry of this build can run; one is made to wait for its feature as a later one would.
+    const unavailable = await page.evaluate(() => {
+      window.importDiagramDialog = undefined;
+      render();
+      return COMMAND_TABLE.filter((entry) => !commandAvailable(entry.name)).map((entry) => entry.name);
+    });
     assert.ok(unavailable.includes('import-diagram') && !unavailable.includes('sample-hr'));
     // Clicked: every row and button of theirs, menus open.
     for (const menu of ['#file-btn', '#model-btn', '#help-menu-btn', '.split-menu .caret']) {

@@ -371,7 +371,13 @@ describe('column editor', () => {
       ['pk INT', { name: 'pk', data_type: 'INT', key: '', nullable: true }],
       ['amount DECIMAL(18, 2) nn', { name: 'amount', data_type: 'DECIMAL(18, 2)', key: '', nullable: false }],
       ['  id INT NOT NULL PRIMARY KEY,', { name: 'id', data_type: 'INT', key: 'pk', nullable: false }],
-      ['"Order Date" DATE', { name: '"Order', data_type: 'Date" DATE', key: '', nullable: true }],
+      ['"Order Date" DATE', { name: 'Order Date', data_type: 'DATE', key: '', nullable: true }],
+      ['"quoted name" INT NOT NULL', { name: 'quoted name', data_type: 'INT', key: '', nullable: false }],
+      ['"say ""hi""" TEXT', { name: 'say "hi"', data_type: 'TEXT', key: '', nullable: true }],
+      ['[unit price] DECIMAL(10, 2),', { name: 'unit price', data_type: 'DECIMAL(10, 2)', key: '', nullable: true }],
+      [', region VARCHAR(20)', { name: 'region', data_type: 'VARCHAR(20)', key: '', nullable: true }],
+      [',,,', null],
+      ['""', null],
       ['`email` VARCHAR(255) NOT NULL,', { name: 'email', data_type: 'VARCHAR(255)', key: '', nullable: false }],
       ['[code] CHAR(2) NULL,', { name: 'code', data_type: 'CHAR(2)', key: '', nullable: true }],
       ['key INT', { name: 'key', data_type: 'INT', key: '', nullable: true }],
@@ -438,6 +444,24 @@ describe('column editor', () => {
     assert.equal(await paste('a\tINT\tpk\nb\tTEXT\nc\tDATE\n'), true);
     await settle();
     assert.deepEqual(await page.evaluate((id) => elementById(id).columns.map((c) => `${c.name} ${c.data_type} ${c.key || ''}`), ids.t), ['a INT pk', 'b TEXT ', 'c DATE ']);
+    await context.close();
+  });
+
+  test('Ctrl+V of DDL lines into a name keeps a quoted name whole and drops a line of commas; the text form quotes it back', async () => {
+    const { page, context, ids, settle } = await fixturePage({ elements: [{ kind: 'table', name: 't', columns: [{ name: 'x', data_type: 'INT', key: '', nullable: true, description: '' }] }] });
+    await context.grantPermissions(['clipboard-read', 'clipboard-write']);
+    await selectElement(page, ids.t);
+    await page.evaluate((text) => navigator.clipboard.writeText(text), '"quoted name" INT NOT NULL\n,,,\nqty\tINT\n');
+    await page.click('#inspector [data-field="col-0-name"]');
+    await page.keyboard.press('Control+v');
+    await settle();
+    const columns = await page.evaluate((id) => elementById(id).columns.map((c) => [c.name, c.data_type, c.nullable !== false]), ids.t);
+    assert.deepEqual(columns, [
+      ['quoted name', 'INT', false],
+      ['qty', 'INT', true],
+    ]);
+    await page.click('#inspector [data-section="columns"] .link-btn');
+    assert.equal(await page.inputValue('#inspector [data-field="columns"]'), '"quoted name"  INT  not null\nqty  INT');
     await context.close();
   });
 });

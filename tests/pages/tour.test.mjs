@@ -169,3 +169,21 @@ test('a tutorial whose example this build lacks asks before replacing unsaved wo
   assert.equal(await page.isDisabled('#dialog .tutorial-card[data-tutorial="first-steps"]'), true);
   await context.close();
 });
+
+test('"Show me" of the big-diagrams tutorial collapses the schemas of the view', async () => {
+  const { page, context } = await tourPage();
+  await page.evaluate(() => startTutorial('big-diagrams'));
+  await page.waitForSelector('.tour-count:has-text("1 of ")');
+  await page.click('.tour-tip button.primary');
+  await page.waitForSelector('.tour-count:has-text("2 of ")');
+  await page.click('.tour-tip button:has-text("Show me")');
+  await page.waitForSelector('.tour-task.done');
+  const collapsed = await page.evaluate(() => {
+    const ids = String(currentView().properties.collapsed).split(',');
+    return { count: ids.length, kinds: [...new Set(ids.map((id) => elementById(id)?.kind))] };
+  });
+  assert.ok(collapsed.count > 1, JSON.stringify(collapsed));
+  assert.deepEqual(collapsed.kinds, ['schema']);
+  await page.click('.tour-tip button:has-text("End")');
+  await context.close();
+});

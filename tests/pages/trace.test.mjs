@@ -231,3 +231,23 @@ test('opens the trace as a view of its own and lights it up there', async () => 
   assert.equal(await page.evaluate(() => state.highlight.trace), true);
   assert.equal(await page.textContent('#hl-text'), 'Orders: 0 upstream, 2 downstream, 2 affected');
 });
+
+test('a double-click on a column row of a table card traces that column and stays on the view', async () => {
+  const { orders, viewId } = await ids();
+  await page.evaluate(async (view) => {
+    setSnapshot((await invoke('apply', { op: { op: 'update_view', id: view, show_fields: true } })).snapshot);
+  }, viewId);
+  const row = page.locator(`#canvas .node[data-id="${orders}"] [data-col="order_id"]`);
+  await row.waitFor();
+  const box = await row.boundingBox();
+  const before = traceCalls().length;
+  await page.mouse.dblclick(box.x + box.width / 2, box.y + box.height / 2);
+  await page.waitForSelector('#trace-panel:not([hidden])');
+  await page.waitForFunction(() => state.traceState?.column === 'order_id');
+  for (let tries = 0; traceCalls().length === before && tries < 400; tries += 1) await new Promise((resolve) => setTimeout(resolve, 25));
+  const sent = traceCalls().slice(before).map((call) => call.args);
+  assert.deepEqual(sent, [{ element: orders, options: { column: 'order_id', depth: null } }]);
+  // Nothing was opened: the box's contents or lineage would be a view and a step of their own.
+  const after = await page.evaluate(() => ({ view: state.viewId, opened: state.snap.history.undo.some((label) => label.startsWith('Open')) }));
+  assert.deepEqual(after, { view: viewId, opened: false });
+});

@@ -347,3 +347,32 @@ test('a rolled-up line takes the first kind, turns into a data flow only for lin
     [`agg:${ids.G}>${ids.Y}`, 'uses', '2 links'],
   ]);
 });
+
+test('the box menu collapses a group to one box that drops its hand-set size, all in one undo step', async () => {
+  const { ids, viewId } = await build([['Raw', 'schema'], ['t1', 'table', 'Raw'], ['t2', 'table', 'Raw']], []);
+  await page.evaluate(async ({ ids, viewId }) => {
+    setSnapshot((await invoke('apply', { op: { op: 'resize_node', view: viewId, element: ids.Raw, w: 900, h: 500 } })).snapshot);
+    fitView();
+  }, { ids, viewId });
+  const nodeOf = () =>
+    page.evaluate(({ ids, viewId }) => {
+      const view = state.snap.model.views.find((one) => one.id === viewId);
+      const node = view.nodes.find((one) => one.element === ids.Raw);
+      return { w: node.w ?? null, h: node.h ?? null, collapsed: view.properties?.collapsed || '', steps: state.snap.history.undo.length, last: state.snap.history.undo[0] };
+    }, { ids, viewId });
+  const before = await nodeOf();
+  assert.deepEqual([before.w, before.h, before.collapsed], [900, 500, '']);
+
+  // Inside the group's frame, clear of its members: the room its hand-set size leaves below them.
+  const frame = await page.locator(`#canvas .boundary[data-id="${ids.Raw}"]`).first().boundingBox();
+  await page.mouse.click(frame.x + 20, frame.y + frame.height - 20, { button: 'right' });
+  await page.click('.ctx-menu :text-is("Collapse group to one box")');
+  await page.waitForFunction(({ raw, viewId }) => state.snap.model.views.find((one) => one.id === viewId).properties?.collapsed === raw, { raw: ids.Raw, viewId });
+  const collapsed = await nodeOf();
+  assert.deepEqual(collapsed, { w: null, h: null, collapsed: ids.Raw, steps: before.steps + 1, last: 'Collapse Raw' });
+
+  await page.locator('#canvas').focus();
+  await page.keyboard.press('Control+z');
+  await page.waitForFunction(({ viewId }) => !state.snap.model.views.find((one) => one.id === viewId).properties?.collapsed, { viewId });
+  assert.deepEqual(await nodeOf(), before);
+});

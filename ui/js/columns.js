@@ -183,9 +183,15 @@ function renameInLineage(e, from, to) {
   return { own, downstream };
 }
 
+// A name that holds a blank or begins with a quote is written quoted, so that the text reads
+// back as the same column.
+function columnNameText(name) {
+  return /\s/.test(name) || /^["`[]/.test(name) ? `"${name.replace(/"/g, '""')}"` : name;
+}
+
 function formatColumns(cols) {
   return cols
-    .map((c) => [c.name, c.data_type, c.key, c.nullable === false && c.key !== 'pk' ? 'not null' : ''].filter(Boolean).join('  '))
+    .map((c) => [columnNameText(c.name), c.data_type, c.key, c.nullable === false && c.key !== 'pk' ? 'not null' : ''].filter(Boolean).join('  '))
     .join('\n');
 }
 
@@ -197,10 +203,29 @@ function ddlOnlyLine(line) {
   return /^constraint\b/i.test(line) || (DDL_SKIP.test(line) && line.includes('(')) || /^(create\s+table\b|\(|\)\s*;?$)/i.test(line);
 }
 
-function unquoteName(name) {
-  const found = /^(["`[])(.*)(["`\]])$/.exec(name);
-  if (found && (found[1] === '[' ? found[3] === ']' : found[1] === found[3])) return found[2];
-  return name;
+const CLOSING_QUOTE = { '"': '"', '`': '`', '[': ']' };
+
+// The name at the start of a column line and what follows it. A quoted name runs to its closing
+// quote and may hold blanks ("order date" DATE); a doubled closing quote stands for one.
+function splitName(line) {
+  const close = CLOSING_QUOTE[line[0]];
+  if (close) {
+    let name = '';
+    for (let at = 1; at < line.length; at += 1) {
+      if (line[at] !== close) {
+        name += line[at];
+        continue;
+      }
+      if (close !== ']' && line[at + 1] === close) {
+        name += close;
+        at += 1;
+        continue;
+      }
+      return { name, rest: line.slice(at + 1) };
+    }
+  }
+  const words = line.split(/\s+/);
+  return { name: words.shift(), rest: words.join(' ') };
 }
 
 // Lines typed as "name TYPE [pk|fk] [not null]", and DDL column lines as pasted from a CREATE
@@ -209,13 +234,13 @@ function unquoteName(name) {
 function parseColumns(text) {
   const columns = [];
   for (const raw of String(text).split(/\r?\n/)) {
-    let line = raw.trim();
-    if (!line) continue;
-    line = line.replace(/,\s*$/, '').trim();
+    // Commas separate DDL columns, before or after them; a line of commas alone names nothing.
+    const line = raw.trim().replace(/^[,\s]+|[,\s]+$/g, '');
     if (!line || ddlOnlyLine(line)) continue;
-    const words = line.split(/\s+/);
-    const name = unquoteName(words.shift());
-    let rest = ` ${words.join(' ')} `;
+    const split = splitName(line);
+    const name = split.name.trim();
+    if (!name) continue;
+    let rest = ` ${split.rest.trim().replace(/\s+/g, ' ')} `;
     const take = (marker) => {
       const at = rest.toLowerCase().indexOf(marker);
       if (at < 0) return false;

@@ -95,9 +95,9 @@ function collapseItem(id, item) {
   const view = currentView();
   if (!view) return null;
   const collapsed = idList(view.properties?.[PROPERTY_KEYS.collapsed]);
-  if (collapsed.includes(id)) return item('ui-zoom-in', 'Expand group', () => menuLater('setCollapsed')(id, false));
+  if (collapsed.includes(id)) return item('ui-zoom-in', 'Expand group', () => menuLater('setCollapsed')([id], false));
   const holds = view.nodes.some((node) => node.element !== id && insideChosen(node.element, new Set([id])));
-  return holds ? item('ui-columns', 'Collapse group to one box', () => menuLater('setCollapsed')(id, true)) : null;
+  return holds ? item('ui-columns', 'Collapse group to one box', () => menuLater('setCollapsed')([id], true)) : null;
 }
 
 function hasKeys(id) {

@@ -290,7 +290,8 @@ async function setCollapsed(ids, collapse) {
   if (!view) return;
   const set = collapsedOf(view);
   const moves = [];
-  const onView = new Set(view.nodes.map((node) => node.element));
+  const resizes = [];
+  const nodeOf = new Map(view.nodes.map((node) => [node.element, node]));
   for (const id of ids) {
     if (!collapse) {
       set.delete(id);
@@ -298,10 +299,14 @@ async function setCollapsed(ids, collapse) {
     }
     set.add(id);
     const outline = state.geometry?.rects?.get(id);
-    if (outline && outline.boundary && onView.has(id)) moves.push({ element: id, x: snapTo(outline.x), y: snapTo(outline.y) });
+    const node = nodeOf.get(id);
+    if (!outline || !outline.boundary || !node) continue;
+    moves.push({ element: id, x: snapTo(outline.x), y: snapTo(outline.y) });
+    // A size set by hand fitted the open group; the collapsed box takes its own size again.
+    if (node.w != null || node.h != null) resizes.push({ op: 'resize_node', view: view.id, element: id, w: null, h: null });
   }
   const ops = [{ op: 'update_view', id: view.id, properties: { [PROPERTY_KEYS.collapsed]: [...set].join(',') } }];
-  if (moves.length) ops.push({ op: 'move_nodes', view: view.id, moves });
+  if (moves.length) ops.push({ op: 'move_nodes', view: view.id, moves }, ...resizes);
   const name = ids.length === 1 ? elementById(ids[0])?.name || 'group' : null;
   const label = name ? `${collapse ? 'Collapse' : 'Expand'} ${name}` : `${collapse ? 'Collapse' : 'Expand'} ${ids.length} groups`;
   await apply({ op: 'batch', ops, label });

@@ -411,7 +411,7 @@ async function finishGesture(drag, event) {
     if (drag.moved || !drag.click) return;
     const click = drag.click;
     if (click.background) return select(null);
-    if (click.id && click.column && hasCommand('select-column')) return runCommand('select-column', click.id, click.column);
+    if (click.id && click.column && hasCommand('select-column')) return pressColumnRow(click.id, click.column, event.timeStamp);
     if (click.id && click.add) return toggleInSelection(click.id);
     if (click.id) return select({ type: 'element', id: click.id });
     if (click.rel) return select({ type: 'relationship', id: click.rel });
@@ -420,7 +420,7 @@ async function finishGesture(drag, event) {
   if (drag.mode === 'move') {
     if (drag.frame) cancelAnimationFrame(drag.frame);
     if (!drag.moved) {
-      if (drag.column && hasCommand('select-column')) return runCommand('select-column', drag.id, drag.column);
+      if (drag.column && hasCommand('select-column')) return pressColumnRow(drag.id, drag.column, event.timeStamp);
       if (drag.inMulti) select({ type: 'element', id: drag.id });
       return;
     }
@@ -512,6 +512,20 @@ function setPillWidth(id, width) {
   return applyBatch([{ op: 'update_view', id: view.id, properties: { [pillKey(id)]: width } }], label);
 }
 
+// Picking a column draws its row again, so the second press of a double-click lands on another
+// element than the first and the browser sends no dblclick: two quick presses on the same row
+// count as one here.
+const ROW_DOUBLE_PRESS_MS = 500;
+let lastRowPress = null;
+
+// `at`: when the release happened, not when it is handled, which on a busy page is later.
+function pressColumnRow(id, column, at) {
+  const again = lastRowPress && lastRowPress.id === id && lastRowPress.column === column && at - lastRowPress.at < ROW_DOUBLE_PRESS_MS;
+  lastRowPress = again ? null : { id, column, at };
+  if (again && hasCommand('trace-lineage')) return runCommand('trace-lineage', id, column);
+  return runCommand('select-column', id, column);
+}
+
 function onDoubleClick(event) {
   const hit = hitAt(event);
   const bend = hit?.closest('.bend-handle');
@@ -537,6 +551,11 @@ function onDoubleClick(event) {
     return;
   }
   const box = hit?.closest('.node, .boundary');
+  const row = hit?.closest('[data-col]');
+  if (box && row && hasCommand('trace-lineage')) {
+    runCommand('trace-lineage', box.dataset.id, row.dataset.col);
+    return;
+  }
   if (box) {
     runCommand('open-element', box.dataset.id);
     return;

@@ -368,7 +368,7 @@ const TUTORIALS = [
     icon: 'ui-layers',
     sample: 'hr-vault',
     detail: 'Collapse groups, hide layers, limit lineage by time and lay out large views.',
-    needs: [['setCollapsed', 'collapsing groups']],
+    needs: [['collapseKind', 'collapsing groups']],
     steps: [
       {
         target: '#canvas',
@@ -385,7 +385,7 @@ const TUTORIALS = [
         title: 'Collapse schemas',
         text: 'In the view inspector, Grouping and time → Schema → Collapse turns each schema into one box, with lines merged onto it.',
         before: () => select(null),
-        do: () => tourRunPage('setCollapsed', 'schema', true),
+        do: () => tourRunPage('collapseKind', 'schema', true),
         waitFor: (memo) => {
           if (tourViewCollapsed()) memo.collapsed = true;
           return tourViewCollapsed();
@@ -416,7 +416,7 @@ const TUTORIALS = [
         fallback: '#inspector',
         title: 'Expand again',
         text: 'Expand brings the tables back where they were.',
-        do: () => tourRunPage('setCollapsed', 'schema', false),
+        do: () => tourRunPage('collapseKind', 'schema', false),
         waitFor: (memo) => Boolean(memo.collapsed) && !tourViewCollapsed(),
       },
     ],

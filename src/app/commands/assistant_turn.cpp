@@ -33,7 +33,6 @@ void emit_assistant_step(AppHandle& app, std::string_view tool, std::string_view
 
 struct TurnCopies {
     connectors::llm::ModelAccess access;
-    std::optional<connectors::databricks::DbxClient> databricks;
     std::optional<std::string> genie_conversation;
     std::vector<assist::ChatMessage> conversation;
     std::vector<std::string> notes;
@@ -75,7 +74,7 @@ std::string question_of(const assist::ToolCall& call) {
 // Genie answers into the turn's own conversation, which the turn writes back when it ends.
 ToolOutcome ask_genie(const assist::Request& request, TurnCopies& copies, const assist::ToolCall& call,
                       AssistantReply& reply) {
-    auto answer = connectors::databricks::genie_ask(copies.databricks, request.config.genie_space, question_of(call),
+    auto answer = connectors::databricks::genie_ask(copies.access.databricks, request.config.genie_space, question_of(call),
                                                     copies.genie_conversation);
     if (!answer) return {std::move(answer).error(), false};
     copies.genie_conversation = std::move(answer->conversation_id);
@@ -126,14 +125,13 @@ std::expected<AssistantReply, std::string> assistant_chat_loop(AppStates& states
 
     TurnCopies copies;
     if (auto connection = states.databricks.copy(); connection && connection->client)
-        copies.databricks = *connection->client;
-    copies.access.databricks_connected = copies.databricks.has_value();
+        copies.access.databricks = *connection->client;
     copies.access.snowflake = core::connectors::current_snowflake_connection(states.snowflake);
     copies.access.ai_key = resolve_ai_key(states.ai);
     copies.access.azure_key = states.azure_key.lock()->key;
 
     std::vector<assist::ToolSpec> tools = assist::assistant_tool_schema();
-    for (auto& tool : assist::assistant_tool_specs(request.config, copies.access.databricks_connected,
+    for (auto& tool : assist::assistant_tool_specs(request.config, copies.access.databricks.has_value(),
                                                    copies.access.snowflake.has_value()))
         tools.push_back(std::move(tool));
 
@@ -149,7 +147,7 @@ std::expected<AssistantReply, std::string> assistant_chat_loop(AppStates& states
     std::string user_text;
     {
         auto document = states.document.lock();
-        system = assist::assistant_system_prompt(document->model, request.config, copies.access.databricks_connected,
+        system = assist::assistant_system_prompt(document->model, request.config, copies.access.databricks.has_value(),
                                                  copies.access.snowflake.has_value());
         user_text = assist::view_context_note(document->model, request, copies.notes);
     }

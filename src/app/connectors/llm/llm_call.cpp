@@ -6,6 +6,7 @@
 #include "base/json/parse.hpp"
 #include "base/unicode_text.hpp"
 #include "core/assist/llm_wire.hpp"
+#include "core/connectors/connection_state.hpp"
 #include "platform/http_client.hpp"
 
 #include <fmt/format.h>
@@ -124,6 +125,24 @@ std::expected<core::assist::ModelReply, std::string> azure(const core::assist::C
     return std::unexpected(fmt::format("Azure OpenAI {}: {}", schedulers::status_text(exchange->status), message));
 }
 
+// The endpoint decides the model, so the body names none.
+std::expected<core::assist::ModelReply, std::string>
+serving_endpoint(const core::assist::Config& config, const ModelAccess& access, std::string_view system,
+                 std::span<const core::assist::ChatMessage> conversation, std::span<const core::assist::ToolSpec> tools,
+                 const LlmAddresses& addresses) {
+    if (!access.databricks) return std::unexpected(std::string(core::connectors::kConnectDatabricksFirst));
+    const Value body = core::assist::llm_request_body(Dialect::chat_completions, std::nullopt, "max_tokens", 8000,
+                                                      system, conversation, tools);
+    const std::string endpoint = trimmed(config.endpoint);
+    if (endpoint.empty()) return std::unexpected(std::string("choose a serving endpoint"));
+    // The name goes in as one path segment: a typed "../" or "?" cannot reach another path.
+    auto answer = databricks::dbx_post(*access.databricks,
+                                       fmt::format("/serving-endpoints/{}/invocations", databricks::path_segment(endpoint)),
+                                       body, addresses.timeout);
+    if (!answer) return std::unexpected(answer.error().display());
+    return core::assist::llm_read_reply(Dialect::chat_completions, *answer);
+}
+
 } // namespace
 
 const LlmAddresses& llm_addresses() {
@@ -137,10 +156,7 @@ call_model(const core::assist::Config& config, const ModelAccess& access, std::s
            const LlmAddresses& addresses) {
     if (config.provider == "anthropic") return anthropic(config, access, system, conversation, tools, addresses);
     if (config.provider == "azure_openai") return azure(config, access, system, conversation, tools, addresses);
-    // The workspace client is not part of this build, so no Databricks connection can exist
-    // yet: the user reads what to connect first.
-    if (config.provider == "databricks")
-        return std::unexpected(std::string("connect to Databricks first (Connect → Databricks)"));
+    if (config.provider == "databricks") return serving_endpoint(config, access, system, conversation, tools, addresses);
     if (config.provider == "snowflake") {
         if (!access.snowflake)
             return std::unexpected(std::string("connect to Snowflake first (Connect → Snowflake, then list databases)"));

@@ -3,6 +3,7 @@
 // request headers: no failure text, reply or log line carries one.
 #pragma once
 
+#include "app/connectors/databricks/dbx_client.hpp"
 #include "base/json/value.hpp"
 #include "core/assist/conversation.hpp"
 #include "core/assist/tool_schema.hpp"
@@ -34,7 +35,8 @@ inline constexpr std::size_t kMostReplyBytes = std::size_t{32} << 20;
 
 // What a turn copied at its start, so that no lock is held while the model answers.
 struct ModelAccess {
-    bool databricks_connected = false;
+    // The workspace client of the Databricks connection; none while not connected.
+    std::optional<databricks::DbxClient> databricks;
     std::string ai_key;
     std::optional<std::string> azure_key;
     std::optional<core::snowflake::Connection> snowflake;

@@ -115,7 +115,6 @@ TEST_F(AnthropicExchange, SlowServiceAndNothingSentWithoutAKeyOrProvider) {
               "sign-in failed: add a Claude API key in the AI copilot (or set ANTHROPIC_API_KEY)");
     EXPECT_EQ(ask(Config{.provider = "Anthropic"}).error(), "choose where the assistant runs (unknown provider “Anthropic”)");
     EXPECT_EQ(ask(Config{.provider = ""}).error(), "choose where the assistant runs (unknown provider “”)");
-    EXPECT_EQ(ask(Config{.provider = "databricks"}).error(), "connect to Databricks first (Connect → Databricks)");
     EXPECT_EQ(ask(Config{.provider = "snowflake"}).error(),
               "connect to Snowflake first (Connect → Snowflake, then list databases)");
     const Config plain_http{.provider = "azure_openai",
@@ -187,6 +186,64 @@ TEST_F(AzureExchange, FailureTexts) {
         EXPECT_EQ(reply.error(), c.text);
         EXPECT_EQ(reply.error().find("az-key"), std::string::npos);
     }
+}
+
+class ServingEndpointExchange : public ::testing::Test {
+protected:
+    ReplayServer server_{ReplayServer::Scheme::http};
+    LlmAddresses addresses_{"http://127.0.0.1:1", std::chrono::seconds(5), {}};
+    std::vector<ChatMessage> conversation_{UserMessage{"hello"}};
+
+    ModelAccess connected() {
+        return ModelAccess{.databricks = databricks::databricks_http_client(server_.origin(),
+                                                                            base::Secret(std::string("dapi-token")))
+                                             .value()};
+    }
+};
+
+TEST_F(ServingEndpointExchange, PostsToTheEndpointWithTheWorkspaceTokenAndNoModel) {
+    server_.script("/serving-endpoints/chat-1/invocations",
+                   {.body = R"({"id":"chatcmpl-9","object":"chat.completion","choices":[
+        {"index":0,"finish_reason":"stop","message":{"role":"assistant","content":"From the endpoint."}}]})"});
+    const auto reply = call_model(Config{.provider = "databricks", .endpoint = "  chat-1 "}, connected(), "sys",
+                                  conversation_, core::assist::assistant_tool_schema(), addresses_);
+    ASSERT_TRUE(reply) << reply.error();
+    EXPECT_EQ(reply->text, "From the endpoint.");
+    const auto requests = server_.requests();
+    ASSERT_EQ(requests.size(), 1U);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].target, "/serving-endpoints/chat-1/invocations");
+    EXPECT_EQ(requests[0].headers.at("authorization"), "Bearer dapi-token");
+    const Value body = parse(requests[0].body);
+    EXPECT_FALSE(body.contains("model"));
+    EXPECT_EQ(body["max_tokens"], 8000);
+    EXPECT_EQ(body["messages"][0], parse(R"({"role":"system","content":"sys"})"));
+}
+
+TEST_F(ServingEndpointExchange, RefusalsAndTheWorkspaceFailureTexts) {
+    EXPECT_EQ(call_model(Config{.provider = "databricks", .endpoint = "chat-1"}, ModelAccess{}, "", conversation_, {},
+                         addresses_)
+                  .error(),
+              "connect to Databricks first (Connect → Databricks)");
+    EXPECT_EQ(call_model(Config{.provider = "databricks", .endpoint = " \t"}, connected(), "", conversation_, {},
+                         addresses_)
+                  .error(),
+              "choose a serving endpoint");
+    EXPECT_TRUE(server_.requests().empty());
+
+    server_.script("/serving-endpoints/missing/invocations",
+                   {.status = 404, .body = R"({"error_code":"RESOURCE_DOES_NOT_EXIST","message":"Endpoint missing not found."})"});
+    EXPECT_EQ(call_model(Config{.provider = "databricks", .endpoint = "missing"}, connected(), "", conversation_, {},
+                         addresses_)
+                  .error(),
+              "Databricks returned 404: Endpoint missing not found.");
+    // A typed name stays one path segment: it cannot reach another path of the workspace.
+    server_.clear_log();
+    (void)call_model(Config{.provider = "databricks", .endpoint = "../../api/2.0/x?y"}, connected(), "", conversation_,
+                     {}, addresses_);
+    const auto requests = server_.requests();
+    ASSERT_EQ(requests.size(), 1U);
+    EXPECT_EQ(requests[0].target, "/serving-endpoints/..%2F..%2Fapi%2F2.0%2Fx%3Fy/invocations");
 }
 
 class ClaudeAsk : public AnthropicExchange {};
