@@ -20,6 +20,28 @@ TEST(FileNamePart, KeepsLettersAndDigitsOfAnyScript) {
     for (const auto& [text, part] : cases) EXPECT_EQ(file_name_part(text), part) << text;
 }
 
+// A 400-letter owner gave "File name too long"; CJK titles passed 255 bytes at about 85 characters.
+TEST(FileNamePart, CapsNamesInBytesAtACharacterBoundary) {
+    std::string cjk;
+    for (int i = 0; i < 90; ++i) cjk += "\u8abf"; // three bytes each
+    const std::string letters(400, 'a');
+    const struct {
+        std::string text;
+        std::string part;
+    } cases[] = {
+        {letters, std::string(kMostNamePartBytes, 'a')},
+        {cjk, cjk.substr(0, 99)},
+        {std::string(99, 'b') + " c", std::string(99, 'b')}, // no dash left at the cut
+        {std::string(99, 'b') + "\u00e9", std::string(99, 'b')}, // two bytes would pass the cap
+    };
+    for (const auto& entry : cases) EXPECT_EQ(file_name_part(entry.text), entry.part) << entry.text;
+    const std::vector<std::string> owners{letters, letters + "b", cjk};
+    const auto names = form_file_names(cjk + cjk, owners);
+    EXPECT_EQ(names[0], cjk.substr(0, 99) + "-" + std::string(kMostNamePartBytes, 'a') + ".html");
+    EXPECT_EQ(names[1], cjk.substr(0, 99) + "-" + std::string(kMostNamePartBytes, 'a') + "-2.html");
+    for (const std::string& name : names) EXPECT_LE(name.size(), 255u);
+}
+
 TEST(FormFileNames, OwnersWithOneFileNameGetNumberedFiles) {
     const std::vector<std::string> owners{
         "Data & Analytics", "Data / Analytics", "Data | Analytics", "Finance", "", "***"};
