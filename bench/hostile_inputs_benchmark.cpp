@@ -3,6 +3,7 @@
 // quadratic step shows 100. draw.io pages of many unnamed rectangles, boxes nested one in the
 // next through the merge that lays out the imported view, a dotted name of many segments in
 // a repository's Python file, and a draw.io file of packed pages refused at its budget.
+#include "base/base64.hpp"
 #include "core/interchange/deflate.hpp"
 #include "core/interchange/drawio_reader.hpp"
 #include "core/merge/merge_model.hpp"
@@ -106,18 +107,7 @@ void BM_DrawioPackedPagesBudget(benchmark::State& state) {
     for (int i = 0; i < (10 << 20); ++i) escaped += "%20";
     escaped += "</root></mxGraphModel>";
     const std::string packed = interchange::deflate_raw(escaped);
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string base64;
-    std::size_t i = 0;
-    const auto byte = [&](std::size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(packed[at])); };
-    for (; i + 2 < packed.size(); i += 3) {
-        const unsigned v = byte(i) << 16 | byte(i + 1) << 8 | byte(i + 2);
-        for (int s = 18; s >= 0; s -= 6) base64.push_back(kAlphabet[(v >> s) & 63]);
-    }
-    if (const std::size_t left = packed.size() - i; left > 0) {
-        const unsigned v = byte(i) << 16 | (left == 2 ? byte(i + 1) << 8 : 0);
-        base64 += {kAlphabet[(v >> 18) & 63], kAlphabet[(v >> 12) & 63], left == 2 ? kAlphabet[(v >> 6) & 63] : '=', '='};
-    }
+    const std::string base64 = quav::base::encode_base64(packed);
     std::string file = "<mxfile>";
     for (int p = 0; p < state.range(0); ++p) file += "<diagram>" + base64 + "</diagram>";
     file += "</mxfile>";
