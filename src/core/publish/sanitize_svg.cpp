@@ -88,9 +88,10 @@ bool safe_link(std::string_view value) {
 // same reference: well formed for this parser, refused by any XML 1.0 reader (and a browser's).
 // Tab, line feed and carriage return are the only controls XML 1.0 allows; U+FFFE and U+FFFF are
 // no characters at all, and a byte that starts no UTF-8 sequence makes the whole file unreadable,
-// so it becomes U+FFFD.
+// so it becomes U+FFFD. A carriage return (from "&#13;") would be written as it stands and read
+// back as a line feed, so it is one already: the picture then cleans to itself.
 bool allowed_in_xml(base::DecodedChar decoded) {
-    if (decoded.code < 0x20) return decoded.code == '\t' || decoded.code == '\n' || decoded.code == '\r';
+    if (decoded.code < 0x20) return decoded.code == '\t' || decoded.code == '\n';
     return decoded.code != 0xFFFE && decoded.code != 0xFFFF && decoded.code != base::kInvalidByte;
 }
 
@@ -109,6 +110,7 @@ void drop_forbidden(std::string_view text, Setter set) {
     while (at < text.size()) {
         const base::DecodedChar decoded = base::decode_char(text, at);
         if (allowed_in_xml(decoded)) kept.append(text.substr(at, decoded.length));
+        else if (decoded.code == '\r') kept += '\n';
         else if (decoded.code == base::kInvalidByte) kept += "\xEF\xBF\xBD";
         at += decoded.length;
     }

@@ -71,8 +71,8 @@ TEST(SanitizeSvg, DropsCharactersXmlForbids) {
         {"text of controls only", picture("<text>&#2;</text>"), picture("<text/>")},
         {"controls in character data", picture("<text><![CDATA[\x0b]]></text>"), picture("<text/>")},
         {"noncharacters", picture("<text>a\xEF\xBF\xBE" "b&#xFFFF;</text>"), picture("<text>ab</text>")},
-        {"tab, line feed and carriage return stay", picture("<text>a&#9;b&#10;c&#13;</text>"),
-         picture("<text>a\tb\nc&#13;</text>")},
+        {"tab and line feed stay, a carriage return reads as the line feed it would become",
+         picture("<text>a&#9;b&#10;c&#13;</text>"), picture("<text>a\tb\nc\n</text>")},
         {"byte that is no UTF-8", picture("<text>a\xFF" "b</text>"), picture("<text>a\xEF\xBF\xBD" "b</text>")},
     };
     run(cases);

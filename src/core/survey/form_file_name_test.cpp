@@ -25,20 +25,26 @@ TEST(FileNamePart, CapsNamesInBytesAtACharacterBoundary) {
     std::string cjk;
     for (int i = 0; i < 90; ++i) cjk += "\u8abf"; // three bytes each
     const std::string letters(400, 'a');
-    const struct {
-        std::string text;
-        std::string part;
-    } cases[] = {
-        {letters, std::string(kMostNamePartBytes, 'a')},
-        {cjk, cjk.substr(0, 99)},
-        {std::string(99, 'b') + " c", std::string(99, 'b')}, // no dash left at the cut
-        {std::string(99, 'b') + "\u00e9", std::string(99, 'b')}, // two bytes would pass the cap
+    const std::string capped_letters(kMostNamePartBytes, 'a');
+    const std::string capped_cjk = cjk.substr(0, 99);
+    std::string blank_at_cut(99, 'b');
+    blank_at_cut.append(" c"); // no dash is left at the cut
+    std::string accent_at_cut(99, 'b');
+    accent_at_cut.append("\u00e9"); // two bytes would pass the cap
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {letters, capped_letters},
+        {cjk, capped_cjk},
+        {blank_at_cut, std::string(99, 'b')},
+        {accent_at_cut, std::string(99, 'b')},
     };
-    for (const auto& entry : cases) EXPECT_EQ(file_name_part(entry.text), entry.part) << entry.text;
+    for (const auto& [text, part] : cases) EXPECT_EQ(file_name_part(text), part) << text;
+
     const std::vector<std::string> owners{letters, letters + "b", cjk};
     const auto names = form_file_names(cjk + cjk, owners);
-    EXPECT_EQ(names[0], cjk.substr(0, 99) + "-" + std::string(kMostNamePartBytes, 'a') + ".html");
-    EXPECT_EQ(names[1], cjk.substr(0, 99) + "-" + std::string(kMostNamePartBytes, 'a') + "-2.html");
+    std::string first = capped_cjk;
+    first.append("-").append(capped_letters);
+    EXPECT_EQ(names[0], first + ".html");
+    EXPECT_EQ(names[1], first + "-2.html");
     for (const std::string& name : names) EXPECT_LE(name.size(), 255u);
 }
 
