@@ -317,7 +317,10 @@ TEST_F(SourceService, PagedReadersEndWhenTheServiceOffersPagesWithoutEnd) {
     };
     const std::vector<Case> cases = {
         {"Qlik, empty pages with new links",
-         [&] { return import_qlik({.url = origin() + "/qlik/endless", .key = base::Secret(std::string("qk"))}, {}); },
+         [&] {
+             return import_qlik({.url = origin() + "/qlik/endless", .key = base::Secret(std::string("qk"))},
+                                [](const std::string&) {});
+         },
          "/api/v1/items", 1, ""},
         {"Purview, empty pages with new tokens", [&] { return purview("pv-empty"); }, "/search/query", 4, ""},
         {"Purview, one new asset a page", [&] { return purview("pv-endless"); }, "/search/query",
