@@ -1,6 +1,6 @@
 // Bytes as a view picture the pages send to be published, and as a text masked into the site's
-// data. The cleaned picture must read back as XML, hold nothing outside the allow-list and stay
-// the same when cleaned again; a masked JSON text must still be JSON.
+// data. The cleaned picture must read back as XML 1.0 (UTF-8, no character it forbids, not even
+// as a reference), hold nothing outside the allow-list and stay the same when cleaned again; a masked JSON text must still be JSON.
 #include "base/json/parse.hpp"
 #include "base/json/writer.hpp"
 #include "core/exports/mask_secrets.hpp"
@@ -37,6 +37,30 @@ bool holds_active_content(pugi::xml_node node) {
     return false;
 }
 
+// XML 1.0 characters only, references included (the parse decodes them): no C0 control but tab,
+// line feed and carriage return, no U+FFFE or U+FFFF. A browser refuses a picture holding one.
+bool xml_1_0_text(std::string_view text) {
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
+        if (c == 0xEF && (text.substr(at, 3) == "\xEF\xBF\xBE" || text.substr(at, 3) == "\xEF\xBF\xBF")) return false;
+    }
+    return true;
+}
+
+bool holds_only_xml_1_0(pugi::xml_node root) {
+    struct Walker : pugi::xml_tree_walker {
+        bool clean = true;
+        bool for_each(pugi::xml_node& node) override {
+            clean = xml_1_0_text(node.value());
+            for (pugi::xml_attribute attribute : node.attributes()) clean = clean && xml_1_0_text(attribute.value());
+            return clean;
+        }
+    } walker;
+    root.traverse(walker);
+    return walker.clean;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -46,6 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!cleaned.empty()) {
         pugi::xml_document document;
         require(static_cast<bool>(document.load_buffer(cleaned.data(), cleaned.size())), "a cleaned picture is not XML");
+        require(quav::fuzz::valid_utf8(cleaned) && holds_only_xml_1_0(document),
+                "a cleaned picture holds a character XML 1.0 forbids");
         require(!holds_active_content(document), "a cleaned picture holds active content");
         require(quav::core::publish::sanitize_svg(cleaned) == cleaned, "cleaning a clean picture changed it");
     }

@@ -15,17 +15,38 @@ namespace {
 
 std::error_code system_error(int error) { return {error, std::generic_category()}; }
 
+class FileReadCategory final : public std::error_category {
+public:
+    const char* name() const noexcept override { return "file read"; }
+    std::string message(int) const override { return "not a regular file"; }
+};
+
 } // namespace
+
+std::error_code not_a_regular_file() {
+    static const FileReadCategory category;
+    return {1, category};
+}
 
 std::expected<std::string, std::error_code> read_whole_file(const std::filesystem::path& path,
                                                             std::uint64_t max_bytes) {
     const std::error_code too_large = std::make_error_code(std::errc::file_too_large);
-    struct stat metadata{};
-    if (::stat(path.c_str(), &metadata) != 0) return std::unexpected(system_error(errno));
-    if (static_cast<std::uint64_t>(metadata.st_size) > max_bytes) return std::unexpected(too_large);
-
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opening a named pipe for reading waits until a writer opens it, which may be never, and
+    // the command that asked holds the queue meanwhile: open without waiting, then look at what
+    // was opened (looking first would leave a gap in which the path could be swapped).
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::unexpected(system_error(errno));
+    struct stat metadata{};
+    std::error_code refused;
+    if (::fstat(fd, &metadata) != 0) refused = system_error(errno);
+    else if (S_ISDIR(metadata.st_mode)) refused = std::make_error_code(std::errc::is_a_directory);
+    else if (!S_ISREG(metadata.st_mode)) refused = not_a_regular_file();
+    else if (static_cast<std::uint64_t>(metadata.st_size) > max_bytes) refused = too_large;
+    if (refused) {
+        ::close(fd);
+        return std::unexpected(refused);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     std::string bytes;
     // One byte more than the file holds, so the read that finds its end needs no larger buffer:
     // growing a string of a hundred megabytes copies it whole and, for a moment, holds it twice.

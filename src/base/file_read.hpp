@@ -12,9 +12,14 @@
 namespace quav::base {
 
 // The whole file, or the system's error code. A file over `max_bytes` answers
-// std::errc::file_too_large, from its size before it is opened; one that grows past the cap
+// std::errc::file_too_large, from its size before a byte is read; one that grows past the cap
 // between the look and the read is refused the same way, having read at most one byte past it.
+// Only regular files are read: a directory answers std::errc::is_a_directory and anything else
+// (a named pipe, a device, a socket) `not_a_regular_file()`, without waiting for a writer.
 [[nodiscard]] std::expected<std::string, std::error_code> read_whole_file(const std::filesystem::path& path,
                                                                           std::uint64_t max_bytes);
+
+// "not a regular file".
+[[nodiscard]] std::error_code not_a_regular_file();
 
 } // namespace quav::base

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <random>
 
+#include <sys/stat.h>
+
 namespace quav::base {
 namespace {
 
@@ -51,7 +53,8 @@ TEST_F(ReadWholeFile, ReadsUpToTheCapAndRefusesAByteMore) {
 
 // A device reports no size and never ends: the cap must stop the read all the same.
 TEST_F(ReadWholeFile, RefusesAFileThatIsLargerThanItsSizeSaid) {
-    EXPECT_EQ(read_whole_file("/dev/zero", kCap), std::unexpected(std::make_error_code(std::errc::file_too_large)));
+    // The kernel gives its status files the size 0.
+    EXPECT_EQ(read_whole_file("/proc/self/status", kCap), std::unexpected(std::make_error_code(std::errc::file_too_large)));
 }
 
 TEST_F(ReadWholeFile, AnswersTheSystemsErrorForWhatCannotBeRead) {
@@ -60,6 +63,16 @@ TEST_F(ReadWholeFile, AnswersTheSystemsErrorForWhatCannotBeRead) {
     // A folder's own size is a block or more; under a cap above that it is opened and refused
     // by the read.
     EXPECT_EQ(read_whole_file(folder_, 1 << 20), std::unexpected(std::make_error_code(std::errc::is_a_directory)));
+}
+
+// A named pipe without a writer blocked the read, and the command queue with it, for good.
+TEST_F(ReadWholeFile, RefusesNamedPipesAndDevicesWithoutWaiting) {
+    const fs::path pipe = folder_ / "diagram.drawio";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const fs::path& path : {pipe, fs::path("/dev/null"), fs::path("/dev/zero")}) {
+        EXPECT_EQ(read_whole_file(path, kCap), std::unexpected(not_a_regular_file())) << path;
+    }
+    EXPECT_EQ(not_a_regular_file().message(), "not a regular file");
 }
 
 } // namespace

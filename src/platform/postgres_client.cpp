@@ -1,5 +1,6 @@
 #include "platform/postgres_client.hpp"
 
+#include "base/file_read.hpp"
 #include "platform/test_ca.hpp"
 
 #include <libpq-fe.h>
@@ -52,6 +53,8 @@ std::string connection_error(PGconn* conn) {
     return trimmed(std::move(text));
 }
 
+constexpr std::uint64_t kMostRootBytes = std::uint64_t{64} << 20;
+
 // libpq 15 takes one file of roots: the system's bundle, with the extra CA appended when there
 // is one. The file lives only while the connection is made.
 class RootFile {
@@ -71,10 +74,9 @@ public:
         owned_ = true;
         path_ = pattern;
         std::ofstream out(path_, std::ios::binary);
-        for (const std::string& file : {std::string(kSystemBundle), extra}) {
-            std::ifstream in(file, std::ios::binary);
-            out << in.rdbuf() << '\n';
-        }
+        // The extra CA is a path the user typed: a named pipe there must not hold the connection.
+        for (const std::string& file : {std::string(kSystemBundle), extra})
+            out << base::read_whole_file(file, kMostRootBytes).value_or(std::string()) << '\n';
     }
     ~RootFile() {
         if (owned_) std::filesystem::remove(path_);

@@ -49,6 +49,10 @@ describe('SVG', () => {
   test('is cleaned of handles, rings and tooltips, masks secrets, and renders in librsvg', async () => {
     const { page, context, traffic, errors } = await samplePage();
     await addSecretLabel(page);
+    // A control character XML 1.0 forbids would leave a picture no XML reader opens.
+    await page.evaluate(async () => {
+      await apply({ op: 'add_element', kind: 'text_label', name: 'Shift\u000eOut', view: currentView().id, x: 40, y: -120 });
+    });
     await page.evaluate(() => select({ type: 'element', id: currentView().nodes[0].element }));
     assert.ok(await page.locator('#viewport .sel-ring').count(), 'a selected box shows its ring on the canvas');
     const path = await page.evaluate(() => runCommand('export-svg'));
@@ -62,6 +66,7 @@ describe('SVG', () => {
     for (const left of ['sel-ring', 'class="handle', 'edge-hit', '<title']) assert.ok(!svg.includes(left), left);
     assert.ok(svg.includes('password=***;'), 'the label is masked');
     assert.ok(!svg.includes('hunter2'));
+    assert.ok(svg.includes('ShiftOut'), 'the control character is dropped, neither kept nor written as a reference');
     assert.equal(await page.evaluate(() => model().elements.some((element) => element.name === 'password=hunter2;')), true, 'the model keeps the text');
     // The page's own styles are baked in: a box's fill is written on it.
     assert.match(svg, /style="fill:[^"]+;fill-opacity:/);

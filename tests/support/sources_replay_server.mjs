@@ -11,13 +11,17 @@
 //   /looker/<inst>    login gives "lk-1"; "nomodels" answers 500 to the LookML models.
 //   /qlik/<tenant>    a page of two apps whose next link the tenant picks: "good" a page under
 //                     the tenant, "other" 127.0.0.2, "user" an address with a user and password,
-//                     "escape" a path beside the tenant, "loop" the first page again.
+//                     "escape" a path beside the tenant, "loop" the first page again; "endless"
+//                     pages without apps, each linking to a new page.
 //   /alation          2500 tables in pages by "skip", three columns, lineage through three tables
 //                     for t0 and a 500 for t5.
 //   /collibra         basic sign-in ann and " pw "; the community Finance; a table, a column of
 //                     it, relations in and out of scope, descriptions.
 //   /purview          searches: Tables 150 ids and a token, then 80 more with the same token
 //                     again; Files 20; Folders none; processes 500. Entities per guid; glossary.
+//                     With the token "pv-empty" every search page is empty and hands out a new
+//                     token "c<N>"; with "pv-endless" every Tables page holds one new id and a new
+//                     token, without end.
 //   /registry/<name>  a schema registry: "main" the subjects orders-value, orders-key, "a/b c"
 //                     and gone (404), with basic sign-in ann and pw when one is sent;
 //                     "many" 2500 subjects; "object" an object for the subject list; "locked" 401.
@@ -26,7 +30,8 @@
 //                     an unsafe id beside it and a nextLink to a second page (a namespace whose
 //                     hubs answer 403); its hubs page links on to 127.0.0.2 and lists a hub with
 //                     an unsafe id; "unsafe" only an id outside /subscriptions/; "empty" no
-//                     namespaces; "loop" a nextLink back to itself; "locked" 401.
+//                     namespaces; "loop" a nextLink back to itself; "locked" 401; "endless" one
+//                     namespace (only the first page's has a safe id) and a new nextLink per page.
 // Stops by itself after two minutes.
 import { appendFileSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -85,6 +90,7 @@ function qlik(request, url, send) {
       escape: '/qlik/elsewhere/api/v1/items?page=2',
       loop: '/qlik/loop/api/v1/items?resourceType=app&limit=100',
     };
+    if (tenant === 'endless') return send(200, { data: [], links: { next: { href: `/qlik/endless/api/v1/items?page=${Number(page) + 1}` } } });
     if (page) return send(200, { data: [{ resourceId: 'app-2', name: 'Second' }] });
     return send(200, {
       data: [{ resourceId: 'app-1', name: 'Sales', resourceUpdatedAt: '2024-02-03T04:05:06Z' }, { resourceId: 'bad_id', name: 'Skip' }],
@@ -99,7 +105,9 @@ function qlik(request, url, send) {
 }
 
 function purview(request, url, body, send) {
-  if (request.headers.authorization !== 'Bearer pv-token') return send(401, {});
+  const token = request.headers.authorization;
+  if (token === 'Bearer pv-empty' || token === 'Bearer pv-endless') return endlessPurview(token, url, body, send);
+  if (token !== 'Bearer pv-token') return send(401, {});
   if (url.pathname === '/datamap/api/search/query') {
     const search = JSON.parse(body);
     const ids = (prefix, from, to) => Array.from({ length: to - from }, (_, i) => ({ id: `${prefix}${String(from + i).padStart(3, '0')}` }));
@@ -117,6 +125,15 @@ function purview(request, url, body, send) {
   }
   if (url.pathname === '/datamap/api/atlas/v2/glossary') return send(200, [{ terms: [{ termGuid: 'g1', displayText: 'Customer' }] }]);
   send(404, {});
+}
+
+function endlessPurview(token, url, body, send) {
+  if (url.pathname !== '/datamap/api/search/query') return send(200, { entities: [], referredEntities: {} });
+  const search = JSON.parse(body);
+  const next = Number((search.continuationToken ?? 'c0').slice(1)) + 1;
+  if (token === 'Bearer pv-empty') return send(200, { value: [], continuationToken: `c${next}` });
+  if (search.filter.objectType !== 'Tables') return send(200, { value: [] });
+  return send(200, { value: [{ id: `t${next}` }], continuationToken: `c${next}` });
 }
 
 function alation(request, url, send) {
@@ -186,6 +203,11 @@ function arm(request, url, send) {
     if (subscription === 'locked') return send(401, {});
     if (subscription === 'empty') return send(200, { value: [] });
     if (subscription === 'unsafe') return send(200, { value: [{ id: '/providers/Microsoft.EventHub/namespaces/x', name: 'x' }] });
+    if (subscription === 'endless') {
+      const page = Number(url.searchParams.get('$skiptoken') ?? 0);
+      return send(200, { value: [{ id: page === 0 ? `${path}/first` : 'elsewhere', name: `n${page}` }],
+        nextLink: `${base}${path}?api-version=2024-01-01&$skiptoken=${page + 1}` });
+    }
     if (subscription === 'loop')
       return send(200, { value: [{ id: `${path}/loopy`, name: 'loopy' }], nextLink: `${base}${path}?api-version=2024-01-01` });
     if (url.searchParams.get('$skiptoken') === '2')

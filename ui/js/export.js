@@ -29,8 +29,16 @@ function escapeHtml(text) {
   return String(text ?? '').replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;').replace(/'/g, '&#39;');
 }
 
+// XML 1.0 allows no C0 control but tab, line feed and carriage return, nor U+FFFE and U+FFFF: a
+// name holding one, serialised as it stands, makes the whole picture unreadable.
+const XML_FORBIDDEN = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]/g;
+
+function xmlText(text) {
+  return String(text ?? '').replace(XML_FORBIDDEN, '');
+}
+
 function xmlEscape(text) {
-  return String(text ?? '').replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;').replace(/'/g, '&apos;');
+  return xmlText(text).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;').replace(/'/g, '&apos;');
 }
 
 function bake(source, clone) {
@@ -59,14 +67,14 @@ function svgOfCanvas() {
   const h = box.height + 2 * EXPORT_MARGIN;
   const serializer = new XMLSerializer();
   const defs = document.querySelector('#canvas > defs');
-  return [
+  return xmlText([
     `<svg xmlns="http://www.w3.org/2000/svg" viewBox="${x} ${y} ${w} ${h}" width="${Math.ceil(w)}" height="${Math.ceil(h)}">`,
     defs ? serializer.serializeToString(defs) : '',
     `<rect x="${x}" y="${y}" width="${w}" height="${h}" fill="${xmlEscape(background)}"/>`,
     serializer.serializeToString(clone),
     typeof legendSvg === 'function' ? legendSvg(x + 8, y + 8) : '',
     '</svg>',
-  ].join('');
+  ].join(''));
 }
 
 // A large view draws only what is on screen; an export needs all of it at full detail, so it is

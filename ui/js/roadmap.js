@@ -184,7 +184,7 @@ async function roadmapDialog() {
         h('button', {
           type: 'button',
           class: 'btn',
-          onclick: () => saveText(new XMLSerializer().serializeToString(svg), `${model()?.name || 'Model'} roadmap.svg`, 'SVG', 'svg').catch(() => {}),
+          onclick: () => saveText(xmlText(new XMLSerializer().serializeToString(svg)), `${model()?.name || 'Model'} roadmap.svg`, 'SVG', 'svg').catch(() => {}),
         }, 'Save as SVG…'),
         h('button', { class: 'btn primary', value: 'close' }, 'Close'),
       ),

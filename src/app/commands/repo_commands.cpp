@@ -218,6 +218,8 @@ CommandResult repo_scan(CommandCall& call) {
             if (!scan) return std::unexpected(repo::fmt_connector_error(scan.error()));
             std::vector<std::string> notes{"Read " + std::to_string(scan->files_read) + " files in " +
                                            std::to_string(scan->projects.size()) + " project(s)."};
+            // The walk's own notes (a listing cut short, names left out) were dropped here.
+            std::ranges::move(scan->notes, std::back_inserter(notes));
             return ImportRead{repo::scan_repository(*scan, {.path = request.options.path,
                                                             .create_views = request.options.create_views,
                                                             .key = std::nullopt}),

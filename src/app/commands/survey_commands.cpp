@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 
 namespace quav::app::commands {
@@ -79,6 +80,46 @@ const json::RecordDesc& json_record(const ApplyRequest*) {
 constexpr std::string_view kFolderTitle = "Choose a folder for the survey forms";
 
 std::string io_failure(std::error_code error) { return core::model::fmt_core_error(core::model::CoreError::io(error)); }
+
+// All forms or none: each is written beside its target first and renamed into place only once
+// every one is written, since a failure at the sixth form (a name too long, a full disk) left
+// five forms behind for a campaign that was never stored. What can be told from the names and
+// the folder alone is checked before a byte is written.
+std::expected<void, std::error_code> write_forms(const std::filesystem::path& folder,
+                                                 const std::vector<core::survey::SurveyForm>& forms) {
+    constexpr std::string_view kStaged = ".part";
+    for (const auto& form : forms) {
+        if (form.file_name.size() + 1 + kStaged.size() > NAME_MAX)
+            return std::unexpected(std::make_error_code(std::errc::filename_too_long));
+        std::error_code ignored;
+        if (std::filesystem::is_directory(folder / form.file_name, ignored))
+            return std::unexpected(std::make_error_code(std::errc::is_a_directory));
+    }
+    std::vector<std::filesystem::path> staged;
+    const auto discard = [&staged](std::size_t from) {
+        std::error_code ignored;
+        for (std::size_t at = from; at < staged.size(); ++at) std::filesystem::remove(staged[at], ignored);
+    };
+    for (const auto& form : forms) {
+        std::filesystem::path part = folder / fmt::format(".{}{}", form.file_name, kStaged);
+        if (auto written = base::replace_file(part, form.html); !written) {
+            discard(0);
+            std::error_code ignored;
+            std::filesystem::remove(part, ignored);
+            return std::unexpected(written.error());
+        }
+        staged.push_back(std::move(part));
+    }
+    for (std::size_t at = 0; at < forms.size(); ++at) {
+        std::error_code failed;
+        std::filesystem::rename(staged[at], folder / forms[at].file_name, failed);
+        if (failed) {
+            discard(at);
+            return std::unexpected(failed);
+        }
+    }
+    return {};
+}
 
 std::string write_reply(const DocumentSnapshot& snapshot, const std::optional<std::string>& folder,
                         const std::vector<core::survey::SurveyForm>& forms) {
@@ -191,9 +232,7 @@ CommandResult survey_write(CommandCall& call) {
         return write_reply(snapshot, std::nullopt, {});
     }
 
-    for (const auto& form : forms)
-        if (auto written = base::replace_file(*folder / form.file_name, form.html); !written)
-            return std::unexpected(io_failure(written.error()));
+    TRY_MAP(write_forms(*folder, forms), io_failure);
 
     core::edit::Op store{
         .variant = core::edit::Op::UpdateModel{

@@ -1,29 +1,22 @@
 #include "core/draft/open_document.hpp"
 
+#include "base/file_read.hpp"
 #include "base/try.hpp"
 #include "core/model/document.hpp"
 
-#include <cerrno>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <cstdint>
+#include <limits>
 #include <system_error>
 
 namespace quav::core::draft {
 
 namespace {
 
+// Regular files only: a named pipe would hold the open until some writer came.
 model::CoreResult<std::string> read_text(const std::filesystem::path& path) {
-    std::error_code code;
-    if (std::filesystem::is_directory(path, code)) {
-        return std::unexpected(model::CoreError::io(std::make_error_code(std::errc::is_a_directory)));
-    }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::unexpected(model::CoreError::io(std::error_code(errno, std::generic_category())));
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad()) return std::unexpected(model::CoreError::io(std::make_error_code(std::errc::io_error)));
-    return std::move(text).str();
+    auto text = base::read_whole_file(path, std::numeric_limits<std::uint64_t>::max());
+    if (!text) return std::unexpected(model::CoreError::io(text.error()));
+    return std::move(*text);
 }
 
 } // namespace

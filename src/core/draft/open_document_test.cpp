@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 namespace quav::core::draft {
@@ -42,6 +44,11 @@ TEST_F(OpenDocument, StartsAFreshDocumentOnTheFile) {
 }
 
 TEST_F(OpenDocument, RefusesWhatItCannotReadOrUnderstand) {
+    const auto pipe = [this] {
+        const std::filesystem::path path = folder_ / "pipe.json";
+        EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        return path;
+    };
     struct Case {
         const char* what;
         std::filesystem::path path;
@@ -54,6 +61,7 @@ TEST_F(OpenDocument, RefusesWhatItCannotReadOrUnderstand) {
         {"a newer format", write("v2.json", R"({"format_version":2,"name":"x"})"), model::CoreError::Kind::Invalid,
          "this file uses format version 2, but this Ruvek only understands up to 1"},
         {"not a model", write("junk.json", "[1,2"), model::CoreError::Kind::Json, ""},
+        {"a named pipe nobody writes to", pipe(), model::CoreError::Kind::Io, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

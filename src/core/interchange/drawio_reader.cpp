@@ -71,16 +71,11 @@ std::string percent_decode(std::string_view text) {
     return out;
 }
 
-// A page is its model node inside the file, or the text of a compressed page.
-struct Page {
-    std::string name;
-    pugi::xml_node node;
-    std::string text;
-};
-
-// `budget`: what the file's pages may still unpack to; a page that passes it ends the import
-// with the limit of the whole file, before more of it is unpacked.
-std::expected<std::string, std::string> inflate_page_text(const pugi::xml_node& diagram, std::size_t budget) {
+// `budget`: what the file's pages may still unpack to, counted in inflated bytes as the inflater
+// produces them (percent-encoded text shrinks threefold when decoded, so counting the decoded
+// text let a file unpack 768 MB); a page that passes it ends the import with the limit of the
+// whole file, before more of it is unpacked. The page's inflated size is taken off the budget.
+std::expected<std::string, std::string> inflate_page_text(const pugi::xml_node& diagram, std::size_t& budget) {
     pugi::xml_node first = diagram.first_child();
     std::string_view raw = first && (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata)
                                ? std::string_view(first.value())
@@ -96,6 +91,7 @@ std::expected<std::string, std::string> inflate_page_text(const pugi::xml_node& 
             return std::unexpected(std::string("a compressed page is too large (over 32 MB unpacked)"));
         return std::unexpected(fmt::format("a compressed page could not be inflated ({})", inflated.error().status));
     }
+    budget -= inflated->size();
     return utf8_lossy(percent_decode(utf8_lossy(std::move(*inflated))));
 }
 
@@ -193,39 +189,29 @@ std::expected<DiagramImport, std::string> import_drawio(std::string name, std::s
     if (!document) return std::unexpected(xml_failure(document.error()));
     pugi::xml_node root = (*document)->document_element();
 
-    std::vector<Page> pages;
-    if (named(root, "mxGraphModel")) {
-        pages.push_back(Page{.name = name, .node = root});
-    } else {
-        std::size_t unpacked = 0;
-        for (pugi::xml_node diagram : descendants_named(root, "diagram")) {
-            Page page;
-            pugi::xml_attribute page_name = diagram.attribute("name");
-            page.name = page_name ? page_name.value() : "Page";
-            page.node = first_descendant(diagram, "mxGraphModel");
-            if (!page.node) {
-                page.text = TRY(inflate_page_text(diagram, kPagesLimit - unpacked));
-                // Decoding only shortens a page, so the budget holds for the texts as well.
-                unpacked += page.text.size();
-            }
-            pages.push_back(std::move(page));
-        }
-    }
-
-    for (auto& page : pages) {
-        std::unique_ptr<pugi::xml_document> page_document;
-        pugi::xml_node page_root = page.node;
-        if (!page_root) {
-            if (base::trim_white_space(page.text).empty()) continue;
-            auto parsed = parse_xml(page.text);
-            if (!parsed) return std::unexpected(xml_failure(parsed.error()));
-            page_document = std::move(*parsed);
-            page_root = *page_document;
-        }
+    const auto add_page = [&result](std::string page_name, const pugi::xml_node& page_root) {
         std::vector<DrawioCell> cells = read_cells(page_root);
-        result.diagrams.push_back(drawio_cells_to_model(std::move(page.name), cells, result.warnings));
-        page.text.clear();
-        page.text.shrink_to_fit();
+        result.diagrams.push_back(drawio_cells_to_model(std::move(page_name), cells, result.warnings));
+    };
+    if (named(root, "mxGraphModel")) {
+        add_page(name, root);
+    } else {
+        // One page at a time, from its packed text to its diagram: a file of many packed pages
+        // held all of them unpacked at once (748 MB for an 800 KB file) before the first was read.
+        std::size_t budget = kPagesLimit;
+        for (pugi::xml_node diagram : descendants_named(root, "diagram")) {
+            pugi::xml_attribute page_name = diagram.attribute("name");
+            std::string page = page_name ? page_name.value() : "Page";
+            if (pugi::xml_node model = first_descendant(diagram, "mxGraphModel")) {
+                add_page(std::move(page), model);
+                continue;
+            }
+            const std::string text = TRY(inflate_page_text(diagram, budget));
+            if (base::trim_white_space(text).empty()) continue;
+            auto parsed = parse_xml(text);
+            if (!parsed) return std::unexpected(xml_failure(parsed.error()));
+            add_page(std::move(page), **parsed);
+        }
     }
     if (std::ranges::none_of(result.diagrams, [](const auto& diagram) { return !diagram.elements.empty(); }))
         return std::unexpected(std::string("the draw.io file has no shapes"));

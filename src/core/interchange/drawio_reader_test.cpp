@@ -113,6 +113,19 @@ TEST(ImportDrawio, BombsAreRefusedAtTheirLimits) {
     result = import_drawio("x", file);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), "the compressed pages are too large together (over 256 MB unpacked)");
+
+    // The budget counts what the inflater gives, not the decoded text a third of its size: nine
+    // pages of 30 MiB of percent-escapes passed as 90 MB and were all held unpacked at once.
+    std::string escaped = "<mxGraphModel><root>";
+    for (int i = 0; i < (10 << 20); ++i) escaped += "%20";
+    escaped += "</root></mxGraphModel>";
+    const std::string escaped_page = "<diagram>" + encode_base64(deflate_raw(escaped)) + "</diagram>";
+    file = "<mxfile>";
+    for (int i = 0; i < 9; ++i) file += escaped_page;
+    file += "</mxfile>";
+    result = import_drawio("x", file);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), "the compressed pages are too large together (over 256 MB unpacked)");
 }
 
 TEST(ImportDrawio, ReadsPlainAndCompressedPagesInOrder) {

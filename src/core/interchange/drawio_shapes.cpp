@@ -2,6 +2,7 @@
 // called and what kind it is, absolute positions, tables, containers and frames drawn around
 // other shapes, and connectors between the shapes that survive.
 #include "base/unicode_text.hpp"
+#include "core/interchange/box_index.hpp"
 #include "core/interchange/drawio_cells.hpp"
 #include "core/interchange/drawio_reader.hpp"
 #include "core/interchange/text_helpers.hpp"
@@ -277,19 +278,20 @@ std::string first_property(const DrawioCell& cell, std::initializer_list<std::st
     return fallback;
 }
 
-bool encloses(const Bounds& outer, const Bounds& inner) {
-    return inner.x >= outer.x - 1 && inner.y >= outer.y - 1 && inner.x + inner.w <= outer.x + outer.w + 1 &&
-           inner.y + inner.h <= outer.y + outer.h + 1;
-}
-
-double area(const Bounds& bounds) { return bounds.w * bounds.h; }
-
 struct Frame {
     Index element;
     Bounds bounds;
 };
 
-std::vector<Frame> find_frames(const std::vector<ImportedElement>& elements) {
+// Every element with bounds, numbered by its position.
+BoxIndex shapes_index(const std::vector<ImportedElement>& elements) {
+    std::vector<BoxIndex::Box> boxes;
+    for (Index i = 0; i < elements.size(); ++i)
+        if (elements[i].bounds) boxes.push_back({.bounds = *elements[i].bounds, .id = i});
+    return BoxIndex(std::move(boxes));
+}
+
+std::vector<Frame> find_frames(const std::vector<ImportedElement>& elements, const BoxIndex& shapes) {
     std::vector<Frame> frames;
     for (Index i = 0; i < elements.size(); ++i) {
         const auto& element = elements[i];
@@ -305,15 +307,8 @@ std::vector<Frame> find_frames(const std::vector<ImportedElement>& elements) {
                     style_value(hint, "dashed") == std::string_view("1") ||
                     style_value(hint, "verticalalign") == std::string_view("top");
         }
-        if (!frame && name.empty()) {
-            int smaller_inside = 0;
-            for (Index j = 0; j < elements.size() && smaller_inside < 2; ++j) {
-                if (j == i || !elements[j].bounds) continue;
-                if (area(*elements[j].bounds) < area(*element.bounds) && encloses(*element.bounds, *elements[j].bounds))
-                    ++smaller_inside;
-            }
-            frame = smaller_inside >= 2;
-        }
+        if (!frame && name.empty())
+            frame = shapes.encloses_at_least(*element.bounds, 2, area(*element.bounds), [i](Index j) { return j != i; });
         if (frame) frames.push_back(Frame{i, *element.bounds});
     }
     return frames;
@@ -323,18 +318,14 @@ std::vector<Frame> find_frames(const std::vector<ImportedElement>& elements) {
 // (an availability zone across subnets), they cannot be anyone's parent.
 std::unordered_set<std::string> drawio_unnested_frames(const std::vector<Frame>& frames,
                                                        const std::vector<ImportedElement>& elements,
-                                                       const std::unordered_set<std::string>& used) {
+                                                       const std::unordered_set<std::string>& used,
+                                                       const BoxIndex& shapes) {
     std::unordered_set<std::string> unnested;
     for (const auto& frame : frames) {
         const auto& id = elements[frame.element].source_id;
         if (used.contains(id)) continue;
-        for (Index j = 0; j < elements.size(); ++j) {
-            if (j == frame.element || !elements[j].bounds) continue;
-            if (encloses(frame.bounds, *elements[j].bounds)) {
-                unnested.insert(id);
-                break;
-            }
-        }
+        if (shapes.encloses_at_least(frame.bounds, 1, std::nullopt, [&](Index j) { return j != frame.element; }))
+            unnested.insert(id);
     }
     return unnested;
 }
@@ -501,26 +492,29 @@ ImportedDiagram drawio_cells_to_model(std::string page_name, const std::vector<D
     for (auto& element : elements)
         if (element.parent && !element_ids.contains(*element.parent)) element.parent.reset();
 
-    std::vector<Frame> frames = find_frames(elements);
+    const BoxIndex shapes = shapes_index(elements);
+    std::vector<Frame> frames = find_frames(elements, shapes);
+    std::vector<BoxIndex::Box> frame_boxes;
+    frame_boxes.reserve(frames.size());
+    for (const auto& frame : frames) frame_boxes.push_back({.bounds = frame.bounds, .id = frame.element});
+    const BoxIndex frame_index(std::move(frame_boxes));
     std::vector<std::pair<Index, Index>> nestings;
     for (Index i = 0; i < elements.size(); ++i) {
         const auto& element = elements[i];
         if (!element.bounds) continue;
-        const Frame* best = nullptr;
-        for (const auto& frame : frames) {
-            if (frame.element == i || !encloses(frame.bounds, *element.bounds)) continue;
-            if (!(area(frame.bounds) > area(*element.bounds))) continue;
-            if (element.parent && elements[frame.element].parent != element.parent) continue;
-            if (!best || area(frame.bounds) < area(best->bounds)) best = &frame;
-        }
-        if (best) nestings.emplace_back(i, best->element);
+        // Frames are numbered by their element's position, which is also their order, so the
+        // first of equal areas wins.
+        const auto best = frame_index.smallest_enclosing(*element.bounds, [&](Index frame) {
+            return frame != i && (!element.parent || elements[frame].parent == element.parent);
+        });
+        if (best) nestings.emplace_back(i, *best);
     }
 
     std::unordered_set<std::string> used;
     for (const auto& element : elements)
         if (element.parent) used.insert(*element.parent);
     for (auto [element, frame] : nestings) used.insert(elements[frame].source_id);
-    auto left_out = drawio_unnested_frames(frames, elements, used);
+    auto left_out = drawio_unnested_frames(frames, elements, used, shapes);
     std::vector<std::string> left_out_names;
     for (const auto& element : elements) {
         if (!left_out.contains(element.source_id)) continue;

@@ -137,6 +137,28 @@ TEST(DrawioShapes, FramesNestWhatTheyEncloseOrAreLeftOut) {
     EXPECT_EQ(result.warnings[1], "page: 3 connector(s) not attached to a shape at both ends were left out.");
 }
 
+// Every unnamed rectangle may be a frame: asked of every pair, 50,000 of them stalled an import.
+// Here they are 12,500 frames in a grid, each around three smaller rectangles stacked two deep.
+TEST(DrawioShapes, ManyUnnamedRectanglesNestWithoutComparingEveryPair) {
+    std::string cells;
+    for (int row = 0; row < 125; ++row) {
+        for (int column = 0; column < 100; ++column) {
+            const std::string id = std::to_string(row) + "-" + std::to_string(column);
+            const double x = column * 100.0;
+            const double y = row * 100.0;
+            cells += vertex("f" + id, "", "", x, y, 90, 90) + vertex("m" + id, "", "", x + 5, y + 5, 60, 60) +
+                     vertex("a" + id, "", "", x + 10, y + 10, 20, 20) + vertex("b" + id, "", "", x + 35, y + 35, 20, 20);
+        }
+    }
+    const DiagramImport result = read(cells);
+    ASSERT_EQ(result.diagrams[0].elements.size(), 50'000u);
+    EXPECT_EQ(element(result, "m0-0")->parent, "f0-0");
+    EXPECT_EQ(element(result, "a124-99")->parent, "m124-99");
+    EXPECT_EQ(element(result, "b7-3")->parent, "m7-3");
+    EXPECT_EQ(element(result, "f7-3")->parent, std::nullopt);
+    EXPECT_EQ(element(result, "f7-3")->name, "Group");
+}
+
 TEST(DrawioShapes, ALineToAnInnerCellOfABoxAttachesToTheBox) {
     // An empty text inside the box becomes no element of its own.
     const std::string cells =

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace quav::core::model {
@@ -24,6 +26,7 @@ public:
         for (const auto& element : model.elements) {
             if (element->parent) parents_.insert_or_assign(element->id, *element->parent);
         }
+        cyclic_ = has_cycle();
     }
 
     // Nearest first. The walk stops at an id without a parent, or before a parent that is the
@@ -32,13 +35,43 @@ public:
         auto [slot, fresh] = chains_.try_emplace(id);
         if (!fresh) return slot->second;
         std::vector<std::string_view> chain;
+        // A set, not a search of the chain: a nesting thousands deep made each walk quadratic.
+        std::unordered_set<std::string_view> met{id};
         for (auto step = parents_.find(id); step != parents_.end(); step = parents_.find(step->second)) {
             std::string_view parent = step->second;
-            if (parent == id || std::find(chain.begin(), chain.end(), parent) != chain.end()) break;
+            if (!met.insert(parent).second) break;
             chain.push_back(parent);
         }
         slot->second = std::move(chain);
         return slot->second;
+    }
+
+    // The first of `id`'s ancestors, nearest first as `ancestors` lists them, that `placed`
+    // holds. Every id walked past shares the answer and keeps it, so a view of n boxes nested n
+    // deep costs n steps where whole chains cost n squared (4,000 nested boxes held an import for
+    // 38 s). A nesting cycle makes an answer depend on where the walk began, so there nothing is
+    // kept.
+    std::optional<std::string_view> nearest_placed(std::string_view id, const ViewSet& placed) {
+        if (auto known = nearest_.find(id); known != nearest_.end()) return known->second;
+        std::vector<std::string_view> walked{id};
+        std::unordered_set<std::string_view> met{id};
+        std::optional<std::string_view> found;
+        for (auto step = parents_.find(id); step != parents_.end(); step = parents_.find(step->second)) {
+            std::string_view parent = step->second;
+            if (!met.insert(parent).second) break;
+            if (placed.contains(parent)) {
+                found = parent;
+                break;
+            }
+            if (auto known = nearest_.find(parent); known != nearest_.end()) {
+                found = known->second;
+                break;
+            }
+            walked.push_back(parent);
+        }
+        if (!cyclic_)
+            for (std::string_view passed : walked) nearest_.try_emplace(passed, found);
+        return found;
     }
 
     bool is_ancestor(std::string_view candidate, std::string_view of) {
@@ -47,8 +80,29 @@ public:
     }
 
 private:
+    // Each id walked up once: a walk that meets an id of its own walk found a cycle, one that
+    // meets an id of an earlier walk stops there.
+    bool has_cycle() const {
+        std::unordered_map<std::string_view, std::size_t> walk_of;
+        walk_of.reserve(parents_.size());
+        std::size_t walk = 0;
+        for (const auto& [start, ignored] : parents_) {
+            ++walk;
+            for (auto at = parents_.find(start); at != parents_.end(); at = parents_.find(at->second)) {
+                auto [seen, fresh] = walk_of.try_emplace(at->first, walk);
+                if (!fresh) {
+                    if (seen->second == walk) return true;
+                    break;
+                }
+            }
+        }
+        return false;
+    }
+
     std::unordered_map<std::string_view, std::string_view> parents_;
     std::unordered_map<std::string_view, std::vector<std::string_view>> chains_;
+    std::unordered_map<std::string_view, std::optional<std::string_view>> nearest_;
+    bool cyclic_ = false;
 };
 
 ViewSet placed_ids(const View& view) {
@@ -61,11 +115,7 @@ ViewSet placed_ids(const View& view) {
 ViewSet boundaries(const View& view, const ViewSet& placed, Nesting& nesting) {
     ViewSet found;
     for (const auto& node : view.nodes) {
-        for (std::string_view ancestor : nesting.ancestors(node.element)) {
-            if (!placed.contains(ancestor)) continue;
-            found.insert(ancestor);
-            break;
-        }
+        if (auto ancestor = nesting.nearest_placed(node.element, placed)) found.insert(*ancestor);
     }
     return found;
 }

@@ -83,6 +83,15 @@ TEST(ViewBoundaries, AreTheNearestPlacedAncestorsOfPlacedElements) {
         {"a nesting cycle ends and both ends enclose each other", {{"A", "B"}, {"B", "A"}}, {"A", "B"}, {"A", "B"}},
         {"an element nested in itself encloses nothing", {{"A", "A"}}, {"A"}, {}},
         {"a placed id that names no element can enclose", {{"E", "ghost"}}, {"ghost", "E"}, {"ghost"}},
+        {"boxes under one run of ancestors off the view share its nearest placed one",
+         {{"A"}, {"B", "A"}, {"C", "B"}, {"D", "B"}, {"E", "C"}, {"F", "D"}},
+         {"E", "F", "A", "D"},
+         {"A", "D"}},
+        {"a cycle off the view, with a box in it and one below it",
+         {{"A", "B"}, {"B", "C"}, {"C", "A"}, {"X", "A"}},
+         {"X", "C"},
+         {"C"}},
+        {"a box in a cycle is not its own boundary", {{"A", "B"}, {"B", "A"}, {"X", "A"}}, {"X", "B"}, {"B"}},
         {"the last element with a parent wins for a repeated id",
          {{"S"}, {"T"}, {"E", "S"}, {"E", "T"}},
          {"S", "T", "E"},
@@ -92,6 +101,19 @@ TEST(ViewBoundaries, AreTheNearestPlacedAncestorsOfPlacedElements) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(as_set(view_boundary_ids(model_of(c.elements), view_of(c.placed))), c.boundaries);
     }
+}
+
+// Boxes nested 20,000 deep, every one on the view: each encloses the next.
+TEST(ViewBoundaries, FollowDeepNestingOnce) {
+    std::vector<Nested> chain{{"n0"}};
+    std::vector<std::string> placed{"n0"};
+    for (int i = 1; i < 20'000; ++i) {
+        chain.push_back({"n" + std::to_string(i), "n" + std::to_string(i - 1)});
+        placed.push_back(chain.back().id);
+    }
+    const IdSet boundaries = view_boundary_ids(model_of(chain), view_of(placed));
+    EXPECT_EQ(boundaries.size(), 19'999u);
+    EXPECT_FALSE(boundaries.contains("n19999"));
 }
 
 TEST(ViewRelationships, DrawOnlyTheLinesThatBelongOnTheView) {

@@ -1,5 +1,7 @@
 #include "core/publish/sanitize_svg.hpp"
 
+#include "base/unicode_text.hpp"
+
 #include <pugixml.hpp>
 
 #include <algorithm>
@@ -82,6 +84,39 @@ bool safe_link(std::string_view value) {
     return false;
 }
 
+// A reference such as "&#14;" reads back as a C0 control, which the writer would put out as the
+// same reference: well formed for this parser, refused by any XML 1.0 reader (and a browser's).
+// Tab, line feed and carriage return are the only controls XML 1.0 allows; U+FFFE and U+FFFF are
+// no characters at all, and a byte that starts no UTF-8 sequence makes the whole file unreadable,
+// so it becomes U+FFFD. A carriage return (from "&#13;") would be written as it stands and read
+// back as a line feed, so it is one already: the picture then cleans to itself.
+bool allowed_in_xml(base::DecodedChar decoded) {
+    if (decoded.code < 0x20) return decoded.code == '\t' || decoded.code == '\n';
+    return decoded.code != 0xFFFE && decoded.code != 0xFFFF && decoded.code != base::kInvalidByte;
+}
+
+// Hands the setter the text without what XML 1.0 forbids; a clean text, nearly every one, is
+// left alone.
+template <class Setter>
+void drop_forbidden(std::string_view text, Setter set) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const base::DecodedChar decoded = base::decode_char(text, at);
+        if (!allowed_in_xml(decoded)) break;
+        at += decoded.length;
+    }
+    if (at == text.size()) return;
+    std::string kept(text.substr(0, at));
+    while (at < text.size()) {
+        const base::DecodedChar decoded = base::decode_char(text, at);
+        if (allowed_in_xml(decoded)) kept.append(text.substr(at, decoded.length));
+        else if (decoded.code == '\r') kept += '\n';
+        else if (decoded.code == base::kInvalidByte) kept += "\xEF\xBF\xBD";
+        at += decoded.length;
+    }
+    set(kept.c_str());
+}
+
 void clean_attributes(pugi::xml_node node) {
     for (pugi::xml_attribute attribute = node.first_attribute(); attribute;) {
         pugi::xml_attribute next = attribute.next_attribute();
@@ -91,24 +126,45 @@ void clean_attributes(pugi::xml_node node) {
         if (keep && (name == "href" || name == "xlink:href")) keep = safe_link(value);
         else if (keep) keep = safe_value(value);
         if (!keep) node.remove_attribute(attribute);
+        else drop_forbidden(value, [&](const char* kept) { attribute.set_value(kept); });
         attribute = next;
     }
 }
 
-// Pictures the pages draw nest a few levels; a hostile file nesting thousands would exhaust the
-// stack of this walk, so what lies deeper is dropped.
+// Pictures the pages draw nest a few levels. A hostile file nesting thousands is refused whole
+// before any node is cut: the parser frees a cut subtree recursively, and 200,000 nested groups
+// exhaust the stack of that as surely as of the cleaning walk.
 constexpr int kMaxDepth = 200;
 
-void clean_children(pugi::xml_node parent, int depth) {
+bool nests_deeper_than(pugi::xml_node root, int cap) {
+    struct Probe : pugi::xml_tree_walker {
+        int cap = 0;
+        bool deeper = false;
+        bool for_each(pugi::xml_node&) override {
+            deeper = depth() >= cap;
+            return !deeper;
+        }
+    } probe;
+    probe.cap = cap;
+    root.traverse(probe); // the walker keeps no stack of its own
+    return probe.deeper;
+}
+
+void clean_children(pugi::xml_node parent) {
     for (pugi::xml_node child = parent.first_child(); child;) {
         pugi::xml_node next = child.next_sibling();
         switch (child.type()) {
-        case pugi::node_pcdata: break;
+        case pugi::node_pcdata:
+            drop_forbidden(child.value(), [&](const char* kept) { child.set_value(kept); });
+            // A text that held only controls would leave an empty node (see the CDATA case).
+            if (*child.value() == '\0') parent.remove_child(child);
+            break;
         case pugi::node_cdata: {
             // In an HTML page a CDATA section is read differently from XML; plain text is not.
             // An empty one leaves nothing: an empty text node would be written as an end tag
             // that reads back as no node, and the picture would not clean to itself.
-            const std::string text = child.value();
+            std::string text = child.value();
+            drop_forbidden(text, [&](const char* kept) { text = kept; });
             if (!text.empty()) parent.insert_child_before(pugi::node_pcdata, child).set_value(text.c_str());
             parent.remove_child(child);
             break;
@@ -126,12 +182,12 @@ void clean_children(pugi::xml_node parent, int depth) {
                 if (first_moved) next = first_moved;
                 break;
             }
-            if (!listed(kElements, name) || depth >= kMaxDepth) {
+            if (!listed(kElements, name)) {
                 parent.remove_child(child);
                 break;
             }
             clean_attributes(child);
-            clean_children(child, depth + 1);
+            clean_children(child);
             break;
         }
         default: parent.remove_child(child); // comments, processing instructions, doctype
@@ -155,8 +211,9 @@ std::string sanitize_svg(std::string_view svg) {
         if (node != root) document.remove_child(node);
         node = next;
     }
+    if (nests_deeper_than(root, kMaxDepth)) return {};
     clean_attributes(root);
-    clean_children(root, 1);
+    clean_children(root);
     std::ostringstream out;
     document.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
     return out.str();

@@ -18,12 +18,20 @@ TEST(SanitizeSvg, KeepsADrawingWhole) {
     EXPECT_EQ(sanitize_svg(drawing), drawing);
 }
 
+struct Case {
+    const char* name;
+    std::string input;
+    std::string expected;
+};
+
+void run(const std::vector<Case>& cases) {
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        EXPECT_EQ(sanitize_svg(entry.input), entry.expected);
+    }
+}
+
 TEST(SanitizeSvg, RemovesWhateverCouldRunOrLoad) {
-    struct Case {
-        const char* name;
-        std::string input;
-        std::string expected;
-    };
     const std::vector<Case> cases = {
         {"script element", picture("<script>alert(1)</script><rect/>"), picture("<rect/>")},
         {"upper-case script", picture("<SCRIPT>alert(1)</SCRIPT><rect/>"), picture("<rect/>")},
@@ -52,10 +60,22 @@ TEST(SanitizeSvg, RemovesWhateverCouldRunOrLoad) {
         {"iframe, object and embed", picture("<iframe/><object/><embed/><rect/>"), picture("<rect/>")},
         {"unknown attribute", picture("<rect formaction=\"x\" data-x=\"1\"/>"), picture("<rect/>")},
     };
-    for (const auto& entry : cases) {
-        SCOPED_TRACE(entry.name);
-        EXPECT_EQ(sanitize_svg(entry.input), entry.expected);
-    }
+    run(cases);
+}
+
+// What XML 1.0 forbids would be written back as a reference no XML reader accepts.
+TEST(SanitizeSvg, DropsCharactersXmlForbids) {
+    const std::vector<Case> cases = {
+        {"control references in text", picture("<text>a&#14;b&#x1F;c</text>"), picture("<text>abc</text>")},
+        {"control reference in an attribute", picture("<rect id=\"a&#1;b\"/>"), picture("<rect id=\"ab\"/>")},
+        {"text of controls only", picture("<text>&#2;</text>"), picture("<text/>")},
+        {"controls in character data", picture("<text><![CDATA[\x0b]]></text>"), picture("<text/>")},
+        {"noncharacters", picture("<text>a\xEF\xBF\xBE" "b&#xFFFF;</text>"), picture("<text>ab</text>")},
+        {"tab and line feed stay, a carriage return reads as the line feed it would become",
+         picture("<text>a&#9;b&#10;c&#13;</text>"), picture("<text>a\tb\nc\n</text>")},
+        {"byte that is no UTF-8", picture("<text>a\xFF" "b</text>"), picture("<text>a\xEF\xBF\xBD" "b</text>")},
+    };
+    run(cases);
 }
 
 TEST(SanitizeSvg, RefusesWhatIsNotOneSvgDocument) {
@@ -65,11 +85,22 @@ TEST(SanitizeSvg, RefusesWhatIsNotOneSvgDocument) {
     // Entities a document declares are never expanded.
     EXPECT_EQ(sanitize_svg("<!DOCTYPE svg [<!ENTITY x \"<script>\">]><svg><text>&x;</text></svg>"),
               "<svg><text>&amp;x;</text></svg>");
+}
+
+std::string nested_groups(int depth, std::string_view inner) {
     std::string deep(kOpen);
-    for (int i = 0; i < 5000; ++i) deep += "<g>";
-    for (int i = 0; i < 5000; ++i) deep += "</g>";
-    deep += "</svg>";
-    EXPECT_FALSE(sanitize_svg(deep).empty());
+    for (int i = 0; i < depth; ++i) deep += "<g>";
+    deep += inner;
+    for (int i = 0; i < depth; ++i) deep += "</g>";
+    return deep + "</svg>";
+}
+
+TEST(SanitizeSvg, RefusesPicturesNestedPastTheCap) {
+    // Cutting the script frees the whole nest below it: 200,000 groups crashed the program.
+    EXPECT_EQ(sanitize_svg(nested_groups(200'000, "")), "");
+    EXPECT_EQ(sanitize_svg(picture("<script>" + nested_groups(200'000, "") + "</script>")), "");
+    EXPECT_EQ(sanitize_svg(nested_groups(5000, "<rect/>")), "");
+    EXPECT_EQ(sanitize_svg(nested_groups(150, "<script/><rect/>")), nested_groups(150, "<rect/>"));
 }
 
 } // namespace

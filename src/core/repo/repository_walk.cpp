@@ -6,6 +6,8 @@
 #include "core/code/source_collection.hpp"
 #include "core/repo/project_manifest.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 
@@ -55,6 +57,22 @@ std::optional<std::string> read_text(const fs::path& file) {
     auto bytes = base::read_whole_file(file, kLargestScannedFile);
     if (!bytes || !base::is_valid_utf8(*bytes)) return std::nullopt;
     return std::move(*bytes);
+}
+
+// Takes out the table and procedure names no real identifier reaches; how many it took out.
+std::size_t drop_overlong_names(scan::SourceScan& findings) {
+    std::size_t dropped = 0;
+    const auto overlong = [&](const std::string& name) {
+        const bool too_long = name.size() > kLongestTableName;
+        dropped += too_long ? 1 : 0;
+        return too_long;
+    };
+    for (auto* names : {&findings.lineage.sources, &findings.lineage.targets, &findings.lineage.calls,
+                        &findings.entity_tables})
+        std::erase_if(*names, overlong);
+    std::erase_if(findings.endpoint_tables, [&](const scan::EndpointTable& table) { return overlong(table.table); });
+    std::erase_if(findings.lines, [](const auto& entry) { return entry.first.size() > kLongestTableName; });
+    return dropped;
 }
 
 } // namespace
@@ -155,6 +173,9 @@ std::expected<RepoScan, ConnectorError> walk_repository(const RepoOptions& optio
         if (!text) continue;
         ++scan.files_read;
         auto findings = scan::scan_source(rel, *text, *language);
+        if (const std::size_t dropped = drop_overlong_names(findings); dropped > 0)
+            scan.notes.push_back(fmt::format("Left out {} name{} longer than {} characters in {}.", dropped,
+                                             dropped == 1 ? "" : "s", kLongestTableName, rel));
         if (!findings.has_findings()) continue;
         std::optional<std::size_t> owner;
         for (std::size_t i = 0; i < scan.projects.size() && !owner; ++i) {

@@ -44,6 +44,9 @@ struct RepoScan {
 };
 
 inline constexpr std::size_t kMostListedFiles = 25000;
+// Table and procedure names longer than this (a three-part SQL name of 128-character parts,
+// quoted, stays well below it) are no names anyone wrote by hand and become no elements.
+inline constexpr std::size_t kLongestTableName = 1000;
 inline constexpr std::uintmax_t kLargestScannedFile = 1'000'000;
 
 [[nodiscard]] std::expected<RepoScan, ConnectorError> walk_repository(const RepoOptions& options,

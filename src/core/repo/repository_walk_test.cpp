@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <random>
+#include <set>
 
 namespace quav::core::repo {
 namespace {
@@ -56,6 +57,20 @@ TEST_F(RepositoryWalk, DeepestProjectOwnsEachFile) {
     ASSERT_EQ(scan.files[1].size(), 1u);
     EXPECT_EQ(scan.files[1][0].path, "web/app.js");
     EXPECT_EQ(scan.files_read, 3u);
+}
+
+// A Python file of 200 KB naming a table of 100,000 segments held the scan for 92 s and came
+// back as a 1.2 MB reply; such a name is no table anyone wrote, so it becomes nothing.
+TEST_F(RepositoryWalk, LeavesOutNamesLongerThanAnyRealOne) {
+    std::string name;
+    for (int i = 0; i < 99'999; ++i) name += "a.";
+    name += "b";
+    write("jobs/load.py", "df = spark.table('" + name + "')\nspark.table('sales.orders')\n");
+    const auto scan = walk();
+    ASSERT_EQ(scan.files.size(), 1u);
+    ASSERT_EQ(scan.files[0].size(), 1u);
+    EXPECT_EQ(scan.files[0][0].findings.lineage.sources, std::set<std::string>{"sales.orders"});
+    EXPECT_EQ(scan.notes, std::vector<std::string>{"Left out 1 name longer than 1000 characters in jobs/load.py."});
 }
 
 TEST_F(RepositoryWalk, FilesOutsideEveryProjectGoToTheCatchAll) {

@@ -10,10 +10,12 @@ namespace quav::core::scan {
 namespace {
 
 // A service host may have several labels before its suffix (adb-1.7.azuredatabricks.net), so
-// the host is every label, not just the last one.
+// the host is every label, not just the last one. Labels are bounded as DNS bounds them (63
+// characters, 127 labels to a name): unbounded, every label of a long dotted name started a
+// try that ran to its end, and a 200 KB name of 100,000 labels held a scan for 92 s.
 const base::Regex& host_suffix_pattern() {
     static const base::Regex& regex = fixed_pattern(
-        R"((?i)\b((?:[a-z0-9][a-z0-9\-]*\.)+(?:database\.windows\.net|vault\.azure\.net|servicebus\.windows\.net|)"
+        R"((?i)\b((?:[a-z0-9][a-z0-9\-]{0,62}\.){1,126}(?:database\.windows\.net|vault\.azure\.net|servicebus\.windows\.net|)"
         R"((?:blob|dfs|queue|table)\.core\.windows\.net|azuredatabricks\.net|documents\.azure\.com|)"
         R"(redis\.cache\.windows\.net|azurewebsites\.net|openai\.azure\.com|azure-api\.net|privatelink\.[a-z.]+|)"
         R"(snowflakecomputing\.com|postgres\.database\.azure\.com|mysql\.database\.azure\.com))\b)");

@@ -21,7 +21,15 @@ std::string file_name_part(std::string_view text) {
     const auto first = kept.find_first_not_of('-');
     if (first == std::string::npos) return "no-owner";
     const auto last = kept.find_last_not_of('-');
-    return base::to_lower(std::string_view(kept).substr(first, last - first + 1));
+    std::string part = base::to_lower(std::string_view(kept).substr(first, last - first + 1));
+    if (part.size() <= kMostNamePartBytes) return part;
+    // Lower-casing may change a character's length, so the cut comes after it.
+    std::size_t cut = 0;
+    for (std::size_t length = 0; cut + (length = base::decode_char(part, cut).length) <= kMostNamePartBytes;)
+        cut += length;
+    part.resize(cut);
+    part.erase(part.find_last_not_of('-') + 1);
+    return part;
 }
 
 std::vector<std::string> form_file_names(std::string_view title, std::span<const std::string> owners) {

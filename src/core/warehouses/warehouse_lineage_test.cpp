@@ -137,7 +137,9 @@ TEST(BuildWarehouseLineage, UsageGoesOnTablesByTheWindowRule) {
         EXPECT_EQ(used->properties.at("usage.last_read"), "2024-05-01 10:20:30");
         const auto& idle = element(result, "sqlobj:pg01.prod/shop.public.idle")->properties;
         EXPECT_EQ(idle.contains("usage.reads"), window);
-        if (window) EXPECT_EQ(idle.at("usage.window_days"), "30");
+        if (window) {
+            EXPECT_EQ(idle.at("usage.window_days"), "30");
+        }
         EXPECT_FALSE(element(result, "sqlobj:pg01.prod/shop.public.v")->properties.contains("usage.reads"));
     }
 }

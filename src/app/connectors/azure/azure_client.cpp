@@ -9,6 +9,7 @@
 #include "base/try.hpp"
 #include "base/utf8_lossy.hpp"
 #include "core/connectors/azure_selections.hpp"
+#include "core/connectors/page_guard.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -108,6 +109,7 @@ std::expected<std::vector<Value>, ConnectorError> resource_graph_query(AzureConn
                                                                         std::string_view query) {
     Value options = {{"resultFormat", "objectArray"}, {"$top", kGraphPage}};
     std::vector<Value> rows;
+    core::connectors::PageGuard guard("Azure Resource Graph");
     for (;;) {
         Value body = {{"query", std::string(query)}, {"options", options}};
         if (!subscriptions.empty()) body["subscriptions"] = subscriptions;
@@ -118,31 +120,39 @@ std::expected<std::vector<Value>, ConnectorError> resource_graph_query(AzureConn
             .body = body.dump()};
         Value page = TRY(azure_send(connection, std::move(request)));
         if (!page.is_object()) break;
+        std::size_t listed = 0;
         if (const auto data = page.find("data"); data != page.end() && data->is_array())
-            for (Value& row : *data) rows.push_back(std::move(row));
+            for (Value& row : *data) rows.push_back(std::move(row)), ++listed;
         const auto skip = page.find("$skipToken");
-        if (skip == page.end() || !skip->is_string()) break;
+        if (skip == page.end() || !skip->is_string() || !guard.follow(listed, skip->get_ref<const std::string&>()))
+            break;
         options["$skipToken"] = std::move(*skip);
     }
+    if (auto warning = guard.warning()) connection.warnings.push_back(std::move(*warning));
     return rows;
 }
 
 std::expected<std::vector<Value>, ConnectorError> arm_list(AzureConnection& connection, std::string url) {
     const std::string origin = origin_of(url);
     std::vector<Value> items;
+    core::connectors::PageGuard guard("Azure Resource Manager");
+    guard.start_at(url);
     for (;;) {
         Value page = TRY(azure_send(connection, {.url = url}));
         if (!page.is_object()) break;
+        std::size_t listed = 0;
         if (const auto value = page.find("value"); value != page.end() && value->is_array())
-            for (Value& item : *value) items.push_back(std::move(item));
+            for (Value& item : *value) items.push_back(std::move(item)), ++listed;
         const auto next = page.find("nextLink");
         if (next == page.end() || !next->is_string()) break;
         auto on_origin = platform::url_on_origin(origin, next->get_ref<const std::string&>());
         if (!on_origin)
             return std::unexpected(ConnectorError::api(
                 fmt::format("Azure returned a next page on another host than {}", platform::url_host(origin))));
+        if (!guard.follow(listed, *on_origin)) break;
         url = std::move(*on_origin);
     }
+    if (auto warning = guard.warning()) connection.warnings.push_back(std::move(*warning));
     return items;
 }
 

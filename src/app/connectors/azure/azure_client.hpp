@@ -45,6 +45,8 @@ struct AzureConnection {
     // replaced once; none once it was.
     const core::connectors::EntraAuth* auth = nullptr;
     std::string resource;
+    // "stopped after N pages of …" for each listing the page cap cut, for the reply.
+    std::vector<std::string> warnings;
 };
 
 [[nodiscard]] std::expected<AzureConnection, ConnectorError> azure_connect(const core::connectors::EntraAuth& auth,

@@ -231,6 +231,7 @@ std::expected<AzureEstateScan, ConnectorError> scan_azure(const core::azure::Azu
         if (!workspaces.empty()) read_synapse(options, workspaces, scan, progress);
     }
     if (options.include_runtime) read_runtime(options, scan, progress);
+    for (std::string& warning : connection.warnings) scan.warnings.push_back(std::move(warning));
     return scan;
 }
 

@@ -6,6 +6,7 @@
 #include "base/json/json_texts.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
+#include "core/connectors/page_guard.hpp"
 #include "core/connectors/shared_routines.hpp"
 #include "core/schedule/cron.hpp"
 #include "core/schedule/observed_schedule.hpp"
@@ -35,7 +36,6 @@ namespace sched = core::schedulers;
 constexpr std::string_view kFivetranSystem = "fivetran.com";
 constexpr std::size_t kAirbytePage = 100;
 constexpr std::size_t kMaxAirbyteConnections = 2000;
-constexpr std::size_t kMaxFivetranPages = 1000;
 
 // ---- Fivetran ----
 
@@ -192,15 +192,18 @@ std::expected<sched::SchedulerRead, ConnectorError> import_fivetran_at(std::stri
     // Groups come in pages like connections; an account with more than one page keeps them all.
     std::vector<Value> groups;
     std::string cursor;
-    for (std::size_t page = 0; page < kMaxFivetranPages; ++page) {
+    sched::SchedulerRead result;
+    core::connectors::PageGuard group_pages("Fivetran groups");
+    for (;;) {
         const Value answer = TRY(fivetran_request(client, "/groups?limit=1000" + cursor_part(cursor)));
-        for (const Value& group : array_member(at_pointer(answer, "/data"), "items")) groups.push_back(group);
+        const Value& items = array_member(at_pointer(answer, "/data"), "items");
+        for (const Value& group : items) groups.push_back(group);
         const Value& next = at_pointer(answer, "/data/next_cursor");
         cursor = next.is_string() ? next.get<std::string>() : std::string();
-        if (cursor.empty()) break;
+        if (cursor.empty() || !group_pages.follow(items.size(), cursor)) break;
     }
+    if (auto warning = group_pages.warning()) result.warnings.push_back(std::move(*warning));
 
-    sched::SchedulerRead result;
     result.import.tool = "fivetran";
     result.import.label = "Fivetran";
     result.import.system = std::string(kFivetranSystem);
@@ -218,18 +221,21 @@ std::expected<sched::SchedulerRead, ConnectorError> import_fivetran_at(std::stri
         const std::string name = json_text_or_empty(group, "name");
         progress(fmt::format("Reading connections in {}\u2026", name));
         cursor.clear();
-        for (std::size_t page = 0; page < kMaxFivetranPages; ++page) {
+        core::connectors::PageGuard connection_pages(fmt::format("Fivetran connections in {}", name));
+        for (;;) {
             auto answer = fivetran_request(
                 client, fmt::format("/connections?group_id={}&limit=1000{}", encoded, cursor_part(cursor)));
             if (!answer)
                 answer = TRY(fivetran_request(
                     client, fmt::format("/groups/{}/connectors?limit=1000{}", encoded, cursor_part(cursor))));
-            for (const Value& connection : array_member(at_pointer(*answer, "/data"), "items"))
+            const Value& items = array_member(at_pointer(*answer, "/data"), "items");
+            for (const Value& connection : items)
                 result.import.jobs.push_back(fivetran_job(connection, group, service, config));
             const Value& next = at_pointer(*answer, "/data/next_cursor");
             cursor = next.is_string() ? next.get<std::string>() : std::string();
-            if (cursor.empty()) break;
+            if (cursor.empty() || !connection_pages.follow(items.size(), cursor)) break;
         }
+        if (auto warning = connection_pages.warning()) result.warnings.push_back(std::move(*warning));
         if (!destination)
             result.warnings.push_back(fmt::format(
                 "Destination of group {} not read, so its loads are not linked to a warehouse.", name));

@@ -132,6 +132,7 @@ import_fabric_schedules(const sched::Source::Fabric& source, const Progress& pro
             read.import.jobs.push_back(std::move(job));
         }
     }
+    read.warnings = std::move(session.warnings);
     return read;
 }
 

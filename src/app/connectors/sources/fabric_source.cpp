@@ -8,6 +8,7 @@
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/connectors/list_collection.hpp"
+#include "core/connectors/page_guard.hpp"
 #include "core/connectors/shared_routines.hpp"
 #include "core/powerbi/fabric_mapping.hpp"
 
@@ -51,16 +52,18 @@ std::expected<Value, ConnectorError> FabricSession::get(std::string_view path) {
 
 std::expected<std::vector<Value>, ConnectorError> FabricSession::list(std::string_view path, std::string_view member) {
     std::vector<Value> items;
-    std::set<std::string, std::less<>> tokens;
+    core::connectors::PageGuard guard("Fabric");
     std::string next(path);
-    for (std::size_t page = 0; page < kMostFabricPages; ++page) {
+    for (;;) {
         const Value answer = TRY(get(next));
-        for (const Value& item : schedulers::array_member(answer, member)) items.push_back(item);
+        const Value& page = schedulers::array_member(answer, member);
+        for (const Value& item : page) items.push_back(item);
         const Value& token = member_or_null(answer, "continuationToken");
-        if (!token.is_string() || !tokens.insert(token.get<std::string>()).second) break;
+        if (!token.is_string() || !guard.follow(page.size(), token.get<std::string>())) break;
         next = fmt::format("{}{}continuationToken={}", path, path.find('?') == std::string_view::npos ? '?' : '&',
                            core::connectors::percent_encode(token.get<std::string>()));
     }
+    if (auto warning = guard.warning()) warnings.push_back(std::move(*warning));
     return items;
 }
 
@@ -121,6 +124,7 @@ SourceResult import_fabric(const core::sources::Source::Fabric& source, const Pr
                                         plural(records.size()), item_count,
                                         powerbi::fabric_lakehouse_table_count(records)));
     for (std::string& note : notes) read.messages.push_back(std::move(note));
+    for (std::string& warning : session.warnings) read.messages.push_back(std::move(warning));
     if (std::ranges::any_of(records, [](const auto& record) { return !record.warehouses.empty(); }))
         read.messages.push_back("Warehouse columns and keys: scan each warehouse's SQL endpoint with the SQL Server "
                                 "connector (Microsoft Entra ID sign-in).");

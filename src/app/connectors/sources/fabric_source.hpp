@@ -23,11 +23,12 @@ namespace quav::app::connectors::sources {
 // server instead. Tokens are asked for the public address, the resource Fabric accepts.
 [[nodiscard]] std::string fabric_api();
 inline constexpr std::string_view kFabricResource = "https://api.fabric.microsoft.com";
-inline constexpr std::size_t kMostFabricPages = 1000;
 
 struct FabricSession {
     platform::HttpClient client;
     base::Secret token;
+    // "stopped after N pages of Fabric" for every listing the page cap cut, for the reply.
+    std::vector<std::string> warnings;
 
     // GET of fabric_api() + "/v1" + path.
     [[nodiscard]] std::expected<base::json::Value, core::repo::ConnectorError> get(std::string_view path);

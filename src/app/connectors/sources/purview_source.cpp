@@ -8,6 +8,7 @@
 #include "base/json/json_texts.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
+#include "core/connectors/page_guard.hpp"
 #include "core/sources/atlas_mapping.hpp"
 #include "core/sources/atlas_records.hpp"
 #include "core/sources/service_settings.hpp"
@@ -99,17 +100,19 @@ SourceResult import_purview(const core::sources::Source::Purview& source, std::u
     std::vector<std::string> ids;
     for (const std::string_view category : {"Tables", "Files", "Folders"}) {
         std::optional<std::string> continuation;
-        std::set<std::string, std::less<>> seen;
+        core::connectors::PageGuard guard(fmt::format("Purview {}", base::ascii_lower(category)));
         for (;;) {
             Value body = search_body(Value{{"objectType", category}});
             if (continuation) body["continuationToken"] = *continuation;
             const Value answer = TRY(session.search(body));
+            const std::size_t before = ids.size();
             collect_ids(answer, ids);
             const Value& next = member_or_null(answer, "continuationToken");
-            // A service that hands back a token it gave before would have the search run forever.
-            if (!next.is_string() || !seen.insert(next.get<std::string>()).second || ids.size() >= limit) break;
+            if (!next.is_string() || ids.size() >= limit || !guard.follow(ids.size() - before, next.get<std::string>()))
+                break;
             continuation = next.get<std::string>();
         }
+        if (auto warning = guard.warning()) notes.push_back(std::move(*warning));
     }
 
     progress("Searching processes (lineage)\u2026");

@@ -6,13 +6,12 @@
 #include "base/json/json_texts.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
+#include "core/connectors/page_guard.hpp"
 #include "core/schedulers/address_checks.hpp"
 #include "core/sources/qlik_mapping.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
-
-#include <set>
 
 namespace quav::app::connectors::sources {
 namespace {
@@ -71,20 +70,22 @@ SourceResult import_qlik(const core::sources::Source::Qlik& source, const Progre
     std::vector<Value> items;
     std::optional<std::string> next = url + "/api/v1/items?resourceType=app&limit=100";
     bool listing_cut = false;
-    // A listing that points back at a page it gave before would have the paging run forever.
-    std::set<std::string, std::less<>> visited;
-    while (next && visited.insert(*next).second) {
+    core::connectors::PageGuard guard("Qlik apps");
+    guard.start_at(*next);
+    while (next) {
         Value page = TRY(get(std::move(*next)));
         next.reset();
+        std::size_t listed = 0;
         if (page.is_object())
             if (const auto data = page.find("data"); data != page.end() && data->is_array())
-                for (Value& item : *data) items.push_back(std::move(item));
+                for (Value& item : *data) items.push_back(std::move(item)), ++listed;
         const Value& href = member_or_null(member_or_null(member_or_null(page, "links"), "next"), "href");
         if (href.is_string()) next = qlik_next_page(url, href.get_ref<const std::string&>());
         if (items.size() >= kMostApps) {
             listing_cut = next.has_value();
             break;
         }
+        if (next && !guard.follow(listed, *next)) break;
     }
 
     std::vector<core::sources::QlikAppRecord> apps;
@@ -111,9 +112,10 @@ SourceResult import_qlik(const core::sources::Source::Qlik& source, const Progre
                                     failed_models, plural(failed_models)));
     SourceRead read;
     read.import = core::sources::map_qlik(apps, url,
-                                          notes.empty() ? core::sources::SiteRead::whole : core::sources::SiteRead::partial);
+                                          notes.empty() && !guard.warning() ? core::sources::SiteRead::whole : core::sources::SiteRead::partial);
     read.messages.push_back(fmt::format("Read {} Qlik app{}.", apps.size(), plural(apps.size())));
     for (std::string& note : notes) read.messages.push_back(std::move(note));
+    if (auto warning = guard.warning()) read.messages.push_back(std::move(*warning));
     return read;
 }
 

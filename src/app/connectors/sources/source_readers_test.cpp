@@ -4,18 +4,23 @@
 #include "app/connectors/sources/purview_source.hpp"
 #include "app/connectors/sources/qlik_source.hpp"
 #include "app/connectors/sources/source_import.hpp"
+#include "app/connectors/sources/streaming_sources.hpp"
 #include "app/connectors/sources/tableau_source.hpp"
 
 #include "app/connectors/sources/source_service_test_support.hpp"
+#include "core/connectors/page_guard.hpp"
 #include "core/sources/mapping_test_support.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 
 namespace quav::app::connectors::sources {
 namespace {
@@ -291,6 +296,54 @@ TEST_F(SourceService, CollibraReadsInOrderWithItsSignInAndCommunity) {
                                      .max = {}};
     EXPECT_EQ(error_text(import_collibra(elsewhere, 5000, [](const std::string&) {})),
               "no Collibra community called \u201cSales\u201d");
+}
+
+// Services that never stop offering a next page: an empty page with a fresh token ends a
+// listing at once, and fresh pages without end stop at the shared cap with its warning.
+TEST_F(SourceService, PagedReadersEndWhenTheServiceOffersPagesWithoutEnd) {
+    const auto entra = [](const char* token) {
+        return core::connectors::EntraAuth{.variant = core::connectors::EntraAuth::Token{.token = base::Secret(std::string(token))}};
+    };
+    const auto purview = [&](const char* token) {
+        return import_purview({.account = "acct", .auth = entra(token), .max = std::nullopt}, 20000, [](const std::string&) {});
+    };
+    const std::string cap = std::to_string(core::connectors::kMostPages);
+    struct Case {
+        const char* name;
+        std::function<SourceResult()> read;
+        std::string listing; // the part of the address every listing request holds
+        std::size_t requests;
+        std::string warning; // empty: no cap warning
+    };
+    const std::vector<Case> cases = {
+        {"Qlik, empty pages with new links",
+         [&] {
+             return import_qlik({.url = origin() + "/qlik/endless", .key = base::Secret(std::string("qk"))},
+                                [](const std::string&) {});
+         },
+         "/api/v1/items", 1, ""},
+        {"Purview, empty pages with new tokens", [&] { return purview("pv-empty"); }, "/search/query", 4, ""},
+        {"Purview, one new asset a page", [&] { return purview("pv-endless"); }, "/search/query",
+         core::connectors::kMostPages + 3, "stopped after " + cap + " pages of Purview tables"},
+        {"Event Hubs, a new next link a page",
+         [&] {
+             return import_event_hubs({.auth = entra("arm-token"), .subscription = "endless"}, [](const std::string&) {});
+         },
+         "/namespaces?", core::connectors::kMostPages, "stopped after " + cap + " pages of Azure Resource Manager"},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        std::ofstream(*log_, std::ios::trunc);
+        const auto read = entry.read();
+        ASSERT_TRUE(read) << error_text(read);
+        const auto log = requests();
+        const auto listing = std::ranges::count_if(
+            log, [&](const Value& line) { return line["url"].get<std::string>().find(entry.listing) != std::string::npos; });
+        std::cout << entry.name << ": " << listing << " listing requests\n";
+        EXPECT_EQ(static_cast<std::size_t>(listing), entry.requests);
+        const bool warned = std::ranges::find(read->messages, entry.warning) != read->messages.end();
+        EXPECT_EQ(warned, !entry.warning.empty()) << fmt::format("{}", fmt::join(read->messages, " | "));
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "base/json/json_texts.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
+#include "core/connectors/page_guard.hpp"
 #include "core/connectors/shared_routines.hpp"
 #include "core/schedulers/address_checks.hpp"
 #include "core/sources/event_hubs_mapping.hpp"
@@ -27,8 +28,6 @@ using core::repo::ConnectorError;
 using schedulers::send_for_json;
 
 constexpr std::size_t kProgressEvery = 50;
-// A listing that keeps handing out new links is cut here rather than read forever.
-constexpr std::size_t kMostArmPages = 100;
 
 std::vector<std::string> subject_names(const Value& answer) {
     std::vector<std::string> names;
@@ -41,6 +40,7 @@ std::vector<std::string> subject_names(const Value& answer) {
 struct ArmSession {
     platform::HttpClient& client;
     const base::Secret& token;
+    std::vector<std::string>& warnings;
 
     std::expected<Value, ConnectorError> get_address(std::string url) const {
         platform::HttpRequest request{.url = std::move(url)};
@@ -51,22 +51,25 @@ struct ArmSession {
     // The `value` items of every page of a listing; the first page's failure is the listing's.
     std::expected<std::vector<Value>, ConnectorError> list(std::string path) const {
         LabelledRequest first = arm_request(token, std::move(path));
-        std::set<std::string, std::less<>> visited{first.request.url};
+        core::connectors::PageGuard guard("Azure Resource Manager");
+        guard.start_at(first.request.url);
         Value page = TRY(send_for_json(client, std::move(first.request), first.label));
         std::vector<Value> items;
-        for (std::size_t pages = 1;; ++pages) {
+        for (;;) {
+            std::size_t listed = 0;
             if (page.is_object())
                 if (const auto value = page.find("value"); value != page.end() && value->is_array())
-                    for (Value& item : *value) items.push_back(std::move(item));
+                    for (Value& item : *value) items.push_back(std::move(item)), ++listed;
             const Value& link = member_or_null(page, "nextLink");
-            if (!link.is_string() || pages >= kMostArmPages) break;
+            if (!link.is_string()) break;
             const auto next = arm_next_page(link.get_ref<const std::string&>());
-            if (!next || !visited.insert(*next).second) break;
+            if (!next || !guard.follow(listed, *next)) break;
             // A later page that fails leaves the listing with what the earlier pages gave.
             auto answer = get_address(*next);
             if (!answer) break;
             page = std::move(*answer);
         }
+        if (auto warning = guard.warning()) warnings.push_back(std::move(*warning));
         return items;
     }
 };
@@ -115,7 +118,8 @@ SourceResult import_event_hubs(const core::sources::Source::EventHubs& source, c
     const std::string subscription = TRY(core::schedulers::check_cli_value(source.subscription, "Subscription"));
     const base::Secret token = TRY(entra_access_token(source.auth, arm_endpoint()));
     platform::HttpClient client = TRY(connector_http_client(std::chrono::seconds(60)));
-    const ArmSession session{client, token};
+    std::vector<std::string> warnings;
+    const ArmSession session{client, token, warnings};
 
     progress("Reading Event Hubs namespaces\u2026");
     const std::vector<Value> spaces =
@@ -144,6 +148,7 @@ SourceResult import_event_hubs(const core::sources::Source::EventHubs& source, c
     SourceRead result;
     result.messages.push_back(fmt::format("Read {} Event Hubs namespace{} with {} hub{}.", listings.size(),
                                           plural(listings.size()), hubs, plural(hubs)));
+    for (std::string& warning : warnings) result.messages.push_back(std::move(warning));
     result.import = core::sources::map_event_hubs(listings);
     return result;
 }

@@ -1,0 +1,46 @@
+#include "core/connectors/page_guard.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace quav::core::connectors {
+namespace {
+
+// How many pages a listing reads when every page offers the next one as the case says.
+TEST(PageGuard, EndsOnAnEmptyPageARepeatedTokenAndTheCap) {
+    struct Case {
+        const char* name;
+        std::size_t items;                     // entries on every page
+        std::string (*token)(std::size_t page); // the next page each page offers
+        std::size_t pages;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"empty pages with fresh tokens", 0, [](std::size_t page) { return "c" + std::to_string(page); }, 1, false},
+        {"the same token again", 5, [](std::size_t) { return std::string("again"); }, 2, false},
+        {"a token from two pages back", 5, [](std::size_t page) { return "c" + std::to_string(page % 2); }, 3, false},
+        {"fresh tokens without end", 5, [](std::size_t page) { return "c" + std::to_string(page); }, kMostPages, true},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        PageGuard guard("Test items");
+        std::size_t read = 0;
+        do ++read;
+        while (read <= kMostPages && guard.follow(entry.items, entry.token(read)));
+        EXPECT_EQ(read, entry.pages);
+        EXPECT_EQ(guard.pages(), entry.pages);
+        EXPECT_EQ(guard.warning().has_value(), entry.warned);
+    }
+    PageGuard counted("Test items");
+    while (counted.follow(3)) {
+    }
+    EXPECT_EQ(counted.warning(), "stopped after 1000 pages of Test items");
+    PageGuard short_listing("Test items");
+    EXPECT_TRUE(short_listing.follow(3));
+    EXPECT_FALSE(short_listing.follow(0));
+    EXPECT_EQ(short_listing.warning(), std::nullopt);
+}
+
+} // namespace
+} // namespace quav::core::connectors
