@@ -21,7 +21,8 @@ namespace {
 using Set = std::set<std::string>;
 
 std::string replaced(std::string text, std::string_view from, std::string_view to) {
-    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) text.replace(at, from.size(), to);
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
     return text;
 }
 
@@ -66,10 +67,20 @@ std::string with_add_per_constraint(std::string_view script, std::initializer_li
 }
 
 std::string postgres_from_sql_server(std::string script) {
-    for (const auto& [from, to] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
-             {"\nGO\n", "\n"}, {"[nvarchar]", "varchar"}, {"[nchar]", "char"}, {"[varchar]", "varchar"},
-             {"[int]", "int"}, {"[smallint]", "smallint"}, {"[datetime]", "timestamp"}, {"[money]", "numeric(19,4)"},
-             {" ON [PRIMARY]", ""}, {" CLUSTERED", ""}, {" WITH CHECK ADD", " ADD"}, {"[", "\""}, {"]", "\""}}) {
+    for (const auto& [from, to] :
+         std::initializer_list<std::pair<std::string_view, std::string_view>>{{"\nGO\n", "\n"},
+                                                                              {"[nvarchar]", "varchar"},
+                                                                              {"[nchar]", "char"},
+                                                                              {"[varchar]", "varchar"},
+                                                                              {"[int]", "int"},
+                                                                              {"[smallint]", "smallint"},
+                                                                              {"[datetime]", "timestamp"},
+                                                                              {"[money]", "numeric(19,4)"},
+                                                                              {" ON [PRIMARY]", ""},
+                                                                              {" CLUSTERED", ""},
+                                                                              {" WITH CHECK ADD", " ADD"},
+                                                                              {"[", "\""},
+                                                                              {"]", "\""}}) {
         script = replaced(std::move(script), from, to);
     }
     return with_add_per_constraint(script, {});
@@ -111,7 +122,8 @@ Keys catalogue_keys(const checks::DatabaseServer& server) {
     };
     keys.primary = rows(server.query(fmt::format(
         "select {} c.relname || '.' || a.attname) from pg_constraint k join pg_class c on c.oid = k.conrelid "
-        "join pg_namespace n on n.oid = c.relnamespace join pg_attribute a on a.attrelid = c.oid and a.attnum = any(k.conkey) "
+        "join pg_namespace n on n.oid = c.relnamespace join pg_attribute a on a.attrelid = c.oid and a.attnum = "
+        "any(k.conkey) "
         "where k.contype = 'p' and n.nspname not in ('pg_catalog', 'information_schema');",
         fmt::format(kQualified, "n"))));
     keys.foreign = rows(server.query(fmt::format(

@@ -223,8 +223,8 @@ model::CoreResult<std::string> export_mermaid(const model::Model& model, std::st
         std::string text = escape_label(relationship->label.empty() ? style.default_label : relationship->label);
         if (!relationship->technology.empty())
             fmt::format_to(std::back_inserter(text), "<br/>[{}]", escape_label(relationship->technology));
-        fmt::format_to(std::back_inserter(out), "    {} {}|\"{}\"| {}\n", writer.node_id(relationship->source), style.arrow,
-                       text, writer.node_id(relationship->target));
+        fmt::format_to(std::back_inserter(out), "    {} {}|\"{}\"| {}\n", writer.node_id(relationship->source),
+                       style.arrow, text, writer.node_id(relationship->target));
     }
     for (const auto& descriptor : vocabulary::domain_descriptors())
         fmt::format_to(std::back_inserter(out), "    classDef {} fill:{}1f,stroke:{},color:#1b2430\n",

@@ -2,13 +2,13 @@
 // Chromium, markdown-it, csv-parse; tools/text_checks/check_texts.mjs). A writer that quotes or
 // escapes one name wrongly makes the reader refuse the whole file.
 #include "base/json/parse.hpp"
+#include "core/edit/apply_edit.hpp"
 #include "core/exports/dbml_export.hpp"
 #include "core/exports/export_test_model.hpp"
 #include "core/exports/markdown_report.hpp"
 #include "core/exports/mermaid_export.hpp"
 #include "core/interchange/outside_tool_test_support.hpp"
 #include "core/publish/dictionary_texts.hpp"
-#include "core/edit/apply_edit.hpp"
 #include "core/sample/example_models.hpp"
 #include "core/sample/examples.hpp"
 #include "core/sample/hr_sample.hpp"
@@ -69,7 +69,8 @@ TEST(OutsideReaders, MermaidDrawsNamesAsTyped) {
     if (!interchange::testing::have_program("node") || !std::filesystem::exists("/usr/bin/chromium") ||
         !std::filesystem::exists(QUAV_SOURCE_DIR "/node_modules/mermaid/package.json"))
         GTEST_SKIP() << "node, Chromium or mermaid is missing: run scripts/setup";
-    const std::vector<std::string> names = {"`code`", "`", "R&D <b>bold</b>", "<x>", "C# #1; &amp;", "say \"hi\"", "*a* _b_"};
+    const std::vector<std::string> names = {"`code`",       "`",          "R&D <b>bold</b>", "<x>",
+                                            "C# #1; &amp;", "say \"hi\"", "*a* _b_"};
     ScratchFolder folder;
     for (std::size_t i = 0; i < names.size(); ++i) {
         model::Model model = model::empty_model();
@@ -91,8 +92,8 @@ TEST(OutsideReaders, MermaidDrawsNamesAsTyped) {
         ASSERT_FALSE(chart.contains("error")) << names[i] << ": " << chart["error"];
         std::multiset<std::string> labels;
         for (const auto& label : chart["labels"]) labels.insert(label.get<std::string>());
-        const std::multiset<std::string> expected = {names[i] + " [Software system]", names[i] + "[Service: " + names[i] + "]",
-                                                     "B[Service]", names[i]};
+        const std::multiset<std::string> expected = {names[i] + " [Software system]",
+                                                     names[i] + "[Service: " + names[i] + "]", "B[Service]", names[i]};
         EXPECT_EQ(labels, expected) << names[i];
     }
 }

@@ -108,9 +108,9 @@ std::vector<model::Column> columns_read_back(const std::vector<model::Column>& h
         column.description = same->description;
         column.details = same->details;
     }
-    const bool first_of_held = shown.size() < held.size() &&
-                               std::ranges::equal(shown, std::span(held).first(shown.size()), {}, &model::Column::name,
-                                                  &model::Column::name);
+    const bool first_of_held =
+        shown.size() < held.size() &&
+        std::ranges::equal(shown, std::span(held).first(shown.size()), {}, &model::Column::name, &model::Column::name);
     if (source == "visio" && shown.size() == kVisioShapeColumns && first_of_held)
         shown.insert(shown.end(), held.begin() + static_cast<std::ptrdiff_t>(shown.size()), held.end());
     return shown;
@@ -121,8 +121,8 @@ bool brings_nothing_new(const model::Element& held, const model::Element& import
         const auto found = held.properties.find(entry.first);
         return found != held.properties.end() && found->second == entry.second;
     });
-    const bool tags_held =
-        std::ranges::all_of(imported.tags, [&](const std::string& tag) { return std::ranges::find(held.tags, tag) != held.tags.end(); });
+    const bool tags_held = std::ranges::all_of(
+        imported.tags, [&](const std::string& tag) { return std::ranges::find(held.tags, tag) != held.tags.end(); });
     return imported.kind == held.kind && imported.name == held.name &&
            (imported.description.empty() || imported.description == held.description) &&
            (imported.technology.empty() || imported.technology == held.technology) &&
@@ -157,17 +157,20 @@ void keep_what_shapes_leave_out(const model::Model& model, std::string_view sour
         return held != nullptr && brings_nothing_new(*held, element);
     });
 
-    std::map<std::tuple<std::string_view, std::string_view, vocabulary::RelKind>, const model::Relationship*> held_lines;
+    std::map<std::tuple<std::string_view, std::string_view, vocabulary::RelKind>, const model::Relationship*>
+        held_lines;
     for (const auto& line : model.relationships)
-        held_lines.insert_or_assign(std::tuple{std::string_view(line->source), std::string_view(line->target), line->kind},
-                                    line.get());
+        held_lines.insert_or_assign(
+            std::tuple{std::string_view(line->source), std::string_view(line->target), line->kind}, line.get());
     const auto held_line = [&](const merge::ImportRelationship& line) -> const model::Relationship* {
-        const auto found = held_lines.find(std::tuple{std::string_view(line.source), std::string_view(line.target), line.kind});
+        const auto found =
+            held_lines.find(std::tuple{std::string_view(line.source), std::string_view(line.target), line.kind});
         return found == held_lines.end() ? nullptr : found->second;
     };
     for (merge::ImportRelationship& line : import.relationships) {
         const model::Relationship* held = held_line(line);
-        if (held != nullptr && held->label.empty() && line.label == vocabulary::rel_kind_verb(line.kind)) line.label.clear();
+        if (held != nullptr && held->label.empty() && line.label == vocabulary::rel_kind_verb(line.kind))
+            line.label.clear();
     }
     std::erase_if(import.relationships, [&](const merge::ImportRelationship& line) {
         const model::Relationship* held = held_line(line);

@@ -430,7 +430,8 @@ std::set<JoinPair> extract_sql_joins(const Tokens& tokens) {
     for (const std::size_t p : updated) {
         if (!is_name(tokens, p)) continue;
         const auto alias = aliases.find(tokens[p].text);
-        if (other_aliases.contains(tokens[p].text) || (alias != aliases.end() && alias->second != alias->first)) continue;
+        if (other_aliases.contains(tokens[p].text) || (alias != aliases.end() && alias->second != alias->first))
+            continue;
         add_reference(p);
     }
     std::vector<std::string> tables;

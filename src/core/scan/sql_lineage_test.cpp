@@ -62,11 +62,14 @@ TEST(SqlLineage, ReadsWritesCallsAndJoinsOfStatements) {
          {},
          {"dbo.q"}},
         {"GRANT EXECUTE ON dbo.p TO app", {}, {}},
-        {"UPDATE cc SET cc.city = c.name FROM #CityChanges AS cc JOIN dbo.cities c ON c.id = cc.id", {"dbo.cities"}, {}},
+        {"UPDATE cc SET cc.city = c.name FROM #CityChanges AS cc JOIN dbo.cities c ON c.id = cc.id",
+         {"dbo.cities"},
+         {}},
         {"UPDATE v SET v.x = 1 FROM @rows v", {}, {}},
         {"WITH w AS (SELECT 1 AS x) UPDATE t SET t.a = w.x FROM w AS t", {}, {}},
         // MySQL writes who may run a view between CREATE and VIEW.
-        {"CREATE ALGORITHM=UNDEFINED DEFINER=`root`@`localhost` SQL SECURITY INVOKER VIEW actor_info AS SELECT a.id FROM "
+        {"CREATE ALGORITHM=UNDEFINED DEFINER=`root`@`localhost` SQL SECURITY INVOKER VIEW actor_info AS SELECT a.id "
+         "FROM "
          "actor a",
          {"actor"},
          {"actor_info"}},

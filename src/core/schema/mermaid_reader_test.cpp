@@ -174,7 +174,8 @@ A
 end
 End
 cloud --> C
-)", "Sales (v2)");
+)",
+                                         "Sales (v2)");
     ASSERT_TRUE(result);
     EXPECT_EQ(describe(*result),
               "mermaid:g:cloud=Azure:group\nmermaid:g:Payments=Platform:group^mermaid:g:cloud\n"

@@ -201,7 +201,8 @@ TEST(SqlReader, AlterTableConstraintLists) {
         List keys;
     };
     const Case cases[] = {
-        {"ALTER TABLE c ADD CONSTRAINT f1 FOREIGN KEY (a) REFERENCES p (id), CONSTRAINT f2 FOREIGN KEY (b) REFERENCES q (id);",
+        {"ALTER TABLE c ADD CONSTRAINT f1 FOREIGN KEY (a) REFERENCES p (id), CONSTRAINT f2 FOREIGN KEY (b) REFERENCES "
+         "q (id);",
          {"c(a,)>p(id,)", "c(b,)>q(id,)"},
          {}},
         // SQL Server scripts spread each constraint over lines and bracket every name.
@@ -221,7 +222,8 @@ TEST(SqlReader, AlterTableConstraintLists) {
          "ALTER TABLE employees\nADD ( CONSTRAINT     emp_emp_id_pk\n                     PRIMARY KEY (employee_id)\n"
          "    , CONSTRAINT     emp_dept_fk\n                     FOREIGN KEY (department_id)\n"
          "                      REFERENCES departments\n    , CONSTRAINT     emp_manager_fk\n"
-         "                     FOREIGN KEY (manager_id)\n                      REFERENCES employees (employee_id)\n    ) ;\n",
+         "                     FOREIGN KEY (manager_id)\n                      REFERENCES employees (employee_id)\n    "
+         ") ;\n",
          {"employees(department_id,)>departments()", "employees(manager_id,)>employees(employee_id,)"},
          {"employees.employee_id"}},
         // Names after another action belong to it: dropped constraints are not added.
