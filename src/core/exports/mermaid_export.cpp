@@ -75,18 +75,25 @@ EdgeStyle edge_style(RelKind kind) {
     return {"-->", ""};
 }
 
-// Labels sit in double quotes; a line break would end the statement in Mermaid's reader, so
-// line feeds and carriage returns become spaces as well.
+// Labels sit in double quotes and Mermaid draws them as HTML, decoding "#name;" and "#123;"
+// into entities first: a name's own quote, markup ("R&D <b>"), entity-like text ("#1;") and a
+// backtick (which opens a Markdown label, refused unless closed before the quote) are written
+// as entities, so the label shows the name as typed. A line break would end the statement, so
+// line feeds and carriage returns become spaces.
 std::string escape_label(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (const char c : text) {
-        if (c == '"') {
-            out += "#quot;";
-        } else if (c == '\n' || c == '\r') {
-            out += ' ';
-        } else {
-            out += c;
+        switch (c) {
+        case '"': out += "#quot;"; break;
+        case '#': out += "#35;"; break;
+        case '&': out += "#amp;"; break;
+        case '<': out += "#lt;"; break;
+        case '>': out += "#gt;"; break;
+        case '`': out += "#96;"; break;
+        case '\n':
+        case '\r': out += ' '; break;
+        default: out += c;
         }
     }
     return out;
@@ -213,10 +220,11 @@ model::CoreResult<std::string> export_mermaid(const model::Model& model, std::st
     writer.write_nodes(out);
     for (const auto* relationship : model::view_relationships(model, view)) {
         const auto style = edge_style(relationship->kind);
-        std::string text = relationship->label.empty() ? std::string(style.default_label) : relationship->label;
-        if (!relationship->technology.empty()) fmt::format_to(std::back_inserter(text), "<br/>[{}]", relationship->technology);
-        fmt::format_to(std::back_inserter(out), "    {} {}|\"{}\"| {}\n", writer.node_id(relationship->source), style.arrow,
-                       escape_label(text), writer.node_id(relationship->target));
+        std::string text = escape_label(relationship->label.empty() ? style.default_label : relationship->label);
+        if (!relationship->technology.empty())
+            fmt::format_to(std::back_inserter(text), "<br/>[{}]", escape_label(relationship->technology));
+        fmt::format_to(std::back_inserter(out), "    {} {}|\"{}\"| {}\n", writer.node_id(relationship->source),
+                       style.arrow, text, writer.node_id(relationship->target));
     }
     for (const auto& descriptor : vocabulary::domain_descriptors())
         fmt::format_to(std::back_inserter(out), "    classDef {} fill:{}1f,stroke:{},color:#1b2430\n",

@@ -46,6 +46,43 @@ TEST(MermaidExport, KeepsApartIdsThatSanitiseAlikeAndQuotesTheTitle) {
     // A line break in the name "Payroll\nworker" would end the statement: it became a space.
 }
 
+// Mermaid decodes "#name;" entities and draws labels as HTML: whatever a name holds reaches
+// the label as an entity, so Mermaid neither refuses the chart nor draws markup.
+TEST(MermaidExport, EscapesNamesAsMermaidReadsLabels) {
+    struct Case {
+        const char* name;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"`code`", "#96;code#96;"},
+        {"`", "#96;"},
+        {"R&D <b>bold</b>", "R#amp;D #lt;b#gt;bold#lt;/b#gt;"},
+        {"<x>", "#lt;x#gt;"},
+        {"C# #1; &amp;", "C#35; #35;1; #amp;amp;"},
+        {"Say \"hi\"\nthere", "Say #quot;hi#quot; there"},
+    };
+    for (const auto& c : cases) {
+        model::Model model = model::empty_model();
+        model.views.clear();
+        add(model, "a", ElementKind::service, c.name).technology = c.name;
+        add(model, "b", ElementKind::service, "B");
+        model::Relationship call;
+        call.id = "r1";
+        call.kind = vocabulary::RelKind::calls;
+        call.source = "a";
+        call.target = "b";
+        call.label = c.name;
+        call.technology = c.name;
+        model.relationships.push_back(model::share(std::move(call)));
+        model.views.push_back(model::share(testing::view("v", "V", {"a", "b"})));
+        const std::string text = export_mermaid(model, "v").value();
+        const std::string label = c.label;
+        EXPECT_NE(text.find("\"" + label + "<br/><small>["), std::string::npos) << text;
+        EXPECT_NE(text.find(": " + label + "]</small>\""), std::string::npos) << text;
+        EXPECT_NE(text.find("n_a -->|\"" + label + "<br/>[" + label + "]\"| n_b"), std::string::npos) << text;
+    }
+}
+
 TEST(MermaidExport, UnknownViewIsNotFound) {
     const auto missing = export_mermaid(model::empty_model(), "nope");
     ASSERT_FALSE(missing.has_value());

@@ -1,13 +1,14 @@
 // The text exports handed to the readers their users open them with (@dbml/core, Mermaid in
 // Chromium, markdown-it, csv-parse; tools/text_checks/check_texts.mjs). A writer that quotes or
 // escapes one name wrongly makes the reader refuse the whole file.
+#include "base/json/parse.hpp"
+#include "core/edit/apply_edit.hpp"
 #include "core/exports/dbml_export.hpp"
 #include "core/exports/export_test_model.hpp"
 #include "core/exports/markdown_report.hpp"
 #include "core/exports/mermaid_export.hpp"
 #include "core/interchange/outside_tool_test_support.hpp"
 #include "core/publish/dictionary_texts.hpp"
-#include "core/edit/apply_edit.hpp"
 #include "core/sample/example_models.hpp"
 #include "core/sample/examples.hpp"
 #include "core/sample/hr_sample.hpp"
@@ -15,6 +16,8 @@
 #include "core/sample/stress_model.hpp"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace quav::core::exports {
 namespace {
@@ -57,6 +60,42 @@ TEST(OutsideReaders, AcceptEveryTextOfTheBuiltInAndAwkwardModels) {
         fmt::format("NODE_PATH={}/node_modules node {} {}", QUAV_SOURCE_DIR, checker, folder.path().string()));
     EXPECT_EQ(result.status, 0) << result.output;
     EXPECT_NE(result.output.find("checked"), std::string::npos) << result.output;
+}
+
+// Names that are markup, entities or Markdown to Mermaid, drawn by Mermaid itself: every node
+// and edge shows the name as typed, and no chart is refused.
+TEST(OutsideReaders, MermaidDrawsNamesAsTyped) {
+    const std::string oracle = QUAV_SOURCE_DIR "/tests/support/mermaid_label_oracle.mjs";
+    if (!interchange::testing::have_program("node") || !std::filesystem::exists("/usr/bin/chromium") ||
+        !std::filesystem::exists(QUAV_SOURCE_DIR "/node_modules/mermaid/package.json"))
+        GTEST_SKIP() << "node, Chromium or mermaid is missing: run scripts/setup";
+    const std::vector<std::string> names = {"`code`",       "`",          "R&D <b>bold</b>", "<x>",
+                                            "C# #1; &amp;", "say \"hi\"", "*a* _b_"};
+    ScratchFolder folder;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        model::Model model = model::empty_model();
+        model.views.clear();
+        testing::add(model, "sys", vocabulary::ElementKind::software_system, names[i]);
+        testing::add(model, "a", vocabulary::ElementKind::service, names[i], "sys").technology = names[i];
+        testing::add(model, "b", vocabulary::ElementKind::service, "B");
+        testing::relate(model, "r", vocabulary::RelKind::calls, "a", "b", {}, names[i]);
+        model.views.push_back(model::share(testing::view("v", "V", {"sys", "a", "b"})));
+        interchange::testing::write_file(folder / fmt::format("chart{}.mmd", i), export_mermaid(model, "v").value());
+    }
+    const auto result = interchange::testing::run_command(
+        fmt::format("NODE_PATH={0}/node_modules node {1} {2}", QUAV_SOURCE_DIR, oracle, folder.path().string()));
+    ASSERT_EQ(result.status, 0) << result.output;
+    const auto drawn = base::json::parse(result.output);
+    ASSERT_TRUE(drawn.has_value()) << result.output;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const auto& chart = (*drawn)[fmt::format("chart{}.mmd", i)];
+        ASSERT_FALSE(chart.contains("error")) << names[i] << ": " << chart["error"];
+        std::multiset<std::string> labels;
+        for (const auto& label : chart["labels"]) labels.insert(label.get<std::string>());
+        const std::multiset<std::string> expected = {names[i] + " [Software system]",
+                                                     names[i] + "[Service: " + names[i] + "]", "B[Service]", names[i]};
+        EXPECT_EQ(labels, expected) << names[i];
+    }
 }
 
 // The HR sample's report has one table row per element, relationship and view-less line; its

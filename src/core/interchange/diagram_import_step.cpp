@@ -4,14 +4,19 @@
 #include "core/draft/history_step.hpp"
 #include "core/interchange/routines.hpp"
 #include "core/interchange/text_helpers.hpp"
+#include "core/interchange/visio.hpp"
 #include "core/merge/kind_guess.hpp"
 #include "core/model/lookup.hpp"
 #include "core/summary/describe_changes.hpp"
+#include "core/vocabulary/rel_kind.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <span>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -23,6 +28,7 @@ using vocabulary::ElementKind;
 using vocabulary::Viewpoint;
 
 constexpr std::size_t kShapeStyleChars = 120;
+constexpr std::string_view kSourceShape = "source.shape";
 constexpr double kCanvasWidth = 160;
 constexpr double kDefaultBase = 160;
 constexpr double kMinimumWidth = 140;
@@ -87,6 +93,89 @@ void place_geometry(model::Model& model, const PageGeometry& geometry) {
             node = model::place_node(std::move(node.element), x, y, std::round(std::max(box.w * scale, kMinimumWidth)),
                                      std::round(std::max(box.h * scale, kMinimumHeight)));
         }
+    });
+}
+
+// The columns a shape shows, with what it cannot show taken from the element's own columns of
+// the same name: descriptions and details. A Visio table shape lists only the first columns of
+// a wide table; when it shows exactly those, the rest stay.
+std::vector<model::Column> columns_read_back(const std::vector<model::Column>& held, std::vector<model::Column> shown,
+                                             std::string_view source) {
+    if (shown.empty()) return shown;
+    for (auto& column : shown) {
+        const auto same = std::ranges::find(held, column.name, &model::Column::name);
+        if (same == held.end()) continue;
+        column.description = same->description;
+        column.details = same->details;
+    }
+    const bool first_of_held =
+        shown.size() < held.size() &&
+        std::ranges::equal(shown, std::span(held).first(shown.size()), {}, &model::Column::name, &model::Column::name);
+    if (source == "visio" && shown.size() == kVisioShapeColumns && first_of_held)
+        shown.insert(shown.end(), held.begin() + static_cast<std::ptrdiff_t>(shown.size()), held.end());
+    return shown;
+}
+
+bool brings_nothing_new(const model::Element& held, const model::Element& imported) {
+    const bool properties_held = std::ranges::all_of(imported.properties, [&](const auto& entry) {
+        const auto found = held.properties.find(entry.first);
+        return found != held.properties.end() && found->second == entry.second;
+    });
+    const bool tags_held = std::ranges::all_of(
+        imported.tags, [&](const std::string& tag) { return std::ranges::find(held.tags, tag) != held.tags.end(); });
+    return imported.kind == held.kind && imported.name == held.name &&
+           (imported.description.empty() || imported.description == held.description) &&
+           (imported.technology.empty() || imported.technology == held.technology) &&
+           (!imported.parent || imported.parent == held.parent) &&
+           (imported.columns.empty() || imported.columns == held.columns) && properties_held && tags_held;
+}
+
+// A shape of an element the model holds shows only part of it: the nesting of one view (an
+// element sits inside its nearest ancestor placed there, which may be a grandparent), columns
+// without descriptions and details, the start of a long description, a line's verb in place of
+// an empty label, the shape's own style. What a shape cannot say is taken from the model, and a
+// matched element or line that then brings nothing new stays out of the merge, so importing an
+// unchanged export of the model changes nothing.
+void keep_what_shapes_leave_out(const model::Model& model, std::string_view source, merge::ImportResult& import) {
+    std::unordered_map<std::string_view, const model::Element*> held_elements;
+    for (const auto& element : model.elements) held_elements.try_emplace(element->id, element.get());
+    const auto held_element = [&](const model::Element& element) -> const model::Element* {
+        const auto found = held_elements.find(element.id);
+        return found == held_elements.end() ? nullptr : found->second;
+    };
+    for (model::Element& element : import.elements) {
+        const model::Element* held = held_element(element);
+        if (held == nullptr) continue;
+        if (held->parent) element.parent = held->parent;
+        element.columns = columns_read_back(held->columns, std::move(element.columns), source);
+        if (!element.description.empty() && held->description.starts_with(element.description))
+            element.description = held->description;
+        if (!held->properties.contains(kSourceShape)) element.properties.erase(std::string(kSourceShape));
+    }
+    std::erase_if(import.elements, [&](const model::Element& element) {
+        const model::Element* held = held_element(element);
+        return held != nullptr && brings_nothing_new(*held, element);
+    });
+
+    std::map<std::tuple<std::string_view, std::string_view, vocabulary::RelKind>, const model::Relationship*>
+        held_lines;
+    for (const auto& line : model.relationships)
+        held_lines.insert_or_assign(
+            std::tuple{std::string_view(line->source), std::string_view(line->target), line->kind}, line.get());
+    const auto held_line = [&](const merge::ImportRelationship& line) -> const model::Relationship* {
+        const auto found =
+            held_lines.find(std::tuple{std::string_view(line.source), std::string_view(line.target), line.kind});
+        return found == held_lines.end() ? nullptr : found->second;
+    };
+    for (merge::ImportRelationship& line : import.relationships) {
+        const model::Relationship* held = held_line(line);
+        if (held != nullptr && held->label.empty() && line.label == vocabulary::rel_kind_verb(line.kind))
+            line.label.clear();
+    }
+    std::erase_if(import.relationships, [&](const merge::ImportRelationship& line) {
+        const model::Relationship* held = held_line(line);
+        return held != nullptr && (line.label.empty() || line.label == held->label) &&
+               (line.technology.empty() || line.technology == held->technology) && line.properties.empty();
     });
 }
 
@@ -158,7 +247,7 @@ DiagramImportPlan diagram_to_import(const DiagramImport& diagram) {
                 if (auto parent = shape_ids.find(*shape.parent); parent != shape_ids.end())
                     element.parent = parent->second;
             // The hint is the style a shape was drawn with (draw.io adds its C4 type after a blank).
-            element.properties.emplace("source.shape",
+            element.properties.emplace(kSourceShape,
                                        std::string(first_chars(base::trim_white_space(shape.hint), kShapeStyleChars)));
             made_kinds.push_back(kind);
             plan.import.elements.push_back(std::move(element));
@@ -200,6 +289,7 @@ model::CoreResult<DiagramImportOutcome> apply_diagram_import(edit::DocumentState
                 if (shape.model_id && existing.contains(base::trim_white_space(*shape.model_id))) ++matched;
     }
 
+    keep_what_shapes_leave_out(state.model, diagram.source, plan.import);
     model::Model before = model::clone_model(state.model);
     auto summary = merge::merge_model(state.model, std::move(plan.import), steps);
     if (!summary) {

@@ -4,12 +4,16 @@
 #include "core/interchange/diagram_import.hpp"
 #include "core/model/model.hpp"
 
+#include <cstddef>
 #include <expected>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace quav::core::interchange {
+
+// A table shape lists at most this many of its columns, so that a wide table stays readable.
+inline constexpr std::size_t kVisioShapeColumns = 30;
 
 // `name` is the file stem; `bytes` the package.
 [[nodiscard]] std::expected<DiagramImport, std::string> import_visio(std::string name, std::string_view bytes);

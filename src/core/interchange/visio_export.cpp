@@ -28,7 +28,6 @@ using vocabulary::RelKind;
 
 constexpr double kPixelsPerInch = 96;
 constexpr double kMargin = 48;
-constexpr std::size_t kMostColumns = 30;
 constexpr std::size_t kDescriptionChars = 160;
 
 constexpr std::string_view kPackageDeclaration = "<?xml version='1.0' encoding='utf-8' standalone='yes'?>";
@@ -107,11 +106,13 @@ std::vector<std::string> shape_lines(const ExportNode& node) {
     kind_line += ']';
     lines.push_back(std::move(kind_line));
     if (node.shows_columns) {
-        const std::size_t count = std::min(element.columns.size(), kMostColumns);
+        const std::size_t count = std::min(element.columns.size(), kVisioShapeColumns);
         for (std::size_t i = 0; i < count; ++i) {
             const model::Column& column = element.columns[i];
             const std::string_view mark = column.key == "pk" ? "PK " : column.key == "fk" ? "FK " : "";
-            lines.push_back(fmt::format("{}{}: {}", mark, column.name, column.data_type));
+            // As in draw.io's rows: a key's column is never null, any other says so.
+            const std::string_view null_mark = !column.nullable && column.key != "pk" ? " NOT NULL" : "";
+            lines.push_back(fmt::format("{}{}: {}{}", mark, column.name, column.data_type, null_mark));
         }
     } else if (!node.is_container && !element.description.empty()) {
         lines.emplace_back(first_chars(element.description, kDescriptionChars));

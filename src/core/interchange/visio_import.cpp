@@ -98,7 +98,8 @@ std::string page_name_of(const pugi::xml_node& page) {
 }
 
 // The lines of a table shape as this program writes them: "name: type", with "PK " or "FK "
-// before a key's name.
+// before a key's name and " NOT NULL" after the type of a column that is never null (a key's
+// column never is).
 std::optional<model::Column> column_of_line(std::string_view line) {
     model::Column column;
     if (line.starts_with("PK ")) {
@@ -118,6 +119,12 @@ std::optional<model::Column> column_of_line(std::string_view line) {
         return std::nullopt;
     }
     if (is_blank(column.name)) return std::nullopt;
+    const std::string spaced = " " + column.data_type;
+    if (constexpr std::string_view kNotNull = " NOT NULL"; spaced.ends_with(kNotNull)) {
+        column.data_type = std::string(base::trim_white_space(spaced.substr(0, spaced.size() - kNotNull.size())));
+        column.nullable = false;
+    }
+    if (column.key == "pk") column.nullable = false;
     return column;
 }
 

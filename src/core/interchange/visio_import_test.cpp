@@ -75,11 +75,12 @@ std::string cells(double pin_x, double pin_y, double width, double height) {
         width, height);
 }
 
-model::Column column(std::string name, std::string data_type, std::string key) {
+model::Column column(std::string name, std::string data_type, std::string key, bool nullable = true) {
     model::Column out;
     out.name = std::move(name);
     out.data_type = std::move(data_type);
     out.key = std::move(key);
+    out.nullable = nullable;
     return out;
 }
 
@@ -284,7 +285,7 @@ TEST(ImportVisio, ReadsOurOwnRowsAndTableLines) {
     const std::string user = "<Section N='User'><Row N='quavKind'><Cell N='Value' V='table'/></Row><Row N='quavId'>"
                              "<Cell N='Value' V='tbl-orders'/></Row></Section>";
     const std::string page =
-        shape("1", "orders\n[Table]\nPK id: int\nFK customer_id: bigint\nnote:",
+        shape("1", "orders\n[Table]\nPK id: int\nFK customer_id: bigint NOT NULL\nemail: varchar(200)\nnote:",
               cells(1, 1, 2, 1) + "<Cell N='VerticalAlign' V='0'/>", user) +
         shape("2", "Shop\n[Software System]\nSells things: online", cells(5, 1, 2, 1)) +
         shape("3", "Plain\n[Queue]", cells(8, 1, 1, 1),
@@ -297,10 +298,12 @@ TEST(ImportVisio, ReadsOurOwnRowsAndTableLines) {
     EXPECT_EQ(elements[0].model_id, "tbl-orders");
     EXPECT_EQ(elements[0].bounds->h, 96); // one inch high
     EXPECT_EQ(elements[0].description, "");
-    ASSERT_EQ(elements[0].columns.size(), 3u);
-    EXPECT_EQ(elements[0].columns[0], column("id", "int", "pk"));
-    EXPECT_EQ(elements[0].columns[1], column("customer_id", "bigint", "fk"));
-    EXPECT_EQ(elements[0].columns[2].name, "note");
+    // A key's column and one marked NOT NULL are never null, as the writer says.
+    ASSERT_EQ(elements[0].columns.size(), 4u);
+    EXPECT_EQ(elements[0].columns[0], column("id", "int", "pk", false));
+    EXPECT_EQ(elements[0].columns[1], column("customer_id", "bigint", "fk", false));
+    EXPECT_EQ(elements[0].columns[2], column("email", "varchar(200)", "", true));
+    EXPECT_EQ(elements[0].columns[3].name, "note");
     // A centred shape's lines are a description, whatever they look like.
     EXPECT_EQ(elements[1].kind, ElementKind::software_system);
     EXPECT_EQ(elements[1].description, "Sells things: online");

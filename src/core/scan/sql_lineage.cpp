@@ -192,6 +192,58 @@ std::size_t past_grouping_parentheses(const Tokens& tokens, std::size_t at) {
     return at;
 }
 
+// For each token, whether a comma after a table there names the next table: outside brackets or
+// in a subquery's, never in a call's ("EXTRACT(YEAR FROM d), name" lists columns).
+std::vector<bool> comma_lists_tables(const Tokens& tokens) {
+    std::vector<bool> lists(tokens.size(), true);
+    std::vector<bool> open;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        lists[i] = open.empty() || open.back();
+        if (is_symbol(tokens, i, "(")) {
+            open.push_back(is_word(tokens, i + 1, "select") || is_word(tokens, i + 1, "with") ||
+                           is_word(tokens, i + 1, "values"));
+        } else if (is_symbol(tokens, i, ")") && !open.empty()) {
+            open.pop_back();
+        }
+    }
+    return lists;
+}
+
+// Where the table named at `at` ends: past its alias and a table hint such as WITH (NOLOCK).
+std::size_t past_table(const Tokens& tokens, std::size_t at) {
+    std::size_t q = at + 1;
+    if (is_word(tokens, q, "as")) q += is_name(tokens, q + 1) ? 2 : 1;
+    else if (is_name(tokens, q) && !one_of(tokens[q].text, kAliasStopWords)) ++q;
+    if (is_word(tokens, q, "with") && is_symbol(tokens, q + 1, "(")) {
+        std::size_t close = q + 2;
+        while (close < tokens.size() && !is_symbol(tokens, close, ")")) ++close;
+        q = close + 1;
+    }
+    return q;
+}
+
+// The tables listed after the one at `first` in "FROM a x, b y, c": their positions, in order.
+std::vector<std::size_t> comma_joined_tables(const Tokens& tokens, std::size_t first) {
+    std::vector<std::size_t> positions;
+    for (std::size_t at = first; is_symbol(tokens, past_table(tokens, at), ",");) {
+        at = past_table(tokens, at) + 1;
+        if (!is_name(tokens, at) || is_symbol(tokens, at + 1, "(")) break;
+        positions.push_back(at);
+    }
+    return positions;
+}
+
+// FETCH [NEXT | PRIOR | FIRST | LAST | ABSOLUTE n | RELATIVE n] FROM names a cursor, not a table.
+bool is_fetch_from(const Tokens& tokens, std::size_t from) {
+    if (from >= 1 && is_word(tokens, from - 1, "fetch")) return true;
+    if (from >= 2 && is_word(tokens, from - 2, "fetch")) {
+        const std::string& orientation = tokens[from - 1].text;
+        return orientation == "next" || orientation == "prior" || orientation == "first" || orientation == "last";
+    }
+    return from >= 3 && is_word(tokens, from - 3, "fetch") &&
+           (is_word(tokens, from - 2, "absolute") || is_word(tokens, from - 2, "relative"));
+}
+
 struct Walk {
     const Tokens& tokens;
     const std::set<std::string>& ctes;
@@ -203,27 +255,49 @@ struct Walk {
     void source_rule(std::size_t s, bool may_be_function) {
         if (!is_name(tokens, s)) return;
         const std::string& name = tokens[s].text;
-        if (!is_table_name(name) || ctes.contains(name)) return;
         if (may_be_function && is_symbol(tokens, s + 1, "(")) return;
         if (delete_positions.contains(s)) return;
-        const std::string table(strip_live_prefix(name));
-        if (!is_table_name(table)) return;
         std::optional<std::string> alias;
         if (is_word(tokens, s + 1, "as")) {
             if (is_name(tokens, s + 2)) alias = tokens[s + 2].text;
         } else if (is_name(tokens, s + 1)) {
             alias = tokens[s + 1].text;
         }
-        if (alias && !one_of(*alias, kAliasStopWords)) aliases[*alias] = table;
+        if (alias && one_of(*alias, kAliasStopWords)) alias.reset();
+        const std::string table(strip_live_prefix(name));
+        // An alias of a temporary table, a table variable or a CTE still names it, so that
+        // "UPDATE cc ... FROM #changes AS cc" does not take the alias for a table.
+        if (alias && (name.starts_with('#') || name.starts_with('@') || ctes.contains(name))) aliases[*alias] = name;
+        if (!is_table_name(name) || ctes.contains(name) || !is_table_name(table)) return;
+        if (alias) aliases[*alias] = table;
         result.sources.insert(table);
+    }
+
+    // The account of MySQL's DEFINER = user: `root`@`localhost`, 'app'@'%', root@host or
+    // CURRENT_USER(), the user starting at `k`.
+    std::size_t past_definer(std::size_t k) const {
+        ++k;
+        if (is_symbol(tokens, k, "(") && is_symbol(tokens, k + 1, ")")) k += 2;
+        if (is_name(tokens, k) && tokens[k].text.starts_with('@')) k += tokens[k].text == "@" ? 2 : 1;
+        return k;
     }
 
     std::size_t creation_rule(std::size_t j) {
         std::size_t e = j + 1;
         bool temporary = false;
-        while (is_name(tokens, e) && one_of(tokens[e].text, kCreationModifiers)) {
-            if (tokens[e].text == "temp" || tokens[e].text == "temporary") temporary = true;
-            ++e;
+        while (true) {
+            if (is_name(tokens, e) && one_of(tokens[e].text, kCreationModifiers)) {
+                if (tokens[e].text == "temp" || tokens[e].text == "temporary") temporary = true;
+                ++e;
+            } else if (is_word(tokens, e, "algorithm") && is_symbol(tokens, e + 1, "=")) {
+                e += 3;
+            } else if (is_word(tokens, e, "definer") && is_symbol(tokens, e + 1, "=")) {
+                e = past_definer(e + 2);
+            } else if (is_word(tokens, e, "sql") && is_word(tokens, e + 1, "security")) {
+                e += 3;
+            } else {
+                break;
+            }
         }
         if (e >= tokens.size()) return j + 1;
         if ((is_word(tokens, e, "view") || is_word(tokens, e, "table")) && !temporary) {
@@ -238,6 +312,8 @@ struct Walk {
     }
 
     void call_rule(std::size_t j) {
+        // EXECUTE AS OWNER (a routine's or a statement's context) and GRANT EXECUTE ON run nothing.
+        if (is_word(tokens, j + 1, "as") || is_word(tokens, j + 1, "on")) return;
         std::size_t k = j + 1;
         if (is_name(tokens, j + 1) && tokens[j + 1].text.starts_with('@') && is_symbol(tokens, j + 2, "=")) k = j + 3;
         if (!is_name(tokens, k)) return;
@@ -247,6 +323,7 @@ struct Walk {
     }
 
     void run() {
+        const std::vector<bool> comma_lists = comma_lists_tables(tokens);
         std::size_t j = 0;
         while (j < tokens.size()) {
             if (tokens[j].kind != SqlTokenKind::name) {
@@ -256,11 +333,14 @@ struct Walk {
             const std::string& word = tokens[j].text;
             const bool after_for_or_on = j > 0 && (is_word(tokens, j - 1, "for") || is_word(tokens, j - 1, "on"));
             std::size_t next = j + 1;
-            if (word == "from" || word == "join" || word == "using") {
+            if ((word == "from" && !is_fetch_from(tokens, j)) || word == "join" || word == "using") {
                 if (is_word(tokens, j + 1, "stream") && is_symbol(tokens, j + 2, "(")) {
                     source_rule(j + 3, false);
                 } else {
-                    source_rule(word == "using" ? j + 1 : past_grouping_parentheses(tokens, j + 1), true);
+                    const std::size_t first = word == "using" ? j + 1 : past_grouping_parentheses(tokens, j + 1);
+                    source_rule(first, true);
+                    if (word == "from" && comma_lists[j])
+                        for (const std::size_t more : comma_joined_tables(tokens, first)) source_rule(more, true);
                 }
             } else if (word == "into") {
                 if (!(j > 0 && (is_word(tokens, j - 1, "merge") || is_word(tokens, j - 1, "insert"))))
@@ -305,22 +385,17 @@ std::set<JoinPair> extract_sql_joins(const Tokens& tokens) {
     std::set<JoinPair> joins;
     std::map<std::string, std::string> aliases;
     std::vector<std::pair<std::size_t, std::string>> references;
-    for (std::size_t r = 0; r < tokens.size(); ++r) {
-        if (tokens[r].kind != SqlTokenKind::name) continue;
-        const std::string& word = tokens[r].text;
-        std::size_t p = 0;
-        if (word == "from" || word == "join") {
-            p = past_grouping_parentheses(tokens, r + 1);
-        } else if (word == "update" || word == "using" || word == "into") {
-            p = r + 1;
-        } else if (word == "merge") {
-            p = is_word(tokens, r + 1, "into") ? r + 2 : r + 1;
-        } else {
-            continue;
-        }
-        if (!is_name(tokens, p)) continue;
+    // Aliases of what is no table (a temporary table, a table variable): "UPDATE cc" names no
+    // table when a later "FROM #changes AS cc" says what cc stands for.
+    std::set<std::string> other_aliases;
+    auto add_reference = [&](std::size_t p) {
+        if (!is_name(tokens, p)) return;
         const std::string& name = tokens[p].text;
-        if (!is_table_name(name) || one_of(name, kClauseWords)) continue;
+        if (name.starts_with('#') || name.starts_with('@')) {
+            const std::size_t alias_at = is_word(tokens, p + 1, "as") ? p + 2 : p + 1;
+            if (is_name(tokens, alias_at)) other_aliases.insert(tokens[alias_at].text);
+        }
+        if (!is_table_name(name) || one_of(name, kClauseWords)) return;
         const std::string table(strip_live_prefix(name));
         references.emplace_back(p, table);
         aliases[table] = table;
@@ -331,6 +406,33 @@ std::set<JoinPair> extract_sql_joins(const Tokens& tokens) {
             const std::string& alias = tokens[alias_at].text;
             if (alias.find('.') == std::string::npos && !one_of(alias, kClauseWords)) aliases[alias] = table;
         }
+    };
+    const std::vector<bool> comma_lists = comma_lists_tables(tokens);
+    std::vector<std::size_t> updated;
+    for (std::size_t r = 0; r < tokens.size(); ++r) {
+        if (tokens[r].kind != SqlTokenKind::name) continue;
+        const std::string& word = tokens[r].text;
+        if (word == "from" && is_fetch_from(tokens, r)) continue;
+        if (word == "from" || word == "join") {
+            const std::size_t p = past_grouping_parentheses(tokens, r + 1);
+            add_reference(p);
+            if (word == "from" && comma_lists[r])
+                for (const std::size_t more : comma_joined_tables(tokens, p)) add_reference(more);
+        } else if (word == "update") {
+            updated.push_back(r + 1);
+        } else if (word == "using" || word == "into") {
+            add_reference(r + 1);
+        } else if (word == "merge") {
+            add_reference(is_word(tokens, r + 1, "into") ? r + 2 : r + 1);
+        }
+    }
+    // What an UPDATE names is known once every FROM has given its aliases.
+    for (const std::size_t p : updated) {
+        if (!is_name(tokens, p)) continue;
+        const auto alias = aliases.find(tokens[p].text);
+        if (other_aliases.contains(tokens[p].text) || (alias != aliases.end() && alias->second != alias->first))
+            continue;
+        add_reference(p);
     }
     std::vector<std::string> tables;
     tables.reserve(references.size());

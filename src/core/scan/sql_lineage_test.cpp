@@ -41,7 +41,45 @@ TEST(SqlLineage, ReadsWritesCallsAndJoinsOfStatements) {
         {"CREATE OR REPLACE TEMPORARY VIEW v AS SELECT * FROM a", {"a"}, {}},
         {"CREATE TABLE IF NOT EXISTS live.gold AS SELECT * FROM STREAM(live.silver)", {"silver"}, {"gold"}},
         {"CREATE OR REPLACE VIEW v AS SELECT 1 FROM a", {"a"}, {"v"}},
-        {"SELECT * FROM a, b", {"a"}, {}},
+        // Comma joins name every table, also with aliases and hints, and their joins resolve.
+        {"SELECT * FROM a, b", {"a", "b"}, {}},
+        {"SELECT * FROM dbo.a x WITH (NOLOCK), dbo.b AS y, c WHERE x.id = y.a_id",
+         {"c", "dbo.a", "dbo.b"},
+         {},
+         {},
+         "dbo.a#id=dbo.b#a_id"},
+        {"SELECT * FROM t WHERE id IN (SELECT id FROM s, u)", {"s", "t", "u"}, {}},
+        // Commas inside a call list columns, not tables; ORDER BY ends the list.
+        {"SELECT EXTRACT(YEAR FROM d), name FROM t ORDER BY a, b", {"d", "t"}, {}},
+        {"SELECT * FROM a, fn(1), b", {"a"}, {}},
+        // Cursors, execution contexts and an alias of a temporary table are no tables.
+        {"DECLARE c CURSOR FOR SELECT id FROM src; OPEN c; FETCH NEXT FROM c INTO @id; FETCH FROM c INTO @id; "
+         "FETCH ABSOLUTE 2 FROM c INTO @id",
+         {"src"},
+         {}},
+        {"CREATE PROCEDURE dbo.p WITH EXECUTE AS OWNER AS BEGIN EXECUTE AS USER = 'x'; EXEC dbo.q; END",
+         {},
+         {},
+         {"dbo.q"}},
+        {"GRANT EXECUTE ON dbo.p TO app", {}, {}},
+        {"UPDATE cc SET cc.city = c.name FROM #CityChanges AS cc JOIN dbo.cities c ON c.id = cc.id",
+         {"dbo.cities"},
+         {}},
+        {"UPDATE v SET v.x = 1 FROM @rows v", {}, {}},
+        {"WITH w AS (SELECT 1 AS x) UPDATE t SET t.a = w.x FROM w AS t", {}, {}},
+        // MySQL writes who may run a view between CREATE and VIEW.
+        {"CREATE ALGORITHM=UNDEFINED DEFINER=`root`@`localhost` SQL SECURITY INVOKER VIEW actor_info AS SELECT a.id "
+         "FROM "
+         "actor a",
+         {"actor"},
+         {"actor_info"}},
+        {"CREATE DEFINER='app'@'%' VIEW v1 AS SELECT 1 FROM t1; CREATE DEFINER=root@localhost VIEW v2 AS SELECT 1 FROM "
+         "t2; CREATE DEFINER=CURRENT_USER() SQL SECURITY DEFINER VIEW v3 AS SELECT 1 FROM t3",
+         {"t1", "t2", "t3"},
+         {"v1", "v2", "v3"}},
+        {"CREATE DEFINER=`root`@`localhost` PROCEDURE film_in_stock(IN p INT) BEGIN SELECT 1 FROM inventory; END",
+         {"inventory"},
+         {}},
         {"SELECT * FROM fn(1)", {}, {}},
         {"SELECT * FROM information_schema.tables", {}, {}},
         {"SELECT * FROM t1 INNER JOIN t2 USING (id, day)", {"t1", "t2"}, {}, {}, "t1#day=t2#day;t1#id=t2#id"},

@@ -22,7 +22,12 @@ struct FlowPatterns {
         R"(^([A-Za-z0-9_]+(?:-(?![-.>=])[A-Za-z0-9_]*)*)\s*(\[\(|\(\(|\[\[|\[/|\(\[|\{\{|\[|\(|\{|>)?)");
     base::Regex edge = compile_fixed(
         R"(^\s*(?:(--|==|-\.)\s*([^-=.>|][^>|]*?)\s*)?(<-->|<==>|<-\.+->|-{2,}>|={2,}>|-\.+->|-{3,}|={3,}|-\.+-|--o|--x|->)\s*(?:\|([^|]*)\|)?\s*)");
+    // Mermaid reads the text of a dotted link up to the first "." that a "-" follows, and ends
+    // the link at "-.->", ".->", "..->" or ".-": "A -. dotted .-> B" is labelled "dotted".
+    base::Regex dotted_text = compile_fixed(R"(^\s*-\.\s*([^-=.>|\s](?:[^.]|\.(?!-))*?)\s*-?\.+-[xo>]?\s*)");
     base::Regex ampersand = compile_fixed(R"(^\s*&\s*)");
+    // The diagram's header: the word alone or with a direction, then perhaps ";" and statements.
+    base::Regex header = compile_fixed(R"(^(?:graph|flowchart(?:-elk)?)(?:\s+(?:TB|TD|BT|RL|LR|[<>^v]))?\s*(?:;|$))");
     base::Regex subgraph = compile_fixed(R"re(^subgraph\s+([\w-]+)?\s*(?:\[([^\]]*)\]|"([^"]*)")?\s*(.*)$)re");
 };
 
@@ -133,6 +138,11 @@ void read_chain(Flowchart& chart, std::string_view rest) {
                 for (const auto& to : group) chart.edges.push_back({from, to, pending->label, pending->style});
             }
         }
+        if (auto dotted = p.dotted_text.first_match(rest)) {
+            pending = Pending{std::move(group), std::string(trim(*dotted->group(1))), LineStyle::dotted};
+            rest.remove_prefix(dotted->groups[0]->size());
+            continue;
+        }
         auto link = p.edge.first_match(rest);
         if (!link) return;
         std::string_view label = link->group(2) ? *link->group(2) : link->group(4).value_or("");
@@ -159,10 +169,14 @@ void read_subgraph(Flowchart& chart, const base::RegexMatch& match) {
     chart.stack.push_back(std::move(id));
 }
 
+// Comments, and statements whose first word is one of these keywords, draw no node: a node
+// whose id merely starts with such a word ("graphql", "direction_svc") is read.
 bool skipped_line(std::string_view line) {
-    for (std::string_view prefix : {"%%", "flowchart", "graph", "classDef", "class ", "style ", "linkStyle", "click ",
-                                    "direction"}) {
-        if (line.starts_with(prefix)) return true;
+    if (line.starts_with("%%")) return true;
+    for (std::string_view keyword : {"classDef", "class", "style", "linkStyle", "click", "direction"}) {
+        if (!line.starts_with(keyword)) continue;
+        const std::string_view after = line.substr(keyword.size());
+        if (after.empty() || after.front() == ' ' || after.front() == '\t') return true;
     }
     return false;
 }
@@ -185,6 +199,7 @@ std::expected<merge::ImportResult, std::string> read_mermaid_flowchart(std::stri
     for (std::string_view line : split_lines(text)) {
         line = trim(line);
         while (!line.empty() && line.back() == ';') line.remove_suffix(1);
+        if (auto header = p.header.first_match(line)) line = trim(line.substr(header->groups[0]->size()));
         if (line.empty() || skipped_line(line)) continue;
         if (auto subgraph = p.subgraph.first_match(line)) {
             read_subgraph(chart, *subgraph);

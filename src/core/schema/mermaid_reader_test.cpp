@@ -105,7 +105,11 @@ TEST(MermaidFlowchartReader, Links) {
         {"A === B", "mermaid:A>mermaid:B uses '' style.width=3\n"},
         {"A --o B", "mermaid:A>mermaid:B uses ''\n"},
         {"A <--> B", "mermaid:A>mermaid:B uses ''\n"},
-        {"A -. label .-> B", "mermaid:A>mermaid:B uses 'label .' style.dash=dashed\n"},
+        // A dotted link's text ends where mermaid ends it, at the "." before the closing "-".
+        {"A -. label .-> B", "mermaid:A>mermaid:B uses 'label' style.dash=dashed\n"},
+        {"A -. label ..-> B", "mermaid:A>mermaid:B uses 'label' style.dash=dashed\n"},
+        {"A -. loads data -.-> B", "mermaid:A>mermaid:B data_flow 'loads data' style.dash=dashed\n"},
+        {"A -.text.- B", "mermaid:A>mermaid:B uses 'text' style.dash=dashed\n"},
         {"A --> B --> C", "mermaid:A>mermaid:B uses ''\nmermaid:B>mermaid:C uses ''\n"},
         // Links are found before ids: no hyphen of a link belongs to a node.
         {"A-->B", "mermaid:A>mermaid:B uses ''\n"},
@@ -123,6 +127,31 @@ TEST(MermaidFlowchartReader, Links) {
         auto result = read_mermaid_flowchart(std::string("flowchart LR\n") + c.line, "x");
         ASSERT_TRUE(result) << c.line;
         EXPECT_EQ(describe_relationships(*result), c.relationships) << c.line;
+    }
+}
+
+// Only the header and the statements that draw nothing are passed over, never a node whose id
+// starts with one of their words.
+TEST(MermaidFlowchartReader, HeaderAndKeywordLines) {
+    struct Case {
+        const char* text;
+        const char* relationships;
+    };
+    const Case cases[] = {
+        {"graph TD\ngraphql --> api", "mermaid:graphql>mermaid:api uses ''\n"},
+        {"flowchart LR\ndirection_svc --> classifier", "mermaid:direction_svc>mermaid:classifier uses ''\n"},
+        {"flowchart LR\nstyles --> clicks", "mermaid:styles>mermaid:clicks uses ''\n"},
+        {"graph\nA --> B", "mermaid:A>mermaid:B uses ''\n"},
+        {"graph TD;A-->B;", "mermaid:A>mermaid:B uses ''\n"},
+        {"flowchart-elk RL\nA --> B", "mermaid:A>mermaid:B uses ''\n"},
+        {"flowchart LR\nA --> B\nclassDef hot fill:#f00\nclass A hot\nstyle B fill:#0f0\nlinkStyle 0 stroke:#f00\n"
+         "click A callback\ndirection TB\n%% A --> C",
+         "mermaid:A>mermaid:B uses ''\n"},
+    };
+    for (const auto& c : cases) {
+        auto result = read_mermaid_flowchart(c.text, "x");
+        ASSERT_TRUE(result) << c.text;
+        EXPECT_EQ(describe_relationships(*result), c.relationships) << c.text;
     }
 }
 
@@ -144,9 +173,9 @@ A[One]
 A
 end
 End
-graphql --> api
 cloud --> C
-)", "Sales (v2)");
+)",
+                                         "Sales (v2)");
     ASSERT_TRUE(result);
     EXPECT_EQ(describe(*result),
               "mermaid:g:cloud=Azure:group\nmermaid:g:Payments=Platform:group^mermaid:g:cloud\n"

@@ -349,28 +349,46 @@ void read_create_table(std::string_view text, const base::RegexMatch& match, Sch
     result.tables.push_back(std::move(table));
 }
 
-// Every constraint that one ALTER TABLE adds, comma after comma.
+void read_added_constraint(std::string_view clause, const std::string& table_name, const TableIndex& index,
+                           SchemaImport& result) {
+    if (!patterns().constraint_shape.matches_somewhere(clause)) return;
+    auto finds = read_constraint(clause);
+    if (finds.foreign_key) {
+        finds.foreign_key->from_table = table_name;
+        result.refs.push_back(std::move(*finds.foreign_key));
+    }
+    if (finds.primary_key) {
+        if (auto found = index.find(table_name)) mark_primary_key(result.tables[*found], *finds.primary_key, false);
+    }
+}
+
+// Every constraint that one ALTER TABLE adds. SQL Server lists several after one ADD, comma
+// after comma; PostgreSQL and MySQL repeat ADD; Oracle brackets them: "ADD ( CONSTRAINT a ...,
+// CONSTRAINT b ... )". A clause without ADD belongs to the action before it, so the names after
+// "DROP CONSTRAINT a," are not read as added.
 void read_alter_table(std::string_view text, const base::RegexMatch& match, const TableIndex& index, SchemaImport& result) {
     const auto& p = patterns();
     const std::size_t from = match.start + match.groups[0]->size();
     std::string_view clauses = text.substr(from, statement_end(text, from) - from);
     if (auto check = p.alter_check.first_match(clauses)) clauses.remove_prefix(check->groups[0]->size());
-    if (!p.add_word.matches_somewhere(clauses)) return;
     const std::string table_name = clean_ident(*match.group(1));
+    bool adding = false;
     for (const auto& raw : split_top_level(clauses, ',', AngleBrackets::nest)) {
         std::string_view clause = trim(raw);
-        auto add = p.add_word.first_match(clause);
-        if (!add) continue;
-        clause = trim(clause.substr(add->groups[0]->size()));
-        if (!p.constraint_shape.matches_somewhere(clause)) continue;
-        auto finds = read_constraint(clause);
-        if (finds.foreign_key) {
-            finds.foreign_key->from_table = table_name;
-            result.refs.push_back(std::move(*finds.foreign_key));
+        if (auto add = p.add_word.first_match(clause)) {
+            clause = trim(clause.substr(add->groups[0]->size()));
+            adding = true;
+        } else if (!adding || !p.constraint_shape.matches_somewhere(clause)) {
+            adding = false;
+            continue;
         }
-        if (finds.primary_key) {
-            if (auto found = index.find(table_name)) mark_primary_key(result.tables[*found], *finds.primary_key, false);
+        auto bracketed = clause.starts_with('(') ? bracket_body(clause, 0) : std::nullopt;
+        if (!bracketed) {
+            read_added_constraint(clause, table_name, index, result);
+            continue;
         }
+        for (const auto& part : split_top_level(bracketed->body, ',', AngleBrackets::nest))
+            read_added_constraint(trim(part), table_name, index, result);
     }
 }
 

@@ -187,6 +187,61 @@ ALTER TABLE public.lines OWNER TO app;
                                            "public.lines(order_id,)>public.orders(id,)"}));
 }
 
+// Primary-key columns as "table.column", in table and column order.
+List key_columns(const SchemaImport& import) {
+    List keys;
+    for (const auto& table : import.tables)
+        for (const auto& column : table.columns)
+            if (column.key == "pk") keys.push_back(table.name + "." + column.name);
+    return keys;
+}
+
+TEST(SqlReader, AlterTableConstraintLists) {
+    struct Case {
+        const char* text;
+        List refs;
+        List keys;
+    };
+    const Case cases[] = {
+        {"ALTER TABLE c ADD CONSTRAINT f1 FOREIGN KEY (a) REFERENCES p (id), CONSTRAINT f2 FOREIGN KEY (b) REFERENCES "
+         "q (id);",
+         {"c(a,)>p(id,)", "c(b,)>q(id,)"},
+         {}},
+        // SQL Server scripts spread each constraint over lines and bracket every name.
+        {"CREATE TABLE [Sales].[Header] ([HeaderID] int, [BillTo] int, [ShipTo] int)\nGO\n"
+         "ALTER TABLE [Sales].[Header] WITH CHECK ADD \n    CONSTRAINT [PK_Header] PRIMARY KEY CLUSTERED \n    (\n"
+         "        [HeaderID]\n    )  ON [PRIMARY],\n    CONSTRAINT [FK_Bill] FOREIGN KEY \n    (\n        [BillTo]\n"
+         "    ) REFERENCES [Person].[Address](\n        [AddressID]\n    ),\n    CONSTRAINT [FK_Ship] FOREIGN KEY \n"
+         "    (\n        [ShipTo]\n    ) REFERENCES [Person].[Address]([AddressID]);\nGO\n",
+         {"Sales.Header(BillTo,)>Person.Address(AddressID,)", "Sales.Header(ShipTo,)>Person.Address(AddressID,)"},
+         {"Header.HeaderID"}},
+        // Oracle brackets what it adds, one constraint or several.
+        {"CREATE TABLE regions (region_id NUMBER CONSTRAINT region_id_nn NOT NULL, region_name VARCHAR2(25));\n"
+         "ALTER TABLE regions\nADD ( CONSTRAINT reg_id_pk\n         PRIMARY KEY (region_id)\n    ) ;\n",
+         {},
+         {"regions.region_id"}},
+        {"CREATE TABLE employees (employee_id NUMBER(6), department_id NUMBER(4), manager_id NUMBER(6));\n"
+         "ALTER TABLE employees\nADD ( CONSTRAINT     emp_emp_id_pk\n                     PRIMARY KEY (employee_id)\n"
+         "    , CONSTRAINT     emp_dept_fk\n                     FOREIGN KEY (department_id)\n"
+         "                      REFERENCES departments\n    , CONSTRAINT     emp_manager_fk\n"
+         "                     FOREIGN KEY (manager_id)\n                      REFERENCES employees (employee_id)\n    "
+         ") ;\n",
+         {"employees(department_id,)>departments()", "employees(manager_id,)>employees(employee_id,)"},
+         {"employees.employee_id"}},
+        // Names after another action belong to it: dropped constraints are not added.
+        {"ALTER TABLE c DROP CONSTRAINT f1, CONSTRAINT f2, ADD CONSTRAINT f3 FOREIGN KEY (a) REFERENCES p (id), "
+         "CONSTRAINT f4 FOREIGN KEY (b) REFERENCES q;",
+         {"c(a,)>p(id,)", "c(b,)>q()"},
+         {}},
+        {"ALTER TABLE c ADD COLUMN x int, DROP COLUMN y, CONSTRAINT f FOREIGN KEY (a) REFERENCES p (id);", {}, {}},
+    };
+    for (const auto& c : cases) {
+        const auto import = read_sql_ddl(c.text);
+        EXPECT_EQ(describe_refs(import), c.refs) << c.text;
+        EXPECT_EQ(key_columns(import), c.keys) << c.text;
+    }
+}
+
 TEST(SqlReader, AlterTableWithoutCreateStillGivesReferences) {
     const auto import = read_sql_ddl("ALTER TABLE a ADD FOREIGN KEY (b_id) REFERENCES b;");
     EXPECT_TRUE(import.tables.empty());
