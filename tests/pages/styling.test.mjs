@@ -286,7 +286,7 @@ test('a border set to Dashed in the inspector is drawn on the canvas and in the 
     const style = sample.page.locator('#inspector [data-section="look"]');
     if (await style.evaluate((section) => section.classList.contains('folded'))) await style.locator('.insp-head').click();
     await style.locator('[data-field="style-border"]').selectOption('dashed');
-    await sample.page.waitForFunction((id) => elementById(id).properties['style.border'] === 'dashed', c.id);
+    await sample.page.waitForFunction((id) => elementById(id)?.properties?.['style.border'] === 'dashed', c.id);
     const drawn = await sample.page.evaluate((id) => {
       const bg = document.querySelector(`#layer-nodes .node[data-id="${id}"] :is(.c4-bg, .card-bg)`);
       const exported = new DOMParser().parseFromString(buildSvg(), 'image/svg+xml');
