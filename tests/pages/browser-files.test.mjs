@@ -51,7 +51,8 @@ test('Save as and every export go to the browser as downloads with their names a
     assert.equal(got.bytes.subarray(0, c.starts.length).toString('latin1'), c.starts, c.command);
     if (c.button) await page.locator('#dialog').waitFor({ state: 'hidden' });
   }
-  await page.locator('#toast.show', { hasText: `Saved ${viewName}.mmd` }).waitFor();
+  // The last save's word names the file (the toast went with the text dialog, which has closed).
+  await page.locator('#toast.show', { hasText: `Saved ${viewName}.mmd` }).waitFor({ state: 'attached' });
   // Nothing asked for a dialog that could not be shown: the saves went where the page could take them.
   assert.ok(!commandsOf(traffic).some((command) => command.startsWith('pick_')));
   await context.close();
