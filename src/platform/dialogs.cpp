@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 namespace quav::platform {
@@ -114,6 +115,19 @@ std::shared_ptr<DialogService> dialog_service() {
         }
     }
     return environment_slot();
+}
+
+bool dialogs_shown() {
+    {
+        const std::lock_guard lock(service_mutex());
+        if (installed_slot()) return true;
+    }
+    if (window_dialog_service()) return true;
+    for (const char* variable : {kDialogScriptVariable, kDialogLogVariable}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') return true;
+    }
+    return false;
 }
 
 } // namespace quav::platform

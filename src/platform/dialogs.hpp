@@ -74,4 +74,10 @@ void install_dialog_service(std::shared_ptr<DialogService> service);
 // The service in place, chosen on first use as described at the top. Never null.
 [[nodiscard]] std::shared_ptr<DialogService> dialog_service();
 
+// Whether a dialog asked for now would reach someone: a service put in place, the window's
+// choosers, or a dialog script or log named in the environment. False in the browser mode
+// without them, where a dialog would only ever answer "cancelled"; the pages then use the
+// browser's own downloads and file pickers instead.
+[[nodiscard]] bool dialogs_shown();
+
 } // namespace quav::platform

@@ -1,5 +1,7 @@
 #include "platform/gtk_dialogs.hpp"
 
+#include "base/unicode_text.hpp"
+
 #include <gtk/gtk.h>
 
 #include <fmt/format.h>
@@ -17,6 +19,7 @@ struct PendingDialog {
     std::promise<DialogAnswer> answer;
     GtkFileChooserNative* chooser = nullptr;
     bool answered = false;
+    DialogRequest request;
 };
 
 // Main-thread state: the parent and the dialogs on screen. `parent` is also read by workers to
@@ -63,6 +66,9 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
     if (entries.empty()) {
         finish(pending, std::nullopt);
         return;
+    }
+    if (pending->request.kind == DialogKind::save_file) {
+        for (std::string& entry : entries) entry = without_doubled_extension(std::move(entry), pending->request);
     }
     finish(pending, std::move(entries));
 }
@@ -120,6 +126,7 @@ void show(const DialogRequest& request, const std::shared_ptr<PendingDialog>& pe
         gtk_file_chooser_add_filter(files, filter); // takes the floating reference
     }
     pending->chooser = chooser;
+    pending->request = request;
     g_pending.push_back(pending);
     auto* slot = new std::shared_ptr<PendingDialog>(pending);
     g_signal_connect_data(
@@ -166,6 +173,27 @@ public:
 };
 
 } // namespace
+
+std::string without_doubled_extension(std::string chosen, const DialogRequest& request) {
+    if (!request.default_name) return chosen;
+    const std::string_view offered = *request.default_name;
+    const auto dot = offered.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return chosen;
+    const std::string_view kept = offered.substr(dot);
+    if (!chosen.ends_with(kept)) return chosen;
+    const std::string typed = base::ascii_lower(std::string_view(chosen).substr(0, chosen.size() - kept.size()));
+    for (const DialogFilter& filter : request.filters) {
+        for (const std::string& extension : filter.extensions) {
+            if (extension.empty() || extension == "*") continue;
+            const std::string ending = "." + base::ascii_lower(extension);
+            if (typed.ends_with(ending) && typed.size() > ending.size() && typed[typed.size() - ending.size() - 1] != '/') {
+                chosen.resize(chosen.size() - kept.size());
+                return chosen;
+            }
+        }
+    }
+    return chosen;
+}
 
 void set_dialog_parent(GtkWindow* window) {
     {

@@ -83,6 +83,59 @@ TEST_F(GtkDialogs, AnswersTheWorkerWithThePathTheUserAccepted) {
     EXPECT_EQ(answer.get(), DialogAnswer(std::vector<std::string>{(folder_ / "diagram.pdf").string()}));
 }
 
+TEST_F(GtkDialogs, ANameTypedWithItsExtensionOverTheOfferedNameIsSavedOnce) {
+    auto service = window_dialog_service();
+    ASSERT_NE(service, nullptr);
+    const DialogRequest request{DialogKind::save_file, std::nullopt, "Shop.quav.json", {DialogFilter{"Ruvek model", {"json"}}}};
+    auto answer = std::async(std::launch::async, [&] { return service->ask(request); });
+
+    ASSERT_TRUE(spin_until([] { return open_chooser() != nullptr; }));
+    GtkFileChooser* chooser = open_chooser();
+    gtk_file_chooser_set_current_folder(chooser, folder_.c_str());
+    // Typed as a person types: over whatever the name field has selected once it has the focus.
+    GtkWidget* field = nullptr;
+    ASSERT_TRUE(spin_until([&] {
+        field = gtk_window_get_focus(GTK_WINDOW(chooser));
+        return field != nullptr && GTK_IS_ENTRY(field);
+    }));
+    spin_until([&] { return gtk_editable_get_selection_bounds(GTK_EDITABLE(field), nullptr, nullptr); });
+    gtk_editable_delete_selection(GTK_EDITABLE(field));
+    gint at = gtk_editable_get_position(GTK_EDITABLE(field));
+    gtk_editable_insert_text(GTK_EDITABLE(field), "plan.quav.json", -1, &at);
+    spin_until([&] {
+        char* shown = gtk_file_chooser_get_current_folder(chooser);
+        const bool there = shown != nullptr && folder_ == shown;
+        g_free(shown);
+        return there;
+    });
+    gtk_button_clicked(GTK_BUTTON(gtk_dialog_get_widget_for_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT)));
+
+    ASSERT_TRUE(spin_until([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    EXPECT_EQ(answer.get(), DialogAnswer(std::vector<std::string>{(folder_ / "plan.quav.json").string()}));
+}
+
+TEST(DoubledExtension, IsTakenOffOnlyWhereTheTypedNameHadItAlready) {
+    const DialogRequest model{DialogKind::save_file, std::nullopt, "Shop.quav.json", {DialogFilter{"Ruvek model", {"json"}}}};
+    const DialogRequest picture{DialogKind::save_file, std::nullopt, "View.png", {DialogFilter{"PNG image", {"png"}}}};
+    const DialogRequest bare{DialogKind::save_file, std::nullopt, "notes", {DialogFilter{"Text", {"txt"}}}};
+    struct Case {
+        const DialogRequest& request;
+        std::string chosen;
+        std::string saved;
+    };
+    const Case cases[] = {
+        {model, "/m/plan.quav.json.json", "/m/plan.quav.json"},
+        {model, "/m/plan.json.json", "/m/plan.json"},
+        {model, "/m/plan.quav.json", "/m/plan.quav.json"},
+        {model, "/m/plan.quav", "/m/plan.quav"},
+        {picture, "/p/x.PNG.png", "/p/x.PNG"},
+        {picture, "/p/x.png", "/p/x.png"},
+        {picture, "/p/x.jpg.png", "/p/x.jpg.png"},
+        {bare, "/t/a.txt.txt", "/t/a.txt.txt"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(without_doubled_extension(c.chosen, c.request), c.saved) << c.chosen;
+}
+
 TEST_F(GtkDialogs, ADialogStillOpenWhenTheWindowGoesAnswersCancelled) {
     auto service = window_dialog_service();
     ASSERT_NE(service, nullptr);

@@ -2,6 +2,7 @@
 
 #include "platform/asset_answer.hpp"
 #include "platform/close_signal.hpp"
+#include "platform/dialogs.hpp"
 #include "platform/guarded_http_server.hpp"
 #include "platform/loopback_port.hpp"
 #include "platform/request_guard.hpp"
@@ -272,6 +273,12 @@ int run_server(CommandHandler& handler, const ServerOptions& options, std::funct
     // The page interface's version read in this door; the desktop window puts it into the page.
     server.Get("/app/version", [&](const httplib::Request&, httplib::Response& response) {
         send_plain(response, 200, options.app_version, "text/plain; charset=utf-8");
+    });
+
+    // Whether saves and opens can ask through the program's own dialogs; without them the pages
+    // use the browser's downloads and file pickers.
+    server.Get("/app/file-dialogs", [&](const httplib::Request&, httplib::Response& response) {
+        send_plain(response, 200, dialogs_shown() ? "native" : "browser", "text/plain; charset=utf-8");
     });
 
     server.Get(".*", [&](const httplib::Request& request, httplib::Response& response) {

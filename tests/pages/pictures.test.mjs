@@ -38,12 +38,146 @@ async function savedPath(page) {
   return (await box.textContent()).replace(/^Saved /, '');
 }
 
+// The path of a "Saved {}" toast other than the one for `previous`, once it shows.
+async function savedPathAfter(page, previous) {
+  const shown = await page.waitForFunction((before) => {
+    const text = document.querySelector('#toast.show')?.textContent || '';
+    return text.startsWith('Saved ') && text !== `Saved ${before}` ? text.slice('Saved '.length) : false;
+  }, previous);
+  return shown.jsonValue();
+}
+
 // A text label holding a password on the open view, through the back end like any edit.
 async function addSecretLabel(page) {
   await page.evaluate(async () => {
     await apply({ op: 'add_element', kind: 'text_label', name: 'password=hunter2;', view: currentView().id, x: 40, y: -200 });
   });
 }
+
+// Each box drawn on the open view and wholly in sight: where it is on the screen and where in
+// drawing units (the exported pictures' own units).
+async function boxesInSight(page) {
+  return page.evaluate(() => {
+    const back = document.getElementById('viewport').getScreenCTM().inverse();
+    const area = document.getElementById('canvas').getBoundingClientRect();
+    const boxes = [];
+    for (const node of document.querySelectorAll('#layer-nodes .node[data-id]')) {
+      const shape = node.querySelector('.c4-bg, .card-bg');
+      if (!shape) continue;
+      const r = shape.getBoundingClientRect();
+      const inside = r.left >= area.left && r.top >= area.top && r.right <= area.right && r.bottom <= area.bottom;
+      // Nothing of the window's own (the minimap, a legend) lies over the middle of the box.
+      if (!inside || !node.contains(document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2))) continue;
+      const a = new DOMPoint(r.left, r.top).matrixTransform(back);
+      const b = new DOMPoint(r.right, r.bottom).matrixTransform(back);
+      boxes.push({ id: node.dataset.id, screen: { x: r.left, y: r.top, w: r.width, h: r.height }, drawing: { x: a.x, y: a.y, w: b.x - a.x, h: b.y - a.y } });
+    }
+    return boxes;
+  });
+}
+
+// The most common colour inside each region of a PNG (the middle of a box: its fill, whatever
+// its text), read by the page's own image decoder.
+async function commonColours(page, png, regions) {
+  return page.evaluate(async ({ base64, regions: wanted }) => {
+    const image = new Image();
+    image.src = `data:image/png;base64,${base64}`;
+    await image.decode();
+    const bitmap = document.createElement('canvas');
+    bitmap.width = image.naturalWidth;
+    bitmap.height = image.naturalHeight;
+    const context = bitmap.getContext('2d');
+    context.drawImage(image, 0, 0);
+    return wanted.map(({ x, y, w, h }) => {
+      const data = context.getImageData(Math.round(x + w / 5), Math.round(y + h / 5), Math.max(1, Math.round((3 * w) / 5)), Math.max(1, Math.round((3 * h) / 5))).data;
+      const counts = new Map();
+      let best = null;
+      for (let i = 0; i < data.length; i += 4) {
+        const key = ((data[i] >> 3) << 10) | ((data[i + 1] >> 3) << 5) | (data[i + 2] >> 3);
+        const entry = counts.get(key) || { n: 0, r: 0, g: 0, b: 0 };
+        entry.n += 1;
+        entry.r += data[i];
+        entry.g += data[i + 1];
+        entry.b += data[i + 2];
+        counts.set(key, entry);
+        if (!best || entry.n > best.n) best = entry;
+      }
+      return [best.r / best.n, best.g / best.n, best.b / best.n].map(Math.round);
+    });
+  }, { base64: png.toString('base64'), regions });
+}
+
+// Runs a File menu row as a person would: open the menu, click the row.
+async function fileMenu(page, command) {
+  await page.click('#file-btn');
+  await page.click(`#file-drop [data-cmd="${command}"]`);
+}
+
+// The boxes whose colour in an exported picture differs from the canvas, with both colours.
+function colourMismatches(boxes, onCanvas, exported) {
+  return boxes
+    .map((box, i) => ({ id: box.id, canvas: onCanvas[i], exported: exported[i] }))
+    .filter((entry) => entry.canvas.some((value, channel) => Math.abs(value - entry.exported[channel]) > 16));
+}
+
+describe('the boxes of the retail and HR context views in every picture', () => {
+  for (const [sample, tab] of [[null, 'System Context'], ['hr-vault', '1 · System context']]) {
+    test(`${tab}: the PDF, the SVG through librsvg and the PNG keep each box's fill`, async () => {
+      const { page, context, traffic } = await openSamplePage(browser, server.address, {
+        viewport: { width: 1440, height: 1100 },
+        before: (opened) => opened.addInitScript(() => localStorage.setItem('quav-studio-minimap', '0')),
+      });
+      if (sample) await page.evaluate(async (name) => setSnapshot(await invoke('load_sample', { name }), { resetView: true }), sample);
+      const exactly = new RegExp(`^${tab.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`);
+      await page.locator('#view-tabs .diagram-tab').filter({ has: page.locator('.name', { hasText: exactly }) }).click();
+      await page.locator('#view-tabs .diagram-tab.active .name', { hasText: exactly }).waitFor();
+      await page.mouse.move(1, 1);
+      const boxes = await boxesInSight(page);
+      assert.ok(boxes.length >= 3, `boxes in sight: ${boxes.length}`);
+      const onCanvas = await commonColours(page, await page.screenshot(), boxes.map((box) => box.screen));
+
+      await fileMenu(page, 'export-pdf');
+      await page.click('#dialog [data-action="save-pdf"]');
+      const pdf = await savedPathAfter(page, null);
+      const sent = traffic.filter((entry) => entry.command === 'save_pdf').at(-1).args.svg;
+      const [vx, vy, vw, vh, ax, ay, aw, ah] = /<svg xmlns="http:\/\/www\.w3\.org\/2000\/svg" viewBox="([-\d.]+) ([-\d.]+) ([\d.]+) ([\d.]+)" x="([\d.]+)" y="([\d.]+)" width="([\d.]+)" height="([\d.]+)"/.exec(sent).slice(1).map(Number);
+      const k = Math.min(aw / vw, ah / vh);
+      const dpi = 144 / 72;
+      const onPage = (box) => ({
+        x: (ax + (aw - vw * k) / 2 + (box.drawing.x - vx) * k) * dpi,
+        y: (ay + (ah - vh * k) / 2 + (box.drawing.y - vy) * k) * dpi,
+        w: box.drawing.w * k * dpi,
+        h: box.drawing.h * k * dpi,
+      });
+      const pdfPicture = join(server.work, `${tab.replace(/\W+/g, '-')}-pdf`);
+      execFileSync('pdftoppm', ['-png', '-r', '144', '-singlefile', pdf, pdfPicture]);
+      const inPdf = await commonColours(page, readFileSync(`${pdfPicture}.png`), boxes.map(onPage));
+      assert.deepEqual(colourMismatches(boxes, onCanvas, inPdf), [], 'PDF');
+
+      await fileMenu(page, 'export-svg');
+      const svgFile = await savedPathAfter(page, pdf);
+      const svg = readFileSync(svgFile, 'utf8');
+      const [sx, sy, sw, , width] = /^<svg xmlns="http:\/\/www\.w3\.org\/2000\/svg" viewBox="([-\d.]+) ([-\d.]+) ([\d.]+) ([\d.]+)" width="(\d+)"/.exec(svg).slice(1).map(Number);
+      const inPicture = (scale) => (box) => ({
+        x: (box.drawing.x - sx) * (width / sw) * scale,
+        y: (box.drawing.y - sy) * (width / sw) * scale,
+        w: box.drawing.w * (width / sw) * scale,
+        h: box.drawing.h * (width / sw) * scale,
+      });
+      const drawn = `${svgFile}.png`;
+      execFileSync('rsvg-convert', ['-o', drawn, svgFile]);
+      const inSvg = await commonColours(page, readFileSync(drawn), boxes.map(inPicture(1)));
+      assert.deepEqual(colourMismatches(boxes, onCanvas, inSvg), [], 'SVG through librsvg');
+
+      // The PNG, as the slides of a deck are drawn: the same picture at scale 2.
+      await fileMenu(page, 'export-png');
+      const png = await savedPathAfter(page, svgFile);
+      const inPng = await commonColours(page, readFileSync(png), boxes.map(inPicture(2)));
+      assert.deepEqual(colourMismatches(boxes, onCanvas, inPng), [], 'PNG');
+      await context.close();
+    });
+  }
+});
 
 describe('SVG', () => {
   test('is cleaned of handles, rings and tooltips, masks secrets, and renders in librsvg', async () => {

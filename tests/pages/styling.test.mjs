@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFileSync, mkdirSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
-import { useProgram, openPage, waitReady, artifactPath, artifacts } from './harness.mjs';
+import { useProgram, openPage, openSamplePage, waitReady, artifactPath, artifacts } from './harness.mjs';
 
 let opened;
 let page;
@@ -429,4 +429,44 @@ test('the timing overlay toggles with Ctrl+Alt+P and the benchmark skips per-box
   const over = await page.evaluate(() => [['Pan one frame (1:1)', 17], ['Lay out the view', 1500], ['Select one', 120]].map(([label, p95]) => p95 > stepBudget(label)));
   assert.deepEqual(over, [true, false, true]);
   assert.deepEqual(opened.errors, []);
+});
+
+// Last: the sample it opens takes the place of the fixture's document on the shared program.
+test('a border set to Dashed in the inspector is drawn on the canvas and in the exported picture, for C4 boxes and table cards', async () => {
+  const sample = await openSamplePage(running.browser, running.server.address, { viewport: { width: 1400, height: 900 } });
+  const cases = await sample.page.evaluate(() => {
+    const onView = (test) => {
+      for (const view of model().views) {
+        const node = view.nodes.find((candidate) => test(elementById(candidate.element), view));
+        if (node) return { view: view.id, id: node.element };
+      }
+      return null;
+    };
+    return [
+      { what: 'a C4 system', ...onView((e, view) => view.viewpoint === 'system_context' && e?.kind === 'software_system') },
+      { what: 'a table card', ...onView((e, view) => e?.kind === 'table' && showsFields(e, view)) },
+    ];
+  });
+  for (const c of cases) {
+    assert.ok(c.id, c.what);
+    await sample.page.click(`#view-tabs .diagram-tab[data-id="${c.view}"]`);
+    const box = sample.page.locator(`#layer-nodes .node[data-id="${c.id}"]`);
+    await box.waitFor();
+    await sample.page.evaluate((id) => centerOn(id), c.id);
+    const shape = box.locator('.c4-bg, .card-bg').first();
+    const place = await shape.boundingBox();
+    await sample.page.mouse.click(place.x + place.width / 2, place.y + 14);
+    const style = sample.page.locator('#inspector [data-section="look"]');
+    if (await style.evaluate((section) => section.classList.contains('folded'))) await style.locator('.insp-head').click();
+    await style.locator('[data-field="style-border"]').selectOption('dashed');
+    await sample.page.waitForFunction((id) => elementById(id)?.properties?.['style.border'] === 'dashed', c.id);
+    const drawn = await sample.page.evaluate((id) => {
+      const bg = document.querySelector(`#layer-nodes .node[data-id="${id}"] :is(.c4-bg, .card-bg)`);
+      const exported = new DOMParser().parseFromString(buildSvg(), 'image/svg+xml');
+      const copy = exported.querySelector(`.node[data-id="${id}"] :is(.c4-bg, .card-bg)`);
+      return { canvas: getComputedStyle(bg).strokeDasharray, picture: /stroke-dasharray:([^;]+)/.exec(copy.getAttribute('style'))?.[1] };
+    }, c.id);
+    assert.deepEqual(drawn, { canvas: '7px, 4px', picture: '7px, 4px' }, c.what);
+  }
+  await sample.context.close();
 });

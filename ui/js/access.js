@@ -531,6 +531,7 @@ async function setTextSize(size) {
     return state.textSize;
   }
   state.textSize = stored;
+  zoomForTextSize(stored);
   textSizeSettings += 1;
   announce(`Text size ${stored} points`);
   toast(sizeText(stored));
@@ -615,7 +616,18 @@ async function readTextSize() {
   } catch {
     // The size stays at the default.
   }
-  if (before === textSizeSettings) state.textSize = size;
+  if (before === textSizeSettings) {
+    state.textSize = size;
+    zoomForTextSize(size);
+  }
+}
+
+// The desktop window zooms its page to the text size itself; a plain browser offers a page no
+// such zoom, so there the page zooms itself by the same factor.
+function zoomForTextSize(size) {
+  if (bridge.inWindow) return;
+  const zoom = Math.min(TEXT_SIZES.at(-1), Math.max(TEXT_SIZES[0], Number(size) || DEFAULT_TEXT_SIZE)) / DEFAULT_TEXT_SIZE;
+  document.documentElement.style.zoom = zoom === 1 ? '' : String(zoom);
 }
 
 function closeQuestion() {

@@ -431,7 +431,7 @@ async function addReferenceSvg() {
     toast('Open a view first');
     return;
   }
-  const picked = await call('pick_text_file', { title: 'Choose an SVG to trace over', filterName: 'SVG image', extensions: ['svg'] });
+  const picked = await pickTextFile({ title: 'Choose an SVG to trace over', filterName: 'SVG image', extensions: ['svg'] });
   if (!picked) return;
   if (!/<svg[\s>]/i.test(picked.content)) {
     toast('That file is not an SVG image', 'error');

@@ -35,8 +35,14 @@ async function newDocument() {
 
 async function openDocument() {
   if (!discardAllowed()) return;
-  const reply = await call('open_model', {});
+  const reply = (await bridge.fileDialogs()) ? await call('open_model', {}) : await openPickedModel();
   if (reply) setSnapshot(reply, { resetView: true });
+}
+
+// Where the program can show no open dialog: the browser's picker reads the file for it.
+async function openPickedModel() {
+  const picked = await pickTextFile({ title: 'Open', filterName: 'Ruvek model', extensions: ['json'] });
+  return picked ? call('open_model_text', picked) : null;
 }
 
 async function saveDocument(saveAs) {

@@ -96,7 +96,7 @@ function componentsFromText(text, fileName) {
 }
 
 async function openComponentsFile() {
-  const picked = await call('pick_text_file', { title: 'Open components', filterName: 'Components or model', extensions: ['json'] });
+  const picked = await pickTextFile({ title: 'Open components', filterName: 'Components or model', extensions: ['json'] });
   if (!picked) return;
   try {
     const added = addComponents(componentsFromText(picked.content, picked.name));

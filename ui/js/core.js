@@ -284,6 +284,12 @@ window.addEventListener('resize', () => {
   canvasBox = null;
 });
 
+// The zoom the page gives itself for the text size where no window zooms it (a plain browser).
+// Places are measured on the screen; as styles inside the zoomed page they are divided by it.
+function pageZoom() {
+  return Number(document.documentElement.style.zoom) || 1;
+}
+
 function placeFloating(box, { anchor = null, x = 0, y = 0, align = 'start' } = {}) {
   box.style.maxHeight = '';
   let rect = box.getBoundingClientRect();
@@ -297,14 +303,14 @@ function placeFloating(box, { anchor = null, x = 0, y = 0, align = 'start' } = {
     const upwards = rect.height > below && above > below;
     const room = upwards ? above : below;
     if (rect.height > room) {
-      box.style.maxHeight = `${Math.max(120, room)}px`;
+      box.style.maxHeight = `${Math.max(120, room) / pageZoom()}px`;
       rect = box.getBoundingClientRect();
     }
     top = upwards ? anchor.top - 6 - rect.height : anchor.bottom + 6;
     left = align === 'end' ? anchor.right - rect.width : anchor.left;
   } else {
     if (rect.height > viewportHeight - 2 * EDGE) {
-      box.style.maxHeight = `${viewportHeight - 2 * EDGE}px`;
+      box.style.maxHeight = `${(viewportHeight - 2 * EDGE) / pageZoom()}px`;
       rect = box.getBoundingClientRect();
     }
     left = x;
@@ -312,8 +318,8 @@ function placeFloating(box, { anchor = null, x = 0, y = 0, align = 'start' } = {
   }
   left = Math.min(Math.max(EDGE, left), Math.max(EDGE, viewportWidth - rect.width - EDGE));
   top = Math.min(Math.max(EDGE, top), Math.max(EDGE, viewportHeight - rect.height - EDGE));
-  box.style.left = `${left}px`;
-  box.style.top = `${top}px`;
+  box.style.left = `${left / pageZoom()}px`;
+  box.style.top = `${top / pageZoom()}px`;
 }
 
 let toastTimer = null;
@@ -366,6 +372,50 @@ function invoke(command, args = {}) {
 async function call(command, args = {}) {
   try {
     return await invoke(command, args);
+  } catch (error) {
+    toast(errorText(error), 'error');
+    throw error;
+  }
+}
+
+// The largest file a picker reads, as the program's own open dialog allows.
+const PICKED_TEXT_LIMIT = 50 * 1024 * 1024;
+
+// A file chosen in the browser's own picker, read as text: {name, content}, or null when the
+// user closed the picker. Used where the program can show no open dialog of its own.
+function browserPickText(extensions = []) {
+  return new Promise((resolve, reject) => {
+    const input = h('input', { type: 'file', hidden: true });
+    const accept = extensions.filter((extension) => extension && extension !== '*').map((extension) => `.${extension}`);
+    if (accept.length) input.accept = accept.join(',');
+    const done = () => input.remove();
+    input.addEventListener('cancel', () => {
+      done();
+      resolve(null);
+    });
+    input.addEventListener('change', async () => {
+      const file = input.files?.[0];
+      done();
+      if (!file) return resolve(null);
+      if (file.size > PICKED_TEXT_LIMIT) return reject(new Error('that file is over 50 MB'));
+      try {
+        resolve({ name: file.name, content: await file.text() });
+      } catch (error) {
+        reject(error);
+      }
+      return undefined;
+    });
+    document.body.append(input);
+    input.click();
+  });
+}
+
+// A text file the user chooses, as `pick_text_file` answers it: through the program's own open
+// dialog where it has one, else the browser's picker. A failure shows as the bridge's toast.
+async function pickTextFile({ title, filterName, extensions }) {
+  if (await bridge.fileDialogs()) return call('pick_text_file', { title, filterName, extensions });
+  try {
+    return await browserPickText(extensions);
   } catch (error) {
     toast(errorText(error), 'error');
     throw error;

@@ -115,7 +115,8 @@ function drawDesignedNode(e, r, d, record = {}) {
   if (!d || d.box === 'card') return null;
   const { w, h: height } = r;
   const token = nodeToken(e);
-  const external = isExternal(e) ? 'stroke-dasharray:5 4;' : '';
+  const border = typeof borderDash === 'function' ? borderDash(e) : '';
+  const external = border ? `${border};` : isExternal(e) ? 'stroke-dasharray:5 4;' : '';
   const group = designedGroup(e, d, record, d.box);
   if (d.box === 'icon') {
     const size = Math.round(Math.min(48, Math.max(30, Math.min(0.3 * w, height - 28))));
@@ -153,7 +154,8 @@ function drawDesignedNode(e, r, d, record = {}) {
       baseline += step;
       return node;
     });
-    const stroke = archimate ? '#111111' : fill;
+    // A dashed border in the fill's own colour would not show against the fill.
+    const stroke = archimate ? '#111111' : border ? 'var(--text-2)' : fill;
     group.append(s('rect', { class: 'card-bg', width: w, height, rx: cornerRadius(e, archimate ? 2 : 8), style: `fill:${fill};stroke:${stroke};${external}` }));
     if (archimate && glyphMarkup(e.kind)) {
       const inner = s('g', { style: 'stroke:#111;stroke-width:2;stroke-linecap:round;stroke-linejoin:round;fill:none' });

@@ -7,6 +7,9 @@
 //                                   whose message is the back end's text.
 //   bridge.listen(event, handler) -> a function that stops listening.
 //   bridge.version()              -> Promise of the application's version text.
+//   bridge.fileDialogs()          -> Promise of whether the program shows its own file dialogs;
+//                                   false in a plain browser, where the pages use the browser's.
+//   bridge.inWindow               -> true in the desktop window, which zooms the pages itself.
 // `invoke` stays a writable property: the timing overlay wraps it after the pages have loaded,
 // and the pages look it up on every call so that the wrapper sees every command.
 const bridge = (() => {
@@ -48,7 +51,28 @@ const bridge = (() => {
       watch() {},
       // The shell puts the version into the page before any script of ours runs.
       version: async () => window.ruvekShell?.version ?? '',
+      fileDialogs: async () => true,
     };
+  }
+
+  // A save where the program could show no dialog: the file came back in the reply, and goes to
+  // the browser as a download under the name the dialog would have offered. The page gets the
+  // command's own reply, or else that name, where a dialog would have given the path.
+  function handDownload(reply) {
+    const { name, base64 } = reply.ruvekDownload;
+    const binary = atob(base64);
+    const bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
+    const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = name;
+    link.hidden = true;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 60000);
+    return 'reply' in reply ? reply.reply : name;
   }
 
   function browserDoor() {
@@ -57,6 +81,7 @@ const bridge = (() => {
     const session = crypto.randomUUID ? crypto.randomUUID() : String(Math.random()).slice(2);
     let sequence = 0;
     let source = null;
+    let dialogsShown = null;
     const watched = new Set();
     return {
       async invoke(command, args = {}) {
@@ -72,7 +97,15 @@ const bridge = (() => {
         });
         const text = await response.text();
         if (!response.ok) throw new Error(text);
-        return JSON.parse(text);
+        const reply = JSON.parse(text);
+        return reply && typeof reply === 'object' && reply.ruvekDownload ? handDownload(reply) : reply;
+      },
+      fileDialogs() {
+        dialogsShown ??= fetch('/app/file-dialogs', { cache: 'no-store' })
+          .then((response) => (response.ok ? response.text() : 'native'))
+          .then((text) => text.trim() !== 'browser')
+          .catch(() => true);
+        return dialogsShown;
       },
       watch(name) {
         if (!source) source = new EventSource('/events');
@@ -90,10 +123,14 @@ const bridge = (() => {
 
   const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.ruvek;
   const door = channel ? desktopDoor(channel) : browserDoor();
+  // Asked at once, so a file picker opened later still opens within the user's click.
+  door.fileDialogs();
 
   return {
     invoke: (command, args) => door.invoke(command, args),
     version: () => door.version(),
+    fileDialogs: () => door.fileDialogs(),
+    inWindow: Boolean(channel),
     listen(name, handler) {
       if (!listeners.has(name)) listeners.set(name, new Set());
       listeners.get(name).add(handler);

@@ -302,6 +302,12 @@ function diagramSvg(light) {
   }
 }
 
+// A PDF reader draws a filtered shape from a bitmap of it, which blurs when zoomed in; the PDF's
+// boxes go without their faint shadow and stay sharp.
+function withoutShadows(svg) {
+  return svg.replace(/ filter="url\(#shadow\)"/g, '');
+}
+
 function paperOf(id) {
   return PAPER.find((paper) => paper.id === id) || PAPER[0];
 }
@@ -431,7 +437,7 @@ function pdfDialog() {
       // The options are only not remembered.
     }
     await saveFromDialog(dialog, status, 'Making the PDF…', () => {
-      const page = pdfPageSvg(diagramSvg(options.light), { ...options, title: title.value, subtitle: subtitle.value, note: note.value });
+      const page = pdfPageSvg(withoutShadows(diagramSvg(options.light)), { ...options, title: title.value, subtitle: subtitle.value, note: note.value });
       return invoke('save_pdf', { svg: page, fileName: `${view.name}.pdf` });
     });
   }

@@ -91,7 +91,7 @@ function importDialog(initial = 'auto') {
   const result = h('div', { class: 'import-result' });
 
   async function loadFile() {
-    const picked = await call('pick_text_file', {
+    const picked = await pickTextFile({
       title: 'Choose a schema or diagram file',
       filterName: 'Schemas and diagrams',
       extensions: IMPORT_EXTENSIONS,

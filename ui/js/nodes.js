@@ -129,7 +129,7 @@ function outlineStyle(element) {
   const outline = element.properties?.[PROPERTY_KEYS.styleOutline];
   if (outline === 'dashed') return 'stroke-dasharray:6 4';
   if (outline === 'dotted') return 'stroke-dasharray:1.5 4';
-  return '';
+  return typeof borderDash === 'function' ? borderDash(element) : '';
 }
 
 function drawNode(element, rect, selectionClass, detail) {
@@ -213,7 +213,8 @@ function drawC4(element, rect, selectionClass, detail) {
   const group = nodeGroup(element, rect, `node${element.kind === 'component' ? ' c4-component' : ''} ${selectionClass}`);
   const fill = c4Fill(element);
   const dash = outlineStyle(element);
-  const style = `fill:${fill};stroke:${fill}${dash ? `;stroke-width:2;${dash}` : ''}`;
+  // A dashed outline in the fill's own colour would not show against the fill.
+  const style = `fill:${fill};stroke:${dash ? 'var(--text-2)' : fill}${dash ? `;stroke-width:2;${dash}` : ''}`;
   const radius = cornerRadius(element, 10);
   if (person) {
     const top = 0.45 * height;

@@ -132,11 +132,18 @@ function nodeToken(e, view = currentView()) {
 function nodeOutline(e, view = currentView()) {
   const parts = [];
   if (safeColor(propertiesOf(e)[PROPERTY_KEYS.styleColor]) || propertiesOf(view)[PROPERTY_KEYS.styleColorBy]) parts.push(`stroke:${cssVar(nodeToken(e, view))};stroke-width:2`);
+  const dash = borderDash(e);
+  if (dash) parts.push(dash);
+  return parts.join(';');
+}
+
+// The dash of the box's own border, else of its lifecycle; every way of drawing a box uses it.
+function borderDash(e) {
   const lifecycle = lifecycleOf(e);
   const border = propertiesOf(e)[PROPERTY_KEYS.styleBorder] || (lifecycle === 'plan' || lifecycle === 'build' ? 'dashed' : '');
-  if (border === 'dashed') parts.push('stroke-dasharray:7 4');
-  if (border === 'dotted') parts.push('stroke-dasharray:2 3');
-  return parts.join(';');
+  if (border === 'dashed') return 'stroke-dasharray:7 4';
+  if (border === 'dotted') return 'stroke-dasharray:2 3';
+  return '';
 }
 
 // The value becomes a class name: only a known lifecycle does, so a stored text cannot add

@@ -749,7 +749,8 @@ function placeTour(step) {
     top = (height - tipBox.height) / 2;
   } else {
     ring.hidden = false;
-    Object.assign(ring.style, { left: `${rect.left - 4}px`, top: `${rect.top - 4}px`, width: `${rect.width + 8}px`, height: `${rect.height + 8}px` });
+    const zoom = pageZoom();
+    Object.assign(ring.style, { left: `${(rect.left - 4) / zoom}px`, top: `${(rect.top - 4) / zoom}px`, width: `${(rect.width + 8) / zoom}px`, height: `${(rect.height + 8) / zoom}px` });
     if (rect.height > height * 0.45) {
       if (rect.left > tipBox.width + 24) {
         left = rect.left - tipBox.width - 12;
@@ -768,8 +769,8 @@ function placeTour(step) {
   }
   left = Math.min(Math.max(12, left), width - tipBox.width - 12);
   top = Math.min(Math.max(12, top), height - tipBox.height - 12);
-  tip.style.left = `${left}px`;
-  tip.style.top = `${top}px`;
+  tip.style.left = `${left / pageZoom()}px`;
+  tip.style.top = `${top / pageZoom()}px`;
 }
 
 defineFeature('tour', {

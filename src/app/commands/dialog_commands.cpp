@@ -13,6 +13,8 @@
 #include "platform/dialogs.hpp"
 #include "platform/svg_to_pdf.hpp"
 
+#include <array>
+
 namespace quav::app::commands {
 
 namespace json = base::json;
@@ -175,8 +177,33 @@ CommandResult write_chosen(const std::filesystem::path& path, std::string_view b
 
 } // namespace
 
+std::string download_reply(std::string_view name, std::string_view bytes, std::string_view reply) {
+    json::Writer writer;
+    writer.begin_object();
+    writer.key(kDownloadKey);
+    writer.begin_object();
+    writer.key("name");
+    writer.string(name);
+    writer.key("base64");
+    writer.string(base::encode_base64(bytes));
+    writer.end_object();
+    writer.end_object();
+    std::string text = writer.take();
+    if (reply.empty()) return text;
+    // The command's own reply rides along, as it stands: it is JSON text already.
+    text.pop_back();
+    text += R"(,"reply":)";
+    text += reply;
+    text += '}';
+    return text;
+}
+
 CommandResult save_through_dialog(std::string_view file_name, std::string_view filter_name, std::string extension,
                                   std::string_view bytes) {
+    if (!platform::dialogs_shown()) {
+        const std::array extensions{extension};
+        return download_reply(offered_save_name(file_name, extensions), bytes);
+    }
     const auto chosen = TRY(ask_save_path(file_name, filter_name, {std::move(extension)}));
     if (!chosen) return std::string(kNullReply);
     return write_chosen(*chosen, bytes);
@@ -189,12 +216,22 @@ std::string safe_file_name(std::string_view name) {
     return std::string(trimmed);
 }
 
+std::string offered_save_name(std::string_view file_name, std::span<const std::string> extensions) {
+    std::string name = safe_file_name(file_name);
+    if (extensions.empty() || extensions.front().empty() || extensions.front() == "*") return name;
+    const std::string lower = base::ascii_lower(name);
+    for (const std::string& extension : extensions) {
+        if (lower.ends_with("." + base::ascii_lower(extension))) return name;
+    }
+    return name + "." + extensions.front();
+}
+
 std::expected<std::optional<std::filesystem::path>, std::string>
 ask_save_path(std::string_view file_name, std::string_view filter_name, std::vector<std::string> extensions) {
     const DialogRequest request{
         .kind = DialogKind::save_file,
         .title = std::nullopt,
-        .default_name = safe_file_name(file_name),
+        .default_name = offered_save_name(file_name, extensions),
         .filters = {DialogFilter{std::string(filter_name), std::move(extensions)}},
     };
     const platform::DialogAnswer answer = platform::dialog_service()->ask(request);

@@ -55,14 +55,25 @@ inline constexpr std::array kDialogCommands{
 // nothing more.
 [[nodiscard]] std::string safe_file_name(std::string_view name);
 
-// The program's one save dialog: no title, the cleaned `file_name` offered, one filter
+// The name the save dialog offers: `file_name` cleaned as above, with the first extension added
+// when it ends in none of them, so the name offered is the name saved.
+[[nodiscard]] std::string offered_save_name(std::string_view file_name, std::span<const std::string> extensions);
+
+// The program's one save dialog: no title, `offered_save_name` offered, one filter
 // (`filter_name`, `extensions`). The chosen local path; none when the user cancelled; the
 // failure "URL is not a valid path" for an answer that names no local file. Writes nothing.
 [[nodiscard]] std::expected<std::optional<std::filesystem::path>, std::string>
 ask_save_path(std::string_view file_name, std::string_view filter_name, std::vector<std::string> extensions);
 
+// The reply of a save where no dialog can be shown: {"ruvekDownload": {"name", "base64"}}, and
+// "reply" with the command's own reply when it has one besides the file. The browser's door hands
+// the file to the browser as a download and gives the page the reply, else the name.
+inline constexpr std::string_view kDownloadKey = "ruvekDownload";
+[[nodiscard]] std::string download_reply(std::string_view name, std::string_view bytes, std::string_view reply = {});
+
 // The save step of every export: ask with `ask_save_path`, then write `bytes` as the whole of
-// the chosen file. The written path as a JSON text, null on cancel, or the failure.
+// the chosen file. The written path as a JSON text, null on cancel, or the failure. Where no
+// dialog can be shown, the bytes go back as a `download_reply` under the offered name.
 [[nodiscard]] CommandResult save_through_dialog(std::string_view file_name, std::string_view filter_name,
                                                 std::string extension, std::string_view bytes);
 

@@ -151,7 +151,7 @@ TEST_F(DialogCommands, SaveCommandsWriteExactlyWhatTheyWereGivenWhereTheUserChos
         (std::vector<std::string>{
             R"({"kind":"save_file","title":null,"default_name":"a_b_c_.csv","filters":[{"name":"CSV","extensions":["csv"]}]})",
             R"({"kind":"save_file","title":null,"default_name":"View 1.png","filters":[{"name":"PNG","extensions":["png"]}]})",
-            R"({"kind":"save_file","title":null,"default_name":"architecture","filters":[{"name":"Any","extensions":["bin"]}]})",
+            R"({"kind":"save_file","title":null,"default_name":"architecture.bin","filters":[{"name":"Any","extensions":["bin"]}]})",
         }));
 }
 
@@ -220,7 +220,7 @@ TEST_F(DialogCommands, SavePdfStoresTheDiagramAsASearchablePdf) {
     EXPECT_FALSE(fs::exists(pdf));
     EXPECT_EQ(
         log_lines().at(0),
-        R"({"kind":"save_file","title":null,"default_name":"Shop_ context view","filters":[{"name":"PDF","extensions":["pdf"]}]})");
+        R"({"kind":"save_file","title":null,"default_name":"Shop_ context view.pdf","filters":[{"name":"PDF","extensions":["pdf"]}]})");
 }
 
 // Lowers the largest file this process may write, for as long as it lives.
@@ -289,6 +289,27 @@ TEST(SafeFileName, ReplacesTheNineReservedCharactersAndTrims) {
         EXPECT_EQ(safe_file_name(c.name), c.cleaned) << c.name;
         EXPECT_EQ(safe_file_name(safe_file_name(c.name)), c.cleaned) << "cleaning twice changes " << c.name;
     }
+}
+
+TEST(OfferedSaveName, EndsInTheFilesExtension) {
+    struct Case {
+        std::string_view name;
+        std::vector<std::string> extensions;
+        std::string_view offered;
+    };
+    const Case cases[] = {
+        {"Context view", {"drawio"}, "Context view.drawio"},
+        {"Q1/Q2", {"pptx"}, "Q1_Q2.pptx"},
+        {"   ", {"pdf"}, "architecture.pdf"},
+        {"View 1.png", {"png"}, "View 1.png"},
+        {"PHOTO.PNG", {"png"}, "PHOTO.PNG"},
+        {"Shop.quav.json", {"json"}, "Shop.quav.json"},
+        {"notes.md", {"txt", "md"}, "notes.md"},
+        {"v1.2", {"svg"}, "v1.2.svg"},
+        {"anything", {"*"}, "anything"},
+        {"anything", {}, "anything"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(offered_save_name(c.name, c.extensions), c.offered) << c.name;
 }
 
 } // namespace

@@ -7,8 +7,10 @@
 #include "base/try.hpp"
 #include "core/code/sample_repositories.hpp"
 #include "core/draft/open_document.hpp"
+#include "core/draft/stash.hpp"
 #include "core/merge/merge_model.hpp"
 #include "core/model/core_error.hpp"
+#include "core/model/document.hpp"
 #include "core/sample/examples.hpp"
 #include "core/sample/hr_sample.hpp"
 #include "core/sample/sample_model.hpp"
@@ -36,9 +38,24 @@ struct SaveModel {
     bool save_as = false;
 };
 
+// A model file the browser read for the page.
+struct PickedModel {
+    std::string name;
+    std::string content;
+};
+
 const json::RecordDesc& json_record(const LoadSample*) {
     static const json::RecordDesc desc =
         json::make_record("LoadSample", {json::field<&LoadSample::name>("name", json::Need::optional)});
+    return desc;
+}
+
+const json::RecordDesc& json_record(const PickedModel*) {
+    static const json::RecordDesc desc =
+        json::make_record("PickedModel", {
+                                             json::field<&PickedModel::name>("name", json::Need::required),
+                                             json::field<&PickedModel::content>("content", json::Need::required),
+                                         });
     return desc;
 }
 
@@ -134,6 +151,29 @@ CommandResult save_model_to(AppStates& states, const std::filesystem::path& path
     return document_snapshot_json(snapshot);
 }
 
+// A save where no dialog can be shown: the file goes to the browser as a download. The work is
+// then as safe as a save makes it, but the document keeps no path: the next save asks again.
+CommandResult download_model(AppStates& states, std::string_view name) {
+    std::string text;
+    DocumentSnapshot snapshot;
+    {
+        auto document = states.document.lock();
+        text = core::model::model_to_json(core::draft::model_for_save(*document));
+        document->dirty = false;
+        (void)clear_recovery_files();
+        snapshot = build_snapshot(*document);
+    }
+    return download_reply(default_model_file_name(name), text, document_snapshot_json(snapshot));
+}
+
+CommandResult open_model_text(CommandCall& call) {
+    const auto request = TRY(call.request<PickedModel>());
+    auto model = TRY_MAP(core::model::read_model_json(request.content), core::model::fmt_core_error);
+    core::edit::DocumentState opened;
+    opened.model = std::move(model);
+    return document_snapshot_json(replace_document(call.states.document, std::move(opened)));
+}
+
 CommandResult open_model(CommandCall& call) {
     platform::DialogRequest request{
         .kind = platform::DialogKind::open_file,
@@ -158,6 +198,7 @@ CommandResult save_model(CommandCall& call) {
         path = document->path;
         name = document->model.name;
     }
+    if ((request.save_as || !path) && !platform::dialogs_shown()) return download_model(call.states, name);
     if (request.save_as || !path) {
         auto chosen =
             TRY(ask_save_path(default_model_file_name(name), kModelFilterName, {std::string(kModelExtension)}));

@@ -37,6 +37,9 @@ inline constexpr std::string_view kModelFileSuffix = ".quav.json";
 [[nodiscard]] CommandResult open_model(CommandCall& call);
 // `saveAs`: true asks for a path even when the document has one. Null when cancelled.
 [[nodiscard]] CommandResult save_model(CommandCall& call);
+// `name`, `content`: a model file the browser read where no open dialog can be shown. Opens it as
+// the open dialog's file would be opened, without a path: the first save asks where.
+[[nodiscard]] CommandResult open_model_text(CommandCall& call);
 
 inline constexpr std::array kDocumentCommands{
     CommandEntry{"snapshot", Runs::sync, snapshot},
@@ -45,6 +48,7 @@ inline constexpr std::array kDocumentCommands{
     CommandEntry{"diagram_examples", Runs::sync, diagram_examples},
     CommandEntry{"open_model", Runs::async, open_model},
     CommandEntry{"save_model", Runs::async, save_model},
+    CommandEntry{"open_model_text", Runs::sync, open_model_text},
 };
 
 // The model a `load_sample` name stands for, or the failure text of a code sample's merge.

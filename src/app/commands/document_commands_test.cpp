@@ -6,6 +6,8 @@
 #include "app/commands/document_test_support.hpp"
 #include "app/commands/recovery_commands.hpp"
 #include "app/recovery_files.hpp"
+#include "base/base64.hpp"
+#include "core/draft/stash.hpp"
 #include "core/code/code_text.hpp"
 #include "core/code/sample_repositories.hpp"
 #include "core/model/document.hpp"
@@ -267,6 +269,40 @@ TEST(OpenModel, AnswersNullWhenCancelledAndRefusesARemoteAddress) {
     EXPECT_FALSE(remote.ok);
     EXPECT_EQ(remote.body, "URL is not a valid path");
     EXPECT_EQ(call(app.dispatcher, "snapshot").body, before);
+}
+
+// The browser mode without a dialog script: no dialog could reach anyone, so the save hands the
+// file back for the browser to download, and the page opens a file the browser read.
+TEST(WithoutDialogs, SavesComeBackAsDownloadsAndTheFileTextOpens) {
+    platform::install_dialog_service(nullptr);
+    if (platform::dialogs_shown()) GTEST_SKIP() << "a dialog script is named in the environment";
+    DataHome home;
+    App app(core::sample::sample_model());
+    make_dirty(app);
+
+    const auto saved = call_ok(app.dispatcher, "save_model", R"({"saveAs":false})");
+    EXPECT_EQ(saved["ruvekDownload"]["name"], "Retail Platform.quav.json");
+    const std::string text = base::decode_base64(saved["ruvekDownload"]["base64"].get<std::string>()).value();
+    EXPECT_EQ(saved["reply"]["dirty"], false);
+    EXPECT_TRUE(saved["reply"]["path"].is_null());
+    {
+        const auto document = app.states.document.lock();
+        EXPECT_FALSE(document->dirty);
+        EXPECT_FALSE(document->path.has_value());
+        EXPECT_EQ(text, core::model::model_to_json(core::draft::model_for_save(*document)));
+    }
+    EXPECT_EQ(call(app.dispatcher, "save_text", R"({"content":"a,b","fileName":"Q1/Q2","filterName":"CSV","extension":"csv"})").body,
+              R"({"ruvekDownload":{"name":"Q1_Q2.csv","base64":"YSxi"}})");
+
+    App other(core::model::empty_model());
+    make_dirty(other);
+    const auto refused = call(other.dispatcher, "open_model_text", R"({"name":"broken.quav.json","content":"{"})");
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(other.states.document.lock()->dirty) << "a refused file leaves the document as it was";
+    const auto opened = call_ok(other.dispatcher, "open_model_text", testing::OrderedJson({{"name", "x.quav.json"}, {"content", text}}).dump());
+    EXPECT_EQ(opened["model"]["name"], "Retail Platform");
+    EXPECT_EQ(opened["dirty"], false);
+    EXPECT_TRUE(opened["path"].is_null());
 }
 
 TEST(SaveModel, OffersTheModelNameAndDoesNothingWhenCancelled) {

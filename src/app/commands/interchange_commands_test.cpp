@@ -54,8 +54,8 @@ TEST_F(ExportCommands, ExportPptxOffersTheCleanedNameAndWritesTheDeckWhereTheUse
     EXPECT_EQ(
         log_lines(),
         (std::vector<std::string>{
-            R"({"kind":"save_file","title":null,"default_name":"Q1_Q2_ review","filters":[{"name":"PowerPoint","extensions":["pptx"]}]})",
-            R"({"kind":"save_file","title":null,"default_name":"architecture","filters":[{"name":"PowerPoint","extensions":["pptx"]}]})"}));
+            R"({"kind":"save_file","title":null,"default_name":"Q1_Q2_ review.pptx","filters":[{"name":"PowerPoint","extensions":["pptx"]}]})",
+            R"({"kind":"save_file","title":null,"default_name":"architecture.pptx","filters":[{"name":"PowerPoint","extensions":["pptx"]}]})"}));
 }
 
 TEST_F(ExportCommands, ExportPptxRefusesBadSlidesBeforeAnyDialog) {
@@ -123,8 +123,8 @@ TEST_F(ExportCommands, ExportDiagramWritesTheChosenViewsWithEachFormatsFilter) {
         EXPECT_EQ(
             log_lines(),
             std::vector<std::string>{fmt::format(
-                R"({{"kind":"save_file","title":null,"default_name":"Shop_ all","filters":[{{"name":"{}","extensions":["{}"]}}]}})",
-                c.filter, c.extension)})
+                R"({{"kind":"save_file","title":null,"default_name":"Shop_ all.{}","filters":[{{"name":"{}","extensions":["{}"]}}]}})",
+                c.extension, c.filter, c.extension)})
             << c.format;
     }
     // Every view of the model went into the file: the one view's name is in the draw.io page.

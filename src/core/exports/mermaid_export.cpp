@@ -3,6 +3,7 @@
 #include "core/exports/name_lookup.hpp"
 #include "core/model/ancestry.hpp"
 #include "core/model/lookup.hpp"
+#include "core/model/own_colour.hpp"
 #include "core/model/view_membership.hpp"
 #include "core/vocabulary/domain.hpp"
 #include "core/vocabulary/element_kind.hpp"
@@ -168,6 +169,16 @@ public:
         }
     }
 
+    // A box coloured in the inspector keeps its colour, in the form of its domain's class.
+    void write_own_colours(std::string& out) const {
+        for (const auto* element : placed_) {
+            const auto colour = model::own_colour(*element);
+            if (!colour) continue;
+            fmt::format_to(std::back_inserter(out), "    style {} fill:{}1f,stroke:{},color:#1b2430\n",
+                           node_id(element->id), *colour, *colour);
+        }
+    }
+
 private:
     void write_node(std::string& out, const Element& element, std::size_t depth) const {
         const std::string indent(4 * depth, ' ');
@@ -230,6 +241,7 @@ model::CoreResult<std::string> export_mermaid(const model::Model& model, std::st
         fmt::format_to(std::back_inserter(out), "    classDef {} fill:{}1f,stroke:{},color:#1b2430\n",
                        vocabulary::name(descriptor.domain), descriptor.color, descriptor.color);
     writer.write_classes(out);
+    writer.write_own_colours(out);
     return out;
 }
 

@@ -37,6 +37,22 @@ TEST(MermaidExport, DrawsNestingEdgesAndClasses) {
     EXPECT_EQ(text.find("class n_db"), text.rfind("class n_db"));
 }
 
+TEST(MermaidExport, KeepsTheColoursBoxesWereGiven) {
+    model::Model model = model::empty_model();
+    model.views.clear();
+    add(model, "a", ElementKind::service, "Hex").properties["style.color"] = "#D97706";
+    add(model, "b", ElementKind::service, "Token").properties["style.color"] = "teal";
+    add(model, "c", ElementKind::service, "Automatic");
+    add(model, "d", ElementKind::service, "Unknown").properties["style.color"] = "url(x)";
+    model.views.push_back(model::share(testing::view("v", "Colours", {"a", "b", "c", "d"})));
+    const std::string text = export_mermaid(model, "v").value();
+    const std::string tail = "    class n_d application\n"
+                             "    style n_a fill:#d977061f,stroke:#d97706,color:#1b2430\n"
+                             "    style n_b fill:#0d94881f,stroke:#0d9488,color:#1b2430\n";
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
+}
+
 TEST(MermaidExport, KeepsApartIdsThatSanitiseAlikeAndQuotesTheTitle) {
     const std::string text = export_mermaid(testing::awkward_model(), "v1").value();
     EXPECT_NE(text.find("title: \"Payroll: \\\"overview\\\" #1\"\n"), std::string::npos) << text;

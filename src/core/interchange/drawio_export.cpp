@@ -5,9 +5,12 @@
 #include "base/unicode_text.hpp"
 #include "core/interchange/export_nodes.hpp"
 #include "core/interchange/text_helpers.hpp"
+#include "core/model/own_colour.hpp"
 #include "core/model/view_membership.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <unordered_map>
 
 namespace quav::core::interchange {
@@ -96,9 +99,18 @@ std::string node_label(const ExportNode& node) {
     return label;
 }
 
+// White names on a dark fill of the box's own, as the canvas draws them.
+bool needs_light_text(std::string_view colour) {
+    auto channel = [&](std::size_t at) { return std::stoi(std::string(colour.substr(at, 2)), nullptr, 16); };
+    return 299 * channel(1) + 587 * channel(3) + 114 * channel(5) < 150000;
+}
+
 std::string node_style(const ExportNode& node) {
     const model::Element& element = *node.element;
     Colours colours = kind_colours(element.kind);
+    // A colour of the box's own fills and outlines it instead of its kind's.
+    const std::optional<std::string> own = model::own_colour(element);
+    if (own) colours = {*own, *own};
     std::string style;
     if (node.is_container) {
         style += kContainerStyle;
@@ -106,23 +118,24 @@ std::string node_style(const ExportNode& node) {
         style += kContainerStyleTail;
         return style;
     }
-    if (node.shows_columns) {
-        style += kTableStyle;
+    auto add_colours = [&] {
         style += colours.fill;
         style += ";strokeColor=";
         style += colours.stroke;
         style += ";";
+        if (own && needs_light_text(*own)) style += "fontColor=#ffffff;";
+    };
+    if (node.shows_columns) {
+        style += kTableStyle;
+        add_colours();
         return style;
     }
     if (element.kind == ElementKind::text_label) return std::string(kTextStyle);
     bool external = is_external(element);
-    if (external) colours = {"#f5f5f5", "#999999"};
+    if (external && !own) colours = {"#f5f5f5", "#999999"};
     style += shape_part(element.kind);
     style += "whiteSpace=wrap;html=1;fillColor=";
-    style += colours.fill;
-    style += ";strokeColor=";
-    style += colours.stroke;
-    style += ";";
+    add_colours();
     if (external) style += "dashed=1;";
     return style;
 }

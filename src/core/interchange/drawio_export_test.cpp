@@ -112,6 +112,26 @@ TEST(ExportDrawio, WritesTheDocumentLineByLine) {
     EXPECT_EQ(export_drawio(model, all_views(model)), text);
 }
 
+TEST(ExportDrawio, KeepsTheColoursBoxesWereGiven) {
+    model::Model model = small_model();
+    auto colour = [&](std::string_view id, std::string value) {
+        for (auto& element : model.elements) {
+            if (element->id != id) continue;
+            model::Element changed = *element;
+            changed.properties["style.color"] = std::move(value);
+            element = model::share(std::move(changed));
+        }
+    };
+    colour("api", "#FDE68A");   // light: dark names stay
+    colour("orders", "indigo"); // a theme colour, dark: white names
+    colour("ext", "#1e3a8a");   // its own colour wins over the external grey
+    const std::string text = export_drawio(model, all_views(model));
+    EXPECT_TRUE(xmllint_accepts(text));
+    EXPECT_NE(text.find("whiteSpace=wrap;html=1;fillColor=#fde68a;strokeColor=#fde68a;\""), std::string::npos) << text;
+    EXPECT_NE(text.find("html=1;fillColor=#4f46e5;strokeColor=#4f46e5;fontColor=#ffffff;\""), std::string::npos) << text;
+    EXPECT_NE(text.find("fillColor=#1e3a8a;strokeColor=#1e3a8a;fontColor=#ffffff;dashed=1;"), std::string::npos) << text;
+}
+
 TEST(ExportDiagrams, ChoosesViewsBeforeTheFormat) {
     model::Model model = small_model();
     std::vector<std::string> none{"nope"};

@@ -110,7 +110,7 @@ function apiDialog(options = {}) {
       type: 'button',
       class: 'btn',
       onclick: async () => {
-        const file = await call('pick_text_file', {
+        const file = await pickTextFile({
           title: 'Choose an OpenAPI / Swagger file or GraphQL introspection result',
           filterName: 'API descriptions',
           extensions: ['json', 'yaml', 'yml'],

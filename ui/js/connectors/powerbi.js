@@ -83,7 +83,7 @@ function powerBiDialog() {
   async function loadFile() {
     let file;
     try {
-      file = await call('pick_text_file', { title: 'Choose a Power BI scanner result', filterName: 'JSON', extensions: ['json'] });
+      file = await pickTextFile({ title: 'Choose a Power BI scanner result', filterName: 'JSON', extensions: ['json'] });
     } catch {
       return;
     }

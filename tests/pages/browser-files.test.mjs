@@ -1,0 +1,108 @@
+// The browser mode without the program's own file dialogs, as someone opening the printed address
+// in their browser meets it: every save and export goes to the browser as a download under the
+// name the dialog would have offered, Open and Load file use the browser's file picker, and the
+// text size zooms the page, since no window does.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { useProgram, openSamplePage, commandsOf } from './harness.mjs';
+
+const running = useProgram();
+
+// A tall window: the File menu's lower rows are in sight without scrolling it.
+const samplePage = () => openSamplePage(running.browser, running.server.address, { viewport: { width: 1440, height: 1100 } });
+
+async function fileMenu(page, command) {
+  await page.click('#file-btn');
+  await page.click(`#file-drop [data-cmd="${command}"]`);
+}
+
+// The download `act` starts: its name and its bytes.
+async function downloadOf(page, act) {
+  const [download] = await Promise.all([page.waitForEvent('download'), act()]);
+  return { name: download.suggestedFilename(), bytes: readFileSync(await download.path()), download };
+}
+
+test('Save as and every export go to the browser as downloads with their names and contents', async () => {
+  const { page, context, traffic } = await samplePage();
+  const { viewName, modelName, elements } = await page.evaluate(() => ({ viewName: currentView().name, modelName: model().name, elements: model().elements.length }));
+
+  const saved = await downloadOf(page, () => page.keyboard.press('Control+Shift+S'));
+  assert.equal(saved.name, `${modelName}.quav.json`);
+  const file = JSON.parse(saved.bytes.toString('utf8'));
+  assert.equal(file.name, modelName);
+  assert.equal(file.elements.length, elements);
+  await page.locator('#toast.show', { hasText: /^Saved$/ }).waitFor();
+
+  const cases = [
+    { command: 'export-svg', name: `${viewName}.svg`, starts: '<svg xmlns=' },
+    { command: 'export-png', name: `${viewName}.png`, starts: '\x89PNG' },
+    { command: 'export-pdf', button: '[data-action="save-pdf"]', name: `${viewName}.pdf`, starts: '%PDF-' },
+    { command: 'export-drawio', button: '[data-action="export"]', name: `${viewName}.drawio`, starts: '<mxfile' },
+    { command: 'export-mermaid', button: 'button:has-text("Save to file")', name: `${viewName}.mmd`, starts: '---\ntitle:' },
+  ];
+  for (const c of cases) {
+    const got = await downloadOf(page, async () => {
+      await fileMenu(page, c.command);
+      if (c.button) await page.click(`#dialog ${c.button}`);
+    });
+    assert.equal(got.name, c.name, c.command);
+    assert.equal(got.bytes.subarray(0, c.starts.length).toString('latin1'), c.starts, c.command);
+    if (c.button) await page.locator('#dialog').waitFor({ state: 'hidden' });
+  }
+  // The last save's word names the file (the toast went with the text dialog, which has closed).
+  await page.locator('#toast.show', { hasText: `Saved ${viewName}.mmd` }).waitFor({ state: 'attached' });
+  // Nothing asked for a dialog that could not be shown: the saves went where the page could take them.
+  assert.ok(!commandsOf(traffic).some((command) => command.startsWith('pick_')));
+  await context.close();
+});
+
+test('Open restores a saved file through the browser\'s picker, and Load file reads one into the import box', async () => {
+  const { page, context, traffic } = await samplePage();
+  await page.evaluate(async () => setSnapshot(await invoke('load_sample', { name: 'hr-vault' }), { resetView: true }));
+  const before = await page.evaluate(() => ({ name: model().name, elements: model().elements.length, views: model().views.map((view) => view.name) }));
+  const saved = await downloadOf(page, () => page.keyboard.press('Control+Shift+S'));
+  const path = join(running.server.work, saved.name);
+  await saved.download.saveAs(path);
+
+  await fileMenu(page, 'new');
+  await page.waitForFunction(() => model().elements.length === 0);
+  traffic.length = 0;
+  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.keyboard.press('Control+O')]);
+  await chooser.setFiles(path);
+  await page.waitForFunction((name) => model().name === name, before.name);
+  const after = await page.evaluate(() => ({ name: model().name, elements: model().elements.length, views: model().views.map((view) => view.name), dirty: state.snap.dirty }));
+  assert.deepEqual(after, { ...before, dirty: false });
+  assert.deepEqual(commandsOf(traffic), ['open_model_text']);
+
+  const schema = join(running.server.work, 'orders.sql');
+  writeFileSync(schema, 'CREATE TABLE orders (id INT PRIMARY KEY, total NUMERIC);\n');
+  await fileMenu(page, 'import');
+  const [picker] = await Promise.all([page.waitForEvent('filechooser'), page.click('#dialog [data-action="load-file"]')]);
+  await picker.setFiles(schema);
+  await page.waitForFunction(() => document.querySelector('#dialog textarea')?.value.includes('CREATE TABLE orders'));
+  await context.close();
+});
+
+test('the text size zooms the page in a browser, at once and at the next start', async () => {
+  const { page, context } = await samplePage();
+  const height = () => page.evaluate(() => document.getElementById('file-btn').getBoundingClientRect().height);
+  const plain = await height();
+  await page.keyboard.press('Control+Equal');
+  await page.locator('#toast.show', { hasText: 'Text size 13 pt' }).waitFor();
+  assert.ok(Math.abs((await height()) - (plain * 13) / 12) < 0.5, `${await height()} against ${plain}`);
+  // A menu placed by the page still opens right under its button.
+  await page.click('#file-btn');
+  const placed = await page.evaluate(() => ({ button: document.getElementById('file-btn').getBoundingClientRect().bottom, menu: document.getElementById('file-drop').getBoundingClientRect().top }));
+  assert.ok(Math.abs(placed.menu - placed.button) < 12, JSON.stringify(placed));
+  await page.keyboard.press('Escape');
+
+  const again = await openSamplePage(running.browser, running.server.address, { viewport: { width: 1440, height: 1100 } });
+  await again.page.waitForFunction((wanted) => Math.abs(document.getElementById('file-btn').getBoundingClientRect().height - wanted) < 0.5, (plain * 13) / 12);
+  await again.page.keyboard.press('Control+Minus');
+  await again.page.locator('#toast.show', { hasText: 'Text size 12 pt (default)' }).waitFor();
+  assert.ok(Math.abs((await again.page.evaluate(() => document.getElementById('file-btn').getBoundingClientRect().height)) - plain) < 0.5);
+  await again.context.close();
+  await context.close();
+});
