@@ -45,14 +45,26 @@ TEST(RepositoryAddressesAgainstGitUrlParse, ProviderOwnerAndNameAgree) {
         ASSERT_TRUE(ours.has_value());
         if (theirs.is_null()) continue;
         const std::string source = theirs["source"];
-        if (source == "github.com") EXPECT_EQ(ours->provider, repo::RepoProvider::github);
-        if (source == "gitlab.com") EXPECT_EQ(ours->provider, repo::RepoProvider::gitlab);
-        if (source == "bitbucket.org") EXPECT_EQ(ours->provider, repo::RepoProvider::bitbucket);
+        if (source == "github.com") {
+            EXPECT_EQ(ours->provider, repo::RepoProvider::github);
+        }
+        if (source == "gitlab.com") {
+            EXPECT_EQ(ours->provider, repo::RepoProvider::gitlab);
+        }
+        if (source == "bitbucket.org") {
+            EXPECT_EQ(ours->provider, repo::RepoProvider::bitbucket);
+        }
         const bool azure = ours->provider == repo::RepoProvider::azure_devops;
         const auto& their_owner = azure ? theirs["organization"] : theirs["owner"];
-        if (ours->provider != repo::RepoProvider::git && their_owner.is_string()) EXPECT_EQ(ours->owner, their_owner);
-        if (azure && theirs["owner"].is_string()) EXPECT_EQ(ours->project.value_or(""), theirs["owner"]);
-        if (theirs["name"].is_string()) EXPECT_EQ(ours->name, theirs["name"]);
+        if (ours->provider != repo::RepoProvider::git && their_owner.is_string()) {
+            EXPECT_EQ(ours->owner, their_owner);
+        }
+        if (azure && theirs["owner"].is_string()) {
+            EXPECT_EQ(ours->project.value_or(""), theirs["owner"]);
+        }
+        if (theirs["name"].is_string()) {
+            EXPECT_EQ(ours->name, theirs["name"]);
+        }
     }
 }
 

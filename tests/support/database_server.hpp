@@ -25,6 +25,8 @@
 // test CA and a certificate for localhost and 127.0.0.1 signed by it (ca_file()).
 #pragma once
 
+#include <fmt/format.h>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -188,8 +190,8 @@ private:
     std::string as_owner() const { return ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups -- " : ""; }
 
     std::string psql(std::string_view database) const {
-        return std::string(kPostgresBin) + "psql -X -h " + quote((folder_ / "socket").string()) +
-               " -p " + std::to_string(port_) + " -U quav -d " + quote(database);
+        return fmt::format("{}psql -X -h {} -p {} -U quav -d {}", kPostgresBin, quote((folder_ / "socket").string()),
+                           port_, quote(database));
     }
 
     std::string mariadb(std::string_view database) const {

@@ -26,11 +26,6 @@ struct PendingReference {
     std::uint64_t start = 0;
 };
 
-std::string_view field_text(TSNode node, std::string_view field, std::string_view source) {
-    const TSNode child = ts_node_child_by_field_name(node, field.data(), static_cast<std::uint32_t>(field.size()));
-    return ts_node_is_null(child) ? std::string_view{} : node_text(child, source);
-}
-
 TSNode field_node(TSNode node, std::string_view field) {
     return ts_node_child_by_field_name(node, field.data(), static_cast<std::uint32_t>(field.size()));
 }

@@ -182,7 +182,9 @@ TEST(SnowflakeMapping, IdsOfLoopbackAccountsResolve) {
     EXPECT_EQ(result.scope_ids, (std::vector<std::string>{"sqldb:127.0.0.1/analytics", "sqldb:127.0.0.1/sales"}));
     for (const auto& id : result.scope_ids) EXPECT_NE(find(result, id), nullptr) << id;
     for (const auto& element : result.elements)
-        if (element.parent) EXPECT_NE(find(result, *element.parent), nullptr) << element.id;
+        if (element.parent) {
+            EXPECT_NE(find(result, *element.parent), nullptr) << element.id;
+        }
     for (const auto& view : result.views)
         for (const auto& id : view.element_ids) EXPECT_NE(find(result, id), nullptr) << view.id << " " << id;
     ASSERT_GE(result.views.size(), 2U);

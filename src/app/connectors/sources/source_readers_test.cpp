@@ -82,7 +82,9 @@ TEST_F(SourceService, TableauFailuresStillSignOut) {
         EXPECT_EQ(error_text(read), c.error);
         const auto log = requests();
         ASSERT_EQ(log.size(), c.requests) << c.site;
-        if (c.requests == 3) EXPECT_TRUE(log[2]["url"].get<std::string>().ends_with("/auth/signout"));
+        if (c.requests == 3) {
+            EXPECT_TRUE(log[2]["url"].get<std::string>().ends_with("/auth/signout"));
+        }
     }
 }
 
