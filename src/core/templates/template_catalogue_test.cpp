@@ -60,7 +60,9 @@ TEST(TemplateCatalogue, SummariesCountNonContainerBoxesAndGatherDistinctKeywords
         EXPECT_EQ(summary.category, c.category) << c.id;
         EXPECT_EQ(summary.elements, c.elements) << c.id;
         EXPECT_EQ(summary.relationships, c.relationships) << c.id;
-        if (c.id == "star-schema" || !c.keywords.empty()) EXPECT_EQ(summary.keywords, c.keywords) << c.id;
+        if (c.id == "star-schema" || !c.keywords.empty()) {
+            EXPECT_EQ(summary.keywords, c.keywords) << c.id;
+        }
     }
     // Two cards titled alike contribute their text once.
     const std::string& keywords = summary_of(list, "multi-region").keywords;

@@ -30,7 +30,7 @@ std::vector<std::string> split(const std::string& text, char separator) {
 
 // The rows of a TSV fixture, comment lines skipped.
 std::vector<std::vector<std::string>> rows(const std::string& file) {
-    const std::string path = std::string(QUAV_SOURCE_DIR) + "/tests/fixtures/validate/" + file;
+    const std::string path = fmt::format("{}/tests/fixtures/validate/{}", QUAV_SOURCE_DIR, file);
     std::ifstream in(path);
     EXPECT_TRUE(in.good()) << "cannot open " << path;
     std::vector<std::vector<std::string>> out;

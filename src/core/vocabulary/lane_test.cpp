@@ -14,7 +14,7 @@ namespace {
 
 // tests/fixtures/vocabulary/lanes.tsv: the lane table and the product table, one lane a line.
 std::vector<std::vector<std::string>> lane_fixture() {
-    std::ifstream in(std::string(QUAV_SOURCE_DIR) + "/tests/fixtures/vocabulary/lanes.tsv");
+    std::ifstream in(fmt::format("{}/tests/fixtures/vocabulary/lanes.tsv", QUAV_SOURCE_DIR));
     EXPECT_TRUE(in.good());
     std::vector<std::vector<std::string>> rows;
     std::string line;

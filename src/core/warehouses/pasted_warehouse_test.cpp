@@ -60,7 +60,7 @@ TEST(ImportPastedWarehouse, ExplainsWhatIsMissing) {
 }
 
 TEST(ImportPastedWarehouse, SummaryComesFirstThenSkippedBlocks) {
-    const auto read = import_pasted_warehouse("Oracle", "h", "", std::string(kTables) + "\nfoo\n1\n");
+    const auto read = import_pasted_warehouse("Oracle", "h", "", fmt::format("{}\nfoo\n1\n", kTables));
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->warnings, (std::vector<std::string>{"Read 1 Oracle table and view, 0 key columns.",
                                                         "Skipped a block with columns FOO"}));

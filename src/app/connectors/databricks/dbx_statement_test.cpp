@@ -202,7 +202,7 @@ TEST(DbxStatement, ReadsRowsOfEveryReplyShapeAsTheParsedReplyHasThem) {
 
 TEST(DbxStatement, AReplyThatIsNotJsonFailsWithTheFullReadersWords) {
     const std::string head = R"({"statement_id":"s","status":{"state":"SUCCEEDED"},)";
-    for (const std::string reply :
+    for (const std::string& reply :
          {head + R"("result":{"data_array":[["a",]]}})", head + R"("result":{"data_array":[["a")",
           "\xEF\xBB\xBF" + head + R"("result":{}})", head + R"("result":{}} x)"}) {
         platform::testing::ReplayServer server(platform::testing::ReplayServer::Scheme::http);

@@ -495,7 +495,9 @@ TEST(DbxStableIds, ReadsSchemasSideBySideAndKeepsTheirOrder) {
         const core::model::Element& table = result.elements[static_cast<std::size_t>(s)];
         const bool read = s != 1 && s != 4;
         EXPECT_EQ(table.properties.contains("key.stable_id"), read) << table.id;
-        if (read) EXPECT_EQ(table.columns[0].details.at("stable_id"), "delta:" + std::to_string(s)) << table.id;
+        if (read) {
+            EXPECT_EQ(table.columns[0].details.at("stable_id"), "delta:" + std::to_string(s)) << table.id;
+        }
     }
 }
 

@@ -27,7 +27,11 @@ std::vector<std::string> take_prompts() {
 }
 
 #define EXPECT_PROMPTS(taken, expected) \
-    if (prompts_visible) EXPECT_EQ(taken, expected)
+    do {                                     \
+        if (prompts_visible) {               \
+            EXPECT_EQ(taken, expected);      \
+        }                                    \
+    } while (false)
 
 class EntraInteractive : public ::testing::Test {
 protected:

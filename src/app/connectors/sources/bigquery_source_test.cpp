@@ -122,13 +122,13 @@ TEST_F(FakeBq, DispatchDefaultsAndMissingReaders) {
     EXPECT_EQ(source_variant_info(20).tool, "azure_devops");
 
     // The infrastructure readers answer through the same dispatch, their notes as its messages.
-    const std::string quickstart = std::string(QUAV_SOURCE_DIR) + "/tests/fixtures/iac/quickstart-sql-database";
+    const std::string quickstart = fmt::format("{}/tests/fixtures/iac/quickstart-sql-database", QUAV_SOURCE_DIR);
     const auto bicep = import_source(Source{.variant = Source::Bicep{.path = quickstart + "/azuredeploy.json"}}, {},
                                      [](const std::string&) {});
     ASSERT_TRUE(bicep) << bicep.error().text;
     EXPECT_EQ(bicep->messages.front(), "Read 1 template: 2 of 2 resources mapped.");
     EXPECT_EQ(std::get<core::merge::ImportResult>(bicep->outcome).elements.size(), 2u);
-    const std::string state = std::string(QUAV_SOURCE_DIR) + "/tests/fixtures/iac/terraform/terraform.tfstate";
+    const std::string state = fmt::format("{}/tests/fixtures/iac/terraform/terraform.tfstate", QUAV_SOURCE_DIR);
     const auto terraform =
         import_source(Source{.variant = Source::Terraform{.path = state}}, {}, [](const std::string&) {});
     ASSERT_TRUE(terraform) << terraform.error().text;

@@ -42,10 +42,18 @@ struct LookerSession {
     }
 };
 
-std::string replace_double_colons(std::string text) {
-    for (std::size_t at = text.find("::"); at != std::string::npos; at = text.find("::", at + 1))
-        text.replace(at, 2, "-");
-    return text;
+std::string replace_double_colons(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        if (text.substr(at, 2) == "::") {
+            out += '-';
+            at += 2;
+        } else {
+            out += text[at++];
+        }
+    }
+    return out;
 }
 
 // Everything after the login; the caller logs out whatever this answers.
