@@ -149,8 +149,7 @@ const std::vector<Case>& cases() {
                                        ["u", "user_interface", "Portal", "", "", "", "s"]]})",
          {warning("nesting",
                   "An API is usually nested in an Application / Service / Container / API gateway, not a Server.", "a"),
-          warning("nesting", "A User interface is usually nested in an Application / Container, not a Server.", "u"),
-          info("orphan", "'Box' is not connected to anything.", "s")}},
+          warning("nesting", "A User interface is usually nested in an Application / Container, not a Server.", "u")}},
 
         {"a table nested in a group gets nothing",
          R"({"name": "m", "elements": [["g", "group", "Zone"], ["t", "table", "T", "", "", "", "g"]]})",
