@@ -470,9 +470,31 @@ describe('validation list and find', () => {
         rows: ['W7'],
         classes: ['sev warning'],
       },
+      // Rows of one text tell their elements and views apart.
+      {
+        issues: [
+          { severity: 'warning', rule: 'nesting', message: 'N', element: '$first' },
+          { severity: 'warning', rule: 'nesting', message: 'N', element: '$second' },
+          { severity: 'warning', rule: 'viewpoint', message: 'V', element: '$first', view: '$view' },
+          { severity: 'info', rule: 'empty-view', message: 'E', view: '$view' },
+          { severity: 'error', rule: 'view-element', message: 'G', element: 'no-such-element' },
+        ],
+        counts: ['1', '3', '1'],
+        labels: ['1 errors', '3 warnings', '1 suggestions'],
+        rows: ['N$first', 'N$second', 'V$first · $view', 'E$view', 'G'],
+      },
     ];
     for (const c of cases) {
-      const got = await page.evaluate((issues) => {
+      const got = await page.evaluate((given) => {
+        const [first, second] = model().elements;
+        const view = model().views[0];
+        const ids = { $first: first.id, $second: second.id, $view: view.id };
+        const names = { $first: first.name, $second: second.name, $view: view.name };
+        const issues = given.map((issue) => ({
+          ...issue,
+          ...(issue.element ? { element: ids[issue.element] || issue.element } : {}),
+          ...(issue.view ? { view: ids[issue.view] } : {}),
+        }));
         state.snap = { ...state.snap, issues };
         renderIssues();
         return {
@@ -480,10 +502,13 @@ describe('validation list and find', () => {
           labels: [...document.querySelectorAll('#issue-counts .sev')].map((span) => span.getAttribute('aria-label')),
           titles: [...document.querySelectorAll('#issue-counts .sev')].map((span) => span.title),
           rows: [...document.querySelectorAll('#issue-list li')].map((row) => row.textContent),
+          names,
           classes: [...document.querySelectorAll('#issue-list li > .sev')].map((dot) => dot.className),
         };
       }, c.issues);
-      assert.deepEqual(got, { counts: c.counts, labels: c.labels, titles: c.labels, rows: c.rows, classes: c.classes || got.classes });
+      const { names, ...shown } = got;
+      const rows = c.rows.map((row) => row.replace(/\$(first|second|view)/g, (token) => names[token]));
+      assert.deepEqual(shown, { counts: c.counts, labels: c.labels, titles: c.labels, rows, classes: c.classes || shown.classes });
     }
     await context.close();
   });
@@ -576,7 +601,7 @@ describe('validation list and find', () => {
       window.confirm = () => false;
       await deleteElements([id]);
       return {
-        row: document.querySelector('#issue-list li').textContent,
+        row: document.querySelector('#issue-list li > .sev').textContent,
         inline: inline.textContent,
         found: document.querySelector('#search-results .name').textContent,
         images: document.querySelectorAll('#issue-list img, #search-results img, img[src=x]').length + inline.querySelectorAll('img').length,

@@ -37,6 +37,22 @@ function renderIssues() {
   fillIssueRows(list, issues);
 }
 
+// What a finding is about, beside its message: many findings share one text ("A Server is
+// usually nested in ..."), and only the element's name and the view tell their rows apart.
+function issuePlace(issue) {
+  const openModel = model();
+  const parts = [];
+  if (issue.element) {
+    const element = elementById(issue.element);
+    if (element) parts.push(element.name);
+  }
+  if (issue.view) {
+    const view = openModel?.views.find((candidate) => candidate.id === issue.view);
+    if (view) parts.push(view.name);
+  }
+  return parts.join(' · ');
+}
+
 // The findings after an edit are nearly always those before it, so the rows on the page are kept
 // and only what differs is written: on the stress model a fresh list of a thousand rows costs
 // several milliseconds, the comparison a few hundredths.
@@ -47,11 +63,14 @@ function fillIssueRows(list, issues) {
   for (let i = 0; i < issues.length; i += 1) {
     const issue = issues[i];
     const className = `sev ${issue.severity}`;
+    const place = issuePlace(issue);
     const row = rows[i];
     if (row) {
       const dot = row.firstChild;
       if (dot.className !== className) dot.className = className;
       if (dot.textContent !== issue.message) dot.textContent = issue.message;
+      const where = dot.nextSibling;
+      if (where.textContent !== place) where.textContent = place;
       continue;
     }
     const fresh = document.createElement('li');
@@ -59,7 +78,10 @@ function fillIssueRows(list, issues) {
     const dot = document.createElement('span');
     dot.className = className;
     dot.textContent = issue.message;
-    fresh.append(dot);
+    const where = document.createElement('span');
+    where.className = 'issue-place';
+    where.textContent = place;
+    fresh.append(dot, where);
     added.append(fresh);
   }
   while (rows.length > issues.length) list.lastChild.remove();

@@ -54,9 +54,49 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
         text.replace(at, from.size(), to);
 }
 
+// What the author wrote on purpose and the reader passes over, counted over every block of the
+// file so that the import can say what it left behind.
+struct Skipped {
+    std::size_t styles = 0;
+    std::size_t properties = 0;
+    std::size_t notes = 0;
+    std::size_t layout_hints = 0;
+
+    void tally(std::string_view statement) {
+        auto paren = statement.find('(');
+        std::string_view name = statement.substr(0, paren);
+        if (paren != std::string_view::npos) {
+            if ((name.starts_with("Add") && name.ends_with("Tag")) ||
+                (name.starts_with("Update") && name.ends_with("Style")))
+                ++styles;
+            if (name == "AddProperty") ++properties;
+            if (name.starts_with("Lay_")) ++layout_hints;
+        }
+        if (statement == "note" || statement.starts_with("note ")) ++notes;
+    }
+
+    void warn(std::vector<std::string>& warnings) const {
+        if (styles > 0)
+            warnings.push_back(fmt::format(
+                "Skipped {} (tags, style updates, skin parameters): elements and relationships take the app's own "
+                "look.",
+                counted(styles, "style definition", "style definitions")));
+        if (properties > 0)
+            warnings.push_back(
+                fmt::format("Skipped {} (AddProperty): only names, technologies and descriptions are read.",
+                            counted(properties, "property", "properties")));
+        if (notes > 0)
+            warnings.push_back(
+                fmt::format("Skipped {}: only elements and relationships are read.", counted(notes, "note", "notes")));
+        if (layout_hints > 0)
+            warnings.push_back(fmt::format("Skipped {} (Lay_ macros): the app lays out each view itself.",
+                                           counted(layout_hints, "layout hint", "layout hints")));
+    }
+};
+
 class BlockReader {
 public:
-    BlockReader(std::string_view block) : block_(block) {}
+    BlockReader(std::string_view block, Skipped& skipped) : block_(block), skipped_(skipped) {}
 
     void run() {
         for (const auto& statement : statements()) read(statement);
@@ -69,7 +109,7 @@ public:
 private:
     // The block's lines, trimmed, comments and layout lines dropped, joined while a macro
     // call's parentheses are open.
-    std::vector<std::string> statements() const {
+    std::vector<std::string> statements() {
         std::vector<std::string> result;
         bool in_comment = false;
         std::size_t at = 0;
@@ -95,7 +135,10 @@ private:
                 }
                 line = trim(line.substr(close + 2));
             }
-            if (dropped(line)) continue;
+            if (dropped(line)) {
+                if (line.starts_with("skinparam")) ++skipped_.styles;
+                continue;
+            }
             if (!result.empty() && open_parentheses(result.back())) {
                 result.back() += ' ';
                 result.back() += line;
@@ -137,7 +180,7 @@ private:
         }
         if (read_macro(statement)) return;
         if (read_declaration(statement)) return;
-        read_arrow(statement);
+        if (!read_arrow(statement)) skipped_.tally(statement);
     }
 
     // The macro's name when the statement is a call: letters, digits and "_" before its "(".
@@ -299,13 +342,13 @@ private:
         return false;
     }
 
-    void read_arrow(std::string_view statement) {
+    bool read_arrow(std::string_view statement) {
         // Every arrow holds "-" or "."; a statement without either cannot match, however long.
-        if (statement.find_first_of("-.") == std::string_view::npos) return;
+        if (statement.find_first_of("-.") == std::string_view::npos) return false;
         auto groups = groups_of(patterns().arrow, statement);
-        if (!groups) return;
+        if (!groups) return false;
         std::string_view arrow = *(*groups)[2];
-        if (arrow.size() == 1) return;
+        if (arrow.size() == 1) return false;
         std::string source = endpoint(*(*groups)[1]);
         std::string target = endpoint(*(*groups)[3]);
         if (arrow.front() == '<' && arrow.back() != '>') std::swap(source, target);
@@ -316,6 +359,7 @@ private:
         relationship.label = (*groups)[4] ? std::string(trim(*(*groups)[4])) : std::string();
         relationship.kind = infer_relationship_kind(relationship.label, dashed ? Dashed::yes : Dashed::no);
         relationships.push_back(std::move(relationship));
+        return true;
     }
 
     std::string add_element(std::string_view alias, std::string_view label, ElementKind kind, bool external,
@@ -357,6 +401,7 @@ private:
     }
 
     std::string_view block_;
+    Skipped& skipped_;
     std::uint32_t counter_ = 0;
     std::vector<std::string> open_;
     std::unordered_map<std::string, std::string> aliases_;
@@ -419,8 +464,9 @@ std::expected<DiagramImport, std::string> import_plantuml(std::string name, std:
     DiagramImport result;
     result.source = "plantuml";
     auto blocks = plantuml_blocks(text);
+    Skipped skipped;
     for (std::size_t number = 1; number <= blocks.size(); ++number) {
-        BlockReader reader(blocks[number - 1]);
+        BlockReader reader(blocks[number - 1], skipped);
         reader.run();
         if (reader.elements.empty()) continue;
         ImportedDiagram diagram;
@@ -439,6 +485,7 @@ std::expected<DiagramImport, std::string> import_plantuml(std::string name, std:
         return std::unexpected(
             std::string("no PlantUML elements found (C4-PlantUML macros or component/deployment declarations)"));
     result.name = std::move(name);
+    skipped.warn(result.warnings);
     return result;
 }
 

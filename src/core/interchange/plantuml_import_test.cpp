@@ -255,5 +255,61 @@ TEST(ImportPlantUml, LongStatementsAreReadThrough) {
     }
 }
 
+// The shape of the C4-PlantUML deployment sample: node properties, tag styles, a skin parameter,
+// notes and layout hints besides the nodes, containers and relationships it reads.
+TEST(ImportPlantUml, SaysWhatItSkipped) {
+    struct Case {
+        std::string_view name;
+        std::string_view text;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {"deployment",
+         R"P(@startuml
+!include <C4/C4_Deployment>
+AddElementTag("fallback", $bgColor="#c0c0c0")
+AddRelTag("fallback", $textColor="#c0c0c0", $lineColor="#438DD5")
+skinparam wrapWidth 200
+title Deployment Diagram for Internet Banking System - Live
+WithoutPropertyHeader()
+AddProperty("Location", "London and Reading")
+Deployment_Node(plc, "Big Bank plc", "Big Bank plc data center") {
+    AddProperty("Location", "London")
+    Deployment_Node(dn, "bigbank-api***\tx8", "Ubuntu 16.04 LTS") {
+        Deployment_Node(apache, "Apache Tomcat", "Apache Tomcat 8.x") {
+            Container(api, "API Application", "Java and Spring MVC", "Provides banking functionality")
+        }
+    }
+    Deployment_Node(bigbankdb01, "bigbank-db01", "Ubuntu 16.04 LTS") {
+        ContainerDb(db, "Database", "Relational Database Schema", "Stores user information")
+    }
+}
+Rel(api, db, "Reads from and writes to", "JDBC")
+Lay_R(dn, bigbankdb01)
+note right of db : Primary
+SHOW_LEGEND()
+@enduml
+@startuml
+UpdateElementStyle(person, $bgColor="red")
+Person(p, "P")
+note as N
+@enduml)P",
+         {"Skipped 4 style definitions (tags, style updates, skin parameters): elements and relationships take the "
+          "app's own look.",
+          "Skipped 2 properties (AddProperty): only names, technologies and descriptions are read.",
+          "Skipped 2 notes: only elements and relationships are read.",
+          "Skipped 1 layout hint (Lay_ macros): the app lays out each view itself."}},
+        {"nothing skipped", "Person(p, \"P\")\nSHOW_LEGEND()\nRel(p, q)\n", {}},
+    };
+    for (const auto& c : cases) {
+        auto result = import_plantuml("file", c.text);
+        ASSERT_TRUE(result.has_value()) << c.name;
+        EXPECT_EQ(result->warnings, c.warnings) << c.name;
+    }
+    auto deployment = import_plantuml("file", cases[0].text);
+    ASSERT_EQ(deployment->diagrams.size(), 2u);
+    EXPECT_EQ(deployment->diagrams[0].elements.size(), 6u);
+}
+
 } // namespace
 } // namespace quav::core::interchange

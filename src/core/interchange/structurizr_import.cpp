@@ -138,6 +138,8 @@ std::expected<DiagramImport, std::string> assemble_structurizr(ParsedWorkspace w
         relationship.kind = infer_relationship_kind(statement.description, Dashed::no);
         relationships.push_back(std::move(relationship));
     }
+    result.warnings.insert(result.warnings.end(), std::make_move_iterator(workspace.skipped.begin()),
+                           std::make_move_iterator(workspace.skipped.end()));
 
     for (auto& element : elements)
         if (element.parent && !element_ids.contains(*element.parent)) element.parent.reset();

@@ -158,5 +158,110 @@ TEST(ImportStructurizr, FailsWithoutElementsAndDropsUnknownParents) {
     EXPECT_EQ(through_sniff->source, "structurizr");
 }
 
+// The shape of the Big Bank workspace: besides the views the import reads, a dynamic view, two
+// deployment views, a deployment model (one environment behind an identifier) and styles.
+constexpr std::string_view kBank = R"(workspace "Big Bank plc" {
+    !docs docs
+    model {
+        customer = person "Personal Banking Customer"
+        bank = softwareSystem "Internet Banking System" {
+            web = container "Web Application" "Delivers the app" "Java and Spring MVC"
+            api = container "API Application" "Provides the API" "Java and Spring MVC"
+        }
+        customer -> web "Visits"
+        web -> ghost "Delivers to"
+        deploymentEnvironment "Development" {
+            deploymentNode "Developer Laptop" "" "Windows or macOS" {
+                deploymentNode "Docker Container - Web Server" "" "Docker" {
+                    containerInstance web
+                }
+            }
+        }
+        live = deploymentEnvironment "Live" {
+            deploymentNode "Big Bank plc" "" "Big Bank plc data center" {
+                deploymentNode "bigbank-api***" "" "Ubuntu 16.04 LTS" "" 8 {
+                    containerInstance api
+                }
+                infrastructureNode "DNS router"
+            }
+        }
+    }
+    views {
+        systemContext bank "SystemContext" {
+            include *
+        }
+        container bank "Containers" {
+            include *
+        }
+        dynamic api "SignIn" "Summarises how the sign in feature works." {
+            web -> api "Submits credentials to"
+        }
+        deployment bank "Development" "DevelopmentDeployment" {
+            include *
+        }
+        deployment bank "Live" "LiveDeployment" {
+            include *
+        }
+        styles {
+            element "Person" {
+                shape Person
+            }
+            element "Database" {
+                shape Cylinder
+            }
+            relationship "Relationship" {
+                dashed false
+            }
+        }
+        theme default
+    }
+})";
+
+TEST(ImportStructurizr, SaysWhatItSkippedAfterItsOwnWarnings) {
+    struct Case {
+        std::string_view name;
+        std::string_view text;
+        Ids warnings;
+    };
+    const Case cases[] = {
+        {"bank",
+         kBank,
+         {"Skipped !docs: only the DSL in this file is read.",
+          "A relationship web -> ghost names an element that is not in the model; left out.",
+          "Skipped 1 dynamic view (SignIn): only system landscape, system context, container and component views "
+          "are read.",
+          "Skipped 2 deployment views (DevelopmentDeployment, LiveDeployment): only system landscape, system "
+          "context, container and component views are read.",
+          "Skipped the deployment model: 2 deployment environments, 4 deployment nodes, 1 infrastructure node, 2 "
+          "container instances; it is not read.",
+          "Skipped 2 element styles, 1 relationship style, 1 theme: elements and relationships take the app's own "
+          "look."}},
+        {"nothing skipped", kShop, {}},
+        {"views without keys",
+         R"(workspace {
+    model {
+        a = softwareSystem "A"
+        softwareSystemInstance a
+    }
+    views {
+        dynamic *
+        filtered base include "Element" onlyBase
+    }
+})",
+         {"Skipped 1 dynamic view ((unnamed)): only system landscape, system context, container and component views "
+          "are read.",
+          "Skipped 1 filtered view (onlyBase): only system landscape, system context, container and component views "
+          "are read.",
+          "Skipped the deployment model: 1 software system instance; it is not read."}},
+    };
+    for (const auto& c : cases) {
+        auto result = imported(c.text);
+        EXPECT_EQ(result.warnings, c.warnings) << c.name;
+    }
+    auto bank = imported(kBank);
+    ASSERT_EQ(bank.diagrams.size(), 2u);
+    EXPECT_EQ(bank.diagrams[1].name, "Containers");
+}
+
 } // namespace
 } // namespace quav::core::interchange

@@ -1,8 +1,10 @@
 #include "core/interchange/structurizr_reader.hpp"
 
 #include "base/unicode_text.hpp"
+#include "core/interchange/text_helpers.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <array>
 #include <unordered_set>
@@ -168,6 +170,28 @@ constexpr std::array<std::string_view, 17> kSkippedKeywords{"users",
                                                             "deploymentenvironment",
                                                             "softwaresysteminstance"};
 
+struct Counted {
+    std::string_view keyword;
+    std::string_view singular;
+    std::string_view plural;
+};
+
+constexpr std::array kDeploymentKeywords{
+    Counted{"deploymentenvironment", "deployment environment", "deployment environments"},
+    Counted{"deploymentnode", "deployment node", "deployment nodes"},
+    Counted{"infrastructurenode", "infrastructure node", "infrastructure nodes"},
+    Counted{"softwaresysteminstance", "software system instance", "software system instances"},
+    Counted{"containerinstance", "container instance", "container instances"},
+};
+
+constexpr std::array kOtherViewKeywords{
+    Counted{"dynamic", "dynamic view", "dynamic views"},
+    Counted{"deployment", "deployment view", "deployment views"},
+    Counted{"filtered", "filtered view", "filtered views"},
+    Counted{"image", "image view", "image views"},
+    Counted{"custom", "custom view", "custom views"},
+};
+
 constexpr std::array<std::string_view, 5> kWarnedDirectives{"!docs", "!adrs", "!script", "!plugin", "!include"};
 
 constexpr std::array<std::string_view, 4> kViewKeywords{"systemlandscape", "systemcontext", "container", "component"};
@@ -232,6 +256,7 @@ public:
 
     ParsedWorkspace run() {
         while (at_ < lines_.size()) read_line();
+        note_skipped();
         return std::move(result_);
     }
 
@@ -306,7 +331,7 @@ private:
         if ((keyword == "model" || keyword == "views") && opens_block(at_))
             return enter({keyword, std::nullopt, std::nullopt});
         if (reading_views()) return read_view(line, keyword);
-        if (one_of(keyword, kSkippedKeywords)) return skip_block();
+        if (one_of(keyword, kSkippedKeywords)) return skip_statement();
         auto context = context_element();
         if ((keyword == "tag" || keyword == "tags" || keyword == "description" || keyword == "technology") && context) {
             read_property(line, keyword, *context);
@@ -401,7 +426,7 @@ private:
         const ElementKeyword* entry = nullptr;
         for (const auto& candidate : kElementKeywords)
             if (candidate.keyword == keyword) entry = &candidate;
-        if (!entry) return skip_block();
+        if (!entry) return skip_statement();
 
         auto texts = quoted_texts(line, keyword_at + 1);
         ImportedElement element;
@@ -451,7 +476,10 @@ private:
     }
 
     void read_view(const DslLine& line, const std::string& keyword) {
-        if (!one_of(keyword, kViewKeywords)) return skip_block();
+        if (!one_of(keyword, kViewKeywords)) {
+            tally_view_statement(line, keyword);
+            return skip_block();
+        }
         DslView view;
         view.kind = keyword;
         if (keyword != "systemlandscape" && line.size() > 1 && !is_quoted(line[1])) view.scope = line[1];
@@ -488,11 +516,91 @@ private:
         result_.views.push_back(std::move(view));
     }
 
+    // The keyword of a statement, also when it is written behind an identifier assignment.
+    static std::string statement_keyword(const DslLine& line) {
+        if (line.size() >= 3 && line[1] == "=") return base::to_lower(line[2]);
+        return base::to_lower(line.front());
+    }
+
+    // A model statement that is not read, with its block: the deployment elements in it are
+    // counted so that the import can say what it left behind.
+    void skip_statement() {
+        std::size_t end = after_block(at_);
+        for (std::size_t j = at_; j < end; ++j) {
+            if (is_brace_line(lines_[j], "{") || is_brace_line(lines_[j], "}")) continue;
+            std::string keyword = statement_keyword(lines_[j]);
+            for (std::size_t k = 0; k < kDeploymentKeywords.size(); ++k)
+                if (keyword == kDeploymentKeywords[k].keyword) ++deployment_[k];
+        }
+        at_ = end;
+    }
+
+    void tally_view_statement(const DslLine& line, const std::string& keyword) {
+        if (keyword == "styles") {
+            std::size_t end = after_block(at_);
+            for (std::size_t j = at_ + 1; j < end; ++j) {
+                const std::string& first = lines_[j].front();
+                if (base::ascii_equal_ignoring_case(first, "element")) ++element_styles_;
+                if (base::ascii_equal_ignoring_case(first, "relationship")) ++relationship_styles_;
+            }
+            return;
+        }
+        if (keyword == "theme") ++themes_;
+        if (keyword == "themes") themes_ += line.size() - 1;
+        for (std::size_t k = 0; k < kOtherViewKeywords.size(); ++k) {
+            if (keyword != kOtherViewKeywords[k].keyword) continue;
+            // A deployment view names its environment before its key; a filtered view gives its
+            // key as the fifth word, after the base view, the mode and the tags.
+            auto texts = quoted_texts(line, 1);
+            std::string_view key;
+            if (keyword == "deployment") {
+                key = nth_or_empty(texts, 1);
+            } else if (keyword == "filtered") {
+                if (line.size() > 4) key = text_of(line[4]);
+            } else {
+                key = nth_or_empty(texts, 0);
+            }
+            other_views_[k].emplace_back(key.empty() ? std::string_view("(unnamed)") : key);
+        }
+    }
+
+    void note_skipped() {
+        for (std::size_t k = 0; k < kOtherViewKeywords.size(); ++k) {
+            const auto& names = other_views_[k];
+            if (names.empty()) continue;
+            result_.skipped.push_back(fmt::format(
+                "Skipped {} ({}): only system landscape, system context, container and component views are read.",
+                counted(names.size(), kOtherViewKeywords[k].singular, kOtherViewKeywords[k].plural),
+                fmt::join(names, ", ")));
+        }
+        std::vector<std::string> deployment;
+        for (std::size_t k = 0; k < kDeploymentKeywords.size(); ++k)
+            if (deployment_[k] > 0)
+                deployment.push_back(
+                    counted(deployment_[k], kDeploymentKeywords[k].singular, kDeploymentKeywords[k].plural));
+        if (!deployment.empty())
+            result_.skipped.push_back(
+                fmt::format("Skipped the deployment model: {}; it is not read.", fmt::join(deployment, ", ")));
+        std::vector<std::string> styles;
+        if (element_styles_ > 0) styles.push_back(counted(element_styles_, "element style", "element styles"));
+        if (relationship_styles_ > 0)
+            styles.push_back(counted(relationship_styles_, "relationship style", "relationship styles"));
+        if (themes_ > 0) styles.push_back(counted(themes_, "theme", "themes"));
+        if (!styles.empty())
+            result_.skipped.push_back(
+                fmt::format("Skipped {}: elements and relationships take the app's own look.", fmt::join(styles, ", ")));
+    }
+
     std::vector<DslLine> lines_;
     std::size_t at_ = 0;
     std::vector<DslBlock> stack_;
     std::uint32_t counter_ = 0;
     bool hierarchical_ = false;
+    std::array<std::size_t, kDeploymentKeywords.size()> deployment_{};
+    std::array<std::vector<std::string>, kOtherViewKeywords.size()> other_views_;
+    std::size_t element_styles_ = 0;
+    std::size_t relationship_styles_ = 0;
+    std::size_t themes_ = 0;
     // The position of the first element of each id.
     std::unordered_map<std::string, std::size_t> first_index_;
     ParsedWorkspace result_;

@@ -49,6 +49,10 @@ struct ParsedWorkspace {
     std::vector<DslView> views;
     std::unordered_map<std::string, std::string> identifiers;
     std::vector<std::string> warnings;
+    // What the author wrote on purpose and the reader passed over (views of other types, the
+    // deployment model, styles), one text per kind with its count; the import adds them after
+    // every other warning.
+    std::vector<std::string> skipped;
 };
 
 [[nodiscard]] std::vector<DslLine> tokenize_dsl(std::string_view text);

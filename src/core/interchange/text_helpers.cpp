@@ -2,6 +2,8 @@
 
 #include "base/unicode_text.hpp"
 
+#include <fmt/format.h>
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -315,6 +317,10 @@ std::string utf8_lossy(std::string_view bytes) {
     }
     if (!replaced) return std::string(bytes);
     return out;
+}
+
+std::string counted(std::size_t count, std::string_view singular, std::string_view plural) {
+    return fmt::format("{} {}", count, count == 1 ? singular : plural);
 }
 
 } // namespace quav::core::interchange

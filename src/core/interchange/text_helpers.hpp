@@ -78,4 +78,8 @@ void append_number(std::string& out, double value);
 // The same, keeping the buffer when it is valid already.
 [[nodiscard]] std::string utf8_lossy(std::string&& bytes);
 
+// "1 deployment node", "3 deployment nodes": the counts of the import warnings that say what a
+// reader passed over.
+[[nodiscard]] std::string counted(std::size_t count, std::string_view singular, std::string_view plural);
+
 } // namespace quav::core::interchange

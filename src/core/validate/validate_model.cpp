@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -87,6 +88,32 @@ struct LineKeyHash {
 };
 
 std::string_view label(ElementKind kind) { return vocabulary::element_kind_label(kind); }
+
+// "an" before a vowel sound: "an Application", "an API", "an ML model", but "a User interface".
+// Labels are the vocabulary's own English words, so the first letter and whether the first word
+// is an abbreviation spoken letter by letter decide.
+std::string_view article(std::string_view text) {
+    if (text.empty()) return "a";
+    std::string_view word = text.substr(0, text.find(' '));
+    bool letters_spoken = word.size() > 1 && std::all_of(word.begin(), word.end(), [](char c) {
+                              return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+                          });
+    char first = static_cast<char>(std::toupper(static_cast<unsigned char>(text.front())));
+    if (letters_spoken) return std::string_view("AEFHILMNORSX").find(first) != std::string_view::npos ? "an" : "a";
+    if (first == 'U') {
+        // "Unit", "User", "Utility" begin with the sound of "you".
+        std::string_view rest = text.substr(1);
+        bool you = rest.starts_with("s") || rest.starts_with("ni") || rest.starts_with("ti");
+        return you ? "a" : "an";
+    }
+    return std::string_view("AEIO").find(first) != std::string_view::npos ? "an" : "a";
+}
+
+std::string with_article(std::string_view text) { return fmt::format("{} {}", article(text), text); }
+
+std::string with_capital_article(std::string_view text) {
+    return fmt::format("{} {}", article(text) == "an" ? "An" : "A", text);
+}
 
 bool is_annotation(ElementKind kind) { return kind == ElementKind::note || kind == ElementKind::text_label; }
 
@@ -390,8 +417,8 @@ void check_elements(const Resolved& resolved, Issues& issues) {
                             if (k > 0) usual_labels += " / ";
                             usual_labels += label(usual[k]);
                         }
-                        return fmt::format("A {} is usually nested in a {}, not a {}.", label(kind), usual_labels,
-                                           label(parent_kind));
+                        return fmt::format("{} is usually nested in {}, not {}.", with_capital_article(label(kind)),
+                                           with_article(usual_labels), with_article(label(parent_kind)));
                     };
                     issues.add(Severity::warning, "nesting", message, {.element = id});
                 }
@@ -557,8 +584,9 @@ void check_views(const Model& model, const Resolved& resolved, Issues& issues) {
             if (admitted && !admitted->contains(kind)) {
                 issues.add(Severity::warning, "viewpoint",
                            [&] {
-                               return fmt::format("A {} does not belong on a {} view ('{}').", label(kind),
-                                                  vocabulary::viewpoint_label(v.viewpoint), v.name);
+                               return fmt::format("{} does not belong on {} view ('{}').",
+                                                  with_capital_article(label(kind)),
+                                                  with_article(vocabulary::viewpoint_label(v.viewpoint)), v.name);
                            },
                            {.element = resolved.id[element], .view = v.id});
             }

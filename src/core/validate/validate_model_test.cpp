@@ -144,6 +144,13 @@ const std::vector<Case>& cases() {
                   "product, not a Team.",
                   "t")}},
 
+        {"the article before each label follows its sound",
+         R"({"name": "m", "elements": [["s", "server", "Box"], ["a", "api", "Orders API", "", "", "", "s"],
+                                       ["u", "user_interface", "Portal", "", "", "", "s"]]})",
+         {warning("nesting",
+                  "An API is usually nested in an Application / Service / Container / API gateway, not a Server.", "a"),
+          warning("nesting", "A User interface is usually nested in an Application / Container, not a Server.", "u")}},
+
         {"a table nested in a group gets nothing",
          R"({"name": "m", "elements": [["g", "group", "Zone"], ["t", "table", "T", "", "", "", "g"]]})",
          {}},
