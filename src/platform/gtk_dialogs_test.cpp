@@ -54,6 +54,16 @@ protected:
         gtk_widget_destroy(window_);
         fs::remove_all(folder_);
     }
+    // As a person would: the folder shows, then the save button is pressed.
+    void accept_once_the_folder_shows(GtkFileChooser* chooser) const {
+        spin_until([&] {
+            char* shown = gtk_file_chooser_get_current_folder(chooser);
+            const bool there = shown != nullptr && folder_ == shown;
+            g_free(shown);
+            return there;
+        });
+        gtk_button_clicked(GTK_BUTTON(gtk_dialog_get_widget_for_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT)));
+    }
     GtkWidget* window_ = nullptr;
     fs::path folder_;
 };
@@ -70,14 +80,7 @@ TEST_F(GtkDialogs, AnswersTheWorkerWithThePathTheUserAccepted) {
     EXPECT_STREQ(offered, "diagram.pdf");
     g_free(offered);
     gtk_file_chooser_set_current_folder(chooser, folder_.c_str());
-    // As a person would: the folder shows, then the save button is pressed.
-    spin_until([&] {
-        char* shown = gtk_file_chooser_get_current_folder(chooser);
-        const bool there = shown != nullptr && folder_ == shown;
-        g_free(shown);
-        return there;
-    });
-    gtk_button_clicked(GTK_BUTTON(gtk_dialog_get_widget_for_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT)));
+    accept_once_the_folder_shows(chooser);
 
     ASSERT_TRUE(spin_until([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     EXPECT_EQ(answer.get(), DialogAnswer(std::vector<std::string>{(folder_ / "diagram.pdf").string()}));
@@ -102,13 +105,7 @@ TEST_F(GtkDialogs, ANameTypedWithItsExtensionOverTheOfferedNameIsSavedOnce) {
     gtk_editable_delete_selection(GTK_EDITABLE(field));
     gint at = gtk_editable_get_position(GTK_EDITABLE(field));
     gtk_editable_insert_text(GTK_EDITABLE(field), "plan.quav.json", -1, &at);
-    spin_until([&] {
-        char* shown = gtk_file_chooser_get_current_folder(chooser);
-        const bool there = shown != nullptr && folder_ == shown;
-        g_free(shown);
-        return there;
-    });
-    gtk_button_clicked(GTK_BUTTON(gtk_dialog_get_widget_for_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT)));
+    accept_once_the_folder_shows(chooser);
 
     ASSERT_TRUE(spin_until([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     EXPECT_EQ(answer.get(), DialogAnswer(std::vector<std::string>{(folder_ / "plan.quav.json").string()}));

@@ -1,18 +1,13 @@
 #include "core/code/signature_text.hpp"
 
-#include "core/code/source_walk.hpp"
+#include "core/code/code_test_support.hpp"
 
 #include <gtest/gtest.h>
 
 namespace quav::core::code {
 namespace {
 
-FileIndex parse(Language language, std::string_view text) {
-    ParseContext context;
-    auto index = parse_source_file(context, "file", language, text);
-    EXPECT_TRUE(index.has_value());
-    return index ? std::move(*index) : FileIndex{};
-}
+using testing::parse;
 
 // One-line classes, functions and assignments with a secret written into them: no definition's
 // signature keeps the secret, and the named one keeps its head.

@@ -1,3 +1,4 @@
+#include "core/code/code_test_support.hpp"
 #include "core/code/source_walk.hpp"
 
 #include "core/code/shared_variables.hpp"
@@ -9,12 +10,7 @@
 namespace quav::core::code {
 namespace {
 
-FileIndex parse(Language language, std::string_view text) {
-    ParseContext context;
-    auto index = parse_source_file(context, "file", language, text);
-    EXPECT_TRUE(index.has_value());
-    return index ? std::move(*index) : FileIndex{};
-}
+using testing::parse;
 
 // "kind name" of each definition, with "<parent" and "@container" when set.
 std::string definitions_of(const FileIndex& index) {
