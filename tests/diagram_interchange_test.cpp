@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/ranges.h>
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -185,7 +187,11 @@ TEST(DiagramInterchange, EveryRetailViewToDslReadsBackAndPassesTheChecker) {
     auto imported = assemble_structurizr(std::move(workspace));
     ASSERT_TRUE(imported.has_value());
     EXPECT_EQ(imported->diagrams.size(), views.size());
-    EXPECT_TRUE(imported->warnings.empty());
+    // The export's own element styles are all the reader passes over, and it says so once.
+    ASSERT_EQ(imported->warnings.size(), 1u) << fmt::format("{}", fmt::join(imported->warnings, "\n"));
+    EXPECT_TRUE(imported->warnings[0].starts_with("Skipped ") &&
+                imported->warnings[0].ends_with(" element styles: elements and relationships take the app's own look."))
+        << imported->warnings[0];
     EXPECT_EQ(imported->diagrams.back().relationships.size(), lines);
     for (std::size_t i = 0; i < views.size(); ++i) {
         std::string name;

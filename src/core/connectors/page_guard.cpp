@@ -9,6 +9,10 @@ bool PageGuard::follow(std::size_t items, std::string_view next) {
     return seen_.emplace(next).second;
 }
 
+bool PageGuard::follow_link(std::string_view next) {
+    return follow(1) && seen_.emplace(next).second;
+}
+
 bool PageGuard::follow(std::size_t items) {
     ++pages_;
     if (items == 0) return false;

@@ -25,6 +25,10 @@ public:
     // when that next page is worth asking for. An empty page ends the listing, and so does a
     // token or link seen before.
     [[nodiscard]] bool follow(std::size_t items, std::string_view next);
+    // For services whose pages may be empty while more follow (Azure Resource Manager and the
+    // Synapse workspaces document that a client must follow the link regardless): only a link
+    // seen before and the cap end the listing.
+    [[nodiscard]] bool follow_link(std::string_view next);
     // The same for listings that page by a count the reader keeps (offset, skip, page number):
     // only the empty page and the cap end them.
     [[nodiscard]] bool follow(std::size_t items);

@@ -42,5 +42,21 @@ TEST(PageGuard, EndsOnAnEmptyPageARepeatedTokenAndTheCap) {
     EXPECT_EQ(short_listing.warning(), std::nullopt);
 }
 
+// Azure's listings may hand out an empty page before the items: only a repeated link and the
+// cap end them.
+TEST(PageGuard, LinkListingsFollowEmptyPagesUntilALinkRepeatsOrTheCap) {
+    PageGuard empty_first("Test items");
+    empty_first.start_at("p0");
+    EXPECT_TRUE(empty_first.follow_link("p1"));
+    EXPECT_TRUE(empty_first.follow_link("p2"));
+    EXPECT_FALSE(empty_first.follow_link("p0"));
+    EXPECT_EQ(empty_first.warning(), std::nullopt);
+    PageGuard endless("Test items");
+    std::size_t read = 1;
+    while (endless.follow_link("p" + std::to_string(read))) ++read;
+    EXPECT_EQ(read, kMostPages);
+    EXPECT_EQ(endless.warning(), "stopped after 1000 pages of Test items");
+}
+
 } // namespace
 } // namespace quav::core::connectors

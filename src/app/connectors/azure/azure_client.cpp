@@ -140,16 +140,15 @@ std::expected<std::vector<Value>, ConnectorError> arm_list(AzureConnection& conn
     for (;;) {
         Value page = TRY(azure_send(connection, {.url = url}));
         if (!page.is_object()) break;
-        std::size_t listed = 0;
         if (const auto value = page.find("value"); value != page.end() && value->is_array())
-            for (Value& item : *value) items.push_back(std::move(item)), ++listed;
+            for (Value& item : *value) items.push_back(std::move(item));
         const auto next = page.find("nextLink");
         if (next == page.end() || !next->is_string()) break;
         auto on_origin = platform::url_on_origin(origin, next->get_ref<const std::string&>());
         if (!on_origin)
             return std::unexpected(ConnectorError::api(
                 fmt::format("Azure returned a next page on another host than {}", platform::url_host(origin))));
-        if (!guard.follow(listed, *on_origin)) break;
+        if (!guard.follow_link(*on_origin)) break;
         url = std::move(*on_origin);
     }
     if (auto warning = guard.warning()) connection.warnings.push_back(std::move(*warning));
