@@ -38,6 +38,7 @@ const CALLED = [
   ['background', 'js/canvas-tools.js'],
   ['minimap', 'js/canvas-tools.js'],
   ['health', 'js/health.js'],
+  ['trace-lineage', 'js/trace.js'],
   ['open-element', 'js/graph.js'],
   ['context-menu', 'js/context-menus.js'],
   ['hide-context-menu', 'js/context-menus.js'],
