@@ -115,7 +115,7 @@ function drawDesignedNode(e, r, d, record = {}) {
   if (!d || d.box === 'card') return null;
   const { w, h: height } = r;
   const token = nodeToken(e);
-  const border = typeof borderDash === 'function' ? borderDash(e) : '';
+  const border = borderDash(e);
   const external = border ? `${border};` : isExternal(e) ? 'stroke-dasharray:5 4;' : '';
   const group = designedGroup(e, d, record, d.box);
   if (d.box === 'icon') {

@@ -129,7 +129,7 @@ function outlineStyle(element) {
   const outline = element.properties?.[PROPERTY_KEYS.styleOutline];
   if (outline === 'dashed') return 'stroke-dasharray:6 4';
   if (outline === 'dotted') return 'stroke-dasharray:1.5 4';
-  return typeof borderDash === 'function' ? borderDash(element) : '';
+  return borderDash(element);
 }
 
 function drawNode(element, rect, selectionClass, detail) {
