@@ -1,3 +1,14 @@
+# quav_test_source_dir(target): the test program's one definition of where the source tree is
+# (base/test_source_dir.hpp). Only this generated file holds the folder, so the test files
+# compile the same in any clone and the compiler cache reuses them across clones.
+function(quav_test_source_dir target)
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_source_dir.cpp)
+  file(CONFIGURE OUTPUT ${file} @ONLY
+    CONTENT "const char* quav_test_source_dir() { return R\"quav(@PROJECT_SOURCE_DIR@)quav\"; }\n")
+  target_sources(${target} PRIVATE ${file})
+  set_source_files_properties(${file} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
 # quav_library(name DIR dir [DEPS ...] [TEST_DEPS ...] [TEST_FILTER gtest-filter])
 # Every .cpp under dir except *_test.cpp and *_benchmark.cpp goes into the library; the
 # *_test.cpp files go into one test program per library, so linking stays cheap.
@@ -21,7 +32,7 @@ function(quav_library name)
   if(QUAV_TESTS AND test_sources)
     add_executable(${name}_tests ${test_sources})
     target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gtest GTest::gtest_main)
-    target_compile_definitions(${name}_tests PRIVATE QUAV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    quav_test_source_dir(${name}_tests)
     target_precompile_headers(${name}_tests REUSE_FROM quav_pch)
     if(ARG_TEST_FILTER)
       gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST TEST_FILTER ${ARG_TEST_FILTER} PROPERTIES LABELS unit)

@@ -5,6 +5,7 @@
 // secrets, and the differences each such row names.
 #include "base/child_process.hpp"
 #include "support/connector_record_cases.hpp"
+#include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -23,7 +24,7 @@ namespace json = quav::base::json;
 
 fs::path source_dir() {
     const char* dir = std::getenv("QUAV_SOURCE_DIR");
-    return dir != nullptr ? fs::path(dir) : fs::path(QUAV_FALLBACK_SOURCE_DIR);
+    return dir != nullptr ? fs::path(dir) : fs::path(QUAV_SOURCE_DIR);
 }
 
 fs::path table_path() { return source_dir() / "tests/fixtures/connector_records/cases.json"; }

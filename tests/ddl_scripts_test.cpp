@@ -10,6 +10,7 @@
 #include "core/model/document.hpp"
 #include "core/model/lookup.hpp"
 #include "support/database_server.hpp"
+#include "base/test_source_dir.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ using quav::checks::Engine;
 
 std::filesystem::path source_dir() {
     const char* tree = std::getenv("QUAV_SOURCE_DIR");
-    return tree ? tree : QUAV_FALLBACK_SOURCE_DIR;
+    return tree ? tree : QUAV_SOURCE_DIR;
 }
 
 std::string read_text(const std::filesystem::path& path) {

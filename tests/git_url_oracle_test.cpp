@@ -2,6 +2,7 @@
 // (the organisation on Azure DevOps) and the name, they agree.
 #include "base/child_process.hpp"
 #include "core/repo/remote_repository.hpp"
+#include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -31,7 +32,7 @@ TEST(RepositoryAddressesAgainstGitUrlParse, ProviderOwnerAndNameAgree) {
         "git@bitbucket.org:ws/repo.git",
         "https://git.corp.net/team/tool.git",
     };
-    std::vector<std::string> arguments{QUAV_FALLBACK_SOURCE_DIR "/tests/support/git_url_oracle.mjs"};
+    std::vector<std::string> arguments{std::string(QUAV_SOURCE_DIR) + "/tests/support/git_url_oracle.mjs"};
     arguments.insert(arguments.end(), addresses.begin(), addresses.end());
     const auto run = quav::base::run_child_process({.program = "node", .arguments = arguments});
     ASSERT_TRUE(run) << "node is not installed";

@@ -1,6 +1,7 @@
 #include "platform/asset_answer.hpp"
 
 #include "platform/page_policy.hpp"
+#include "base/test_source_dir.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

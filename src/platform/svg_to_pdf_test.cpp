@@ -1,6 +1,7 @@
 #include "platform/svg_to_pdf.hpp"
 
 #include "platform/pdf_test_support.hpp"
+#include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 
 #include "base/json/parse.hpp"
 #include "core/schema/schema_records.hpp"
+#include "base/test_source_dir.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -24,11 +25,7 @@ namespace quav::checks {
 
 inline std::filesystem::path source_dir() {
     if (const char* dir = std::getenv("QUAV_SOURCE_DIR")) return dir;
-#ifdef QUAV_FALLBACK_SOURCE_DIR
-    return QUAV_FALLBACK_SOURCE_DIR;
-#else
-    return ".";
-#endif
+    return QUAV_SOURCE_DIR;
 }
 
 inline std::string read_file(const std::filesystem::path& path) {

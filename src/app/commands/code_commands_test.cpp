@@ -8,6 +8,7 @@
 #include "base/json/record.hpp"
 #include "core/model/document.hpp"
 #include "core/model/lookup.hpp"
+#include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include "app/commands/dispatch_test_support.hpp"
 #include "core/model/lookup.hpp"
 #include "platform/replay_server_test_support.hpp"
+#include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

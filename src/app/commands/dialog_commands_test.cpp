@@ -5,6 +5,7 @@
 #include "platform/dialogs.hpp"
 #include "platform/pdf_test_support.hpp"
 #include "platform/scripted_dialogs.hpp"
+#include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include "app/commands/dispatch_test_support.hpp"
 #include "app/connectors/powerbi/powerbi_replay_test_support.hpp"
 #include "app/review_switch.hpp"
+#include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
 

@@ -11,6 +11,7 @@
 #include "base/unicode_text.hpp"
 #include "core/model/lookup.hpp"
 #include "core/repo/remote_repository.hpp"
+#include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
 

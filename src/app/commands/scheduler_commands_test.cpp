@@ -2,6 +2,7 @@
 
 #include "app/commands/dispatch_test_support.hpp"
 #include "core/model/lookup.hpp"
+#include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
 

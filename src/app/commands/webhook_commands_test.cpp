@@ -1,6 +1,7 @@
 #include "app/commands/webhook_commands.hpp"
 
 #include "app/commands/dispatch_test_support.hpp"
+#include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 
 #include "base/json/parse.hpp"
 #include "base/json/writer.hpp"
+#include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -85,8 +86,8 @@ std::string read_text(const std::filesystem::path& path) {
 // The recorded reply of GitHub's repository endpoint, as the octokit project keeps it.
 TEST(GitHubRepos, RecordedRepositoryReply) {
     const std::filesystem::path fixture =
-        QUAV_SOURCE_DIR "/node_modules/@octokit/fixtures/scenarios/api.github.com/get-repository/"
-                        "normalized-fixture.json";
+        std::string(QUAV_SOURCE_DIR) +
+        "/node_modules/@octokit/fixtures/scenarios/api.github.com/get-repository/normalized-fixture.json";
     ASSERT_TRUE(std::filesystem::exists(fixture)) << "npm package @octokit/fixtures is not installed";
     const Value exchanges = json(read_text(fixture));
     ASSERT_TRUE(exchanges.is_array());

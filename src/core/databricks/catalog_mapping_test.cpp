@@ -3,6 +3,7 @@
 #include "base/json/parse.hpp"
 #include "base/json/record.hpp"
 #include "base/json/writer.hpp"
+#include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

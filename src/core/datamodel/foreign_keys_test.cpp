@@ -5,6 +5,7 @@
 #include "core/model/document.hpp"
 #include "core/model/lookup.hpp"
 #include "core/model/property_keys.hpp"
+#include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "core/dbt/dbt_selection.hpp"
 
 #include "core/dbt/dbt_artifacts.hpp"
+#include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -5,6 +5,7 @@
 #include "core/edit/apply_edit.hpp"
 #include "core/edit/edit_test_support.hpp"
 #include "core/model/document.hpp"
+#include "base/test_source_dir.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

@@ -9,6 +9,7 @@
 #include "base/json/content.hpp"
 #include "base/json/parse.hpp"
 #include "base/json/writer.hpp"
+#include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

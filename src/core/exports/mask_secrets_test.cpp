@@ -2,6 +2,7 @@
 
 #include "base/file_read.hpp"
 #include "base/json/parse.hpp"
+#include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -14,7 +15,7 @@ namespace {
 
 // The same table drives the pages' masking test, so both sides are held to one answer.
 nlohmann::json masking_cases() {
-    const auto text = base::read_whole_file(QUAV_SOURCE_DIR "/tests/fixtures/masking/cases.json", 1 << 20);
+    const auto text = base::read_whole_file(std::string(QUAV_SOURCE_DIR) + "/tests/fixtures/masking/cases.json", 1 << 20);
     EXPECT_TRUE(text.has_value());
     auto cases = base::json::parse(text.value_or("[]"));
     EXPECT_TRUE(cases.has_value());

@@ -14,6 +14,7 @@
 #include "core/sample/hr_sample.hpp"
 #include "core/sample/sample_model.hpp"
 #include "core/sample/stress_model.hpp"
+#include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -37,9 +38,9 @@ void write_texts(const ScratchFolder& folder, std::string_view prefix, const mod
 }
 
 TEST(OutsideReaders, AcceptEveryTextOfTheBuiltInAndAwkwardModels) {
-    const std::string checker = QUAV_SOURCE_DIR "/tools/text_checks/check_texts.mjs";
+    const std::string checker = std::string(QUAV_SOURCE_DIR) + "/tools/text_checks/check_texts.mjs";
     ASSERT_TRUE(interchange::testing::have_program("node") &&
-        std::filesystem::exists(QUAV_SOURCE_DIR "/node_modules/@dbml/core/package.json"))
+        std::filesystem::exists(std::string(QUAV_SOURCE_DIR) + "/node_modules/@dbml/core/package.json"))
         << "node or the npm readers are missing: run scripts/setup";
     ScratchFolder folder;
     write_texts(folder, "retail", sample::sample_model());
@@ -65,9 +66,9 @@ TEST(OutsideReaders, AcceptEveryTextOfTheBuiltInAndAwkwardModels) {
 // Names that are markup, entities or Markdown to Mermaid, drawn by Mermaid itself: every node
 // and edge shows the name as typed, and no chart is refused.
 TEST(OutsideReaders, MermaidDrawsNamesAsTyped) {
-    const std::string oracle = QUAV_SOURCE_DIR "/tests/support/mermaid_label_oracle.mjs";
+    const std::string oracle = std::string(QUAV_SOURCE_DIR) + "/tests/support/mermaid_label_oracle.mjs";
     if (!interchange::testing::have_program("node") || !std::filesystem::exists("/usr/bin/chromium") ||
-        !std::filesystem::exists(QUAV_SOURCE_DIR "/node_modules/mermaid/package.json"))
+        !std::filesystem::exists(std::string(QUAV_SOURCE_DIR) + "/node_modules/mermaid/package.json"))
         GTEST_SKIP() << "node, Chromium or mermaid is missing: run scripts/setup";
     const std::vector<std::string> names = {"`code`",       "`",          "R&D <b>bold</b>", "<x>",
                                             "C# #1; &amp;", "say \"hi\"", "*a* _b_"};
@@ -102,7 +103,7 @@ TEST(OutsideReaders, MermaidDrawsNamesAsTyped) {
 // dictionary one CSV row per column, each with the header's fourteen fields.
 TEST(OutsideReaders, HrTextsKeepTheirShape) {
     ASSERT_TRUE(interchange::testing::have_program("node") &&
-        std::filesystem::exists(QUAV_SOURCE_DIR "/node_modules/markdown-it/package.json"))
+        std::filesystem::exists(std::string(QUAV_SOURCE_DIR) + "/node_modules/markdown-it/package.json"))
         << "node or the npm readers are missing: run scripts/setup";
     const model::Model hr = sample::build_hr_sample();
     ScratchFolder folder;

@@ -1,6 +1,7 @@
 #include "core/iac/terraform_import.hpp"
 
 #include "core/iac/iac_test_support.hpp"
+#include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

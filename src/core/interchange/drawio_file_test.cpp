@@ -2,6 +2,7 @@
 // (encodeURIComponent, raw deflate, Base64): C4 shapes and a C4 connector whose labels are
 // placeholders, a stackLayout list table and an entity-relation table with numbered key marks.
 #include "core/interchange/sniff_diagram_format.hpp"
+#include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,8 @@ using vocabulary::ElementKind;
 using vocabulary::RelKind;
 
 std::string made_by_node() {
-    std::string command = "node '" QUAV_SOURCE_DIR "/tests/fixtures/interchange/drawio_as_drawio_writes.mjs'";
+    std::string command =
+        "node '" + std::string(QUAV_SOURCE_DIR) + "/tests/fixtures/interchange/drawio_as_drawio_writes.mjs'";
     std::string out;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return out;

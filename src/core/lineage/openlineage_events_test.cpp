@@ -1,4 +1,5 @@
 #include "core/lineage/openlineage_events.hpp"
+#include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

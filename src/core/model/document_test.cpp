@@ -3,6 +3,7 @@
 #include "base/try.hpp"
 #include "core/model/ids.hpp"
 #include "core/model/lookup.hpp"
+#include "base/test_source_dir.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

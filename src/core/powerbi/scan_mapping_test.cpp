@@ -1,6 +1,7 @@
 #include "core/powerbi/scan_mapping.hpp"
 
 #include "core/sources/mapping_test_support.hpp"
+#include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 // so the expressions here have one start time each.)
 #include "core/schedule/cron.hpp"
 #include "core/schedule/weekday.hpp"
+#include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

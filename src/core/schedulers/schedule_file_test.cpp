@@ -5,6 +5,7 @@
 #include "core/schedulers/autosys_jil.hpp"
 #include "core/schedulers/controlm.hpp"
 #include "core/schedulers/job_lists.hpp"
+#include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -3,6 +3,7 @@
 #include "core/sources/gcp_inventory.hpp"
 
 #include "core/sources/mapping_test_support.hpp"
+#include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

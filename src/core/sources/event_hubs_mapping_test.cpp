@@ -2,6 +2,7 @@
 
 #include "base/unicode_text.hpp"
 #include "core/sources/mapping_test_support.hpp"
+#include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "core/sqlserver/connection_text.hpp"
 
 #include "base/child_process.hpp"
+#include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -3,6 +3,7 @@
 // accepts, with its text, and where each element kind is usually nested, in message order.
 #include "core/validate/expected_target.hpp"
 #include "core/validate/usual_parents.hpp"
+#include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
 

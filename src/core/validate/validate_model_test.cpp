@@ -5,6 +5,7 @@
 #include "base/json/record.hpp"
 #include "core/model/document.hpp"
 #include "core/validate/resolved_ids.hpp"
+#include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
 

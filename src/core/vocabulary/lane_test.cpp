@@ -1,4 +1,5 @@
 #include "core/vocabulary/lane.hpp"
+#include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
 

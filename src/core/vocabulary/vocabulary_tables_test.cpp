@@ -11,6 +11,7 @@
 #include "core/vocabulary/rel_kind.hpp"
 #include "core/vocabulary/shape.hpp"
 #include "core/vocabulary/viewpoint.hpp"
+#include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
 

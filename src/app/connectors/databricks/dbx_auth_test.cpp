@@ -1,4 +1,5 @@
 #include "app/connectors/databricks/dbx_auth.hpp"
+#include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
 

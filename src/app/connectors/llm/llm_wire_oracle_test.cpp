@@ -10,6 +10,7 @@
 #include "core/assist/ai_answers.hpp"
 #include "core/assist/tool_schema.hpp"
 #include "platform/replay_server_test_support.hpp"
+#include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -133,7 +134,7 @@ protected:
     }
 
     static Oracle run_clients(const Value& cases) {
-        return run_oracle("node", {QUAV_SOURCE_DIR "/tests/support/llm_sdk_oracle.mjs"}, cases.dump());
+        return run_oracle("node", {std::string(QUAV_SOURCE_DIR) + "/tests/support/llm_sdk_oracle.mjs"}, cases.dump());
     }
 };
 
@@ -291,7 +292,7 @@ TEST(ModelSchemas, AreValidJsonSchemasThatAcceptTheAnswersWeRead) {
         "technology":"","parent":"","columns":[]}],"relationships":[]})");
     invalid("tool get_element", "{}");
 
-    const Oracle oracle = run_oracle("python3", {QUAV_SOURCE_DIR "/tests/support/json_schema_check.py"}, job.dump());
+    const Oracle oracle = run_oracle("python3", {std::string(QUAV_SOURCE_DIR) + "/tests/support/json_schema_check.py"}, job.dump());
     ASSERT_TRUE(oracle.skip.empty()) << oracle.skip;
     ASSERT_TRUE(oracle.result) << oracle.failure;
     const Value& out = *oracle.result;

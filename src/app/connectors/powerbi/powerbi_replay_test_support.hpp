@@ -5,6 +5,7 @@
 
 #include "app/background_server_test_support.hpp"
 #include "base/json/value.hpp"
+#include "base/test_source_dir.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

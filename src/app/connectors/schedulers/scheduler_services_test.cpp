@@ -5,6 +5,7 @@
 #include "app/background_server_test_support.hpp"
 #include "app/connectors/schedulers/scheduler_import.hpp"
 #include "core/schedule/cron.hpp"
+#include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
 #include <fmt/format.h>

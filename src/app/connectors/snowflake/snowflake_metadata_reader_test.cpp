@@ -7,6 +7,7 @@
 #include "base/json/record.hpp"
 #include "core/snowflake/snowflake_mapping.hpp"
 #include "platform/replay_server_test_support.hpp"
+#include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "app/connectors/sources/bigquery_source.hpp"
 #include "app/connectors/sources/source_import.hpp"
+#include "base/test_source_dir.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 #include "base/unicode_text.hpp"
 #include "core/sources/mapping_test_support.hpp"
 #include "platform/replay_server_test_support.hpp"
+#include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -6,6 +6,7 @@
 #include "app/connectors/sources/source_read.hpp"
 #include "base/json/value.hpp"
 #include "core/repo/connector_error.hpp"
+#include "base/test_source_dir.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

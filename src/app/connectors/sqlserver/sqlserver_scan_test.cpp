@@ -6,6 +6,7 @@
 #include "core/sqlserver/sqlserver_mapping.hpp"
 #include "base/child_process.hpp"
 #include "platform/replay_server_test_support.hpp"
+#include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
 
