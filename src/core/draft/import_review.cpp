@@ -5,7 +5,6 @@
 #include "core/draft/source_name.hpp"
 #include "core/draft/stash.hpp"
 #include "core/model/document.hpp"
-#include "core/model/property_keys.hpp"
 #include "core/model/timestamp.hpp"
 
 #include <fmt/format.h>
@@ -14,19 +13,8 @@
 
 namespace quav::core::draft {
 
-namespace {
-
 using model::CoreResult;
 using model::Model;
-
-bool holds_source(const Model& model, std::string_view source) {
-    return std::ranges::any_of(model.elements, [&](const auto& element) {
-        auto found = element->properties.find(model::kSource);
-        return found != element->properties.end() && found->second == source;
-    });
-}
-
-} // namespace
 
 CoreResult<ImportOutcome> merge_import_with_history(edit::DocumentState& state, std::string_view source,
                                                     const ImportMerge& merge, const summary::LineageTracer& trace) {
@@ -42,11 +30,11 @@ CoreResult<ImportOutcome> merge_import_with_history(edit::DocumentState& state, 
     return outcome;
 }
 
-CoreResult<ImportOutcome> import_as_draft(edit::DocumentState& state, std::string_view source, ReviewSyncs review,
+CoreResult<ImportOutcome> import_as_draft(edit::DocumentState& state, const ImportSource& source, ReviewSyncs review,
                                           const ImportMerge& merge, const summary::LineageTracer& trace) {
-    bool reviewed =
-        review == ReviewSyncs::on && source != kAssistantSource && !state.stash && holds_source(state.model, source);
-    if (!reviewed) return merge_import_with_history(state, source, merge, trace);
+    const bool reviewed = review == ReviewSyncs::on && source.name != kAssistantSource && !state.stash &&
+                          source.held && source.held(state.model);
+    if (!reviewed) return merge_import_with_history(state, source.name, merge, trace);
 
     Model before = model_without_history(state.model);
     Model after = model::clone_model(before);
@@ -56,16 +44,16 @@ CoreResult<ImportOutcome> import_as_draft(edit::DocumentState& state, std::strin
     outcome.changes = summary::describe_changes(before, after, trace);
 
     model::Draft draft;
-    draft.name = fmt::format("{} sync", source_display_name(source));
+    draft.name = fmt::format("{} sync", source_display_name(source.name));
     draft.created_at = model::now_timestamp();
     draft.note = summary::count_changes(outcome.changes);
-    draft.source = std::string(source);
+    draft.source = std::string(source.key);
     draft.base = model::model_to_json(before);
     draft.model = model::model_to_json(after);
     std::string label = fmt::format("Review {}", draft.name);
 
     Model previous = model::clone_model(state.model);
-    std::erase_if(state.model.drafts, [&](const auto& old) { return old->source == source; });
+    std::erase_if(state.model.drafts, [&](const auto& old) { return old->source == source.key; });
     state.model.drafts.push_back(model::share(std::move(draft)));
     record_change(state, std::move(previous), std::move(label));
     outcome.draft = state.model.drafts.size() - 1;

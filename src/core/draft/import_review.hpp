@@ -37,6 +37,18 @@ enum class ReviewSyncs : std::uint8_t { off, on };
 // The source name of the assistant's own additions, which are reviewed as proposals instead.
 inline constexpr std::string_view kAssistantSource = "ai";
 
+// Where an import comes from. One tool reads many sources (two databases on one server, two
+// schedule files): an import re-syncs only what the model holds of its own.
+struct ImportSource {
+    // The source's name ("postgres"): the step "Import from {name}", the draft "{Name} sync".
+    std::string_view name;
+    // The name and what the run read: the review draft's `source`, so that a re-sync replaces
+    // only the review draft of that same source.
+    std::string_view key;
+    // Whether the working model already holds what the import re-syncs.
+    std::function<bool(const model::Model&)> held;
+};
+
 // Merges the import into the working model (the open draft's while one is open) as the step
 // "Import from {source}". A merge that changes nothing records no step.
 [[nodiscard]] model::CoreResult<ImportOutcome> merge_import_with_history(edit::DocumentState& state,
@@ -44,11 +56,11 @@ inline constexpr std::string_view kAssistantSource = "ai";
                                                                          const ImportMerge& merge,
                                                                          const summary::LineageTracer& trace = {});
 
-// A re-sync (some element's "source" property names `source`) with review on, no draft open and
-// a source other than the assistant goes into a review draft "{Source} sync", replacing an older
-// review draft of that source, as the step "Review {name}"; the model's items stay as they are.
-// A re-sync that would change nothing makes no draft. Everything else merges as above.
-[[nodiscard]] model::CoreResult<ImportOutcome> import_as_draft(edit::DocumentState& state, std::string_view source,
+// A re-sync (the model holds what the source delivers) with review on, no draft open and a source
+// other than the assistant goes into a review draft "{Source} sync", replacing an older review
+// draft of the same key, as the step "Review {name}"; the model's items stay as they are. A
+// re-sync that would change nothing makes no draft. Everything else merges as above.
+[[nodiscard]] model::CoreResult<ImportOutcome> import_as_draft(edit::DocumentState& state, const ImportSource& source,
                                                                ReviewSyncs review, const ImportMerge& merge,
                                                                const summary::LineageTracer& trace = {});
 

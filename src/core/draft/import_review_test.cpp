@@ -36,13 +36,24 @@ ImportMerge adding(std::string id) {
 
 const ImportMerge kChangesNothing = [](Model&) -> model::CoreResult<void> { return {}; };
 
+// A source held once any element came from it: what the model holds of one source is the
+// merge's business, tested there.
+ImportSource from(const char* name, const char* key = nullptr) {
+    return {.name = name, .key = key != nullptr ? key : name, .held = [name](const Model& model) {
+                return std::ranges::any_of(model.elements, [&](const auto& element) {
+                    const auto source = element->properties.find("source");
+                    return source != element->properties.end() && source->second == name;
+                });
+            }};
+}
+
 TEST(ImportAsDraft, PutsAReSyncIntoAReviewDraftReplacingTheOlderOne) {
     DocumentState state = synced_document();
-    ASSERT_TRUE(import_as_draft(state, "snowflake", ReviewSyncs::on, adding("sf:old")));
+    ASSERT_TRUE(import_as_draft(state, from("snowflake"), ReviewSyncs::on, adding("sf:old")));
     ASSERT_TRUE(new_draft(state, "Mine", ""));
     close_draft(state);
 
-    auto outcome = import_as_draft(state, "snowflake", ReviewSyncs::on, adding("sf:customers"));
+    auto outcome = import_as_draft(state, from("snowflake"), ReviewSyncs::on, adding("sf:customers"));
     ASSERT_TRUE(outcome);
     EXPECT_EQ(state.model.elements.size(), 1u);
     ASSERT_EQ(state.model.drafts.size(), 2u);
@@ -85,7 +96,7 @@ TEST(ImportAsDraft, MergesDirectlyWhenThereIsNothingToReview) {
         state.model.elements[0] = model::share(std::move(mark));
         std::size_t drafts = main_model(state).drafts.size();
 
-        auto outcome = import_as_draft(state, c.source, c.review, adding("sf:new"));
+        auto outcome = import_as_draft(state, from(c.source), c.review, adding("sf:new"));
         ASSERT_TRUE(outcome);
         EXPECT_FALSE(outcome->draft.has_value());
         EXPECT_NE(model::find_element(state.model, "sf:new"), nullptr);
@@ -99,11 +110,36 @@ TEST(ImportAsDraft, MergesDirectlyWhenThereIsNothingToReview) {
     }
 }
 
+// Two databases of one server come through one tool: each keeps its own review draft, named for
+// the tool, and a source the model does not hold yet merges at once, whatever else the tool
+// brought before.
+TEST(ImportAsDraft, ReviewDraftsAreKeptPerSourceOfOneTool) {
+    DocumentState state = synced_document();
+    ASSERT_TRUE(import_as_draft(state, from("snowflake", "snowflake sf:shop"), ReviewSyncs::on, adding("sf:a")));
+    ASSERT_TRUE(import_as_draft(state, from("snowflake", "snowflake sf:pagila"), ReviewSyncs::on, adding("sf:b")));
+    auto again = import_as_draft(state, from("snowflake", "snowflake sf:shop"), ReviewSyncs::on, adding("sf:c"));
+    ASSERT_TRUE(again);
+    ASSERT_EQ(state.model.drafts.size(), 2U);
+    EXPECT_EQ(state.model.drafts[0]->source, "snowflake sf:pagila");
+    EXPECT_EQ(state.model.drafts[1]->source, "snowflake sf:shop");
+    EXPECT_EQ(state.model.drafts[1]->name, "Snowflake sync");
+    EXPECT_EQ(again->draft, 1U);
+
+    ImportSource unheld = from("snowflake", "snowflake sf:new");
+    unheld.held = [](const Model&) { return false; };
+    auto first = import_as_draft(state, unheld, ReviewSyncs::on, adding("sf:d"));
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->draft.has_value());
+    EXPECT_NE(model::find_element(state.model, "sf:d"), nullptr);
+    EXPECT_EQ(state.model.drafts.size(), 2U);
+    EXPECT_EQ(state.undo.back().label, "Import from snowflake");
+}
+
 TEST(ImportAsDraft, AReSyncThatChangesNothingLeavesNoTrace) {
     DocumentState state = synced_document();
     state.redo.push_back(edit::HistoryEntry{state.model, "Edit"});
     for (ReviewSyncs review : {ReviewSyncs::on, ReviewSyncs::off}) {
-        auto outcome = import_as_draft(state, "snowflake", review, kChangesNothing);
+        auto outcome = import_as_draft(state, from("snowflake"), review, kChangesNothing);
         ASSERT_TRUE(outcome);
         EXPECT_FALSE(outcome->draft.has_value());
         EXPECT_EQ(summary::count_changes(outcome->changes), "No changes");
@@ -123,7 +159,7 @@ TEST(ImportAsDraft, AFailingMergeLeavesTheDocumentAsItWas) {
     for (ReviewSyncs review : {ReviewSyncs::on, ReviewSyncs::off}) {
         DocumentState state = synced_document();
         Model before = model::clone_model(state.model);
-        auto outcome = import_as_draft(state, "snowflake", review, half_then_fail);
+        auto outcome = import_as_draft(state, from("snowflake"), review, half_then_fail);
         ASSERT_FALSE(outcome);
         EXPECT_EQ(model::fmt_core_error(outcome.error()), "the source went away");
         EXPECT_EQ(state.model, before);

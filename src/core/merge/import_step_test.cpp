@@ -50,7 +50,7 @@ TEST(ImportIntoDocument, ASecondIdenticalImportRecordsNoStepAndChangesNothing) {
 TEST(ImportIntoDocument, AReSyncUnderReviewGoesIntoADraftAndLeavesTheModel) {
     edit::DocumentState state;
     state.model = model_from(R"({"name":"M","elements":[{"id":"sf:old","kind":"table","name":"old",
-      "properties":{"source":"snowflake"}}]})");
+      "parent":"sf:db","properties":{"source":"snowflake"}}]})");
     const model::Model before = model::clone_model(state.model);
     RecordingLayout layout;
     auto summary = import_into_document(state, import_from(kImport), draft::ReviewSyncs::on, layout.steps());

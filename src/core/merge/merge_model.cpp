@@ -5,6 +5,7 @@
 #include "core/layout/node_size.hpp"
 #include "core/merge/element_merge.hpp"
 #include "core/merge/identity.hpp"
+#include "core/merge/import_scope.hpp"
 #include "core/merge/taken_ids.hpp"
 #include "core/model/key_lines.hpp"
 #include "core/model/node.hpp"
@@ -26,7 +27,6 @@ using model::Model;
 using model::Relationship;
 using model::View;
 
-using IdSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
 // The standard hash, whose codes the set keeps (identity.hpp says why).
 using IdViews = std::unordered_set<std::string_view>;
 using IdMap = std::unordered_map<std::string, std::string, TextHash, std::equal_to<>>;
@@ -188,7 +188,6 @@ public:
 
 private:
     [[nodiscard]] bool is_element(std::string_view id) const { return tables_.position_of(id).has_value(); }
-    [[nodiscard]] std::vector<bool> in_scope(const IdSet& scope) const;
 
     Model& model_;
     ImportResult& import_;
@@ -412,62 +411,9 @@ void Merge::relationships() {
     }
 }
 
-// For each element position: whether the element or one of its ancestors is in `scope`. Each
-// parent chain is walked once and its answer kept for every element on it, so a deep nesting
-// costs no more than a flat one; a nesting cycle counts every member of the cycle as an ancestor
-// of the others, as the ancestor chain does.
-std::vector<bool> Merge::in_scope(const IdSet& scope) const {
-    enum : std::uint8_t { unknown, visiting, yes, no };
-    const std::size_t count = model_.elements.size();
-    std::vector<std::uint8_t> state(count, unknown);
-    std::vector<std::size_t> path;
-    auto own = [&](std::size_t at) { return scope.contains(model_.elements[at]->id); };
-
-    for (std::size_t start = 0; start < count; ++start) {
-        if (state[start] != unknown) continue;
-        path.clear();
-        std::size_t at = start;
-        bool tail = false;
-        for (;;) {
-            if (state[at] == yes || state[at] == no) {
-                tail = state[at] == yes;
-                break;
-            }
-            if (state[at] == visiting) {
-                // The chain came back to `at`: every element from there on is in scope when any is.
-                const auto cycle_start = std::find(path.begin(), path.end(), at);
-                bool any = false;
-                for (auto it = cycle_start; it != path.end(); ++it) any = any || own(*it);
-                for (auto it = cycle_start; it != path.end(); ++it) state[*it] = any ? yes : no;
-                path.erase(cycle_start, path.end());
-                tail = any;
-                break;
-            }
-            state[at] = visiting;
-            path.push_back(at);
-            const auto& parent = model_.elements[at]->parent;
-            if (!parent) break;
-            const auto next = tables_.position_of(*parent);
-            if (!next) {
-                tail = scope.contains(*parent);
-                break;
-            }
-            at = *next;
-        }
-        for (auto it = path.rbegin(); it != path.rend(); ++it) {
-            tail = tail || own(*it);
-            state[*it] = tail ? yes : no;
-        }
-    }
-
-    std::vector<bool> result(count);
-    for (std::size_t i = 0; i < count; ++i) result[i] = state[i] == yes;
-    return result;
-}
-
 void Merge::stale() {
     if (import_.scope_ids.empty()) return;
-    const IdSet scope(import_.scope_ids.begin(), import_.scope_ids.end());
+    const ScopeIds scope(import_.scope_ids.begin(), import_.scope_ids.end());
     // Worked out only once an element is missing: a re-sync that still delivers everything never
     // needs it. Tags do not move an element in or out of the scope, so it holds for the whole loop.
     std::optional<std::vector<bool>> scoped;
@@ -479,7 +425,7 @@ void Merge::stale() {
         const auto source = slot->properties.find(model::kSource);
         if (source == slot->properties.end() || source->second != import_.source) continue;
         if (seen_[*tables_.position_of(slot->id)]) continue;
-        if (!scoped) scoped = in_scope(scope);
+        if (!scoped) scoped = elements_in_scope(model_.elements, tables_, scope);
         if (!(*scoped)[i]) continue;
         ++summary.stale;
         if (std::find(slot->tags.begin(), slot->tags.end(), kStaleTag) != slot->tags.end()) continue;
