@@ -154,9 +154,9 @@ TEST_F(PostgresRoundTrip, LiveImportThroughBothModelsRunsBackIntoAnEqualCatalogu
     EXPECT_EQ(core::model::find_element(model, "host:127.0.0.1")->name, "127.0.0.1");
     EXPECT_EQ(core::model::find_element(model, t + "film_in_rating")->kind, ElementKind::code_function);
     EXPECT_EQ(core::model::find_element(model, t + "payment_p2022_01")->parent, t + "payment");
-    const auto* erd = core::model::find_view(model, "view-postgresql-127-0-0-1-model");
+    const auto* erd = core::model::find_view(model, "view-postgresql-127-0-0-1-pagila-model");
     ASSERT_NE(erd, nullptr);
-    EXPECT_EQ(erd->name, "PostgreSQL 127.0.0.1 \u00b7 data model");
+    EXPECT_EQ(erd->name, "PostgreSQL 127.0.0.1/pagila \u00b7 data model");
     const auto on_erd = shown(model, erd->id);
     EXPECT_EQ(std::ranges::count(on_erd, t + "payment"), 1);
     EXPECT_EQ(std::ranges::count(on_erd, t + "payment_p2022_01"), 0);

@@ -8,6 +8,9 @@
 #include "core/scan/element_builders.hpp"
 #include "core/scan/sql_lineage.hpp"
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include <algorithm>
 #include <map>
 #include <tuple>
@@ -67,6 +70,17 @@ std::vector<merge::ImportRelationship> foreign_key_lines(const WarehouseImport& 
         pairs += key.child_column + ">" + key.parent_column;
     }
     return lines;
+}
+
+// The databases the run read objects of, in order; the one it was pointed at when it read none.
+// Each is a source of its own: two databases on one server never re-sync one another.
+std::set<std::string> databases_read(const WarehouseImport& import) {
+    std::set<std::string> databases;
+    for (const auto& [name, object] : import.objects) {
+        if (emitted(object)) databases.insert(name.database);
+    }
+    if (databases.empty()) databases.insert(import.default_database);
+    return databases;
 }
 
 } // namespace
@@ -175,7 +189,11 @@ merge::ImportResult build_warehouse_lineage(const WarehouseImport& import, std::
 
     const auto lineage_nodes = add_warehouse_lineage(import, accumulator);
 
-    const std::string slug = merge::slug(import.platform + "-" + server);
+    // The views are those of the databases read, so that another database on the server gets
+    // views of its own instead of rewriting these.
+    const std::set<std::string> databases = databases_read(import);
+    const std::string slug = merge::slug(fmt::format("{}-{}-{}", import.platform, server, fmt::join(databases, "-")));
+    const std::string read_place = fmt::format("{}/{}", host, fmt::join(databases, ", "));
     // Partitions stand inside their table on the view, not beside it.
     const auto partition = [&](const model::Element& element) {
         return element.parent && accumulator.elements.contains(*element.parent) &&
@@ -207,17 +225,18 @@ merge::ImportResult build_warehouse_lineage(const WarehouseImport& import, std::
 
     std::vector<merge::ImportViewSpec> views;
     if (!model_nodes.empty()) {
-        views.push_back({"view-" + slug + "-model", import.platform + " " + host + " \u00b7 data model",
+        views.push_back({"view-" + slug + "-model", import.platform + " " + read_place + " \u00b7 data model",
                          import.platform + " tables with their fields and keys.", vocabulary::Viewpoint::data_model,
                          merge::with_ancestors(accumulator, std::move(model_nodes))});
     }
     if (!lineage_nodes.empty()) {
-        views.push_back({"view-" + slug + "-lineage", import.platform + " " + host + " \u00b7 lineage",
+        views.push_back({"view-" + slug + "-lineage", import.platform + " " + read_place + " \u00b7 lineage",
                          "What views and routines read and write.", vocabulary::Viewpoint::data_lineage,
                          merge::with_ancestors(accumulator, {lineage_nodes.begin(), lineage_nodes.end()})});
     }
     std::string technology = accumulator.tool;
-    auto result = merge::finish_import(std::move(accumulator), std::string(source), {scan::host_element_id(server)},
+    auto result = merge::finish_import(std::move(accumulator), std::string(source),
+                                       scan::database_ids({databases.begin(), databases.end()}, server),
                                        std::move(views));
     for (auto& line : foreign_key_lines(import)) {
         line.technology = technology;

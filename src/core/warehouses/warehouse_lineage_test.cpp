@@ -51,7 +51,6 @@ TEST(BuildWarehouseLineage, MakesTheContainersTablesAndOrderedKeyedColumns) {
                              "s,orders,cust_id,R,s,gone,id\n");
     const auto result = build_warehouse_lineage(import, "postgres");
     EXPECT_EQ(result.source, "postgres");
-    EXPECT_EQ(result.scope_ids, std::vector<std::string>{"host:pg01.prod"});
     EXPECT_EQ(ids(result), (std::vector<std::string>{"host:pg01.prod", "sqldb:pg01.prod/shop",
                                                      "sqlobj:pg01.prod/shop.s.customers", "sqlobj:pg01.prod/shop.s.orders",
                                                      "sqlobj:pg01.prod/shop.s.v", "sqlschema:pg01.prod/shop.s"}));
@@ -75,11 +74,54 @@ TEST(BuildWarehouseLineage, MakesTheContainersTablesAndOrderedKeyedColumns) {
     EXPECT_EQ(result.relationships.size(), 1U); // the key onto an unread table adds nothing
 
     ASSERT_EQ(result.views.size(), 1U);
-    EXPECT_EQ(result.views[0].id, "view-postgresql-pg01-prod-model");
-    EXPECT_EQ(result.views[0].name, "PostgreSQL pg01 \u00b7 data model");
+    EXPECT_EQ(result.views[0].name, "PostgreSQL pg01/shop \u00b7 data model");
     EXPECT_EQ(result.views[0].viewpoint, vocabulary::Viewpoint::data_model);
     EXPECT_EQ(std::ranges::count(result.views[0].element_ids, "sqlobj:pg01.prod/shop.s.gone"), 0);
     EXPECT_EQ(std::ranges::count(result.views[0].element_ids, "host:pg01.prod"), 1);
+}
+
+// A run reads the databases it names, not the whole server: its scope and its views are those
+// databases', so another database on the same server is a source of its own, while the ids of
+// the elements stay those every earlier import made.
+TEST(BuildWarehouseLineage, ScopeAndViewsAreTheDatabasesRead) {
+    struct Case {
+        const char* what;
+        const char* rows;
+        std::vector<std::string> scope;
+        const char* view_id;
+        const char* view_name;
+        const char* table;
+    };
+    const std::vector<Case> cases{
+        {"the database connected to", "table_schema,table_name,column_name,data_type,ordinal_position\ns,orders,id,int,1\n",
+         {"sqldb:pg01.prod/shop"}, "view-postgresql-pg01-prod-shop-model", "PostgreSQL pg01/shop \u00b7 data model",
+         "sqlobj:pg01.prod/shop.s.orders"},
+        {"another database on the same server", "table_catalog,table_schema,table_name,column_name,data_type,ordinal_position\n"
+         "Pagila,s,film,id,int,1\n",
+         {"sqldb:pg01.prod/pagila"}, "view-postgresql-pg01-prod-pagila-model",
+         "PostgreSQL pg01/pagila \u00b7 data model", "sqlobj:pg01.prod/pagila.s.film"},
+        {"two databases pasted together",
+         "table_catalog,table_schema,table_name,column_name,data_type,ordinal_position\n"
+         "shop,s,orders,id,int,1\npagila,s,film,id,int,1\n",
+         {"sqldb:pg01.prod/pagila", "sqldb:pg01.prod/shop"}, "view-postgresql-pg01-prod-pagila-shop-model",
+         "PostgreSQL pg01/pagila, shop \u00b7 data model", "sqlobj:pg01.prod/shop.s.orders"},
+        {"a database without tables", "table_schema,table_name,view_definition\n", {"sqldb:pg01.prod/shop"}, "", "",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto result = build_warehouse_lineage(read(c.rows), "postgres");
+        EXPECT_EQ(result.scope_ids, c.scope);
+        EXPECT_NE(element(result, "host:pg01.prod"), nullptr);
+        if (*c.view_id == '\0') {
+            EXPECT_TRUE(result.views.empty());
+            continue;
+        }
+        ASSERT_EQ(result.views.size(), 1U);
+        EXPECT_EQ(result.views[0].id, c.view_id);
+        EXPECT_EQ(result.views[0].name, c.view_name);
+        EXPECT_NE(element(result, c.table), nullptr);
+    }
 }
 
 TEST(BuildWarehouseLineage, DefinitionsDependenciesAndHistoryBecomeDataFlows) {
@@ -119,7 +161,7 @@ TEST(BuildWarehouseLineage, DefinitionsDependenciesAndHistoryBecomeDataFlows) {
     EXPECT_EQ(element(result, s + "load")->technology, "PostgreSQL procedure");
     // No table has columns and no key names two: the lineage view alone.
     ASSERT_EQ(result.views.size(), 1U);
-    EXPECT_EQ(result.views[0].id, "view-postgresql-pg01-prod-lineage");
+    EXPECT_EQ(result.views[0].id, "view-postgresql-pg01-prod-shop-lineage");
     EXPECT_EQ(result.views[0].description, "What views and routines read and write.");
     EXPECT_EQ(std::ranges::count(result.views[0].element_ids, s + "self"), 0);
     EXPECT_EQ(std::ranges::count(result.views[0].element_ids, "sqlschema:pg01.prod/shop.s"), 1);
@@ -155,7 +197,7 @@ TEST(BuildWarehouseLineage, ModelViewWithoutKeysHoldsTheFirstTablesWithColumns) 
     const auto result = build_warehouse_lineage(import, "oracle");
     EXPECT_FALSE(element(result, "sqlobj:warehouse/d.s.named_only"));
     ASSERT_EQ(result.views.size(), 1U);
-    EXPECT_EQ(result.views[0].name, "Oracle warehouse \u00b7 data model");
+    EXPECT_EQ(result.views[0].name, "Oracle warehouse/d \u00b7 data model");
     const auto& members = result.views[0].element_ids;
     EXPECT_EQ(members.size(), 150U + 3U);
     EXPECT_EQ(std::ranges::count(members, "sqlobj:warehouse/d.s.t1149"), 1);
@@ -194,7 +236,7 @@ TEST(BuildWarehouseLineage, OneLinePerConstraintEveryTableAndPartitionsUnderThei
     EXPECT_EQ(element(result, t + "payment_p1")->parent, t + "payment");
     EXPECT_EQ(element(result, "host:127.0.0.1")->name, "127.0.0.1");
     ASSERT_FALSE(result.views.empty());
-    EXPECT_EQ(result.views[0].name, "PostgreSQL 127.0.0.1 \u00b7 data model");
+    EXPECT_EQ(result.views[0].name, "PostgreSQL 127.0.0.1/pagila \u00b7 data model");
     const auto& members = result.views[0].element_ids;
     EXPECT_EQ(std::ranges::count(members, t + "payment"), 1) << "a table without keys is still shown";
     EXPECT_EQ(std::ranges::count(members, t + "payment_p1"), 0) << "its partition is not shown beside it";
