@@ -72,13 +72,24 @@ TEST(SchedulerImportCommand, ReSyncsAreScopedByTheScheduleFile) {
     const auto again = call_ok(app.dispatcher, "scheduler_import", import("nightly.jil"));
     ASSERT_TRUE(again["summary"]["draft"].is_number_unsigned()) << again["summary"].dump();
     EXPECT_EQ(again["summary"]["stale"], 1);
+    {
+        auto document = app.states.document.lock();
+        ASSERT_EQ(document->model.drafts.size(), 1U);
+        EXPECT_FALSE(tagged_stale(document->model, "sched:autosys:nightly.jil/load")) << "the model waits for review";
+        const auto proposed = core::model::read_model_json(document->model.drafts[0]->model);
+        ASSERT_TRUE(proposed);
+        EXPECT_TRUE(tagged_stale(*proposed, "sched:autosys:nightly.jil/load"));
+        EXPECT_FALSE(tagged_stale(*proposed, "sched:autosys:billing.jil/invoice"));
+    }
+
+    // The other file's re-sync waits beside it instead of replacing it.
+    it::write_file(folder / "billing.jil", "insert_job: invoice   job_type: BOX\n");
+    const auto other = call_ok(app.dispatcher, "scheduler_import", import("billing.jil"));
+    EXPECT_EQ(other["summary"]["draft"], 1);
     auto document = app.states.document.lock();
-    ASSERT_EQ(document->model.drafts.size(), 1U);
-    EXPECT_FALSE(tagged_stale(document->model, "sched:autosys:nightly.jil/load")) << "the model waits for review";
-    const auto proposed = core::model::read_model_json(document->model.drafts[0]->model);
-    ASSERT_TRUE(proposed);
-    EXPECT_TRUE(tagged_stale(*proposed, "sched:autosys:nightly.jil/load"));
-    EXPECT_FALSE(tagged_stale(*proposed, "sched:autosys:billing.jil/invoice"));
+    ASSERT_EQ(document->model.drafts.size(), 2U);
+    EXPECT_EQ(document->model.drafts[0]->source, "autosys sched:autosys:nightly.jil");
+    EXPECT_EQ(document->model.drafts[1]->source, "autosys sched:autosys:billing.jil");
 }
 
 TEST(SchedulerImportCommand, RefusalsEndTheRunWithTheirText) {
