@@ -32,8 +32,8 @@ CoreResult<ImportOutcome> merge_import_with_history(edit::DocumentState& state, 
 
 CoreResult<ImportOutcome> import_as_draft(edit::DocumentState& state, const ImportSource& source, ReviewSyncs review,
                                           const ImportMerge& merge, const summary::LineageTracer& trace) {
-    const bool reviewed = review == ReviewSyncs::on && source.name != kAssistantSource && !state.stash &&
-                          source.held && source.held(state.model);
+    const bool reviewed = review == ReviewSyncs::on && source.name != kAssistantSource && !state.stash && source.held &&
+                          source.held(state.model);
     if (!reviewed) return merge_import_with_history(state, source.name, merge, trace);
 
     Model before = model_without_history(state.model);

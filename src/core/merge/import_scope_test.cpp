@@ -54,12 +54,12 @@ TEST(ImportScope, AnImportReSyncsOnlyWhatTheModelHoldsOfItsOwnSource) {
          true},
         {"no scope, an element of its source delivered again",
          R"({"source":"autosys","elements":[{"name":"n","id":"dataset:sales","kind":"dataset"}]})", true},
-        {"no scope, only new elements", R"({"source":"autosys","elements":[{"name":"n","id":"dataset:other","kind":"dataset"}]})",
-         false},
+        {"no scope, only new elements",
+         R"({"source":"autosys","elements":[{"name":"n","id":"dataset:other","kind":"dataset"}]})", false},
         {"no scope, another source's element met",
          R"({"source":"openlineage","elements":[{"name":"n","id":"dataset:sales","kind":"dataset"}]})", false},
-        {"a source the model does not hold", R"({"source":"dbt","elements":[{"name":"n","id":"host:pg","kind":"server"}]})",
-         false},
+        {"a source the model does not hold",
+         R"({"source":"dbt","elements":[{"name":"n","id":"host:pg","kind":"server"}]})", false},
     };
     const model::Model model = model_from(kModel);
     for (const Case& c : cases) {

@@ -16,9 +16,8 @@ model::CoreResult<MergeSummary> import_into_document(edit::DocumentState& state,
         return {};
     };
     // Asked before the merge, which takes the import over.
-    const draft::ImportSource from{.name = source,
-                                   .key = key,
-                                   .held = [&](const model::Model& model) { return resyncs_held_elements(model, import); }};
+    const auto held = [&](const model::Model& model) { return resyncs_held_elements(model, import); };
+    const draft::ImportSource from{.name = source, .key = key, .held = held};
     auto outcome = TRY(draft::import_as_draft(state, from, review, merge));
     counts.changes = std::move(outcome.changes);
     if (outcome.draft) counts.draft = *outcome.draft;

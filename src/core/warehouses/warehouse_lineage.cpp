@@ -235,9 +235,9 @@ merge::ImportResult build_warehouse_lineage(const WarehouseImport& import, std::
                          merge::with_ancestors(accumulator, {lineage_nodes.begin(), lineage_nodes.end()})});
     }
     std::string technology = accumulator.tool;
-    auto result = merge::finish_import(std::move(accumulator), std::string(source),
-                                       scan::database_ids({databases.begin(), databases.end()}, server),
-                                       std::move(views));
+    auto result =
+        merge::finish_import(std::move(accumulator), std::string(source),
+                             scan::database_ids({databases.begin(), databases.end()}, server), std::move(views));
     for (auto& line : foreign_key_lines(import)) {
         line.technology = technology;
         result.relationships.push_back(std::move(line));

@@ -93,19 +93,31 @@ TEST(BuildWarehouseLineage, ScopeAndViewsAreTheDatabasesRead) {
         const char* table;
     };
     const std::vector<Case> cases{
-        {"the database connected to", "table_schema,table_name,column_name,data_type,ordinal_position\ns,orders,id,int,1\n",
-         {"sqldb:pg01.prod/shop"}, "view-postgresql-pg01-prod-shop-model", "PostgreSQL pg01/shop \u00b7 data model",
+        {"the database connected to",
+         "table_schema,table_name,column_name,data_type,ordinal_position\ns,orders,id,int,1\n",
+         {"sqldb:pg01.prod/shop"},
+         "view-postgresql-pg01-prod-shop-model",
+         "PostgreSQL pg01/shop \u00b7 data model",
          "sqlobj:pg01.prod/shop.s.orders"},
-        {"another database on the same server", "table_catalog,table_schema,table_name,column_name,data_type,ordinal_position\n"
+        {"another database on the same server",
+         "table_catalog,table_schema,table_name,column_name,data_type,ordinal_position\n"
          "Pagila,s,film,id,int,1\n",
-         {"sqldb:pg01.prod/pagila"}, "view-postgresql-pg01-prod-pagila-model",
-         "PostgreSQL pg01/pagila \u00b7 data model", "sqlobj:pg01.prod/pagila.s.film"},
+         {"sqldb:pg01.prod/pagila"},
+         "view-postgresql-pg01-prod-pagila-model",
+         "PostgreSQL pg01/pagila \u00b7 data model",
+         "sqlobj:pg01.prod/pagila.s.film"},
         {"two databases pasted together",
          "table_catalog,table_schema,table_name,column_name,data_type,ordinal_position\n"
          "shop,s,orders,id,int,1\npagila,s,film,id,int,1\n",
-         {"sqldb:pg01.prod/pagila", "sqldb:pg01.prod/shop"}, "view-postgresql-pg01-prod-pagila-shop-model",
-         "PostgreSQL pg01/pagila, shop \u00b7 data model", "sqlobj:pg01.prod/shop.s.orders"},
-        {"a database without tables", "table_schema,table_name,view_definition\n", {"sqldb:pg01.prod/shop"}, "", "",
+         {"sqldb:pg01.prod/pagila", "sqldb:pg01.prod/shop"},
+         "view-postgresql-pg01-prod-pagila-shop-model",
+         "PostgreSQL pg01/pagila, shop \u00b7 data model",
+         "sqlobj:pg01.prod/shop.s.orders"},
+        {"a database without tables",
+         "table_schema,table_name,view_definition\n",
+         {"sqldb:pg01.prod/shop"},
+         "",
+         "",
          ""},
     };
     for (const Case& c : cases) {
