@@ -19,16 +19,18 @@ TEST(ImportPastedWarehouse, PicksHostKindAndDefaultsByProduct) {
         model::ElementKind host_kind;
         std::string table_id;
         std::string technology;
+        // The database read, not its host: two databases (or projects) on one host are two sources.
+        std::string scope;
     };
     const std::vector<Case> cases{
         {"", "db01", "", "database", "host:db01", model::ElementKind::server, "sqlobj:db01/default.hr.emp",
-         "Database table"},
+         "Database table", "sqldb:db01/default"},
         {" Oracle ", "DB01", "", "oracle", "host:db01", model::ElementKind::server, "sqlobj:db01/oracle.hr.emp",
-         "Oracle table"},
-        {"SAP HANA", "h", "Sales", "sap-hana", "host:h", model::ElementKind::data_warehouse,
-         "sqlobj:h/sales.hr.emp", "SAP HANA table"},
+         "Oracle table", "sqldb:db01/oracle"},
+        {"SAP HANA", "h", "Sales", "sap-hana", "host:h", model::ElementKind::data_warehouse, "sqlobj:h/sales.hr.emp",
+         "SAP HANA table", "sqldb:h/sales"},
         {"BigQuery", "", "", "bigquery", "host:bigquery.googleapis.com", model::ElementKind::data_warehouse,
-         "sqlobj:bigquery.googleapis.com/default.hr.emp", "BigQuery table"},
+         "sqlobj:bigquery.googleapis.com/default.hr.emp", "BigQuery table", "sqldb:bigquery.googleapis.com/default"},
     };
     for (const auto& c : cases) {
         const auto read = import_pasted_warehouse(c.product, c.host, c.database, kTables);
@@ -40,6 +42,7 @@ TEST(ImportPastedWarehouse, PicksHostKindAndDefaultsByProduct) {
         const auto table = std::ranges::find(read->import.elements, c.table_id, &model::Element::id);
         ASSERT_NE(table, read->import.elements.end()) << c.product;
         EXPECT_EQ(table->technology, c.technology);
+        EXPECT_EQ(read->import.scope_ids, std::vector<std::string>{c.scope}) << c.product;
     }
     // PostgreSQL fills the schema a row leaves out with public.
     const auto pg = import_pasted_warehouse("PostgreSQL", "pg", "", "table_name,table_type\nt,BASE TABLE\n");
