@@ -7,6 +7,14 @@ import { startProgram, launchBrowser, openPage, waitReady } from './harness.mjs'
 
 const axeSource = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
 
+// A click on the first box of the open view, so the keys that act on one element have it.
+async function selectFirstBox(page) {
+  const id = await page.evaluate(() => currentView().nodes[0].element);
+  const box = await page.locator(`#layer-nodes .node[data-id="${id}"] .card-bg, #layer-nodes .node[data-id="${id}"] .c4-bg`).first().boundingBox();
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  await page.waitForFunction((chosen) => state.selection?.id === chosen, id);
+}
+
 // `open(page)` shows the part; `within` is where axe looks (the whole page when null).
 const OPENED = [
   {
@@ -97,6 +105,41 @@ const OPENED = [
         await reviewDraft(0);
       });
       await page.waitForSelector('#dialog[open] .breaking select');
+    },
+  },
+  {
+    name: 'the command palette',
+    within: '.cmdk',
+    open: async (page) => {
+      await page.keyboard.press('Control+k');
+      await page.waitForSelector('.cmdk.palette .cmdk-row');
+    },
+  },
+  {
+    name: 'the connect picker',
+    within: '.cmdk',
+    open: async (page) => {
+      await selectFirstBox(page);
+      await page.keyboard.press('c');
+      await page.waitForSelector('.cmdk .cmdk-row');
+    },
+  },
+  {
+    name: 'the path picker',
+    within: '.cmdk',
+    open: async (page) => {
+      await selectFirstBox(page);
+      await page.keyboard.press('p');
+      await page.waitForSelector('.cmdk .cmdk-row');
+    },
+  },
+  {
+    name: 'the find box with its results',
+    within: '#search, #search-results',
+    open: async (page) => {
+      await page.keyboard.press('Control+f');
+      await page.keyboard.type('a');
+      await page.waitForSelector('#search-results:not([hidden]) .search-result');
     },
   },
   {
@@ -192,3 +235,15 @@ for (const row of OPENED) {
     await context.close();
   });
 }
+
+// A field with a visible caption is announced by it; its placeholder is only an example.
+test('fields with a visible label are named by it, not by their placeholder', async () => {
+  const { page, context } = await openPage(browser, server.address);
+  assert.equal(await waitReady(page), 'true');
+  await page.click('.tab-add');
+  await page.waitForSelector('#dialog[open] .vp-opt');
+  const named = page.locator('#dialog').getByRole('textbox', { name: 'Name', exact: true });
+  assert.equal(await named.getAttribute('placeholder'), 'e.g. Order data lineage');
+  assert.equal(await named.getAttribute('aria-label'), null);
+  await context.close();
+});
