@@ -3,16 +3,26 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
-import { startProgram, launchBrowser, openPage, waitReady } from './harness.mjs';
+import { startProgram, launchBrowser, openPage, waitReady, clickBox } from './harness.mjs';
 
 const axeSource = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
 
 // A click on the first box of the open view, so the keys that act on one element have it.
 async function selectFirstBox(page) {
-  const id = await page.evaluate(() => currentView().nodes[0].element);
-  const box = await page.locator(`#layer-nodes .node[data-id="${id}"] .card-bg, #layer-nodes .node[data-id="${id}"] .c4-bg`).first().boundingBox();
-  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
-  await page.waitForFunction((chosen) => state.selection?.id === chosen, id);
+  await clickBox(page, await page.evaluate(() => currentView().nodes[0].element));
+}
+
+// An element picker, opened by its key on a selected box.
+function pickerRow(picker, key) {
+  return {
+    name: `the ${picker} picker`,
+    within: '.cmdk',
+    open: async (page) => {
+      await selectFirstBox(page);
+      await page.keyboard.press(key);
+      await page.waitForSelector('.cmdk .cmdk-row');
+    },
+  };
 }
 
 // `open(page)` shows the part; `within` is where axe looks (the whole page when null).
@@ -115,24 +125,8 @@ const OPENED = [
       await page.waitForSelector('.cmdk.palette .cmdk-row');
     },
   },
-  {
-    name: 'the connect picker',
-    within: '.cmdk',
-    open: async (page) => {
-      await selectFirstBox(page);
-      await page.keyboard.press('c');
-      await page.waitForSelector('.cmdk .cmdk-row');
-    },
-  },
-  {
-    name: 'the path picker',
-    within: '.cmdk',
-    open: async (page) => {
-      await selectFirstBox(page);
-      await page.keyboard.press('p');
-      await page.waitForSelector('.cmdk .cmdk-row');
-    },
-  },
+  pickerRow('connect', 'c'),
+  pickerRow('path', 'p'),
   {
     name: 'the find box with its results',
     within: '#search, #search-results',

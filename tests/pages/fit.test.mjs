@@ -4,7 +4,7 @@
 // it walks. Each case leaves a screenshot among the test artifacts to look at.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useProgram, openSamplePage, artifactPath } from './harness.mjs';
+import { useProgram, startProgram, openSamplePage, artifactPath, clickBox } from './harness.mjs';
 
 const running = useProgram();
 
@@ -40,9 +40,7 @@ async function clickBusiestBox(page) {
     const links = (node) => model().relationships.filter((rel) => rel.source === node.element || rel.target === node.element).length;
     return [...currentView().nodes].sort((a, b) => links(b) - links(a))[0].element;
   });
-  const box = await page.locator(`#layer-nodes .node[data-id="${id}"] .card-bg, #layer-nodes .node[data-id="${id}"] .c4-bg`).first().boundingBox();
-  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
-  await page.waitForFunction((chosen) => state.selection?.id === chosen, id);
+  await clickBox(page, id);
 }
 
 describe('the trace panel', () => {
@@ -115,8 +113,11 @@ describe('the foot of the window', () => {
   ]);
   for (const { viewport, bigger } of CASES) {
     const name = `${tag(viewport)}${bigger ? ' with bigger text' : ''}`;
-    test(`at ${name} Settings' Done and the File menu's last row can be reached within the window`, async () => {
-      const { page, context } = await openSamplePage(running.browser, running.server.address, { viewport });
+    test(`at ${name} Settings' Done and the File menu's last row can be reached within the window`, async (t) => {
+      // A program of its own: the text size is stored by the program and would carry over.
+      const server = await startProgram();
+      t.after(() => server.stop());
+      const { page, context } = await openSamplePage(running.browser, server.address, { viewport });
       if (bigger) {
         await page.keyboard.press('Control+=');
         await page.waitForFunction(() => state.textSize === 13);

@@ -3,21 +3,17 @@
 // its rows instead of the selected box. Every key here is a real key press.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useProgram, openPage, waitReady } from './harness.mjs';
+import { useProgram, openSamplePage, clickBox } from './harness.mjs';
 
 const running = useProgram();
 
 // The sample with one box of the open view selected by a click on it; `facts` tells what the
 // window looked like before the key under test.
 async function sampleWithOneSelected() {
-  const opened = await openPage(running.browser, running.server.address);
+  const opened = await openSamplePage(running.browser, running.server.address);
   const { page } = opened;
-  assert.equal(await waitReady(page), 'true');
-  await page.evaluate(async () => setSnapshot(await invoke('load_sample', {}), { resetView: true }));
   const id = await page.evaluate(() => currentView().nodes.find((node) => elementById(node.element)?.kind !== 'person').element);
-  const box = await page.locator(`#layer-nodes .node[data-id="${id}"] .card-bg, #layer-nodes .node[data-id="${id}"] .c4-bg`).first().boundingBox();
-  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
-  await page.waitForFunction((chosen) => state.selection?.type === 'element' && state.selection.id === chosen, id);
+  await clickBox(page, id);
   const facts = await page.evaluate(() => ({
     view: state.viewId,
     views: model().views.length,
@@ -116,10 +112,7 @@ describe('Enter that a picker or a field takes goes no further', () => {
 
 describe('find and menus from the keyboard', () => {
   test('Enter in the find box goes to the first result', async () => {
-    const opened = await openPage(running.browser, running.server.address);
-    const { page, context } = opened;
-    assert.equal(await waitReady(page), 'true');
-    await page.evaluate(async () => setSnapshot(await invoke('load_sample', {}), { resetView: true }));
+    const { page, context } = await openSamplePage(running.browser, running.server.address);
     const wanted = await page.evaluate(() => model().elements.at(-1));
     await page.keyboard.press('Control+f');
     await page.keyboard.type(wanted.name);
@@ -155,10 +148,7 @@ describe('find and menus from the keyboard', () => {
   });
 
   test('arrows reach every row of the File, Model, Help and Layout menus', async () => {
-    const opened = await openPage(running.browser, running.server.address);
-    const { page, context } = opened;
-    assert.equal(await waitReady(page), 'true');
-    await page.evaluate(async () => setSnapshot(await invoke('load_sample', {}), { resetView: true }));
+    const { page, context } = await openSamplePage(running.browser, running.server.address);
     const menus = [
       { button: '#file-btn', name: 'File' },
       { button: '#model-btn', name: 'Model' },
