@@ -3,9 +3,27 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
-import { startProgram, launchBrowser, openPage, waitReady } from './harness.mjs';
+import { startProgram, launchBrowser, openPage, waitReady, clickBox } from './harness.mjs';
 
 const axeSource = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
+
+// A click on the first box of the open view, so the keys that act on one element have it.
+async function selectFirstBox(page) {
+  await clickBox(page, await page.evaluate(() => currentView().nodes[0].element));
+}
+
+// An element picker, opened by its key on a selected box.
+function pickerRow(picker, key) {
+  return {
+    name: `the ${picker} picker`,
+    within: '.cmdk',
+    open: async (page) => {
+      await selectFirstBox(page);
+      await page.keyboard.press(key);
+      await page.waitForSelector('.cmdk .cmdk-row');
+    },
+  };
+}
 
 // `open(page)` shows the part; `within` is where axe looks (the whole page when null).
 const OPENED = [
@@ -97,6 +115,25 @@ const OPENED = [
         await reviewDraft(0);
       });
       await page.waitForSelector('#dialog[open] .breaking select');
+    },
+  },
+  {
+    name: 'the command palette',
+    within: '.cmdk',
+    open: async (page) => {
+      await page.keyboard.press('Control+k');
+      await page.waitForSelector('.cmdk.palette .cmdk-row');
+    },
+  },
+  pickerRow('connect', 'c'),
+  pickerRow('path', 'p'),
+  {
+    name: 'the find box with its results',
+    within: '#search, #search-results',
+    open: async (page) => {
+      await page.keyboard.press('Control+f');
+      await page.keyboard.type('a');
+      await page.waitForSelector('#search-results:not([hidden]) .search-result');
     },
   },
   {
@@ -192,3 +229,15 @@ for (const row of OPENED) {
     await context.close();
   });
 }
+
+// A field with a visible caption is announced by it; its placeholder is only an example.
+test('fields with a visible label are named by it, not by their placeholder', async () => {
+  const { page, context } = await openPage(browser, server.address);
+  assert.equal(await waitReady(page), 'true');
+  await page.click('.tab-add');
+  await page.waitForSelector('#dialog[open] .vp-opt');
+  const named = page.locator('#dialog').getByRole('textbox', { name: 'Name', exact: true });
+  assert.equal(await named.getAttribute('placeholder'), 'e.g. Order data lineage');
+  assert.equal(await named.getAttribute('aria-label'), null);
+  await context.close();
+});

@@ -212,3 +212,10 @@ export function answerQuestions(page) {
   });
   return answer;
 }
+
+// A click in the middle of an element's box on the canvas; resolves once it is the selection.
+export async function clickBox(page, id) {
+  const box = await page.locator(`#layer-nodes .node[data-id="${id}"] .card-bg, #layer-nodes .node[data-id="${id}"] .c4-bg`).first().boundingBox();
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  await page.waitForFunction((chosen) => state.selection?.type === 'element' && state.selection.id === chosen, id);
+}

@@ -106,8 +106,10 @@ function cycleBox(back = false) {
   if (element) announce(describeElement(element));
 }
 
+// Only the menu just opened: the toolbar's hidden menus hold menu items too, earlier in the page.
 function focusFirstMenuItem() {
-  const item = document.querySelector('[role="menuitem"], .ctx-menu button, .ctx-item');
+  const menu = document.querySelector('.ctx-menu');
+  const item = menu?.querySelector('[role="menuitem"], button, .ctx-item');
   item?.focus();
 }
 
@@ -172,7 +174,8 @@ function popoverHost() {
 // The search popover the pickers and the palette share: a head, a search field, a list of rows
 // and a foot. `rowsFor(query)` returns [{ build(), pick() }]; the list redraws on each keystroke.
 function searchPopover({ classes, label, labelledBy, head, placeholder, inputLabel, listLabel, foot, rowsFor, anchor }) {
-  const list = h('div', { class: 'cmdk-list', role: 'listbox', 'aria-label': listLabel });
+  // Focusable, so a keyboard can reach and scroll a list longer than its box.
+  const list = h('div', { class: 'cmdk-list', role: 'listbox', 'aria-label': listLabel, tabindex: '0' });
   const input = h('input', {
     type: 'search',
     placeholder,
@@ -243,22 +246,27 @@ function searchPopover({ classes, label, labelledBy, head, placeholder, inputLab
     const row = event.target.closest('.cmdk-row');
     if (row) choose(Number(row.dataset.index));
   });
-  input.addEventListener('keydown', (event) => {
+  // A key the popover takes goes no further: Enter that picks a row must not also open the
+  // selected element, Esc must not also clear the selection.
+  const onKey = (event) => {
     if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
       event.preventDefault();
+      event.stopPropagation();
       if (!rows.length) return;
       active = (active + (event.key === 'ArrowDown' ? 1 : -1) + rows.length) % rows.length;
       paintActive();
     } else if (event.key === 'Enter') {
       event.preventDefault();
+      event.stopPropagation();
       choose(active);
     } else if (event.key === 'Escape') {
-      // The key goes no further, so it does not also clear the selection.
       event.preventDefault();
       event.stopPropagation();
       close();
     }
-  });
+  };
+  input.addEventListener('keydown', onKey);
+  list.addEventListener('keydown', onKey);
 
   document.querySelector('.cmdk')?.remove();
   popoverHost().append(box);
@@ -417,6 +425,17 @@ function menuGroupOf(item) {
   return text || 'Command';
 }
 
+// A menu row's words without its shortcut, which the palette shows apart as the hint, and
+// without the tick of a layout choice.
+function menuRowLabel(item) {
+  let text = '';
+  for (const part of item.childNodes) {
+    if (part.classList?.contains('fd-key') || part.getAttribute?.('aria-hidden') === 'true') continue;
+    text += ` ${part.textContent}`;
+  }
+  return text;
+}
+
 function paletteEntries() {
   const entries = [];
   const seen = new Set();
@@ -424,10 +443,11 @@ function paletteEntries() {
     const name = item.dataset.cmd;
     if (seen.has(name)) continue;
     seen.add(name);
-    const source = item.classList.contains('fd-item') ? item.textContent : item.getAttribute('title');
+    const source = item.classList.contains('fd-item') ? menuRowLabel(item) : item.getAttribute('title');
     const label = (source || '').replace(/\s+/g, ' ').trim();
     if (!label) continue;
-    entries.push({ group: menuGroupOf(item), label, run: () => runCommand(name) });
+    const shortcut = item.querySelector('.fd-key')?.textContent.trim();
+    entries.push({ group: menuGroupOf(item), label, hint: shortcut || undefined, run: () => runCommand(name) });
   }
   for (const fixed of FIXED_PALETTE_COMMANDS) entries.push({ group: 'Command', ...fixed });
 
@@ -628,6 +648,9 @@ function zoomForTextSize(size) {
   if (bridge.inWindow) return;
   const zoom = Math.min(TEXT_SIZES.at(-1), Math.max(TEXT_SIZES[0], Number(size) || DEFAULT_TEXT_SIZE)) / DEFAULT_TEXT_SIZE;
   document.documentElement.style.zoom = zoom === 1 ? '' : String(zoom);
+  // Window heights in the style sheets grow with the zoom too; they divide by it to fit.
+  if (zoom === 1) document.documentElement.style.removeProperty('--page-zoom');
+  else document.documentElement.style.setProperty('--page-zoom', String(zoom));
 }
 
 function closeQuestion() {

@@ -412,7 +412,8 @@ function placeMenu(block, list) {
   list.style.left = '';
   list.style.right = '';
   const blockRect = block.getBoundingClientRect();
-  list.style.maxHeight = `${Math.max(80, window.innerHeight - blockRect.bottom - 16)}px`;
+  // Measured on the screen, set inside the page's own zoom (a plain browser's text size).
+  list.style.maxHeight = `${Math.max(80, window.innerHeight - blockRect.bottom - 16) / pageZoom()}px`;
   const rect = list.getBoundingClientRect();
   if (rect.right > window.innerWidth - 8) {
     list.style.left = 'auto';

@@ -160,10 +160,6 @@ function $(selector) {
 // The drawing pass builds tens of thousands of SVG nodes through these two, so they avoid
 // per-call copies: no entry arrays, and no flattening when there are no children.
 function setAttrs(node, attrs = {}) {
-  if (attrs.placeholder && !attrs['aria-label'] && !attrs.title) {
-    const tag = node.tagName.toLowerCase();
-    if (tag === 'input' || tag === 'textarea') node.setAttribute('aria-label', attrs.placeholder);
-  }
   for (const key in attrs) {
     const value = attrs[key];
     if (value === null || value === undefined || value === false) continue;

@@ -221,7 +221,9 @@ function keyFacts(event) {
   return {
     ctrl: event.ctrlKey || event.metaKey,
     key: String(event.key || '').toLowerCase(),
-    typing: isTyping(),
+    // The key's own field counts too: Enter that picks a row or commits a field has often
+    // removed or left it by the time the key reaches the document.
+    typing: isTyping(event.target) || isTyping(),
     dialog: sharedDialogOpen(),
     selected: selectedElementIds(),
   };
@@ -265,17 +267,25 @@ function onKeyUp(event) {
 function wireSearchBox() {
   const search = document.getElementById('search');
   if (!search) return;
-  search.addEventListener('input', () => callIfPresent('renderSearch'));
-  search.addEventListener('blur', () => {
+  const results = document.getElementById('search-results');
+  const hideLater = () =>
     setTimeout(() => {
-      const results = document.getElementById('search-results');
       if (results) results.hidden = true;
     }, 150);
+  search.addEventListener('input', () => callIfPresent('renderSearch'));
+  // Tab may take the keyboard on into a long list of results to scroll it; the list hides once
+  // the focus has left both.
+  search.addEventListener('blur', (event) => {
+    if (!results?.contains(event.relatedTarget)) hideLater();
+  });
+  results?.addEventListener('focusout', (event) => {
+    if (event.relatedTarget !== search && !results.contains(event.relatedTarget)) hideLater();
   });
   search.addEventListener('keydown', (event) => {
     if (event.key !== 'Enter') return;
+    // A result acts on a pointer press, so the key gives the first one that press.
     const first = document.querySelector('#search-results li, #search-results [role="option"]');
-    first?.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, cancelable: true }));
+    first?.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true, cancelable: true, isPrimary: true }));
   });
 }
 

@@ -775,4 +775,10 @@ function placeTour(step) {
 
 defineFeature('tour', {
   commands: { 'offer-tours': offerTour },
+  // A tutorial walks one document: when another one replaces it (New model, Open, a sample),
+  // its steps point at what is gone, so it ends unfinished. Its own example is loaded before
+  // the run starts.
+  modelChanged: ({ resetView }) => {
+    if (resetView && tourRun.tutorial) endTutorial(false);
+  },
 });

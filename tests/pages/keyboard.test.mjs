@@ -1,0 +1,188 @@
+// Keys that a picker, the palette, a field, the find box or a menu takes stop there: Enter that
+// picks a row must not also open the selected element, and arrows in an open menu move through
+// its rows instead of the selected box. Every key here is a real key press.
+import { describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { useProgram, openSamplePage, clickBox } from './harness.mjs';
+
+const running = useProgram();
+
+// The sample with one box of the open view selected by a click on it; `facts` tells what the
+// window looked like before the key under test.
+async function sampleWithOneSelected() {
+  const opened = await openSamplePage(running.browser, running.server.address);
+  const { page } = opened;
+  const id = await page.evaluate(() => currentView().nodes.find((node) => elementById(node.element)?.kind !== 'person').element);
+  await clickBox(page, id);
+  const facts = await page.evaluate(() => ({
+    view: state.viewId,
+    views: model().views.length,
+    steps: state.snap.history.undo.length,
+    id: state.selection.id,
+    name: elementById(state.selection.id).name,
+  }));
+  return { ...opened, facts };
+}
+
+// Waits until every command the page sent so far has answered and the window has drawn: the door
+// answers in the order the page asked, so a reply to a later call comes after all of them.
+async function settled(page) {
+  await page.evaluate(async () => {
+    await invoke('get_settings', {});
+    await new Promise((resolve) => requestAnimationFrame(resolve));
+  });
+}
+
+const lastStep = (page) => page.evaluate(() => state.snap.history.undo.at(-1) ?? null);
+
+// What must hold after a key that a picker or field took: the open view and the list of views as
+// they were, and no "Open …" step in the history.
+async function assertNothingOpened(page, facts) {
+  await settled(page);
+  const now = await page.evaluate(() => ({ view: state.viewId, views: model().views.length, steps: state.snap.history.undo }));
+  assert.equal(now.view, facts.view, 'the open view stays');
+  assert.equal(now.views, facts.views, 'no view was made');
+  assert.ok(!now.steps.some((label) => /^Open /.test(label)), `no step opened the element: ${now.steps.join(' | ')}`);
+}
+
+describe('Enter that a picker or a field takes goes no further', () => {
+  test('Enter in the connect picker connects, and Ctrl+Z then undoes the connection', async () => {
+    const { page, context, facts } = await sampleWithOneSelected();
+    const target = await page.evaluate((source) => model().elements.find((element) => element.id !== source && element.kind !== 'person'), facts.id);
+    await page.keyboard.press('c');
+    const search = page.getByRole('dialog', { name: `Connect ${facts.name}` }).getByRole('searchbox');
+    await search.fill(target.name);
+    await page.waitForSelector('.cmdk-row.active');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => state.selection?.type === 'relationship');
+    await assertNothingOpened(page, facts);
+    assert.equal(await lastStep(page), `Connect ${facts.name} → ${target.name}`);
+    const rel = await page.evaluate(() => state.selection.id);
+
+    await page.keyboard.press('Control+z');
+    await page.waitForFunction((id) => !relById(id), rel);
+    assert.equal(await page.evaluate(() => state.viewId), facts.view);
+    assert.equal(await page.evaluate(() => state.snap.history.undo.length), facts.steps);
+    await context.close();
+  });
+
+  test('Enter in the path picker shows the path and opens nothing', async () => {
+    const { page, context, facts } = await sampleWithOneSelected();
+    const target = await page.evaluate((source) => {
+      const rel = model().relationships.find((candidate) => candidate.source === source || candidate.target === source);
+      return rel.source === source ? rel.target : rel.source;
+    }, facts.id);
+    const targetName = await page.evaluate((id) => elementById(id).name, target);
+    await page.keyboard.press('p');
+    const search = page.getByRole('dialog', { name: `Path from ${facts.name}` }).getByRole('searchbox');
+    await search.fill(targetName);
+    await page.waitForSelector('.cmdk-row.active');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('.cmdk', { state: 'detached' });
+    await page.waitForFunction(() => Boolean(state.highlight));
+    await assertNothingOpened(page, facts);
+    await context.close();
+  });
+
+  test('Enter in the palette runs the row alone', async () => {
+    const { page, context, facts } = await sampleWithOneSelected();
+    await page.keyboard.press('Control+k');
+    await page.getByRole('searchbox', { name: 'Command palette' }).fill('keyboard shortcuts');
+    await page.waitForSelector('.cmdk.palette .cmdk-row.active');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('.popover');
+    await assertNothingOpened(page, facts);
+    assert.equal(await page.evaluate(() => state.snap.history.undo.length), facts.steps);
+    await context.close();
+  });
+
+  test('Enter after a rename in the Name field renames and opens nothing', async () => {
+    const { page, context, facts } = await sampleWithOneSelected();
+    const name = page.locator('#inspector input[data-field="name"]');
+    await name.click();
+    await name.press('Control+a');
+    await page.keyboard.type('Renamed by keys');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction((id) => elementById(id)?.name === 'Renamed by keys', facts.id);
+    await assertNothingOpened(page, facts);
+    assert.equal(await page.evaluate(() => state.snap.history.undo.length), facts.steps + 1);
+    await context.close();
+  });
+});
+
+describe('find and menus from the keyboard', () => {
+  test('Enter in the find box goes to the first result', async () => {
+    const { page, context } = await openSamplePage(running.browser, running.server.address);
+    const wanted = await page.evaluate(() => model().elements.at(-1));
+    await page.keyboard.press('Control+f');
+    await page.keyboard.type(wanted.name);
+    await page.waitForSelector('#search-results:not([hidden]) .search-result');
+    const first = await page.locator('#search-results .search-result .name').first().textContent();
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => state.selection?.type === 'element');
+    assert.equal(await page.evaluate(() => elementById(state.selection.id).name), first);
+    assert.equal(await page.inputValue('#search'), '');
+    await context.close();
+  });
+
+  test('Shift+F10 and the menu key put the focus on the options menu, whose arrows leave the box alone', async () => {
+    for (const key of ['Shift+F10', 'ContextMenu']) {
+      const { page, context, facts } = await sampleWithOneSelected();
+      const before = await page.evaluate((id) => ({ ...currentView().nodes.find((node) => node.element === id) }), facts.id);
+      await page.keyboard.press(key);
+      await page.waitForSelector('.ctx-menu');
+      await page.waitForFunction(() => document.activeElement?.closest('.ctx-menu') !== null);
+      const items = await page.$$eval('.ctx-menu [role="menuitem"]', (nodes) => nodes.map((node) => node.textContent));
+      assert.equal(await page.evaluate(() => document.activeElement.textContent), items[0], key);
+      await page.keyboard.press('ArrowDown');
+      assert.equal(await page.evaluate(() => document.activeElement.textContent), items[1], key);
+      await page.keyboard.press('ArrowUp');
+      await page.keyboard.press('ArrowUp');
+      assert.equal(await page.evaluate(() => document.activeElement.textContent), items.at(-1), `${key}: up from the first wraps`);
+      const after = await page.evaluate((id) => ({ ...currentView().nodes.find((node) => node.element === id) }), facts.id);
+      assert.deepEqual(after, before, `${key}: the box did not move`);
+      await page.keyboard.press('Escape');
+      await page.waitForSelector('.ctx-menu', { state: 'detached' });
+      await context.close();
+    }
+  });
+
+  test('arrows reach every row of the File, Model, Help and Layout menus', async () => {
+    const { page, context } = await openSamplePage(running.browser, running.server.address);
+    const menus = [
+      { button: '#file-btn', name: 'File' },
+      { button: '#model-btn', name: 'Model' },
+      { button: '#help-menu-btn', name: 'Help' },
+      { button: '.split-menu .caret', name: 'Layout' },
+    ];
+    for (const menu of menus) {
+      await page.locator(menu.button).focus();
+      await page.keyboard.press('Enter');
+      const list = page.locator(`${menu.button} ~ .file-drop.show`);
+      await list.waitFor();
+      const rows = await list.locator('.fd-item').evaluateAll((nodes) => nodes.map((node) => node.dataset.cmd));
+      const reached = [];
+      for (let i = 0; i < rows.length; i += 1) {
+        await page.keyboard.press('ArrowDown');
+        reached.push(await page.evaluate(() => document.activeElement?.dataset?.cmd ?? null));
+      }
+      assert.deepEqual(reached, rows, `${menu.name}: ArrowDown walks every row in order`);
+      await page.keyboard.press('ArrowDown');
+      assert.equal(await page.evaluate(() => document.activeElement?.dataset?.cmd), rows[0], `${menu.name}: past the last row comes the first`);
+      await page.keyboard.press('End');
+      assert.equal(await page.evaluate(() => document.activeElement?.dataset?.cmd), rows.at(-1), `${menu.name}: End`);
+      await page.keyboard.press('Escape');
+      await list.waitFor({ state: 'hidden' });
+      assert.equal(await page.evaluate((selector) => document.activeElement === document.querySelector(selector), menu.button), true, `${menu.name}: Esc goes back to its button`);
+    }
+    // A row reached by the arrows runs with Enter.
+    await page.locator('#help-menu-btn').focus();
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('ArrowDown');
+    const chosen = await page.evaluate(() => document.activeElement?.dataset?.cmd);
+    assert.equal(chosen, 'tutorials');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('#dialog[open] .tutorial-card');
+    await context.close();
+  });
+});
