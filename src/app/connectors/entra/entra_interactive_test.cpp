@@ -146,8 +146,9 @@ void browser_script(const FakeTools& tools, const std::string& state_expression)
                "s/%2F/\\//g')\n"
                "state=$(printf '%s' \"$url\" | sed -n 's/.*[?&]state=\\([^&]*\\).*/\\1/p')\n"
                "curl -s -o /dev/null \"$redirect/favicon.ico\"\n"
-               "curl -s -o '" + tools.folder().string() + "/page' \"$redirect/?code=the-code&state=" +
-                   state_expression + "\"\n");
+               "curl -s -o '" + tools.folder().string() + "/page.part' \"$redirect/?code=the-code&state=" +
+                   state_expression + "\"\n"
+               "mv '" + tools.folder().string() + "/page.part' '" + tools.folder().string() + "/page'\n");
     ::setenv("BROWSER", (tools.folder() / "fake-browser").c_str(), 1);
 }
 
@@ -175,7 +176,13 @@ TEST_F(EntraInteractive, BrowserSignInWithPkceAfterAFaviconRequest) {
     EXPECT_EQ(verifier.size(), 64U);
     EVP_Digest(verifier.data(), verifier.size(), digest, &length, EVP_sha256(), nullptr);
     EXPECT_EQ(challenge, base64url(std::string_view(reinterpret_cast<char*>(digest), length)));
-    std::ifstream page(tools.folder() / "page");
+    // The sign-in returns once the redirect arrived; the browser may still be saving the page
+    // it was answered, which it moves into place whole.
+    const auto saved = tools.folder() / "page";
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         !fs::exists(saved) && std::chrono::steady_clock::now() < deadline;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::ifstream page(saved);
     EXPECT_NE(std::string(std::istreambuf_iterator<char>(page), {}).find("Signed in to Ruvek"), std::string::npos);
 }
 
