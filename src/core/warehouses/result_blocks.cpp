@@ -109,7 +109,10 @@ std::vector<ResultBlock> delimited_blocks(std::string_view source) {
     std::string cell;
     bool cell_blank = true;
     bool quoted = false;
-    std::optional<char> delimiter;
+    // No block has chosen its delimiter yet while this is unset; a plain char rather than an
+    // optional, which g++ 12 at -O1 misreads as possibly unset where it is tested first.
+    constexpr char kUnset = '\0';
+    char delimiter = kUnset;
     std::size_t line_start = 0;
     std::size_t line_checked = std::string_view::npos; // a blank line is looked at once
 
@@ -126,7 +129,7 @@ std::vector<ResultBlock> delimited_blocks(std::string_view source) {
 
     std::size_t at = 0;
     while (at < text.size()) {
-        if (!delimiter && !quoted && row.empty() && cell_blank && line_checked != line_start) {
+        if (delimiter == kUnset && !quoted && row.empty() && cell_blank && line_checked != line_start) {
             line_checked = line_start;
             if (!blank_line(text, line_start)) delimiter = choose_delimiter(text, line_start);
         }
@@ -147,7 +150,7 @@ std::vector<ResultBlock> delimited_blocks(std::string_view source) {
             ++at;
             continue;
         }
-        if (delimiter && c == *delimiter) {
+        if (delimiter != kUnset && c == delimiter) {
             end_cell();
             ++at;
             continue;
@@ -166,7 +169,7 @@ std::vector<ResultBlock> delimited_blocks(std::string_view source) {
                 cell.clear();
                 if (!blocks.back().empty()) {
                     blocks.emplace_back();
-                    delimiter.reset();
+                    delimiter = kUnset;
                 }
                 continue;
             }
