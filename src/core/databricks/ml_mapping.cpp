@@ -163,12 +163,25 @@ void map_models(ElementMap& elements, const std::vector<MlModel>& models, const 
                 continue;
             }
             put(elements, std::move(element));
+            // A training table that is also a feature lookup gets one flow with both labels: the
+            // merge keeps one flow per table and version, and the later label would hide the first.
+            const auto is_feature = [&](const std::string& table) {
+                return std::ranges::any_of(version.feature_tables,
+                                           [&](const std::string& feature) { return lower(feature) == lower(table); });
+            };
+            const auto is_training = [&](const std::string& table) {
+                return std::ranges::any_of(version.training_tables, [&](const std::string& training) {
+                    return lower(training) == lower(table);
+                });
+            };
             for (const std::string& table : version.training_tables)
                 relate(relationships, ensure_uc_path(elements, table, ElementKind::table), id, RelKind::data_flow,
-                       "trained on");
-            for (const std::string& table : version.feature_tables)
+                       is_feature(table) ? "trained on, feature lookup" : "trained on");
+            for (const std::string& table : version.feature_tables) {
+                if (is_training(table)) continue;
                 relate(relationships, ensure_uc_path(elements, table, ElementKind::table), id, RelKind::data_flow,
                        "feature lookup");
+            }
             for (const std::string& function : version.functions)
                 relate(relationships, ensure_uc_path(elements, function, ElementKind::code_function), id,
                        RelKind::data_flow, "on-demand feature");
