@@ -49,7 +49,7 @@ std::expected<std::vector<RepoListEntry>, ConnectorError> list_github(std::strin
         if (token) headers.emplace_back("Authorization", "Bearer " + *token);
         const auto answer =
             client.get(github_api_base() + path + "?per_page=100&sort=pushed&page=" + std::to_string(page), headers);
-        if (!answer) return std::unexpected(ConnectorError::http(answer.error()));
+        if (!answer) return std::unexpected(send_failure(answer.error()));
         const auto body = nlohmann::json::parse(answer->body, nullptr, false);
         const bool success = answer->status >= 200 && answer->status <= 299;
         // A sign-in portal or a changed service answers 2xx too; an empty list would hide it.
@@ -84,7 +84,7 @@ list_azure(std::string_view typed_owner, const core::repo::Auth& auth, const std
     const auto answer = client.get(azure_devops_base() + "/" + percent_encode_segment(organisation) +
                                        "/_apis/git/repositories?api-version=7.1",
                                    std::move(headers));
-    if (!answer) return std::unexpected(ConnectorError::http(answer.error()));
+    if (!answer) return std::unexpected(send_failure(answer.error()));
     const auto body = nlohmann::json::parse(answer->body, nullptr, false);
     if (body.is_discarded())
         return std::unexpected(ConnectorError::sign_in(

@@ -226,7 +226,7 @@ std::expected<base::json::Value, ConnectorError> post_token_form(platform::HttpC
     wipe_form(form);
     auto answer = client.send(request);
     base::wipe(request.body);
-    if (!answer) return std::unexpected(ConnectorError::http(answer.error()));
+    if (!answer) return std::unexpected(send_failure(answer.error()));
     auto value = base::json::parse(answer->body);
     base::wipe(answer->body);
     if (!value) return std::unexpected(ConnectorError::http(value.error().text()));
