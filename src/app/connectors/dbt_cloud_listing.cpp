@@ -52,7 +52,7 @@ std::expected<std::vector<base::json::Value>, ConnectorError> list_dbt_cloud_job
             return std::unexpected(
                 ConnectorError::api(fmt::format("dbt Cloud answered {}", schedulers::status_text(answer->status))));
         auto page = base::json::parse(answer->body);
-        if (!page) return std::unexpected(ConnectorError::http(page.error().text()));
+        if (!page) return std::unexpected(ConnectorError::json(page.error().text()));
 
         const auto& data = page->is_object() && page->contains("data") ? (*page)["data"] : base::json::Value();
         const std::size_t items = data.is_array() ? data.size() : 0;

@@ -54,7 +54,7 @@ std::expected<std::vector<RepoListEntry>, ConnectorError> list_github(std::strin
         const bool success = answer->status >= 200 && answer->status <= 299;
         // A sign-in portal or a changed service answers 2xx too; an empty list would hide it.
         if (success && !body.is_array()) return std::unexpected(unexpected_response(answer->body));
-        if (body.is_discarded()) return std::unexpected(ConnectorError::http("the answer is not JSON"));
+        if (body.is_discarded()) return std::unexpected(ConnectorError::api("the answer is not JSON"));
         if (!success)
             return std::unexpected(core::repo::listing_http_error("GitHub", answer->status, error_message(body)));
         for (const auto& item : body) entries.push_back(core::connectors::github_repo(item));

@@ -136,7 +136,7 @@ EntraSignInResult managed_identity_sign_in(const EntraAuth::ManagedIdentity& met
         return std::unexpected(ConnectorError::sign_in(
             "no managed identity here: this only works on an Azure VM, Dev Box or Cloud PC with an identity"));
     auto value = base::json::parse(answer->body);
-    if (!value) return std::unexpected(ConnectorError::http(value.error().text()));
+    if (!value) return std::unexpected(ConnectorError::json(value.error().text()));
     return read_token_response(*value, "Managed identity");
 }
 
@@ -229,7 +229,7 @@ std::expected<base::json::Value, ConnectorError> post_token_form(platform::HttpC
     if (!answer) return std::unexpected(send_failure(answer.error()));
     auto value = base::json::parse(answer->body);
     base::wipe(answer->body);
-    if (!value) return std::unexpected(ConnectorError::http(value.error().text()));
+    if (!value) return std::unexpected(ConnectorError::json(value.error().text()));
     return std::move(*value);
 }
 

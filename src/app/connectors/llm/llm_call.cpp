@@ -199,7 +199,7 @@ std::expected<std::string, ConnectorError> claude_ask(std::string_view key, cons
                               body);
     if (!exchange) return std::unexpected(exchange.error());
     if (!exchange->was_json)
-        return std::unexpected(ConnectorError::http(
+        return std::unexpected(ConnectorError::api(
             fmt::format("the answer ({}) was not JSON", schedulers::status_text(exchange->status))));
     const Value& reply = exchange->reply;
     if (!success(exchange->status)) {
