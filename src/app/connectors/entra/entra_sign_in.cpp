@@ -59,7 +59,8 @@ EntraSignInResult azure_developer_cli_sign_in(const EntraScope& scope) {
     return tool_token(std::move(token));
 }
 
-// A program started directly, its output trimmed: first line of its complaint when it fails.
+// A program started directly, its output trimmed: first line of its complaint, without a closing
+// full stop, when it fails.
 std::expected<std::string, std::string> run_program_sync(const std::string& program,
                                                          std::vector<std::string> arguments,
                                                          std::vector<std::pair<std::string, std::string>> environment) {
@@ -76,7 +77,9 @@ std::expected<std::string, std::string> run_program_sync(const std::string& prog
         std::string_view rest = complaint;
         while (!rest.empty()) {
             const std::size_t end = rest.find('\n');
-            const std::string_view line = base::trim_white_space(rest.substr(0, end));
+            std::string_view line = base::trim_white_space(rest.substr(0, end));
+            // The caller ends the sentence with its remedy, as for the other tools.
+            while (line.ends_with('.')) line.remove_suffix(1);
             if (!line.empty()) return std::unexpected(std::string(line));
             if (end == std::string_view::npos) break;
             rest.remove_prefix(end + 1);

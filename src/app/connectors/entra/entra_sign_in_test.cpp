@@ -111,7 +111,7 @@ TEST_F(EntraToolSignIn, PowerShellReadsTheResourceFromItsEnvironment) {
                                   "/resource'\necho\necho '  Run Connect-AzAccount to login.  ' >&2; exit 1\n");
     const auto failed = entra_access_token({EntraAuth::AzurePowershell{}}, "https://o'brien.example//", endpoints_);
     EXPECT_EQ(fmt_connector_error(failed.error()),
-              "sign-in failed: Azure PowerShell: Run Connect-AzAccount to login.. Run Connect-AzAccount first.");
+              "sign-in failed: Azure PowerShell: Run Connect-AzAccount to login. Run Connect-AzAccount first.");
     const auto script = tools_.arguments("powershell");
     ASSERT_EQ(script.size(), 4U);
     EXPECT_EQ(script[2], "-Command");
