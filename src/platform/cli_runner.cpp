@@ -35,6 +35,9 @@ CliResult run_cli_process(std::vector<std::string> arguments, std::optional<std:
         return std::unexpected(fmt::format("could not send the input to {} ({})", tool, ran->input_error.message()));
     if (!succeeded) {
         std::string complaint = decoded(ran->error_output);
+        // The connectors end the sentence with their own remedy ("… Run `az login` first."), so
+        // the tool's own full stop would double it.
+        while (complaint.ends_with('.')) complaint.pop_back();
         if (!complaint.empty()) return std::unexpected(std::move(complaint));
         if (ran->end_signal != 0) return std::unexpected(fmt::format("{} exited with signal: {}", tool, ran->end_signal));
         return std::unexpected(fmt::format("{} exited with exit code: {}", tool, ran->exit_code));

@@ -19,7 +19,8 @@
 
 namespace quav::platform {
 
-// The output (trimmed, never empty) or the message that says why there is none.
+// The output (trimmed, never empty) or the message that says why there is none, without a
+// closing full stop: callers end the sentence.
 using CliResult = std::expected<std::string, std::string>;
 
 inline constexpr std::chrono::milliseconds kCliTimeLimit = std::chrono::seconds(120);

@@ -17,6 +17,7 @@ namespace quav::platform {
 namespace {
 
 constexpr int kMostRedirects = 5;
+constexpr std::string_view kAnswerTooLarge = "the answer is larger than ";
 
 void start_curl_once() {
     static std::once_flag once;
@@ -261,7 +262,7 @@ std::expected<HttpAnswer, std::string> HttpClient::send(const HttpRequest& reque
         const CURLcode code = curl_easy_perform(curl);
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
         if (body.too_large)
-            return std::unexpected("the answer is larger than " + std::to_string(request.max_body >> 20) + " MiB");
+            return std::unexpected(std::string(kAnswerTooLarge) + std::to_string(request.max_body >> 20) + " MiB");
         if (code != CURLE_OK) return std::unexpected(failure_text(code, detail, host, request.host_in_messages));
         long status = 0;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
@@ -281,6 +282,8 @@ std::expected<HttpAnswer, std::string> HttpClient::send(const HttpRequest& reque
         current = *next;
     }
 }
+
+bool is_answer_too_large(std::string_view failure) { return failure.starts_with(kAnswerTooLarge); }
 
 std::optional<std::string_view> HttpAnswer::header(std::string_view lower_name) const {
     for (const auto& [name, value] : headers)

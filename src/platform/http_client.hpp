@@ -93,6 +93,10 @@ private:
     std::unique_ptr<Connection> connection_;
 };
 
+// Whether a failure of `send` is an answer larger than the request's cap: the service was
+// reached and answered, so no "could not reach" belongs before it.
+[[nodiscard]] bool is_answer_too_large(std::string_view failure);
+
 // Whether credentials may travel to `url`: over https, or over http only to 127.0.0.1.
 [[nodiscard]] bool may_carry_credentials(std::string_view url);
 

@@ -193,9 +193,10 @@ public:
     [[nodiscard]] std::string url(std::string_view path) const { return origin() + std::string(path); }
 
     // The reply to requests for `path`: a path with a query answers that query only, a bare path
-    // any query; unknown paths answer 404.
+    // any query; unknown paths answer 404. It replaces a sequence an earlier test left there.
     void script(std::string path, ScriptedReply reply) {
         std::lock_guard lock(mutex_);
+        sequences_.erase(path);
         replies_[std::move(path)] = std::make_shared<ScriptedReply>(std::move(reply));
     }
 

@@ -98,8 +98,8 @@ describe('SQL Server dialog', () => {
     await page.selectOption(fieldSelector('Sign in with', 'select'), 'connection_string');
     await page.fill(fieldSelector('Connection string'), 'Server=db;User ID=u;Password=cs-secret-2;Pooling=no');
     await page.click('#dialog button:has-text("Connect")');
-    await page.waitForFunction(() => document.querySelector('#dialog .sqlserver-connect-status .status-line')?.textContent.includes('pooling'), null, { timeout: 60000 });
-    assert.deepEqual(await statusOf(page, 'connect'), { kind: 'err', text: 'SQL Server: the connection string keyword `pooling` is not supported' });
+    await page.waitForFunction(() => document.querySelector('#dialog .sqlserver-connect-status .status-line')?.textContent.includes('Pooling'), null, { timeout: 60000 });
+    assert.deepEqual(await statusOf(page, 'connect'), { kind: 'err', text: 'SQL Server: the connection string keyword `Pooling` is not supported' });
     const last = sent(traffic, 'sql_databases').at(-1);
     assert.equal(last.connection.server, `tcp:127.0.0.1,${closedPort}`);
     assert.deepEqual(last.connection.auth, { method: 'connection_string', value: 'Server=db;User ID=u;Password=cs-secret-2;Pooling=no' });

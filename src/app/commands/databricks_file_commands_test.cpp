@@ -88,14 +88,13 @@ TEST_F(DbxImportFiles, AFaultInAnyFileChangesNothing) {
     const Case cases[] = {
         {{tables, write("notes.csv", "a,b\n1,2\n")}, "notes.csv: columns not recognised (a, b)"},
         {{write("columns.csv", kColumnsCsv)}, "include at least a tables or a lineage export"},
-        {{tables, write("broken.json", "{\"manifest\": ")}, ""},
+        {{tables, write("broken.json", "{\"manifest\": ")}, "broken.json: not valid JSON ("},
     };
     const std::size_t elements = element_count();
     for (const Case& c : cases) {
         const auto reply = call(app_.dispatcher, "dbx_import_files", paths_args(c.paths));
         EXPECT_FALSE(reply.ok) << reply.body;
-        if (!c.error.empty()) EXPECT_EQ(reply.body, c.error);
-        else EXPECT_TRUE(reply.body.starts_with("unexpected response: ")) << reply.body;
+        EXPECT_TRUE(reply.body.starts_with(c.error)) << reply.body;
     }
     EXPECT_EQ(element_count(), elements);
     EXPECT_EQ(history_size(), 0u);

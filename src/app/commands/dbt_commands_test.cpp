@@ -173,7 +173,8 @@ TEST_F(DbtImport, ACloudFailureMergesNothingNotEvenTheProject) {
     }
     const auto unreadable = call(app.dispatcher, "dbt_import", args("14", "t").dump());
     EXPECT_FALSE(unreadable.ok);
-    EXPECT_TRUE(unreadable.body.starts_with("could not reach the service: ")) << unreadable.body;
+    // The service answered, in something other than JSON.
+    EXPECT_TRUE(unreadable.body.starts_with("unexpected response: ")) << unreadable.body;
     EXPECT_EQ(element_count(app), before);
     // The refused host was never asked.
     for (const auto& request : server_->requests())

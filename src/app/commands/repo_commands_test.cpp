@@ -17,6 +17,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -156,6 +157,13 @@ TEST_F(RemoteScan, MapsARepositoryServedOverHttpAndUpdatesItAfterAPush) {
             }
         }
         EXPECT_TRUE(triggers);
+        // The notebook's header is its first line, so the read stands on the second.
+        const auto read = std::ranges::find_if(document->model.relationships, [](const auto& relationship) {
+            return relationship->source == "uc:main.sales.orders" &&
+                   relationship->properties.contains("lineage.evidence");
+        });
+        ASSERT_NE(read, document->model.relationships.end());
+        EXPECT_EQ((*read)->properties.at("lineage.evidence"), "notebooks/sales.py:2");
     }
     // The token travelled in the header git was told of through its environment, never in a
     // command line.

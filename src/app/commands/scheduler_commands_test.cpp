@@ -96,7 +96,8 @@ TEST(SchedulerImportCommand, RefusalsEndTheRunWithTheirText) {
     App app;
     const std::vector<std::pair<std::string, std::string>> cases{
         {R"({"source":{"tool":"fivetran","key":"k","secret":"  "}})", "Fivetran needs an API key and secret"},
-        {R"({"source":{"tool":"airflow","url":"http://u:p@h"}})", "'http://h' is not an http(s) address"},
+        {R"({"source":{"tool":"airflow","url":"http://u:p@h"}})",
+         "credentials in the address are not accepted: enter it as 'http://h'"},
         {R"({"source":{"tool":"file","path":"/nonexistent/jobs.csv"}})",
          "could not read /nonexistent/jobs.csv: No such file or directory"},
     };

@@ -49,6 +49,11 @@ std::expected<platform::HttpClient, core::repo::ConnectorError> connector_http_c
     return std::move(*client);
 }
 
+core::repo::ConnectorError send_failure(std::string failure) {
+    if (platform::is_answer_too_large(failure)) return core::repo::ConnectorError::api(std::move(failure));
+    return core::repo::ConnectorError::http(std::move(failure));
+}
+
 LentHttpClient::LentHttpClient(std::string key, platform::HttpClient client)
     : key_(std::move(key)), client_(std::move(client)) {}
 

@@ -24,6 +24,10 @@ namespace quav::app::connectors {
 [[nodiscard]] std::expected<platform::HttpClient, core::repo::ConnectorError>
 connector_http_client(std::chrono::seconds timeout);
 
+// A failed send as an error: an `http` one for a service that was not reached, an `api` one
+// for a service whose answer was larger than the request allowed.
+[[nodiscard]] core::repo::ConnectorError send_failure(std::string failure);
+
 // A kept client on loan; it goes back to the clients kept for its address when the loan ends.
 class LentHttpClient {
 public:

@@ -1,5 +1,6 @@
 #include "app/connectors/dbt_cloud_listing.hpp"
 
+#include "app/connectors/connector_http_client.hpp"
 #include "app/connectors/schedulers/send_for_json.hpp"
 #include "base/json/parse.hpp"
 #include "core/dbt/dbt_cloud_jobs.hpp"
@@ -44,14 +45,14 @@ std::expected<std::vector<base::json::Value>, ConnectorError> list_dbt_cloud_job
         request.headers.emplace_back("Authorization", fmt::format("Token {}", token));
         request.headers.emplace_back("Accept", "application/json");
         auto answer = client->send(request);
-        if (!answer) return std::unexpected(ConnectorError::http(std::move(answer.error())));
+        if (!answer) return std::unexpected(send_failure(std::move(answer.error())));
         if (answer->status == 401 || answer->status == 403)
             return std::unexpected(ConnectorError::sign_in("dbt Cloud did not accept the token for this account"));
         if (answer->status < 200 || answer->status > 299)
             return std::unexpected(
                 ConnectorError::api(fmt::format("dbt Cloud answered {}", schedulers::status_text(answer->status))));
         auto page = base::json::parse(answer->body);
-        if (!page) return std::unexpected(ConnectorError::http(page.error().text()));
+        if (!page) return std::unexpected(ConnectorError::json(page.error().text()));
 
         const auto& data = page->is_object() && page->contains("data") ? (*page)["data"] : base::json::Value();
         const std::size_t items = data.is_array() ? data.size() : 0;

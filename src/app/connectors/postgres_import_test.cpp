@@ -266,11 +266,10 @@ TEST_F(PostgresImport, PastedPsqlResultsMatchTheLiveImport) {
     ASSERT_TRUE(read.has_value()) << core::repo::fmt_connector_error(read.error());
     EXPECT_EQ(read->warnings.front(), live->warnings.front());
     EXPECT_EQ(read->import.elements, live->import.elements);
-    // The pasted text has no materialized-view statement: only that definition's flow is missing.
-    auto live_relationships = live->import.relationships;
-    std::erase_if(live_relationships,
-                  [](const auto& r) { return r.target == "sqlobj:localhost/bench.public.teller_counts"; });
-    EXPECT_EQ(read->import.relationships, live_relationships);
+    // The materialized view's definition is pasted too, so its flow is there as well.
+    EXPECT_TRUE(has_flow(read->import, "sqlobj:localhost/bench.public.pgbench_tellers",
+                         "sqlobj:localhost/bench.public.teller_counts", "view definition"));
+    EXPECT_EQ(read->import.relationships, live->import.relationships);
 }
 
 bool tagged_stale(const core::model::Model& model, std::string_view id) {

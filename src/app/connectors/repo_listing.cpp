@@ -49,12 +49,12 @@ std::expected<std::vector<RepoListEntry>, ConnectorError> list_github(std::strin
         if (token) headers.emplace_back("Authorization", "Bearer " + *token);
         const auto answer =
             client.get(github_api_base() + path + "?per_page=100&sort=pushed&page=" + std::to_string(page), headers);
-        if (!answer) return std::unexpected(ConnectorError::http(answer.error()));
+        if (!answer) return std::unexpected(send_failure(answer.error()));
         const auto body = nlohmann::json::parse(answer->body, nullptr, false);
         const bool success = answer->status >= 200 && answer->status <= 299;
         // A sign-in portal or a changed service answers 2xx too; an empty list would hide it.
         if (success && !body.is_array()) return std::unexpected(unexpected_response(answer->body));
-        if (body.is_discarded()) return std::unexpected(ConnectorError::http("the answer is not JSON"));
+        if (body.is_discarded()) return std::unexpected(ConnectorError::api("the answer is not JSON"));
         if (!success)
             return std::unexpected(core::repo::listing_http_error("GitHub", answer->status, error_message(body)));
         for (const auto& item : body) entries.push_back(core::connectors::github_repo(item));
@@ -84,7 +84,7 @@ list_azure(std::string_view typed_owner, const core::repo::Auth& auth, const std
     const auto answer = client.get(azure_devops_base() + "/" + percent_encode_segment(organisation) +
                                        "/_apis/git/repositories?api-version=7.1",
                                    std::move(headers));
-    if (!answer) return std::unexpected(ConnectorError::http(answer.error()));
+    if (!answer) return std::unexpected(send_failure(answer.error()));
     const auto body = nlohmann::json::parse(answer->body, nullptr, false);
     if (body.is_discarded())
         return std::unexpected(ConnectorError::sign_in(

@@ -174,7 +174,10 @@ merge::ImportResult import_openapi(const Value& document, std::string_view spec_
     merge::ImportAccumulator accumulator("HTTP");
     const Value& info = member_or_null(document, "info");
     const Value& title_value = member_or_null(info, "title");
-    const std::string title = title_value.is_string() ? title_value.get<std::string>() : std::string("API");
+    // A missing title names the API "API" but gives no id of its own: such APIs are told apart by
+    // what names the description, as untitled ones are.
+    const std::string given_title = title_value.is_string() ? title_value.get<std::string>() : std::string();
+    const std::string title = title_value.is_string() ? given_title : std::string("API");
 
     std::optional<std::string> base_address;
     if (const Value& servers = member_or_null(document, "servers"); servers.is_array() && !servers.empty()) {
@@ -193,13 +196,12 @@ merge::ImportResult import_openapi(const Value& document, std::string_view spec_
         }
     }
     const bool swagger = document.is_object() && document.contains("swagger");
-    const std::string api_id =
-        api_element(accumulator, options,
-                    {.host = host,
-                     .title = title,
-                     .version = text_or_empty(member_or_null(info, "version")),
-                     .spec_address = std::string(spec_address),
-                     .technology = swagger ? "REST (Swagger 2)" : "REST (OpenAPI)"});
+    const std::string api_id = api_element(accumulator, options,
+                                           {.host = host,
+                                            .title = given_title,
+                                            .version = text_or_empty(member_or_null(info, "version")),
+                                            .spec_address = std::string(spec_address),
+                                            .technology = swagger ? "REST (Swagger 2)" : "REST (OpenAPI)"});
 
     Value schemas = Value::object();
     if (const Value& components = member_or_null(member_or_null(document, "components"), "schemas"); components.is_object())

@@ -191,8 +191,8 @@ TEST(ImportOpenapi, HostsOwnersAndUntitledApis) {
     const std::vector<Case> cases{
         {"the servers url gives the host", titled, "", std::nullopt, false, "", "api:srv.example.com/orders",
          "host:srv.example.com", false},
-        {"a relative server url gives none", R"({"paths": {}, "info": {"title": "T"}, "servers": [{"url": "/v1"}]})", "",
-         std::nullopt, false, "", "api:t", std::nullopt, false},
+        {"a relative server url gives none", R"({"paths": {}, "info": {"title": "T"}, "servers": [{"url": "/v1"}]})",
+         "", std::nullopt, false, "", "api:t", std::nullopt, false},
         {"a user part is no host", titled, "postgres://u:pw@db:5432/x", std::nullopt, false, "", "api:db/orders",
          "host:db", false},
         {"a service owner contains the api", titled, "", "svc", true, "", "api:srv.example.com/orders", "svc", false},
@@ -202,6 +202,10 @@ TEST(ImportOpenapi, HostsOwnersAndUntitledApis) {
          std::nullopt, false, "", "api:a.example/https-a-example-spec-json", "host:a.example", false},
         {"untitled: the file name names it", R"({"paths": {}, "info": {"title": "--"}})", "", std::nullopt, false,
          "Billing.yaml", "api:billing-yaml", std::nullopt, false},
+        {"no title at all: the file name names it", R"({"paths": {}, "info": {}})", "", std::nullopt, false,
+         "Billing.yaml", "api:billing-yaml", std::nullopt, false},
+        {"no info: the address names it", R"({"paths": {}})", "https://b.example/openapi.yaml", std::nullopt, false, "",
+         "api:b.example/https-b-example-openapi-yaml", "host:b.example", false},
     };
     for (const Case& c : cases) {
         const ApiOptions options{.attach_to = c.attach_to, .attach_can_contain = c.can_contain, .file_name = c.file_name};
@@ -215,6 +219,12 @@ TEST(ImportOpenapi, HostsOwnersAndUntitledApis) {
             EXPECT_EQ(find(result, "host:srv.example.com"), nullptr) << c.what;
         }
     }
+    // Without a title the API is still called API, and so is its view.
+    const auto untitled = import_openapi(Value::parse(R"({"paths": {}})"), "", {.file_name = "Billing.yaml"});
+    ASSERT_NE(find(untitled, "api:billing-yaml"), nullptr);
+    EXPECT_EQ(find(untitled, "api:billing-yaml")->name, "API");
+    ASSERT_EQ(untitled.views.size(), 1U);
+    EXPECT_EQ(untitled.views[0].name, "API API");
 }
 
 TEST(SniffApiDocument, TakesJsonOrYamlDescriptionsOnly) {

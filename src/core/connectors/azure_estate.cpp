@@ -99,9 +99,10 @@ void map_resources(EstateGraph& graph, const std::vector<Value>& resources, Look
             const std::string server_id = id.substr(0, cut);
             const auto server = hosts_by_id.find(base::ascii_lower(server_id));
             const std::string server_host = server == hosts_by_id.end() ? std::string() : server->second;
-            if (base::ascii_equal_ignoring_case(name, "master") || server_host.empty()) continue;
+            // Resource Graph names a database "server/database": the system database is "srv1/master".
             const std::size_t slash = name.rfind('/');
             const std::string database = slash == std::string::npos ? name : name.substr(slash + 1);
+            if (base::ascii_equal_ignoring_case(database, "master") || server_host.empty()) continue;
             element = scan::sql_database_element(server_host, database, resource_class->technology);
         } else if ((type == "microsoft.sql/servers" || type == "microsoft.sql/managedinstances") && !hosts.empty()) {
             element = scan::host_element(hosts.front(), resource_class->kind, resource_class->technology);

@@ -39,13 +39,17 @@ AzureEstateScan estate() {
     scan.resource_groups = {{{"id", kGroup}, {"name", "RG"}, {"location", "westeurope"}}};
     Json database = row(kServer + "/databases/sales", "Microsoft.Sql/servers/databases");
     database["name"] = "srv1/sales";
+    Json system_database = row(kServer + "/databases/master", "Microsoft.Sql/servers/databases");
+    system_database["name"] = "srv1/master";
     Json site = row(kSite, "Microsoft.Web/sites",
                     {{"hostNames", {"shop.azurewebsites.net"}}, {"virtualNetworkSubnetId", kVnet + "/subnets/apps"}});
     site["tags"] = {{"env", "prod"}, {"cost", 12}};
     scan.resources = {
-        // The database comes before its server; "Master" and a database of an unlisted server make nothing.
+        // The database comes before its server; "Master", "srv1/master" (as Resource Graph names
+        // it) and a database of an unlisted server make nothing.
         database,
         row(kServer + "/databases/Master", "Microsoft.Sql/servers/databases"),
+        system_database,
         row(kGroup + "/providers/Microsoft.Sql/servers/gone/databases/x", "Microsoft.Sql/servers/databases"),
         row(kServer, "Microsoft.Sql/servers", {{"fullyQualifiedDomainName", "srv1.database.windows.net"}}),
         site,

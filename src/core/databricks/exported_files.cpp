@@ -216,7 +216,7 @@ std::optional<Rows> rows_from_json(const Value& value) {
 
 std::expected<Rows, std::string> read_json_rows(std::string_view bytes) {
     auto parsed = base::json::parse(skip_byte_order_marks(bytes));
-    if (!parsed) return std::unexpected("unexpected response: " + parsed.error().text());
+    if (!parsed) return std::unexpected("not valid JSON (" + parsed.error().text() + ")");
     const Value& value = *parsed;
     if (value.is_array()) return rows_from_objects(value);
     if (auto statement = rows_from_statement(value)) return std::move(*statement);
@@ -294,9 +294,10 @@ std::expected<ExportedFiles, std::string> read_exported_files(const std::vector<
     for (const std::filesystem::path& path : paths) {
         auto bytes = base::read_whole_file(path, std::numeric_limits<std::uint64_t>::max());
         if (!bytes) return std::unexpected(model::fmt_core_error(model::CoreError::io(bytes.error())));
-        auto rows = is_json_path(path) ? read_json_rows(*bytes) : read_csv_rows(*bytes);
-        if (!rows) return std::unexpected(std::move(rows).error());
         std::string name = file_name_text(path);
+        // A file the user chose is named in the message; no service answered anything here.
+        auto rows = is_json_path(path) ? read_json_rows(*bytes) : read_csv_rows(*bytes);
+        if (!rows) return std::unexpected(fmt::format("{}: {}", name, rows.error()));
         const auto kind = classify_rows(*rows);
         if (!kind) return std::unexpected(fmt::format("{}: columns not recognised ({})", name, fmt::join(rows->columns, ", ")));
         append_rows(slot_of(exported.rows, *kind), std::move(*rows));

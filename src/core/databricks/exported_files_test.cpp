@@ -59,7 +59,7 @@ TEST(ExportedFiles, JsonShapesItCannotUse) {
     }
     auto broken = read_json_rows("[{\"a\": ");
     ASSERT_FALSE(broken);
-    EXPECT_TRUE(broken.error().starts_with("unexpected response: ")) << broken.error();
+    EXPECT_TRUE(broken.error().starts_with("not valid JSON (")) << broken.error();
 }
 
 TEST(ExportedFiles, CsvQuotingLineBreaksAndRaggedRecords) {
@@ -188,7 +188,11 @@ TEST_F(ExportedFilesOnDisk, RefusesSetsItCannotMap) {
         {{{"tables.csv", "table_name,table_schema\nt,s\n"}, {"x.csv", "a,b\n1,2\n"}},
          "x.csv: columns not recognised (a, b)"},
         {{{"empty.csv", ""}}, "empty.csv: columns not recognised ()"},
-        {{{"odd.json", "{}"}}, std::string(kUnrecognisedJson)},
+        {{{"odd.json", "{}"}}, "odd.json: " + std::string(kUnrecognisedJson)},
+        // A local file: no "unexpected response", as if a service had answered.
+        {{{"broken.json", "{\"manifest\": "}},
+         "broken.json: not valid JSON (EOF while parsing a value at line 1 column 13)"},
+        {{{"bad.csv", "table_name\nt\xFF\n"}}, "bad.csv: could not read CSV: invalid UTF-8 in the record on line 2"},
     };
     for (const Case& c : cases) {
         std::vector<fs::path> paths;

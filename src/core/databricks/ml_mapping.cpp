@@ -49,6 +49,12 @@ void relate(std::vector<ImportRelationship>& relationships, std::string source, 
     record.label = std::move(label);
 }
 
+// Whether `tables` names `table`, as ids do: without regard to case.
+bool lists_table(const std::vector<std::string>& tables, std::string_view table) {
+    const std::string wanted = lower(table);
+    return std::ranges::any_of(tables, [&](const std::string& listed) { return lower(listed) == wanted; });
+}
+
 std::string model_id(std::string_view full_name) { return "ucmodel:" + lower(full_name); }
 std::string version_id(std::string_view full_name, std::int64_t number) {
     return fmt::format("ucmodel:{}/v{}", lower(full_name), number);
@@ -163,12 +169,16 @@ void map_models(ElementMap& elements, const std::vector<MlModel>& models, const 
                 continue;
             }
             put(elements, std::move(element));
+            // A training table that is also a feature lookup gets one flow with both labels: the
+            // merge keeps one flow per table and version, and the later label would hide the first.
             for (const std::string& table : version.training_tables)
                 relate(relationships, ensure_uc_path(elements, table, ElementKind::table), id, RelKind::data_flow,
-                       "trained on");
-            for (const std::string& table : version.feature_tables)
+                       lists_table(version.feature_tables, table) ? "trained on, feature lookup" : "trained on");
+            for (const std::string& table : version.feature_tables) {
+                if (lists_table(version.training_tables, table)) continue;
                 relate(relationships, ensure_uc_path(elements, table, ElementKind::table), id, RelKind::data_flow,
                        "feature lookup");
+            }
             for (const std::string& function : version.functions)
                 relate(relationships, ensure_uc_path(elements, function, ElementKind::code_function), id,
                        RelKind::data_flow, "on-demand feature");

@@ -1,5 +1,8 @@
 #include "core/databricks/ml_mapping.hpp"
 
+#include "core/merge/merge_model.hpp"
+#include "core/model/model.hpp"
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -148,6 +151,39 @@ TEST(MlMapping, DrawsLatestAliasedAndServedVersionsInFullAndOlderOnesBriefly) {
     EXPECT_EQ(view.viewpoint, vocabulary::Viewpoint::data_lineage);
     EXPECT_EQ(std::ranges::count_if(view.element_ids, [](const std::string& id) { return id == "uc:main"; }), 0);
     EXPECT_EQ(view.element_ids.size(), ids.size() - 3); // one catalog and two schemas left out
+}
+
+// The model keeps one flow per table and version, so a table that is both trained on and looked
+// up must say both on that one flow once merged.
+TEST(MlMapping, ATableTrainedOnAndLookedUpKeepsBothWordsInTheModel) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> training;
+        std::vector<std::string> features;
+        std::vector<std::string> flows; // "table [label]" into the version, in the merged model
+    };
+    const std::vector<Case> cases{
+        {"apart", {"m.s.a"}, {"m.s.b"}, {"uc:m.s.a [trained on]", "uc:m.s.b [feature lookup]"}},
+        {"the same table", {"m.s.a"}, {"m.s.a"}, {"uc:m.s.a [trained on, feature lookup]"}},
+        {"the same table in two cases",
+         {"m.s.A", "m.s.c"},
+         {"M.s.a", "m.s.b"},
+         {"uc:m.s.a [trained on, feature lookup]", "uc:m.s.c [trained on]", "uc:m.s.b [feature lookup]"}},
+    };
+    for (const Case& c : cases) {
+        MlVersion only = version(1);
+        only.training_tables = c.training;
+        only.feature_tables = c.features;
+        MlAssets assets;
+        assets.models.push_back({.full_name = "m.s.model", .versions = {only}});
+        model::Model model;
+        ASSERT_TRUE(merge::merge_model(model, map_ml_assets(assets, std::nullopt), {})) << c.what;
+        std::vector<std::string> flows;
+        for (const auto& line : model.relationships)
+            if (line->target == "ucmodel:m.s.model/v1" && line->kind == vocabulary::RelKind::data_flow)
+                flows.push_back(fmt::format("{} [{}]", line->source, line->label));
+        EXPECT_EQ(flows, c.flows) << c.what;
+    }
 }
 
 TEST(MlMapping, GitCodeIsLinkedByRepositoryAndTheServedVersionIsFull) {

@@ -2,6 +2,7 @@
 
 #include "base/unicode_text.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <unordered_set>
@@ -39,6 +40,36 @@ bool is_plain_decimal(std::string_view text) {
         if (at == exponent_start) return false;
     }
     return at == text.size();
+}
+
+// Whether every group after a mark in `text` holds exactly three digits: "1.234.567".
+bool groups_of_three(std::string_view text, char mark) {
+    for (auto at = text.find(mark); at != std::string_view::npos; at = text.find(mark, at + 1)) {
+        const std::string_view group = text.substr(at + 1, text.find(mark, at + 1) - at - 1);
+        if (group.size() != 3 || !std::ranges::all_of(group, is_digit)) return false;
+    }
+    return true;
+}
+
+// The amount with thousands marks dropped and a decimal point, whichever way it was written:
+// where both "," and "." stand, the last one is the decimal mark ("1.200,50" and "1,200.50");
+// a lone "," before other than three digits is one too ("12,5"); several "." between groups of
+// three are thousands marks ("1.234.567"). Otherwise "," marks thousands and "." the decimals.
+std::string with_decimal_point(std::string text) {
+    const auto last_comma = text.rfind(',');
+    const auto last_point = text.rfind('.');
+    char thousands = ',';
+    if (last_comma != std::string::npos && last_point != std::string::npos) {
+        thousands = last_comma > last_point ? '.' : ',';
+    } else if (last_comma != std::string::npos) {
+        const bool lone = text.find(',') == last_comma;
+        if (lone && !groups_of_three(text, ',')) thousands = '.';
+    } else if (last_point != std::string::npos && text.find('.') != last_point && groups_of_three(text, '.')) {
+        thousands = '.';
+    }
+    std::erase(text, thousands);
+    if (thousands == '.') std::ranges::replace(text, ',', '.');
+    return text;
 }
 
 } // namespace
@@ -119,7 +150,7 @@ std::optional<double> parse_amount(std::string_view text) {
     kept.reserve(lower.size());
     for (std::size_t at = 0; at < lower.size(); ++at) {
         const std::string_view rest = std::string_view(lower).substr(at);
-        if (rest.front() == ' ' || rest.front() == '$' || rest.front() == ',') continue;
+        if (rest.front() == ' ' || rest.front() == '$') continue;
         if (rest.starts_with("\u00a3")) {
             ++at;
             continue;
@@ -138,7 +169,7 @@ std::optional<double> parse_amount(std::string_view text) {
         kept.pop_back();
         multiplier = 1'000;
     }
-    const auto number = read_decimal(kept);
+    const auto number = read_decimal(with_decimal_point(std::move(kept)));
     if (!number) return std::nullopt;
     const double amount = *number * multiplier;
     if (!std::isfinite(amount) || amount < 0) return std::nullopt;

@@ -37,7 +37,8 @@ private:
 // The property `key` read as a number from 0 to 5, or none.
 [[nodiscard]] std::optional<double> score_property(const model::Element& element, std::string_view key);
 
-// A money amount such as "$1,200.50", "€2.5M" or "12 K": finite and not negative, or none.
+// A money amount such as "$1,200.50", "1.200,50 €", "€2.5M" or "12 K": finite and not negative,
+// or none.
 [[nodiscard]] std::optional<double> parse_amount(std::string_view text);
 
 // A decimal floating-point number: optional sign, digits with an optional fraction and

@@ -181,10 +181,13 @@ std::vector<Cell> split_cells(std::string_view text, ScanLanguage language) {
             joined.append(lines[i]);
         }
         const std::string_view t = trim_start(joined);
+        // A magic cell starts on its magic word's line, below any blank lines the trim passed.
+        const std::uint64_t magic_line =
+            counter + count_newlines(std::string_view(joined).substr(0, joined.size() - t.size()));
         std::optional<Cell> cell;
-        if (t.starts_with("%sql")) cell = Cell{std::string(t.substr(4)), ScanLanguage::sql, counter};
-        else if (t.starts_with("%python")) cell = Cell{std::string(t.substr(7)), ScanLanguage::python, counter};
-        else if (t.starts_with("%scala")) cell = Cell{std::string(t.substr(6)), ScanLanguage::scala, counter};
+        if (t.starts_with("%sql")) cell = Cell{std::string(t.substr(4)), ScanLanguage::sql, magic_line};
+        else if (t.starts_with("%python")) cell = Cell{std::string(t.substr(7)), ScanLanguage::python, magic_line};
+        else if (t.starts_with("%scala")) cell = Cell{std::string(t.substr(6)), ScanLanguage::scala, magic_line};
         else if (t.starts_with("%md") || t.starts_with("%pip") || t.starts_with("%sh")) cell = std::nullopt;
         else cell = Cell{std::move(joined), language, counter};
         if (cell) cells.push_back(std::move(*cell));
@@ -235,6 +238,19 @@ void note_lineage(SourceScan& result, const SqlLineage& lineage, std::string_vie
     }
 }
 
+bool is_name_char(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$'; }
+
+// Where `word` first stands as a whole name in lower-cased text: "t" is not met inside "select".
+std::size_t find_word(std::string_view text, std::string_view word) {
+    if (word.empty()) return std::string_view::npos;
+    for (auto at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
+        const bool starts = at == 0 || !is_name_char(text[at - 1]);
+        const bool ends = at + word.size() == text.size() || !is_name_char(text[at + word.size()]);
+        if (starts && ends) return at;
+    }
+    return std::string_view::npos;
+}
+
 void scan_sql_cell(const Cell& cell, SourceScan& result) {
     SqlLineage lineage = scan_sql(cell.text);
     const std::string lowered = base::to_lower(cell.text);
@@ -244,7 +260,7 @@ void scan_sql_cell(const Cell& cell, SourceScan& result) {
             const auto dot = name.rfind('.');
             const std::string_view last =
                 dot == std::string::npos ? std::string_view(name) : std::string_view(name).substr(dot + 1);
-            const auto found = lowered.find(last);
+            const auto found = find_word(lowered, last);
             if (found == std::string::npos) continue;
             result.lines.emplace(name, cell.line + count_newlines(std::string_view(lowered).substr(0, found)));
         }
@@ -431,8 +447,12 @@ std::vector<std::string> notebook_cell_lines(std::string_view piece) {
         else if (t.starts_with("# MAGIC")) kept = t.substr(7);
         else if (t.starts_with("-- MAGIC") || t.starts_with("// MAGIC")) kept = t.substr(8);
         const std::string_view rest = trim_start(kept);
-        if (rest.starts_with("# Databricks notebook source") || rest.starts_with("-- Databricks notebook source"))
+        // The header says nothing, yet keeps its line: the cell's lines are counted from it.
+        if (rest.starts_with("# Databricks notebook source") || rest.starts_with("-- Databricks notebook source") ||
+            rest.starts_with("// Databricks notebook source")) {
+            out.emplace_back();
             continue;
+        }
         out.emplace_back(kept);
     }
     return out;

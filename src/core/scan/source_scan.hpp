@@ -57,7 +57,7 @@ using ScanVariables = std::unordered_map<std::string, std::string>;
 // Every "${name}", "{name}" and "$name" of a known variable replaced by its value.
 [[nodiscard]] std::string resolve_name(std::string_view text, const ScanVariables& variables);
 
-// A notebook piece's lines, MAGIC prefixes removed and the header line dropped.
+// A notebook piece's lines, MAGIC prefixes removed and the header line left empty.
 [[nodiscard]] std::vector<std::string> notebook_cell_lines(std::string_view piece);
 
 } // namespace quav::core::scan

@@ -81,27 +81,52 @@ TEST(SourceScan, SparkDeltaAndNotebookCallsLandWhereTheyBelong) {
     }
 }
 
+// Each name keeps the line of the file it is first met on, as an editor numbers them: the
+// notebook header and blank lines before a magic word count like any other line.
 TEST(SourceScan, LinesOfFirstMention) {
-    EXPECT_EQ(python("spark.read.table('Sales.Orders')").lines.at("sales.orders"), 1u);
-    EXPECT_EQ(python("df.write.parquet('/mnt/raw/Orders')").lines.at("/mnt/raw/orders"), 1u);
-    EXPECT_EQ(python("x = 1\nspark.read.csv('data/x.csv')").lines.at("data/x.csv"), 2u);
+    struct Case {
+        const char* what;
+        std::string path;
+        std::string text;
+        ScanLanguage language;
+        std::string name;
+        std::uint64_t line;
+    };
+    const std::vector<Case> cases{
+        {"a table read", "x.py", "spark.read.table('Sales.Orders')", ScanLanguage::python, "sales.orders", 1},
+        {"a path write", "x.py", "df.write.parquet('/mnt/raw/Orders')", ScanLanguage::python, "/mnt/raw/orders", 1},
+        {"below a line", "x.py", "x = 1\nspark.read.csv('data/x.csv')", ScanLanguage::python, "data/x.csv", 2},
+        {"sql below a comment", "q.sql", "-- orders\nSELECT * FROM sales.orders", ScanLanguage::sql, "sales.orders", 1},
+        {"first cell, below the header", "x.py", "# Databricks notebook source\nspark.table('a')\n",
+         ScanLanguage::python, "a", 2},
+        {"first cell, third line", "n.py",
+         "# Databricks notebook source\nimport x\ndf = spark.read.table('main.sales.orders')\n", ScanLanguage::python,
+         "main.sales.orders", 3},
+        {"a sql notebook's first cell", "n.sql", "-- Databricks notebook source\nSELECT 1;\nSELECT * FROM s.t\n",
+         ScanLanguage::sql, "s.t", 3},
+        {"a later cell", "x.py",
+         "# Databricks notebook source\nspark.table('a')\n\n# COMMAND ----------\n\nspark.table('b')\n",
+         ScanLanguage::python, "b", 6},
+        // "t" is a name of its own, not the last letter of "select".
+        {"a magic cell", "x.py",
+         "# Databricks notebook source\n# COMMAND ----------\n# MAGIC %sql\n# MAGIC SELECT id\n# MAGIC FROM t\n",
+         ScanLanguage::python, "t", 5},
+        {"a magic cell below blank lines", "x.py",
+         "# Databricks notebook source\n# COMMAND ----------\n\n\n# MAGIC %sql\n# MAGIC SELECT * FROM s.orders\n",
+         ScanLanguage::python, "s.orders", 6},
+        {"a magic cell in the first cell", "x.py",
+         "# Databricks notebook source\n# MAGIC %sql\n# MAGIC SELECT * FROM s.orders\n", ScanLanguage::python,
+         "s.orders", 3},
+    };
+    for (const Case& c : cases) {
+        const auto scan = scan_source(c.path, c.text, c.language);
+        ASSERT_TRUE(scan.lines.contains(c.name)) << c.what;
+        EXPECT_EQ(scan.lines.at(c.name), c.line) << c.what;
+    }
     EXPECT_FALSE(python("query.start('orders_stream')").lines.contains("orders_stream"));
-
-    const auto sql = scan_source("q.sql", "-- orders\nSELECT * FROM sales.orders", ScanLanguage::sql);
-    EXPECT_EQ(sql.lines.at("sales.orders"), 1u);
-
-    const std::string notebook =
-        "# Databricks notebook source\nspark.table('a')\n\n# COMMAND ----------\n\nspark.table('b')\n";
-    const auto cells = python(notebook);
-    EXPECT_EQ(cells.lines.at("a"), 1u);
-    EXPECT_EQ(cells.lines.at("b"), 6u);
-
     const std::string magic =
         "# Databricks notebook source\n# COMMAND ----------\n# MAGIC %sql\n# MAGIC SELECT id\n# MAGIC FROM t\n";
-    const auto sql_cell = python(magic);
-    EXPECT_EQ(sql_cell.lineage.sources, Names{"t"});
-    // The magic word's line does not count, and "t" is first met inside "select".
-    EXPECT_EQ(sql_cell.lines.at("t"), 3u);
+    EXPECT_EQ(python(magic).lineage.sources, Names{"t"});
 }
 
 TEST(SourceScan, NotebookCellsDropMarkdownAndKeepCounting) {

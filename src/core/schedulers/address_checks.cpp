@@ -55,7 +55,10 @@ std::expected<std::string, repo::ConnectorError> check_http_url(std::string_view
     const auto refused = [](std::string_view shown) {
         return std::unexpected(repo::ConnectorError::input(fmt::format("'{}' is not an http(s) address", shown)));
     };
-    if (const auto cleaned = without_user_info(text)) return refused(*cleaned);
+    // The address is shown without its user part: that part may hold a password.
+    if (const auto cleaned = without_user_info(text))
+        return std::unexpected(repo::ConnectorError::input(
+            fmt::format("credentials in the address are not accepted: enter it as '{}'", *cleaned)));
     if (!http || holds_white_space(text) || text.size() > kMaxAddressBytes) return refused(text);
     return std::string(text);
 }

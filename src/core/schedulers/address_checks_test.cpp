@@ -34,8 +34,9 @@ TEST(AddressChecks, HttpAddresses) {
         {"https://h/" + long_tail, "", "'https://h/" + long_tail + "' is not an http(s) address"},
         {"https://h/" + long_tail.substr(1), "", "https://h/" + long_tail.substr(1)},
         // A user and password in the address are refused and never shown back.
-        {"http://u:p@h", "", "'http://h' is not an http(s) address"},
-        {"https://admin:s3cret@airflow.acme:8080/x", "", "'https://airflow.acme:8080/x' is not an http(s) address"},
+        {"http://u:p@h", "", "credentials in the address are not accepted: enter it as 'http://h'"},
+        {"https://admin:s3cret@airflow.acme:8080/x", "",
+         "credentials in the address are not accepted: enter it as 'https://airflow.acme:8080/x'"},
         {"https://airflow.acme/path@v2", "", "https://airflow.acme/path@v2"},
     };
     for (const Case& c : cases) {

@@ -37,8 +37,10 @@ struct ControlmWalk {
 };
 
 // Visits one member of the export; jobs found go to `jobs`, their events and flows to `walk`.
+// `top_defaults` is the export's top-level "Defaults" member, when it has one.
 void read_controlm_json(std::string_view name, const base::json::Value& value, std::string_view folder,
-                        std::optional<std::string_view> tz, std::vector<SchedulerJob>& jobs, ControlmWalk& walk);
+                        std::optional<std::string_view> tz, std::vector<SchedulerJob>& jobs, ControlmWalk& walk,
+                        const base::json::Value* top_defaults = nullptr);
 
 // The `after` lists from the waits, producers and flows the walk collected.
 void resolve_controlm_links(std::vector<SchedulerJob>& jobs, ControlmWalk& walk);

@@ -50,8 +50,9 @@ std::vector<std::string> event_holder_names(const Value& job, std::string_view k
     return names;
 }
 
-// A folder's "Defaults": its plain members apply to every job below it, then its "Job" object's,
-// then its "Job:<type>" objects' for jobs of that type; a job's own members win.
+// The file's and each folder's "Defaults": their plain members apply to every job below them,
+// then their "Job" object's, then their "Job:<type>" objects' for jobs of that type; an inner
+// folder's win over the file's, and a job's own members over all.
 struct Defaults {
     std::vector<const Value*> layers; // outermost first
 };
@@ -147,8 +148,11 @@ bool is_controlm_json(const base::json::Value& root) {
 }
 
 void read_controlm_json(std::string_view name, const base::json::Value& value, std::string_view folder,
-                        std::optional<std::string_view> tz, std::vector<SchedulerJob>& jobs, ControlmWalk& walk) {
-    visit(name, value, folder, tz, jobs, walk, {});
+                        std::optional<std::string_view> tz, std::vector<SchedulerJob>& jobs, ControlmWalk& walk,
+                        const base::json::Value* top_defaults) {
+    Defaults defaults;
+    if (top_defaults != nullptr && top_defaults->is_object()) defaults.layers.push_back(top_defaults);
+    visit(name, value, folder, tz, jobs, walk, std::move(defaults));
 }
 
 void resolve_controlm_links(std::vector<SchedulerJob>& jobs, ControlmWalk& walk) {
@@ -171,7 +175,9 @@ void resolve_controlm_links(std::vector<SchedulerJob>& jobs, ControlmWalk& walk)
 std::vector<SchedulerJob> read_controlm_json_jobs(const base::json::Value& root, std::optional<std::string_view> tz) {
     std::vector<SchedulerJob> jobs;
     ControlmWalk walk;
-    for (const auto& [key, value] : root.items()) read_controlm_json(key, value, "", tz, jobs, walk);
+    // Control-M's own samples keep their "Defaults" beside the folders, for every job of the file.
+    const Value* top_defaults = member(root, "Defaults");
+    for (const auto& [key, value] : root.items()) read_controlm_json(key, value, "", tz, jobs, walk, top_defaults);
     resolve_controlm_links(jobs, walk);
     return jobs;
 }

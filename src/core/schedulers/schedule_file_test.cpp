@@ -298,6 +298,54 @@ TEST(ControlmJson, FoldersDefaultsEventsAndFlows) {
     EXPECT_EQ(b.after, (Strings{"FinanceFolder/A_job", "FinanceFolder/A_job", "FinanceFolder/Cycle"}));
 }
 
+// Control-M's own samples put their "Defaults" at the top of the file, beside the folders.
+TEST(ControlmJson, DefaultsOfTheFileAndOfEachFolder) {
+    struct Case {
+        std::string what;
+        std::string document;
+        std::string owner; // of the one job, "-" when it has none
+        std::string host;
+        bool scheduled;
+    };
+    const std::vector<Case> cases{
+        {"the file's defaults", R"({"Defaults":{"RunAs":"u","Host":"h","Job":{"When":{"FromTime":"0300"}}},
+            "F":{"Type":"Folder","J":{"Type":"Job:Command"}}})",
+         "u", "h", true},
+        {"the folder's win over the file's", R"({"Defaults":{"RunAs":"u","Host":"h"},
+            "F":{"Type":"Folder","Defaults":{"RunAs":"inner"},"J":{"Type":"Job:Command"}}})",
+         "inner", "h", false},
+        {"the job's own win over both", R"({"Defaults":{"RunAs":"u"},
+            "F":{"Type":"Folder","Defaults":{"RunAs":"inner"},"J":{"Type":"Job:Command","RunAs":"own"}}})",
+         "own", "-", false},
+        {"a typed default for its type only", R"({"Defaults":{"Job:Script":{"RunAs":"scripter"}},
+            "F":{"Type":"Folder","J":{"Type":"Job:Command"}}})",
+         "-", "-", false},
+        {"defaults that are no object", R"({"Defaults":"none","F":{"Type":"Folder","J":{"Type":"Job:Command"}}})", "-",
+         "-", false},
+    };
+    for (const Case& c : cases) {
+        const auto jobs = read_controlm_json_jobs(base::json::Value::parse(c.document), std::nullopt);
+        ASSERT_EQ(keys(jobs), (Strings{"F/J"})) << c.what;
+        const auto property = [&](const char* name) {
+            const auto found = jobs[0].properties.find(name);
+            return found == jobs[0].properties.end() ? std::string("-") : found->second;
+        };
+        EXPECT_EQ(property("owner"), c.owner) << c.what;
+        EXPECT_EQ(property("controlm.host"), c.host) << c.what;
+        EXPECT_EQ(jobs[0].schedule.has_value(), c.scheduled) << c.what;
+    }
+
+    const SchedulerRead sample = read_fixture("controlm_sample_flow.json");
+    const auto& flow = sample.import.jobs;
+    EXPECT_EQ(keys(flow), (Strings{"SampleFlow/CommandJob", "SampleFlow/ScriptJob"}));
+    for (const SchedulerJob& each : flow) {
+        ASSERT_TRUE(each.schedule) << each.key;
+        EXPECT_EQ(each.properties.at("owner"), "batchuser") << each.key;
+        EXPECT_EQ(each.properties.at("controlm.host"), "batch-host") << each.key;
+    }
+    EXPECT_EQ(job(flow, "SampleFlow/ScriptJob").after, (Strings{"SampleFlow/CommandJob"}));
+}
+
 TEST(ControlmJson, TopLevelJobsAndTypes) {
     const auto root = base::json::Value::parse(
         R"({"F":{"Type":"Folder"},"Job1":{"Type":"Job:","When":{"FromTime":"0100"}},"X":{"Type":"Jo"}})");

@@ -30,8 +30,9 @@ char closing_quote(char opening) {
     }
 }
 
+// Keys compare without regard to ASCII case; the one written last names the pair.
 void put_pair(ConnectionPairs& pairs, std::string key, std::string value) {
-    std::erase_if(pairs, [&](const auto& pair) { return pair.first == key; });
+    std::erase_if(pairs, [&](const auto& pair) { return base::ascii_equal_ignoring_case(pair.first, key); });
     pairs.emplace_back(std::move(key), std::move(value));
 }
 
@@ -39,7 +40,7 @@ void put_pair(ConnectionPairs& pairs, std::string key, std::string value) {
 // else may be a fragment of a value that lost its "=" (a password), so it goes unnamed.
 bool nameable_keyword(std::string_view key) {
     return !key.empty() && key.size() <= 40 && std::ranges::all_of(key, [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' || c == '_';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '_';
     });
 }
 
@@ -90,7 +91,10 @@ ServerAddress parse_server_text(std::string_view text) {
     return address;
 }
 
-std::expected<ConnectionPairs, std::string> parse_connection_pairs(std::string_view text) {
+namespace {
+
+// The pairs with their keys as written, so that a refusal names a keyword as the user typed it.
+std::expected<ConnectionPairs, std::string> pairs_as_written(std::string_view text) {
     ConnectionPairs pairs;
     bool in_key = true;
     bool started = false;
@@ -101,7 +105,7 @@ std::expected<ConnectionPairs, std::string> parse_connection_pairs(std::string_v
     const auto collect = [&] {
         std::string taken = quote ? std::move(buffer) : std::string(base::trim_white_space(buffer));
         if (in_key) {
-            key = base::ascii_lower(taken);
+            key = std::move(taken);
         } else {
             put_pair(pairs, std::move(key), std::move(taken));
             key.clear();
@@ -159,20 +163,34 @@ std::expected<ConnectionPairs, std::string> parse_connection_pairs(std::string_v
     return pairs;
 }
 
+const KeywordName* known_keyword(std::string_view key) {
+    const auto found = std::ranges::find(kKeywords, base::ascii_lower(key), &KeywordName::name);
+    return found == kKeywords.end() ? nullptr : &*found;
+}
+
+} // namespace
+
+std::expected<ConnectionPairs, std::string> parse_connection_pairs(std::string_view text) {
+    auto pairs = pairs_as_written(text);
+    if (!pairs) return pairs;
+    for (auto& [key, _] : *pairs) key = base::ascii_lower(key);
+    return pairs;
+}
+
 bool connection_string_flag(std::string_view value) {
     const std::string lower = base::ascii_lower(value);
     return !(lower.empty() || lower == "false" || lower == "no" || lower == "0");
 }
 
 std::expected<ConnectionStringSettings, std::string> read_connection_string(std::string_view text) {
-    auto pairs = parse_connection_pairs(text);
+    auto pairs = pairs_as_written(text);
     if (!pairs) return std::unexpected(std::move(pairs.error()));
     ConnectionStringSettings settings;
     bool integrated = false;
     bool has_server = false;
     for (auto& [key, value] : *pairs) {
-        const auto known = std::ranges::find(kKeywords, key, &KeywordName::name);
-        if (known == kKeywords.end()) {
+        const KeywordName* known = known_keyword(key);
+        if (known == nullptr) {
             for (auto& [_, secret] : *pairs) base::wipe(secret);
             if (nameable_keyword(key)) return std::unexpected("the connection string keyword `" + key + "` is not supported");
             return std::unexpected(std::string("the connection string holds a keyword that is not supported"));
@@ -203,12 +221,12 @@ std::expected<ConnectionStringSettings, std::string> read_connection_string(std:
 }
 
 std::optional<std::string> connection_string_server(std::string_view text) {
-    auto pairs = parse_connection_pairs(text);
+    auto pairs = pairs_as_written(text);
     if (!pairs) return std::nullopt;
     std::optional<std::string> server;
     for (auto& [key, value] : *pairs) {
-        const auto known = std::ranges::find(kKeywords, key, &KeywordName::name);
-        if (known != kKeywords.end() && known->keyword == Keyword::server) server = value;
+        const KeywordName* known = known_keyword(key);
+        if (known != nullptr && known->keyword == Keyword::server) server = value;
     }
     for (auto& [_, value] : *pairs) base::wipe(value);
     return server;

@@ -87,7 +87,8 @@ TEST(ConnectionString, RefusalsNameTheKeywordOnly) {
     };
     const std::vector<Case> cases{
         {"Server=db;User ID=u;Password=hunter2;Connect Timeout=5",
-         "the connection string keyword `connect timeout` is not supported"},
+         "the connection string keyword `Connect Timeout` is not supported"},
+        {"Server=db;User ID=u;Pasword=hunter2", "the connection string keyword `Pasword` is not supported"},
         {"Server=db;hunter2;User ID=u", "the connection string holds a keyword that is not supported"},
         {"Server=db;User ID=u;Password=\"hunter2", "the connection string ends inside a quoted value"},
         {"Server=db;User ID=u;Password='hunter2' x", "the connection string is malformed after a quoted value"},

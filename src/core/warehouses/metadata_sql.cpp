@@ -214,7 +214,7 @@ std::string postgres_text() {
     return script({"-- PostgreSQL (and most databases with an information schema): run each query and export as "
                    "CSV with headers; paste them together with a blank line between."},
                   {std::string(kPgTablesWithPartitions), std::string(kPgAttributeColumns), std::string(kPgKeys),
-                   std::string(kPgViews), pg_routines("pg_proc"), std::string(kPgLastScans)});
+                   std::string(kPgViews), std::string(kPgMatviews), pg_routines("pg_proc"), std::string(kPgLastScans)});
 }
 
 std::string redshift_text() {

@@ -51,6 +51,10 @@ TEST(SourceSql, KeysViewsAndRoutinesLeaveSystemSchemasOut) {
     EXPECT_NE(postgres.find("c.relkind in ('r', 'p', 'v', 'm', 'f') and a.attnum > 0"), std::string::npos);
     EXPECT_NE(postgres.find("pc.relname as parent_table"), std::string::npos);
     EXPECT_EQ(source_sql("redshift").find("relispartition"), std::string::npos);
+    // Materialized views' definitions are read as the live import reads them; Redshift has no
+    // pg_matviews.
+    EXPECT_NE(postgres.find("from pg_matviews;"), std::string::npos);
+    EXPECT_EQ(source_sql("redshift").find("pg_matviews"), std::string::npos);
     const auto mysql = source_sql("mysql");
     EXPECT_EQ(count_of(mysql, "not in ('mysql', 'sys', 'information_schema', 'performance_schema')"), 5U);
 }

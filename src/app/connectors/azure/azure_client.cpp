@@ -30,7 +30,7 @@ std::expected<platform::HttpAnswer, ConnectorError> send_once(const AzureConnect
     TRY(schedulers::check_credentials_transport(signed_request.url, "Azure"));
     auto answer = connection.client->send(signed_request);
     base::wipe(signed_request.headers.back().second);
-    if (!answer) return std::unexpected(ConnectorError::http(std::move(answer.error())));
+    if (!answer) return std::unexpected(send_failure(std::move(answer.error())));
     return std::move(*answer);
 }
 

@@ -154,13 +154,16 @@ TEST_F(AzureScan, ErrorAnswersAndForeignNextPagesEndAListing) {
         {ScriptedReply{.status = 599, .body = std::string(300, 'x') + "\xff"},
          "Azure returned 599 <unknown status code>: " + std::string(200, 'x')},
         {ScriptedReply{.status = 200, .body = ""}, "unexpected response: "},
+        // The service was reached: its answer was only too large to read.
+        {ScriptedReply{.status = 200, .body = platform::testing::gzip_zeros(101), .gzip = true},
+         "the answer is larger than 100 MiB"},
         {testing::json_reply(200, {{"value", Json::array()}, {"nextLink", "https://elsewhere.example/subscriptions"}}),
          "Azure returned a next page on another host than 127.0.0.1"},
     };
     for (const Case& c : cases) {
         server_->script("/subscriptions", c.reply);
         auto listed = list_subscriptions(pasted);
-        ASSERT_FALSE(listed);
+        ASSERT_FALSE(listed) << c.expected;
         EXPECT_TRUE(error_text(listed.error()).starts_with(c.expected)) << error_text(listed.error());
     }
 }

@@ -176,9 +176,10 @@ TEST(DbxAuth, WrapsToolFailuresAndKeepsTheWayToAskAgain) {
     tools.answer = std::string("renewed");
     EXPECT_EQ(azure->refresh().value(), "renewed");
 
-    tools.answer = std::unexpected(std::string("Please run 'az login' to setup account."));
+    // As the runner hands a tool's complaint on: without its closing full stop.
+    tools.answer = std::unexpected(std::string("Please run 'az login' to setup account"));
     EXPECT_EQ(resolve_credentials({Credentials::AzureCli{"adb-1.net"}}, tools.runner()).error().display(),
-              "sign-in failed: Azure CLI: Please run 'az login' to setup account.. Run `az login` first.");
+              "sign-in failed: Azure CLI: Please run 'az login' to setup account. Run `az login` first.");
     tools.answer = std::unexpected(std::string("databricks returned nothing"));
     EXPECT_EQ(resolve_credentials({Credentials::DatabricksCli{"adb-1.net", {}}}, tools.runner()).error().display(),
               "sign-in failed: Databricks CLI: databricks returned nothing. Run `databricks auth login --host "

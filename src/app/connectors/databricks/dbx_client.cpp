@@ -5,6 +5,7 @@
 #include "base/json/source.hpp"
 #include "base/json/writer.hpp"
 #include "base/utf8_lossy.hpp"
+#include "platform/http_client.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -173,7 +174,12 @@ DbxResult<std::string> dbx_send_text(const DbxClient& client, const DbxRequest& 
     };
     if (request.method == DbxRequest::Method::post) http.headers.emplace_back("Content-Type", "application/json");
     auto answer = client.http->send(std::move(http), request.time_limit);
-    if (!answer) return std::unexpected(DatabricksError::http(answer.error()));
+    if (!answer) {
+        // An answer over the cap came from a workspace that was reached: no "could not reach".
+        if (platform::is_answer_too_large(answer.error()))
+            return std::unexpected(DatabricksError::message("Databricks: " + answer.error()));
+        return std::unexpected(DatabricksError::http(answer.error()));
+    }
     std::string text = base::utf8_lossy(answer->body);
     if (answer->status >= 200 && answer->status <= 299) return text;
     return std::unexpected(DatabricksError::api(answer->status, api_message(answer->status, text)));

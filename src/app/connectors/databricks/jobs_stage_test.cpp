@@ -79,7 +79,8 @@ Texts code_paths(const core::databricks::JobsData& data) {
 TEST(JobsStage, FollowsNotebooksBreadthFirstReadingEachOnce) {
     JobsWorkspace workspace;
     workspace.jobs({Json{{"jobs", {notebook_job(1, {"/etl/a", "/etl/b"})}}}, Json{{"jobs", {notebook_job(2, {"/etl/a"})}}}});
-    workspace.notebook("/etl/a", "dbutils.notebook.run('./c', 60)\nspark.table('main.s.t')\n");
+    workspace.notebook("/etl/a",
+                       "# Databricks notebook source\ndbutils.notebook.run('./c', 60)\nspark.table('main.s.t')\n");
     workspace.notebook("/etl/b", "dbutils.notebook.run('/etl/a', 60)\n");
     // A cycle: c starts a again.
     workspace.notebook("/etl/c", "dbutils.notebook.run('../etl/a', 60)\n", "SCALA");
@@ -88,6 +89,8 @@ TEST(JobsStage, FollowsNotebooksBreadthFirstReadingEachOnce) {
     EXPECT_EQ(done.data->job_records.size(), 2u);
     EXPECT_EQ(code_paths(*done.data), (Texts{"/etl/a", "/etl/b", "/etl/c"}));
     EXPECT_EQ(done.data->code_records[0].object_id, "7");
+    // The exported notebook's header is its first line: the table is read on the third.
+    EXPECT_EQ(done.data->code_records[0].scan.lines.at("main.s.t"), 3u);
     EXPECT_EQ(workspace.count("/api/2.0/workspace/export"), 3u) << "each notebook exported once";
     EXPECT_EQ(done.progress, (Texts{"Reading job definitions…", "Reading Lakeflow pipelines…",
                                     "Reading job code 1 of 3+: /etl/a", "Reading job code 2 of 4+: /etl/b",

@@ -170,7 +170,15 @@ std::expected<PrivateKey, ConnectorError> load_private_key(std::string_view pem,
         return open_encrypted(*block, password);
     }
     if (auto block = pem_block(pem, "PRIVATE KEY")) return open_plain(*block);
-    if (auto block = pem_block(pem, "RSA PRIVATE KEY")) return open_plain(*block);
+    if (auto block = pem_block(pem, "RSA PRIVATE KEY")) {
+        // The old PEM encryption ("Proc-Type: 4,ENCRYPTED") derives its key with one round of
+        // MD5; it is refused by name rather than left to fail as an unreadable key.
+        if (block->find("Proc-Type:") != std::string::npos && block->find("ENCRYPTED") != std::string::npos)
+            return std::unexpected(ConnectorError::sign_in(
+                "the private key uses the legacy PEM encryption: convert it with `openssl pkcs8 -topk8 -v2 "
+                "aes-256-cbc` first"));
+        return open_plain(*block);
+    }
     return std::unexpected(ConnectorError::sign_in(
         "no private key found in the file (PEM, PKCS#8 or PKCS#1; convert a .pfx with openssl first)"));
 }

@@ -129,8 +129,16 @@ TEST_F(CertificateFiles, KeyFormsThatSignAndThoseRefusedWithTheirTexts) {
         {"pbes1.pem", "pw", "sign-in failed: could not open the private key: wrong password?"},
         {"ecenc.pem", "pw", "sign-in failed: could not open the private key: wrong password?"},
         {"ec.pem", "", "sign-in failed: not an RSA private key (a id-ecPublicKey key)"},
-        {"thumb", "", "sign-in failed: no private key found in the file (PEM, PKCS#8 or PKCS#1; convert a .pfx "
-                      "with openssl first)"},
+        // The legacy encrypted PKCS#1 form (Proc-Type headers) is never opened with a password.
+        {"proctype.pem", "pw",
+         "sign-in failed: the private key uses the legacy PEM encryption: convert it with `openssl pkcs8 -topk8 -v2 "
+         "aes-256-cbc` first"},
+        {"proctype.pem", "",
+         "sign-in failed: the private key uses the legacy PEM encryption: convert it with `openssl pkcs8 -topk8 -v2 "
+         "aes-256-cbc` first"},
+        {"thumb", "",
+         "sign-in failed: no private key found in the file (PEM, PKCS#8 or PKCS#1; convert a .pfx "
+         "with openssl first)"},
     };
     const std::string thumbprint = expected_thumbprint();
     for (const bool key_first : {false, true}) {
@@ -165,9 +173,6 @@ TEST_F(CertificateFiles, KeyFormsThatSignAndThoseRefusedWithTheirTexts) {
 }
 
 TEST_F(CertificateFiles, FilesWithoutAUsableCertificate) {
-    // The legacy encrypted PKCS#1 form (Proc-Type headers) is never opened with a password.
-    const auto proc_type = certificate_client_assertion("https://l", "t", "c", credential("proctype.pem").string(), "pw");
-    EXPECT_TRUE(fmt_connector_error(proc_type.error()).starts_with("sign-in failed: not an RSA private key ("));
     const auto pfx = certificate_client_assertion("https://l", "t", "c", (*folder_ / "cert.pfx").string(), "pw");
     EXPECT_EQ(fmt_connector_error(pfx.error()), "could not read the certificate file (not UTF-8 text)");
     const auto missing = certificate_client_assertion("https://l", "t", "c", (*folder_ / "none.pem").string(), "");

@@ -125,7 +125,7 @@ TEST_F(EntraInteractive, DeviceCodeFailures) {
         if (item.expected != nullptr)
             EXPECT_EQ(fmt_connector_error(result.error()), item.expected);
         else
-            EXPECT_TRUE(fmt_connector_error(result.error()).starts_with("could not reach the service: "));
+            EXPECT_TRUE(fmt_connector_error(result.error()).starts_with("unexpected response: "));
     }
     EXPECT_EQ(fmt_connector_error(
                   entra_access_token({EntraAuth::DeviceCode{.tenant = "t", .client_id = ""}}, "https://r", endpoints_)

@@ -59,7 +59,8 @@ EntraSignInResult azure_developer_cli_sign_in(const EntraScope& scope) {
     return tool_token(std::move(token));
 }
 
-// A program started directly, its output trimmed: first line of its complaint when it fails.
+// A program started directly, its output trimmed: first line of its complaint, without a closing
+// full stop, when it fails.
 std::expected<std::string, std::string> run_program_sync(const std::string& program,
                                                          std::vector<std::string> arguments,
                                                          std::vector<std::pair<std::string, std::string>> environment) {
@@ -76,7 +77,9 @@ std::expected<std::string, std::string> run_program_sync(const std::string& prog
         std::string_view rest = complaint;
         while (!rest.empty()) {
             const std::size_t end = rest.find('\n');
-            const std::string_view line = base::trim_white_space(rest.substr(0, end));
+            std::string_view line = base::trim_white_space(rest.substr(0, end));
+            // The caller ends the sentence with its remedy, as for the other tools.
+            while (line.ends_with('.')) line.remove_suffix(1);
             if (!line.empty()) return std::unexpected(std::string(line));
             if (end == std::string_view::npos) break;
             rest.remove_prefix(end + 1);
@@ -136,7 +139,7 @@ EntraSignInResult managed_identity_sign_in(const EntraAuth::ManagedIdentity& met
         return std::unexpected(ConnectorError::sign_in(
             "no managed identity here: this only works on an Azure VM, Dev Box or Cloud PC with an identity"));
     auto value = base::json::parse(answer->body);
-    if (!value) return std::unexpected(ConnectorError::http(value.error().text()));
+    if (!value) return std::unexpected(ConnectorError::json(value.error().text()));
     return read_token_response(*value, "Managed identity");
 }
 
@@ -226,10 +229,10 @@ std::expected<base::json::Value, ConnectorError> post_token_form(platform::HttpC
     wipe_form(form);
     auto answer = client.send(request);
     base::wipe(request.body);
-    if (!answer) return std::unexpected(ConnectorError::http(answer.error()));
+    if (!answer) return std::unexpected(send_failure(answer.error()));
     auto value = base::json::parse(answer->body);
     base::wipe(answer->body);
-    if (!value) return std::unexpected(ConnectorError::http(value.error().text()));
+    if (!value) return std::unexpected(ConnectorError::json(value.error().text()));
     return std::move(*value);
 }
 

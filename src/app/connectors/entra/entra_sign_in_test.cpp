@@ -91,7 +91,7 @@ TEST_F(EntraToolSignIn, AzureCliAsksByScopeOrResourceAndKeepsTheTokenUntilItsExp
 TEST_F(EntraToolSignIn, ToolFailuresCarryTheToolsOwnMessage) {
     tools_.tool("az", "echo \"ERROR: Please run 'az login' to setup account.\" >&2; exit 1\n");
     EXPECT_EQ(fmt_connector_error(entra_access_token({EntraAuth::AzureCli{}}, "https://r", endpoints_).error()),
-              "sign-in failed: Azure CLI: ERROR: Please run 'az login' to setup account.. Run `az login` first.");
+              "sign-in failed: Azure CLI: ERROR: Please run 'az login' to setup account. Run `az login` first.");
     tools_.tool("azd", "echo 'not logged in, run `azd auth login` to login' >&2; exit 1\n");
     EXPECT_EQ(fmt_connector_error(entra_access_token({EntraAuth::AzureDeveloperCli{}}, "https://r", endpoints_).error()),
               "sign-in failed: Azure Developer CLI: not logged in, run `azd auth login` to login. Run `azd auth login` "
@@ -111,7 +111,7 @@ TEST_F(EntraToolSignIn, PowerShellReadsTheResourceFromItsEnvironment) {
                                   "/resource'\necho\necho '  Run Connect-AzAccount to login.  ' >&2; exit 1\n");
     const auto failed = entra_access_token({EntraAuth::AzurePowershell{}}, "https://o'brien.example//", endpoints_);
     EXPECT_EQ(fmt_connector_error(failed.error()),
-              "sign-in failed: Azure PowerShell: Run Connect-AzAccount to login.. Run Connect-AzAccount first.");
+              "sign-in failed: Azure PowerShell: Run Connect-AzAccount to login. Run Connect-AzAccount first.");
     const auto script = tools_.arguments("powershell");
     ASSERT_EQ(script.size(), 4U);
     EXPECT_EQ(script[2], "-Command");

@@ -1,5 +1,6 @@
 #include "app/connectors/llm/llm_call.hpp"
 
+#include "app/connectors/connector_http_client.hpp"
 #include "app/connectors/entra/entra_token.hpp"
 #include "app/connectors/schedulers/send_for_json.hpp"
 #include "app/connectors/snowflake/snowflake_statements.hpp"
@@ -41,7 +42,7 @@ std::expected<Exchange, ConnectorError> post_json(const LlmAddresses& addresses,
                                   .body = body.dump(),
                                   .max_body = kMostReplyBytes};
     auto answer = client->send(request);
-    if (!answer) return std::unexpected(ConnectorError::http(answer.error()));
+    if (!answer) return std::unexpected(send_failure(answer.error()));
     Exchange exchange{.status = answer->status};
     if (auto parsed = base::json::parse(answer->body)) {
         exchange.reply = std::move(*parsed);
@@ -198,7 +199,7 @@ std::expected<std::string, ConnectorError> claude_ask(std::string_view key, cons
                               body);
     if (!exchange) return std::unexpected(exchange.error());
     if (!exchange->was_json)
-        return std::unexpected(ConnectorError::http(
+        return std::unexpected(ConnectorError::api(
             fmt::format("the answer ({}) was not JSON", schedulers::status_text(exchange->status))));
     const Value& reply = exchange->reply;
     if (!success(exchange->status)) {

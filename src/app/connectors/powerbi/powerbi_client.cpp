@@ -44,7 +44,7 @@ std::expected<platform::HttpAnswer, ConnectorError> send_once(const PowerBiConne
     if (auto allowed = schedulers::check_credentials_transport(request.url, "Power BI"); !allowed)
         return std::unexpected(std::move(allowed.error()));
     auto answer = connection.client->send(request);
-    if (!answer) return std::unexpected(ConnectorError::http(std::move(answer.error())));
+    if (!answer) return std::unexpected(send_failure(std::move(answer.error())));
     return std::move(*answer);
 }
 

@@ -75,7 +75,7 @@ std::optional<std::uint64_t> whole_count(const Value& value, std::string_view ke
 std::expected<void, ConnectorError> probe_and_sign_in(AirflowClient& client) {
     platform::HttpRequest probe = airflow_get(client, "/dags?limit=1");
     auto answer = client.http.send(probe);
-    if (!answer) return std::unexpected(ConnectorError::http(std::move(answer.error())));
+    if (!answer) return std::unexpected(send_failure(std::move(answer.error())));
     if (answer->status != 404) return {};
     client.prefix = "/api/v2";
     if (!client.basic) return {};

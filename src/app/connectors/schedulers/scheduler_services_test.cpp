@@ -153,13 +153,15 @@ TEST_F(SchedulerService, AirflowRefusalsAndFailures) {
     const std::vector<Case> cases{
         {base("locked"), "admin", "pw", "sign-in failed: Airflow did not accept the credentials (401 Unauthorized)",
          true},
-        {base("three"), "admin", "wrong", "sign-in failed: Airflow sign-in did not accept the credentials (401 Unauthorized)",
-         true},
+        {base("three"), "admin", "wrong",
+         "sign-in failed: Airflow sign-in did not accept the credentials (401 Unauthorized)", true},
         {base("notoken"), "admin", "pw", "sign-in failed: Airflow did not return an access token", true},
         {fmt::format("http://admin:pw@127.0.0.1:{}/two", server_->port()), "", "",
-         fmt::format("'http://127.0.0.1:{}/two' is not an http(s) address", server_->port()), false},
-        {"http://airflow.invalid", "admin", "pw",
-         "Airflow credentials are only sent over https (or to 127.0.0.1)", false},
+         fmt::format("credentials in the address are not accepted: enter it as 'http://127.0.0.1:{}/two'",
+                     server_->port()),
+         false},
+        {"http://airflow.invalid", "admin", "pw", "Airflow credentials are only sent over https (or to 127.0.0.1)",
+         false},
         {"ftp://x", "", "", "'ftp://x' is not an http(s) address", false},
     };
     for (const Case& c : cases) {

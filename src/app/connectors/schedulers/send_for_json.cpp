@@ -1,5 +1,6 @@
 #include "app/connectors/schedulers/send_for_json.hpp"
 
+#include "app/connectors/connector_http_client.hpp"
 #include "app/connectors/schedulers/reply_fields.hpp"
 #include "app/connectors/schedulers/send_for_answer.hpp"
 #include "base/json/parse.hpp"
@@ -70,7 +71,7 @@ std::expected<platform::HttpAnswer, ConnectorError> send_for_answer(platform::Ht
     }
     request.headers.emplace_back("Accept", "application/json");
     auto answer = client.send(request);
-    if (!answer) return std::unexpected(ConnectorError::http(std::move(answer.error())));
+    if (!answer) return std::unexpected(send_failure(std::move(answer.error())));
     return std::move(*answer);
 }
 

@@ -1,5 +1,6 @@
 #include "app/connectors/snowflake/snowflake_send.hpp"
 
+#include "app/connectors/connector_http_client.hpp"
 #include "app/connectors/snowflake/snowflake_sign_in.hpp"
 #include "base/json/parse.hpp"
 
@@ -51,7 +52,7 @@ std::expected<SnowflakeReply, ConnectorError> snowflake_send_text(SnowflakeClien
     auto answer = client.http.send(request);
     // The request held the token; wiped rather than left in freed memory.
     for (auto& [name, value] : request.headers) base::wipe(value);
-    if (!answer) return std::unexpected(ConnectorError::http(answer.error()));
+    if (!answer) return std::unexpected(send_failure(answer.error()));
     if (answer->status == 200 || answer->status == 202)
         return SnowflakeReply{.status = answer->status, .body = std::move(answer->body)};
     base::json::Value body;

@@ -90,7 +90,8 @@ TEST_F(SourceService, SchemaRegistryEndsOrGoesOnAsTheSubjectListAnswers) {
         {"refused sign-in", origin() + "/registry/locked", "k",
          "sign-in failed: Schema registry did not accept the credentials (401 Unauthorized)", 1},
         {"not an address", "ftp://r.example", "", "'ftp://r.example' is not an http(s) address", 0},
-        {"a user in the address", "https://ann:pw@r.example/", "", "'https://r.example' is not an http(s) address", 0},
+        {"a user in the address", "https://ann:pw@r.example/", "",
+         "credentials in the address are not accepted: enter it as 'https://r.example'", 0},
         {"a key over plain http to another host", "http://r.example", "k",
          "Schema registry credentials are only sent over https (or to 127.0.0.1)", 0},
     };

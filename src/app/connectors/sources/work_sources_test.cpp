@@ -213,7 +213,8 @@ TEST(WorkSources, RefuseAddressesThatWouldExposeCredentials) {
     };
     const std::vector<Case> cases{
         {"http://jira.example.test", "Jira credentials are only sent over https (or to 127.0.0.1)"},
-        {"https://ana:pw@jira.example.test", "'https://jira.example.test' is not an http(s) address"},
+        {"https://ana:pw@jira.example.test",
+         "credentials in the address are not accepted: enter it as 'https://jira.example.test'"},
         {"ftp://jira.example.test", "'ftp://jira.example.test' is not an http(s) address"},
     };
     for (const Case& c : cases) {

@@ -144,7 +144,7 @@ TEST_F(SqlServerConnection, RefusalsBecomeConnectorErrors) {
     cases.push_back({"entra", std::move(entra), refusal, false});
     cases.push_back({"azure cli", std::move(cli), refusal, false});
     cases.push_back({"unknown keyword", std::move(wrong_keyword),
-                     "SQL Server: the connection string keyword `pooling` is not supported", false});
+                     "SQL Server: the connection string keyword `Pooling` is not supported", false});
     cases.push_back({"certificate names another host", std::move(named_host), "SQL Server: ", false});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
