@@ -4,6 +4,7 @@
 // from the logical view), the PostgreSQL DDL of the physical view (export_ddl), and that script
 // run into an empty database of a throwaway PostgreSQL (the tests' own server) through psql.
 //
+// Beside them, the DDL of the same tables when each table's key points at the next table.
 // Each stage runs at 2,500 and at 10,000 tables of 20 columns; the growth column is the second
 // time over the first, so 4 is linear and anything near 16 is quadratic. It prints the best of
 // two runs of each stage, and the tables PostgreSQL holds afterwards.
@@ -13,6 +14,7 @@
 #include "core/edit/document_state.hpp"
 #include "core/edit/op.hpp"
 #include "core/model/lookup.hpp"
+#include "core/model/property_keys.hpp"
 #include "core/sample/stress_model.hpp"
 
 #include <fmt/format.h>
@@ -66,13 +68,13 @@ std::string expected_types_as_text(const std::string& script) {
 }
 
 struct Stages {
-    std::array<double, 4> ms{1e300, 1e300, 1e300, 1e300};
+    std::array<double, 5> ms{1e300, 1e300, 1e300, 1e300, 1e300};
     double script_mb = 0;
     std::string tables;
 };
 
-constexpr std::array<const char*, 4> kStageNames{"derive_logical", "derive_physical", "export_ddl (postgres)",
-                                                 "PostgreSQL runs the script"};
+constexpr std::array<const char*, 5> kStageNames{"derive_logical", "derive_physical", "export_ddl (postgres)",
+                                                 "PostgreSQL runs the script", "export_ddl, keys to later tables"};
 
 void round_trip(std::uint64_t table_count, quav::checks::DatabaseServer& server, Stages& stages) {
     const model::Model stress = quav::core::sample::stress_model(table_count, 20);
@@ -117,6 +119,30 @@ void round_trip(std::uint64_t table_count, quav::checks::DatabaseServer& server,
     stages.tables.erase(stages.tables.find_last_not_of('\n') + 1);
 }
 
+// The DDL of the same tables when each one's key points at the table after it, as a model that
+// lists tables before the ones they reference has them: the writer must still put parents first
+// without searching the list again for every table.
+void chained_export(std::uint64_t table_count, Stages& stages) {
+    model::Model chained = quav::core::sample::stress_model(table_count, 20);
+    std::erase_if(chained.relationships, [](const auto& line) { return line->kind == model::RelKind::references; });
+    std::vector<std::string> tables;
+    for (const auto& element : chained.elements)
+        if (element->kind == model::ElementKind::table) tables.push_back(element->id);
+    for (std::size_t i = 0; i + 1 < tables.size(); ++i) {
+        model::Relationship key;
+        key.id = fmt::format("chain-{}", i);
+        key.kind = model::RelKind::references;
+        key.source = tables[i];
+        key.target = tables[i + 1];
+        key.properties.emplace(model::kColumnPairs, "id>id");
+        chained.relationships.push_back(model::share(std::move(key)));
+    }
+    const auto start = Clock::now();
+    auto script = dm::generate_ddl(chained, {}, dm::SqlDialect::postgres);
+    stages.ms[4] = std::min(stages.ms[4], ms_since(start));
+    if (!script) throw std::runtime_error("export_ddl failed: " + model::fmt_core_error(script.error()));
+}
+
 } // namespace
 
 int main() {
@@ -131,14 +157,17 @@ int main() {
     std::array<Stages, 2> sizes;
     try {
         for (std::size_t s = 0; s < kSizes.size(); ++s)
-            for (int run = 0; run < 2; ++run) round_trip(kSizes[s], *server, sizes[s]);
+            for (int run = 0; run < 2; ++run) {
+                round_trip(kSizes[s], *server, sizes[s]);
+                chained_export(kSizes[s], sizes[s]);
+            }
     } catch (const std::exception& failed) {
         fmt::print("ddl round trip: {}\n", failed.what());
         return 1;
     }
-    fmt::print("{:<28}{:>14}{:>15}{:>9}\n", "stage", "2,500 tables", "10,000 tables", "growth");
+    fmt::print("{:<34}{:>14}{:>15}{:>9}\n", "stage", "2,500 tables", "10,000 tables", "growth");
     for (std::size_t stage = 0; stage < kStageNames.size(); ++stage) {
-        fmt::print("{:<28}{:>11.0f} ms{:>12.0f} ms{:>9.1f}\n", kStageNames[stage], sizes[0].ms[stage],
+        fmt::print("{:<34}{:>11.0f} ms{:>12.0f} ms{:>9.1f}\n", kStageNames[stage], sizes[0].ms[stage],
                    sizes[1].ms[stage], sizes[1].ms[stage] / sizes[0].ms[stage]);
     }
     fmt::print("script: {:.1f} MB and {:.1f} MB; tables in the database afterwards: {} and {}\n", sizes[0].script_mb,
