@@ -6,6 +6,8 @@
 #include "../../../tests/support/database_server.hpp"
 #include "core/datamodel/ddl.hpp"
 #include "core/datamodel/model_derivation.hpp"
+#include "core/layout/node_size.hpp"
+#include "core/layout/window_fit.hpp"
 #include "core/merge/merge_model.hpp"
 #include "core/model/document.hpp"
 #include "core/model/lookup.hpp"
@@ -26,13 +28,22 @@ namespace {
 namespace dm = core::datamodel;
 using core::model::ElementKind;
 
-// What Pagila holds that a round trip can lose: an enum, a domain, an array, numeric(4,2),
-// character(20), two keys to one table, a key to its own table, a partitioned table without
-// keys, an associative table with a composite key, a view and a function.
+// Pagila's shape: fifteen tables, the payments partitioned by month with their keys on the
+// partitions, and what a round trip can lose: an enum, a domain, an array, numeric(4,2),
+// character(20), two keys to one table, a key to its own table, two tables that point at each
+// other, a partitioned table without keys, associative tables with composite keys, a view and a
+// function.
 constexpr std::string_view kTypes =
     "create type mpaa_rating as enum ('G', 'PG', 'PG-13', 'R', 'NC-17');\n"
     "create domain year as integer constraint year_check check (value >= 1901 and value <= 2155);\n";
 constexpr std::string_view kPagila =
+    "create table country (country_id integer primary key, country text not null,\n"
+    "  last_update timestamp with time zone not null default now());\n"
+    "create table city (city_id integer primary key, city text not null,\n"
+    "  country_id integer not null references country (country_id), last_update timestamptz not null default now());\n"
+    "create table address (address_id integer primary key, address text not null, address2 text,\n"
+    "  district text not null, city_id integer not null references city (city_id), postal_code text,\n"
+    "  phone text not null, last_update timestamptz not null default now());\n"
     "create table language (language_id integer primary key, name character(20) not null,\n"
     "  last_update timestamp without time zone not null default now());\n"
     "create table actor (actor_id integer primary key, first_name text not null, last_name text not null);\n"
@@ -40,19 +51,39 @@ constexpr std::string_view kPagila =
     "create table film (film_id integer primary key, title text not null, description text,\n"
     "  release_year year, language_id integer not null references language (language_id),\n"
     "  original_language_id integer references language (language_id),\n"
-    "  rental_rate numeric(4,2) not null default 4.99, rating mpaa_rating default 'G',\n"
+    "  rental_duration smallint not null default 3, rental_rate numeric(4,2) not null default 4.99,\n"
+    "  length smallint, replacement_cost numeric(5,2) not null default 19.99, rating mpaa_rating default 'G',\n"
     "  special_features text[], fulltext tsvector);\n"
     "create table film_actor (actor_id integer not null references actor (actor_id),\n"
     "  film_id integer not null references film (film_id), last_update timestamp not null default now(),\n"
     "  primary key (actor_id, film_id));\n"
     "create table film_category (film_id integer not null references film (film_id),\n"
     "  category_id integer not null references category (category_id), primary key (film_id, category_id));\n"
+    "create table store (store_id integer primary key, manager_staff_id integer not null,\n"
+    "  address_id integer not null references address (address_id));\n"
     "create table staff (staff_id integer primary key, first_name text not null,\n"
+    "  address_id integer not null references address (address_id),\n"
+    "  store_id integer not null references store (store_id), active boolean not null default true,\n"
     "  reports_to integer references staff (staff_id), picture bytea);\n"
-    "create table payment (payment_id integer not null, amount numeric(5,2) not null,\n"
+    "alter table store add foreign key (manager_staff_id) references staff (staff_id);\n"
+    "create table customer (customer_id integer primary key, store_id integer not null references store (store_id),\n"
+    "  first_name text not null, last_name text not null, email text,\n"
+    "  address_id integer not null references address (address_id), create_date date not null default current_date);\n"
+    "create table inventory (inventory_id integer primary key, film_id integer not null references film (film_id),\n"
+    "  store_id integer not null references store (store_id));\n"
+    "create table rental (rental_id integer primary key, rental_date timestamptz not null,\n"
+    "  inventory_id integer not null references inventory (inventory_id),\n"
+    "  customer_id integer not null references customer (customer_id), return_date timestamptz,\n"
+    "  staff_id integer not null references staff (staff_id));\n"
+    "create table payment (payment_id integer not null, customer_id integer not null, staff_id integer not null,\n"
+    "  rental_id integer not null, amount numeric(5,2) not null,\n"
     "  payment_date timestamp with time zone not null) partition by range (payment_date);\n"
-    "create table payment_p2022_01 partition of payment for values from ('2022-01-01') to ('2022-02-01');\n"
-    "create table payment_p2022_02 partition of payment for values from ('2022-02-01') to ('2022-03-01');\n"
+    "do $$ begin for month in 1..7 loop execute format(\n"
+    "  'create table payment_p2022_%s partition of payment for values from (%L) to (%L);'\n"
+    "  ' alter table payment_p2022_%1$s add foreign key (customer_id) references customer (customer_id),'\n"
+    "  ' add foreign key (staff_id) references staff (staff_id),'\n"
+    "  ' add foreign key (rental_id) references rental (rental_id);',\n"
+    "  lpad(month::text, 2, '0'), make_date(2022, month, 1), make_date(2022, month + 1, 1)); end loop; end $$;\n"
     "create view film_list as select f.film_id, f.title, l.name as language from film f\n"
     "  join language l on l.language_id = f.language_id;\n"
     "create function film_in_rating(r mpaa_rating) returns bigint language sql as\n"
@@ -132,24 +163,32 @@ protected:
         return catalogue(*server_, name);
     }
 
+    // The live import of the database, merged into an empty model as the connector command
+    // merges it (its views laid out); the import's notes beside it.
+    static std::pair<core::model::Model, std::vector<std::string>> imported_live() {
+        core::sources::PgConn connection;
+        connection.host = "127.0.0.1";
+        connection.port = server_->port();
+        connection.database = "pagila";
+        connection.user = "quav";
+        connection.password = base::Secret(std::string(checks::kTcpPassword));
+        connection.tls = "disable";
+        auto read = import_postgres(connection, [](const std::string&) {});
+        core::model::Model model;
+        model.name = "Pagila";
+        EXPECT_TRUE(read.has_value()) << core::repo::fmt_connector_error(read.error());
+        if (!read) return {std::move(model), {}};
+        EXPECT_TRUE(core::merge::merge_model(model, std::move(read->import), {}));
+        return {std::move(model), std::move(read->warnings)};
+    }
+
     static inline checks::DatabaseServer* server_ = nullptr;
 };
 
 TEST_F(PostgresRoundTrip, LiveImportThroughBothModelsRunsBackIntoAnEqualCatalogue) {
-    core::sources::PgConn connection;
-    connection.host = "127.0.0.1";
-    connection.port = server_->port();
-    connection.database = "pagila";
-    connection.user = "quav";
-    connection.password = base::Secret(std::string(checks::kTcpPassword));
-    connection.tls = "disable";
-    auto read = import_postgres(connection, [](const std::string&) {});
-    ASSERT_TRUE(read.has_value()) << core::repo::fmt_connector_error(read.error());
-    EXPECT_EQ(read->warnings.back(), "Skipped last scans: not available before PostgreSQL 16 (this server runs 15)");
-
-    core::model::Model model;
-    model.name = "Pagila";
-    ASSERT_TRUE(core::merge::merge_model(model, std::move(read->import), {}));
+    auto [model, notes] = imported_live();
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes.back(), "Skipped last scans: not available before PostgreSQL 16 (this server runs 15)");
     const std::string t = "sqlobj:127.0.0.1/pagila.public.";
     EXPECT_EQ(core::model::find_element(model, "host:127.0.0.1")->name, "127.0.0.1");
     EXPECT_EQ(core::model::find_element(model, t + "film_in_rating")->kind, ElementKind::code_function);
@@ -164,7 +203,7 @@ TEST_F(PostgresRoundTrip, LiveImportThroughBothModelsRunsBackIntoAnEqualCatalogu
     std::vector<std::string> tables;
     for (const auto& element : model.elements)
         if (element->technology == "PostgreSQL table") tables.push_back(element->id);
-    EXPECT_EQ(tables.size(), 10u);
+    EXPECT_EQ(tables.size(), 22u);
     const std::string ddl = derived_ddl(model, tables);
     EXPECT_NE(ddl.find("-- Types this script expects to exist already: year, mpaa_rating.\n"), std::string::npos)
         << ddl;
@@ -190,9 +229,41 @@ TEST_F(PostgresRoundTrip, PgDumpSchemaThroughTheSchemaImportRunsBackIntoAnEqualC
     std::vector<std::string> tables;
     for (const auto& element : model.elements)
         if (element->kind == ElementKind::table) tables.push_back(element->id);
-    EXPECT_EQ(tables.size(), 10u);
+    EXPECT_EQ(tables.size(), 22u);
     const std::string ddl = derived_ddl(model, tables);
     EXPECT_EQ(run_into_copy(ddl, "copy_dump"), catalogue(*server_, "pagila"));
+}
+
+// Pagila's data-model view read at a glance: its tables laid out in the window's shape, at a
+// fitted zoom at which a table's 13-pixel name is drawn at least 7.8 pixels high, none on another.
+TEST_F(PostgresRoundTrip, TheDataModelViewFitsTheWindowAtAZoomItsNamesReadAt) {
+    const auto [model, notes] = imported_live();
+    const auto* erd = core::model::find_view(model, "view-postgresql-127-0-0-1-model");
+    ASSERT_NE(erd, nullptr);
+    std::vector<core::layout::Point> at;
+    std::vector<core::layout::Size> sizes;
+    std::vector<std::string> names;
+    for (const auto& node : erd->nodes) {
+        const auto* table = core::model::find_element(model, node.element);
+        if (table->kind != ElementKind::table) continue;
+        names.push_back(table->name);
+        at.push_back({node.x, node.y});
+        sizes.push_back(core::layout::node_size(*erd, *table, &node));
+    }
+    ASSERT_EQ(at.size(), 15u) << "every table, the partitions inside theirs";
+    const auto extent = core::layout::drawing_extent(at, sizes);
+    const double aspect = extent.width / extent.height;
+    const double window = core::layout::kWindowWidth / core::layout::kWindowHeight;
+    EXPECT_GT(aspect, window / 1.5) << extent.width << " x " << extent.height;
+    EXPECT_LT(aspect, window * 1.5) << extent.width << " x " << extent.height;
+    EXPECT_GE(core::layout::window_fitted_zoom(extent), 0.6) << extent.width << " x " << extent.height;
+    for (std::size_t i = 0; i < at.size(); ++i) {
+        for (std::size_t j = i + 1; j < at.size(); ++j) {
+            const bool apart = at[i].x + sizes[i].width <= at[j].x || at[j].x + sizes[j].width <= at[i].x ||
+                               at[i].y + sizes[i].height <= at[j].y || at[j].y + sizes[j].height <= at[i].y;
+            EXPECT_TRUE(apart) << names[i] << " and " << names[j];
+        }
+    }
 }
 
 // MariaDB's own types (int(11), enum with its values, char(20), decimal(4,2)) through the MySQL

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <map>
+#include <queue>
 #include <set>
 #include <span>
 #include <unordered_map>
@@ -275,6 +276,45 @@ DdlTable stored_table(const Model& model, const model::Element& element, SqlDial
     return table;
 }
 
+// Parents first: each time the first table in model order whose keys all point at tables already
+// written (or at itself), and when a cycle leaves none ready, the first table left. The ready
+// tables wait in a queue by position, and a table is told when its last parent is written, so
+// a model listing tables before the ones they reference is ordered in n log n, not by scanning
+// the whole list again for every table.
+std::vector<std::size_t>
+parents_first(const std::vector<DdlTable>& tables, const std::unordered_map<std::string_view, std::size_t>& table_at,
+              const std::unordered_map<std::string_view, std::vector<std::string_view>>& targets_of) {
+    const std::size_t n = tables.size();
+    std::vector<std::size_t> parents_left(n, 0);
+    std::vector<std::vector<std::size_t>> children(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto targets = targets_of.find(tables[i].id);
+        if (targets == targets_of.end()) continue;
+        for (std::string_view target : targets->second) {
+            if (target == tables[i].id) continue;
+            ++parents_left[i];
+            children[table_at.at(target)].push_back(i);
+        }
+    }
+    std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<>> ready;
+    for (std::size_t i = 0; i < n; ++i)
+        if (parents_left[i] == 0) ready.push(i);
+    std::vector<bool> done(n, false);
+    std::vector<std::size_t> order;
+    order.reserve(n);
+    std::size_t first_left = 0;
+    while (order.size() < n) {
+        while (!ready.empty() && done[ready.top()]) ready.pop();
+        while (done[first_left]) ++first_left;
+        const std::size_t pick = ready.empty() ? first_left : ready.top();
+        done[pick] = true;
+        order.push_back(pick);
+        for (std::size_t child : children[pick])
+            if (--parents_left[child] == 0 && !done[child]) ready.push(child);
+    }
+    return order;
+}
+
 } // namespace
 
 model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const std::string> ids, SqlDialect dialect) {
@@ -324,33 +364,7 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
         targets_of[line->source].push_back(line->target);
     }
 
-    // Parents first; when a cycle leaves no table ready, the first remaining one goes next.
-    std::vector<std::size_t> order;
-    order.reserve(tables.size());
-    {
-        std::unordered_set<std::string_view> written;
-        std::vector<bool> done(tables.size(), false);
-        std::size_t first_left = 0;
-        for (std::size_t round = 0; round < tables.size(); ++round) {
-            while (done[first_left]) ++first_left;
-            std::size_t pick = first_left;
-            for (std::size_t i = first_left; i < tables.size(); ++i) {
-                if (done[i]) continue;
-                const auto targets = targets_of.find(tables[i].id);
-                const bool ready = targets == targets_of.end() ||
-                                   std::ranges::all_of(targets->second, [&](std::string_view target) {
-                                       return target == tables[i].id || written.contains(target);
-                                   });
-                if (ready) {
-                    pick = i;
-                    break;
-                }
-            }
-            done[pick] = true;
-            written.insert(tables[pick].id);
-            order.push_back(pick);
-        }
-    }
+    const std::vector<std::size_t> order = parents_first(tables, table_at, targets_of);
 
     std::string out;
     // Said in the header once every table is written: the types the mapping changed, and the

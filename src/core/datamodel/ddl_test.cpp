@@ -4,6 +4,7 @@
 
 #include "core/model/document.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -77,6 +78,29 @@ TEST(GenerateDdl, ForeignKeysGetDistinctNamesAndSelfReferencesAreWritten) {
     // Dept is written first: Employee references it; its self-references do not hold it back.
     EXPECT_LT(script.find("CREATE TABLE Dept"), script.find("CREATE TABLE Employee"));
     EXPECT_TRUE(script.ends_with(");\n")) << script;
+}
+
+// Each time the first table whose parents are all written goes next; a cycle gives way at the
+// first table left. Tables listed before the ones they reference come out parents first.
+TEST(GenerateDdl, TablesComeParentsFirstAndACycleGivesWayAtTheFirstTableLeft) {
+    std::string elements;
+    for (const char* name : {"a", "b", "c", "x", "y", "z"}) {
+        if (!elements.empty()) elements += ", ";
+        elements += fmt::format(R"({{"id": "{0}", "kind": "table", "name": "{0}", "columns": [{{"name": "id"}}]}})", name);
+    }
+    const auto m = model_from(fmt::format(R"({{"name": "m", "elements": [{}], "relationships": [
+        {{"id": "r1", "kind": "references", "source": "a", "target": "b", "properties": {{"columns": "id>id"}}}},
+        {{"id": "r2", "kind": "references", "source": "b", "target": "c", "properties": {{"columns": "id>id"}}}},
+        {{"id": "r3", "kind": "references", "source": "x", "target": "y", "properties": {{"columns": "id>id"}}}},
+        {{"id": "r4", "kind": "references", "source": "y", "target": "x", "properties": {{"columns": "id>id"}}}},
+        {{"id": "r5", "kind": "references", "source": "z", "target": "z", "properties": {{"columns": "id>id"}}}}]}})",
+                                          elements));
+    const std::string script = ddl(m, SqlDialect::postgres);
+    std::string order;
+    for (std::size_t at = script.find("CREATE TABLE "); at != std::string::npos;
+         at = script.find("CREATE TABLE ", at + 1))
+        order += script[at + 13];
+    EXPECT_EQ(order, "cbazxy") << script;
 }
 
 TEST(GenerateDdl, TextThatWouldLeaveItsPlaceIsNeutralised) {

@@ -15,15 +15,6 @@ namespace {
 constexpr double kMargin = 60;
 constexpr int kSweeps = 12;
 
-struct Axes {
-    bool top_down;
-    [[nodiscard]] double main(const Size& size) const { return top_down ? size.height : size.width; }
-    [[nodiscard]] double cross(const Size& size) const { return top_down ? size.width : size.height; }
-    [[nodiscard]] Point point(double cross, double main) const {
-        return top_down ? Point{cross, main} : Point{main, cross};
-    }
-};
-
 using Layers = std::vector<std::vector<std::size_t>>;
 
 // Per-group sums for one layer, kept in dense arrays and cleared through the list of groups the

@@ -24,6 +24,19 @@ struct Point {
     friend bool operator==(const Point&, const Point&) = default;
 };
 
+// The main axis of a layered drawing runs down (top down) or right (left to right); the cross
+// axis is the other one. Sizes and points are read and made along the two.
+struct Axes {
+    bool top_down;
+    [[nodiscard]] double main(const Size& size) const { return top_down ? size.height : size.width; }
+    [[nodiscard]] double cross(const Size& size) const { return top_down ? size.width : size.height; }
+    [[nodiscard]] double main(const Point& point) const { return top_down ? point.y : point.x; }
+    [[nodiscard]] double cross(const Point& point) const { return top_down ? point.x : point.y; }
+    [[nodiscard]] Point point(double cross, double main) const {
+        return top_down ? Point{cross, main} : Point{main, cross};
+    }
+};
+
 // A line from one box to another, by index.
 using Edge = std::pair<std::size_t, std::size_t>;
 

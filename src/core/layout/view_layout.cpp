@@ -5,6 +5,7 @@
 #include "core/layout/layout.hpp"
 #include "core/layout/node_size.hpp"
 #include "core/layout/overlap_removal.hpp"
+#include "core/layout/window_fit.hpp"
 #include "core/model/lookup.hpp"
 #include "core/vocabulary/canvas_sizes.hpp"
 
@@ -189,7 +190,12 @@ std::vector<model::Node> layout_scene(const LayoutScene& scene, const std::optio
     switch (settings.style) {
     case LayoutStyle::flow:
         positions = layout_groups(graph, settings.direction, settings);
-        if (settings.wrap) wrap_bands(positions, graph.sizes, settings);
+        if (settings.wrap) {
+            wrap_bands(positions, graph.sizes, settings);
+        } else if (scene.view->viewpoint == model::Viewpoint::data_model) {
+            // A data model is looked at whole, for its tables' names: it is aimed at the window.
+            fold_to_window(positions, graph, settings.direction, settings);
+        }
         break;
     case LayoutStyle::grid: positions = arrange_grid(graph, settings); break;
     case LayoutStyle::hub: positions = arrange_hub(graph, settings); break;
