@@ -153,6 +153,22 @@ describe('element inspector', () => {
     await context.close();
   });
 
+  test('a view opened for an element takes its new name when the element is renamed in the Name field', async () => {
+    const { page, context, ids, settle } = await fixturePage({
+      elements: [{ kind: 'software_system', name: 'Shop' }, { kind: 'container', name: 'Web', parent: 'Shop' }],
+    });
+    await page.dblclick(`#canvas .boundary[data-id="${ids.Shop}"] .boundary-pill-text`);
+    await page.waitForSelector(`#view-tabs .diagram-tab.active[data-id="view-open-${ids.Shop}"]`);
+    await page.click('#view-tabs .diagram-tab:has-text("Fixture")');
+    await selectElement(page, ids.Shop);
+    await page.click('#inspector [data-field="name"]', { clickCount: 3 });
+    await page.keyboard.type('Online shop');
+    await page.keyboard.press('Enter');
+    await settle();
+    assert.equal(await page.textContent(`#view-tabs .diagram-tab[data-id="view-open-${ids.Shop}"] .name`), 'Online shop');
+    await context.close();
+  });
+
   test('a parent that would nest the element in itself shows the back end text and the old value', async () => {
     const { page, context, ids, settle } = await fixturePage({
       elements: [
