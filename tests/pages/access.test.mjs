@@ -320,6 +320,75 @@ describe('pickers', () => {
   });
 });
 
+// The same systems read from two diagram files, as a user gets them after importing the Big
+// Bank workspace and the C4-PlantUML sample of it: two of each name, under parents of one name.
+const BANK_DSL = `workspace "Big Bank plc" {
+  model {
+    customer = person "Personal Banking Customer"
+    internetBankingSystem = softwareSystem "Internet Banking System" {
+      apiApplication = container "API Application" "Provides Internet banking functionality via a JSON/HTTPS API." "Java and Spring MVC"
+    }
+    mainframe = softwareSystem "Mainframe Banking System" "Stores all of the core banking information."
+    customer -> internetBankingSystem "Views account balances"
+    apiApplication -> mainframe "Makes API calls to" "XML/HTTPS"
+  }
+  views {
+    systemContext internetBankingSystem "SystemContext" {
+      include *
+    }
+    container internetBankingSystem "Containers" {
+      include *
+    }
+  }
+}
+`;
+const BANK_PLANTUML = `@startuml
+!include https://raw.githubusercontent.com/plantuml-stdlib/C4-PlantUML/master/C4_Container.puml
+Person(customer, "Personal Banking Customer")
+System_Boundary(c1, "Internet Banking System") {
+  Container(backend_api, "API Application", "Java, Docker Container", "Provides Internet banking functionality via API")
+}
+System_Ext(banking_system, "Mainframe Banking System", "Stores all of the core banking information")
+Rel(backend_api, banking_system, "Uses", "sync/async, XML/HTTPS")
+@enduml
+`;
+
+describe('rows of one name', () => {
+  test('Find and the connect picker show each row\u2019s parent and the import it came from', async () => {
+    const server = await program();
+    const opened = await openPage(browser, server.address);
+    const { page, context } = opened;
+    assert.equal(await waitReady(page), 'true');
+    await page.evaluate(async ({ dsl, plantuml }) => {
+      await invoke('new_model', {});
+      await invoke('import_diagram_data', { name: 'bank.dsl', text: dsl, base64: null });
+      await invoke('import_diagram_data', { name: 'bank.puml', text: plantuml, base64: null });
+      setSnapshot(await invoke('snapshot', {}), { resetView: true });
+    }, { dsl: BANK_DSL, plantuml: BANK_PLANTUML });
+
+    await page.click('#search');
+    await page.keyboard.type('API Application');
+    await page.waitForSelector('#search-results:not([hidden]) .search-result');
+    const found = await page.$$eval('#search-results .search-result', (rows) => rows.map((row) => row.textContent));
+    assert.deepEqual(found, [
+      'API ApplicationContainer · in Internet Banking System · Structurizr DSL',
+      'API ApplicationContainer · in Internet Banking System · PlantUML',
+    ]);
+    await page.keyboard.press('Escape');
+
+    const source = await page.evaluate(() => model().elements.find((element) => element.name === 'Personal Banking Customer').id);
+    await page.evaluate((id) => select({ type: 'element', id }), source);
+    await page.click('#inspector .quick-actions button:has-text("Connect")');
+    await page.keyboard.type('Mainframe');
+    const rows = await page.$$eval('.cmdk .cmdk-row', (list) => list.map((row) => row.textContent));
+    assert.deepEqual(rows, [
+      'Mainframe Banking SystemSoftware system · Structurizr DSL · not on this view',
+      'Mainframe Banking SystemSoftware system · PlantUML · not on this view',
+    ]);
+    await context.close();
+  });
+});
+
 describe('recovery copy', () => {
   test('a copy whose time cannot be read is offered without a date', async () => {
     const work = await crashedWithCopy();

@@ -294,7 +294,11 @@ function elementPicker({ title, placeholder, exclude = null, head = null, foot =
           {},
           kindTile(element.kind),
           h('span', { class: 'cmdk-name' }, element.name),
-          h('span', { class: 'cmdk-sub' }, `${kindOf(element.kind)?.label || element.kind}${onView.has(element.id) ? '' : ' · not on this view'}`),
+          h(
+            'span',
+            { class: 'cmdk-sub' },
+            [kindOf(element.kind)?.label || element.kind, ...elementWhereabouts(element), ...(onView.has(element.id) ? [] : ['not on this view'])].join(' · '),
+          ),
         ),
       pick: () => onPick(element.id),
     }));
