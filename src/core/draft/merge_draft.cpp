@@ -241,14 +241,18 @@ void keep_boxes_of_both_sides(const Model& base, const Model& draft, const Model
         const model::View* before = model::find_view(base, slot->id);
         for (const Model* side : {&draft, &current}) {
             const model::View* theirs = model::find_view(*side, slot->id);
-            if (!theirs || theirs == slot.get()) continue;
+            if (!theirs || theirs == slot.get() || (before && theirs->nodes == before->nodes)) continue;
+            // Sets, not scans: a conflicting view can hold thousands of boxes.
+            model::IdSet shown = model::node_element_ids(slot->nodes);
+            const model::IdSet had = before ? model::node_element_ids(before->nodes) : model::IdSet{};
             for (const auto& node : theirs->nodes) {
-                if (!elements.contains(node.element) || model::view_has_element(*slot, node.element)) continue;
-                if (before && model::view_has_element(*before, node.element)) continue;
+                if (!elements.contains(node.element) || shown.contains(node.element) || had.contains(node.element))
+                    continue;
                 const auto spot = layout::free_place(merged, *slot, node.element);
                 model::Node kept = node;
                 if (spot) kept.x = spot->x, kept.y = spot->y;
                 model::edit(slot, [&](model::View& view) { view.nodes.push_back(std::move(kept)); });
+                shown.insert(node.element);
             }
         }
     }
