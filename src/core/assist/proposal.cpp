@@ -116,7 +116,8 @@ CoreResult<void> place_shown_boxes(Model& model, const ChangeContext& context) {
         if (!view || !model::view_has_element(*view, element)) continue;
         const auto spot = layout::free_place(model, *view, element);
         if (!spot) continue;
-        TRY(edit::apply_edit(model, Op{edit::ops::AddToView{.view = view_id, .element = element, .x = spot->x, .y = spot->y}}));
+        TRY(edit::apply_edit(
+            model, Op{edit::ops::AddToView{.view = view_id, .element = element, .x = spot->x, .y = spot->y}}));
     }
     return {};
 }

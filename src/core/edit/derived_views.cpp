@@ -418,8 +418,8 @@ void follow_renamed_element(model::Model& model, std::string_view element_id, st
         auto name = renamed_form(kOpenedViewNames, slot->name, old_name, new_name);
         auto description = renamed_form(kOpenedViewDescriptions, slot->description, old_name, new_name);
         if (!description && slot->description.starts_with(old_inside) && slot->description.ends_with(").")) {
-            description = fmt::format(fmt::runtime(kInsidePrefix), new_name) +
-                          slot->description.substr(old_inside.size());
+            description =
+                fmt::format(fmt::runtime(kInsidePrefix), new_name) + slot->description.substr(old_inside.size());
         }
         if (!name && !description) continue;
         model::edit(slot, [&](model::View& view) {

@@ -223,7 +223,8 @@ TEST(OpenElement, AnOpenedViewFollowsItsElementsNewNameUnlessTheUserRenamedIt) {
         const std::string old_name = model::find_element(model, c.element)->name;
         ASSERT_TRUE(apply_edit(model, op_from(fmt::format(R"({{"op":"open_element","element":"{}"}})", c.element))));
         ASSERT_TRUE(apply_edit(
-            model, op_from(fmt::format(R"({{"op":"update_element","id":"{}","patch":{{"name":" Billing "}}}})", c.element))));
+            model,
+            op_from(fmt::format(R"({{"op":"update_element","id":"{}","patch":{{"name":" Billing "}}}})", c.element))));
         const model::View& view = testing::view(model, c.view_id);
         EXPECT_EQ(view.name, with_first_replaced(c.view_name, old_name, "Billing"));
         EXPECT_EQ(view.description, with_first_replaced(c.description, old_name, "Billing"));
@@ -232,7 +233,8 @@ TEST(OpenElement, AnOpenedViewFollowsItsElementsNewNameUnlessTheUserRenamedIt) {
         ASSERT_TRUE(apply_edit(
             model, op_from(fmt::format(R"({{"op":"update_view","id":"{}","name":"Billing, as built"}})", c.view_id))));
         ASSERT_TRUE(apply_edit(
-            model, op_from(fmt::format(R"({{"op":"update_element","id":"{}","patch":{{"name":"Invoicing"}}}})", c.element))));
+            model,
+            op_from(fmt::format(R"({{"op":"update_element","id":"{}","patch":{{"name":"Invoicing"}}}})", c.element))));
         EXPECT_EQ(testing::view(model, c.view_id).name, "Billing, as built");
     }
 }

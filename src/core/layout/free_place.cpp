@@ -83,7 +83,8 @@ public:
             if (item.group && own(item.id)) continue;
             if (overlaps(box, item.rect, kClearance)) return false;
         }
-        const Rect framed{box.x - kGroupSide, box.y - kGroupTop, box.w + 2 * kGroupSide, box.h + kGroupTop + kGroupSide};
+        const Rect framed{box.x - kGroupSide, box.y - kGroupTop, box.w + 2 * kGroupSide,
+                          box.h + kGroupTop + kGroupSide};
         for (std::string_view group_id : own_) {
             const Drawn* group = find(group_id);
             if (!group || !group->group) continue;
@@ -140,14 +141,12 @@ std::vector<Point> spots_around(const Rect& anchor, const Size& size) {
     const double across = size.width + kAcross;
     const double down = size.height + kDown;
     const Point right{anchor.x + anchor.w + kAcross, anchor.y};
-    const std::vector<double> xs = steps_from({{right.x, across},
-                                                {anchor.x - kAcross - size.width, -across},
-                                                {anchor.x, across},
-                                                {anchor.x, -across}});
+    const std::vector<double> xs = steps_from(
+        {{right.x, across}, {anchor.x - kAcross - size.width, -across}, {anchor.x, across}, {anchor.x, -across}});
     const std::vector<double> ys = steps_from({{anchor.y, down},
-                                                {anchor.y, -down},
-                                                {anchor.y + anchor.h + kDown, down},
-                                                {anchor.y - kDown - size.height, -down}});
+                                               {anchor.y, -down},
+                                               {anchor.y + anchor.h + kDown, down},
+                                               {anchor.y - kDown - size.height, -down}});
     std::vector<Point> spots;
     spots.reserve(xs.size() * ys.size());
     for (double x : xs)
