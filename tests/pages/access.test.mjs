@@ -280,40 +280,49 @@ describe('canvas keyboard', () => {
 });
 
 describe('pickers', () => {
-  test('connecting to an element off the view places it 280 to the right in one undoable step', async () => {
+  test('connecting to an element off the view places it beside the source on free space in one undoable step', async () => {
     const server = await program();
-    const { page, context } = await samplePage(server);
-    const setUp = await page.evaluate(async () => {
-      const view = currentView();
-      const onView = new Set(view.nodes.map((node) => node.element));
-      const source = view.nodes[0];
-      const target = model().elements.find((element) => !onView.has(element.id) && element.kind !== 'person');
-      if (!target) {
-        await apply({ op: 'add_element', kind: 'service', name: 'Off the view' });
-      }
-      const chosen = target || model().elements.find((element) => element.name === 'Off the view');
-      return { source, target: chosen, steps: state.snap.history.undo.length };
+    const { page, context } = await openPage(browser, server.address);
+    assert.equal(await waitReady(page), 'true');
+    // Right of Checkout stands Stock, so 60 across is taken; Billing's group lies further down.
+    const ids = await page.evaluate(async () => {
+      await invoke('new_model', {});
+      const view = (await invoke('apply', { op: { op: 'add_view', name: 'Shop', viewpoint: 'custom' } })).created;
+      const add = async (kind, name, at, parent = null) =>
+        (await invoke('apply', { op: { op: 'add_element', kind, name, view: at ? view : null, x: at?.[0] ?? 0, y: at?.[1] ?? 0, parent, patch: null } })).created;
+      const checkout = await add('service', 'Checkout', [0, 0]);
+      await add('service', 'Stock', [260, 0]);
+      const billing = await add('software_system', 'Billing', [0, 300]);
+      await add('container', 'Invoices', [0, 300], billing);
+      const payments = await add('service', 'Payments', null);
+      setSnapshot(await invoke('snapshot', {}), { resetView: true });
+      switchView(view);
+      return { checkout, payments, steps: state.snap.history.undo.length };
     });
-    await page.evaluate((id) => connectPicker(id), setUp.source.element);
-    const picker = page.getByRole('dialog', { name: `Connect ${await page.evaluate((id) => elementById(id).name, setUp.source.element)}` });
-    await picker.getByRole('searchbox').fill(setUp.target.name);
-    const row = picker.locator('.cmdk-row.active');
-    assert.match(await row.textContent(), /· not on this view$/);
-    await picker.getByRole('searchbox').press('Enter');
+    await page.evaluate((id) => select({ type: 'element', id }), ids.checkout);
+    await page.click('#inspector .quick-actions button:has-text("Connect")');
+    const picker = page.getByRole('dialog', { name: 'Connect Checkout' });
+    await picker.getByRole('searchbox').waitFor();
+    await page.keyboard.type('Payments');
+    assert.match(await picker.locator('.cmdk-row.active').textContent(), /· not on this view$/);
+    await picker.locator('.cmdk-row.active').click();
     await page.waitForFunction(() => state.selection?.type === 'relationship');
-    const after = await page.evaluate(({ source, target }) => {
-      const node = currentView().nodes.find((candidate) => candidate.element === target.id);
+    const after = await page.evaluate((target) => {
+      const geometry = computeGeometry(currentView());
+      const box = geometry.rects.get(target);
+      const crossed = [...geometry.rects].filter(([id, rect]) => id !== target && rectsOverlap(box, rect, 0)).map(([id]) => elementById(id).name);
       const rel = relById(state.selection.id);
       const undo = state.snap.history.undo;
-      return { x: node?.x, y: node?.y, source: rel.source, target: rel.target, steps: undo.length, label: undo[undo.length - 1] };
-    }, setUp);
+      return { x: box.x, y: box.y, crossed, source: rel.source, target: rel.target, steps: undo.length, label: undo[0] };
+    }, ids.payments);
     assert.deepEqual(after, {
-      x: setUp.source.x + 280,
-      y: setUp.source.y,
-      source: setUp.source.element,
-      target: setUp.target.id,
-      steps: setUp.steps + 1,
-      label: `Connect ${await page.evaluate((id) => elementById(id).name, setUp.source.element)} → ${setUp.target.name}`,
+      x: 260,
+      y: 124,
+      crossed: [],
+      source: ids.checkout,
+      target: ids.payments,
+      steps: ids.steps + 1,
+      label: 'Connect Checkout → Payments',
     });
     assert.match(await page.evaluate(() => document.getElementById('live').textContent), /^Connected /);
     await context.close();

@@ -86,6 +86,37 @@ test('the published site opens from a file without running or loading anything o
   }
 });
 
+test('the published site fits a wide and a tall diagram inside the stage, scrollbars and all', async () => {
+  const { context, page } = await openPage(running.browser, running.server.address);
+  const folder = mkdtempSync(join(tmpdir(), 'ruvek-site-'));
+  try {
+    assert.equal(await waitReady(page), 'true');
+    const picture = (w, h) => `<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 ${w} ${h}" width="${w}" height="${h}"><rect width="${w}" height="${h}" fill="#def"/></svg>`;
+    const html = await page.evaluate(
+      (views) => invoke('render_site', { views, publishedAt: 'today' }),
+      [{ name: 'Wide', description: '', svg: picture(3000, 900) }, { name: 'Tall', description: '', svg: picture(900, 3000) }],
+    );
+    const file = join(folder, 'site.html');
+    writeFileSync(file, html);
+    const reader = await running.browser.newContext({ viewport: { width: 1280, height: 800 } });
+    const site = await reader.newPage();
+    await site.goto(pathToFileURL(file).href);
+    for (const name of ['Wide', 'Tall']) {
+      await site.click(`#view-list button:has-text("${name}")`);
+      await site.click('#zoom button:has-text("Fit")');
+      const overflow = await site.evaluate(() => {
+        const stage = document.getElementById('stage');
+        return { across: stage.scrollWidth - stage.clientWidth, down: stage.scrollHeight - stage.clientHeight };
+      });
+      assert.deepEqual(overflow, { across: 0, down: 0 }, name);
+    }
+    await reader.close();
+  } finally {
+    await context.close();
+    rmSync(folder, { recursive: true, force: true });
+  }
+});
+
 test('a term added in the glossary links to a table, shows in the inspector and in the dictionary', async () => {
   const { context, page, errors } = await openPage(running.browser, running.server.address);
   try {

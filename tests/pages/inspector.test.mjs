@@ -129,17 +129,43 @@ describe('element inspector', () => {
     await context.close();
   });
 
-  test('Tab from Name to Technology commits the name and keeps the focus in Technology', async () => {
+  test('Tab goes Name, Description, Technology, Kind: typed text lands where it is meant and the kind stays', async () => {
     const { page, context, ids, settle } = await fixturePage({ elements: [{ kind: 'service', name: 'Orders' }] });
     await selectElement(page, ids.Orders);
     await page.click('#inspector [data-field="name"]', { clickCount: 3 });
     await page.keyboard.type('Billing');
-    // Kind sits between the two.
-    await page.keyboard.press('Tab');
+    const focused = [];
+    for (const text of ['Sends the invoices', 'Kafka']) {
+      await page.keyboard.press('Tab');
+      await settle();
+      focused.push(await page.evaluate(() => document.activeElement.dataset.field));
+      await page.keyboard.type(text);
+    }
     await page.keyboard.press('Tab');
     await settle();
-    const got = await page.evaluate(() => ({ name: model().elements[0].name, focused: document.activeElement.dataset.field, head: document.querySelector('#inspector .t1').textContent }));
-    assert.deepEqual(got, { name: 'Billing', focused: 'technology', head: 'Billing' });
+    focused.push(await page.evaluate(() => document.activeElement.dataset.field));
+    const got = await page.evaluate(() => {
+      const [element] = model().elements;
+      return { name: element.name, description: element.description, technology: element.technology, kind: element.kind, head: document.querySelector('#inspector .t1').textContent };
+    });
+    assert.deepEqual(focused, ['description', 'technology', 'kind']);
+    assert.deepEqual(got, { name: 'Billing', description: 'Sends the invoices', technology: 'Kafka', kind: 'service', head: 'Billing' });
+    await context.close();
+  });
+
+  test('a view opened for an element takes its new name when the element is renamed in the Name field', async () => {
+    const { page, context, ids, settle } = await fixturePage({
+      elements: [{ kind: 'software_system', name: 'Shop' }, { kind: 'container', name: 'Web', parent: 'Shop' }],
+    });
+    await page.dblclick(`#canvas .boundary[data-id="${ids.Shop}"] .boundary-pill-text`);
+    await page.waitForSelector(`#view-tabs .diagram-tab.active[data-id="view-open-${ids.Shop}"]`);
+    await page.click('#view-tabs .diagram-tab:has-text("Fixture")');
+    await selectElement(page, ids.Shop);
+    await page.click('#inspector [data-field="name"]', { clickCount: 3 });
+    await page.keyboard.type('Online shop');
+    await page.keyboard.press('Enter');
+    await settle();
+    assert.equal(await page.textContent(`#view-tabs .diagram-tab[data-id="view-open-${ids.Shop}"] .name`), 'Online shop');
     await context.close();
   });
 

@@ -197,7 +197,9 @@ describe('SVG', () => {
     assert.deepEqual({ ...sent.args, content: undefined }, { content: undefined, fileName: `${viewName}.svg`, filterName: 'SVG image', extension: 'svg' });
     assert.equal(svg, sent.args.content);
     assert.match(svg, /^<svg xmlns="http:\/\/www\.w3\.org\/2000\/svg" viewBox="[-\d.]+ [-\d.]+ [\d.]+ [\d.]+" width="\d+" height="\d+">/);
-    for (const left of ['sel-ring', 'class="handle', 'edge-hit', '<title']) assert.ok(!svg.includes(left), left);
+    for (const left of ['sel-ring', 'class="handle', 'edge-hit', '<title', 'drill-badge', 'resize-grip']) assert.ok(!svg.includes(left), left);
+    // Texts keep their canvas widths, so a font the picture lacks cannot push them out of their pills.
+    assert.match(svg, /<text [^>]*textLength="[\d.]+" lengthAdjust="spacingAndGlyphs"/);
     assert.ok(svg.includes('password=***;'), 'the label is masked');
     assert.ok(!svg.includes('hunter2'));
     assert.ok(svg.includes('ShiftOut'), 'the control character is dropped, neither kept nor written as a reference');
@@ -459,6 +461,49 @@ describe('export dialog', () => {
     // A view deleted while the dialog was open is left out of the deck.
     const slides = await page.evaluate(async (ids) => (await renderSlides(['view-deleted', ids[1]])).map((slide) => slide.title), before.ids);
     assert.deepEqual(slides, [await page.evaluate((id) => model().views.find((view) => view.id === id).name, before.ids[1])]);
+    await context.close();
+  });
+});
+
+// The colour of pixel (x, y) of a binary PPM (P6) picture, as pdftoppm writes it.
+function ppmPixel(bytes, x, y) {
+  const header = bytes.subarray(0, 20).toString('latin1').match(/^P6\s+(\d+)\s+(\d+)\s+255\s/);
+  const width = Number(header[1]);
+  const at = header[0].length + 3 * (y * width + x);
+  return [bytes[at], bytes[at + 1], bytes[at + 2]];
+}
+
+describe('slides', () => {
+  test('the System Context slide fills the picture area edge to edge, without badges, as LibreOffice draws it', async () => {
+    const { page, context, traffic } = await samplePage();
+    const view = await page.evaluate(() => {
+      const found = model().views.find((candidate) => candidate.name === 'System Context');
+      switchView(found.id);
+      return { id: found.id, badges: document.querySelectorAll('#viewport .drill-badge').length };
+    });
+    assert.ok(view.badges > 0, 'the canvas shows a corner badge');
+    await page.evaluate(() => runCommand('export-pptx'));
+    await page.check('#dialog input[value="choose"]');
+    for (const box of await page.locator('#dialog .export-views input').all()) {
+      if ((await box.getAttribute('value')) === view.id) await box.check();
+      else await box.uncheck();
+    }
+    await page.click('#dialog [data-action="export"]');
+    const saved = await savedPath(page);
+    const [slide] = traffic.find((entry) => entry.command === 'export_pptx').args.slides;
+    // The picture area is 11277600 by 4526280 EMU under a subtitle.
+    assert.ok(Math.abs(slide.width / slide.height - 11277600 / 4526280) < 0.01, `${slide.width} × ${slide.height}`);
+
+    const deck = join(server.work, 'slides.pptx');
+    writeFileSync(deck, readFileSync(saved));
+    execFileSync('soffice', ['--headless', '--convert-to', 'pdf', '--outdir', server.work, deck], { env: { ...process.env, HOME: server.work }, stdio: 'ignore' });
+    execFileSync('pdftoppm', ['-r', '48', '-singlefile', join(server.work, 'slides.pdf'), join(server.work, 'slide')]);
+    const pixels = readFileSync(join(server.work, 'slide.ppm'));
+    // 640 by 360 pixels at 48 dots per inch: the picture area runs from x 24 to 616 and from
+    // y 81 to 319. Its left and right ends show the diagram's background, not the white slide.
+    const row = 200;
+    for (const x of [27, 612]) assert.notDeepEqual(ppmPixel(pixels, x, row), [255, 255, 255], `x ${x}`);
+    assert.deepEqual(ppmPixel(pixels, 12, row), [255, 255, 255], 'the slide margin stays white');
     await context.close();
   });
 });

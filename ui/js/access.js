@@ -10,6 +10,13 @@ const TEXT_SIZES = Object.freeze([9, 10, 11, 12, 13, 14, 16, 18, 20, 22, 24]);
 const DEFAULT_TEXT_SIZE = 12;
 const ROW_HEIGHT = 60;
 const CONNECT_OFFSET = 280;
+// Room a connected box keeps from the box it is put beside (across, down) and from anything
+// else, and how many spots away from it one is looked for: the back end places the boxes it
+// shows by the same numbers.
+const PLACE_ACROSS = 60;
+const PLACE_DOWN = 40;
+const PLACE_CLEARANCE = 16;
+const PLACE_STEPS = 12;
 const PICKER_ROWS = 60;
 const PALETTE_ROWS = 80;
 const AUTOSAVE_EVERY_MS = 60000;
@@ -302,7 +309,11 @@ function elementPicker({ title, placeholder, exclude = null, head = null, foot =
           {},
           kindTile(element.kind),
           h('span', { class: 'cmdk-name' }, element.name),
-          h('span', { class: 'cmdk-sub' }, `${kindOf(element.kind)?.label || element.kind}${onView.has(element.id) ? '' : ' · not on this view'}`),
+          h(
+            'span',
+            { class: 'cmdk-sub' },
+            [kindOf(element.kind)?.label || element.kind, ...elementWhereabouts(element), ...(onView.has(element.id) ? [] : ['not on this view'])].join(' · '),
+          ),
         ),
       pick: () => onPick(element.id),
     }));
@@ -346,7 +357,8 @@ async function connectTo(source, targetId, kind) {
   const ops = [];
   if (view && !view.nodes.some((node) => node.element === targetId)) {
     const node = view.nodes.find((candidate) => candidate.element === source.id);
-    ops.push({ op: 'add_to_view', view: view.id, element: targetId, x: (node?.x ?? 0) + CONNECT_OFFSET, y: node?.y ?? 0 });
+    const spot = freeSpotBeside(targetId, source.id) || { x: (node?.x ?? 0) + CONNECT_OFFSET, y: node?.y ?? 0 };
+    ops.push({ op: 'add_to_view', view: view.id, element: targetId, x: spot.x, y: spot.y });
   }
   ops.push({ op: 'add_relationship', kind, source: source.id, target: targetId, label: '' });
   try {
@@ -357,6 +369,59 @@ async function connectTo(source, targetId, kind) {
   const made = model().relationships.find((rel) => rel.source === source.id && rel.target === targetId && rel.kind === kind);
   if (made) select({ type: 'relationship', id: made.id });
   announce(`Connected ${source.name} to ${target.name}`);
+}
+
+const rectsOverlap = (a, b, room) => a.x < b.x + b.w + room && b.x < a.x + a.w + room && a.y < b.y + b.h + room && b.y < a.y + a.h + room;
+
+function unitedRect(a, b) {
+  const x = Math.min(a.x, b.x);
+  const y = Math.min(a.y, b.y);
+  return { x, y, w: Math.max(a.x + a.w, b.x + b.w) - x, h: Math.max(a.y + a.h, b.y + b.h) - y };
+}
+
+// Where a box of element `id` goes beside the box of `besideId` on the open view: the free spot
+// nearest to the right of it, inside the groups of the element's own containers and outside
+// every other group, on no box. A fixed step to the right lands on whatever stands there, and a
+// box far from its container stretches that group over boxes it does not hold. Null when
+// `besideId` has no box.
+function freeSpotBeside(id, besideId) {
+  const view = currentView();
+  const element = elementById(id);
+  if (!view || !element) return null;
+  const geometry = computeGeometry(view);
+  const anchor = geometry.rects.get(besideId);
+  if (!anchor) return null;
+  const own = new Set(ancestors(id).filter((ancestor) => geometry.ids.has(ancestor)));
+  const drawn = [...geometry.rects].filter(([other]) => other !== id);
+  const holds = (group, other) => {
+    for (let up = geometry.parentOf.get(other); up; up = geometry.parentOf.get(up)) if (up === group) return true;
+    return false;
+  };
+  const [w, h] = nodeSize(element, view, null);
+  const fits = (box) => {
+    if (drawn.some(([other, rect]) => !own.has(other) && rectsOverlap(box, rect, PLACE_CLEARANCE))) return false;
+    const framed = { x: box.x - BOUND_PAD, y: box.y - BOUND_TOP, w: box.w + 2 * BOUND_PAD, h: box.h + BOUND_TOP + BOUND_PAD };
+    for (const group of own) {
+      if (!geometry.boundaries.has(group)) continue;
+      const grown = unitedRect(geometry.rects.get(group), framed);
+      if (drawn.some(([other, rect]) => !own.has(other) && !holds(group, other) && rectsOverlap(grown, rect, 0))) return false;
+    }
+    return true;
+  };
+  const right = { x: anchor.x + anchor.w + PLACE_ACROSS, y: anchor.y };
+  const steps = (starts) => {
+    const out = [];
+    for (let i = 0; i <= PLACE_STEPS; i += 1) for (const [start, step] of starts) if (!out.includes(start + i * step)) out.push(start + i * step);
+    return out;
+  };
+  const across = w + PLACE_ACROSS;
+  const down = h + PLACE_DOWN;
+  const xs = steps([[right.x, across], [anchor.x - PLACE_ACROSS - w, -across], [anchor.x, across], [anchor.x, -across]]);
+  const ys = steps([[anchor.y, down], [anchor.y, -down], [anchor.y + anchor.h + PLACE_DOWN, down], [anchor.y - PLACE_DOWN - h, -down]]);
+  const spots = xs.flatMap((x) => ys.map((y) => ({ x, y, far: (x - right.x) ** 2 + (y - right.y) ** 2 })));
+  spots.sort((a, b) => a.far - b.far);
+  const spot = spots.find((candidate) => fits({ x: candidate.x, y: candidate.y, w, h }));
+  return spot ? { x: spot.x, y: spot.y } : null;
 }
 
 function pathPicker(fromId, anchor = null) {

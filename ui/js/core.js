@@ -208,6 +208,17 @@ function elementById(id) {
   return index.elements.get(id);
 }
 
+// What tells elements of one name apart in a list of them: the element each sits in and the
+// import that brought it ("in Internet Banking System", "Structurizr DSL"); empty for neither.
+function elementWhereabouts(element) {
+  const parts = [];
+  const parent = element?.parent != null ? elementById(element.parent) : null;
+  if (parent) parts.push(`in ${parent.name}`);
+  const source = element?.properties?.[PROPERTY_KEYS.source];
+  if (source) parts.push(DIAGRAM_FORMATS[source]?.label || source);
+  return parts;
+}
+
 function relById(id) {
   return index.rels.get(id);
 }

@@ -50,21 +50,49 @@ function bake(source, clone) {
   });
 }
 
-function svgOfCanvas() {
+// What the canvas draws for working on the view, not for reading it: handles, rings, line hit
+// areas and tooltips, the corner badges that open a box or its lineage, and the grips of a
+// selected box, group or line.
+const NOT_IN_PICTURES = '.handle, .sel-ring, .edge-hit, title, .drill-badge, .resize-grip, .pill-grip, .bound-grips, .bend-add, .bend-handle, .end-handle';
+
+// Each text keeps the width it has on the canvas whatever font draws the picture: an image, a
+// slide or a page without the page's own font draws wider letters, which would run out of their
+// pills and boxes and past the picture's edge.
+function keepTextWidths(source, clone) {
+  const cloned = clone.querySelectorAll('text');
+  source.querySelectorAll('text').forEach((text, i) => {
+    const length = text.getComputedTextLength();
+    if (!(length > 0)) return;
+    cloned[i].setAttribute('textLength', String(Math.round(length * 100) / 100));
+    cloned[i].setAttribute('lengthAdjust', 'spacingAndGlyphs');
+  });
+}
+
+// `aspect` (width over height), when given, widens or heightens the picture around the drawing
+// to that shape, so it fills a frame of that shape with the drawing fitted in its middle.
+function svgOfCanvas({ aspect = null } = {}) {
   const viewport = document.getElementById('viewport');
   const box = viewport.getBBox();
   const clone = viewport.cloneNode(true);
   bake(viewport, clone);
+  keepTextWidths(viewport, clone);
   clone.removeAttribute('transform');
-  for (const found of clone.querySelectorAll('.handle, .sel-ring, .edge-hit, title')) found.remove();
+  for (const found of clone.querySelectorAll(NOT_IN_PICTURES)) found.remove();
   clone.querySelector('#layer-overlay')?.replaceChildren();
   const walker = document.createTreeWalker(clone, NodeFilter.SHOW_TEXT);
   for (let node = walker.nextNode(); node; node = walker.nextNode()) node.nodeValue = redactSecrets(node.nodeValue);
   const background = getComputedStyle(document.body).getPropertyValue('--canvas-bg').trim();
-  const x = box.x - EXPORT_MARGIN;
-  const y = box.y - EXPORT_MARGIN;
-  const w = box.width + 2 * EXPORT_MARGIN;
-  const h = box.height + 2 * EXPORT_MARGIN;
+  let x = box.x - EXPORT_MARGIN;
+  let y = box.y - EXPORT_MARGIN;
+  let w = box.width + 2 * EXPORT_MARGIN;
+  let h = box.height + 2 * EXPORT_MARGIN;
+  if (aspect > 0 && w / h < aspect) {
+    x -= (h * aspect - w) / 2;
+    w = h * aspect;
+  } else if (aspect > 0) {
+    y -= (w / aspect - h) / 2;
+    h = w / aspect;
+  }
   const serializer = new XMLSerializer();
   const defs = document.querySelector('#canvas > defs');
   return xmlText([
@@ -79,12 +107,12 @@ function svgOfCanvas() {
 
 // A large view draws only what is on screen; an export needs all of it at full detail, so it is
 // drawn whole for the export and drawn back afterwards.
-function buildSvg() {
-  if (state.exporting || !state.geometry || state.geometry.rects.size <= LARGE_VIEW) return svgOfCanvas();
+function buildSvg(options = {}) {
+  if (state.exporting || !state.geometry || state.geometry.rects.size <= LARGE_VIEW) return svgOfCanvas(options);
   state.exporting = true;
   try {
     renderCanvas();
-    return svgOfCanvas();
+    return svgOfCanvas(options);
   } finally {
     state.exporting = false;
     renderCanvas();
@@ -97,8 +125,8 @@ function svgPixelSize(svg, fallback = { width: 1600, height: 1000 }) {
   return found ? { width: parseInt(found[1], 10), height: parseInt(found[2], 10) } : { ...fallback };
 }
 
-function viewImage() {
-  const svg = buildSvg();
+function viewImage(options = {}) {
+  const svg = buildSvg(options);
   const { width, height } = svgPixelSize(svg);
   return new Promise((resolve, reject) => {
     const image = new Image();
@@ -108,8 +136,8 @@ function viewImage() {
   });
 }
 
-async function renderPng(scale = 2) {
-  const { image, width, height } = await viewImage();
+async function renderPng(scale = 2, options = {}) {
+  const { image, width, height } = await viewImage(options);
   const k = Math.min(scale, PNG_LONGEST_SIDE / Math.max(width, height));
   const bitmap = document.createElement('canvas');
   bitmap.width = Math.ceil(width * k);

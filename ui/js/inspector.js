@@ -360,14 +360,16 @@ function inspectElement(e) {
   const card = state.selectedColumn?.element === e.id ? (e.columns || []).find((c) => c.name === state.selectedColumn.column) : null;
   const kindSelect = selectInput('kind', e.kind, kindOptions(), (value) => update({ kind: value }));
   const general = section('general', 'General', [
+    // The text fields come first in Tab order: a technology typed after a Tab from Name must not
+    // land in the Kind list, whose type-ahead would change the kind.
     field('Name', textInput('name', e.name, (value) => update({ name: value }))),
+    field('Description', textArea('description', e.description, (value) => update({ description: value }))),
     h(
       'div',
       { class: 'field-row' },
-      field('Kind', kindSelect),
       field('Technology', textInput('technology', e.technology, (value) => update({ technology: value }), { placeholder: 'e.g. Snowflake' })),
+      field('Kind', kindSelect),
     ),
-    field('Description', textArea('description', e.description, (value) => update({ description: value }))),
     featurePart('trustFields', e, update),
     e.kind === 'pipeline' ? featurePart('scheduleFields', e, 'element') : null,
     e.kind !== 'note' && e.kind !== 'text_label' ? featurePart('referenceLaneField', e) : null,

@@ -21,6 +21,10 @@ const PRESENT_REFIT_MS = 80;
 
 // One slide picture per view id, in order; ids that name no view are passed over. The view and
 // camera shown before come back afterwards, also when a picture fails.
+// The deck's picture area, width over height: 11277600 by 4892040 EMU below the title, and
+// 4526280 high when a subtitle takes the line above it.
+const SLIDE_PICTURE_ASPECT = Object.freeze({ plain: 11277600 / 4892040, subtitled: 11277600 / 4526280 });
+
 async function renderSlides(ids) {
   const shownId = state.viewId;
   const shownSelection = state.selection;
@@ -32,9 +36,13 @@ async function renderSlides(ids) {
       if (!view) continue;
       state.exporting = true;
       switchView(id);
-      const png = await renderPng(2);
-      const { width, height } = svgPixelSize(buildSvg(), { width: 1600, height: 900 });
-      slides.push({ title: view.name, subtitle: view.description || '', png, width, height });
+      const subtitle = view.description || '';
+      // Drawn to the shape of the slide's picture area, so the picture fills it and the deck
+      // fits it without margins of the slide's own colour.
+      const framed = { aspect: subtitle ? SLIDE_PICTURE_ASPECT.subtitled : SLIDE_PICTURE_ASPECT.plain };
+      const png = await renderPng(2, framed);
+      const { width, height } = svgPixelSize(buildSvg(framed), { width: 1600, height: 900 });
+      slides.push({ title: view.name, subtitle, png, width, height });
       state.exporting = false;
       await nextFrame();
     }

@@ -192,7 +192,7 @@ function renderSearch() {
       },
       htmlTile(iconFor(element), tokenOf(element.kind), 'sm'),
       h('span', { class: 'name' }, element.name),
-      h('span', { class: 'sr-type' }, kindOf(element.kind)?.label || element.kind),
+      h('span', { class: 'sr-type' }, [kindOf(element.kind)?.label || element.kind, ...elementWhereabouts(element)].join(' · ')),
     ),
   );
   results.replaceChildren(...(rows.length ? rows : [h('li', { class: 'search-result empty' }, 'No matches')]));

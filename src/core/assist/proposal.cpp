@@ -5,6 +5,7 @@
 #include "base/unicode_text.hpp"
 #include "core/edit/apply_edit.hpp"
 #include "core/interchange/text_helpers.hpp"
+#include "core/layout/free_place.hpp"
 #include "core/model/lookup.hpp"
 #include "core/model/record_edit.hpp"
 #include "core/model/view_membership.hpp"
@@ -94,6 +95,33 @@ std::string display_names(const Model& model, const std::vector<std::string>& id
     return joined(names, ", ");
 }
 
+// Records the elements a view is about to get a first box for.
+void note_shown(const Model& model, ChangeContext& context, std::string_view view_id,
+                std::span<const std::string> elements) {
+    const auto* view = model::find_view(model, view_id);
+    if (!view) return;
+    for (const auto& element : elements) {
+        const std::pair<std::string, std::string> box{std::string(view_id), element};
+        if (!model::view_has_element(*view, element) && std::ranges::find(context.shown, box) == context.shown.end())
+            context.shown.push_back(box);
+    }
+}
+
+// The columns the boxes were shown in stand right of everything, far from what they connect
+// to and, for an element with a container, stretching that container's group over the view:
+// each goes beside its first neighbour instead, when the view shows one or its container.
+CoreResult<void> place_shown_boxes(Model& model, const ChangeContext& context) {
+    for (const auto& [view_id, element] : context.shown) {
+        const auto* view = model::find_view(model, view_id);
+        if (!view || !model::view_has_element(*view, element)) continue;
+        const auto spot = layout::free_place(model, *view, element);
+        if (!spot) continue;
+        TRY(edit::apply_edit(
+            model, Op{edit::ops::AddToView{.view = view_id, .element = element, .x = spot->x, .y = spot->y}}));
+    }
+    return {};
+}
+
 CoreResult<void> add_element(Model& model, ChangeContext& context, const Change& change) {
     const auto kind = TRY(parse_element_kind(change.kind));
     const auto name = given(change.name);
@@ -130,6 +158,7 @@ CoreResult<void> add_element(Model& model, ChangeContext& context, const Change&
     for (const auto& text : change.views) {
         const auto view = TRY(summary::resolve_element_ref_inner(context.refs, model, text));
         const std::string element[] = {id};
+        note_shown(model, context, view, element);
         TRY(show_elements_on_view(model, view, element));
         add_view_once(context, view);
     }
@@ -292,6 +321,7 @@ CoreResult<void> show_on_view(Model& model, ChangeContext& context, const Change
     const auto view = TRY(named_view(model, context, change.view));
     const auto elements = TRY(resolve_elements(context, model, change.elements));
     const std::string name = model::find_view(model, view)->name;
+    note_shown(model, context, view, elements);
     TRY(show_elements_on_view(model, view, elements));
     context.lines.push_back({"view", fmt::format("Show {} on “{}”", display_names(model, elements), name)});
     add_view_once(context, view);
@@ -394,6 +424,7 @@ CoreResult<ProposalPreview> check_proposal(Model& model, std::span<const Change>
             return std::unexpected(CoreError::invalid(
                 fmt::format("change {} ({}): {}", i + 1, changes[i].action, model::fmt_core_error(applied.error()))));
     }
+    TRY(place_shown_boxes(model, context));
     ProposalPreview preview;
     preview.lines = std::move(context.lines);
     preview.views = std::move(context.views);

@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quav::core::assist {
@@ -51,6 +52,9 @@ struct ChangeContext {
     std::vector<PreviewLine> lines;
     std::vector<std::string> views;
     summary::ElementRefs refs;
+    // Boxes the run put on existing views, as (view, element), to be moved onto free space once
+    // every change is in and their lines are known.
+    std::vector<std::pair<std::string, std::string>> shown;
 };
 
 // Tries `changes` on a copy of `model` and reports what they would do; never changes `model`.

@@ -141,6 +141,24 @@ TEST(CheckProposal, NewElementsCarryTheirFieldsAndOneAssistantTag) {
     EXPECT_EQ(checked->views, (std::vector<std::string>{"v1"}));
 }
 
+TEST(CheckProposal, BoxesShownOnAViewGoBesideTheirNeighbourOnFreeSpace) {
+    // Shop's group holds Orders API (200, 100); a new container of Shop goes right of the API it
+    // calls, inside the group, and a new system the shop uses right of the grown group, outside it.
+    auto model = shop();
+    const auto list = changes(R"([
+        {"action":"add_element","kind":"container","name":"Payments API","parent":"shop","views":["v1"],"ref":"pay"},
+        {"action":"add_element","kind":"software_system","name":"Card network","ref":"cards"},
+        {"action":"show_on_view","view":"v1","elements":["$cards"]},
+        {"action":"add_relationship","kind":"calls","source":"api","target":"$pay"},
+        {"action":"add_relationship","kind":"uses","source":"$cards","target":"shop"}])");
+    const auto checked = check_proposal(model, list);
+    ASSERT_TRUE(checked.has_value()) << model::fmt_core_error(checked.error());
+    const auto& nodes = model::find_view(model, "v1")->nodes;
+    ASSERT_EQ(nodes.size(), 4u);
+    EXPECT_EQ((std::pair{nodes[2].x, nodes[2].y}), (std::pair{460.0, 100.0}));
+    EXPECT_EQ((std::pair{nodes[3].x, nodes[3].y}), (std::pair{744.0, 56.0}));
+}
+
 TEST(ShowElementsOnView, PlacesColumnsOfEightRightOfTheBoxes) {
     auto model = bare_model();
     std::vector<std::string> ids;

@@ -1,6 +1,9 @@
 #include "core/draft/merge_draft.hpp"
 
 #include "core/draft/addition_ids.hpp"
+#include "core/layout/free_place.hpp"
+#include "core/model/lookup.hpp"
+#include "core/model/view_membership.hpp"
 #include "core/vocabulary/rel_kind.hpp"
 
 #include <algorithm>
@@ -226,6 +229,35 @@ void drop_dangling(Model& merged) {
     }
 }
 
+// A view both sides changed goes whole to one side, which would leave the other side's new boxes
+// out: an element added on that side, or shown there for the first time, would be in the model
+// but on no view it was drawn on. Each such box comes back onto the merged view, beside its first
+// neighbour on free space when the view shows one, else where its side had it; the boxes the
+// view already holds stay where they are.
+void keep_boxes_of_both_sides(const Model& base, const Model& draft, const Model& current, Model& merged) {
+    std::unordered_set<std::string_view> elements;
+    for (const auto& element : merged.elements) elements.insert(element->id);
+    for (auto& slot : merged.views) {
+        const model::View* before = model::find_view(base, slot->id);
+        for (const Model* side : {&draft, &current}) {
+            const model::View* theirs = model::find_view(*side, slot->id);
+            if (!theirs || theirs == slot.get() || (before && theirs->nodes == before->nodes)) continue;
+            // Sets, not scans: a conflicting view can hold thousands of boxes.
+            model::IdSet shown = model::node_element_ids(slot->nodes);
+            const model::IdSet had = before ? model::node_element_ids(before->nodes) : model::IdSet{};
+            for (const auto& node : theirs->nodes) {
+                if (!elements.contains(node.element) || shown.contains(node.element) || had.contains(node.element))
+                    continue;
+                const auto spot = layout::free_place(merged, *slot, node.element);
+                model::Node kept = node;
+                if (spot) kept.x = spot->x, kept.y = spot->y;
+                model::edit(slot, [&](model::View& view) { view.nodes.push_back(std::move(kept)); });
+                shown.insert(node.element);
+            }
+        }
+    }
+}
+
 } // namespace
 
 DraftMerge merge_draft(const Model& base, const Model& draft_as_made, const Model& current, Prefer prefer) {
@@ -242,6 +274,7 @@ DraftMerge merge_draft(const Model& base, const Model& draft_as_made, const Mode
     merged.next_id = std::max(current.next_id, draft.next_id);
     merge_assessments(base, draft, current, prefer, merged);
     drop_dangling(merged);
+    keep_boxes_of_both_sides(base, draft, current, merged);
     merged.versions.clear();
     merged.drafts.clear();
     return result;

@@ -50,8 +50,10 @@ inline constexpr std::string_view kModelFieldsName = "Model name, description an
 // model has none either. Its format version is `current`'s; its assessment store is
 // `current`'s with the runs and decisions the draft made added (a run both sides changed goes
 // to the side `prefer` names), so assessment work done inside a draft survives its merge.
-// Dangling references left by a dropped element disappear without a count or conflict. The
-// conflicts do not depend on `prefer`. Pure; cannot fail.
+// Dangling references left by a dropped element disappear without a count or conflict. A view
+// that went whole to one side gets back the boxes the other side added to it, on free space, so
+// no element either side drew on a view ends up on none. The conflicts do not depend on
+// `prefer`. Pure; cannot fail.
 [[nodiscard]] DraftMerge merge_draft(const model::Model& base, const model::Model& draft, const model::Model& current,
                                      Prefer prefer);
 

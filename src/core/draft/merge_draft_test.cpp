@@ -8,6 +8,7 @@
 
 #include <random>
 #include <set>
+#include <tuple>
 
 namespace quav::core::draft {
 namespace {
@@ -309,6 +310,42 @@ TEST(MergeDraft, AddsAssessmentRunsMadeInTheDraft) {
 // Random edits on both sides of a shared base. Whatever happened, the merged model refers only
 // to elements it holds, both preferences list the same conflicts (preferring the draft takes
 // each one), and every element either side added is still there.
+// A view both sides changed goes whole to one side; the other side's new boxes come back onto
+// it beside their neighbour, or where that side had them, and the counts stay the merge's own.
+TEST(MergeDraft, AViewThatWentToOneSideKeepsTheOtherSidesNewBoxes) {
+    Model base = bare_model();
+    add_element(base, "a", "A");
+    add_view(base, "v", "V", {"a"}); // a at (100, 0)
+    Model draft = base;
+    add_element(draft, "x", "X");
+    add_relationship(draft, "r", "a", "x");
+    model::edit(draft.views[0], [](model::View& view) { view.nodes.push_back(model::place_node("x", 400, 0)); });
+    Model current = base;
+    add_element(current, "y", "Y");
+    model::edit(current.views[0], [](model::View& view) {
+        view.nodes[0].y = 200;
+        view.nodes.push_back(model::place_node("y", 900, 900));
+    });
+    const struct {
+        Prefer prefer;
+        std::vector<std::tuple<std::string, double, double>> boxes;
+    } cases[] = {
+        // The draft's X goes right of A where the model moved it; the model's Y stays where it was.
+        {Prefer::model, {{"a", 100, 200}, {"y", 900, 900}, {"x", 360, 200}}},
+        // The draft's view as drawn; the model's Y, with nothing to stand beside, keeps its place.
+        {Prefer::draft, {{"a", 100, 0}, {"x", 400, 0}, {"y", 900, 900}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.prefer == Prefer::draft ? "draft" : "model");
+        auto [merged, report] = merge_draft(base, draft, current, c.prefer);
+        std::vector<std::tuple<std::string, double, double>> boxes;
+        for (const auto& node : merged.views[0]->nodes) boxes.emplace_back(node.element, node.x, node.y);
+        EXPECT_EQ(boxes, c.boxes);
+        ASSERT_EQ(report.conflicts.size(), 1u);
+        EXPECT_EQ(report.conflicts[0].kind, "view");
+    }
+}
+
 TEST(MergeDraft, RandomTriplesKeepTheInvariants) {
     std::mt19937 random(20260301);
     auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };

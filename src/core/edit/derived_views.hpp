@@ -45,6 +45,12 @@ struct DerivedView {
 // True when a member names an element whose kind the data-lineage viewpoint does not admit.
 [[nodiscard]] bool has_non_lineage_member(std::span<const std::string> members, const model::Model& model);
 
+// After element `element_id` was renamed from `old_name` to `new_name`: the views opened for it
+// whose name or description still reads as made from the old name are given the new one. A
+// view the user renamed or described in words of their own keeps them.
+void follow_renamed_element(model::Model& model, std::string_view element_id, std::string_view old_name,
+                            std::string_view new_name);
+
 // Appends the ids of the elements whose parent is `parent_id`, in model order.
 void append_child_ids(const model::Model& model, std::string_view parent_id, std::vector<std::string>& ids);
 

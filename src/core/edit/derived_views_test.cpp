@@ -131,9 +131,9 @@ struct OpenCase {
     Ids members;
 };
 
-TEST(OpenElement, ChoosesInsideCallsLineageOrContext) {
+std::vector<OpenCase> open_cases() {
     using model::Viewpoint;
-    const std::vector<OpenCase> cases = {
+    return {
         {"a database shows its tables, their outside neighbours and their containers",
          model_of(
              {el("cat", "catalog"), el("sch", "schema", R"(,"parent":"cat")"),
@@ -194,7 +194,10 @@ TEST(OpenElement, ChoosesInsideCallsLineageOrContext) {
          Viewpoint::system_context,
          {"ann", "shop"}},
     };
-    for (const auto& c : cases) {
+}
+
+TEST(OpenElement, ChoosesInsideCallsLineageOrContext) {
+    for (const auto& c : open_cases()) {
         SCOPED_TRACE(c.name);
         auto model = c.model;
         auto outcome = apply_edit(model, op_from(fmt::format(R"({{"op":"open_element","element":"{}"}})", c.element)));
@@ -205,6 +208,34 @@ TEST(OpenElement, ChoosesInsideCallsLineageOrContext) {
         EXPECT_EQ(view.description, c.description);
         EXPECT_EQ(view.viewpoint, c.viewpoint);
         EXPECT_EQ(node_ids(view), c.members);
+    }
+}
+
+std::string with_first_replaced(std::string text, std::string_view from, std::string_view to) {
+    if (auto at = text.find(from); at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+TEST(OpenElement, AnOpenedViewFollowsItsElementsNewNameUnlessTheUserRenamedIt) {
+    for (const auto& c : open_cases()) {
+        SCOPED_TRACE(c.name);
+        auto model = c.model;
+        const std::string old_name = model::find_element(model, c.element)->name;
+        ASSERT_TRUE(apply_edit(model, op_from(fmt::format(R"({{"op":"open_element","element":"{}"}})", c.element))));
+        ASSERT_TRUE(apply_edit(
+            model,
+            op_from(fmt::format(R"({{"op":"update_element","id":"{}","patch":{{"name":" Billing "}}}})", c.element))));
+        const model::View& view = testing::view(model, c.view_id);
+        EXPECT_EQ(view.name, with_first_replaced(c.view_name, old_name, "Billing"));
+        EXPECT_EQ(view.description, with_first_replaced(c.description, old_name, "Billing"));
+
+        // Words of the user's own stay; so does everything when only other fields change.
+        ASSERT_TRUE(apply_edit(
+            model, op_from(fmt::format(R"({{"op":"update_view","id":"{}","name":"Billing, as built"}})", c.view_id))));
+        ASSERT_TRUE(apply_edit(
+            model,
+            op_from(fmt::format(R"({{"op":"update_element","id":"{}","patch":{{"name":"Invoicing"}}}})", c.element))));
+        EXPECT_EQ(testing::view(model, c.view_id).name, "Billing, as built");
     }
 }
 

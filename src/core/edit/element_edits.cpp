@@ -2,6 +2,7 @@
 #include "core/edit/branches.hpp"
 
 #include "base/try.hpp"
+#include "core/edit/derived_views.hpp"
 #include "core/edit/white_space.hpp"
 #include "core/model/ancestry.hpp"
 #include "core/model/ids.hpp"
@@ -104,7 +105,9 @@ CoreResult<EditOutcome> update_element(Model& model, Op::UpdateElement op) {
     }
     auto index = model::element_index(model, op.id);
     if (!index) return std::unexpected(CoreError::not_found(fmt::format("element '{}'", op.id)));
+    const std::string old_name = model.elements[*index]->name;
     model::edit(model.elements[*index], [&](Element& element) { apply_patch(element, std::move(op.patch)); });
+    follow_renamed_element(model, op.id, old_name, model.elements[*index]->name);
     return EditOutcome{};
 }
 

@@ -73,16 +73,30 @@
     if (box && box.width) return box.width;
     return parseFloat(svg.getAttribute('width')) || 800;
   }
+  function pictureHeight(svg) {
+    const box = svg.viewBox && svg.viewBox.baseVal;
+    if (box && box.height) return box.height;
+    return parseFloat(svg.getAttribute('height')) || 600;
+  }
   function drawZoom() {
     const svg = picture();
     if (!svg) return;
     svg.style.width = `${pictureWidth(svg) * state.zoom}px`;
     svg.style.height = 'auto';
+    // Inline, it would sit on a text line and take the line's descent below it as well.
+    svg.style.display = 'block';
   }
   function fit() {
     const svg = picture();
     if (!svg) return;
-    state.zoom = Math.min(1, ($('stage').clientWidth - 4) / pictureWidth(svg));
+    // The room inside the stage's padding, below the zoom buttons and within the stage's
+    // greatest height: a picture fitted to the stage's outer width alone runs out of it.
+    const stage = $('stage');
+    const style = getComputedStyle(stage);
+    const across = stage.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+    const tallest = parseFloat(style.maxHeight) || window.innerHeight;
+    const down = tallest - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom) - $('zoom').offsetHeight - 2;
+    state.zoom = Math.min(1, (across - 4) / pictureWidth(svg), (down - 4) / pictureHeight(svg));
     drawZoom();
   }
 
