@@ -716,15 +716,26 @@ async function fetchPendingProposals() {
 
 bridge.listen('mcp-proposal', receiveMcpProposal);
 
-fetchPendingProposals().then((added) => {
-  if (!added) return;
-  toast(`${added} proposal${added === 1 ? '' : 's'} waiting for your review`, '', { action: { label: 'Review', run: openAssistant } });
-  renderAi();
-});
+let pendingAskedAtStart = false;
+
+function showPendingAtStart() {
+  fetchPendingProposals().then((added) => {
+    if (!added) return;
+    toast(`${added} proposal${added === 1 ? '' : 's'} waiting for your review`, '', { action: { label: 'Review', run: openAssistant } });
+    renderAi();
+  });
+}
 
 // A connection made in a connect dialog shows at once when the panel is open on this tab.
 document.getElementById('dialog')?.addEventListener('close', () => {
   if (state.ai?.open && state.ai.tab === 'assistant') refreshAssistStatus().then(renderAi);
 });
 
-defineFeature('assistant', {});
+defineFeature('assistant', {
+  // Asked once the pages have their first snapshot, so the start-up's own round trips go first.
+  modelChanged: () => {
+    if (pendingAskedAtStart) return;
+    pendingAskedAtStart = true;
+    showPendingAtStart();
+  },
+});
