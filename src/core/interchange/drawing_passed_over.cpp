@@ -33,6 +33,9 @@ void DrawingPassedOver::warn(std::vector<std::string>& warnings) const {
         warnings.push_back(fmt::format("Skipped {} ({}): only foreground pages are read.",
                                        counted(background_pages.size(), "background page", "background pages"),
                                        fmt::join(background_pages, ", ")));
+    if (!missing_pages.empty())
+        warnings.push_back(fmt::format("Skipped {} ({}): the file lists them but holds no drawing for them.",
+                                       counted(missing_pages.size(), "page", "pages"), fmt::join(missing_pages, ", ")));
     if (layers > 0)
         warnings.push_back(fmt::format("Skipped {} ({}): the shapes of every layer are read onto one view.",
                                        counted(layers, "layer", "layers"), fmt::join(layer_names, ", ")));

@@ -1,8 +1,9 @@
 // What the readers of drawn diagrams (draw.io, Visio) pass over although the user made it on
-// purpose: background pages, layers, shapes without text, pictures, loose connectors, bend
-// points, shape data and the colours of shapes. Each reader counts what applies to its format over
-// all pages of a file; `warn` then adds one warning per kind with its count, after the reader's
-// own warnings, so the user learns what the import left behind.
+// purpose: background pages, pages whose drawing is missing, layers, shapes without text,
+// pictures, loose connectors, bend points, shape data and the colours of shapes. Each reader
+// counts what applies to its format over all pages of a file; `warn` then adds one warning per
+// kind with its count, after the reader's own warnings, so the user learns what the import left
+// behind.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,7 @@ namespace quav::core::interchange {
 
 struct DrawingPassedOver {
     std::vector<std::string> background_pages;
+    std::vector<std::string> missing_pages; // listed, but their drawing is not in the file
     std::size_t layers = 0;
     std::vector<std::string> layer_names; // each name once, in the order met
     std::size_t blank_shapes = 0;         // neither text nor master

@@ -394,7 +394,10 @@ std::expected<DiagramImport, std::string> import_visio(std::string name, std::st
         }
         const double page_height = page_height_of(page);
         const auto path = rel_target(page, page_parts);
-        if (!path || !package.contains(*path)) return;
+        if (!path || !package.contains(*path)) {
+            passed_over.missing_pages.push_back(std::move(page_name));
+            return;
+        }
         const auto text = package.read(*path);
         if (!text) {
             failure = text.error();

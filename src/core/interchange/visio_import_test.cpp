@@ -156,7 +156,8 @@ TEST(ImportVisio, FindsPartsThroughRelationshipsAndPassesOverPagesItCannotReach)
     ASSERT_EQ(read->diagrams.size(), 2u);
     EXPECT_EQ(read->diagrams[0].name, "Back");
     EXPECT_EQ(read->diagrams[1].name, "Sales");
-    EXPECT_TRUE(read->warnings.empty());
+    EXPECT_EQ(read->warnings, std::vector<std::string>{"Skipped 2 pages (Gone, NoRel): the file lists them but holds "
+                                                       "no drawing for them."});
 }
 
 TEST(NormalizePartPath, ResolvesDotsAndEmptySegments) {
