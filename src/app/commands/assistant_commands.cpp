@@ -137,7 +137,8 @@ CommandResult assistant_pending(CommandCall& call) {
     {
         auto document = call.states.document.lock();
         for (const auto& [id, proposal] : waiting) {
-            const core::assist::ProposalPreview preview = core::assist::make_proposal(document->model, proposal.changes);
+            const core::assist::ProposalPreview preview =
+                core::assist::make_proposal(document->model, proposal.changes);
             list.push_back(json::Value{{"id", id},
                                        {"summary", proposal.summary},
                                        {"preview", core::assist::proposal_preview_value(preview)},

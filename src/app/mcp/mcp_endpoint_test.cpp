@@ -191,8 +191,7 @@ TEST(McpProposals, PendingOnesAreListedInTheOrderTheyCame) {
     }
     call_ok(app.dispatcher, "assistant_reject", R"({"id":"m1"})");
     call_ok(app.dispatcher, "assistant_accept", R"({"id":"m3"})");
-    app.states.assistant.lock()->proposals.insert_or_assign(
-        "p11", Proposal{"The assistant's", {}, "pending"});
+    app.states.assistant.lock()->proposals.insert_or_assign("p11", Proposal{"The assistant's", {}, "pending"});
 
     const Value pending = base::json::parse(call_ok(app.dispatcher, "assistant_pending").dump()).value();
     std::vector<std::string> ids;

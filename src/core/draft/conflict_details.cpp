@@ -145,10 +145,8 @@ std::vector<ConflictField> differing(const std::optional<FieldValues>& base, con
         auto value = [i](const std::optional<FieldValues>& side) {
             return side ? std::optional<std::string>((*side)[i].second) : std::nullopt;
         };
-        ConflictField entry{.field = std::string(any[i].first),
-                            .base = value(base),
-                            .draft = value(draft),
-                            .model = value(model)};
+        ConflictField entry{
+            .field = std::string(any[i].first), .base = value(base), .draft = value(draft), .model = value(model)};
         if (entry.draft && entry.model) {
             if (*entry.draft == *entry.model) continue;
             entry.lost_if_draft_kept = entry.model != entry.base;

@@ -52,8 +52,8 @@ struct DraftModels {
 [[nodiscard]] model::CoreResult<ApplyDraftResult> compare_draft_b(const edit::DocumentState& state, std::size_t index);
 
 struct DraftReview {
-    summary::Diff diff;                   // as compare_draft
-    ApplyDraftResult preview;             // as compare_draft_b
+    summary::Diff diff;                    // as compare_draft
+    ApplyDraftResult preview;              // as compare_draft_b
     std::vector<ConflictDetail> conflicts; // what each side holds of every conflict
 };
 

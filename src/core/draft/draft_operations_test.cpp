@@ -255,8 +255,8 @@ TEST(ReviewDraft, NamesBothSidesOfAConflictAndWhatApplyingDrops) {
     ASSERT_EQ(conflict.fields.size(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         const Case& c = expected[i];
-        EXPECT_EQ(conflict.fields[i], (ConflictField{c.field, c.base, c.draft, c.model, c.lost_if_draft_kept,
-                                                     c.lost_if_model_kept}))
+        EXPECT_EQ(conflict.fields[i],
+                  (ConflictField{c.field, c.base, c.draft, c.model, c.lost_if_draft_kept, c.lost_if_model_kept}))
             << c.field;
     }
     // What the review says is what applying does: the draft's element whole.

@@ -215,8 +215,7 @@ Diff describe_changes(const Model& before, const Model& after, const LineageTrac
             became_stale.push_back(&was);
             continue;
         }
-        if (ElementChange change = element_change(was, *element, old_elements, new_elements);
-            !change.detail.empty()) {
+        if (ElementChange change = element_change(was, *element, old_elements, new_elements); !change.detail.empty()) {
             ChangedElement entry = describe_element(*element, std::move(change.detail));
             entry.fields = std::move(change.fields);
             diff.changed.push_back(std::move(entry));

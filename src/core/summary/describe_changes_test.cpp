@@ -105,8 +105,6 @@ TEST(DescribeChanges, NamesParentsFromTheirOwnSide) {
     EXPECT_EQ(diff.changed[0].fields, (std::vector<FieldChange>{{"Parent", "Sales", "Billing"}}));
 }
 
-
-
 TEST(DescribeChanges, ListsAdditionsAndRemovalsInIdOrderWithNewlyStaleOnesFirst) {
     Element stale_now = table("t-2", "b");
     Element stale_before = table("t-3", "c");
