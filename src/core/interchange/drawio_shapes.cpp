@@ -309,8 +309,7 @@ std::vector<Frame> find_frames(const std::vector<ImportedElement>& elements, con
                     style_value(hint, "verticalalign") == std::string_view("top");
         }
         if (!frame && name.empty())
-            frame =
-                shapes.encloses_at_least(*element.bounds, 2, area(*element.bounds), [i](Index j) { return j != i; });
+            frame = shapes.encloses_at_least(*element.bounds, 2, area(*element.bounds), [i](Index j) { return j != i; });
         if (frame) frames.push_back(Frame{i, *element.bounds});
     }
     return frames;

@@ -350,9 +350,13 @@ TEST(ImportVisio, SaysWhatItPassedOver) {
           "Skipped 3 shape data fields (Owner, Cost): only names, kinds, technologies and descriptions are read.",
           "Skipped the colours of 1 shape and 1 connector: elements and relationships take the "
           "app's own look."}},
-        {"one layer and this program's own rows",
+        {"one layer, this program's own rows, theme colours and empty shape data",
          one_page(shape("1", "Api", cells(1, 1, 1, 1) + colour,
-                        own + "<Section N='Property'><Row N='quavId'><Cell N='Value' V='api'/></Row></Section>")),
+                        own + "<Section N='Property'><Row N='quavId'><Cell N='Value' V='api'/></Row></Section>") +
+                  shape("2", "Web",
+                        cells(4, 1, 1, 1) + "<Cell N='FillForegnd' V='Themed' F='THEMEVAL()'/>" +
+                            "<Cell N='LineColor' V='#000000' F='Inh'/>",
+                        "<Section N='Property'><Row N='Owner'><Cell N='Value' V=' '/></Row></Section>")),
          {}},
     };
     for (const Case& c : cases) {

@@ -1,5 +1,6 @@
 #include "core/interchange/visio_shapes.hpp"
 
+#include "base/unicode_text.hpp"
 #include "core/interchange/xml_walk.hpp"
 
 #include <fmt/format.h>
@@ -35,12 +36,21 @@ std::string attribute_or_empty(const pugi::xml_node& node, const char* name) {
 // with the master.
 constexpr std::array<std::string_view, 3> kColourCells{"FillForegnd", "FillBkgnd", "LineColor"};
 
+// A colour the shape sets itself: not one its theme or master gives it, which Visio also writes
+// into the shape ("Themed", THEMEVAL(), "Inh").
+bool own_colour(const pugi::xml_node& cell) {
+    const char* value = plain_attribute(cell, "V");
+    const char* formula = plain_attribute(cell, "F");
+    if (value == nullptr || std::string_view(value) == "Themed") return false;
+    return formula == nullptr || !(std::string_view(formula).starts_with("THEME") || std::string_view(formula) == "Inh");
+}
+
 // A text colour set in the shape's character rows.
 bool colours_text(const pugi::xml_node& section) {
     bool found = false;
     for_each_element(section, "Cell", [&](const pugi::xml_node& cell) {
         const char* name = plain_attribute(cell, "N");
-        if (name != nullptr && std::strcmp(name, "Color") == 0) found = true;
+        if (name != nullptr && std::strcmp(name, "Color") == 0 && own_colour(cell)) found = true;
     });
     return found;
 }
@@ -55,7 +65,8 @@ void read_rows(const pugi::xml_node& section, std::unordered_map<std::string, st
             if (cell_name == nullptr || std::strcmp(cell_name, "Value") != 0) continue;
             if (const char* value = plain_attribute(cell, "V")) {
                 properties.insert_or_assign(attribute_or_empty(row, "N"), value);
-                if (names != nullptr) names->push_back(attribute_or_empty(row, "N"));
+                if (names != nullptr && !base::trim_white_space(value).empty())
+                    names->push_back(attribute_or_empty(row, "N"));
             }
             break;
         }
@@ -88,7 +99,7 @@ VsdxShape read_vsdx_shape_cells(const pugi::xml_node& element) {
             const char* cell_name = plain_attribute(child, "N");
             const char* value = plain_attribute(child, "V");
             if (cell_name == nullptr || value == nullptr) continue;
-            if (std::ranges::find(kColourCells, std::string_view(cell_name)) != kColourCells.end())
+            if (std::ranges::find(kColourCells, std::string_view(cell_name)) != kColourCells.end() && own_colour(child))
                 shape.coloured = true;
             if (const auto number = parse_cell_number(value)) shape.cells.insert_or_assign(cell_name, *number);
         } else if (name == "Text") {
