@@ -2,6 +2,7 @@
 
 #include "app/commands/document_snapshot.hpp"
 #include "app/mcp/mcp_endpoint.hpp"
+#include "base/json/parse.hpp"
 #include "base/json/value.hpp"
 #include "base/json/writer.hpp"
 #include "base/try.hpp"
@@ -131,19 +132,14 @@ CommandResult assistant_pending(CommandCall& call) {
             if (proposal.status == "pending") waiting.emplace_back(id, proposal);
     }
     std::ranges::sort(waiting, {}, [](const auto& entry) { return drawn_number(entry.first); });
-    // The previews are made again on the model as it is now, with the assistant's lock let go:
-    // a command never holds both.
     json::Value list = json::Value::array();
-    {
-        auto document = call.states.document.lock();
-        for (const auto& [id, proposal] : waiting) {
-            const core::assist::ProposalPreview preview =
-                core::assist::make_proposal(document->model, proposal.changes);
-            list.push_back(json::Value{{"id", id},
-                                       {"summary", proposal.summary},
-                                       {"preview", core::assist::proposal_preview_value(preview)},
-                                       {"source", from_outside(id) ? "mcp" : "assistant"}});
-        }
+    for (const auto& [id, proposal] : waiting) {
+        // A preview is kept as the proposal was made, so asking costs no check of the model.
+        auto preview = json::parse(proposal.preview);
+        list.push_back(json::Value{{"id", id},
+                                   {"summary", proposal.summary},
+                                   {"preview", preview ? std::move(*preview) : json::Value::object()},
+                                   {"source", from_outside(id) ? "mcp" : "assistant"}});
     }
     return json::to_text(list);
 }

@@ -16,8 +16,8 @@ namespace quav::app::commands {
 // Forgets the conversation, its notes and every proposal. Null.
 [[nodiscard]] CommandResult assistant_reset(CommandCall& call);
 // The proposals still waiting for the user, oldest first: [{id, summary, preview, source}],
-// source "mcp" or "assistant", each preview made again on the open model. A page that was not
-// open when a proposal arrived learns of it here.
+// source "mcp" or "assistant", each preview as it was when the proposal was made. A page that
+// was not open when a proposal arrived learns of it here.
 [[nodiscard]] CommandResult assistant_pending(CommandCall& call);
 
 // `port` (0 to 65535, absent or null: 39217; 0: the system picks): the endpoint's status.

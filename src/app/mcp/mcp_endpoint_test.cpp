@@ -180,7 +180,7 @@ TEST(McpProposals, AHundredPendingProposalsAreEnough) {
 }
 
 // A page that opens after proposals arrived asks for them: those still waiting, in the order
-// they came (m2 before m10), each with a preview made on the model as it is now.
+// they came (m2 before m10), each with the preview it was made with.
 TEST(McpProposals, PendingOnesAreListedInTheOrderTheyCame) {
     App app;
     for (int i = 0; i < 10; ++i) {
@@ -200,9 +200,9 @@ TEST(McpProposals, PendingOnesAreListedInTheOrderTheyCame) {
     EXPECT_EQ(pending[0]["summary"], "Rename 2");
     EXPECT_EQ(pending[0]["source"], "mcp");
     EXPECT_EQ(pending[8]["source"], "assistant");
-    // Made again on the model, which m3 has renamed since.
-    EXPECT_EQ(pending[0]["preview"]["diff"]["changed"][0]["fields"][0],
-              base::json::parse(R"({"after":"Orders 2","before":"Orders 3","field":"Name"})").value());
+    // As it was made, before m3 renamed the table.
+    EXPECT_EQ(pending[0]["preview"]["lines"][0][1], "Edit “Orders”: rename to “Orders 2”");
+    EXPECT_EQ(pending[8]["preview"], Value::object()); // stored here without one
 }
 
 TEST(McpCommands, StatusStartAndStopKeepOneServerAndANewTokenEachRun) {

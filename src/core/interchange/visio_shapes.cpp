@@ -42,7 +42,8 @@ bool own_colour(const pugi::xml_node& cell) {
     const char* value = plain_attribute(cell, "V");
     const char* formula = plain_attribute(cell, "F");
     if (value == nullptr || std::string_view(value) == "Themed") return false;
-    return formula == nullptr || !(std::string_view(formula).starts_with("THEME") || std::string_view(formula) == "Inh");
+    return formula == nullptr ||
+           !(std::string_view(formula).starts_with("THEME") || std::string_view(formula) == "Inh");
 }
 
 // A text colour set in the shape's character rows.
