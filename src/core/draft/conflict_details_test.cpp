@@ -41,9 +41,7 @@ TEST(DescribeConflicts, NamesTheDifferingFieldsOfEachKindOfItem) {
          {{"Label", "pays", "charges", "bills", true, true}}},
         {"a line turned round in the draft and relabelled in the model",
          {"relationship", "r1", "pays"},
-         [](Model& m) {
-             model::edit(m.relationships[0], [](auto& r) { std::swap(r.source, r.target); });
-         },
+         [](Model& m) { model::edit(m.relationships[0], [](auto& r) { std::swap(r.source, r.target); }); },
          [](Model& m) { model::edit(m.relationships[0], [](auto& r) { r.label = "bills"; }); },
          {{"From", "Shop", "Billing", "Shop", false, true},
           {"To", "Billing", "Shop", "Billing", false, true},
@@ -58,8 +56,7 @@ TEST(DescribeConflicts, NamesTheDifferingFieldsOfEachKindOfItem) {
          {"model", "", std::string(kModelFieldsName)},
          [](Model& m) { m.name = "Shop platform"; },
          [](Model& m) { m.description = "What we sell"; },
-         {{"Name", "M", "Shop platform", "M", false, true},
-          {"Description", "", "", "What we sell", true, false}}},
+         {{"Name", "M", "Shop platform", "M", false, true}, {"Description", "", "", "What we sell", true, false}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
