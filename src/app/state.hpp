@@ -83,6 +83,8 @@ struct Proposal {
     std::string summary;
     std::vector<core::assist::Change> changes;
     std::string status = "pending"; // then "accepted" or "rejected", for good
+    // The preview's JSON text as the proposal was made, for a page that opens after it came.
+    std::string preview;
 };
 
 // The assistant's conversation and the proposals made since start or the last reset.

@@ -127,6 +127,41 @@ test('a card shows outside text as text, forty lines and then the count of the r
   }
 });
 
+test('a proposal sent while no page is open shows when the page opens and can be accepted', async () => {
+  const { url } = await server.address;
+  await page.close();
+  const client = await connect();
+  try {
+    const proposed = await client.callTool({
+      name: 'propose_changes',
+      arguments: { summary: 'Add a loyalty service', changes: [{ action: 'add_element', kind: 'service', name: 'Loyalty' }] },
+    });
+    assert.equal(proposed.isError, false);
+    const id = proposed.content[0].text.match(/^Proposal (m\d+) /)[1];
+
+    page = await browser.newPage();
+    await page.goto(url);
+    await page.waitForSelector('body[data-ready]', { timeout: 20000 });
+    await page.waitForSelector('#toast.show.has-action');
+    assert.equal(await page.textContent('#toast'), '1 proposal waiting for your reviewReview');
+    await page.click('#ai-btn');
+    const card = page.locator('#ai-panel .proposal-card.pending');
+    await card.waitFor();
+    assert.equal(await card.locator('.chip').textContent(), 'From another AI app (MCP)');
+    assert.equal(await card.locator('.proposal-head b').textContent(), 'Add a loyalty service');
+    assert.equal(await card.locator('.proposal-counts').textContent(), '1 new');
+    // Opening the panel asks again; the card is listed once.
+    assert.equal(await page.locator('#ai-panel .proposal-card').count(), 1);
+
+    await card.getByRole('button', { name: 'Accept' }).click();
+    await page.locator('#ai-panel .proposal-card.accepted').waitFor();
+    assert.equal(await page.evaluate(() => model().elements.filter((e) => e.name === 'Loyalty').length), 1);
+    assert.equal((await client.callTool({ name: 'proposal_status', arguments: { id } })).content[0].text, `Proposal ${id}: accepted.`);
+  } finally {
+    await client.close();
+  }
+});
+
 test('every request passes the path, Origin, Host, token and method checks in order', () => {
   const auth = `Bearer ${mcp.token}`;
   const host = `127.0.0.1:${mcp.port}`;

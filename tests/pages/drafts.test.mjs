@@ -159,6 +159,82 @@ describe('reviewing and applying', () => {
     await context.close();
   });
 
+  test('a rename in the draft against a new description in the model: the review names both values and the one applying drops', async () => {
+    const { page, context } = await samplePage();
+    const id = await page.evaluate(async () => {
+      await invoke('new_model', {});
+      const view = (await invoke('snapshot', {})).model.views[0].id;
+      const reply = await invoke('apply', {
+        op: { op: 'add_element', kind: 'container', name: 'Notifier', view, x: 200, y: 200, parent: null, patch: { description: 'Sends mail' } },
+      });
+      setSnapshot(await invoke('snapshot', {}), { resetView: true });
+      return reply.created;
+    });
+    const box = async () => {
+      const drawn = await page.locator(`#layer-nodes .node[data-id="${id}"] .card-bg, #layer-nodes .node[data-id="${id}"] .c4-bg`).first().boundingBox();
+      return [drawn.x + drawn.width / 2, drawn.y + drawn.height / 2];
+    };
+    const typeInto = async (field, text) => {
+      await page.mouse.click(...(await box()));
+      await page.click(`#inspector [data-field="${field}"]`);
+      await page.keyboard.press('Control+a');
+      await page.keyboard.type(text);
+      await page.keyboard.press('Tab');
+      await page.waitForFunction(
+        ({ element, key, value }) => model().elements.find((candidate) => candidate.id === element)?.[key] === value,
+        { element: id, key: field, value: text },
+      );
+    };
+    const openDrafts = async () => {
+      await page.click('#model-btn');
+      await page.click('.fd-item[data-cmd="drafts"]');
+      await page.waitForSelector('#dialog .draft-list');
+    };
+
+    await openDrafts();
+    await page.click('#dialog input[placeholder="e.g. Move orders to Kafka"]');
+    await page.keyboard.type('Rename');
+    await page.click('#dialog button:has-text("Start a draft")');
+    await page.waitForSelector('#draft-bar:not([hidden])');
+    await typeInto('name', 'Alerts');
+    await typeInto('technology', 'Kafka');
+    await page.click('#draft-bar button:has-text("Back to model")');
+    await page.waitForSelector('#draft-bar', { state: 'hidden' });
+    await typeInto('description', 'Sends mail and SMS');
+
+    await openDrafts();
+    await page.click('#dialog .draft-row button:has-text("Review")');
+    await page.waitForSelector('#dialog .breaking .conflict-fields');
+    const review = await page.evaluate(() => ({
+      fields: [...document.querySelectorAll('#dialog .conflict-fields tr')].map((row) => [...row.children].map((cell) => cell.textContent)),
+      dropped: document.querySelector('#dialog .conflict-dropped').textContent,
+      changed: document.querySelector('#dialog .change-row').textContent,
+    }));
+    assert.deepEqual(review.fields, [
+      ['Name', 'Draft: “Alerts”', 'Model: “Notifier”'],
+      ['Technology', 'Draft: “Kafka”', 'Model: (empty)'],
+      ['Description', 'Draft: “Sends mail”', 'Model: “Sends mail and SMS”'],
+    ]);
+    assert.equal(review.dropped, 'Applying drops the model’s description “Sends mail and SMS”.');
+    assert.equal(
+      review.changed,
+      'Alerts renamed from Notifier, technology changed, description changed' +
+        'Name: “Notifier” → “Alerts”Technology: (empty) → “Kafka”Description: “Sends mail and SMS” → “Sends mail”',
+    );
+    await page.selectOption('#dialog .breaking select', 'model');
+    assert.equal(await page.textContent('#dialog .conflict-dropped'), 'Applying drops the draft’s name “Alerts”, technology “Kafka”.');
+    await page.selectOption('#dialog .breaking select', 'draft');
+
+    await page.click('#dialog button:has-text("Apply to the model")');
+    assert.equal(await toastText(page), 'Applied “Rename”; 1 conflict kept the draft’s version. Undo to take it back.');
+    const applied = await page.evaluate((element) => {
+      const found = model().elements.find((candidate) => candidate.id === element);
+      return [found.name, found.technology, found.description];
+    }, id);
+    assert.deepEqual(applied, ['Alerts', 'Kafka', 'Sends mail']);
+    await context.close();
+  });
+
   test('an element the model gained after the draft began is not reported as removed', async () => {
     const { page, context } = await samplePage();
     const diff = await page.evaluate(async () => {

@@ -85,6 +85,7 @@ const assistState = {
 };
 
 async function refreshAssistStatus() {
+  await fetchPendingProposals();
   try {
     assistState.status = await invoke('assistant_status');
   } catch {
@@ -423,7 +424,10 @@ async function assistSend(text = assistState.draft.trim(), target = assistState.
       });
       assistState.items.push({ kind: 'reply', text: reply.text, steps: reply.steps || [] });
       for (const answer of reply.context || []) assistState.items.push({ kind: 'context', answer });
-      for (const proposal of reply.proposals || []) assistState.items.push({ kind: 'proposal', proposal, status: 'pending' });
+      for (const proposal of reply.proposals || []) {
+        // The panel may have fetched it already while the reply was on its way.
+        if (!knowsProposal(proposal.id)) assistState.items.push({ kind: 'proposal', proposal, status: 'pending' });
+      }
     } else {
       const answer = await invoke('context_ask', { source: target, config: assistRequestConfig(), question: text, fresh: false });
       assistState.items.push({ kind: 'context', answer });
@@ -675,24 +679,63 @@ function openAssistant() {
   toggleAi(true);
 }
 
+function knowsProposal(id) {
+  return assistState.items.some((item) => item.kind === 'proposal' && item.proposal.id === id);
+}
+
+function proposalItem(id, summary, preview, source) {
+  return { kind: 'proposal', proposal: { id, summary: String(summary ?? ''), preview: preview || {} }, status: 'pending', source };
+}
+
 function receiveMcpProposal(payload) {
-  if (!payload || typeof payload.id !== 'string') return;
-  assistState.items.push({
-    kind: 'proposal',
-    proposal: { id: payload.id, summary: String(payload.summary ?? ''), preview: payload.preview || {} },
-    status: 'pending',
-    source: 'mcp',
-  });
+  if (!payload || typeof payload.id !== 'string' || knowsProposal(payload.id)) return;
+  assistState.items.push(proposalItem(payload.id, payload.summary, payload.preview, 'mcp'));
   const summary = String(payload.summary ?? '') || 'changes';
   toast(`Another AI app proposed: ${fit(summary, 50)}`, '', { action: { label: 'Review', run: openAssistant } });
   renderAi();
 }
 
+// Proposals wait in the back end whether or not a page saw them arrive: one sent by another AI
+// app while no page was open, or made before the page reloaded, is asked for when the page
+// starts and when the panel opens. Gives how many were new to this page.
+async function fetchPendingProposals() {
+  let pending = [];
+  try {
+    pending = await invoke('assistant_pending');
+  } catch {
+    return 0;
+  }
+  let added = 0;
+  for (const proposal of Array.isArray(pending) ? pending : []) {
+    if (!proposal || typeof proposal.id !== 'string' || knowsProposal(proposal.id)) continue;
+    assistState.items.push(proposalItem(proposal.id, proposal.summary, proposal.preview, proposal.source === 'mcp' ? 'mcp' : undefined));
+    added += 1;
+  }
+  return added;
+}
+
 bridge.listen('mcp-proposal', receiveMcpProposal);
+
+let pendingAskedAtStart = false;
+
+function showPendingAtStart() {
+  fetchPendingProposals().then((added) => {
+    if (!added) return;
+    toast(`${added} proposal${added === 1 ? '' : 's'} waiting for your review`, '', { action: { label: 'Review', run: openAssistant } });
+    renderAi();
+  });
+}
 
 // A connection made in a connect dialog shows at once when the panel is open on this tab.
 document.getElementById('dialog')?.addEventListener('close', () => {
   if (state.ai?.open && state.ai.tab === 'assistant') refreshAssistStatus().then(renderAi);
 });
 
-defineFeature('assistant', {});
+defineFeature('assistant', {
+  // Asked once the pages have their first snapshot, so the start-up's own round trips go first.
+  modelChanged: () => {
+    if (pendingAskedAtStart) return;
+    pendingAskedAtStart = true;
+    showPendingAtStart();
+  },
+});

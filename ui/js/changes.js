@@ -60,8 +60,11 @@ function changeName(id, given) {
   return elementById(id)?.name ?? (given || id);
 }
 
-function changeLink(id, given) {
-  const name = changeName(id, given);
+// A changed element is named as the summary's "after" side names it: the window may show the
+// other side (a draft's review runs on the model), whose old name would read "Notifier renamed
+// from Notifier".
+function changeLink(id, given, { asGiven = false } = {}) {
+  const name = asGiven && given ? given : changeName(id, given);
   if (!elementById(id)) return h('span', {}, name);
   return h(
     'button',
@@ -160,15 +163,42 @@ function columnsByTable(diff) {
   return tables;
 }
 
+// A field's value as a review quotes it; a side without the item has none.
+function changeValue(value) {
+  if (value === undefined || value === null) return '(deleted)';
+  if (value === '') return '(empty)';
+  return `“${fit(value, 120)}”`;
+}
+
+// Old and new value of each field behind a change line, each from its own side.
+function changeFields(entry) {
+  const fields = changeList(entry.fields);
+  if (!fields.length) return null;
+  return h(
+    'ul',
+    { class: 'change-fields d' },
+    fields.map((field) => h('li', {}, `${field.field}: ${changeValue(field.before)} → ${changeValue(field.after)}`)),
+  );
+}
+
 function changeGroups(diff) {
   const groups = [];
   const entryRow = (entry, extra) => () => h('div', { class: 'change-row' }, changeLink(entry.id, entry.name), ' ', h('span', { class: 'd' }, extra || ''));
+  const changedRow = (entry) => () =>
+    h(
+      'div',
+      { class: 'change-row' },
+      changeLink(entry.id, entry.name, { asGiven: true }),
+      ' ',
+      h('span', { class: 'd' }, entry.detail || ''),
+      changeFields(entry),
+    );
   const added = changeList(diff.added);
   const removed = changeList(diff.removed);
   const changed = changeList(diff.changed);
   if (added.length) groups.push(changeGroup('Added', added.map((entry) => entryRow(entry, entry.kind))));
   if (removed.length) groups.push(changeGroup('Removed or no longer found', removed.map((entry) => entryRow(entry, entry.kind))));
-  if (changed.length) groups.push(changeGroup('Changed', changed.map((entry) => entryRow(entry, entry.detail))));
+  if (changed.length) groups.push(changeGroup('Changed', changed.map(changedRow)));
   const tables = columnsByTable(diff);
   if (tables.size) {
     const rows = [...tables].map(([table, { name, entries }]) => () =>

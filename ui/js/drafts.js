@@ -111,7 +111,41 @@ async function applyDraft(index, preferDraft = true, painted = null) {
   toast(`Applied “${name}”${clause}. Undo to take it back.`);
 }
 
+// What applying drops of one conflicting item, for the side the choice keeps.
+function conflictDropped(conflict, preferDraft) {
+  const winner = preferDraft ? 'draft' : 'model';
+  const loser = preferDraft ? 'the model’s' : 'the draft’s';
+  const lost = (conflict.fields || []).filter((field) => (preferDraft ? field.lost_if_draft_kept : field.lost_if_model_kept));
+  const values = lost.map((field) => `${field.field.toLowerCase()} ${changeValue(preferDraft ? field.model : field.draft)}`).join(', ');
+  if (conflict.removed_in === winner) return `Applying deletes it${values ? `, dropping ${loser} ${values}` : ''}.`;
+  if (conflict.removed_in) return `Applying keeps it; ${loser} deletion is dropped.`;
+  if (values) return `Applying drops ${loser} ${values}.`;
+  return `Applying drops nothing ${loser.replace('’s', '')} changed.`;
+}
+
+function conflictFields(conflict) {
+  const fields = conflict.fields || [];
+  if (!fields.length) return null;
+  return h(
+    'table',
+    { class: 'conflict-fields' },
+    fields.map((field) =>
+      h('tr', {}, h('th', {}, field.field), h('td', {}, 'Draft: ', changeValue(field.draft)), h('td', {}, 'Model: ', changeValue(field.model))),
+    ),
+  );
+}
+
 function conflictsBlock(conflicts, choice) {
+  const listed = conflicts.slice(0, CONFLICTS_LISTED);
+  const dropped = listed.map(() => h('p', { class: 'conflict-dropped' }));
+  const showDropped = () => {
+    const preferDraft = choice.value !== 'model';
+    listed.forEach((conflict, i) => {
+      dropped[i].textContent = conflictDropped(conflict, preferDraft);
+    });
+  };
+  choice.addEventListener('change', showDropped);
+  showDropped();
   return h(
     'div',
     { class: 'breaking' },
@@ -120,7 +154,7 @@ function conflictsBlock(conflicts, choice) {
     h(
       'ul',
       { class: 'conflict-list' },
-      conflicts.slice(0, CONFLICTS_LISTED).map((conflict) => h('li', {}, conflict.name, ' ', h('span', { class: 'd' }, conflict.kind))),
+      listed.map((conflict, i) => h('li', {}, conflict.name, ' ', h('span', { class: 'd' }, conflict.kind), conflictFields(conflict), dropped[i])),
     ),
     h('label', { class: 'field' }, h('span', {}, 'When both changed something'), choice),
   );
@@ -129,7 +163,8 @@ function conflictsBlock(conflicts, choice) {
 async function reviewDraft(index, painted = null) {
   const draft = painted || draftsOfModel()[index];
   const reply = await call('draft_compare', { index, ...draftIdentity(painted) });
-  const conflicts = reply.preview?.conflicts || [];
+  // The detailed conflicts name each side's values; an older reply has only the names.
+  const conflicts = reply.conflicts || reply.preview?.conflicts || [];
   const resync = Boolean(draft?.source);
   const isOpen = state.snap?.draft === index;
   const hint = resync

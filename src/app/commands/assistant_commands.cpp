@@ -2,11 +2,17 @@
 
 #include "app/commands/document_snapshot.hpp"
 #include "app/mcp/mcp_endpoint.hpp"
+#include "base/json/parse.hpp"
+#include "base/json/value.hpp"
+#include "base/json/writer.hpp"
 #include "base/try.hpp"
 #include "core/assist/proposal.hpp"
 #include "core/draft/history_step.hpp"
 
 #include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
 
 namespace quav::app::commands {
 
@@ -35,6 +41,13 @@ const json::RecordDesc& json_record(const McpStartRequest*) {
 }
 
 bool from_outside(std::string_view id) { return id.starts_with('m'); }
+
+// The number an id was drawn with ("m12" gives 12), so proposals list in the order they came.
+std::uint64_t drawn_number(std::string_view id) {
+    std::uint64_t number = 0;
+    if (!id.empty()) std::from_chars(id.data() + 1, id.data() + id.size(), number);
+    return number;
+}
 
 } // namespace
 
@@ -109,6 +122,26 @@ CommandResult assistant_reset(CommandCall& call) {
     *assistant = AssistantConversation{};
     assistant->generation = generation;
     return std::string(kNullReply);
+}
+
+CommandResult assistant_pending(CommandCall& call) {
+    std::vector<std::pair<std::string, Proposal>> waiting;
+    {
+        auto assistant = call.states.assistant.lock();
+        for (const auto& [id, proposal] : assistant->proposals)
+            if (proposal.status == "pending") waiting.emplace_back(id, proposal);
+    }
+    std::ranges::sort(waiting, {}, [](const auto& entry) { return drawn_number(entry.first); });
+    json::Value list = json::Value::array();
+    for (const auto& [id, proposal] : waiting) {
+        // A preview is kept as the proposal was made, so asking costs no check of the model.
+        auto preview = json::parse(proposal.preview);
+        list.push_back(json::Value{{"id", id},
+                                   {"summary", proposal.summary},
+                                   {"preview", preview ? std::move(*preview) : json::Value::object()},
+                                   {"source", from_outside(id) ? "mcp" : "assistant"}});
+    }
+    return json::to_text(list);
 }
 
 CommandResult mcp_start(CommandCall& call) {

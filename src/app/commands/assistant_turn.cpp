@@ -58,7 +58,8 @@ ToolOutcome propose(AppStates& states, const assist::ToolCall& call, AssistantRe
         auto assistant = states.assistant.lock();
         ++assistant->proposal_counter;
         id = fmt::format("p{}", assistant->proposal_counter);
-        assistant->proposals.insert_or_assign(id, Proposal{parsed->summary, parsed->changes, "pending"});
+        assistant->proposals.insert_or_assign(
+            id, Proposal{parsed->summary, parsed->changes, "pending", assist::proposal_preview_text(preview)});
     }
     std::string text = assist::describe_proposal(id, preview);
     reply.proposals.push_back(TurnProposal{id, std::move(parsed->summary), std::move(preview)});

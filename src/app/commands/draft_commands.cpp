@@ -124,6 +124,7 @@ struct DraftApplyReply {
 struct DraftCompareReply {
     core::summary::Diff diff;
     draft::ApplyDraftResult preview;
+    std::vector<draft::ConflictDetail> conflicts;
 };
 
 const json::RecordDesc& json_record(const DraftApplyReply*) {
@@ -140,6 +141,7 @@ const json::RecordDesc& json_record(const DraftCompareReply*) {
         "DraftCompareReply", {
                                  json::field<&DraftCompareReply::diff>("diff", json::Need::required),
                                  json::field<&DraftCompareReply::preview>("preview", json::Need::required),
+                                 json::field<&DraftCompareReply::conflicts>("conflicts", json::Need::required),
                              });
     return desc;
 }
@@ -230,8 +232,10 @@ CommandResult draft_compare(CommandCall& call) {
     {
         auto document = call.states.document.lock();
         TRY(same_draft(*document, request));
-        reply.diff = TRY_MAP(draft::compare_draft(*document, position(request.index)), fmt_core_error);
-        reply.preview = TRY_MAP(draft::compare_draft_b(*document, position(request.index)), fmt_core_error);
+        draft::DraftReview review = TRY_MAP(draft::review_draft(*document, position(request.index)), fmt_core_error);
+        reply.diff = std::move(review.diff);
+        reply.preview = std::move(review.preview);
+        reply.conflicts = std::move(review.conflicts);
     }
     return json::to_text(reply, json::Layout::compact);
 }

@@ -54,7 +54,7 @@ TEST(DraftCommands, NewEditCompareApplyCarriesTheDraftsWorkIntoTheModelAsOneStep
 
     call_ok(app.dispatcher, "apply", std::string(kAddLines));
     const OrderedJson compared = call_ok(app.dispatcher, "draft_compare", R"({"index":0})");
-    EXPECT_EQ(keys_of(compared), (std::vector<std::string>{"diff", "preview"}));
+    EXPECT_EQ(keys_of(compared), (std::vector<std::string>{"diff", "preview", "conflicts"}));
     EXPECT_EQ(keys_of(compared["preview"]), (std::vector<std::string>{"applied", "conflicts"}));
     ASSERT_EQ(compared["diff"]["added"].size(), 1u);
     EXPECT_EQ(compared["diff"]["added"][0]["name"], "Lines");
@@ -96,6 +96,12 @@ TEST(DraftCommands, ConflictsAreListedWhicheverSideWins) {
         ASSERT_EQ(compared["preview"]["conflicts"].size(), 1u) << compared.dump();
         EXPECT_EQ(compared["preview"]["conflicts"][0]["kind"], "element");
         EXPECT_EQ(compared["preview"]["conflicts"][0]["id"], "tbl-1");
+        // The review's own list names each side's value and which one each choice drops.
+        const OrderedJson detailed = OrderedJson::parse(
+            R"json([{"kind":"element","id":"tbl-1","name":"Orders (model)","fields":[{"field":"Name","base":"Orders",)json"
+            R"json("draft":"Orders (draft)","model":"Orders (model)","lost_if_draft_kept":true,)json"
+            R"json("lost_if_model_kept":true}]}])json");
+        EXPECT_EQ(compared["conflicts"], detailed);
 
         const OrderedJson applied =
             call_ok(app.dispatcher, "draft_apply", OrderedJson({{"index", 0}, {"preferDraft", prefer_draft}}).dump());

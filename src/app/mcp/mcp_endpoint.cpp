@@ -100,7 +100,8 @@ Value propose_changes(AppStates& states, AppHandle& app, const Value& arguments)
                                true);
         ++assistant->proposal_counter;
         id = fmt::format("m{}", assistant->proposal_counter);
-        assistant->proposals.insert_or_assign(id, Proposal{summary, std::move(*changes), "pending"});
+        assistant->proposals.insert_or_assign(
+            id, Proposal{summary, std::move(*changes), "pending", core::assist::proposal_preview_text(preview)});
     }
     const Value event{{"id", id}, {"summary", summary}, {"preview", core::assist::proposal_preview_value(preview)}};
     app.emit("mcp-proposal", base::json::to_text(event));

@@ -179,6 +179,32 @@ TEST(McpProposals, AHundredPendingProposalsAreEnough) {
     EXPECT_FALSE(tool_call(app, "propose_changes", good)["isError"].get<bool>());
 }
 
+// A page that opens after proposals arrived asks for them: those still waiting, in the order
+// they came (m2 before m10), each with the preview it was made with.
+TEST(McpProposals, PendingOnesAreListedInTheOrderTheyCame) {
+    App app;
+    for (int i = 0; i < 10; ++i) {
+        const std::string arguments = R"({"summary":"Rename )" + std::to_string(i + 1) +
+                                      R"(","changes":[{"action":"update_element","id":"tbl-1","name":"Orders )" +
+                                      std::to_string(i + 1) + R"("}]})";
+        ASSERT_FALSE(tool_call(app, "propose_changes", arguments)["isError"].get<bool>());
+    }
+    call_ok(app.dispatcher, "assistant_reject", R"({"id":"m1"})");
+    call_ok(app.dispatcher, "assistant_accept", R"({"id":"m3"})");
+    app.states.assistant.lock()->proposals.insert_or_assign("p11", Proposal{"The assistant's", {}, "pending"});
+
+    const Value pending = base::json::parse(call_ok(app.dispatcher, "assistant_pending").dump()).value();
+    std::vector<std::string> ids;
+    for (const auto& proposal : pending) ids.push_back(proposal["id"].get<std::string>());
+    EXPECT_EQ(ids, (std::vector<std::string>{"m2", "m4", "m5", "m6", "m7", "m8", "m9", "m10", "p11"}));
+    EXPECT_EQ(pending[0]["summary"], "Rename 2");
+    EXPECT_EQ(pending[0]["source"], "mcp");
+    EXPECT_EQ(pending[8]["source"], "assistant");
+    // As it was made, before m3 renamed the table.
+    EXPECT_EQ(pending[0]["preview"]["lines"][0][1], "Edit “Orders”: rename to “Orders 2”");
+    EXPECT_EQ(pending[8]["preview"], Value::object()); // stored here without one
+}
+
 TEST(McpCommands, StatusStartAndStopKeepOneServerAndANewTokenEachRun) {
     App app;
     EXPECT_EQ(call(app.dispatcher, "mcp_status").body, R"({"running":false,"url":"","token":"","port":39217})");

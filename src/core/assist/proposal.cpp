@@ -554,10 +554,14 @@ void write_proposal_preview(base::json::Writer& writer, const ProposalPreview& p
     writer.end_object();
 }
 
-base::json::Value proposal_preview_value(const ProposalPreview& preview) {
+std::string proposal_preview_text(const ProposalPreview& preview) {
     base::json::Writer writer;
     write_proposal_preview(writer, preview);
-    return base::json::parse(writer.text()).value();
+    return writer.take();
+}
+
+base::json::Value proposal_preview_value(const ProposalPreview& preview) {
+    return base::json::parse(proposal_preview_text(preview)).value();
 }
 
 } // namespace quav::core::assist

@@ -44,6 +44,8 @@ inline constexpr std::size_t kMostNewIssues = 20;
 
 // Keys in the record's order (lines, diff, new_issues, views, error), `error` only when set.
 void write_proposal_preview(base::json::Writer& writer, const ProposalPreview& preview);
+// The same as compact JSON text, keys in the record's order.
+[[nodiscard]] std::string proposal_preview_text(const ProposalPreview& preview);
 // The same as a JSON value, whose keys then stand in byte order.
 [[nodiscard]] base::json::Value proposal_preview_value(const ProposalPreview& preview);
 

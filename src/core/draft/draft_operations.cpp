@@ -79,19 +79,29 @@ CoreResult<DraftModels> load_draft_model(const DocumentState& state, std::size_t
 
 CoreResult<summary::Diff> compare_draft(const DocumentState& state, std::size_t index,
                                         const summary::LineageTracer& trace) {
-    const DraftModels models = TRY(load_draft_model(state, index));
-    Model current = model_without_history(main_model(state));
-    // What applying would do to the model, so the model's result of the merge is compared, not
-    // the draft's own model: an element the model gained after the draft began is no part of the
-    // draft, yet the merge keeps it, and it must not be reported as removed.
-    Model merged = merge_draft(models.base, models.draft, current, Prefer::draft).merged;
-    return summary::describe_changes(current, merged, trace);
+    DraftReview review = TRY(review_draft(state, index, trace));
+    return std::move(review.diff);
 }
 
 CoreResult<ApplyDraftResult> compare_draft_b(const DocumentState& state, std::size_t index) {
     const DraftModels models = TRY(load_draft_model(state, index));
     Model current = model_without_history(main_model(state));
     return merge_draft(models.base, models.draft, current, Prefer::draft).report;
+}
+
+CoreResult<DraftReview> review_draft(const DocumentState& state, std::size_t index,
+                                     const summary::LineageTracer& trace) {
+    const DraftModels models = TRY(load_draft_model(state, index));
+    Model current = model_without_history(main_model(state));
+    // What applying would do to the model, so the model's result of the merge is compared, not
+    // the draft's own model: an element the model gained after the draft began is no part of the
+    // draft, yet the merge keeps it, and it must not be reported as removed.
+    DraftMerge merge = merge_draft(models.base, models.draft, current, Prefer::draft);
+    DraftReview review;
+    review.diff = summary::describe_changes(current, merge.merged, trace);
+    review.conflicts = describe_conflicts(models.base, models.draft, current, merge.report.conflicts);
+    review.preview = std::move(merge.report);
+    return review;
 }
 
 CoreResult<ApplyDraftResult> apply_draft(DocumentState& state, std::size_t index, Prefer prefer) {

@@ -13,6 +13,7 @@
 // The caller holds the document lock for the whole call.
 #pragma once
 
+#include "core/draft/conflict_details.hpp"
 #include "core/draft/merge_draft.hpp"
 #include "core/edit/document_state.hpp"
 #include "core/model/core_error.hpp"
@@ -49,6 +50,17 @@ struct DraftModels {
 
 // The report applying the draft with the draft winning every conflict would give. Changes nothing.
 [[nodiscard]] model::CoreResult<ApplyDraftResult> compare_draft_b(const edit::DocumentState& state, std::size_t index);
+
+struct DraftReview {
+    summary::Diff diff;                    // as compare_draft
+    ApplyDraftResult preview;              // as compare_draft_b
+    std::vector<ConflictDetail> conflicts; // what each side holds of every conflict
+};
+
+// The review before applying: what applying with the draft winning would change, its report,
+// and for every conflict the fields in which the sides differ. Changes nothing.
+[[nodiscard]] model::CoreResult<DraftReview> review_draft(const edit::DocumentState& state, std::size_t index,
+                                                          const summary::LineageTracer& trace = {});
 
 // Merges the draft into the main model as "Apply draft {name}" and removes it from the list.
 // No draft is open afterwards. A missing draft or an unreadable text changes nothing.

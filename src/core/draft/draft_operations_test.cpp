@@ -210,6 +210,98 @@ TEST(CompareDraft, ShowsADraftAdditionAsAddedWhenTheModelReusedItsId) {
     EXPECT_EQ(names_of(state.model), (std::vector<std::string>{"Shop", "Payroll", "Billing"}));
 }
 
+// A container renamed and given a technology in the draft while the model changed its
+// description: the review names each side's value and what keeping either version drops, and
+// the change lines give old and new values from the sides they come from.
+TEST(ReviewDraft, NamesBothSidesOfAConflictAndWhatApplyingDrops) {
+    DocumentState state = document();
+    apply(state, R"({"op":"update_element","id":"app-50","patch":{"name":"Notifier","description":"Sends mail"}})");
+    ASSERT_TRUE(new_draft(state, "Rename", ""));
+    apply(state, R"({"op":"update_element","id":"app-50","patch":{"name":"Alerts","technology":"Kafka"}})");
+    close_draft(state);
+    apply(state, R"({"op":"update_element","id":"app-50","patch":{"description":"Sends mail and SMS"}})");
+
+    auto review = review_draft(state, 0);
+    ASSERT_TRUE(review) << shown(review.error());
+    ASSERT_EQ(review->diff.changed.size(), 1u);
+    const auto& changed = review->diff.changed[0];
+    EXPECT_EQ(changed.name, "Alerts");
+    EXPECT_EQ(changed.detail, "renamed from Notifier, technology changed, description changed");
+    using summary::FieldChange;
+    EXPECT_EQ(changed.fields, (std::vector<FieldChange>{{"Name", "Notifier", "Alerts"},
+                                                        {"Technology", "", "Kafka"},
+                                                        {"Description", "Sends mail and SMS", "Sends mail"}}));
+
+    ASSERT_EQ(review->preview.conflicts.size(), 1u);
+    ASSERT_EQ(review->conflicts.size(), 1u);
+    const ConflictDetail& conflict = review->conflicts[0];
+    EXPECT_EQ(conflict.kind, "element");
+    EXPECT_EQ(conflict.id, "app-50");
+    EXPECT_EQ(conflict.name, "Notifier");
+    EXPECT_EQ(conflict.removed_in, "");
+    struct Case {
+        std::string field;
+        std::string base;
+        std::string draft;
+        std::string model;
+        bool lost_if_draft_kept;
+        bool lost_if_model_kept;
+    };
+    const Case expected[] = {
+        {"Name", "Notifier", "Alerts", "Notifier", false, true},
+        {"Technology", "", "Kafka", "", false, true},
+        {"Description", "Sends mail", "Sends mail", "Sends mail and SMS", true, false},
+    };
+    ASSERT_EQ(conflict.fields.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const Case& c = expected[i];
+        EXPECT_EQ(conflict.fields[i],
+                  (ConflictField{c.field, c.base, c.draft, c.model, c.lost_if_draft_kept, c.lost_if_model_kept}))
+            << c.field;
+    }
+    // What the review says is what applying does: the draft's element whole.
+    ASSERT_TRUE(apply_draft(state, 0, Prefer::draft));
+    EXPECT_EQ(state.model.elements[0]->name, "Alerts");
+    EXPECT_EQ(state.model.elements[0]->description, "Sends mail");
+}
+
+// One side deleted what the other changed: the surviving side's changes are named, and which
+// choice drops them.
+TEST(ReviewDraft, ADeletionAgainstAChangeNamesWhatGoesWithIt) {
+    struct Case {
+        std::string_view what;
+        std::string_view in_draft;
+        std::string_view in_model;
+        std::string removed_in;
+        ConflictField field;
+    };
+    const Case cases[] = {
+        {"deleted in the draft",
+         R"({"op":"delete_element","id":"app-50"})",
+         R"({"op":"update_element","id":"app-50","patch":{"technology":"Go"}})",
+         "draft",
+         {"Technology", "", std::nullopt, "Go", true, false}},
+        {"deleted in the model",
+         R"({"op":"update_element","id":"app-50","patch":{"technology":"Go"}})",
+         R"({"op":"delete_element","id":"app-50"})",
+         "model",
+         {"Technology", "", "Go", std::nullopt, false, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DocumentState state = document();
+        ASSERT_TRUE(new_draft(state, "Plan", ""));
+        apply(state, c.in_draft);
+        close_draft(state);
+        apply(state, c.in_model);
+        auto review = review_draft(state, 0);
+        ASSERT_TRUE(review) << shown(review.error());
+        ASSERT_EQ(review->conflicts.size(), 1u);
+        EXPECT_EQ(review->conflicts[0].removed_in, c.removed_in);
+        EXPECT_EQ(review->conflicts[0].fields, std::vector<ConflictField>{c.field});
+    }
+}
+
 TEST(DiscardDraft, ClosesTheOpenDraftFirstAndUndoBringsItsWorkBack) {
     DocumentState state = document();
     ASSERT_TRUE(new_draft(state, "Plan", ""));

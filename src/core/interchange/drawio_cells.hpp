@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/interchange/diagram_import.hpp"
+#include "core/interchange/drawing_passed_over.hpp"
 
 #include <optional>
 #include <string>
@@ -29,12 +30,15 @@ struct DrawioCell {
     bool edge = false;
     // The wrapper asks for "%name%" in the label to be filled from its attributes.
     bool placeholders = false;
+    // An edge's geometry holds bend points the user placed.
+    bool bend_points = false;
 
     [[nodiscard]] std::optional<std::string_view> property(std::string_view name) const;
 };
 
-// One page's cells into one imported diagram; may append the frame and the connector warning.
+// One page's cells into one imported diagram; may append the frame and the connector warning,
+// and counts into `passed_over` what the page holds that no element or relationship carries.
 [[nodiscard]] ImportedDiagram drawio_cells_to_model(std::string page_name, const std::vector<DrawioCell>& cells,
-                                                    std::vector<std::string>& warnings);
+                                                    std::vector<std::string>& warnings, DrawingPassedOver& passed_over);
 
 } // namespace quav::core::interchange

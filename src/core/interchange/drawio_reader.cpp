@@ -156,6 +156,11 @@ DrawioCell read_cell(const pugi::xml_node& cell) {
         auto h = read_coordinate(geometry, "height");
         if (x && y && w && h) out.bounds = Bounds{*x, *y, *w, *h};
     }
+    if (geometry && out.edge) {
+        for (pugi::xml_node points : geometry.children("Array"))
+            if (std::strcmp(points.attribute("as").value(), "points") == 0 && points.child("mxPoint"))
+                out.bend_points = true;
+    }
     return out;
 }
 
@@ -189,9 +194,10 @@ std::expected<DiagramImport, std::string> import_drawio(std::string name, std::s
     if (!document) return std::unexpected(xml_failure(document.error()));
     pugi::xml_node root = (*document)->document_element();
 
-    const auto add_page = [&result](std::string page_name, const pugi::xml_node& page_root) {
+    DrawingPassedOver passed_over;
+    const auto add_page = [&result, &passed_over](std::string page_name, const pugi::xml_node& page_root) {
         std::vector<DrawioCell> cells = read_cells(page_root);
-        result.diagrams.push_back(drawio_cells_to_model(std::move(page_name), cells, result.warnings));
+        result.diagrams.push_back(drawio_cells_to_model(std::move(page_name), cells, result.warnings, passed_over));
     };
     if (named(root, "mxGraphModel")) {
         add_page(name, root);
@@ -215,6 +221,7 @@ std::expected<DiagramImport, std::string> import_drawio(std::string name, std::s
     }
     if (std::ranges::none_of(result.diagrams, [](const auto& diagram) { return !diagram.elements.empty(); }))
         return std::unexpected(std::string("the draw.io file has no shapes"));
+    passed_over.warn(result.warnings);
     return result;
 }
 

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <unordered_map>
 #include <unordered_set>
@@ -465,13 +466,66 @@ ImportedRelationship read_connector(const DrawioCell& cell, std::string source, 
     return relationship;
 }
 
+// The attributes the reader takes from a wrapper; any other is data the user attached.
+constexpr std::array<std::string_view, 11> kReadProperties{
+    "quav_kind", "quav_id", "quav_name", "quav_technology", "quav_description", "quav_rel",
+    "quavRel",   "c4Name",  "c4Type",    "c4Technology",    "c4Description"};
+
+// Colours are what a user picks; fonts, sizes and line widths mostly come with the shape from
+// the palette, and "none" or "default" is no colour at all.
+constexpr std::array<std::string_view, 4> kColourKeys{"fillColor", "strokeColor", "fontColor", "gradientColor"};
+
+// A shape of this program's export or of draw.io's C4 library is coloured the way its kind is,
+// as it is here, so its colours are no choice the import drops.
+bool has_chosen_colours(const DrawioCell& cell) {
+    if (cell.property("quav_kind") || cell.property("quav_rel") || cell.property("c4Type")) return false;
+    return std::ranges::any_of(kColourKeys, [&](std::string_view key) {
+        auto value = style_value(cell.style, key);
+        return value && !value->empty() && *value != "none" && *value != "default";
+    });
+}
+
+void tally_data(const DrawioCell& cell, DrawingPassedOver& passed_over) {
+    for (const auto& [name, value] : cell.properties)
+        if (!base::trim_white_space(value).empty() && std::ranges::find(kReadProperties, name) == kReadProperties.end())
+            passed_over.add_data_field(name);
+}
+
+// Layers are the cells under the root cell (the one without a parent); draw.io draws every page
+// on one layer unless the user adds more.
+void tally_layers(const PageCells& page, DrawingPassedOver& passed_over) {
+    std::vector<std::string> layers;
+    for (const auto& cell : page.cells) {
+        if (cell.vertex || cell.edge || cell.parent.empty()) continue;
+        const DrawioCell* root = page.find(cell.parent);
+        if (!root || !root->parent.empty()) continue;
+        std::string name(base::trim_white_space(clean_label(cell.label, markup_of(cell))));
+        layers.push_back(name.empty() ? std::string("(unnamed)") : std::move(name));
+    }
+    passed_over.add_layers(layers);
+}
+
+void tally_shape(const DrawioCell& cell, DrawingPassedOver& passed_over) {
+    if (style_value(cell.style, "shape") == std::string_view("image") || style_has_key(cell.style, "image"))
+        ++passed_over.pictures;
+    if (has_chosen_colours(cell)) ++passed_over.styled_shapes;
+    tally_data(cell, passed_over);
+}
+
+void tally_connector(const DrawioCell& cell, DrawingPassedOver& passed_over) {
+    if (cell.bend_points) ++passed_over.bent_connectors;
+    if (has_chosen_colours(cell)) ++passed_over.styled_connectors;
+    tally_data(cell, passed_over);
+}
+
 } // namespace
 
 ImportedDiagram drawio_cells_to_model(std::string page_name, const std::vector<DrawioCell>& cells,
-                                      std::vector<std::string>& warnings) {
+                                      std::vector<std::string>& warnings, DrawingPassedOver& passed_over) {
     PageCells page(cells);
     page.table_ids = drawio_table_ids(page);
     page.find_tables();
+    tally_layers(page, passed_over);
 
     ImportedDiagram diagram;
     diagram.name = std::move(page_name);
@@ -483,6 +537,7 @@ ImportedDiagram drawio_cells_to_model(std::string page_name, const std::vector<D
             continue;
         }
         if (page.nearest_table(cell)) continue;
+        tally_shape(cell, passed_over);
         if (auto element = read_shape(page, cell)) diagram.elements.push_back(std::move(*element));
     }
     auto& elements = diagram.elements;
@@ -545,6 +600,7 @@ ImportedDiagram drawio_cells_to_model(std::string page_name, const std::vector<D
     std::size_t unattached = 0;
     for (const auto& cell : cells) {
         if (!cell.edge) continue;
+        tally_connector(cell, passed_over);
         auto source = resolve_edge_end(page, element_ids, cell.source);
         auto target = resolve_edge_end(page, element_ids, cell.target);
         if (!source || !target) {

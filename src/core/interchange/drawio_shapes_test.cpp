@@ -200,6 +200,64 @@ TEST(DrawioShapes, ConnectorsTakeLabelsTechnologyAndKinds) {
     EXPECT_EQ(element(result, "l1"), nullptr);
 }
 
+// What a user drew on purpose and the reader leaves out is named with its count over all pages,
+// after the reader's own warnings; shapes of this program's export and of the C4 library, whose
+// look follows their kind, give no such warning.
+TEST(DrawioShapes, SaysWhatItPassedOver) {
+    const std::string first =
+        R"(<diagram name="Main"><mxGraphModel><root><mxCell id="0"/><mxCell id="1" parent="0"/>)"
+        R"(<mxCell id="notes" value="Notes" parent="0"/>)" +
+        vertex("a", "Web", "rounded=1;fillColor=#dae8fc;strokeColor=#6c8ebf;", 0, 0, 80, 40) +
+        vertex("logo", "", "shape=image;image=data:image/png,AAAA;", 200, 0, 40, 40, "notes") +
+        R"(<object id="b" label="Api" owner="Ops" link="https://wiki" tier=""><mxCell style="" vertex="1" parent="1">)"
+        R"(<mxGeometry x="400" y="0" width="80" height="40" as="geometry"/></mxCell></object>)"
+        R"(<mxCell id="e" edge="1" parent="1" source="a" target="b" style="strokeColor=#ff0000;">)"
+        R"(<mxGeometry relative="1" as="geometry"><Array as="points"><mxPoint x="100" y="100"/></Array>)"
+        R"(</mxGeometry></mxCell>)" +
+        edge("loose", "", "a", "nowhere") + R"(</root></mxGraphModel></diagram>)";
+    const std::string second =
+        std::string(R"(<diagram name="Second">)") +
+        R"(<mxGraphModel><root><mxCell id="0"/><mxCell id="1" value="Base" parent="0"/>)"
+        R"(<mxCell id="2" parent="0"/>)"
+        R"(<object id="c" label="Db" owner="Data"><mxCell style="fontColor=#333333;" vertex="1" parent="2">)"
+        R"(<mxGeometry x="0" y="0" width="80" height="40" as="geometry"/></mxCell></object>)"
+        R"(</root></mxGraphModel></diagram>)";
+    const std::string own =
+        R"(<object id="o" label="Orders" quav_kind="container" quav_id="orders"><mxCell vertex="1" parent="1" )"
+        R"(style="fillColor=#1168bd;fontColor=#ffffff;"><mxGeometry width="80" height="40" as="geometry"/></mxCell>)"
+        R"(</object><object id="p" label="Customer" c4Type="Person" c4Name="Customer" placeholders="1">)"
+        R"(<mxCell vertex="1" parent="1" style="fillColor=#083F75;"><mxGeometry x="200" width="80" height="40" )"
+        R"(as="geometry"/></mxCell></object>)"
+        R"(<object id="r" label="" quav_rel="calls"><mxCell edge="1" parent="1" source="o" target="p" )"
+        R"(style="strokeColor=#707070;"><mxGeometry relative="1" as="geometry"/></mxCell></object>)";
+    struct Case {
+        std::string_view what;
+        std::string file;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {"two pages with layers, a picture, shape data, bend points and colours",
+         "<mxfile>" + first + second + "</mxfile>",
+         {"Main: 1 connector(s) not attached to a shape at both ends were left out.",
+          "Skipped 4 layers ((unnamed), Notes, Base): the shapes of every layer are read onto one view.",
+          "Skipped 1 picture (image shapes): the pictures themselves are not read.",
+          "Skipped the bend points of 1 connector: the app routes each line itself.",
+          "Skipped 3 shape data fields (link, owner): only names, kinds, technologies and descriptions are read.",
+          "Skipped the colours of 2 shapes and 1 connector: elements and relationships take the "
+          "app's own look."}},
+        {"this program's export and the C4 library", graph(own), {}},
+    };
+    for (const Case& c : cases) {
+        auto result = import_drawio("file", c.file);
+        ASSERT_TRUE(result.has_value()) << c.what << ": " << result.error();
+        EXPECT_EQ(result->warnings, c.warnings) << c.what;
+    }
+    auto result = import_drawio("file", cases[0].file);
+    ASSERT_EQ(result->diagrams.size(), 2u);
+    EXPECT_EQ(result->diagrams[0].elements.size(), 3u);
+    EXPECT_EQ(result->diagrams[0].relationships.size(), 1u);
+}
+
 TEST(DrawioShapes, ParentLoopsEnd) {
     // Cells that name each other as parents must not hang the position or table walks.
     std::string cells = vertex("p", "P", "", 1, 1, 10, 10, "q") + vertex("q", "Q", "", 2, 2, 10, 10, "p") +

@@ -2,6 +2,7 @@
 
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
+#include "core/interchange/drawing_passed_over.hpp"
 #include "core/interchange/text_helpers.hpp"
 #include "core/interchange/visio_package.hpp"
 #include "core/interchange/visio_shapes.hpp"
@@ -192,19 +193,41 @@ std::optional<Bounds> bounds_of(const FlatShape& flat, double page_height) {
     return bounds;
 }
 
+const VsdxMaster* master_of(const FlatShape& placed, const VsdxMasters& masters) {
+    const auto master = masters.find(placed.master_id);
+    return master == masters.end() ? nullptr : &master->second;
+}
+
+bool is_connector(const FlatShape& placed, const VsdxMasters& masters,
+                  const std::unordered_set<std::string_view>& connector_ids) {
+    const VsdxMaster* master = master_of(placed, masters);
+    return placed.shape->is_one_dimensional || connector_ids.contains(placed.shape->id) ||
+           (master != nullptr && contains(base::to_lower(master->name), "connector"));
+}
+
+// This program's own shapes and connectors carry their kind; they are coloured the way it is here.
+bool has_chosen_colours(const VsdxShape& shape) {
+    return shape.coloured && !shape.properties.contains("quavKind") && !shape.properties.contains("quavRel");
+}
+
+void tally_data(const VsdxShape& shape, DrawingPassedOver& passed_over) {
+    for (const std::string& name : shape.data_fields)
+        if (!name.starts_with("quav")) passed_over.add_data_field(name);
+}
+
 std::vector<ImportedElement> page_elements(const std::vector<FlatShape>& flat, const VsdxMasters& masters,
                                            const std::unordered_set<std::string_view>& connector_ids,
-                                           double page_height) {
+                                           double page_height, DrawingPassedOver& passed_over) {
     std::vector<ImportedElement> elements;
     const std::string kStructureType = "msvStructureType";
     for (const FlatShape& placed : flat) {
         const VsdxShape& shape = *placed.shape;
-        const auto master = masters.find(placed.master_id);
-        const VsdxMaster* own_master = master == masters.end() ? nullptr : &master->second;
+        const VsdxMaster* own_master = master_of(placed, masters);
         const std::string master_name = own_master != nullptr ? own_master->name : "";
         const std::string master_lower = base::to_lower(master_name);
-        if (shape.is_one_dimensional || connector_ids.contains(shape.id) || contains(master_lower, "connector"))
-            continue;
+        if (is_connector(placed, masters, connector_ids)) continue;
+        const bool picture = shape.type == "Foreign";
+        if (picture) ++passed_over.pictures;
 
         const std::string& text = !is_blank(shape.text)   ? shape.text
                                   : own_master != nullptr ? own_master->shape.text
@@ -216,7 +239,12 @@ std::vector<ImportedElement> page_elements(const std::vector<FlatShape>& flat, c
                                (structure != nullptr && base::to_lower(*structure) == "container") ||
                                contains(master_lower, "container") || contains(master_lower, "swimlane");
         if (blank && !container && (placed.parent || is_group)) continue;
-        if (blank && master_name.empty() && !is_group) continue;
+        if (blank && master_name.empty() && !is_group) {
+            if (!picture) ++passed_over.blank_shapes;
+            continue;
+        }
+        if (has_chosen_colours(shape)) ++passed_over.styled_shapes;
+        tally_data(shape, passed_over);
 
         C4Words words = c4_kind_words(text, Markup::plain);
         ImportedElement element;
@@ -243,11 +271,15 @@ std::vector<ImportedElement> page_elements(const std::vector<FlatShape>& flat, c
     return elements;
 }
 
+struct PageLines {
+    std::vector<ImportedRelationship> relationships;
+    std::unordered_set<std::string_view> glued; // the connectors that gave them
+};
+
 // Connectors in the order of their first Connect, so that the relationships of a page come out
 // the same on every run.
-std::vector<ImportedRelationship> page_relationships(const std::vector<FlatShape>& flat,
-                                                     const std::vector<VsdxConnect>& connects,
-                                                     const std::vector<ImportedElement>& elements) {
+PageLines page_relationships(const std::vector<FlatShape>& flat, const std::vector<VsdxConnect>& connects,
+                             const std::vector<ImportedElement>& elements) {
     struct Ends {
         std::string_view connector;
         std::optional<std::string_view> begin{};
@@ -270,7 +302,7 @@ std::vector<ImportedRelationship> page_relationships(const std::vector<FlatShape
     std::unordered_set<std::string_view> element_ids;
     for (const ImportedElement& element : elements) element_ids.insert(element.source_id);
 
-    std::vector<ImportedRelationship> relationships;
+    PageLines lines;
     for (const Ends& entry : ends) {
         if (!entry.begin || !entry.end || !element_ids.contains(*entry.begin) || !element_ids.contains(*entry.end))
             continue;
@@ -286,13 +318,49 @@ std::vector<ImportedRelationship> page_relationships(const std::vector<FlatShape
         // and is no label of its own.
         if (kind && label == vocabulary::rel_kind_verb(*kind)) label.clear();
         if (!kind) kind = infer_relationship_kind(label, Dashed::no);
-        relationships.push_back({.source = std::string(*entry.begin),
-                                 .target = std::string(*entry.end),
-                                 .label = std::move(label),
-                                 .technology = {},
-                                 .kind = kind});
+        lines.relationships.push_back({.source = std::string(*entry.begin),
+                                       .target = std::string(*entry.end),
+                                       .label = std::move(label),
+                                       .technology = {},
+                                       .kind = kind});
+        lines.glued.insert(entry.connector);
     }
-    return relationships;
+    return lines;
+}
+
+void tally_connectors(const std::vector<FlatShape>& flat, const VsdxMasters& masters,
+                      const std::unordered_set<std::string_view>& connector_ids,
+                      const std::unordered_set<std::string_view>& glued, DrawingPassedOver& passed_over) {
+    for (const FlatShape& placed : flat) {
+        if (!is_connector(placed, masters, connector_ids)) continue;
+        if (!glued.contains(placed.shape->id)) ++passed_over.loose_connectors;
+        if (has_chosen_colours(*placed.shape)) ++passed_over.styled_connectors;
+        tally_data(*placed.shape, passed_over);
+    }
+}
+
+// The names of a page's layers, from the layer section of its page sheet.
+std::vector<std::string> layer_names_of(const pugi::xml_node& page) {
+    std::vector<std::string> names;
+    const pugi::xml_node sheet = first_child_element(page, "PageSheet");
+    if (!sheet) return names;
+    for (pugi::xml_node section = sheet.first_child(); section; section = section.next_sibling()) {
+        const char* kind = plain_attribute(section, "N");
+        if (local_name(section.name()) != "Section" || kind == nullptr || std::string_view(kind) != "Layer") continue;
+        for (pugi::xml_node row = section.first_child(); row; row = row.next_sibling()) {
+            if (local_name(row.name()) != "Row") continue;
+            std::string name;
+            for (pugi::xml_node cell = row.first_child(); cell; cell = cell.next_sibling()) {
+                const char* cell_name = plain_attribute(cell, "N");
+                const char* value = plain_attribute(cell, "V");
+                if (local_name(cell.name()) == "Cell" && cell_name != nullptr && value != nullptr &&
+                    std::string_view(cell_name) == "Name")
+                    name = value;
+            }
+            names.push_back(is_blank(name) ? std::string("(unnamed)") : std::move(name));
+        }
+    }
+    return names;
 }
 
 } // namespace
@@ -314,15 +382,22 @@ std::expected<DiagramImport, std::string> import_visio(std::string name, std::st
     const VsdxMasters masters = read_masters(package);
 
     DiagramImport result{.name = std::move(name), .source = "visio", .diagrams = {}, .warnings = {}};
+    DrawingPassedOver passed_over;
     std::string failure;
     for_each_element(**pages, "Page", [&](const pugi::xml_node& page) {
         if (!failure.empty()) return;
-        const char* background = plain_attribute(page, "Background");
-        if (background != nullptr && std::string_view(background) == "1") return;
         std::string page_name = page_name_of(page);
+        const char* background = plain_attribute(page, "Background");
+        if (background != nullptr && std::string_view(background) == "1") {
+            passed_over.background_pages.push_back(std::move(page_name));
+            return;
+        }
         const double page_height = page_height_of(page);
         const auto path = rel_target(page, page_parts);
-        if (!path || !package.contains(*path)) return;
+        if (!path || !package.contains(*path)) {
+            passed_over.missing_pages.push_back(std::move(page_name));
+            return;
+        }
         const auto text = package.read(*path);
         if (!text) {
             failure = text.error();
@@ -347,14 +422,18 @@ std::expected<DiagramImport, std::string> import_visio(std::string name, std::st
 
         ImportedDiagram diagram;
         diagram.name = std::move(page_name);
-        diagram.elements = page_elements(flat, masters, connector_ids, page_height);
-        diagram.relationships = page_relationships(flat, connects, diagram.elements);
+        diagram.elements = page_elements(flat, masters, connector_ids, page_height, passed_over);
+        PageLines lines = page_relationships(flat, connects, diagram.elements);
+        diagram.relationships = std::move(lines.relationships);
+        tally_connectors(flat, masters, connector_ids, lines.glued, passed_over);
+        passed_over.add_layers(layer_names_of(page));
         result.diagrams.push_back(std::move(diagram));
     });
     if (!failure.empty()) return std::unexpected(std::move(failure));
     const bool any_element =
         std::ranges::any_of(result.diagrams, [](const ImportedDiagram& diagram) { return !diagram.elements.empty(); });
     if (!any_element) return std::unexpected(std::string("the Visio file has no shapes"));
+    passed_over.warn(result.warnings);
     return result;
 }
 

@@ -156,7 +156,8 @@ TEST(ImportVisio, FindsPartsThroughRelationshipsAndPassesOverPagesItCannotReach)
     ASSERT_EQ(read->diagrams.size(), 2u);
     EXPECT_EQ(read->diagrams[0].name, "Back");
     EXPECT_EQ(read->diagrams[1].name, "Sales");
-    EXPECT_TRUE(read->warnings.empty());
+    EXPECT_EQ(read->warnings, std::vector<std::string>{"Skipped 2 pages (Gone, NoRel): the file lists them but holds "
+                                                       "no drawing for them."});
 }
 
 TEST(NormalizePartPath, ResolvesDotsAndEmptySegments) {
@@ -309,6 +310,64 @@ TEST(ImportVisio, ReadsOurOwnRowsAndTableLines) {
     EXPECT_EQ(elements[1].description, "Sells things: online");
     EXPECT_TRUE(elements[1].columns.empty());
     EXPECT_EQ(elements[2].kind, ElementKind::queue);
+}
+
+// What a user drew on purpose and the reader leaves out is named with its count, after any
+// warning of the reader's own; this program's own shapes and rows give no such warning.
+TEST(ImportVisio, SaysWhatItPassedOver) {
+    const std::string layers = "<PageSheet><Cell N='PageHeight' V='8.5'/><Section N='Layer'><Row IX='0'>"
+                               "<Cell N='Name' V='Network'/></Row><Row IX='1'><Cell N='Name' V='Notes'/></Row>"
+                               "</Section></PageSheet>";
+    const std::string data = "<Section N='Property'><Row N='Owner'><Cell N='Value' V='Ops'/></Row>"
+                             "<Row N='Cost'><Cell N='Value' V='12'/></Row></Section>";
+    const std::string own = "<Section N='User'><Row N='quavKind'><Cell N='Value' V='container'/></Row></Section>";
+    const std::string line = "<Cell N='BeginX' V='0'/><Cell N='EndX' V='1'/>";
+    const std::string colour = "<Cell N='FillForegnd' V='#FF0000'/>";
+    const std::string page =
+        shape("1", "Web", cells(1, 1, 1, 1) + colour, data) + shape("2", "Api", cells(4, 1, 1, 1) + colour, own) +
+        shape("3", "", cells(6, 1, 1, 1)) + "<Shape ID='4' Type='Foreign'>" + cells(8, 1, 1, 1) + "</Shape>" +
+        shape("5", "calls", line + "<Cell N='LineColor' V='#00FF00'/>") + shape("6", "loose", line) +
+        shape("7", "", line, "<Section N='Property'><Row N='Owner'><Cell N='Value' V='Ops'/></Row></Section>");
+    const std::string connects = "<Connect FromSheet='5' FromCell='BeginX' ToSheet='1'/>"
+                                 "<Connect FromSheet='5' FromCell='EndX' ToSheet='2'/>"
+                                 "<Connect FromSheet='6' FromCell='BeginX' ToSheet='1'/>";
+    struct Case {
+        std::string_view what;
+        std::string package;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {"a drawing with everything the reader leaves out",
+         package_of({{.attributes = "Name='Main'",
+                      .shapes = page_part("<Shapes>" + page + "</Shapes><Connects>" + connects + "</Connects>"),
+                      .page_sheet = layers},
+                     {.attributes = "Name='Backdrop' Background='1'", .shapes = page_part("<Shapes/>")}}),
+         {"Skipped 1 background page (Backdrop): only foreground pages are read.",
+          "Skipped 2 layers (Network, Notes): the shapes of every layer are read onto one view.",
+          "Skipped 1 shape without text or master: a shape needs a label to become an element.",
+          "Skipped 1 picture (image shapes): the pictures themselves are not read.",
+          "Skipped 2 connectors not glued to an element at both ends: they give no relationship.",
+          "Skipped 3 shape data fields (Owner, Cost): only names, kinds, technologies and descriptions are read.",
+          "Skipped the colours of 1 shape and 1 connector: elements and relationships take the "
+          "app's own look."}},
+        {"one layer, this program's own rows, theme colours and empty shape data",
+         one_page(shape("1", "Api", cells(1, 1, 1, 1) + colour,
+                        own + "<Section N='Property'><Row N='quavId'><Cell N='Value' V='api'/></Row></Section>") +
+                  shape("2", "Web",
+                        cells(4, 1, 1, 1) + "<Cell N='FillForegnd' V='Themed' F='THEMEVAL()'/>" +
+                            "<Cell N='LineColor' V='#000000' F='Inh'/>",
+                        "<Section N='Property'><Row N='Owner'><Cell N='Value' V=' '/></Row></Section>")),
+         {}},
+    };
+    for (const Case& c : cases) {
+        const auto read = import_visio("x", c.package);
+        ASSERT_TRUE(read.has_value()) << c.what << ": " << read.error();
+        EXPECT_EQ(read->warnings, c.warnings) << c.what;
+    }
+    const auto read = import_visio("x", cases[0].package);
+    ASSERT_EQ(read->diagrams.size(), 1u);
+    EXPECT_EQ(read->diagrams[0].elements.size(), 2u);
+    EXPECT_EQ(read->diagrams[0].relationships.size(), 1u);
 }
 
 // The central header of the member `name` in a package that write_zip made.

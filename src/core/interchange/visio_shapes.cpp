@@ -1,9 +1,12 @@
 #include "core/interchange/visio_shapes.hpp"
 
+#include "base/unicode_text.hpp"
 #include "core/interchange/xml_walk.hpp"
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -29,7 +32,32 @@ std::string attribute_or_empty(const pugi::xml_node& node, const char* name) {
     return value != nullptr ? value : "";
 }
 
-void read_rows(const pugi::xml_node& section, std::unordered_map<std::string, std::string>& properties) {
+// The cells that colour a shape: what a user picks, where patterns and weights mostly come
+// with the master.
+constexpr std::array<std::string_view, 3> kColourCells{"FillForegnd", "FillBkgnd", "LineColor"};
+
+// A colour the shape sets itself: not one its theme or master gives it, which Visio also writes
+// into the shape ("Themed", THEMEVAL(), "Inh").
+bool own_colour(const pugi::xml_node& cell) {
+    const char* value = plain_attribute(cell, "V");
+    const char* formula = plain_attribute(cell, "F");
+    if (value == nullptr || std::string_view(value) == "Themed") return false;
+    return formula == nullptr ||
+           !(std::string_view(formula).starts_with("THEME") || std::string_view(formula) == "Inh");
+}
+
+// A text colour set in the shape's character rows.
+bool colours_text(const pugi::xml_node& section) {
+    bool found = false;
+    for_each_element(section, "Cell", [&](const pugi::xml_node& cell) {
+        const char* name = plain_attribute(cell, "N");
+        if (name != nullptr && std::strcmp(name, "Color") == 0 && own_colour(cell)) found = true;
+    });
+    return found;
+}
+
+void read_rows(const pugi::xml_node& section, std::unordered_map<std::string, std::string>& properties,
+               std::vector<std::string>* names) {
     for (pugi::xml_node row = section.first_child(); row; row = row.next_sibling()) {
         if (!is_element(row, "Row")) continue;
         for (pugi::xml_node cell = row.first_child(); cell; cell = cell.next_sibling()) {
@@ -38,6 +66,8 @@ void read_rows(const pugi::xml_node& section, std::unordered_map<std::string, st
             if (cell_name == nullptr || std::strcmp(cell_name, "Value") != 0) continue;
             if (const char* value = plain_attribute(cell, "V")) {
                 properties.insert_or_assign(attribute_or_empty(row, "N"), value);
+                if (names != nullptr && !base::trim_white_space(value).empty())
+                    names->push_back(attribute_or_empty(row, "N"));
             }
             break;
         }
@@ -62,6 +92,7 @@ VsdxShape read_vsdx_shape_cells(const pugi::xml_node& element) {
     if (shape.name.empty() && plain_attribute(element, "NameU") == nullptr)
         shape.name = attribute_or_empty(element, "Name");
     shape.master = attribute_or_empty(element, "Master");
+    shape.type = attribute_or_empty(element, "Type");
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element) continue;
         const std::string_view name = local_name(child.name());
@@ -69,6 +100,8 @@ VsdxShape read_vsdx_shape_cells(const pugi::xml_node& element) {
             const char* cell_name = plain_attribute(child, "N");
             const char* value = plain_attribute(child, "V");
             if (cell_name == nullptr || value == nullptr) continue;
+            if (std::ranges::find(kColourCells, std::string_view(cell_name)) != kColourCells.end() && own_colour(child))
+                shape.coloured = true;
             if (const auto number = parse_cell_number(value)) shape.cells.insert_or_assign(cell_name, *number);
         } else if (name == "Text") {
             shape.text = text_content(child);
@@ -76,9 +109,11 @@ VsdxShape read_vsdx_shape_cells(const pugi::xml_node& element) {
             shape.shapes = read_vsdx_child_shapes(child);
         } else if (name == "Section") {
             const char* section = plain_attribute(child, "N");
-            if (section != nullptr && (std::strcmp(section, "User") == 0 || std::strcmp(section, "Property") == 0)) {
-                read_rows(child, shape.properties);
-            }
+            if (section != nullptr && std::strcmp(section, "User") == 0) read_rows(child, shape.properties, nullptr);
+            if (section != nullptr && std::strcmp(section, "Property") == 0)
+                read_rows(child, shape.properties, &shape.data_fields);
+            if (section != nullptr && std::strcmp(section, "Character") == 0 && colours_text(child))
+                shape.coloured = true;
         }
     }
     shape.is_one_dimensional = shape.cells.contains("BeginX") && shape.cells.contains("EndX");

@@ -24,6 +24,11 @@ struct VsdxShape {
     // The "Value" cells of the rows of the "User" and "Property" sections, by row name.
     std::unordered_map<std::string, std::string> properties;
     bool is_one_dimensional = false;
+    std::string type; // "Foreign" for a picture
+    // The rows of the "Property" section (shape data) that hold a value, in document order.
+    std::vector<std::string> data_fields;
+    // The shape sets its own fill, line or text colour.
+    bool coloured = false;
 };
 
 struct VsdxMaster {

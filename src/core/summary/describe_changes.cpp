@@ -33,15 +33,48 @@ ElementsById index_by_id(const Model& model) {
 
 bool is_stale(const Element& element) { return std::ranges::find(element.tags, kStaleTag) != element.tags.end(); }
 
-std::string element_detail(const Element& before, const Element& after) {
+// The parent's name on its own side, else its id; empty for no parent.
+std::string parent_name(const Element& element, const ElementsById& side) {
+    if (!element.parent) return {};
+    auto found = side.find(*element.parent);
+    return found == side.end() ? *element.parent : found->second->name;
+}
+
+struct ElementChange {
+    std::string detail;
+    std::vector<FieldChange> fields;
+};
+
+ElementChange element_change(const Element& before, const Element& after, const ElementsById& old_elements,
+                             const ElementsById& new_elements) {
     std::vector<std::string> reasons;
-    if (before.name != after.name) reasons.push_back(fmt::format("renamed from {}", before.name));
-    if (before.kind != after.kind)
+    ElementChange change;
+    const auto field = [&](std::string_view label, std::string was, std::string now) {
+        change.fields.push_back(FieldChange{std::string(label), std::move(was), std::move(now)});
+    };
+    if (before.name != after.name) {
+        reasons.push_back(fmt::format("renamed from {}", before.name));
+        field("Name", before.name, after.name);
+    }
+    if (before.kind != after.kind) {
         reasons.push_back(fmt::format("now a {}", vocabulary::element_kind_label(after.kind)));
-    if (before.parent != after.parent) reasons.emplace_back("moved");
-    if (before.technology != after.technology) reasons.emplace_back("technology changed");
-    if (before.description != after.description) reasons.emplace_back("description changed");
-    return fmt::format("{}", fmt::join(reasons, ", "));
+        field("Kind", std::string(vocabulary::element_kind_label(before.kind)),
+              std::string(vocabulary::element_kind_label(after.kind)));
+    }
+    if (before.parent != after.parent) {
+        reasons.emplace_back("moved");
+        field("Parent", parent_name(before, old_elements), parent_name(after, new_elements));
+    }
+    if (before.technology != after.technology) {
+        reasons.emplace_back("technology changed");
+        field("Technology", before.technology, after.technology);
+    }
+    if (before.description != after.description) {
+        reasons.emplace_back("description changed");
+        field("Description", before.description, after.description);
+    }
+    change.detail = fmt::format("{}", fmt::join(reasons, ", "));
+    return change;
 }
 
 using ColumnsByName = std::map<std::string, const Column*>;
@@ -182,8 +215,10 @@ Diff describe_changes(const Model& before, const Model& after, const LineageTrac
             became_stale.push_back(&was);
             continue;
         }
-        if (std::string detail = element_detail(was, *element); !detail.empty()) {
-            diff.changed.push_back(describe_element(*element, std::move(detail)));
+        if (ElementChange change = element_change(was, *element, old_elements, new_elements); !change.detail.empty()) {
+            ChangedElement entry = describe_element(*element, std::move(change.detail));
+            entry.fields = std::move(change.fields);
+            diff.changed.push_back(std::move(entry));
         }
         compare_columns(was, *element, diff.columns);
     }

@@ -37,6 +37,7 @@ TEST(DescribeChanges, DescribesHowAnElementChanged) {
         const char* what;
         std::function<void(Element&)> change;
         const char* detail; // "" when the element is not listed as changed
+        std::vector<FieldChange> fields;
     };
     const Case cases[] = {
         {"renamed and given a technology",
@@ -44,10 +45,18 @@ TEST(DescribeChanges, DescribesHowAnElementChanged) {
              e.name = "Sales orders";
              e.technology = "Delta";
          },
-         "renamed from orders, technology changed"},
-        {"turned into a table", [](Element& e) { e.kind = ElementKind::table; }, "now a Table"},
-        {"moved under a parent", [](Element& e) { e.parent = "sch-1"; }, "moved"},
-        {"described", [](Element& e) { e.description = "All orders"; }, "description changed"},
+         "renamed from orders, technology changed",
+         {{"Name", "orders", "Sales orders"}, {"Technology", "", "Delta"}}},
+        {"turned into a table",
+         [](Element& e) { e.kind = ElementKind::table; },
+         "now a Table",
+         {{"Kind", "Dataset", "Table"}}},
+        // A parent that is not in the model is named by its id.
+        {"moved under a parent", [](Element& e) { e.parent = "sch-1"; }, "moved", {{"Parent", "", "sch-1"}}},
+        {"described",
+         [](Element& e) { e.description = "All orders"; },
+         "description changed",
+         {{"Description", "", "All orders"}}},
         {"every reason in order",
          [](Element& e) {
              e.description = "d";
@@ -56,8 +65,13 @@ TEST(DescribeChanges, DescribesHowAnElementChanged) {
              e.kind = ElementKind::table;
              e.name = "n";
          },
-         "renamed from orders, now a Table, moved, technology changed, description changed"},
-        {"only tagged", [](Element& e) { e.tags.push_back("gold"); }, ""},
+         "renamed from orders, now a Table, moved, technology changed, description changed",
+         {{"Name", "orders", "n"},
+          {"Kind", "Dataset", "Table"},
+          {"Parent", "", "p"},
+          {"Technology", "", "t"},
+          {"Description", "", "d"}}},
+        {"only tagged", [](Element& e) { e.tags.push_back("gold"); }, "", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -72,7 +86,23 @@ TEST(DescribeChanges, DescribesHowAnElementChanged) {
         ASSERT_EQ(diff.changed.size(), 1u);
         EXPECT_EQ(diff.changed[0].detail, c.detail);
         EXPECT_EQ(diff.changed[0].name, after.name);
+        EXPECT_EQ(diff.changed[0].fields, c.fields);
     }
+}
+
+// A moved element's parents are named as each side names them.
+TEST(DescribeChanges, NamesParentsFromTheirOwnSide) {
+    Element sales = model::new_element("sys-1", ElementKind::software_system, "Sales");
+    Element billing = model::new_element("sys-2", ElementKind::software_system, "Billing");
+    Element api = model::new_element("app-1", ElementKind::application, "API");
+    api.parent = "sys-1";
+    Element moved = api;
+    moved.parent = "sys-2";
+    Element renamed = sales;
+    renamed.name = "Revenue";
+    Diff diff = describe_changes(holding({sales, billing, api}), holding({renamed, billing, moved}));
+    ASSERT_EQ(diff.changed.size(), 2u);
+    EXPECT_EQ(diff.changed[0].fields, (std::vector<FieldChange>{{"Parent", "Sales", "Billing"}}));
 }
 
 TEST(DescribeChanges, ListsAdditionsAndRemovalsInIdOrderWithNewlyStaleOnesFirst) {

@@ -19,6 +19,16 @@ std::span<const std::string_view> json_variant_names(const ColumnChangeKind*) {
     return kNames;
 }
 
+const base::json::RecordDesc& json_record(const FieldChange*) {
+    static const base::json::RecordDesc desc =
+        base::json::make_record("FieldChange", {
+                                                   field<&FieldChange::field>("field", Need::required),
+                                                   field<&FieldChange::before>("before", Need::required),
+                                                   field<&FieldChange::after>("after", Need::required),
+                                               });
+    return desc;
+}
+
 const base::json::RecordDesc& json_record(const ChangedElement*) {
     static const base::json::RecordDesc desc = base::json::make_record(
         "ChangedElement", {
@@ -26,6 +36,7 @@ const base::json::RecordDesc& json_record(const ChangedElement*) {
                               field<&ChangedElement::name>("name", Need::required),
                               field<&ChangedElement::kind>("kind", Need::required),
                               field<&ChangedElement::detail>("detail", Need::defaulted, Omit::when_empty),
+                              field<&ChangedElement::fields>("fields", Need::defaulted, Omit::when_empty),
                           });
     return desc;
 }

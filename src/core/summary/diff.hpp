@@ -20,13 +20,24 @@
 
 namespace quav::core::summary {
 
+// One field of a changed element with its value on each side, so that a review can say what a
+// change replaces: "Technology", "" -> "Kafka". Kinds are their labels, parents their names.
+struct FieldChange {
+    std::string field;
+    std::string before;
+    std::string after;
+
+    friend bool operator==(const FieldChange&, const FieldChange&) = default;
+};
+
 // One element in a change list: its kind as the pages label it ("Table"), and, for a changed
-// element, what changed ("renamed from Orders, technology changed").
+// element, what changed ("renamed from Orders, technology changed") and the fields behind it.
 struct ChangedElement {
     std::string id;
     std::string name;
     std::string kind;
     std::string detail;
+    std::vector<FieldChange> fields;
 
     friend bool operator==(const ChangedElement&, const ChangedElement&) = default;
 };
@@ -71,6 +82,7 @@ struct Diff {
     friend bool operator==(const Diff&, const Diff&) = default;
 };
 
+const base::json::RecordDesc& json_record(const FieldChange*);
 const base::json::RecordDesc& json_record(const ChangedElement*);
 const base::json::RecordDesc& json_record(const ColumnChange*);
 const base::json::RecordDesc& json_record(const BreakingChange*);
