@@ -238,7 +238,7 @@ TEST_F(PostgresRoundTrip, PgDumpSchemaThroughTheSchemaImportRunsBackIntoAnEqualC
 // fitted zoom at which a table's 13-pixel name is drawn at least 7.8 pixels high, none on another.
 TEST_F(PostgresRoundTrip, TheDataModelViewFitsTheWindowAtAZoomItsNamesReadAt) {
     const auto [model, notes] = imported_live();
-    const auto* erd = core::model::find_view(model, "view-postgresql-127-0-0-1-model");
+    const auto* erd = core::model::find_view(model, "view-postgresql-127-0-0-1-pagila-model");
     ASSERT_NE(erd, nullptr);
     std::vector<core::layout::Point> at;
     std::vector<core::layout::Size> sizes;
