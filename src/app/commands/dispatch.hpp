@@ -12,6 +12,7 @@
 #pragma once
 
 #include "app/app_handle.hpp"
+#include "app/commands/hand_offs.hpp"
 #include "app/commands/table.hpp"
 #include "app/state.hpp"
 #include "app/task_queue.hpp"
@@ -59,6 +60,8 @@ private:
     AppHandle& app_;
     std::span<const CommandEntry> table_;
     FinishRecoveryWrites recovery_writes_;
+    // Destroyed after the queues: a command they are finishing may still be waiting for it.
+    HandOffs hand_offs_;
     // Declared last so they stop first, while the state they reach is still whole.
     TaskQueue workers_;
     TaskQueue executor_;
