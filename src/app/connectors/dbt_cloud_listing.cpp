@@ -2,6 +2,7 @@
 
 #include "app/connectors/schedulers/send_for_json.hpp"
 #include "base/json/parse.hpp"
+#include "core/connectors/page_guard.hpp"
 #include "core/dbt/dbt_cloud_jobs.hpp"
 #include "platform/http_client.hpp"
 
@@ -38,6 +39,7 @@ std::expected<std::vector<base::json::Value>, ConnectorError> list_dbt_cloud_job
 
     std::vector<base::json::Value> jobs;
     std::size_t read = 0;
+    core::connectors::PageGuard pages("dbt Cloud jobs");
     for (;;) {
         platform::HttpRequest request;
         request.url = fmt::format("{}/jobs/?limit={}&offset={}", base_url, kPageSize, read);
@@ -61,7 +63,7 @@ std::expected<std::vector<base::json::Value>, ConnectorError> list_dbt_cloud_job
         if (page->contains(pointer) && page->at(pointer).is_number_unsigned())
             total = page->at(pointer).get<std::uint64_t>();
         read += items;
-        if (read > kMostJobsBeforeStop || items == 0 || read >= total) break;
+        if (read > kMostJobsBeforeStop || read >= total || !pages.follow(items)) break;
     }
     return jobs;
 }
