@@ -11,9 +11,9 @@
 #include "core/assist/prompt_context.hpp"
 #include "core/assist/workspace_choices.hpp"
 #include "core/connectors/api_records.hpp"
-#include "core/connectors/page_guard.hpp"
 #include "core/connectors/connection_state.hpp"
 #include "core/connectors/json_texts.hpp"
+#include "core/connectors/page_guard.hpp"
 #include "core/repo/connector_error.hpp"
 
 #include <fmt/format.h>

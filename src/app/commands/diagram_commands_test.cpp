@@ -74,7 +74,8 @@ TEST(DiagramCommands, SnapshotAnswersWhileALargeFileImportsAndEditsWaitForIt) {
         out << R"(<mxGraphModel><root><mxCell id="0"/><mxCell id="1" parent="0"/>)";
         for (int i = 0; i < 60000; ++i)
             out << "<mxCell id=\"c" << i << "\" value=\"Box " << i << "\" vertex=\"1\" parent=\"1\"><mxGeometry x=\""
-                << (i % 300) * 150 << "\" y=\"" << (i / 300) * 100 << "\" width=\"120\" height=\"60\" as=\"geometry\"/></mxCell>";
+                << (i % 300) * 150 << "\" y=\"" << (i / 300) * 100
+                << "\" width=\"120\" height=\"60\" as=\"geometry\"/></mxCell>";
         out << "</root></mxGraphModel>";
     }
     const auto send = [&](std::string command, std::string args) {

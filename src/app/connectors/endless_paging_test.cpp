@@ -76,8 +76,9 @@ public:
             const Json body = Json::parse(request.body);
             const std::size_t page =
                 body.contains("nextPageToken") ? std::stoul(body["nextPageToken"].get<std::string>().substr(1)) : 0;
-            return json_reply({{"issues", Json::array({{{"key", fmt::format("K-{}", page)}, {"fields", Json::object()}}})},
-                               {"nextPageToken", fmt::format("t{}", page + 1)}});
+            return json_reply(
+                {{"issues", Json::array({{{"key", fmt::format("K-{}", page)}, {"fields", Json::object()}}})},
+                 {"nextPageToken", fmt::format("t{}", page + 1)}});
         });
         // Jira (empty): empty pages with new tokens.
         server.handle("/jira-empty/rest/api/3/search/jql", [](const LoggedRequest& request) {
@@ -144,7 +145,7 @@ TEST(EndlessPaging, EveryPagedReaderEndsAndSaysWhenTheCapEndedIt) {
     struct Case {
         const char* name;
         std::function<std::vector<std::string>()> read; // the reader's warnings
-        std::string listing;                           // the part of the address its listing requests hold
+        std::string listing;                            // the part of the address its listing requests hold
         std::size_t requests;
         std::string warning; // empty: no cap warning
     };

@@ -1,7 +1,7 @@
 #include "app/connectors/databricks/dbx_connection.hpp"
 
-#include "core/connectors/page_guard.hpp"
 #include "app/connectors/databricks/dbx_rows.hpp"
+#include "core/connectors/page_guard.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -79,7 +79,8 @@ DbxResult<Connected> connect_workspace(const core::edit::Credentials& credential
         auto listed = dbx_get_as<CatalogPage>(*client, "/api/2.1/unity-catalog/catalogs", query);
         if (!listed) return std::unexpected(std::move(listed.error()));
         std::ranges::move(listed->catalogs, std::back_inserter(catalogs));
-        if (!listed->next_page_token || listed->next_page_token->empty() || !guard.follow_link(*listed->next_page_token))
+        if (!listed->next_page_token || listed->next_page_token->empty() ||
+            !guard.follow_link(*listed->next_page_token))
             break;
         token = std::move(listed->next_page_token);
     }

@@ -1,7 +1,7 @@
 #include "app/connectors/databricks/dbx_rows.hpp"
 
-#include "core/connectors/page_guard.hpp"
 #include "base/unicode_text.hpp"
+#include "core/connectors/page_guard.hpp"
 #include "core/databricks/exported_files.hpp"
 #include "core/databricks/lineage_readers.hpp"
 

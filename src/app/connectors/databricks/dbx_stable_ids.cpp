@@ -1,11 +1,11 @@
 #include "app/connectors/databricks/dbx_stable_ids.hpp"
 
-#include "core/connectors/page_guard.hpp"
 #include "base/json/lenient_read.hpp"
 #include "base/json/parse.hpp"
 #include "base/json/source.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
+#include "core/connectors/page_guard.hpp"
 #include "core/model/view_membership.hpp"
 
 #include <fmt/format.h>

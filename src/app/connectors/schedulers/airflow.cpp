@@ -2,10 +2,10 @@
 
 #include "app/connectors/connector_http_client.hpp"
 #include "app/connectors/schedulers/reply_fields.hpp"
-#include "base/json/json_texts.hpp"
 #include "base/base64.hpp"
-#include "base/try.hpp"
+#include "base/json/json_texts.hpp"
 #include "base/secret.hpp"
+#include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/connectors/page_guard.hpp"
 #include "core/schedule/observed_schedule.hpp"

@@ -156,11 +156,9 @@ core::devops::DevOpsProject read_project(const DevOpsRun& run, const std::string
     return project;
 }
 
-std::expected<std::vector<Value>, ConnectorError> list_vault_pages(platform::HttpClient& client,
-                                                                   const base::Secret& token,
-                                                                   const std::string& vault_address,
-                                                                   std::string address,
-                                                                   std::vector<std::string>& warnings) {
+std::expected<std::vector<Value>, ConnectorError>
+list_vault_pages(platform::HttpClient& client, const base::Secret& token, const std::string& vault_address,
+                 std::string address, std::vector<std::string>& warnings) {
     std::vector<Value> collected;
     // Key Vault, like Resource Manager, may hand out an empty page with a link to more: only a
     // link given before, or the shared cap, ends the listing early.

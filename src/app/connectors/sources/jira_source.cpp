@@ -77,7 +77,8 @@ struct JiraSearch {
             if (issues == 0 && lacks_enhanced_search(answer.status)) return EnhancedSearch::missing;
             const auto page = TRY(read_page(TRY(schedulers::text_of_answer(answer, kLabel))));
             report();
-            if (!page.next_page_token || issues >= kMostIssues || !pages.follow(page.items, *page.next_page_token)) break;
+            if (!page.next_page_token || issues >= kMostIssues || !pages.follow(page.items, *page.next_page_token))
+                break;
             token = page.next_page_token;
         }
         return EnhancedSearch::finished;
