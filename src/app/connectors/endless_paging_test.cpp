@@ -142,6 +142,11 @@ TEST(EndlessPaging, EveryPagedReaderEndsAndSaysWhenTheCapEndedIt) {
         if (!result) return {"failed"};
         return result->messages;
     };
+    const auto jira = [&](std::string_view site) {
+        return warnings_of(sources::import_jira(
+            {.url = origin + std::string(site), .user = "u", .token = base::Secret(std::string("t")), .jql = ""}, {},
+            [](const std::string&) {}));
+    };
     struct Case {
         const char* name;
         std::function<std::vector<std::string>()> read; // the reader's warnings
@@ -176,20 +181,8 @@ TEST(EndlessPaging, EveryPagedReaderEndsAndSaysWhenTheCapEndedIt) {
              return objects ? std::vector<std::string>{} : std::vector<std::string>{"failed"};
          },
          "/unity-catalog/tables", core::connectors::kMostPages, ""},
-        {"Jira, one new issue a page",
-         [&] {
-             return warnings_of(sources::import_jira(
-                 {.url = origin + "/jira", .user = "u", .token = base::Secret(std::string("t")), .jql = ""}, {},
-                 [](const std::string&) {}));
-         },
-         "/search/jql", 60, ""},
-        {"Jira, empty pages with new tokens",
-         [&] {
-             return warnings_of(sources::import_jira(
-                 {.url = origin + "/jira-empty", .user = "u", .token = base::Secret(std::string("t")), .jql = ""}, {},
-                 [](const std::string&) {}));
-         },
-         "/search/jql", 1, ""},
+        {"Jira, one new issue a page", [&] { return jira("/jira"); }, "/search/jql", 60, ""},
+        {"Jira, empty pages with new tokens", [&] { return jira("/jira-empty"); }, "/search/jql", 1, ""},
         {"Confluence, one new page a result with a new next link",
          [&] {
              return warnings_of(sources::import_confluence(
