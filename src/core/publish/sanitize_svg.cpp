@@ -150,6 +150,30 @@ bool nests_deeper_than(pugi::xml_node root, int cap) {
     return probe.deeper;
 }
 
+// Texts the cleaning leaves side by side are written as one text, and a text of blanks alone
+// is skipped when read: join the one and drop the other, so that what is written reads back as
+// the tree it came from and the picture cleans to itself.
+void settle_texts(pugi::xml_node parent) {
+    for (pugi::xml_node child = parent.first_child(); child;) {
+        pugi::xml_node next = child.next_sibling();
+        if (child.type() != pugi::node_pcdata) {
+            child = next;
+            continue;
+        }
+        std::string text = child.value();
+        const std::size_t own = text.size();
+        while (next && next.type() == pugi::node_pcdata) {
+            text += next.value();
+            const pugi::xml_node after = next.next_sibling();
+            parent.remove_child(next);
+            next = after;
+        }
+        if (text.find_first_not_of(" \t\n\r") == std::string::npos) parent.remove_child(child);
+        else if (text.size() != own) child.set_value(text.c_str());
+        child = next;
+    }
+}
+
 void clean_children(pugi::xml_node parent) {
     for (pugi::xml_node child = parent.first_child(); child;) {
         pugi::xml_node next = child.next_sibling();
@@ -194,6 +218,7 @@ void clean_children(pugi::xml_node parent) {
         }
         child = next;
     }
+    settle_texts(parent);
 }
 
 } // namespace

@@ -28,6 +28,8 @@ void run(const std::vector<Case>& cases) {
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
         EXPECT_EQ(sanitize_svg(entry.input), entry.expected);
+        // A clean picture cleans to itself: what the writer puts out reads back as the same tree.
+        EXPECT_EQ(sanitize_svg(entry.expected), entry.expected);
     }
 }
 
@@ -74,6 +76,10 @@ TEST(SanitizeSvg, DropsCharactersXmlForbids) {
         {"tab and line feed stay, a carriage return reads as the line feed it would become",
          picture("<text>a&#9;b&#10;c&#13;</text>"), picture("<text>a\tb\nc\n</text>")},
         {"byte that is no UTF-8", picture("<text>a\xFF" "b</text>"), picture("<text>a\xEF\xBF\xBD" "b</text>")},
+        // A reader skips a text of blanks alone, so none is written.
+        {"blanks left beside controls", picture("<g/>&#1;\t\x06<g/>"), picture("<g/><g/>")},
+        {"character data of blanks", picture("<text><![CDATA[ \t]]></text>"), picture("<text/>")},
+        {"blanks after text, once one text", picture("<text>a<script/>\x01 </text>"), picture("<text>a </text>")},
     };
     run(cases);
 }
