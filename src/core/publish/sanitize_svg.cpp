@@ -117,12 +117,19 @@ void drop_forbidden(std::string_view text, Setter set) {
     set(kept.c_str());
 }
 
+// The parser takes an attribute given twice; an XML reader refuses the whole picture for it.
+bool named_before(pugi::xml_node node, pugi::xml_attribute attribute) {
+    for (pugi::xml_attribute earlier = node.first_attribute(); earlier != attribute; earlier = earlier.next_attribute())
+        if (std::strcmp(earlier.name(), attribute.name()) == 0) return true;
+    return false;
+}
+
 void clean_attributes(pugi::xml_node node) {
     for (pugi::xml_attribute attribute = node.first_attribute(); attribute;) {
         pugi::xml_attribute next = attribute.next_attribute();
         const std::string_view name = attribute.name();
         const std::string_view value = attribute.value();
-        bool keep = listed(kAttributes, name);
+        bool keep = listed(kAttributes, name) && !named_before(node, attribute);
         if (keep && (name == "href" || name == "xlink:href")) keep = safe_link(value);
         else if (keep) keep = safe_value(value);
         if (!keep) node.remove_attribute(attribute);
