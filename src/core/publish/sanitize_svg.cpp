@@ -128,12 +128,19 @@ void clean_attributes(pugi::xml_node node) {
     for (pugi::xml_attribute attribute = node.first_attribute(); attribute;) {
         pugi::xml_attribute next = attribute.next_attribute();
         const std::string_view name = attribute.name();
-        const std::string_view value = attribute.value();
+        // Checked as it will be written: controls between the letters of "javascript:" would
+        // hide the word from the check and then be dropped.
+        std::string value = attribute.value();
+        bool changed = false;
+        drop_forbidden(value, [&](const char* kept) {
+            value = kept;
+            changed = true;
+        });
         bool keep = listed(kAttributes, name) && !named_before(node, attribute);
         if (keep && (name == "href" || name == "xlink:href")) keep = safe_link(value);
         else if (keep) keep = safe_value(value);
         if (!keep) node.remove_attribute(attribute);
-        else drop_forbidden(value, [&](const char* kept) { attribute.set_value(kept); });
+        else if (changed) attribute.set_value(value.c_str());
         attribute = next;
     }
 }

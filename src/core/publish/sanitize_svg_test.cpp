@@ -61,6 +61,8 @@ TEST(SanitizeSvg, RemovesWhateverCouldRunOrLoad) {
         {"empty character data", picture("<text><![CDATA[]]></text>"), picture("<text/>")},
         {"iframe, object and embed", picture("<iframe/><object/><embed/><rect/>"), picture("<rect/>")},
         {"unknown attribute", picture("<rect formaction=\"x\" data-x=\"1\"/>"), picture("<rect/>")},
+        {"controls hiding a script link", picture("<rect fill=\"java&#12;script:x\" style=\"java\x0cscript:x\"/>"),
+         picture("<rect/>")},
         {"an attribute given again", picture("<rect x=\"1\" y=\"2\" x=\"3\"/>"), picture("<rect x=\"1\" y=\"2\"/>")},
     };
     run(cases);
