@@ -5,6 +5,7 @@
 #include "app/connectors/databricks/jobs_stage.hpp"
 #include "app/connectors/databricks/ml_read.hpp"
 #include "app/connectors/dbt_cloud_listing.hpp"
+#include "app/connectors/schedulers/orchestrators.hpp"
 #include "app/connectors/sources/catalog_sources.hpp"
 #include "app/connectors/sources/work_sources.hpp"
 #include "core/connectors/page_guard.hpp"
@@ -114,6 +115,15 @@ public:
             for (std::size_t i = 0; i < 1000; ++i) items.push_back({{"id", fmt::format("a{}", offset + i)}});
             return json_reply({{"results", items}});
         });
+        // Prefect: every page of deployments and flows full.
+        server.handle("/prefect/", [](const LoggedRequest& request) {
+            if (request.target.find("/flow_runs/") != std::string::npos) return json_reply(Json::array());
+            const std::size_t offset = Json::parse(request.body).value("offset", std::size_t{0});
+            Json items = Json::array();
+            for (std::size_t i = 0; i < 200; ++i)
+                items.push_back({{"id", fmt::format("d{}", offset + i)}, {"name", "x"}});
+            return json_reply(items);
+        });
         // dbt Cloud: one new job a page out of a total it never reaches.
         server.handle("/dbt/jobs/", [](const LoggedRequest& request) {
             const std::size_t offset = query_number(request, "offset");
@@ -214,6 +224,13 @@ TEST(EndlessPaging, EveryPagedReaderEndsAndSaysWhenTheCapEndedIt) {
                                                          50, [](const std::string&) {}));
          },
          "/rest/2.0/", 0, ""},
+        {"Prefect, full pages without end",
+         [&] {
+             auto read = schedulers::import_prefect({.url = origin + "/prefect", .key = base::Secret(std::string("k"))},
+                                                    [](const std::string&) {});
+             return read ? read->warnings : std::vector<std::string>{"failed"};
+         },
+         "/deployments/filter", 15, ""},
         {"dbt Cloud, one new job a page",
          [&] {
              auto jobs = list_dbt_cloud_jobs(origin + "/dbt", "t");
