@@ -28,8 +28,8 @@ const std::string& dbt_cloud_origin() {
     return origin;
 }
 
-std::expected<std::vector<base::json::Value>, ConnectorError> list_dbt_cloud_jobs(std::string_view base_url,
-                                                                                  std::string_view token) {
+std::expected<std::vector<base::json::Value>, ConnectorError>
+list_dbt_cloud_jobs(std::string_view base_url, std::string_view token, std::vector<std::string>& warnings) {
     auto client = platform::HttpClient::create({.timeout = kRequestTimeout, .connect_timeout = kRequestTimeout});
     if (!client) return std::unexpected(ConnectorError::http(client.error()));
     // The client leaves credentials off anything but https and 127.0.0.1; say so instead of
@@ -65,6 +65,7 @@ std::expected<std::vector<base::json::Value>, ConnectorError> list_dbt_cloud_job
         read += items;
         if (read > kMostJobsBeforeStop || read >= total || !pages.follow(items)) break;
     }
+    if (auto warning = pages.warning()) warnings.push_back(std::move(*warning));
     return jobs;
 }
 

@@ -233,10 +233,11 @@ TEST(EndlessPaging, EveryPagedReaderEndsAndSaysWhenTheCapEndedIt) {
          "/deployments/filter", 15, ""},
         {"dbt Cloud, one new job a page",
          [&] {
-             auto jobs = list_dbt_cloud_jobs(origin + "/dbt", "t");
-             return jobs ? std::vector<std::string>{} : std::vector<std::string>{"failed"};
+             std::vector<std::string> warnings;
+             auto jobs = list_dbt_cloud_jobs(origin + "/dbt", "t", warnings);
+             return jobs ? warnings : std::vector<std::string>{"failed"};
          },
-         "/dbt/jobs/", core::connectors::kMostPages, ""},
+         "/dbt/jobs/", core::connectors::kMostPages, "stopped after " + cap + " pages of dbt Cloud jobs"},
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
