@@ -6,6 +6,7 @@
 #include "core/exports/mask_secrets.hpp"
 #include "core/publish/sanitize_svg.hpp"
 #include "fuzz_record.hpp"
+#include "strict_xml.hpp"
 
 #include <pugixml.hpp>
 
@@ -70,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!cleaned.empty()) {
         pugi::xml_document document;
         require(static_cast<bool>(document.load_buffer(cleaned.data(), cleaned.size())), "a cleaned picture is not XML");
+        require(quav::fuzz::strict_xml_document(cleaned), "a cleaned picture is not well-formed XML 1.0");
         require(quav::fuzz::valid_utf8(cleaned) && holds_only_xml_1_0(document),
                 "a cleaned picture holds a character XML 1.0 forbids");
         require(!holds_active_content(document), "a cleaned picture holds active content");

@@ -13,6 +13,7 @@
 #include "core/connectors/api_records.hpp"
 #include "core/connectors/connection_state.hpp"
 #include "core/connectors/json_texts.hpp"
+#include "core/connectors/page_guard.hpp"
 #include "core/repo/connector_error.hpp"
 
 #include <fmt/format.h>
@@ -96,10 +97,9 @@ std::expected<connectors::databricks::DbxClient, std::string> workspace_client(A
     return *connection->client;
 }
 
-// Genie's listing pages on a token; a token seen before, an empty page or a hundred pages end it,
-// so a service that hands back the same page never keeps the panel waiting.
+// Genie's listing pages on a token; a token seen before, an empty page or the shared page cap
+// end it, so a service that hands back the same page never keeps the panel waiting.
 constexpr std::size_t kMostGenieSpaces = 2000;
-constexpr std::size_t kMostGeniePages = 100;
 
 std::optional<std::string> kept_key(std::optional<std::string> key) {
     if (!key || is_blank(*key)) return std::nullopt;
@@ -168,9 +168,9 @@ CommandResult context_ask(CommandCall& call) {
 CommandResult dbx_genie_spaces(CommandCall& call) {
     const auto client = TRY(workspace_client(call.states));
     std::vector<assist::GenieSpace> spaces;
-    std::set<std::string> tokens_seen;
+    core::connectors::PageGuard pages("Genie spaces");
     connectors::databricks::QueryPairs query;
-    for (std::size_t page = 0; page < kMostGeniePages; ++page) {
+    for (;;) {
         auto reply = connectors::databricks::dbx_get(client, "/api/2.0/genie/spaces", query);
         if (!reply) return std::unexpected(reply.error().display());
         const auto& listed = core::connectors::json_array_or_empty(core::connectors::json_member(*reply, "spaces"));
@@ -179,8 +179,8 @@ CommandResult dbx_genie_spaces(CommandCall& call) {
                               .title = core::connectors::json_text_or_empty(space, "title"),
                               .description = core::connectors::json_text_or_empty(space, "description")});
         const auto& next = core::connectors::json_member(*reply, "next_page_token");
-        if (listed.empty() || !next.is_string() || next.get_ref<const std::string&>().empty() ||
-            spaces.size() >= kMostGenieSpaces || !tokens_seen.insert(next.get<std::string>()).second)
+        if (!next.is_string() || next.get_ref<const std::string&>().empty() || spaces.size() >= kMostGenieSpaces ||
+            !pages.follow(listed.size(), next.get_ref<const std::string&>()))
             break;
         query = {{"page_token", next.get<std::string>()}};
     }

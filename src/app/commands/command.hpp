@@ -37,6 +37,9 @@ struct CommandCall {
     // when that part is done. What the body itself returns is then not sent.
     LaterReply reply = nullptr;
     bool replies_later = false;
+    // Runs a task off the executor while the synchronous commands behind this one wait for it,
+    // all but those that may overtake it (`Overtakes`). Set by the dispatcher.
+    std::move_only_function<void(std::move_only_function<void()>)> off_executor = nullptr;
 
     // The call's arguments as the command's request record R (arguments.hpp).
     template <base::json::Record R>
@@ -48,6 +51,12 @@ struct CommandCall {
         replies_later = true;
         return std::move(reply);
     }
+
+    // For a synchronous body whose slow part (reading and merging a large file) would hold the
+    // executor: `slow` runs on a thread of its own and gives the later reply, while `snapshot`
+    // (and whatever else may overtake) is answered meanwhile. Every other command sent after
+    // this one still waits for it, so the order of changes stays the order the page sent.
+    void hand_off(std::move_only_function<CommandResult()> slow);
 };
 
 using CommandBody = CommandResult (*)(CommandCall& call);
@@ -57,10 +66,19 @@ enum class Runs : unsigned char {
     async, // as a task on the worker pool; may overlap anything
 };
 
+// Whether a command waits for the slow part an earlier synchronous command handed off
+// (`CommandCall::hand_off`). Only a command that reads the document under its lock and changes
+// nothing may pass it: it sees the model before that merge or after it, never half-way.
+enum class Overtakes : unsigned char {
+    no,
+    hand_offs,
+};
+
 struct CommandEntry {
     std::string_view name;
     Runs runs = Runs::sync;
     CommandBody body = nullptr;
+    Overtakes overtakes = Overtakes::no;
 };
 
 // The JSON text of "no value".

@@ -10,6 +10,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 namespace quav::app::commands {
@@ -21,6 +23,7 @@ CommandResult dbt_import(CommandCall& call) {
         emit_progress(app, "Reading the dbt project…");
         auto read = core::dbt::read_dbt_artifacts_task(request->options);
         if (!read) return std::unexpected(core::repo::fmt_connector_error(read.error()));
+        std::vector<std::string> cloud_warnings;
 
         if (request->cloud) {
             const auto& cloud = *request->cloud;
@@ -30,7 +33,7 @@ CommandResult dbt_import(CommandCall& call) {
                 auto base_url = core::dbt::dbt_cloud_base_url(cloud, connectors::dbt_cloud_origin());
                 if (!base_url) return std::unexpected(std::move(base_url.error()));
                 emit_progress(app, "Reading dbt Cloud jobs…");
-                auto jobs = connectors::list_dbt_cloud_jobs(*base_url, token);
+                auto jobs = connectors::list_dbt_cloud_jobs(*base_url, token, cloud_warnings);
                 if (!jobs) return std::unexpected(core::repo::fmt_connector_error(jobs.error()));
                 const std::size_t count =
                     core::dbt::map_dbt_cloud_jobs(read->import, *jobs, account, read->cloud_project_id);
@@ -38,7 +41,9 @@ CommandResult dbt_import(CommandCall& call) {
                     fmt::format(" Read {} dbt Cloud job{} with their schedules.", count, count == 1 ? "" : "s");
             }
         }
-        return ImportRead{std::move(read->import), {std::move(read->note)}};
+        std::vector<std::string> warnings{std::move(read->note)};
+        std::ranges::move(cloud_warnings, std::back_inserter(warnings));
+        return ImportRead{std::move(read->import), std::move(warnings)};
     });
 }
 

@@ -80,31 +80,36 @@ CommandResult import_diagram_bytes(AppStates& states, std::string_view name, std
 
 CommandResult import_diagram_data(CommandCall& call) {
     auto request = TRY(call.request<DiagramData>());
-    if (request.text) {
-        // Pasted text is held to the same limit as a file: the reader's structures grow with it.
-        if (request.text->size() > kDiagramByteLimit) return std::unexpected(std::string(kTooLarge));
-        return import_diagram_bytes(call.states, request.name, *request.text);
-    }
-    if (!request.base64) return std::unexpected(std::string("no diagram given"));
-    std::string_view code = *request.base64;
-    if (auto comma = code.find(','); comma != std::string_view::npos) code.remove_prefix(comma + 1);
-    code = base::trim_white_space(code);
-    // Checked on the code, so that what is refused is never decoded: 4 characters make 3 bytes.
-    if (code.size() / 4 * 3 > kDiagramByteLimit + 2) return std::unexpected(std::string(kTooLarge));
-    auto bytes = TRY(base::decode_base64(code));
-    if (bytes.size() > kDiagramByteLimit) return std::unexpected(std::string(kTooLarge));
-    return import_diagram_bytes(call.states, request.name, bytes);
+    call.hand_off([&states = call.states, request = std::move(request)]() -> CommandResult {
+        if (request.text) {
+            // Pasted text is held to the same limit as a file: the reader's structures grow with it.
+            if (request.text->size() > kDiagramByteLimit) return std::unexpected(std::string(kTooLarge));
+            return import_diagram_bytes(states, request.name, *request.text);
+        }
+        if (!request.base64) return std::unexpected(std::string("no diagram given"));
+        std::string_view code = *request.base64;
+        if (auto comma = code.find(','); comma != std::string_view::npos) code.remove_prefix(comma + 1);
+        code = base::trim_white_space(code);
+        // Checked on the code, so that what is refused is never decoded: 4 characters make 3 bytes.
+        if (code.size() / 4 * 3 > kDiagramByteLimit + 2) return std::unexpected(std::string(kTooLarge));
+        auto bytes = TRY(base::decode_base64(code));
+        if (bytes.size() > kDiagramByteLimit) return std::unexpected(std::string(kTooLarge));
+        return import_diagram_bytes(states, request.name, bytes);
+    });
+    return std::string(kNullReply);
 }
 
 CommandResult import_diagram_file(CommandCall& call) {
     auto request = TRY(call.request<DiagramFile>());
-    std::filesystem::path path(request.path);
-    auto bytes = base::read_whole_file(path, kDiagramByteLimit);
-    if (!bytes) {
-        if (bytes.error() == std::errc::file_too_large) return std::unexpected(std::string(kTooLarge));
-        return std::unexpected(base::error_text(bytes.error()));
-    }
-    return import_diagram_bytes(call.states, path.filename().string(), *bytes);
+    call.hand_off([&states = call.states, path = std::filesystem::path(request.path)]() -> CommandResult {
+        auto bytes = base::read_whole_file(path, kDiagramByteLimit);
+        if (!bytes) {
+            if (bytes.error() == std::errc::file_too_large) return std::unexpected(std::string(kTooLarge));
+            return std::unexpected(base::error_text(bytes.error()));
+        }
+        return import_diagram_bytes(states, path.filename().string(), *bytes);
+    });
+    return std::string(kNullReply);
 }
 
 } // namespace quav::app::commands

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <string>
 
 namespace quav::app::commands {
@@ -56,6 +59,47 @@ TEST(DiagramCommands, RefusesFilesOverOneHundredMegabytesUnread) {
     std::filesystem::resize_file(path, std::uintmax_t{100} << 20);
     // Exactly 100 MiB is read; its zero bytes are no draw.io XML.
     EXPECT_TRUE(failure(app, "import_diagram_file", {{"path", path.string()}}).starts_with("not valid draw.io XML"));
+    std::filesystem::remove_all(folder);
+}
+
+// A large file reads, parses and merges for a while: `snapshot` is answered meanwhile with the
+// model as it was, and an edit sent behind the import still lands after it.
+TEST(DiagramCommands, SnapshotAnswersWhileALargeFileImportsAndEditsWaitForIt) {
+    App app;
+    auto folder = std::filesystem::temp_directory_path() / ("ruvek-diagram-slow-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto path = folder / "grid.drawio";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << R"(<mxGraphModel><root><mxCell id="0"/><mxCell id="1" parent="0"/>)";
+        for (int i = 0; i < 60000; ++i)
+            out << "<mxCell id=\"c" << i << "\" value=\"Box " << i << "\" vertex=\"1\" parent=\"1\"><mxGeometry x=\""
+                << (i % 300) * 150 << "\" y=\"" << (i / 300) * 100
+                << "\" width=\"120\" height=\"60\" as=\"geometry\"/></mxCell>";
+        out << "</root></mxGraphModel>";
+    }
+    const auto send = [&](std::string command, std::string args) {
+        auto promise = std::make_shared<std::promise<platform::CommandReply>>();
+        auto future = promise->get_future();
+        app.dispatcher.invoke(std::move(command), std::move(args),
+                              [promise](platform::CommandReply reply) { promise->set_value(std::move(reply)); });
+        return future;
+    };
+    auto imported = send("import_diagram_file", OrderedJson({{"path", path.string()}}).dump());
+    auto snapshot = send("snapshot", "{}");
+    auto edited = send("apply", R"({"op":{"op":"add_element","kind":"table","name":"After"}})");
+    ASSERT_EQ(snapshot.wait_for(std::chrono::seconds(120)), std::future_status::ready);
+    EXPECT_NE(imported.wait_for(std::chrono::seconds(0)), std::future_status::ready)
+        << "the snapshot waited for the import";
+    const auto before = OrderedJson::parse(snapshot.get().body);
+    EXPECT_EQ(before["model"]["elements"].size(), 2u);
+    const auto import_reply = imported.get();
+    ASSERT_TRUE(import_reply.ok) << import_reply.body;
+    ASSERT_TRUE(edited.get().ok);
+    const OrderedJson after = call_ok(app.dispatcher, "snapshot");
+    // Newest first: the edit sent behind the import landed after it.
+    EXPECT_EQ(after["history"]["undo"], OrderedJson::array({"Add Table After", "Import grid (draw.io)"}));
+    EXPECT_EQ(after["model"]["elements"].size(), 2u + 60000u + 1u);
     std::filesystem::remove_all(folder);
 }
 

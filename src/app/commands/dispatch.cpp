@@ -54,15 +54,23 @@ bool Dispatcher::dispatch_command(std::string command, std::string args_json, pl
     if (entry == nullptr) return false;
     TaskQueue::Task task = [this, entry, command = std::move(command), args_json = std::move(args_json),
                             reply = std::move(reply)] { run(*entry, command, args_json, reply); };
+    const bool waits = entry->overtakes == Overtakes::no;
     if (entry->runs == Runs::sync) {
-        executor_.post(std::move(task));
+        executor_.post([this, waits, task = std::move(task)]() mutable {
+            if (waits) hand_offs_.wait_for_all();
+            task();
+        });
         return true;
     }
     // An asynchronous command is handed to the workers by the executor, so it starts only after
-    // every synchronous command sent before it has run: a save sent right behind an edit (the
-    // page commits the field being typed in, then saves) would otherwise write the model
-    // without the edit. The executor only passes it on; the command itself never holds it.
-    executor_.post([this, task = std::move(task)]() mutable { workers_.post(std::move(task)); });
+    // every synchronous command sent before it has run (a slow part it handed off included): a
+    // save sent right behind an edit (the page commits the field being typed in, then saves)
+    // would otherwise write the model without the edit. The executor only passes it on; the
+    // command itself never holds it.
+    executor_.post([this, waits, task = std::move(task)]() mutable {
+        if (waits) hand_offs_.wait_for_all();
+        workers_.post(std::move(task));
+    });
     return true;
 }
 
@@ -77,6 +85,7 @@ void Dispatcher::run(const CommandEntry& entry, const std::string& command, cons
     } else {
         LaterReply later = [reply](CommandResult given) { answer(reply, std::move(given)); };
         CommandCall call{states_, app_, Arguments(command, *payload), {}, std::move(later)};
+        call.off_executor = [this](TaskQueue::Task slow) { hand_offs_.start(std::move(slow)); };
         // A body that throws must still answer once; whatever it held under a lock stays as it
         // was left, which the lock discipline allows for.
         try {

@@ -4,14 +4,17 @@
 // JSON arguments and runs the command: a synchronous one on the one executor, so synchronous
 // commands never overlap and run in the order the doors handed them over; an asynchronous one
 // as a task on the worker pool, started once the synchronous commands handed over before it
-// have run. Either way the call gets exactly one reply, later, from the
-// thread that ran it: the command's JSON or its message text. A name that is not in the table
-// is answered "Command {name} not found".
+// have run. A synchronous body may hand its slow part off the executor (a large file's import);
+// the commands behind it then wait for that part as they would for the body, all but `snapshot`,
+// which reads the document under its lock and is answered meanwhile. Either way the call gets
+// exactly one reply, later, from the thread that ran it: the command's JSON or its message text.
+// A name that is not in the table is answered "Command {name} not found".
 //
 // Nothing here locks a state object; the command bodies take the locks they need.
 #pragma once
 
 #include "app/app_handle.hpp"
+#include "app/commands/hand_offs.hpp"
 #include "app/commands/table.hpp"
 #include "app/state.hpp"
 #include "app/task_queue.hpp"
@@ -59,6 +62,8 @@ private:
     AppHandle& app_;
     std::span<const CommandEntry> table_;
     FinishRecoveryWrites recovery_writes_;
+    // Destroyed after the queues: a command they are finishing may still be waiting for it.
+    HandOffs hand_offs_;
     // Declared last so they stop first, while the state they reach is still whole.
     TaskQueue workers_;
     TaskQueue executor_;

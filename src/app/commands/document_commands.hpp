@@ -42,7 +42,7 @@ inline constexpr std::string_view kModelFileSuffix = ".quav.json";
 [[nodiscard]] CommandResult open_model_text(CommandCall& call);
 
 inline constexpr std::array kDocumentCommands{
-    CommandEntry{"snapshot", Runs::sync, snapshot},
+    CommandEntry{"snapshot", Runs::sync, snapshot, Overtakes::hand_offs},
     CommandEntry{"new_model", Runs::sync, new_model},
     CommandEntry{"load_sample", Runs::sync, load_sample},
     CommandEntry{"diagram_examples", Runs::sync, diagram_examples},

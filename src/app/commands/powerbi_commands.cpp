@@ -74,13 +74,16 @@ CommandResult pbi_scan(CommandCall& call) {
 CommandResult pbi_import_text(CommandCall& call) {
     auto request = TRY(call.request<PbiText>());
     if (request.text.size() > kDiagramByteLimit) return std::unexpected(std::string("that file is over 100 MB"));
-    ImportReader reader = [&request]() -> std::expected<ImportRead, std::string> {
-        auto scan = core::powerbi::parse_powerbi_scan_text(request.text);
-        if (!scan) return std::unexpected(core::repo::fmt_connector_error(scan.error()));
-        std::vector<std::string> warnings = std::move(scan->warnings);
-        return as_import_read(core::powerbi::map_powerbi_scan(std::move(*scan)), std::move(warnings));
-    };
-    return read_and_merge(call.states, reader);
+    call.hand_off([&states = call.states, request = std::move(request)]() -> CommandResult {
+        ImportReader reader = [&request]() -> std::expected<ImportRead, std::string> {
+            auto scan = core::powerbi::parse_powerbi_scan_text(request.text);
+            if (!scan) return std::unexpected(core::repo::fmt_connector_error(scan.error()));
+            std::vector<std::string> warnings = std::move(scan->warnings);
+            return as_import_read(core::powerbi::map_powerbi_scan(std::move(*scan)), std::move(warnings));
+        };
+        return read_and_merge(states, reader);
+    });
+    return std::string(kNullReply);
 }
 
 } // namespace quav::app::commands

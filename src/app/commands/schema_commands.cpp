@@ -39,20 +39,23 @@ CommandResult import_model_text(CommandCall& call) {
     auto request = TRY(call.request<SchemaText>());
     // The readers' structures grow with the text, as a diagram reader's do: the same limit.
     if (request.text.size() > kDiagramByteLimit) return std::unexpected(std::string("that file is over 100 MB"));
-    const std::string name = base::trim_white_space(request.name).empty() ? "Imported data model" : request.name;
-    auto import = TRY(core::schema::import_schema_text(request.text, request.format, name));
-    std::vector<std::string> notes;
-    // A flowchart brings architecture, not tables: a count of tables would only read "0".
-    if (import.source != "mermaid") {
-        const auto tables = std::ranges::count_if(import.elements, [](const core::model::Element& element) {
-            return element.kind == core::vocabulary::ElementKind::table;
-        });
-        notes.push_back(fmt::format("Read {} table(s).", tables));
-    }
-    auto merged = TRY(merge_import_locked(call.states, std::move(import), std::move(notes)));
-    json::Writer writer;
-    write_merged_import(writer, merged);
-    return writer.take();
+    call.hand_off([&states = call.states, request = std::move(request)]() -> CommandResult {
+        const std::string name = base::trim_white_space(request.name).empty() ? "Imported data model" : request.name;
+        auto import = TRY(core::schema::import_schema_text(request.text, request.format, name));
+        std::vector<std::string> notes;
+        // A flowchart brings architecture, not tables: a count of tables would only read "0".
+        if (import.source != "mermaid") {
+            const auto tables = std::ranges::count_if(import.elements, [](const core::model::Element& element) {
+                return element.kind == core::vocabulary::ElementKind::table;
+            });
+            notes.push_back(fmt::format("Read {} table(s).", tables));
+        }
+        auto merged = TRY(merge_import_locked(states, std::move(import), std::move(notes)));
+        json::Writer writer;
+        write_merged_import(writer, merged);
+        return writer.take();
+    });
+    return std::string(kNullReply);
 }
 
 } // namespace quav::app::commands

@@ -66,13 +66,16 @@ CommandResult snowflake_scan(CommandCall& call) {
 CommandResult snowflake_import_text(CommandCall& call) {
     auto request = TRY(call.request<SnowflakeText>());
     if (request.text.size() > kDiagramByteLimit) return std::unexpected(std::string("that file is over 100 MB"));
-    ImportReader reader = [&request]() -> std::expected<ImportRead, std::string> {
-        auto metadata = core::snowflake::parse_snowflake_results_text(request.text, request.account);
-        if (!metadata) return std::unexpected(core::repo::fmt_connector_error(metadata.error()));
-        auto import = core::snowflake::map_snowflake_metadata(std::move(*metadata));
-        return ImportRead{std::move(import), std::move(metadata->warnings)};
-    };
-    return read_and_merge(call.states, reader);
+    call.hand_off([&states = call.states, request = std::move(request)]() -> CommandResult {
+        ImportReader reader = [&request]() -> std::expected<ImportRead, std::string> {
+            auto metadata = core::snowflake::parse_snowflake_results_text(request.text, request.account);
+            if (!metadata) return std::unexpected(core::repo::fmt_connector_error(metadata.error()));
+            auto import = core::snowflake::map_snowflake_metadata(std::move(*metadata));
+            return ImportRead{std::move(import), std::move(metadata->warnings)};
+        };
+        return read_and_merge(states, reader);
+    });
+    return std::string(kNullReply);
 }
 
 } // namespace quav::app::commands

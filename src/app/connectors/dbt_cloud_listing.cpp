@@ -3,6 +3,7 @@
 #include "app/connectors/connector_http_client.hpp"
 #include "app/connectors/schedulers/send_for_json.hpp"
 #include "base/json/parse.hpp"
+#include "core/connectors/page_guard.hpp"
 #include "core/dbt/dbt_cloud_jobs.hpp"
 #include "platform/http_client.hpp"
 
@@ -28,8 +29,8 @@ const std::string& dbt_cloud_origin() {
     return origin;
 }
 
-std::expected<std::vector<base::json::Value>, ConnectorError> list_dbt_cloud_jobs(std::string_view base_url,
-                                                                                  std::string_view token) {
+std::expected<std::vector<base::json::Value>, ConnectorError>
+list_dbt_cloud_jobs(std::string_view base_url, std::string_view token, std::vector<std::string>& warnings) {
     auto client = platform::HttpClient::create({.timeout = kRequestTimeout, .connect_timeout = kRequestTimeout});
     if (!client) return std::unexpected(ConnectorError::http(client.error()));
     // The client leaves credentials off anything but https and 127.0.0.1; say so instead of
@@ -39,6 +40,7 @@ std::expected<std::vector<base::json::Value>, ConnectorError> list_dbt_cloud_job
 
     std::vector<base::json::Value> jobs;
     std::size_t read = 0;
+    core::connectors::PageGuard pages("dbt Cloud jobs");
     for (;;) {
         platform::HttpRequest request;
         request.url = fmt::format("{}/jobs/?limit={}&offset={}", base_url, kPageSize, read);
@@ -62,8 +64,9 @@ std::expected<std::vector<base::json::Value>, ConnectorError> list_dbt_cloud_job
         if (page->contains(pointer) && page->at(pointer).is_number_unsigned())
             total = page->at(pointer).get<std::uint64_t>();
         read += items;
-        if (read > kMostJobsBeforeStop || items == 0 || read >= total) break;
+        if (read > kMostJobsBeforeStop || read >= total || !pages.follow(items)) break;
     }
+    if (auto warning = pages.warning()) warnings.push_back(std::move(*warning));
     return jobs;
 }
 

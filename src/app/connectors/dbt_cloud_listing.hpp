@@ -16,8 +16,9 @@ namespace quav::app::connectors {
 // server). A host the user typed is used as typed, after its check.
 [[nodiscard]] const std::string& dbt_cloud_origin();
 
-// The account's jobs in page order, deleted ones left out; at most 5,100 are read.
+// The account's jobs in page order, deleted ones left out; at most 5,100 are read, in at most
+// the shared number of pages, whose warning joins `warnings` when it ended the listing.
 [[nodiscard]] std::expected<std::vector<base::json::Value>, core::repo::ConnectorError>
-list_dbt_cloud_jobs(std::string_view base_url, std::string_view token);
+list_dbt_cloud_jobs(std::string_view base_url, std::string_view token, std::vector<std::string>& warnings);
 
 } // namespace quav::app::connectors

@@ -117,16 +117,30 @@ void drop_forbidden(std::string_view text, Setter set) {
     set(kept.c_str());
 }
 
+// The parser takes an attribute given twice; an XML reader refuses the whole picture for it.
+bool named_before(pugi::xml_node node, pugi::xml_attribute attribute) {
+    for (pugi::xml_attribute earlier = node.first_attribute(); earlier != attribute; earlier = earlier.next_attribute())
+        if (std::strcmp(earlier.name(), attribute.name()) == 0) return true;
+    return false;
+}
+
 void clean_attributes(pugi::xml_node node) {
     for (pugi::xml_attribute attribute = node.first_attribute(); attribute;) {
         pugi::xml_attribute next = attribute.next_attribute();
         const std::string_view name = attribute.name();
-        const std::string_view value = attribute.value();
-        bool keep = listed(kAttributes, name);
+        // Checked as it will be written: controls between the letters of "javascript:" would
+        // hide the word from the check and then be dropped.
+        std::string value = attribute.value();
+        bool changed = false;
+        drop_forbidden(value, [&](const char* kept) {
+            value = kept;
+            changed = true;
+        });
+        bool keep = listed(kAttributes, name) && !named_before(node, attribute);
         if (keep && (name == "href" || name == "xlink:href")) keep = safe_link(value);
         else if (keep) keep = safe_value(value);
         if (!keep) node.remove_attribute(attribute);
-        else drop_forbidden(value, [&](const char* kept) { attribute.set_value(kept); });
+        else if (changed) attribute.set_value(value.c_str());
         attribute = next;
     }
 }
@@ -148,6 +162,30 @@ bool nests_deeper_than(pugi::xml_node root, int cap) {
     probe.cap = cap;
     root.traverse(probe); // the walker keeps no stack of its own
     return probe.deeper;
+}
+
+// Texts the cleaning leaves side by side are written as one text, and a text of blanks alone
+// is skipped when read: join the one and drop the other, so that what is written reads back as
+// the tree it came from and the picture cleans to itself.
+void settle_texts(pugi::xml_node parent) {
+    for (pugi::xml_node child = parent.first_child(); child;) {
+        pugi::xml_node next = child.next_sibling();
+        if (child.type() != pugi::node_pcdata) {
+            child = next;
+            continue;
+        }
+        std::string text = child.value();
+        const std::size_t own = text.size();
+        while (next && next.type() == pugi::node_pcdata) {
+            text += next.value();
+            const pugi::xml_node after = next.next_sibling();
+            parent.remove_child(next);
+            next = after;
+        }
+        if (text.find_first_not_of(" \t\n\r") == std::string::npos) parent.remove_child(child);
+        else if (text.size() != own) child.set_value(text.c_str());
+        child = next;
+    }
 }
 
 void clean_children(pugi::xml_node parent) {
@@ -194,6 +232,7 @@ void clean_children(pugi::xml_node parent) {
         }
         child = next;
     }
+    settle_texts(parent);
 }
 
 } // namespace

@@ -28,6 +28,8 @@ void run(const std::vector<Case>& cases) {
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
         EXPECT_EQ(sanitize_svg(entry.input), entry.expected);
+        // A clean picture cleans to itself: what the writer puts out reads back as the same tree.
+        EXPECT_EQ(sanitize_svg(entry.expected), entry.expected);
     }
 }
 
@@ -59,6 +61,9 @@ TEST(SanitizeSvg, RemovesWhateverCouldRunOrLoad) {
         {"empty character data", picture("<text><![CDATA[]]></text>"), picture("<text/>")},
         {"iframe, object and embed", picture("<iframe/><object/><embed/><rect/>"), picture("<rect/>")},
         {"unknown attribute", picture("<rect formaction=\"x\" data-x=\"1\"/>"), picture("<rect/>")},
+        {"controls hiding a script link", picture("<rect fill=\"java&#12;script:x\" style=\"java\x0cscript:x\"/>"),
+         picture("<rect/>")},
+        {"an attribute given again", picture("<rect x=\"1\" y=\"2\" x=\"3\"/>"), picture("<rect x=\"1\" y=\"2\"/>")},
     };
     run(cases);
 }
@@ -74,6 +79,10 @@ TEST(SanitizeSvg, DropsCharactersXmlForbids) {
         {"tab and line feed stay, a carriage return reads as the line feed it would become",
          picture("<text>a&#9;b&#10;c&#13;</text>"), picture("<text>a\tb\nc\n</text>")},
         {"byte that is no UTF-8", picture("<text>a\xFF" "b</text>"), picture("<text>a\xEF\xBF\xBD" "b</text>")},
+        // A reader skips a text of blanks alone, so none is written.
+        {"blanks left beside controls", picture("<g/>&#1;\t\x06<g/>"), picture("<g/><g/>")},
+        {"character data of blanks", picture("<text><![CDATA[ \t]]></text>"), picture("<text/>")},
+        {"blanks after text, once one text", picture("<text>a<script/>\x01 </text>"), picture("<text>a </text>")},
     };
     run(cases);
 }

@@ -1,6 +1,7 @@
 #include "app/connectors/databricks/dbx_connection.hpp"
 
 #include "app/connectors/databricks/dbx_rows.hpp"
+#include "core/connectors/page_guard.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -69,13 +70,18 @@ DbxResult<Connected> connect_workspace(const core::edit::Credentials& credential
 
     std::vector<CatalogInfo> catalogs;
     std::optional<std::string> token;
-    for (std::size_t page = 0; page < kMostListingPages; ++page) {
+    // Unity Catalog may answer a page with no catalogs and a token for more: only a token given
+    // before, or the shared cap, ends the listing early.
+    core::connectors::PageGuard guard("Databricks catalogs");
+    for (;;) {
         QueryPairs query = {{"max_results", "1000"}};
         if (token) query.emplace_back("page_token", *token);
         auto listed = dbx_get_as<CatalogPage>(*client, "/api/2.1/unity-catalog/catalogs", query);
         if (!listed) return std::unexpected(std::move(listed.error()));
         std::ranges::move(listed->catalogs, std::back_inserter(catalogs));
-        if (!listed->next_page_token || listed->next_page_token->empty()) break;
+        if (!listed->next_page_token || listed->next_page_token->empty() ||
+            !guard.follow_link(*listed->next_page_token))
+            break;
         token = std::move(listed->next_page_token);
     }
     std::ranges::stable_sort(catalogs, {}, &CatalogInfo::name);

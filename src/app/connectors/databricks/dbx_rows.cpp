@@ -1,6 +1,7 @@
 #include "app/connectors/databricks/dbx_rows.hpp"
 
 #include "base/unicode_text.hpp"
+#include "core/connectors/page_guard.hpp"
 #include "core/databricks/exported_files.hpp"
 #include "core/databricks/lineage_readers.hpp"
 
@@ -60,7 +61,10 @@ DbxResult<std::vector<ObjectInfo>> dbx_list_objects(const DbxClient& client, std
                                                     std::string_view entries_member, const QueryPairs& query) {
     std::vector<ObjectInfo> objects;
     std::optional<std::string> page_token;
-    for (std::size_t page = 0; page < kMostListingPages; ++page) {
+    // Unity Catalog may answer a page with no items and a token for more: only a token given
+    // before, or the shared cap, ends the listing early.
+    core::connectors::PageGuard guard("Databricks objects");
+    for (;;) {
         QueryPairs pairs = query;
         pairs.emplace_back("max_results", "1000");
         if (page_token) pairs.emplace_back("page_token", *page_token);
@@ -76,7 +80,7 @@ DbxResult<std::vector<ObjectInfo>> dbx_list_objects(const DbxClient& client, std
         const auto next = reply->find("next_page_token");
         if (next == reply->end() || !next->is_string() || next->get_ref<const std::string&>().empty()) break;
         page_token = next->get<std::string>();
-        if (objects.size() > kMostListedObjects) break;
+        if (objects.size() > kMostListedObjects || !guard.follow_link(*page_token)) break;
     }
     sort_by_lower_name(objects);
     return objects;

@@ -61,6 +61,5 @@ void sort_by_lower_name(std::vector<ObjectInfo>& objects);
                                                                   const QueryPairs& query);
 
 inline constexpr std::size_t kMostListedObjects = 50'000;
-inline constexpr std::size_t kMostListingPages = 1'000;
 
 } // namespace quav::app::connectors::databricks

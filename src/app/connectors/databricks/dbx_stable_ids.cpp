@@ -5,6 +5,7 @@
 #include "base/json/source.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
+#include "core/connectors/page_guard.hpp"
 #include "core/model/view_membership.hpp"
 
 #include <fmt/format.h>
@@ -379,7 +380,10 @@ SchemaIds read_schema_ids(const DbxClient& client, const std::string& catalog, c
                           const WantedTables& wanted) {
     SchemaIds out;
     std::optional<std::string> token;
-    for (std::size_t page = 0; page < kMostListingPages; ++page) {
+    // Unity Catalog may answer a page with no tables and a token for more: only a token given
+    // before, or the shared cap, ends the listing early.
+    core::connectors::PageGuard guard(fmt::format("Databricks tables of {}.{}", catalog, schema));
+    for (;;) {
         QueryPairs query = {{"catalog_name", catalog}, {"schema_name", schema}, {"max_results", "50"}};
         if (token) query.emplace_back("page_token", *token);
         const auto text = dbx_send_text(client, {.target = dbx_target("/api/2.1/unity-catalog/tables", query)});
@@ -394,7 +398,10 @@ SchemaIds read_schema_ids(const DbxClient& client, const std::string& catalog, c
             break;
         }
         std::ranges::move(read->tables, std::back_inserter(out.tables));
-        if (read->next_token.empty()) break;
+        if (read->next_token.empty() || !guard.follow_link(read->next_token)) {
+            if (!out.warning) out.warning = guard.warning();
+            break;
+        }
         token = std::move(read->next_token);
     }
     return out;

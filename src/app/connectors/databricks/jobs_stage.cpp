@@ -1,6 +1,7 @@
 #include "app/connectors/databricks/jobs_stage.hpp"
 
 #include "app/connectors/databricks/workspace_export.hpp"
+#include "core/connectors/page_guard.hpp"
 #include "core/databricks/exported_files.hpp"
 #include "core/scan/source_scan.hpp"
 
@@ -17,9 +18,8 @@ namespace {
 namespace core_dbx = core::databricks;
 using base::json::Value;
 
-// A listing that keeps handing out tokens (a fault, or a workspace mid-change) ends here; a
-// thousand pages of a hundred jobs is past any workspace we have met.
-constexpr std::size_t kMostPages = 1000;
+using core::connectors::PageGuard;
+
 constexpr std::size_t kPipelinesEnough = 300;
 
 const Value* member(const Value& object, std::string_view key) {
@@ -46,7 +46,8 @@ void complete_job(const DbxClient& client, Value& job, std::vector<std::string>&
     if (more == nullptr || !more->is_boolean() || !more->get<bool>() || id == nullptr) return;
     Value tasks = Value::array();
     std::string token;
-    for (std::size_t page = 0; page < kMostPages; ++page) {
+    PageGuard guard(fmt::format("Databricks tasks of job {}", id_text(*id)));
+    for (;;) {
         QueryPairs query{{"job_id", id_text(*id)}};
         if (!token.empty()) query.emplace_back("page_token", token);
         auto reply = dbx_get(client, "/api/2.2/jobs/get", query);
@@ -57,11 +58,13 @@ void complete_job(const DbxClient& client, Value& job, std::vector<std::string>&
         }
         const Value* settings = member(*reply, "settings");
         const Value* page_tasks = settings != nullptr ? member(*settings, "tasks") : nullptr;
-        if (page_tasks != nullptr && page_tasks->is_array())
+        const bool listed = page_tasks != nullptr && page_tasks->is_array();
+        if (listed)
             for (const Value& task : *page_tasks) tasks.push_back(task);
         token = next_token(*reply);
-        if (token.empty()) break;
+        if (token.empty() || !guard.follow(listed ? page_tasks->size() : 0, token)) break;
     }
+    if (auto warning = guard.warning()) warnings.push_back(std::move(*warning));
     if (!job["settings"].is_object()) job["settings"] = Value::object();
     job["settings"]["tasks"] = std::move(tasks);
 }
@@ -69,16 +72,21 @@ void complete_job(const DbxClient& client, Value& job, std::vector<std::string>&
 DbxResult<std::vector<Value>> list_jobs(const DbxClient& client, std::vector<std::string>& warnings) {
     std::vector<Value> jobs;
     std::string token;
-    for (std::size_t page = 0; page < kMostPages; ++page) {
+    PageGuard guard("Databricks jobs");
+    for (;;) {
         QueryPairs query{{"expand_tasks", "true"}, {"limit", "100"}};
         if (!token.empty()) query.emplace_back("page_token", token);
         auto reply = dbx_get(client, "/api/2.2/jobs/list", query);
         if (!reply) return std::unexpected(std::move(reply).error());
-        if (const Value* listed = member(*reply, "jobs"); listed != nullptr && listed->is_array())
+        std::size_t items = 0;
+        if (const Value* listed = member(*reply, "jobs"); listed != nullptr && listed->is_array()) {
+            items = listed->size();
             for (const Value& job : *listed) jobs.push_back(job);
+        }
         token = next_token(*reply);
-        if (token.empty()) break;
+        if (token.empty() || !guard.follow(items, token)) break;
     }
+    if (auto warning = guard.warning()) warnings.push_back(std::move(*warning));
     for (Value& job : jobs) complete_job(client, job, warnings);
     return jobs;
 }
@@ -88,7 +96,8 @@ DbxResult<std::vector<Value>> list_jobs(const DbxClient& client, std::vector<std
 std::vector<core_dbx::DbxPipeline> list_pipelines(const DbxClient& client, std::vector<std::string>& warnings) {
     std::vector<core_dbx::DbxPipeline> pipelines;
     std::string token;
-    for (std::size_t page = 0; page < kMostPages; ++page) {
+    PageGuard guard("Lakeflow pipelines");
+    for (;;) {
         QueryPairs query{{"max_results", "100"}};
         if (!token.empty()) query.emplace_back("page_token", token);
         auto reply = dbx_get(client, "/api/2.0/pipelines", query);
@@ -96,7 +105,9 @@ std::vector<core_dbx::DbxPipeline> list_pipelines(const DbxClient& client, std::
             warnings.push_back(fmt::format("Lakeflow pipelines not read ({}).", reply.error().display()));
             return {};
         }
+        std::size_t items = 0;
         if (const Value* statuses = member(*reply, "statuses"); statuses != nullptr && statuses->is_array()) {
+            items = statuses->size();
             for (const Value& status : *statuses) {
                 const Value* id = member(status, "pipeline_id");
                 if (id == nullptr || !id->is_string() || id->get_ref<const std::string&>().empty()) continue;
@@ -107,8 +118,9 @@ std::vector<core_dbx::DbxPipeline> list_pipelines(const DbxClient& client, std::
             }
         }
         token = next_token(*reply);
-        if (token.empty() || pipelines.size() >= kPipelinesEnough) break;
+        if (token.empty() || pipelines.size() >= kPipelinesEnough || !guard.follow(items, token)) break;
     }
+    if (auto warning = guard.warning()) warnings.push_back(std::move(*warning));
     for (core_dbx::DbxPipeline& pipeline : pipelines) {
         auto reply = dbx_get(client, "/api/2.0/pipelines/" + path_segment(pipeline.id));
         if (!reply) continue;

@@ -2,6 +2,7 @@
 
 #include "app/connectors/databricks/workspace_export.hpp"
 #include "base/unicode_text.hpp"
+#include "core/connectors/page_guard.hpp"
 #include "core/databricks/ml_replies.hpp"
 
 #include <fmt/format.h>
@@ -20,8 +21,6 @@ using base::json::Value;
 using core_dbx::member_text;
 using core_dbx::member_unsigned;
 
-// A listing that keeps handing out tokens ends here; a thousand pages is past any workspace.
-constexpr std::size_t kMostPages = 1000;
 constexpr std::size_t kMostVersions = 1000;
 constexpr std::string_view kModelsPath = "/api/2.1/unity-catalog/models";
 
@@ -33,8 +32,9 @@ DbxResult<std::vector<Value>> list_models(const DbxClient& client, const core_db
                                           std::vector<std::string>& warnings) {
     const QueryPairs query{{"max_results", "1000"}};
     if (options.catalogs.empty())
-        return list_ml_pages(client, kModelsPath, query, "registered_models", options.max_models);
-    auto all = list_ml_pages(client, kModelsPath, query, "registered_models", std::numeric_limits<std::size_t>::max());
+        return list_ml_pages(client, kModelsPath, query, "registered_models", options.max_models, warnings);
+    auto all = list_ml_pages(client, kModelsPath, query, "registered_models", std::numeric_limits<std::size_t>::max(),
+                             warnings);
     std::vector<Value> chosen;
     if (!all) {
         for (const std::string& catalog : options.catalogs)
@@ -76,7 +76,7 @@ core_dbx::MlModel read_model(const DbxClient& client, const Value& entry, const 
     core_dbx::MlModel model{member_text(entry, "full_name"), member_text(entry, "comment"), member_text(entry, "owner"),
                             {}, core_dbx::read_model_aliases(entry)};
     auto listed = list_ml_pages(client, model_path(model.full_name) + "/versions", {{"max_results", "100"}},
-                                "model_versions", kMostVersions);
+                                "model_versions", kMostVersions, warnings);
     if (!listed) {
         warnings.push_back(fmt::format("Versions of {}: {}", model.full_name, listed.error().display()));
         return model;
@@ -131,10 +131,16 @@ void read_training_code(const DbxClient& client, const MlProgress& progress, cor
 } // namespace
 
 DbxResult<std::vector<Value>> list_ml_pages(const DbxClient& client, std::string_view path, const QueryPairs& query,
-                                            std::string_view items_member, std::size_t cap) {
+                                            std::string_view items_member, std::size_t cap,
+                                            std::vector<std::string>& warnings) {
     std::vector<Value> items;
     std::string token;
-    for (std::size_t page = 0; page < kMostPages; ++page) {
+    // Unity Catalog may answer a page with no items and a token for more: only a token given
+    // before, or the cap, ends the listing early.
+    std::string service = fmt::format("Databricks {}", items_member);
+    std::ranges::replace(service, '_', ' ');
+    core::connectors::PageGuard guard(std::move(service));
+    for (;;) {
         QueryPairs pairs = query;
         if (!token.empty()) pairs.emplace_back("page_token", token);
         auto reply = dbx_get(client, path, pairs);
@@ -145,8 +151,9 @@ DbxResult<std::vector<Value>> list_ml_pages(const DbxClient& client, std::string
         }
         token = member_text(*reply, "next_page_token");
         const bool text_token = reply->is_object() && reply->contains("next_page_token") && (*reply)["next_page_token"].is_string();
-        if (!text_token || token.empty() || items.size() >= cap) break;
+        if (!text_token || token.empty() || items.size() >= cap || !guard.follow_link(token)) break;
     }
+    if (auto warning = guard.warning()) warnings.push_back(std::move(*warning));
     if (items.size() > cap) items.resize(cap);
     return items;
 }

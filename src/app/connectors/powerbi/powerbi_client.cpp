@@ -9,6 +9,7 @@
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "base/utf8_lossy.hpp"
+#include "core/connectors/page_guard.hpp"
 #include "core/connectors/shared_routines.hpp"
 
 #include <fmt/format.h>
@@ -120,6 +121,7 @@ std::expected<std::vector<Value>, ConnectorError> powerbi_list(PowerBiConnection
 
 std::expected<std::vector<Value>, ConnectorError> powerbi_workspaces(PowerBiConnection& connection) {
     std::vector<Value> workspaces;
+    core::connectors::PageGuard pages("Power BI workspaces");
     for (std::size_t page = 0; page < kMostWorkspacePages; ++page) {
         const std::string path = page == 0
                                      ? fmt::format("/groups?$top={}", kWorkspacePage)
@@ -127,7 +129,7 @@ std::expected<std::vector<Value>, ConnectorError> powerbi_workspaces(PowerBiConn
         std::vector<Value> items = TRY(powerbi_list(connection, path));
         const std::size_t count = items.size();
         for (Value& item : items) workspaces.push_back(std::move(item));
-        if (count < kWorkspacePage) break;
+        if (count < kWorkspacePage || !pages.follow(count)) break;
     }
     return workspaces;
 }

@@ -2,11 +2,12 @@
 
 #include "app/connectors/connector_http_client.hpp"
 #include "app/connectors/schedulers/reply_fields.hpp"
-#include "base/json/json_texts.hpp"
 #include "base/base64.hpp"
-#include "base/try.hpp"
+#include "base/json/json_texts.hpp"
 #include "base/secret.hpp"
+#include "base/try.hpp"
 #include "base/unicode_text.hpp"
+#include "core/connectors/page_guard.hpp"
 #include "core/schedule/observed_schedule.hpp"
 #include "core/schedulers/address_checks.hpp"
 #include "core/schedulers/airflow_schedule.hpp"
@@ -99,7 +100,8 @@ std::expected<void, ConnectorError> probe_and_sign_in(AirflowClient& client) {
 }
 
 // A failed page ends the reading with what the maps hold; its error is handed back for a warning.
-std::optional<ConnectorError> read_datasets(AirflowClient& client, UriMap& reads, UriMap& writes) {
+std::optional<ConnectorError> read_datasets(AirflowClient& client, UriMap& reads, UriMap& writes,
+                                            core::connectors::PageGuard& pages) {
     const bool assets = client.prefix == "/api/v2";
     const std::string_view path = assets ? "/assets" : "/datasets";
     const std::string_view key = assets ? "assets" : "datasets";
@@ -115,7 +117,7 @@ std::optional<ConnectorError> read_datasets(AirflowClient& client, UriMap& reads
                 writes[json_text_or_empty(entry, "dag_id")].push_back(uri);
         }
         read += items.size();
-        if (items.size() < kPageSize || read > kMaxDatasets) return std::nullopt;
+        if (items.size() < kPageSize || read > kMaxDatasets || !pages.follow(items.size())) return std::nullopt;
     }
 }
 
@@ -184,19 +186,23 @@ std::expected<sched::SchedulerRead, ConnectorError> import_airflow(const sched::
 
     progress("Reading DAGs\u2026");
     std::vector<Value> dags;
+    core::connectors::PageGuard dag_pages("Airflow DAGs");
     for (;;) {
         auto page = airflow_get_json(client, fmt::format("/dags?limit={}&offset={}", kPageSize, dags.size()));
         if (!page) return std::unexpected(std::move(page.error()));
         const Value& items = array_member(*page, "dags");
         for (const Value& item : items) dags.push_back(item);
         const auto total = whole_count(*page, "total_entries");
-        if (items.empty() || !total || dags.size() >= *total || dags.size() > kMaxDags - 1) break;
+        if (items.empty() || !total || dags.size() >= *total || dags.size() > kMaxDags - 1 ||
+            !dag_pages.follow(items.size()))
+            break;
     }
 
     progress("Reading datasets\u2026");
     UriMap reads;
     UriMap writes;
-    const std::optional<ConnectorError> datasets_failed = read_datasets(client, reads, writes);
+    core::connectors::PageGuard dataset_pages(client.prefix == "/api/v2" ? "Airflow assets" : "Airflow datasets");
+    const std::optional<ConnectorError> datasets_failed = read_datasets(client, reads, writes, dataset_pages);
 
     const std::size_t dag_count = dags.size();
     const std::size_t with_runs = std::min(dag_count, kDagsWithRuns);
@@ -204,6 +210,8 @@ std::expected<sched::SchedulerRead, ConnectorError> import_airflow(const sched::
     result.import.tool = "airflow";
     result.import.label = "Airflow";
     result.import.system = sched::url_host_key(client.base);
+    for (const auto* pages : {&dag_pages, &dataset_pages})
+        if (auto warning = pages->warning()) result.warnings.push_back(std::move(*warning));
     for (std::size_t position = 0; position < dag_count; ++position) {
         const Value& dag = dags[position];
         const std::string id = json_text_or_empty(dag, "dag_id");

@@ -299,15 +299,19 @@ std::expected<sched::SchedulerRead, ConnectorError> import_airbyte(const sched::
 
     progress("Reading Airbyte connections\u2026");
     std::vector<Value> connections;
+    core::connectors::PageGuard connection_pages("Airbyte connections");
     for (;;) {
         const Value page = TRY(airbyte_request(client, fmt::format("/connections?limit={}&offset={}", kAirbytePage,
                                                                     connections.size())));
         const Value& items = array_member(page, "data");
         for (const Value& item : items) connections.push_back(item);
-        if (items.size() < kAirbytePage || connections.size() >= kMaxAirbyteConnections) break;
+        if (items.size() < kAirbytePage || connections.size() >= kMaxAirbyteConnections ||
+            !connection_pages.follow(items.size()))
+            break;
     }
 
     sched::SchedulerRead result;
+    if (auto warning = connection_pages.warning()) result.warnings.push_back(std::move(*warning));
     result.import.tool = "airbyte";
     result.import.label = "Airbyte";
     result.import.system = sched::url_host_key(client.base);

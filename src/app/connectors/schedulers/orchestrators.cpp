@@ -6,6 +6,7 @@
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/connectors/api_records.hpp"
+#include "core/connectors/page_guard.hpp"
 #include "core/schedule/cron.hpp"
 #include "core/schedule/observed_schedule.hpp"
 #include "core/schedulers/address_checks.hpp"
@@ -142,25 +143,27 @@ std::expected<sched::SchedulerRead, ConnectorError> import_prefect(const sched::
 
     progress("Reading Prefect deployments\u2026");
     std::vector<Value> deployments;
+    core::connectors::PageGuard deployment_pages("Prefect deployments");
     for (;;) {
         const Value page = TRY(prefect_request(client, "/deployments/filter",
                                                 Value{{"limit", kPrefectPage}, {"offset", deployments.size()}}));
         const std::size_t count = page.is_array() ? page.size() : 0;
         if (page.is_array())
             for (const Value& item : page) deployments.push_back(item);
-        if (count < kPrefectPage || deployments.size() > kMaxDeployments - 1) break;
+        if (count < kPrefectPage || deployments.size() > kMaxDeployments - 1 || !deployment_pages.follow(count)) break;
     }
 
     // Flows come in pages too: a workspace with more than one page still names every deployment.
     core::connectors::TextMap flows;
     std::size_t flows_read = 0;
+    core::connectors::PageGuard flow_pages("Prefect flows");
     for (std::size_t page = 0; page < kMaxFlowPages; ++page) {
         const auto answer =
             prefect_request(client, "/flows/filter", Value{{"limit", kPrefectPage}, {"offset", flows_read}});
         if (!answer || !answer->is_array()) break;
         core::connectors::prefect_flow_names(*answer, flows);
         flows_read += answer->size();
-        if (answer->size() < kPrefectPage) break;
+        if (answer->size() < kPrefectPage || !flow_pages.follow(answer->size())) break;
     }
 
     progress("Reading flow runs\u2026");
@@ -168,6 +171,7 @@ std::expected<sched::SchedulerRead, ConnectorError> import_prefect(const sched::
     for (const Value& deployment : deployments) ids.push_back(json_value_text(member_or_null(deployment, "id")));
     PrefectRuns runs;
     sched::SchedulerRead result;
+    if (auto warning = deployment_pages.warning()) result.warnings.push_back(std::move(*warning));
     const Value run_filter{{"flow_runs", {{"deployment_id", {{"any_", std::move(ids)}}}}},
                            {"sort", "START_TIME_DESC"},
                            {"limit", kPrefectRuns}};

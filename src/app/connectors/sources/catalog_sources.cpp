@@ -6,6 +6,7 @@
 #include "base/json/json_texts.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
+#include "core/connectors/page_guard.hpp"
 #include "core/schedulers/address_checks.hpp"
 #include "core/sources/alation_mapping.hpp"
 #include "core/sources/collibra_mapping.hpp"
@@ -73,6 +74,7 @@ SourceResult import_alation(const core::sources::Source::Alation& source, std::u
     std::vector<std::string> lineage_keys;
     std::size_t received = 0;
     std::size_t table_count = 0;
+    core::connectors::PageGuard table_pages("Alation tables");
     while (received < limit) {
         progress(fmt::format("Reading tables ({})\u2026", received));
         tables.clear();
@@ -84,12 +86,13 @@ SourceResult import_alation(const core::sources::Source::Alation& source, std::u
         table_count += tables.size();
         for (core::sources::AlationTable& table : tables)
             if (lineage_keys.size() < kLineageTables) lineage_keys.push_back(std::move(table.key));
-        if (size < kPage) break;
+        if (size < kPage || !table_pages.follow(size)) break;
     }
     if (received > limit) notes.push_back(fmt::format("Read only the first {} Alation tables.", limit));
     tables = {};
     std::size_t columns = 0;
     std::vector<core::sources::AlationColumn> page;
+    core::connectors::PageGuard column_pages("Alation columns");
     for (;;) {
         progress(fmt::format("Reading columns ({})\u2026", columns));
         page.clear();
@@ -97,8 +100,10 @@ SourceResult import_alation(const core::sources::Source::Alation& source, std::u
             TRY(get_page("/integration/v2/column/", {{"limit", "1000"}, {"skip", std::to_string(columns)}}, page));
         columns += size;
         mapping.add_columns(page);
-        if (size < kPage || columns > limit * 60) break;
+        if (size < kPage || columns > limit * 60 || !column_pages.follow(size)) break;
     }
+    for (const auto* pages : {&table_pages, &column_pages})
+        if (auto warning = pages->warning()) notes.push_back(std::move(*warning));
 
     const std::size_t planned = lineage_keys.size();
     std::vector<core::sources::AlationLineageEdge> edges;
@@ -159,6 +164,7 @@ SourceResult import_collibra(const core::sources::Source::Collibra& source, std:
     }
 
     std::size_t received = 0;
+    core::connectors::PageGuard asset_pages("Collibra assets");
     while (readout.assets.size() < limit) {
         progress(fmt::format("Reading assets ({})\u2026", readout.assets.size()));
         QueryPairs pairs{{"limit", "1000"}, {"offset", std::to_string(received)}};
@@ -167,10 +173,12 @@ SourceResult import_collibra(const core::sources::Source::Collibra& source, std:
         Value answer = TRY(get("/rest/2.0/assets", pairs));
         Value page = take_results(answer);
         received += page.size();
+        const std::size_t items = page.size();
         for (Value& asset : page) readout.assets.push_back(std::move(asset));
-        if (page.size() < kPage) break;
+        if (items < kPage || !asset_pages.follow(items)) break;
     }
     std::vector<std::string> notes;
+    if (auto warning = asset_pages.warning()) notes.push_back(std::move(*warning));
     if (readout.assets.size() > limit) {
         notes.push_back(fmt::format("Read only the first {} Collibra assets.", limit));
         readout.assets.resize(limit);
@@ -184,6 +192,7 @@ SourceResult import_collibra(const core::sources::Source::Collibra& source, std:
         readout.relation_types.insert_or_assign(json_text_or_empty(type, "id"),
                                                 std::pair{json_text_or_empty(type, "role"), json_text_or_empty(type, "coRole")});
 
+    core::connectors::PageGuard relation_pages("Collibra relations");
     for (std::size_t counter = 0;;) {
         progress(fmt::format("Reading relations ({})\u2026", readout.relations.size()));
         Value answer = TRY(get("/rest/2.0/relations", {{"limit", "1000"}, {"offset", std::to_string(counter)}}));
@@ -196,6 +205,10 @@ SourceResult import_collibra(const core::sources::Source::Collibra& source, std:
             if (in_scope("source") || in_scope("target")) readout.relations.push_back(std::move(relation));
         }
         if (page.size() < kPage) break;
+        if (!relation_pages.follow(page.size())) {
+            notes.push_back(*relation_pages.warning());
+            break;
+        }
         if (counter > limit * 6) {
             notes.push_back(fmt::format("Collibra relations were read only up to {}.", counter));
             break;
@@ -203,6 +216,7 @@ SourceResult import_collibra(const core::sources::Source::Collibra& source, std:
     }
 
     progress("Reading descriptions\u2026");
+    core::connectors::PageGuard description_pages("Collibra descriptions");
     for (std::size_t counter = 0;;) {
         QueryPairs pairs{{"limit", "1000"}, {"offset", std::to_string(counter)}};
         if (!community_id.empty()) pairs.emplace_back("communityId", community_id);
@@ -216,6 +230,10 @@ SourceResult import_collibra(const core::sources::Source::Collibra& source, std:
                                                    json_value_text(member_or_null(attribute, "value")));
         }
         if (page.size() < kPage) break;
+        if (!description_pages.follow(page.size())) {
+            notes.push_back(*description_pages.warning());
+            break;
+        }
         if (counter > limit * 8) {
             notes.push_back(fmt::format("Collibra descriptions were read only up to {}.", counter));
             break;

@@ -4,6 +4,7 @@
 #include "app/connectors/sources/work_sources.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
+#include "core/connectors/page_guard.hpp"
 #include "core/schedulers/address_checks.hpp"
 #include "core/sources/work_replies.hpp"
 
@@ -60,6 +61,7 @@ LinkResult import_confluence(const core::sources::Source::Confluence& source,
         // next link reaches the rest, so a short page that names one is not the last.
         std::string next_address;
         std::set<std::string, std::less<>> followed;
+        core::connectors::PageGuard guard("Confluence pages");
         for (;;) {
             progress(fmt::format("Reading Confluence pages ({})\u2026", list.pages.size()));
             platform::HttpRequest request;
@@ -83,7 +85,10 @@ LinkResult import_confluence(const core::sources::Source::Confluence& source,
             answered = true;
             const auto results = core::sources::read_confluence_results(*answer, candidate, list);
             start += results.results;
-            if (list.pages.size() >= kMostPages || results.added == 0) break;
+            if (list.pages.size() >= kMostPages || !guard.follow(results.added)) {
+                if (auto warning = guard.warning()) notes.push_back(std::move(*warning));
+                break;
+            }
             const auto next = results.next.empty() ? std::nullopt : platform::url_on_origin(candidate, results.next);
             if (next && followed.insert(*next).second) {
                 next_address = *next;

@@ -7,6 +7,7 @@
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/connectors/list_collection.hpp"
+#include "core/connectors/page_guard.hpp"
 #include "core/devops/devops_fields.hpp"
 #include "core/devops/devops_mapping.hpp"
 #include "core/devops/pipeline_yaml_scan.hpp"
@@ -30,8 +31,6 @@ using schedulers::send_for_json;
 
 constexpr std::string_view kDevOpsScope = "499b84ac-1321-427f-aa17-267ca6975798/.default";
 constexpr std::size_t kMostReleases = 400;
-// A listing that keeps handing out new links is cut here rather than read forever.
-constexpr std::size_t kMostVaultPages = 1000;
 
 const std::string& devops_endpoint() {
     static const std::string base =
@@ -157,13 +156,15 @@ core::devops::DevOpsProject read_project(const DevOpsRun& run, const std::string
     return project;
 }
 
-std::expected<std::vector<Value>, ConnectorError> list_vault_pages(platform::HttpClient& client,
-                                                                   const base::Secret& token,
-                                                                   const std::string& vault_address,
-                                                                   std::string address) {
+std::expected<std::vector<Value>, ConnectorError>
+list_vault_pages(platform::HttpClient& client, const base::Secret& token, const std::string& vault_address,
+                 std::string address, std::vector<std::string>& warnings) {
     std::vector<Value> collected;
-    std::set<std::string, std::less<>> visited{address};
-    for (std::size_t pages = 0; pages < kMostVaultPages; ++pages) {
+    // Key Vault, like Resource Manager, may hand out an empty page with a link to more: only a
+    // link given before, or the shared cap, ends the listing early.
+    core::connectors::PageGuard guard("Key Vault");
+    guard.start_at(address);
+    for (;;) {
         platform::HttpRequest request{.url = std::move(address)};
         request.headers.emplace_back("Authorization", fmt::format("Bearer {}", token.reveal()));
         Value answer = TRY(send_for_json(client, std::move(request), "Key Vault"));
@@ -171,9 +172,10 @@ std::expected<std::vector<Value>, ConnectorError> list_vault_pages(platform::Htt
         for (Value& item : value_items(std::move(answer))) collected.push_back(std::move(item));
         if (!next.is_string() || collected.size() >= kMostVaultItems) break;
         auto following = key_vault_next_page(vault_address, next.get_ref<const std::string&>());
-        if (!following || !visited.insert(*following).second) break;
+        if (!following || !guard.follow_link(*following)) break;
         address = std::move(*following);
     }
+    if (auto warning = guard.warning()) warnings.push_back(std::move(*warning));
     return collected;
 }
 
@@ -195,7 +197,8 @@ void read_vaults(platform::HttpClient& client, const core::sources::Source::Azur
         const std::string address = key_vault_address(name);
         for (const auto& [kind, plural] : kKinds) {
             auto items = list_vault_pages(client, *token, address,
-                                          fmt::format("{}{}?maxresults=25&api-version=7.4", address, plural));
+                                          fmt::format("{}{}?maxresults=25&api-version=7.4", address, plural),
+                                          inventory.warnings);
             if (!items) {
                 if (std::string_view(kind) != "secret") continue;
                 vault.error = fmt::format(

@@ -6,6 +6,7 @@
 #include "app/task_queue.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
+#include "core/connectors/page_guard.hpp"
 #include "core/schedulers/address_checks.hpp"
 #include "core/sources/work_replies.hpp"
 
@@ -46,6 +47,8 @@ struct JiraSearch {
     // Takes each page's issues, in the order the pages came.
     std::function<void(std::vector<core::sources::JiraIssue>)> take;
     std::size_t issues = 0;
+    // The search that answers first is the one paged; its pages end at the shared cap at most.
+    core::connectors::PageGuard pages{"Jira issues"};
 
     std::expected<core::sources::JiraPage, ConnectorError> read_page(std::string_view answer) {
         std::vector<core::sources::JiraIssue> read;
@@ -60,7 +63,6 @@ struct JiraSearch {
 
     std::expected<EnhancedSearch, ConnectorError> enhanced() {
         std::optional<std::string> token;
-        std::set<std::string, std::less<>> tokens_seen;
         for (int sent = 0; sent < kMostEnhancedRequests; ++sent) {
             Value body{{"jql", jql},
                        {"fields", Value::array({"summary", "status", "labels", "components"})},
@@ -75,8 +77,8 @@ struct JiraSearch {
             if (issues == 0 && lacks_enhanced_search(answer.status)) return EnhancedSearch::missing;
             const auto page = TRY(read_page(TRY(schedulers::text_of_answer(answer, kLabel))));
             report();
-            if (!page.next_page_token || issues >= kMostIssues || page.items == 0) break;
-            if (!tokens_seen.insert(*page.next_page_token).second) break;
+            if (!page.next_page_token || issues >= kMostIssues || !pages.follow(page.items, *page.next_page_token))
+                break;
             token = page.next_page_token;
         }
         return EnhancedSearch::finished;
@@ -95,7 +97,8 @@ struct JiraSearch {
             const auto page = TRY(read_page(TRY(schedulers::send_for_text(client, std::move(request), kLabel))));
             start += page.items;
             report();
-            if (page.items == 0 || static_cast<std::int64_t>(start) >= page.total || issues >= kMostIssues) return {};
+            if (static_cast<std::int64_t>(start) >= page.total || issues >= kMostIssues || !pages.follow(page.items))
+                return {};
         }
     }
 };
@@ -123,7 +126,8 @@ LinkResult import_jira(const core::sources::Source::Jira& source,
                           [&](std::vector<core::sources::JiraIssue> page) {
                               matching.post([&matcher, page = std::move(page)] { matcher->add(page); });
                           },
-                      .issues = 0};
+                      .issues = 0,
+                      .pages = core::connectors::PageGuard("Jira issues")};
     progress("Searching Jira\u2026");
     if (TRY(search.enhanced()) == EnhancedSearch::missing) TRY(search.classic());
     matching.wait_for_posted();
@@ -132,6 +136,7 @@ LinkResult import_jira(const core::sources::Source::Jira& source,
     const std::size_t issues = search.issues;
     read.messages.push_back(fmt::format("Read {} Jira issue{}; linked {} element{}.", issues, plural(issues),
                                         read.links.size(), plural(read.links.size())));
+    if (auto warning = search.pages.warning()) read.messages.push_back(std::move(*warning));
     return read;
 }
 

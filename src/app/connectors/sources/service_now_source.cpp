@@ -5,6 +5,7 @@
 #include "app/task_queue.hpp"
 #include "base/try.hpp"
 #include "core/connectors/list_collection.hpp"
+#include "core/connectors/page_guard.hpp"
 #include "core/schedulers/address_checks.hpp"
 #include "core/sources/cmdb_mapping.hpp"
 #include "core/sources/work_replies.hpp"
@@ -106,6 +107,7 @@ SourceResult import_service_now(const core::sources::Source::ServiceNow& source,
     std::vector<std::string> notes;
     for (const std::string& table : tables) {
         std::size_t offset = 0;
+        core::connectors::PageGuard pages(fmt::format("ServiceNow {}", table));
         for (;;) {
             progress(fmt::format("Reading {} ({})\u2026", table, offset));
             std::vector<core::sources::CmdbRow> page;
@@ -123,6 +125,10 @@ SourceResult import_service_now(const core::sources::Source::ServiceNow& source,
             items_read += items;
             offset += items;
             if (items < kPageSize) break;
+            if (!pages.follow(items)) {
+                notes.push_back(*pages.warning());
+                break;
+            }
             if (offset >= kMostRowsPerTable) {
                 notes.push_back(fmt::format("Read the first {} rows of {}.", kMostRowsPerTable, table));
                 break;
@@ -132,6 +138,7 @@ SourceResult import_service_now(const core::sources::Source::ServiceNow& source,
 
     std::size_t relationships = 0;
     const std::string query = cmdb_relationship_query(tables);
+    core::connectors::PageGuard relationship_pages("ServiceNow relationships");
     for (;;) {
         progress(fmt::format("Reading relationships ({})\u2026", relationships));
         std::vector<core::sources::CmdbRelationship> links;
@@ -146,6 +153,10 @@ SourceResult import_service_now(const core::sources::Source::ServiceNow& source,
         relationships += *read_items;
         hand_over([&mapping, links = std::move(links)] { mapping.add_relationships(links); });
         if (*read_items < kPageSize || relationships >= kMostRelationships) break;
+        if (!relationship_pages.follow(*read_items)) {
+            notes.push_back(*relationship_pages.warning());
+            break;
+        }
     }
     mapping_thread.wait_for_posted();
 
