@@ -3,6 +3,7 @@
 #include "app/data_folders.hpp"
 #include "base/file_read.hpp"
 #include "base/file_replace.hpp"
+#include "base/try.hpp"
 
 #include <sstream>
 
@@ -12,9 +13,8 @@ namespace {
 constexpr std::uint64_t kListLimit = 16 << 20;
 
 std::expected<std::filesystem::path, std::string> list_path() {
-    auto folder = local_data_dir();
-    if (!folder) return std::unexpected(folder.error());
-    return *folder / "scanned-roots.txt";
+    auto folder = TRY(local_data_dir());
+    return folder / "scanned-roots.txt";
 }
 
 bool listed(const std::string& list, const std::string& line) {
@@ -31,16 +31,15 @@ std::expected<void, std::string> remember_scanned_root(const std::filesystem::pa
     std::error_code error;
     const auto canonical = std::filesystem::canonical(folder, error);
     if (error) return std::unexpected(error.message());
-    const auto path = list_path();
-    if (!path) return std::unexpected(path.error());
-    std::string list = base::read_whole_file(*path, kListLimit).value_or(std::string{});
+    const auto path = TRY(list_path());
+    std::string list = base::read_whole_file(path, kListLimit).value_or(std::string{});
     // A path holding a line break cannot be told apart from two entries: such a folder is
     // simply never shown.
     if (canonical.native().find('\n') != std::string::npos) return {};
     if (listed(list, canonical.native())) return {};
-    std::filesystem::create_directories(path->parent_path(), error);
+    std::filesystem::create_directories(path.parent_path(), error);
     list += canonical.native() + "\n";
-    if (auto written = base::replace_file(*path, list); !written) return std::unexpected(written.error().message());
+    if (auto written = base::replace_file(path, list); !written) return std::unexpected(written.error().message());
     return {};
 }
 

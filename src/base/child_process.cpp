@@ -1,4 +1,5 @@
 #include "base/child_process.hpp"
+#include "base/try.hpp"
 
 #include <atomic>
 #include <cerrno>
@@ -121,12 +122,10 @@ std::error_code write_input(int pipe_end, std::string input) {
 std::expected<ChildProcessResult, std::error_code> run_child_process(const ChildProcessRequest& request) {
     Pipe output;
     Pipe errors;
-    if (auto opened = open_pipe(output); !opened) return std::unexpected(opened.error());
-    if (auto opened = open_pipe(errors); !opened) return std::unexpected(opened.error());
+    TRY(open_pipe(output));
+    TRY(open_pipe(errors));
     Pipe input;
-    if (request.input) {
-        if (auto opened = open_pipe(input); !opened) return std::unexpected(opened.error());
-    }
+    if (request.input) TRY(open_pipe(input));
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

@@ -1,4 +1,5 @@
 #include "platform/profile_database.hpp"
+#include "base/try.hpp"
 
 #include <libpq-fe.h>
 
@@ -207,8 +208,7 @@ ProfileDatabase::ProfileDatabase(std::string conninfo) : conninfo_(std::move(con
 ProfileDatabase::~ProfileDatabase() = default;
 
 StatementResult ProfileDatabase::run(WarehouseDialect dialect, std::string_view sql) {
-    auto statement = postgres_statement(dialect, sql);
-    if (!statement) return std::unexpected(std::move(statement).error());
+    const auto statement = TRY(postgres_statement(dialect, sql));
     if (!connection_ || PQstatus(connection_->handle) != CONNECTION_OK) {
         if (auto problem = local_connection_problem(conninfo_); !problem.empty()) return std::unexpected(problem);
         // The caller's string comes last, so its own connect_timeout wins over this default.
@@ -235,7 +235,8 @@ StatementResult ProfileDatabase::run(WarehouseDialect dialect, std::string_view 
     if (auto begin = command("BEGIN READ ONLY"); failed(begin)) return std::unexpected(error_of(begin));
     if (auto timeout = command(kStatementTimeout); failed(timeout)) return std::unexpected(error_of(timeout));
     // The extended protocol takes exactly one statement, whatever the text holds.
-    Result result(PQexecParams(handle, statement->c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0));
+    Result result(PQexecParams(handle, statement.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0));
+
     if (failed(result)) return std::unexpected(error_of(result));
     command("ROLLBACK");
 

@@ -1,6 +1,7 @@
 #include "platform/sqlserver_client.hpp"
 
 #include "base/secret.hpp"
+#include "base/try.hpp"
 #include "platform/test_ca.hpp"
 
 #include <sybdb.h>
@@ -320,9 +321,8 @@ std::expected<std::unique_ptr<SqlServerClient>, std::string> SqlServerClient::op
         return std::unexpected(std::string("the instance name holds characters an instance name cannot have"));
 
     const PrivateConfiguration configuration;
-    const auto ca = ca_setting(configuration);
-    if (!ca) return std::unexpected(ca.error());
-    if (!configuration.write("freetds.conf", section_text(settings, *ca)))
+    const auto ca = TRY(ca_setting(configuration));
+    if (!configuration.write("freetds.conf", section_text(settings, ca)))
         return std::unexpected(std::string("could not prepare the connection settings"));
 
     std::unique_ptr<LOGINREC, LoginFree> login(dblogin());
@@ -351,8 +351,8 @@ std::expected<std::unique_ptr<SqlServerClient>, std::string> SqlServerClient::op
     login.reset();
     base::wipe(password);
     if (!handle->process) return std::unexpected(reports.text("could not connect"));
-    if (auto started = start_session(handle->process, settings.host); !started)
-        return std::unexpected(std::move(started.error()));
+    TRY(start_session(handle->process, settings.host));
+
     return std::unique_ptr<SqlServerClient>(new SqlServerClient(std::move(handle)));
 }
 

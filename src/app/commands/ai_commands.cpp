@@ -84,17 +84,15 @@ std::expected<assist::ContextAnswer, std::string> ask_genie_directly(AppStates& 
     if (auto connection = states.databricks.copy(); connection && connection->client) client = *connection->client;
     std::optional<std::string> conversation;
     if (!args.fresh.value_or(false)) conversation = states.assistant.lock()->genie_conversation;
-    auto reply = connectors::databricks::genie_ask(client, args.config.genie_space, args.question, conversation);
-    if (!reply) return std::unexpected(std::move(reply.error()));
-    states.assistant.lock()->genie_conversation = std::move(reply->conversation_id);
-    return std::move(reply->answer);
+    auto reply = TRY(connectors::databricks::genie_ask(client, args.config.genie_space, args.question, conversation));
+    states.assistant.lock()->genie_conversation = std::move(reply.conversation_id);
+    return std::move(reply.answer);
 }
 
 std::expected<connectors::databricks::DbxClient, std::string> workspace_client(AppStates& states) {
-    auto connection = core::connectors::dbx_connection_or_error(states.databricks);
-    if (!connection) return std::unexpected(std::move(connection.error()));
-    if (!connection->client) return std::unexpected(std::string(core::connectors::kConnectDatabricksFirst));
-    return *connection->client;
+    auto connection = TRY(core::connectors::dbx_connection_or_error(states.databricks));
+    if (!connection.client) return std::unexpected(std::string(core::connectors::kConnectDatabricksFirst));
+    return *connection.client;
 }
 
 // Genie's listing pages on a token; a token seen before, an empty page or the shared page cap
@@ -114,8 +112,7 @@ core::model::Model model_copy(AppStates& states) {
 // Runs a body that answers with a connector error as the text the pages show.
 template <class T>
 std::expected<T, std::string> shown(std::expected<T, ConnectorError> result) {
-    if (!result) return std::unexpected(fmt_connector_error(result.error()));
-    return std::move(*result);
+    return TRY_MAP(std::move(result), fmt_connector_error);
 }
 
 } // namespace
@@ -161,8 +158,7 @@ CommandResult context_ask(CommandCall& call) {
             core::connectors::current_snowflake_connection(call.states.snowflake), args.config.agent, args.question);
     else if (args.source == "genie") answer = ask_genie_directly(call.states, args);
     else return std::unexpected(fmt::format("unknown source {}", args.source));
-    if (!answer) return std::unexpected(std::move(answer.error()));
-    return json::to_text(*answer, json::Layout::compact);
+    return json::to_text(TRY(std::move(answer)), json::Layout::compact);
 }
 
 CommandResult dbx_genie_spaces(CommandCall& call) {

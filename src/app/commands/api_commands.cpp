@@ -83,10 +83,9 @@ CommandResult api_import(CommandCall& call) {
     auto options = std::make_shared<ApiOptions>(std::move(parsed.options));
     return run_import_command(call, [&states = call.states, options]() -> std::expected<ImportRead, std::string> {
         check_owner(states, *options);
-        auto import = read_description(*options);
-        if (!import) return std::unexpected(std::move(import.error()));
-        std::string summary = api_read_summary(*import);
-        return ImportRead{std::move(*import), {std::move(summary)}};
+        auto import = TRY(read_description(*options));
+        std::string summary = api_read_summary(import);
+        return ImportRead{std::move(import), {std::move(summary)}};
     });
 }
 

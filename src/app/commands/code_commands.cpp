@@ -6,6 +6,7 @@
 #include "app/scanned_roots.hpp"
 #include "base/file_read.hpp"
 #include "base/json/record.hpp"
+#include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/code/sample_repositories.hpp"
 #include "core/code/scan_pipeline.hpp"
@@ -253,9 +254,8 @@ CommandResult code_source(CommandCall& call) {
 core::code::ProgressReport connector_progress(AppHandle& app) { return progress_callback(app); }
 
 std::expected<fs::path, std::string> repo_cache_dir() {
-    auto folder = local_data_dir();
-    if (!folder) return std::unexpected(folder.error());
-    return *folder / "repos";
+    auto folder = TRY(local_data_dir());
+    return folder / "repos";
 }
 
 std::uint64_t folder_size(const fs::path& folder) {

@@ -3,6 +3,7 @@
 #include "app/commands/import_tail.hpp"
 #include "app/task_queue.hpp"
 #include "base/json/writer.hpp"
+#include "base/try.hpp"
 #include "platform/test_ca.hpp"
 
 #include <memory>
@@ -34,12 +35,10 @@ std::function<void(const std::string&)> progress_callback(AppHandle& app) {
 }
 
 CommandResult read_and_merge(AppStates& states, ImportReader& reader) {
-    auto read = reader();
-    if (!read) return std::unexpected(std::move(read).error());
-    auto merged = merge_import_locked(states, std::move(read->import), std::move(read->warnings));
-    if (!merged) return std::unexpected(std::move(merged).error());
+    auto read = TRY(reader());
+    auto merged = TRY(merge_import_locked(states, std::move(read.import), std::move(read.warnings)));
     base::json::Writer writer;
-    write_merged_import(writer, *merged);
+    write_merged_import(writer, merged);
     return writer.take();
 }
 

@@ -59,9 +59,8 @@ const base::json::RecordDesc& json_record(const SearchRequest*) {
 }
 
 std::expected<dbx::DbxClient, std::string> connected_client(AppStates& states) {
-    auto connection = core::connectors::dbx_client_or_error(states.databricks);
-    if (!connection) return std::unexpected(std::move(connection.error()));
-    return *connection->client;
+    auto connection = TRY(core::connectors::dbx_client_or_error(states.databricks));
+    return *connection.client;
 }
 
 CommandResult listing(AppStates& states, std::string_view path, std::string_view member, const dbx::QueryPairs& query) {
@@ -157,10 +156,9 @@ CommandResult dbx_tables(CommandCall& call) {
 CommandResult dbx_search(CommandCall& call) {
     const auto request = TRY(call.request<SearchRequest>());
     // The text is checked before the connection: a refused search needs no workspace.
-    auto sql = core::databricks::search_tables_sql(request.text, 300);
-    if (!sql) return std::unexpected(std::move(sql.error()));
+    auto sql = TRY(core::databricks::search_tables_sql(request.text, 300));
     const auto client = TRY(connected_client(call.states));
-    auto rows = dbx::dbx_execute_statement(client, request.warehouse, *sql);
+    auto rows = dbx::dbx_execute_statement(client, request.warehouse, sql);
     if (!rows) return std::unexpected(rows.error().display());
     return dbx::to_json_name_list(dbx::collect_object_infos(*rows));
 }

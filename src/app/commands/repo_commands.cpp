@@ -6,6 +6,7 @@
 #include "app/connectors/cli_token.hpp"
 #include "app/connectors/repo_listing.hpp"
 #include "base/json/record.hpp"
+#include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/code/tree_identity.hpp"
 #include "core/repo/git_download.hpp"
@@ -248,7 +249,7 @@ CommandResult repo_remote_scan(CommandCall& call) {
     if (token) {
         if (auth.method() == repo::AuthMethod::git) header_auth = repo::Auth::of(repo::AuthMethod::token);
     } else {
-        if (auto allowed = check_token_destination(auth, record); !allowed) return std::unexpected(allowed.error());
+        TRY(check_token_destination(auth, record));
         auto found = connectors::git_token_from_cli(auth);
         if (!found) return std::unexpected(repo::fmt_connector_error(found.error()));
         token = std::move(*found);

@@ -3,6 +3,7 @@
 #include "app/commands/connector_requests.hpp"
 #include "base/json/record.hpp"
 #include "base/json/value.hpp"
+#include "base/try.hpp"
 #include "core/edit/document_state.hpp"
 #include "core/merge/import_builders.hpp"
 #include "core/model/lookup.hpp"
@@ -80,15 +81,14 @@ std::expected<MergedImport, std::string> apply_element_links(AppStates& states, 
 }
 
 CommandResult finish_source_outcome(AppStates& states, sources::SourceOutcome outcome) {
-    auto merged = std::visit(
+    auto merged = TRY(std::visit(
         [&](auto& result) -> std::expected<MergedImport, std::string> {
             if constexpr (std::is_same_v<std::decay_t<decltype(result)>, sources::ElementLinks>)
                 return apply_element_links(states, std::move(result), std::move(outcome.messages));
             else return merge_import_locked(states, std::move(result), std::move(outcome.messages));
         },
-        outcome.outcome);
-    if (!merged) return std::unexpected(std::move(merged.error()));
-    return reply_text(*merged);
+        outcome.outcome));
+    return reply_text(merged);
 }
 
 CommandResult source_import(CommandCall& call) {

@@ -17,15 +17,14 @@ CommandResult sql_databases(CommandCall& call) {
     auto parsed = TRY(call.request<SqlDatabasesRequest>());
     auto request = std::make_shared<SqlDatabasesRequest>(std::move(parsed));
     return run_connector_command(call, [request]() -> CommandResult {
-        auto listing = connectors::list_sqlserver_databases(request->connection);
-        if (!listing) return std::unexpected(std::move(listing.error()));
+        auto listing = TRY(connectors::list_sqlserver_databases(request->connection));
         json::Writer writer;
         writer.begin_object();
         writer.key("version");
-        writer.string(listing->version);
+        writer.string(listing.version);
         writer.key("databases");
         writer.begin_array();
-        for (const std::string& name : listing->databases) writer.string(name);
+        for (const std::string& name : listing.databases) writer.string(name);
         writer.end_array();
         writer.end_object();
         return writer.take();
@@ -36,9 +35,8 @@ CommandResult sql_scan(CommandCall& call) {
     auto parsed = TRY(call.request<SqlScanRequest>());
     auto request = std::make_shared<SqlScanRequest>(std::move(parsed));
     return run_import_command(call, [&app = call.app, request]() -> std::expected<ImportRead, std::string> {
-        auto scan = connectors::sqlserver_scan_body(request->connection, request->options, progress_callback(app));
-        if (!scan) return std::unexpected(std::move(scan.error()));
-        return ImportRead{std::move(scan->import), std::move(scan->warnings)};
+        auto scan = TRY(connectors::sqlserver_scan_body(request->connection, request->options, progress_callback(app)));
+        return ImportRead{std::move(scan.import), std::move(scan.warnings)};
     });
 }
 

@@ -112,17 +112,15 @@ std::string webhook_body(std::string_view text) {
 }
 
 std::expected<long, std::string> send_webhook(const WebhookPost& post) {
-    auto client = platform::HttpClient::create({.timeout = post.timeout, .extra_ca_file = post.extra_ca_file});
-    if (!client) return std::unexpected(client.error());
-    const auto answer = client->send({.method = platform::HttpMethod::post,
-                                      .url = std::string(post.address),
-                                      .headers = {{"Content-Type", "application/json"}},
-                                      .body = std::string(post.body),
-                                      .answer_body = platform::AnswerBody::discard,
-                                      .redirects = platform::Redirects::report,
-                                      .host_in_messages = platform::HostInMessages::hidden});
-    if (!answer) return std::unexpected(answer.error());
-    return answer->status;
+    auto client = TRY(platform::HttpClient::create({.timeout = post.timeout, .extra_ca_file = post.extra_ca_file}));
+    const auto answer = TRY(client.send({.method = platform::HttpMethod::post,
+                                         .url = std::string(post.address),
+                                         .headers = {{"Content-Type", "application/json"}},
+                                         .body = std::string(post.body),
+                                         .answer_body = platform::AnswerBody::discard,
+                                         .redirects = platform::Redirects::report,
+                                         .host_in_messages = platform::HostInMessages::hidden}));
+    return answer.status;
 }
 
 std::string status_line(long status) { return fmt::format("{:03} {}", status, reason_phrase(status)); }

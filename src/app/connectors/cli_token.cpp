@@ -1,6 +1,7 @@
 #include "app/connectors/cli_token.hpp"
 
 #include "app/connectors/entra/entra_sign_in.hpp"
+#include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "platform/cli_runner.hpp"
 
@@ -24,9 +25,7 @@ std::expected<std::optional<std::string>, ConnectorError> git_token_from_cli(con
         return std::string(token);
     }
     case AuthMethod::azure_cli: {
-        auto token = azure_cli_token(kAzureDevOpsResource);
-        if (!token) return std::unexpected(std::move(token.error()));
-        return std::move(*token);
+        return TRY(azure_cli_token(kAzureDevOpsResource));
     }
     case AuthMethod::github_cli: {
         auto token = platform::run_cli({"gh", "auth", "token"});

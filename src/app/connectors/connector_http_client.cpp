@@ -1,4 +1,5 @@
 #include "app/connectors/connector_http_client.hpp"
+#include "base/try.hpp"
 
 #include <fmt/format.h>
 
@@ -70,9 +71,8 @@ std::expected<LentHttpClient, core::repo::ConnectorError> lend_connector_http_cl
                                                                                     std::chrono::seconds timeout) {
     std::string key = fmt::format("{} {}", timeout.count(), address);
     if (auto idle = kept_clients().take(key)) return LentHttpClient(std::move(key), std::move(*idle));
-    auto made = connector_http_client(timeout);
-    if (!made) return std::unexpected(std::move(made.error()));
-    return LentHttpClient(std::move(key), std::move(*made));
+    auto made = TRY(connector_http_client(timeout));
+    return LentHttpClient(std::move(key), std::move(made));
 }
 
 } // namespace quav::app::connectors

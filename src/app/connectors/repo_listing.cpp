@@ -47,16 +47,16 @@ std::expected<std::vector<RepoListEntry>, ConnectorError> list_github(std::strin
         // GitHub refuses requests without a user agent; the client itself sets none.
         platform::HttpHeaders headers{{"Accept", "application/vnd.github+json"}, {"User-Agent", "quav-studio"}};
         if (token) headers.emplace_back("Authorization", "Bearer " + *token);
-        const auto answer =
-            client.get(github_api_base() + path + "?per_page=100&sort=pushed&page=" + std::to_string(page), headers);
-        if (!answer) return std::unexpected(send_failure(answer.error()));
-        const auto body = nlohmann::json::parse(answer->body, nullptr, false);
-        const bool success = answer->status >= 200 && answer->status <= 299;
+        const auto answer = TRY_MAP(
+            client.get(github_api_base() + path + "?per_page=100&sort=pushed&page=" + std::to_string(page), headers),
+            send_failure);
+        const auto body = nlohmann::json::parse(answer.body, nullptr, false);
+        const bool success = answer.status >= 200 && answer.status <= 299;
         // A sign-in portal or a changed service answers 2xx too; an empty list would hide it.
-        if (success && !body.is_array()) return std::unexpected(unexpected_response(answer->body));
+        if (success && !body.is_array()) return std::unexpected(unexpected_response(answer.body));
         if (body.is_discarded()) return std::unexpected(ConnectorError::api("the answer is not JSON"));
         if (!success)
-            return std::unexpected(core::repo::listing_http_error("GitHub", answer->status, error_message(body)));
+            return std::unexpected(core::repo::listing_http_error("GitHub", answer.status, error_message(body)));
         for (const auto& item : body) entries.push_back(core::connectors::github_repo(item));
         if (body.size() < 100) break;
     }
@@ -81,18 +81,18 @@ list_azure(std::string_view typed_owner, const core::repo::Auth& auth, const std
     auto client = TRY(connector_http_client(kListingTimeout));
     platform::HttpHeaders headers;
     if (header) headers.push_back(*header);
-    const auto answer = client.get(azure_devops_base() + "/" + percent_encode_segment(organisation) +
-                                       "/_apis/git/repositories?api-version=7.1",
-                                   std::move(headers));
-    if (!answer) return std::unexpected(send_failure(answer.error()));
-    const auto body = nlohmann::json::parse(answer->body, nullptr, false);
+    const auto answer = TRY_MAP(client.get(azure_devops_base() + "/" + percent_encode_segment(organisation) +
+                                               "/_apis/git/repositories?api-version=7.1",
+                                           std::move(headers)),
+                                send_failure);
+    const auto body = nlohmann::json::parse(answer.body, nullptr, false);
     if (body.is_discarded())
         return std::unexpected(ConnectorError::sign_in(
             "Azure DevOps did not accept the sign-in (check the token's Code (Read) scope and organisation)"));
-    if (answer->status < 200 || answer->status > 299)
-        return std::unexpected(core::repo::listing_http_error("Azure DevOps", answer->status, error_message(body)));
+    if (answer.status < 200 || answer.status > 299)
+        return std::unexpected(core::repo::listing_http_error("Azure DevOps", answer.status, error_message(body)));
     const auto value = body.is_object() ? body.find("value") : body.end();
-    if (value == body.end() || !value->is_array()) return std::unexpected(unexpected_response(answer->body));
+    if (value == body.end() || !value->is_array()) return std::unexpected(unexpected_response(answer.body));
     std::vector<RepoListEntry> entries;
     for (const auto& item : *value) entries.push_back(core::connectors::devops_repo_entry(item, organisation));
     return entries;

@@ -1,5 +1,6 @@
 #include "core/assess/predicates.hpp"
 
+#include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/model/ancestry.hpp"
 #include "core/model/lookup.hpp"
@@ -79,9 +80,8 @@ model::CoreResult<std::vector<std::string>> resolve_scope_elements(const model::
         return ids;
     }
     if (const auto* on_view = std::get_if<Scope::View>(&scope.variant)) {
-        auto found = model::view_or_error(model, on_view->view);
-        if (!found) return std::unexpected(std::move(found.error()));
-        const model::View* view = *found;
+        const model::View* view = TRY(model::view_or_error(model, on_view->view));
+
         // A table placed twice on a view would otherwise be snapshotted and compared twice,
         // doubling its suggestions and its counts in the summary.
         std::unordered_set<std::string_view> seen;

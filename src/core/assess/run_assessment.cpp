@@ -1,5 +1,6 @@
 #include "core/assess/assessment.hpp"
 
+#include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/assess/change_detection.hpp"
 #include "core/assess/evidence.hpp"
@@ -90,9 +91,8 @@ Summary summarise(const model::Model& model, const std::vector<std::string>& ids
 
 model::CoreResult<std::string> run_assessment(model::Model& model, const RunOptions& options) {
     const Rules rules = load_rules(model);
-    auto resolved = resolve_scope_elements(model, options.scope);
-    if (!resolved) return std::unexpected(std::move(resolved.error()));
-    const std::vector<std::string> ids = std::move(*resolved);
+    const std::vector<std::string> ids = TRY(resolve_scope_elements(model, options.scope));
+
     const std::string at = options.at.empty() ? model::now_timestamp() : options.at;
 
     std::vector<SnapTable> snapshot = snapshot_tables(model, ids);

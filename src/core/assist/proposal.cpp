@@ -359,10 +359,11 @@ CoreResult<void> reference_architecture(Model& model, ChangeContext& context, co
     options.ids = std::move(elements);
     options.name = given(change.name).value_or(std::string());
     options.from_view = std::move(view);
-    const auto outcome = edit::apply_edit(model, Op{edit::ops::ReferenceArchitecture{.options = std::move(options)}});
-    if (!outcome) return std::unexpected(outcome.error());
-    if (!outcome->created) return std::unexpected(CoreError::invalid("no view"));
-    const auto* planned = TRY(model::view_or_error(model, *outcome->created));
+    const auto outcome =
+        TRY(edit::apply_edit(model, Op{edit::ops::ReferenceArchitecture{.options = std::move(options)}}));
+    if (!outcome.created) return std::unexpected(CoreError::invalid("no view"));
+    const auto* planned = TRY(model::view_or_error(model, *outcome.created));
+
     context.lines.push_back(
         {"view", fmt::format("Lay out “{}” on the lakehouse reference architecture", planned->name)});
     add_view_once(context, planned->id);

@@ -1,5 +1,6 @@
 #include "core/databricks/queries.hpp"
 
+#include "base/try.hpp"
 #include "base/unicode_text.hpp"
 
 #include <fmt/format.h>
@@ -255,16 +256,14 @@ SqlText filter_of(const Scope& scope, std::string_view c, std::string_view s, st
 
 SqlText one_filter(const Scope& scope, std::string_view text, std::string_view c, std::string_view s,
                    std::string_view t) {
-    auto valid = validate_scope(scope);
-    if (!valid) return std::unexpected(valid.error());
+    TRY(validate_scope(scope));
     auto filter = filter_of(scope, c, s, t);
     if (!filter) return filter;
     return filled(text, {{"filter", *filter}});
 }
 
 SqlText two_filters(const Scope& scope, std::string_view text) {
-    auto valid = validate_scope(scope);
-    if (!valid) return std::unexpected(valid.error());
+    TRY(validate_scope(scope));
     auto source = filter_of(scope, "source_table_catalog", "source_table_schema", "source_table_name");
     if (!source) return source;
     auto target = filter_of(scope, "target_table_catalog", "target_table_schema", "target_table_name");
@@ -274,8 +273,8 @@ SqlText two_filters(const Scope& scope, std::string_view text) {
 }
 
 SqlText window_only(const Scope& scope, std::string_view text) {
-    auto valid = validate_scope(scope);
-    if (!valid) return std::unexpected(valid.error());
+    TRY(validate_scope(scope));
+
     const std::string days = std::to_string(scope.days);
     return filled(text, {{"days", days}});
 }

@@ -4,6 +4,7 @@
 #include "base/json/lenient_read.hpp"
 #include "base/json/parse.hpp"
 #include "base/json/source.hpp"
+#include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/connectors/json_texts.hpp"
 #include "core/merge/import_builders.hpp"
@@ -525,19 +526,13 @@ base::json::Result<Value> read_manifest_members(std::string_view text) { return 
 base::json::Result<Value> read_catalog_members(std::string_view text) { return read_members(text, kCatalog); }
 
 std::expected<DbtArtifacts, repo::ConnectorError> load_dbt_artifacts(const DbtOptions& options) {
-    auto paths = locate_dbt_artifacts(options.path);
-    if (!paths) return std::unexpected(std::move(paths.error()));
-    auto manifest = read_json_file(paths->manifest, read_manifest_members);
-    if (!manifest) return std::unexpected(std::move(manifest.error()));
-    if (!member(*manifest, "nodes").is_object())
+    const auto paths = TRY(locate_dbt_artifacts(options.path));
+    auto manifest = TRY(read_json_file(paths.manifest, read_manifest_members));
+    if (!member(manifest, "nodes").is_object())
         return std::unexpected(
-            repo::ConnectorError::input(fmt::format("{} is not a dbt manifest", paths->manifest.string())));
-    DbtArtifacts artifacts{std::move(*manifest), std::nullopt};
-    if (paths->catalog) {
-        auto catalog = read_json_file(*paths->catalog, read_catalog_members);
-        if (!catalog) return std::unexpected(std::move(catalog.error()));
-        artifacts.catalog = std::move(*catalog);
-    }
+            repo::ConnectorError::input(fmt::format("{} is not a dbt manifest", paths.manifest.string())));
+    DbtArtifacts artifacts{std::move(manifest), std::nullopt};
+    if (paths.catalog) artifacts.catalog = TRY(read_json_file(*paths.catalog, read_catalog_members));
     return artifacts;
 }
 
@@ -548,15 +543,15 @@ std::string dbt_summary_note(const Value& manifest, bool catalog_loaded) {
 }
 
 std::expected<DbtArtifactRead, repo::ConnectorError> read_dbt_artifacts_task(const DbtOptions& options) {
-    auto artifacts = load_dbt_artifacts(options);
-    if (!artifacts) return std::unexpected(std::move(artifacts.error()));
+    const auto artifacts = TRY(load_dbt_artifacts(options));
     DbtArtifactRead read;
-    read.note = dbt_summary_note(artifacts->manifest, artifacts->catalog.has_value());
-    const Value& project = member(member(member(artifacts->manifest, "metadata"), "env"), "DBT_CLOUD_PROJECT_ID");
+    read.note = dbt_summary_note(artifacts.manifest, artifacts.catalog.has_value());
+    const Value& project = member(member(member(artifacts.manifest, "metadata"), "env"), "DBT_CLOUD_PROJECT_ID");
     if (project.is_string() && !project.get_ref<const std::string&>().empty())
         read.cloud_project_id = project.get<std::string>();
     else if (project.is_number_integer()) read.cloud_project_id = project.dump();
-    read.import = read_dbt_manifest(artifacts->manifest, artifacts->catalog ? &*artifacts->catalog : nullptr, options);
+    read.import = read_dbt_manifest(artifacts.manifest, artifacts.catalog ? &*artifacts.catalog : nullptr, options);
+
     return read;
 }
 

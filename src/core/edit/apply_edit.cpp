@@ -1,5 +1,6 @@
 #include "core/edit/apply_edit.hpp"
 
+#include "base/try.hpp"
 #include "core/edit/branches.hpp"
 #include "core/planner/placement.hpp"
 
@@ -67,9 +68,7 @@ public:
     CoreResult<EditOutcome> operator()(Op::ProfileAssessment&& op) const { return profile_assessment(model_, op); }
 
     CoreResult<EditOutcome> operator()(Op::ReferenceArchitecture&& op) const {
-        auto id = planner::place_on_reference_architecture(model_, op.options);
-        if (!id) return std::unexpected(std::move(id.error()));
-        return EditOutcome{.created = std::move(*id)};
+        return EditOutcome{.created = TRY(planner::place_on_reference_architecture(model_, op.options))};
     }
 
     CoreResult<EditOutcome> operator()(Op::RunAssessment&& op) const { return run_assessment(model_, op); }

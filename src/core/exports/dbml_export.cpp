@@ -1,5 +1,6 @@
 #include "core/exports/dbml_export.hpp"
 
+#include "base/try.hpp"
 #include "core/exports/dbml_names.hpp"
 #include "core/model/lookup.hpp"
 #include "core/model/property_lists.hpp"
@@ -150,9 +151,8 @@ void write_reference(std::string& out, const model::Relationship& relationship, 
 model::CoreResult<std::string> export_dbml(const model::Model& model, std::optional<std::string_view> view_id) {
     std::optional<model::IdSet> placed;
     if (view_id) {
-        auto view = model::view_or_error(model, *view_id);
-        if (!view) return std::unexpected(view.error());
-        placed = model::node_element_ids((*view)->nodes);
+        const model::View* view = TRY(model::view_or_error(model, *view_id));
+        placed = model::node_element_ids(view->nodes);
     }
     std::vector<WrittenTable> tables;
     for (const auto& element : model.elements) {

@@ -1,5 +1,6 @@
 #include "core/exports/mermaid_export.hpp"
 
+#include "base/try.hpp"
 #include "core/exports/name_lookup.hpp"
 #include "core/model/ancestry.hpp"
 #include "core/model/lookup.hpp"
@@ -222,9 +223,8 @@ void sanitize_identifier(std::string_view text, std::string& out) {
 }
 
 model::CoreResult<std::string> export_mermaid(const model::Model& model, std::string_view view_id) {
-    auto found = model::view_or_error(model, view_id);
-    if (!found) return std::unexpected(found.error());
-    const model::View& view = **found;
+    const model::View& view = *TRY(model::view_or_error(model, view_id));
+
     const MermaidWriter writer(model, view);
     const bool across = vocabulary::viewpoint_direction(view.viewpoint) == vocabulary::Direction::left_right;
     std::string out = fmt::format("---\ntitle: {}\n---\nflowchart {}\n", yaml_double_quoted(view.name), across ? "LR" : "TB");

@@ -3,6 +3,7 @@
 #include "base/json/json_texts.hpp"
 #include "base/json/parse.hpp"
 #include "base/regex.hpp"
+#include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "base/utf8_lossy.hpp"
 #include "core/iac/arm_template.hpp"
@@ -102,28 +103,25 @@ std::vector<IacResource> scan_bicep_text(std::string_view text, std::string_view
 
 std::expected<IacImport, repo::ConnectorError> import_bicep_arm(std::string_view path) {
     constexpr std::array<std::string_view, 2> kExtensions{".bicep", ".json"};
-    auto files = collect_iac_files(path, kExtensions);
-    if (!files) return std::unexpected(std::move(files.error()));
+    const auto files = TRY(collect_iac_files(path, kExtensions));
     const auto is_bicep = [](const fs::path& file) { return base::to_lower(iac_file_name(file)).ends_with(".bicep"); };
 
     std::vector<std::string> notes;
     std::vector<IacResource> records;
     std::size_t files_read = 0;
-    for (const fs::path& file : *files) {
-        auto text = read_iac_text(file, notes);
-        if (!text) return std::unexpected(std::move(text.error()));
-        if (!*text) continue;
+    for (const fs::path& file : files) {
+        const auto text = TRY(read_iac_text(file, notes));
+        if (!text) continue;
         const std::string file_name = iac_file_name(file);
         if (is_bicep(file)) {
-            std::ranges::move(scan_bicep_text(**text, file_name), std::back_inserter(records));
+            std::ranges::move(scan_bicep_text(*text, file_name), std::back_inserter(records));
             ++files_read;
             continue;
         }
-        const auto value = base::json::parse(**text);
+        const auto value = base::json::parse(*text);
         if (!value || !is_deployment_template(*value)) continue;
-        const bool bicep_beside = std::ranges::any_of(*files, [&](const fs::path& other) {
-            return is_bicep(other) && other.parent_path() == file.parent_path();
-        });
+        const bool bicep_beside = std::ranges::any_of(
+            files, [&](const fs::path& other) { return is_bicep(other) && other.parent_path() == file.parent_path(); });
         if (bicep_beside && built_from_bicep(*value)) {
             notes.push_back(fmt::format("Skipped {}: it was built from the Bicep file beside it.",
                                         base::utf8_lossy(file.string())));

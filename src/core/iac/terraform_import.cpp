@@ -3,6 +3,7 @@
 #include "base/json/json_texts.hpp"
 #include "base/json/parse.hpp"
 #include "base/regex.hpp"
+#include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "base/utf8_lossy.hpp"
 #include "core/iac/block_body.hpp"
@@ -207,25 +208,24 @@ std::vector<IacResource> scan_tf_text(const std::vector<std::pair<std::string, s
 
 std::expected<IacImport, repo::ConnectorError> import_terraform(std::string_view path) {
     constexpr std::array<std::string_view, 3> kExtensions{".tfstate", ".json", ".tf"};
-    auto files = collect_iac_files(path, kExtensions);
-    if (!files) return std::unexpected(std::move(files.error()));
+    const auto files = TRY(collect_iac_files(path, kExtensions));
 
     std::vector<std::string> notes;
     std::vector<std::pair<std::string, std::string>> tf_files;
     std::vector<IacResource> records;
     std::size_t files_used = 0;
     bool from_state_or_plan = false;
-    for (const auto& file : *files) {
-        auto text = read_iac_text(file, notes);
-        if (!text) return std::unexpected(std::move(text.error()));
-        if (!*text) continue;
+    for (const auto& file : files) {
+        auto text = TRY(read_iac_text(file, notes));
+        if (!text) continue;
         std::string lower_path = base::to_lower(base::utf8_lossy(file.string()));
         if (lower_path.ends_with(".tf")) {
-            tf_files.emplace_back(std::move(lower_path), std::move(**text));
+            tf_files.emplace_back(std::move(lower_path), std::move(*text));
             ++files_used;
             continue;
         }
-        auto value = base::json::parse(**text);
+        auto value = base::json::parse(*text);
+
         if (!value) continue;
         std::vector<IacResource> read;
         if (member_or_null(*value, "resources").is_array() && member_or_null(*value, "version").is_number())

@@ -190,9 +190,8 @@ std::expected<DiagramImport, std::string> import_drawio(std::string name, std::s
     DiagramImport result;
     result.name = name;
     result.source = "drawio";
-    auto document = parse_xml(text);
-    if (!document) return std::unexpected(xml_failure(document.error()));
-    pugi::xml_node root = (*document)->document_element();
+    const auto document = TRY_MAP(parse_xml(text), xml_failure);
+    pugi::xml_node root = document->document_element();
 
     DrawingPassedOver passed_over;
     const auto add_page = [&result, &passed_over](std::string page_name, const pugi::xml_node& page_root) {
@@ -214,9 +213,8 @@ std::expected<DiagramImport, std::string> import_drawio(std::string name, std::s
             }
             const std::string text = TRY(inflate_page_text(diagram, budget));
             if (base::trim_white_space(text).empty()) continue;
-            auto parsed = parse_xml(text);
-            if (!parsed) return std::unexpected(xml_failure(parsed.error()));
-            add_page(std::move(page), **parsed);
+            const auto parsed = TRY_MAP(parse_xml(text), xml_failure);
+            add_page(std::move(page), *parsed);
         }
     }
     if (std::ranges::none_of(result.diagrams, [](const auto& diagram) { return !diagram.elements.empty(); }))

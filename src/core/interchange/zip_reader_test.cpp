@@ -1,7 +1,8 @@
 #include "core/interchange/zip_reader.hpp"
 
-#include "core/interchange/outside_tool_test_support.hpp"
+#include "base/try.hpp"
 #include "core/interchange/deflate.hpp"
+#include "core/interchange/outside_tool_test_support.hpp"
 #include "core/interchange/zip_writer.hpp"
 
 #include <gtest/gtest.h>
@@ -48,9 +49,8 @@ std::string refusal(const std::string& archive) {
 
 // What a reader gets for `name`: the contents, or the failure of the archive or of the member.
 std::expected<std::string, std::string> read_member(const std::string& archive, std::string_view name) {
-    const auto read = read_zip(archive);
-    if (!read) return std::unexpected(read.error());
-    return read->read(name);
+    const auto read = TRY(read_zip(archive));
+    return read.read(name);
 }
 
 TEST(ReadZip, RefusesDamagedArchivesWithTheirMessages) {

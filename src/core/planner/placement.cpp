@@ -1,5 +1,6 @@
 #include "core/planner/placement.hpp"
 
+#include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/model/ids.hpp"
 #include "core/model/lookup.hpp"
@@ -197,9 +198,8 @@ double place_plan_box(std::vector<std::string>& collapsed, std::vector<Node>& no
 
 model::CoreResult<std::string> place_on_reference_architecture(Model& model, const PlanOptions& given) {
     const PlanOptions options = with_kept_scope(model, given);
-    auto plan = plan_reference_architecture(model, options);
-    if (!plan) return std::unexpected(std::move(plan.error()));
-    return place_boxes(model, options, plan->boxes);
+    const auto plan = TRY(plan_reference_architecture(model, options));
+    return place_boxes(model, options, plan.boxes);
 }
 
 model::CoreResult<std::string> place_boxes(Model& model, const PlanOptions& options,

@@ -1,6 +1,7 @@
 #include "core/repo/git_download.hpp"
 
 #include "base/child_process.hpp"
+#include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "base/utf8_lossy.hpp"
 
@@ -189,7 +190,7 @@ std::unique_lock<std::mutex> lock_repository_folder(const fs::path& folder) {
 std::expected<RemoteCheckout, ConnectorError> download_repository(const DownloadInput& input,
                                                                   const code::ProgressReport& progress) {
     const auto& repo = input.repo;
-    if (auto allowed = check_clone_address(repo.url); !allowed) return std::unexpected(allowed.error());
+    TRY(check_clone_address(repo.url));
     if (repo.branch && !is_safe_branch_name(*repo.branch))
         return std::unexpected(ConnectorError::input("'" + *repo.branch + "' is not a branch name"));
     const std::string target = input.folder.string();
@@ -208,17 +209,15 @@ std::expected<RemoteCheckout, ConnectorError> download_repository(const Download
     if (reusable) {
         if (progress)
             progress("Updating " + repo.name + " from " + std::string(display_name(repo.provider)) + "\u2026");
-        auto fetched = run_git({.arguments = {"fetch", "--depth", "1", "--progress", "--end-of-options", "origin",
-                                              repo.branch.value_or("HEAD")},
-                                .working_folder = input.folder,
-                                .header_line = input.header_line,
-                                .remote_url = repo.url},
-                               progress);
-        if (!fetched) return std::unexpected(fetched.error());
-        auto reset = run_git(
+        TRY(run_git({.arguments = {"fetch", "--depth", "1", "--progress", "--end-of-options", "origin",
+                                   repo.branch.value_or("HEAD")},
+                     .working_folder = input.folder,
+                     .header_line = input.header_line,
+                     .remote_url = repo.url},
+                    progress));
+        TRY(run_git(
             {.arguments = {"reset", "--hard", "FETCH_HEAD"}, .working_folder = input.folder, .remote_url = repo.url},
-            progress);
-        if (!reset) return std::unexpected(reset.error());
+            progress));
         (void)run_git({.arguments = {"clean", "-fdx"}, .working_folder = input.folder, .remote_url = repo.url},
                       progress);
     } else {
@@ -236,9 +235,8 @@ std::expected<RemoteCheckout, ConnectorError> download_repository(const Download
         arguments.push_back("--end-of-options");
         arguments.push_back(repo.url);
         arguments.push_back(target);
-        auto cloned = run_git(
-            {.arguments = std::move(arguments), .header_line = input.header_line, .remote_url = repo.url}, progress);
-        if (!cloned) return std::unexpected(cloned.error());
+        TRY(run_git({.arguments = std::move(arguments), .header_line = input.header_line, .remote_url = repo.url},
+                    progress));
     }
     RemoteCheckout checkout{.repo = repo, .folder = input.folder};
     if (auto commit = run_git(

@@ -2,6 +2,7 @@
 
 #include "base/file_read.hpp"
 #include "base/json/parse.hpp"
+#include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/schedulers/autosys_jil.hpp"
 #include "core/schedulers/controlm.hpp"
@@ -66,9 +67,7 @@ std::expected<SchedulerRead, repo::ConnectorError> parse_schedule_file(std::stri
             jobs = read_json_job_list(items, zone);
         }
     } else {
-        auto table = read_table_job_list(text, zone);
-        if (!table) return std::unexpected(std::move(table.error()));
-        jobs = std::move(*table);
+        jobs = TRY(read_table_job_list(text, zone));
     }
     if (jobs.empty()) return std::unexpected(repo::ConnectorError::input(fmt::format("no jobs found in {}", name)));
 

@@ -1,6 +1,7 @@
 #include "core/schema/schema_import.hpp"
 
 #include "base/json/parse.hpp"
+#include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/schema/csv_reader.hpp"
 #include "core/schema/dbml_reader.hpp"
@@ -170,9 +171,8 @@ std::expected<merge::ImportResult, std::string> import_schema_text(std::string_v
     if (format == Format::mermaid && text.find("erDiagram") == std::string_view::npos) {
         return read_mermaid_flowchart(text, name);
     }
-    auto schema = read_schema(text, format);
-    if (!schema) return std::unexpected(std::move(schema.error()));
-    return build_schema_import(*schema, name);
+    const auto schema = TRY(read_schema(text, format));
+    return build_schema_import(schema, name);
 }
 
 } // namespace quav::core::schema

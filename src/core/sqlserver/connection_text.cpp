@@ -1,5 +1,6 @@
 #include "core/sqlserver/connection_text.hpp"
 
+#include "base/try.hpp"
 #include "base/unicode_text.hpp"
 
 #include <algorithm>
@@ -183,15 +184,14 @@ bool connection_string_flag(std::string_view value) {
 }
 
 std::expected<ConnectionStringSettings, std::string> read_connection_string(std::string_view text) {
-    auto pairs = pairs_as_written(text);
-    if (!pairs) return std::unexpected(std::move(pairs.error()));
+    auto pairs = TRY(pairs_as_written(text));
     ConnectionStringSettings settings;
     bool integrated = false;
     bool has_server = false;
-    for (auto& [key, value] : *pairs) {
+    for (auto& [key, value] : pairs) {
         const KeywordName* known = known_keyword(key);
         if (known == nullptr) {
-            for (auto& [_, secret] : *pairs) base::wipe(secret);
+            for (auto& [_, secret] : pairs) base::wipe(secret);
             if (nameable_keyword(key)) return std::unexpected("the connection string keyword `" + key + "` is not supported");
             return std::unexpected(std::string("the connection string holds a keyword that is not supported"));
         }
@@ -209,7 +209,7 @@ std::expected<ConnectionStringSettings, std::string> read_connection_string(std:
         case Keyword::application: break;
         }
     }
-    for (auto& [_, value] : *pairs) base::wipe(value);
+    for (auto& [_, value] : pairs) base::wipe(value);
     if (!has_server || settings.server.host.empty())
         return std::unexpected(std::string("the connection string names no server"));
     if (integrated) {

@@ -2,6 +2,7 @@
 
 #include "base/json/parse.hpp"
 #include "base/json/writer.hpp"
+#include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/api/api_description.hpp"
 
@@ -89,15 +90,14 @@ std::optional<Value> fetch_graphql_schema(platform::HttpClient& client, const st
 
 std::expected<ApiProbeHit, ConnectorError> probe_api_paths(std::string_view url, const core::api::ApiAuth& auth,
                                                            Credentials credentials) {
-    auto client = probe_http_client();
-    if (!client) return std::unexpected(std::move(client.error()));
+    auto client = TRY(probe_http_client());
     const std::string base = normalize_api_base(url);
     const std::string lower = base::to_lower(base);
 
-    if (auto document = fetch_api_document(*client, base, auth, credentials))
+    if (auto document = fetch_api_document(client, base, auth, credentials))
         return ApiProbeHit{.document = std::move(*document), .location = base, .graphql = false};
     if (lower.ends_with("graphql"))
-        if (auto schema = fetch_graphql_schema(*client, base, auth, credentials))
+        if (auto schema = fetch_graphql_schema(client, base, auth, credentials))
             return ApiProbeHit{.document = std::move(*schema), .location = base, .graphql = true};
 
     std::vector<std::string> bases{base};
@@ -105,12 +105,12 @@ std::expected<ApiProbeHit, ConnectorError> probe_api_paths(std::string_view url,
     for (const std::string& root : bases) {
         for (const std::string_view path : kApiDescriptionPaths) {
             std::string location = root + std::string(path);
-            if (auto document = fetch_api_document(*client, location, auth, credentials))
+            if (auto document = fetch_api_document(client, location, auth, credentials))
                 return ApiProbeHit{.document = std::move(*document), .location = std::move(location), .graphql = false};
         }
         for (const std::string_view path : kGraphqlPaths) {
             std::string location = root + std::string(path);
-            if (auto schema = fetch_graphql_schema(*client, location, auth, credentials))
+            if (auto schema = fetch_graphql_schema(client, location, auth, credentials))
                 return ApiProbeHit{.document = std::move(*schema), .location = std::move(location), .graphql = true};
         }
     }

@@ -2,6 +2,7 @@
 
 #include "base/file_read.hpp"
 #include "base/json/parse.hpp"
+#include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "platform/cli_runner.hpp"
 
@@ -53,9 +54,8 @@ DbxResult<SignedIn> azure_cli(std::string_view given_host, const CliRun& run) {
                 DatabricksError::sign_in(fmt::format("Azure CLI: {}. Run `az login` first.", token.error())));
         return std::move(*token);
     };
-    auto token = ask();
-    if (!token) return std::unexpected(std::move(token.error()));
-    return SignedIn{.host = std::move(host), .token = base::Secret(std::move(*token)), .refresh = ask};
+    auto token = TRY(ask());
+    return SignedIn{.host = std::move(host), .token = base::Secret(std::move(token)), .refresh = ask};
 }
 
 DbxResult<SignedIn> databricks_cli(std::string_view given_host, const std::optional<std::string>& profile,
@@ -85,9 +85,8 @@ DbxResult<SignedIn> databricks_cli(std::string_view given_host, const std::optio
             return std::unexpected(DatabricksError::sign_in("Databricks CLI did not return a token"));
         return found->get<std::string>();
     };
-    auto token = ask();
-    if (!token) return std::unexpected(std::move(token.error()));
-    return SignedIn{.host = std::move(host), .token = base::Secret(std::move(*token)), .refresh = ask};
+    auto token = TRY(ask());
+    return SignedIn{.host = std::move(host), .token = base::Secret(std::move(token)), .refresh = ask};
 }
 
 } // namespace

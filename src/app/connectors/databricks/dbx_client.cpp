@@ -4,6 +4,7 @@
 #include "base/json/parse.hpp"
 #include "base/json/source.hpp"
 #include "base/json/writer.hpp"
+#include "base/try.hpp"
 #include "base/utf8_lossy.hpp"
 #include "platform/http_client.hpp"
 
@@ -198,9 +199,8 @@ base::json::Result<base::json::Value> dbx_parse_json(std::string_view text) {
 }
 
 DbxResult<base::json::Value> dbx_send(const DbxClient& client, const DbxRequest& request) {
-    auto text = dbx_send_text(client, request);
-    if (!text) return std::unexpected(std::move(text.error()));
-    auto value = dbx_parse_json(*text);
+    auto text = TRY(dbx_send_text(client, request));
+    auto value = dbx_parse_json(text);
     if (!value) return std::unexpected(DatabricksError::json(value.error().text()));
     return std::move(*value);
 }

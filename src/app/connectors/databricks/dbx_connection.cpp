@@ -1,6 +1,7 @@
 #include "app/connectors/databricks/dbx_connection.hpp"
 
 #include "app/connectors/databricks/dbx_rows.hpp"
+#include "base/try.hpp"
 #include "core/connectors/page_guard.hpp"
 
 #include <nlohmann/json.hpp>
@@ -51,22 +52,18 @@ const base::json::RecordDesc& json_record(const DbxConnectResult*) {
 
 DbxResult<Connected> connect_workspace(const core::edit::Credentials& credentials, const CliRun& run,
                                        DbxClientOptions options) {
-    auto signed_in = resolve_credentials(credentials, run);
-    if (!signed_in) return std::unexpected(std::move(signed_in.error()));
-    options.refresh = std::move(signed_in->refresh);
-    auto client = databricks_http_client(signed_in->host, std::move(signed_in->token), std::move(options));
-    if (!client) return std::unexpected(std::move(client.error()));
+    auto signed_in = TRY(resolve_credentials(credentials, run));
+    options.refresh = std::move(signed_in.refresh);
+    auto client = TRY(databricks_http_client(signed_in.host, std::move(signed_in.token), std::move(options)));
 
-    auto me = dbx_get(*client, "/api/2.0/preview/scim/v2/Me");
-    if (!me) return std::unexpected(std::move(me.error()));
+    auto me = TRY(dbx_get(client, "/api/2.0/preview/scim/v2/Me"));
     std::string user = "unknown user";
-    if (me->is_object()) {
-        if (const auto name = me->find("userName"); name != me->end() && name->is_string())
+    if (me.is_object()) {
+        if (const auto name = me.find("userName"); name != me.end() && name->is_string())
             user = name->get<std::string>();
     }
 
-    auto warehouses = dbx_get_as<WarehouseList>(*client, "/api/2.0/sql/warehouses");
-    if (!warehouses) return std::unexpected(std::move(warehouses.error()));
+    auto warehouses = TRY(dbx_get_as<WarehouseList>(client, "/api/2.0/sql/warehouses"));
 
     std::vector<CatalogInfo> catalogs;
     std::optional<std::string> token;
@@ -76,21 +73,20 @@ DbxResult<Connected> connect_workspace(const core::edit::Credentials& credential
     for (;;) {
         QueryPairs query = {{"max_results", "1000"}};
         if (token) query.emplace_back("page_token", *token);
-        auto listed = dbx_get_as<CatalogPage>(*client, "/api/2.1/unity-catalog/catalogs", query);
-        if (!listed) return std::unexpected(std::move(listed.error()));
-        std::ranges::move(listed->catalogs, std::back_inserter(catalogs));
-        if (!listed->next_page_token || listed->next_page_token->empty() ||
-            !guard.follow_link(*listed->next_page_token))
+        auto listed = TRY(dbx_get_as<CatalogPage>(client, "/api/2.1/unity-catalog/catalogs", query));
+        std::ranges::move(listed.catalogs, std::back_inserter(catalogs));
+        if (!listed.next_page_token || listed.next_page_token->empty() ||
+            !guard.follow_link(*listed.next_page_token))
             break;
-        token = std::move(listed->next_page_token);
+        token = std::move(listed.next_page_token);
     }
     std::ranges::stable_sort(catalogs, {}, &CatalogInfo::name);
 
-    DbxConnectResult reply{.host = signed_in->host,
+    DbxConnectResult reply{.host = signed_in.host,
                            .user = std::move(user),
-                           .warehouses = std::move(warehouses->warehouses),
+                           .warehouses = std::move(warehouses.warehouses),
                            .catalogs = std::move(catalogs)};
-    return Connected{std::move(reply), std::move(*client)};
+    return Connected{std::move(reply), std::move(client)};
 }
 
 } // namespace quav::app::connectors::databricks

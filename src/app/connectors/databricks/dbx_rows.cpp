@@ -1,5 +1,6 @@
 #include "app/connectors/databricks/dbx_rows.hpp"
 
+#include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/connectors/page_guard.hpp"
 #include "core/databricks/exported_files.hpp"
@@ -68,17 +69,16 @@ DbxResult<std::vector<ObjectInfo>> dbx_list_objects(const DbxClient& client, std
         QueryPairs pairs = query;
         pairs.emplace_back("max_results", "1000");
         if (page_token) pairs.emplace_back("page_token", *page_token);
-        auto reply = dbx_get(client, path, pairs);
-        if (!reply) return std::unexpected(std::move(reply.error()));
-        if (!reply->is_object()) break;
-        if (const auto entries = reply->find(entries_member); entries != reply->end() && entries->is_array()) {
+        auto reply = TRY(dbx_get(client, path, pairs));
+        if (!reply.is_object()) break;
+        if (const auto entries = reply.find(entries_member); entries != reply.end() && entries->is_array()) {
             // One entry the listing cannot read costs that entry, not the page around it.
             for (const auto& entry : *entries) {
                 if (auto object = base::json::from_value<ObjectInfo>(entry)) objects.push_back(std::move(*object));
             }
         }
-        const auto next = reply->find("next_page_token");
-        if (next == reply->end() || !next->is_string() || next->get_ref<const std::string&>().empty()) break;
+        const auto next = reply.find("next_page_token");
+        if (next == reply.end() || !next->is_string() || next->get_ref<const std::string&>().empty()) break;
         page_token = next->get<std::string>();
         if (objects.size() > kMostListedObjects || !guard.follow_link(*page_token)) break;
     }

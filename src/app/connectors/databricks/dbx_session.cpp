@@ -1,4 +1,5 @@
 #include "app/connectors/databricks/dbx_session.hpp"
+#include "base/try.hpp"
 
 namespace quav::app::connectors::databricks {
 namespace {
@@ -15,9 +16,8 @@ std::expected<std::shared_ptr<DbxSession>, std::string>
 DbxSession::create(std::string host, base::Secret token, std::chrono::milliseconds time_limit, TokenRefresh refresh) {
     auto session = std::make_shared<DbxSession>(std::move(host), std::move(token), time_limit, std::move(refresh));
     // The first client is made now, so a client that cannot be built fails the sign-in.
-    auto first = session->borrow();
-    if (!first) return std::unexpected(std::move(first.error()));
-    session->give_back(std::move(*first));
+    auto first = TRY(session->borrow());
+    session->give_back(std::move(first));
     return session;
 }
 
@@ -52,17 +52,15 @@ DbxSession::send_once(const platform::HttpRequest& request, std::optional<std::c
     }
     // A request with a limit of its own gets a client of its own: the limit belongs to a client.
     if (time_limit && *time_limit != time_limit_) {
-        auto own = platform::HttpClient::create({.timeout = *time_limit});
-        if (!own) return std::unexpected(std::move(own.error()));
-        auto answer = own->send(signed_request);
+        auto own = TRY(platform::HttpClient::create({.timeout = *time_limit}));
+        auto answer = own.send(signed_request);
         base::wipe(signed_request.headers.back().second);
         return answer;
     }
-    auto client = borrow();
-    if (!client) return std::unexpected(std::move(client.error()));
-    auto answer = client->send(signed_request);
+    auto client = TRY(borrow());
+    auto answer = client.send(signed_request);
     base::wipe(signed_request.headers.back().second);
-    give_back(std::move(*client));
+    give_back(std::move(client));
     return answer;
 }
 

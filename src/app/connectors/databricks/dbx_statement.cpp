@@ -3,6 +3,7 @@
 #include "base/json/parse.hpp"
 #include "base/json/source.hpp"
 #include "base/json/writer.hpp"
+#include "base/try.hpp"
 #include "core/connectors/list_collection.hpp"
 #include "core/databricks/catalog_mapping.hpp"
 #include "core/databricks/lineage_readers.hpp"
@@ -159,15 +160,13 @@ base::json::Result<ReadReply> read_reply_text(std::string_view text, RowsAt at) 
     };
     if (base::json::read_valid_text(text, fast, &context)) return std::move(context.out);
     // The full reader words what the fast one refused, and reads what it stepped aside from.
-    auto value = base::json::parse(text);
-    if (!value) return std::unexpected(std::move(value.error()));
-    return split_rows(std::move(*value), at);
+    auto value = TRY(base::json::parse(text));
+    return split_rows(std::move(value), at);
 }
 
 DbxResult<ReadReply> send_and_read(const DbxClient& client, const DbxRequest& request, RowsAt at) {
-    auto text = dbx_send_text(client, request);
-    if (!text) return std::unexpected(std::move(text.error()));
-    auto read = read_reply_text(*text, at);
+    auto text = TRY(dbx_send_text(client, request));
+    auto read = read_reply_text(text, at);
     if (!read) return std::unexpected(DatabricksError::json(read.error().text()));
     return std::move(*read);
 }
@@ -232,10 +231,9 @@ DbxResult<Part> follow_links(const DbxClient& client, Json chunk, const std::vec
             return std::unexpected(DatabricksError::sql("the result's next chunk is not on this workspace"));
         if (followed >= kMostResultChunks)
             return std::unexpected(DatabricksError::sql("the result has more than 100000 chunks"));
-        auto next = send_and_read(client, {.target = path}, RowsAt::top);
-        if (!next) return std::unexpected(std::move(next.error()));
-        chunk = std::move(next->reply);
-        reading.join(whole, reading.read(chunk_rows(columns, std::move(next->rows))));
+        auto next = TRY(send_and_read(client, {.target = path}, RowsAt::top));
+        chunk = std::move(next.reply);
+        reading.join(whole, reading.read(chunk_rows(columns, std::move(next.rows))));
     }
 }
 
@@ -290,12 +288,11 @@ DbxResult<Part> execute_statement(const DbxClient& client, std::string_view ware
                                   const ChunkReading<Part>& reading) {
     const Json body = {{"warehouse_id", warehouse_id},  {"statement", statement},  {"wait_timeout", "30s"},
                        {"on_wait_timeout", "CONTINUE"}, {"disposition", "INLINE"}, {"format", "JSON_ARRAY"}};
-    auto read = send_and_read(
+    auto read = TRY(send_and_read(
         client,
         {.method = DbxRequest::Method::post, .target = "/api/2.0/sql/statements", .body = base::json::to_text(body)},
-        RowsAt::result);
-    if (!read) return std::unexpected(std::move(read.error()));
-    const Json* reply = &read->reply;
+        RowsAt::result));
+    const Json* reply = &read.reply;
     const auto id_member = reply->is_object() ? reply->find("statement_id") : reply->end();
     if (!reply->is_object() || id_member == reply->end() || !id_member->is_string())
         return std::unexpected(DatabricksError::sql("no statement id returned"));
@@ -318,8 +315,8 @@ DbxResult<Part> execute_statement(const DbxClient& client, std::string_view ware
             cancel_statement(client, id);
             return std::unexpected(std::move(status.error()));
         }
-        read = std::move(status);
-        reply = &read->reply;
+        read = std::move(*status);
+        reply = &read.reply;
     }
 
     std::vector<std::string> columns;
@@ -330,7 +327,7 @@ DbxResult<Part> execute_statement(const DbxClient& client, std::string_view ware
     if (count > kMostResultChunks)
         return std::unexpected(
             DatabricksError::sql(fmt::format("the result comes in {} chunks, more than {}", count, kMostResultChunks)));
-    Part whole = reading.read(chunk_rows(columns, std::move(read->rows)));
+    Part whole = reading.read(chunk_rows(columns, std::move(read.rows)));
     // With the count known the chunks are fetched by index, whether or not the first one names
     // the next: a reply that leaves the link out still has its chunks.
     if (count >= 2) return fetch_by_index(client, id, count, columns, std::move(whole), reading);

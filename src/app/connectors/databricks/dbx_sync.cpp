@@ -4,6 +4,7 @@
 #include "app/connectors/databricks/dbx_stable_ids.hpp"
 #include "app/connectors/databricks/dbx_statement.hpp"
 #include "base/json/writer.hpp"
+#include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/databricks/known_tables.hpp"
 #include "core/databricks/queries.hpp"
@@ -126,9 +127,8 @@ DbxResult<Part> per_catalog_stage(const DbxClient& client, const SyncOptions& op
                                   const DbxProgress& progress, const std::vector<CatalogScope>& batches,
                                   BatchBuilder builder, const std::vector<std::string>& keys,
                                   const Reading<Part>& reading) {
-    auto items = items_for(batches, builder);
-    if (!items) return std::unexpected(std::move(items.error()));
-    auto whole = fan_out(client, options.warehouse_id, stage, progress, *items, reading);
+    auto items = TRY(items_for(batches, builder));
+    auto whole = fan_out(client, options.warehouse_id, stage, progress, items, reading);
     if (whole || !is_result_too_large(whole.error())) return whole;
 
     Part merged{};
@@ -144,9 +144,8 @@ DbxResult<Part> per_catalog_stage(const DbxClient& client, const SyncOptions& op
             auto scopes = core::databricks::catalog_scopes_for_tables(names);
             schemas.insert(schemas.end(), scopes.begin(), scopes.end());
         }
-        auto schema_items = items_for(schemas, builder);
-        if (!schema_items) return std::unexpected(std::move(schema_items.error()));
-        auto part = fan_out(client, options.warehouse_id, stage, progress, *schema_items, reading);
+        auto schema_items = TRY(items_for(schemas, builder));
+        auto part = fan_out(client, options.warehouse_id, stage, progress, schema_items, reading);
         if (!part) return part;
         reading.join(merged, std::move(*part));
     }
@@ -154,9 +153,8 @@ DbxResult<Part> per_catalog_stage(const DbxClient& client, const SyncOptions& op
 }
 
 DbxResult<Rows> statement(const DbxClient& client, const SyncOptions& options, SqlText sql) {
-    auto text = built(std::move(sql));
-    if (!text) return std::unexpected(std::move(text.error()));
-    return dbx_execute_statement(client, options.warehouse_id, *text);
+    auto text = TRY(built(std::move(sql)));
+    return dbx_execute_statement(client, options.warehouse_id, text);
 }
 
 } // namespace
@@ -185,11 +183,8 @@ DbxResult<SyncOutcome> dbx_sync_catalog(const DbxClient& client, const SyncOptio
 
     // Tables.
     progress("Reading tables from Unity Catalog…");
-    auto table_items = items_for(batches, core::databricks::catalog_tables_sql);
-    if (!table_items) return std::unexpected(std::move(table_items.error()));
-    auto tables = dbx_fan_out(client, options.warehouse_id, "tables", progress, *table_items);
-    if (!tables) return std::unexpected(std::move(tables.error()));
-    rows.table_rows = std::move(*tables);
+    auto table_items = TRY(items_for(batches, core::databricks::catalog_tables_sql));
+    rows.table_rows = TRY(dbx_fan_out(client, options.warehouse_id, "tables", progress, table_items));
     stats.tables = rows.table_rows.rows.size();
 
     // Columns, then tags and masks, only of the tables that are new or changed since the last sync.
@@ -205,15 +200,14 @@ DbxResult<SyncOutcome> dbx_sync_catalog(const DbxClient& client, const SyncOptio
                 keys.size(), keys.size() == 1 ? "" : "s", table_count, table_count - keys.size()));
         if (!keys.empty()) {
             progress(fmt::format("Reading columns for {} tables…", keys.size()));
-            auto columns = per_catalog_stage(client, options, "columns", progress, column_batches,
-                                             core::databricks::catalog_columns_sql, keys, kAsColumns);
-            if (!columns) return std::unexpected(std::move(columns.error()));
-            columns_read = std::move(*columns);
+            columns_read = TRY(per_catalog_stage(client, options, "columns", progress, column_batches,
+                                                 core::databricks::catalog_columns_sql, keys, kAsColumns));
+
             stats.columns = columns_read.rows;
 
             progress("Reading column tags and masks…");
-            auto built_items = items_for(column_batches, core::databricks::catalog_tags_masks_sql);
-            if (!built_items) return std::unexpected(std::move(built_items.error()));
+            TRY(items_for(column_batches, core::databricks::catalog_tags_masks_sql));
+
             auto details = per_catalog_stage(client, options, "tags and masks", progress, column_batches,
                                              core::databricks::catalog_tags_masks_sql, keys, kAsRows);
             if (!details)
@@ -225,9 +219,8 @@ DbxResult<SyncOutcome> dbx_sync_catalog(const DbxClient& client, const SyncOptio
 
     // Table lineage: without it there is nothing to draw between the tables.
     progress(fmt::format("Reading {} days of lineage from system.access.table_lineage…", scope.days));
-    auto lineage_text = built(core::databricks::table_lineage_sql(scope));
-    if (!lineage_text) return std::unexpected(std::move(lineage_text.error()));
-    auto lineage = dbx_execute_statement(client, options.warehouse_id, *lineage_text);
+    auto lineage_text = TRY(built(core::databricks::table_lineage_sql(scope)));
+    auto lineage = dbx_execute_statement(client, options.warehouse_id, lineage_text);
     if (!lineage) {
         // A statement error is already a SQL failure: its message goes in once, not "SQL failed: SQL failed:".
         const DatabricksError& error = lineage.error();

@@ -1,6 +1,7 @@
 #include "app/connectors/databricks/jobs_stage.hpp"
 
 #include "app/connectors/databricks/workspace_export.hpp"
+#include "base/try.hpp"
 #include "core/connectors/page_guard.hpp"
 #include "core/databricks/exported_files.hpp"
 #include "core/scan/source_scan.hpp"
@@ -76,14 +77,13 @@ DbxResult<std::vector<Value>> list_jobs(const DbxClient& client, std::vector<std
     for (;;) {
         QueryPairs query{{"expand_tasks", "true"}, {"limit", "100"}};
         if (!token.empty()) query.emplace_back("page_token", token);
-        auto reply = dbx_get(client, "/api/2.2/jobs/list", query);
-        if (!reply) return std::unexpected(std::move(reply).error());
+        auto reply = TRY(dbx_get(client, "/api/2.2/jobs/list", query));
         std::size_t items = 0;
-        if (const Value* listed = member(*reply, "jobs"); listed != nullptr && listed->is_array()) {
+        if (const Value* listed = member(reply, "jobs"); listed != nullptr && listed->is_array()) {
             items = listed->size();
             for (const Value& job : *listed) jobs.push_back(job);
         }
-        token = next_token(*reply);
+        token = next_token(reply);
         if (token.empty() || !guard.follow(items, token)) break;
     }
     if (auto warning = guard.warning()) warnings.push_back(std::move(*warning));
@@ -177,9 +177,8 @@ DbxResult<core_dbx::JobsData> read_jobs_stage(const DbxClient& client, const Job
                                               const core_dbx::SyncOptions& options) {
     core_dbx::JobsData data;
     if (progress) progress("Reading job definitions…");
-    auto jobs = list_jobs(client, data.stage_warnings);
-    if (!jobs) return std::unexpected(std::move(jobs).error());
-    data.job_records = core_dbx::collect_jobs(*jobs, data.stage_warnings);
+    auto jobs = TRY(list_jobs(client, data.stage_warnings));
+    data.job_records = core_dbx::collect_jobs(jobs, data.stage_warnings);
 
     if (progress) progress("Reading Lakeflow pipelines…");
     data.pipeline_records = list_pipelines(client, data.stage_warnings);

@@ -1,6 +1,7 @@
 #include "app/connectors/databricks/ml_read.hpp"
 
 #include "app/connectors/databricks/workspace_export.hpp"
+#include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/connectors/page_guard.hpp"
 #include "core/databricks/ml_replies.hpp"
@@ -143,14 +144,14 @@ DbxResult<std::vector<Value>> list_ml_pages(const DbxClient& client, std::string
     for (;;) {
         QueryPairs pairs = query;
         if (!token.empty()) pairs.emplace_back("page_token", token);
-        auto reply = dbx_get(client, path, pairs);
-        if (!reply) return std::unexpected(std::move(reply).error());
-        if (reply->is_object()) {
-            if (const auto listed = reply->find(items_member); listed != reply->end() && listed->is_array())
+        auto reply = TRY(dbx_get(client, path, pairs));
+        if (reply.is_object()) {
+            if (const auto listed = reply.find(items_member); listed != reply.end() && listed->is_array())
                 for (const Value& item : *listed) items.push_back(item);
         }
-        token = member_text(*reply, "next_page_token");
-        const bool text_token = reply->is_object() && reply->contains("next_page_token") && (*reply)["next_page_token"].is_string();
+        token = member_text(reply, "next_page_token");
+        const bool text_token =
+            reply.is_object() && reply.contains("next_page_token") && reply["next_page_token"].is_string();
         if (!text_token || token.empty() || items.size() >= cap || !guard.follow_link(token)) break;
     }
     if (auto warning = guard.warning()) warnings.push_back(std::move(*warning));
@@ -163,12 +164,12 @@ DbxResult<core_dbx::MlAssets> dbx_ml_import(const DbxClient& client, const core_
     if (progress) progress("Listing registered models…");
     core_dbx::MlAssets assets;
     assets.host = client.host;
-    auto entries = list_models(client, options, assets.warnings);
-    if (!entries) return std::unexpected(std::move(entries).error());
-    if (entries->size() > options.max_models) entries->resize(static_cast<std::size_t>(options.max_models));
-    for (std::size_t at = 0; at < entries->size(); ++at) {
-        const Value& entry = (*entries)[at];
-        if (progress) progress(fmt::format("Model {} of {}: {}", at + 1, entries->size(), member_text(entry, "full_name")));
+    auto entries = TRY(list_models(client, options, assets.warnings));
+    if (entries.size() > options.max_models) entries.resize(static_cast<std::size_t>(options.max_models));
+    for (std::size_t at = 0; at < entries.size(); ++at) {
+        const Value& entry = entries[at];
+        if (progress)
+            progress(fmt::format("Model {} of {}: {}", at + 1, entries.size(), member_text(entry, "full_name")));
         assets.models.push_back(read_model(client, entry, options, assets.warnings));
     }
     read_endpoints(client, progress, assets);

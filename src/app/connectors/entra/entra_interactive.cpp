@@ -2,6 +2,7 @@
 
 #include "base/auth_prompt.hpp"
 #include "base/child_process.hpp"
+#include "base/try.hpp"
 #include "base/utf8_lossy.hpp"
 
 #include <openssl/evp.h>
@@ -234,22 +235,21 @@ std::expected<base::json::Value, ConnectorError> device_code_flow(std::string_vi
                                                                   const std::string& offline_scope,
                                                                   platform::HttpClient& client,
                                                                   const EntraEndpoints& endpoints) {
-    auto started =
-        post_token_form(client, endpoints, tenant, {{"client_id", client_id}, {"scope", offline_scope}}, "devicecode");
-    if (!started) return std::unexpected(std::move(started.error()));
-    if (!has_text(*started, "device_code")) {
-        const std::string reason = has_text(*started, "error_description") ? text_of(*started, "error_description")
-                                                                           : "not allowed for this app registration";
+    auto started = TRY(
+        post_token_form(client, endpoints, tenant, {{"client_id", client_id}, {"scope", offline_scope}}, "devicecode"));
+    if (!has_text(started, "device_code")) {
+        const std::string reason = has_text(started, "error_description") ? text_of(started, "error_description")
+                                                                          : "not allowed for this app registration";
         return std::unexpected(ConnectorError::sign_in("device code: " + reason));
     }
     const std::string verification =
-        has_text(*started, "verification_uri") ? text_of(*started, "verification_uri") : endpoints.device_login;
-    base::auth_prompt(fmt::format("Go to {} and enter the code {}", verification, text_of(*started, "user_code")));
+        has_text(started, "verification_uri") ? text_of(started, "verification_uri") : endpoints.device_login;
+    base::auth_prompt(fmt::format("Go to {} and enter the code {}", verification, text_of(started, "user_code")));
     open_in_browser(verification, endpoints);
-    std::uint64_t interval = non_negative(*started, "interval").value_or(5);
-    const std::uint64_t lifetime = non_negative(*started, "expires_in").value_or(900);
+    std::uint64_t interval = non_negative(started, "interval").value_or(5);
+    const std::uint64_t lifetime = non_negative(started, "expires_in").value_or(900);
     const auto deadline = Clock::now() + std::chrono::seconds(std::min<std::uint64_t>(lifetime, 86400));
-    std::string device_code = text_of(*started, "device_code");
+    std::string device_code = text_of(started, "device_code");
     for (;;) {
         if (Clock::now() >= deadline) {
             base::wipe(device_code);
@@ -302,26 +302,24 @@ EntraSignInResult sign_in_interactive(const EntraAuth& auth, std::string_view sc
     const std::string given_client = browser ? std::get<EntraAuth::Browser>(auth.variant).client_id
                                              : std::get<EntraAuth::DeviceCode>(auth.variant).client_id;
     const std::string tenant = entra_tenant(given_tenant);
-    auto client_id = require_entra_id(given_client, "Client id (app registration)");
-    if (!client_id) return std::unexpected(std::move(client_id.error()));
-    if (auto checked = require_entra_id(tenant, "Tenant"); !checked) return std::unexpected(std::move(checked.error()));
-    const std::string refresh_key = tenant + ":" + *client_id;
+    auto client_id = TRY(require_entra_id(given_client, "Client id (app registration)"));
+    TRY(require_entra_id(tenant, "Tenant"));
+    const std::string refresh_key = tenant + ":" + client_id;
     const std::string offline_scope = std::string(scope) + " offline_access";
 
     if (auto refresh = entra_token_cache().refresh_token(refresh_key)) {
         auto answer = post_token_form(client, endpoints, tenant,
                                       {{"grant_type", "refresh_token"},
-                                       {"client_id", *client_id},
+                                       {"client_id", client_id},
                                        {"refresh_token", std::string(refresh->reveal())},
                                        {"scope", offline_scope}});
         // A refresh that fails (an expired refresh token) is not reported: the person signs in.
         if (answer && has_text(*answer, "access_token")) return finish(*answer, refresh_key);
         if (answer && has_text(*answer, "refresh_token")) finish(*answer, refresh_key);
     }
-    auto answer = browser ? browser_flow(tenant, *client_id, offline_scope, client, endpoints, waits)
-                          : device_code_flow(tenant, *client_id, offline_scope, client, endpoints);
-    if (!answer) return std::unexpected(std::move(answer.error()));
-    return finish(*answer, refresh_key);
+    auto answer = TRY(browser ? browser_flow(tenant, client_id, offline_scope, client, endpoints, waits)
+                              : device_code_flow(tenant, client_id, offline_scope, client, endpoints));
+    return finish(answer, refresh_key);
 }
 
 void open_in_browser(std::string_view address, const EntraEndpoints& endpoints) {

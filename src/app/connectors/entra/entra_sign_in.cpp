@@ -6,6 +6,7 @@
 #include "base/base64.hpp"
 #include "base/child_process.hpp"
 #include "base/json/parse.hpp"
+#include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "base/utf8_lossy.hpp"
 #include "platform/cli_runner.hpp"
@@ -127,14 +128,11 @@ EntraSignInResult managed_identity_sign_in(const EntraAuth::ManagedIdentity& met
                                            const EntraEndpoints& endpoints) {
     TokenForm query{{"api-version", "2018-02-01"}, {"resource", scope.resource}};
     if (!base::trim_white_space(method.client_id).empty()) {
-        auto id = require_entra_id(method.client_id, "Client id");
-        if (!id) return std::unexpected(std::move(id.error()));
-        query.emplace_back("client_id", std::move(*id));
+        query.emplace_back("client_id", TRY(require_entra_id(method.client_id, "Client id")));
     }
-    auto client = lend_connector_http_client(endpoints.instance_metadata, std::chrono::seconds(5));
-    if (!client) return std::unexpected(std::move(client.error()));
-    const auto answer = (*client)->get(endpoints.instance_metadata + "/metadata/identity/oauth2/token?" + form_encode(query),
-                                    {{"Metadata", "true"}});
+    auto client = TRY(lend_connector_http_client(endpoints.instance_metadata, std::chrono::seconds(5)));
+    const auto answer = client->get(
+        endpoints.instance_metadata + "/metadata/identity/oauth2/token?" + form_encode(query), {{"Metadata", "true"}});
     if (!answer)
         return std::unexpected(ConnectorError::sign_in(
             "no managed identity here: this only works on an Azure VM, Dev Box or Cloud PC with an identity"));
@@ -145,33 +143,28 @@ EntraSignInResult managed_identity_sign_in(const EntraAuth::ManagedIdentity& met
 
 EntraSignInResult secret_sign_in(platform::HttpClient& client, const EntraAuth::ServicePrincipalSecret& method,
                                  const EntraScope& scope, const EntraEndpoints& endpoints) {
-    auto tenant = require_entra_id(method.tenant, "Tenant id");
-    if (!tenant) return std::unexpected(std::move(tenant.error()));
-    auto client_id = require_entra_id(method.client_id, "Client id");
-    if (!client_id) return std::unexpected(std::move(client_id.error()));
+    auto tenant = TRY(require_entra_id(method.tenant, "Tenant id"));
+    auto client_id = TRY(require_entra_id(method.client_id, "Client id"));
     TokenForm form{{"grant_type", "client_credentials"},
-                   {"client_id", *client_id},
+                   {"client_id", client_id},
                    {"client_secret", std::string(base::trim_white_space(method.secret.reveal()))},
                    {"scope", scope.scope}};
-    return request_entra_token(client, endpoints, *tenant, std::move(form), "Service principal");
+    return request_entra_token(client, endpoints, tenant, std::move(form), "Service principal");
 }
 
 EntraSignInResult certificate_sign_in(platform::HttpClient& client,
                                       const EntraAuth::ServicePrincipalCertificate& method, const EntraScope& scope,
                                       const EntraEndpoints& endpoints) {
-    auto tenant = require_entra_id(method.tenant, "Tenant id");
-    if (!tenant) return std::unexpected(std::move(tenant.error()));
-    auto client_id = require_entra_id(method.client_id, "Client id");
-    if (!client_id) return std::unexpected(std::move(client_id.error()));
-    auto assertion = certificate_client_assertion(endpoints.authority, *tenant, *client_id, method.cert_path,
-                                                  method.key_password.reveal());
-    if (!assertion) return std::unexpected(std::move(assertion.error()));
+    auto tenant = TRY(require_entra_id(method.tenant, "Tenant id"));
+    auto client_id = TRY(require_entra_id(method.client_id, "Client id"));
+    auto assertion = TRY(certificate_client_assertion(endpoints.authority, tenant, client_id, method.cert_path,
+                                                      method.key_password.reveal()));
     TokenForm form{{"grant_type", "client_credentials"},
-                   {"client_id", *client_id},
+                   {"client_id", client_id},
                    {"client_assertion_type", "urn:ietf:params:oauth:client-assertion-type:jwt-bearer"},
-                   {"client_assertion", std::move(*assertion)},
+                   {"client_assertion", std::move(assertion)},
                    {"scope", scope.scope}};
-    return request_entra_token(client, endpoints, *tenant, std::move(form), "Certificate sign-in");
+    return request_entra_token(client, endpoints, tenant, std::move(form), "Certificate sign-in");
 }
 
 } // namespace
@@ -195,8 +188,7 @@ std::string form_encode(const TokenForm& form) {
 EntraSignInResult entra_sign_in(const EntraAuth& auth, const EntraScope& scope, const EntraEndpoints& endpoints) {
     // Kept between sign-ins: the resources of one scan, and the scans after it, shake hands with
     // the sign-in host once.
-    auto client = lend_connector_http_client(endpoints.authority, std::chrono::seconds(60));
-    if (!client) return std::unexpected(std::move(client.error()));
+    auto client = TRY(lend_connector_http_client(endpoints.authority, std::chrono::seconds(60)));
     return std::visit(
         [&](const auto& method) -> EntraSignInResult {
             using Method = std::decay_t<decltype(method)>;
@@ -207,11 +199,11 @@ EntraSignInResult entra_sign_in(const EntraAuth& auth, const EntraScope& scope, 
             if constexpr (std::is_same_v<Method, EntraAuth::ManagedIdentity>)
                 return managed_identity_sign_in(method, scope, endpoints);
             if constexpr (std::is_same_v<Method, EntraAuth::Browser> || std::is_same_v<Method, EntraAuth::DeviceCode>)
-                return sign_in_interactive(auth, scope.scope, **client, endpoints);
+                return sign_in_interactive(auth, scope.scope, *client, endpoints);
             if constexpr (std::is_same_v<Method, EntraAuth::ServicePrincipalSecret>)
-                return secret_sign_in(**client, method, scope, endpoints);
+                return secret_sign_in(*client, method, scope, endpoints);
             if constexpr (std::is_same_v<Method, EntraAuth::ServicePrincipalCertificate>)
-                return certificate_sign_in(**client, method, scope, endpoints);
+                return certificate_sign_in(*client, method, scope, endpoints);
             // The token service answers a pasted token itself.
             return std::unexpected(ConnectorError::sign_in("paste an access token"));
         },
@@ -271,9 +263,8 @@ EntraSignInResult read_token_response(const base::json::Value& answer, std::stri
 
 EntraSignInResult request_entra_token(platform::HttpClient& client, const EntraEndpoints& endpoints,
                                       std::string_view tenant, TokenForm form, std::string_view label) {
-    auto answer = post_token_form(client, endpoints, tenant, std::move(form));
-    if (!answer) return std::unexpected(std::move(answer.error()));
-    return read_token_response(*answer, label);
+    auto answer = TRY(post_token_form(client, endpoints, tenant, std::move(form)));
+    return read_token_response(answer, label);
 }
 
 std::expected<std::string, ConnectorError> require_entra_id(std::string_view value, std::string_view label) {

@@ -2,6 +2,7 @@
 
 #include "app/connectors/entra/entra_sign_in.hpp"
 #include "base/file_read.hpp"
+#include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "platform/http_client.hpp"
 
@@ -165,11 +166,10 @@ EntraTokenResult entra_access_token(const EntraAuth& auth, std::string_view reso
     const auto key_lock = cache.sign_in_lock(key);
     std::lock_guard signing(*key_lock);
     if (auto cached = cache.fresh(key, EntraTokenCache::Clock::now())) return std::move(*cached);
-    auto signed_in = entra_sign_in(auth, scope, endpoints);
-    if (!signed_in) return std::unexpected(std::move(signed_in.error()));
-    const auto expiry = EntraTokenCache::Clock::now() + std::chrono::seconds(signed_in->expires_in);
-    base::Secret token = signed_in->access_token.copy();
-    cache.store(key, std::move(signed_in->access_token), expiry);
+    auto signed_in = TRY(entra_sign_in(auth, scope, endpoints));
+    const auto expiry = EntraTokenCache::Clock::now() + std::chrono::seconds(signed_in.expires_in);
+    base::Secret token = signed_in.access_token.copy();
+    cache.store(key, std::move(signed_in.access_token), expiry);
     return token;
 }
 

@@ -5,6 +5,7 @@
 #include "app/connectors/schedulers/send_for_json.hpp"
 #include "app/connectors/snowflake/snowflake_statements.hpp"
 #include "base/json/parse.hpp"
+#include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/assist/llm_wire.hpp"
 #include "core/connectors/connection_state.hpp"
@@ -41,10 +42,9 @@ std::expected<Exchange, ConnectorError> post_json(const LlmAddresses& addresses,
                                   .headers = std::move(headers),
                                   .body = body.dump(),
                                   .max_body = kMostReplyBytes};
-    auto answer = client->send(request);
-    if (!answer) return std::unexpected(send_failure(answer.error()));
-    Exchange exchange{.status = answer->status};
-    if (auto parsed = base::json::parse(answer->body)) {
+    auto answer = TRY_MAP(client->send(request), send_failure);
+    Exchange exchange{.status = answer.status};
+    if (auto parsed = base::json::parse(answer.body)) {
         exchange.reply = std::move(*parsed);
         exchange.was_json = true;
     }
@@ -95,13 +95,12 @@ std::expected<core::assist::ModelReply, std::string> azure(const core::assist::C
                                                             std::span<const core::assist::ChatMessage> conversation,
                                                             std::span<const core::assist::ToolSpec> tools,
                                                             const LlmAddresses& addresses) {
-    auto target = core::assist::llm_check_azure_endpoint(config.azure_endpoint, config.azure_deployment);
-    if (!target) return std::unexpected(target.error());
+    auto target = TRY(core::assist::llm_check_azure_endpoint(config.azure_endpoint, config.azure_deployment));
     if (!config.azure_entra && !access.azure_key)
         return std::unexpected(std::string("enter the Azure OpenAI key, or choose Entra ID sign-in"));
     const std::optional<std::string> model =
-        target->model_in_body ? std::optional<std::string>(config.azure_deployment) : std::nullopt;
-    const Value body = core::assist::llm_request_body(Dialect::chat_completions, model, target->token_field, 8000,
+        target.model_in_body ? std::optional<std::string>(config.azure_deployment) : std::nullopt;
+    const Value body = core::assist::llm_request_body(Dialect::chat_completions, model, target.token_field, 8000,
                                                       system, conversation, tools);
     platform::HttpHeaders headers;
     if (config.azure_entra) {
@@ -115,7 +114,7 @@ std::expected<core::assist::ModelReply, std::string> azure(const core::assist::C
                 ConnectorError::sign_in("enter the Azure OpenAI key, or sign in with Entra ID")));
         headers.emplace_back("api-key", key);
     }
-    auto exchange = post_json(addresses, target->url, std::move(headers), body);
+    auto exchange = post_json(addresses, target.url, std::move(headers), body);
     if (!exchange) return std::unexpected(core::repo::fmt_connector_error(exchange.error()));
     if (success(exchange->status)) return core::assist::llm_read_reply(Dialect::chat_completions, exchange->reply);
     const std::string message = service_message(exchange->reply);
@@ -192,24 +191,23 @@ std::expected<std::string, ConnectorError> claude_ask(std::string_view key, cons
                      {"system", system},
                      {"messages", Value::array({Value{{"role", "user"}, {"content", user}}})},
                      {"output_config", std::move(output_config)}};
-    auto exchange = post_json(addresses, addresses.anthropic + "/v1/messages",
-                              {{"x-api-key", sent_key},
-                               {"anthropic-version", std::string(kAnthropicVersion)},
-                               {"anthropic-beta", "server-side-fallback-2026-07-01"}},
-                              body);
-    if (!exchange) return std::unexpected(exchange.error());
-    if (!exchange->was_json)
-        return std::unexpected(ConnectorError::api(
-            fmt::format("the answer ({}) was not JSON", schedulers::status_text(exchange->status))));
-    const Value& reply = exchange->reply;
-    if (!success(exchange->status)) {
+    auto exchange = TRY(post_json(addresses, addresses.anthropic + "/v1/messages",
+                                  {{"x-api-key", sent_key},
+                                   {"anthropic-version", std::string(kAnthropicVersion)},
+                                   {"anthropic-beta", "server-side-fallback-2026-07-01"}},
+                                  body));
+    if (!exchange.was_json)
+        return std::unexpected(
+            ConnectorError::api(fmt::format("the answer ({}) was not JSON", schedulers::status_text(exchange.status))));
+    const Value& reply = exchange.reply;
+    if (!success(exchange.status)) {
         const std::string detail = service_message(reply);
-        if (exchange->status == 401 || exchange->status == 403)
+        if (exchange.status == 401 || exchange.status == 403)
             return std::unexpected(ConnectorError::sign_in(fmt::format("the Claude API rejected the key ({})", detail)));
-        if (exchange->status == 429)
+        if (exchange.status == 429)
             return std::unexpected(ConnectorError::api(fmt::format("rate limited, try again shortly ({})", detail)));
         return std::unexpected(
-            ConnectorError::api(fmt::format("Claude API {}: {}", schedulers::status_text(exchange->status), detail)));
+            ConnectorError::api(fmt::format("Claude API {}: {}", schedulers::status_text(exchange.status), detail)));
     }
     const auto stop = reply.is_object() ? reply.find("stop_reason") : reply.end();
     if (reply.is_object() && stop != reply.end() && stop->is_string()) {

@@ -42,8 +42,7 @@ std::expected<std::shared_ptr<platform::HttpClient>, ConnectorError> new_client(
 std::expected<platform::HttpAnswer, ConnectorError> send_once(const PowerBiConnection& connection,
                                                               platform::HttpRequest request) {
     request.headers.emplace_back("Authorization", fmt::format("Bearer {}", connection.token.reveal()));
-    if (auto allowed = schedulers::check_credentials_transport(request.url, "Power BI"); !allowed)
-        return std::unexpected(std::move(allowed.error()));
+    TRY(schedulers::check_credentials_transport(request.url, "Power BI"));
     auto answer = connection.client->send(request);
     if (!answer) return std::unexpected(send_failure(std::move(answer.error())));
     return std::move(*answer);

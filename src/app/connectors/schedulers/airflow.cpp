@@ -91,9 +91,8 @@ std::expected<void, ConnectorError> probe_and_sign_in(AirflowClient& client) {
         base::wipe(sign_in.body);
         return std::unexpected(std::move(allowed.error()));
     }
-    auto token = send_for_json(client.http, std::move(sign_in), "Airflow sign-in");
-    if (!token) return std::unexpected(std::move(token.error()));
-    std::string access = json_text_or_empty(*token, "access_token");
+    auto token = TRY(send_for_json(client.http, std::move(sign_in), "Airflow sign-in"));
+    std::string access = json_text_or_empty(token, "access_token");
     if (access.empty()) return std::unexpected(ConnectorError::sign_in("Airflow did not return an access token"));
     client.bearer = base::Secret(std::move(access));
     return {};
@@ -170,29 +169,26 @@ base::json::TextMap dag_properties(const Value& dag) {
 std::expected<sched::SchedulerRead, ConnectorError> import_airflow(const sched::Source::Airflow& source,
                                                                    const Progress& progress) {
     std::string base = TRY(sched::check_http_url(source.url, ""));
-    auto http = connector_http_client(std::chrono::seconds(60));
-    if (!http) return std::unexpected(std::move(http.error()));
-    AirflowClient client{.http = std::move(*http), .base = std::move(base)};
+    auto http = TRY(connector_http_client(std::chrono::seconds(60)));
+    AirflowClient client{.http = std::move(http), .base = std::move(base)};
     const std::string user(base::trim_white_space(source.user));
     const std::string_view secret = base::trim_white_space(source.secret.reveal());
     if (!user.empty()) client.basic.emplace(user, base::Secret(std::string(secret)));
     else if (!secret.empty()) client.bearer = base::Secret(std::string(secret));
     if (client.basic || !client.bearer.empty()) {
-        if (auto allowed = check_credentials_transport(client.base, "Airflow"); !allowed)
-            return std::unexpected(std::move(allowed.error()));
+        TRY(check_credentials_transport(client.base, "Airflow"));
     }
     progress("Connecting to Airflow\u2026");
-    if (auto probed = probe_and_sign_in(client); !probed) return std::unexpected(std::move(probed.error()));
+    TRY(probe_and_sign_in(client));
 
     progress("Reading DAGs\u2026");
     std::vector<Value> dags;
     core::connectors::PageGuard dag_pages("Airflow DAGs");
     for (;;) {
-        auto page = airflow_get_json(client, fmt::format("/dags?limit={}&offset={}", kPageSize, dags.size()));
-        if (!page) return std::unexpected(std::move(page.error()));
-        const Value& items = array_member(*page, "dags");
+        auto page = TRY(airflow_get_json(client, fmt::format("/dags?limit={}&offset={}", kPageSize, dags.size())));
+        const Value& items = array_member(page, "dags");
         for (const Value& item : items) dags.push_back(item);
-        const auto total = whole_count(*page, "total_entries");
+        const auto total = whole_count(page, "total_entries");
         if (items.empty() || !total || dags.size() >= *total || dags.size() > kMaxDags - 1 ||
             !dag_pages.follow(items.size()))
             break;

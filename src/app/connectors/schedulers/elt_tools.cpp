@@ -289,9 +289,8 @@ std::expected<sched::SchedulerRead, ConnectorError> import_airbyte(const sched::
         sign_in.url = client.base + "/applications/token";
         sign_in.headers.emplace_back("Content-Type", "application/json");
         sign_in.body = Value{{"client_id", client_id}, {"client_secret", client_secret}}.dump();
-        const auto answer = send_for_json(client.http, std::move(sign_in), "Airbyte sign-in");
-        if (!answer) return std::unexpected(answer.error());
-        client.token = json_text_or_empty(*answer, "access_token");
+        const auto answer = TRY(send_for_json(client.http, std::move(sign_in), "Airbyte sign-in"));
+        client.token = json_text_or_empty(answer, "access_token");
     } else {
         client.token = std::string(base::trim_white_space(source.token.reveal()));
     }

@@ -66,8 +66,7 @@ std::expected<platform::HttpAnswer, ConnectorError> send_for_answer(platform::Ht
                                                                     platform::HttpRequest request,
                                                                     std::string_view label) {
     if (carries_credentials(request)) {
-        if (auto allowed = check_credentials_transport(request.url, label); !allowed)
-            return std::unexpected(std::move(allowed.error()));
+        TRY(check_credentials_transport(request.url, label));
     }
     request.headers.emplace_back("Accept", "application/json");
     auto answer = client.send(request);
@@ -91,7 +90,7 @@ std::expected<void, ConnectorError> check_status(const platform::HttpAnswer& ans
 
 std::expected<base::json::Value, ConnectorError> json_of_answer(const platform::HttpAnswer& answer,
                                                                 std::string_view label) {
-    if (auto checked = check_status(answer, label); !checked) return std::unexpected(std::move(checked.error()));
+    TRY(check_status(answer, label));
     if (base::trim_white_space(answer.body).empty()) return base::json::Value();
     auto value = base::json::parse(answer.body);
     if (!value) return std::unexpected(ConnectorError::json(value.error().text()));
@@ -100,26 +99,24 @@ std::expected<base::json::Value, ConnectorError> json_of_answer(const platform::
 
 std::expected<std::string_view, ConnectorError> text_of_answer(const platform::HttpAnswer& answer,
                                                                std::string_view label) {
-    if (auto checked = check_status(answer, label); !checked) return std::unexpected(std::move(checked.error()));
+    TRY(check_status(answer, label));
     if (base::trim_white_space(answer.body).empty()) return std::string_view("null");
     return std::string_view(answer.body);
 }
 
 std::expected<std::string, ConnectorError> send_for_text(platform::HttpClient& client, platform::HttpRequest request,
                                                          std::string_view label) {
-    auto answer = send_for_answer(client, std::move(request), label);
-    if (!answer) return std::unexpected(std::move(answer.error()));
-    const std::string_view text = TRY(text_of_answer(*answer, label));
+    auto answer = TRY(send_for_answer(client, std::move(request), label));
+    const std::string_view text = TRY(text_of_answer(answer, label));
     // The body is moved out rather than copied unless it was empty (and reads as "null").
-    if (text.data() == answer->body.data()) return std::move(answer->body);
+    if (text.data() == answer.body.data()) return std::move(answer.body);
     return std::string(text);
 }
 
 std::expected<base::json::Value, ConnectorError> send_for_json(platform::HttpClient& client,
                                                                platform::HttpRequest request, std::string_view label) {
-    auto answer = send_for_answer(client, std::move(request), label);
-    if (!answer) return std::unexpected(std::move(answer.error()));
-    return json_of_answer(*answer, label);
+    auto answer = TRY(send_for_answer(client, std::move(request), label));
+    return json_of_answer(answer, label);
 }
 
 } // namespace quav::app::connectors::schedulers

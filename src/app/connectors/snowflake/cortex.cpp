@@ -1,6 +1,7 @@
 #include "app/connectors/snowflake/cortex.hpp"
 
 #include "app/connectors/snowflake/snowflake_statements.hpp"
+#include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/assist/cortex_replies.hpp"
 #include "core/connectors/shared_routines.hpp"
@@ -28,10 +29,10 @@ cortex_analyst_ask(const std::optional<core::snowflake::Connection>& connection,
     if (!connection) return failed(kConnectFirst);
     if (base::trim_white_space(analyst).empty())
         return failed("choose a semantic view or semantic model file for Cortex Analyst");
-    auto reply = snowflake_post_json(*connection, "/api/v2/cortex/analyst/message",
-                                     assist::analyst_request_body(analyst, question));
-    if (!reply) return std::unexpected(fmt_connector_error(reply.error()));
-    assist::AnalystReply read = assist::read_analyst_reply(reply->body);
+    auto reply = TRY_MAP(snowflake_post_json(*connection, "/api/v2/cortex/analyst/message",
+                                             assist::analyst_request_body(analyst, question)),
+                         fmt_connector_error);
+    assist::AnalystReply read = assist::read_analyst_reply(reply.body);
     assist::ContextAnswer answer{.source = "Cortex Analyst",
                                  .question = question,
                                  .text = std::move(read.text),
@@ -43,11 +44,10 @@ cortex_analyst_ask(const std::optional<core::snowflake::Connection>& connection,
     // model takes it for an answer.
     if (!assist::is_read_only_statement(answer.sql))
         return failed(fmt::format("{}:\n\n{}", assist::kSqlNotRun, answer.sql));
-    auto rows = snowflake_query(*connection, answer.sql, {}, assist::kMostAnswerRows);
-    if (!rows) return std::unexpected(fmt_connector_error(rows.error()));
-    answer.columns = std::move(rows->columns);
-    answer.rows.reserve(rows->rows.size());
-    for (const auto row : rows->rows) answer.rows.push_back(row.cells());
+    auto rows = TRY_MAP(snowflake_query(*connection, answer.sql, {}, assist::kMostAnswerRows), fmt_connector_error);
+    answer.columns = std::move(rows.columns);
+    answer.rows.reserve(rows.rows.size());
+    for (const auto row : rows.rows) answer.rows.push_back(row.cells());
     return answer;
 }
 
@@ -61,13 +61,14 @@ cortex_agent_ask(const std::optional<core::snowflake::Connection>& connection, s
     if (!parts || std::ranges::any_of(*parts, &std::string::empty))
         return failed("name the Cortex Agent as DATABASE.SCHEMA.AGENT");
     using core::connectors::percent_encode;
-    auto reply =
+    auto reply = TRY_MAP(
         snowflake_post_json(*connection,
                             fmt::format("/api/v2/databases/{}/schemas/{}/agents/{}:run", percent_encode((*parts)[0]),
                                         percent_encode((*parts)[1]), percent_encode((*parts)[2])),
-                            assist::agent_request_body(question));
-    if (!reply) return std::unexpected(fmt_connector_error(reply.error()));
-    auto text = assist::read_agent_text(reply->body);
+                            assist::agent_request_body(question)),
+        fmt_connector_error);
+    auto text = assist::read_agent_text(reply.body);
+
     if (!text) return failed("the agent returned no text");
     return assist::ContextAnswer{.source = "Cortex Agent", .question = question, .text = std::move(*text)};
 }

@@ -3,6 +3,7 @@
 #include "app/connectors/connector_http_client.hpp"
 #include "app/connectors/snowflake/snowflake_sign_in.hpp"
 #include "base/json/parse.hpp"
+#include "base/try.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -43,9 +44,8 @@ std::expected<SnowflakeReply, ConnectorError> snowflake_send_text(SnowflakeClien
                                                                  platform::HttpRequest request) {
     if (client.connection.key_pair && client.clock && client.clock() - client.signed_at >= kResignAfterSeconds) {
         const std::int64_t now = client.clock();
-        auto token = snowflake_keypair_jwt(client.connection.account, *client.connection.key_pair, now);
-        if (!token) return std::unexpected(std::move(token.error()));
-        client.token = std::move(*token);
+        client.token = TRY(snowflake_keypair_jwt(client.connection.account, *client.connection.key_pair, now));
+
         client.signed_at = now;
     }
     snowflake_headers(request, client);
@@ -64,10 +64,9 @@ std::expected<SnowflakeReply, ConnectorError> snowflake_send_text(SnowflakeClien
 }
 
 std::expected<SnowflakeAnswer, ConnectorError> snowflake_send(SnowflakeClient& client, platform::HttpRequest request) {
-    auto reply = snowflake_send_text(client, std::move(request));
-    if (!reply) return std::unexpected(std::move(reply.error()));
-    SnowflakeAnswer out{.status = reply->status};
-    if (auto parsed = base::json::parse(reply->body)) out.body = std::move(*parsed);
+    auto reply = TRY(snowflake_send_text(client, std::move(request)));
+    SnowflakeAnswer out{.status = reply.status};
+    if (auto parsed = base::json::parse(reply.body)) out.body = std::move(*parsed);
     return out;
 }
 

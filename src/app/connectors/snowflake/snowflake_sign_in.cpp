@@ -3,6 +3,7 @@
 #include "app/connectors/entra/entra_certificate.hpp"
 #include "base/base64.hpp"
 #include "base/file_read.hpp"
+#include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/snowflake/snowflake_connection.hpp"
 
@@ -55,45 +56,39 @@ snowflake_keypair_jwt(std::string_view account, const core::snowflake::KeyPair& 
     auto key = load_private_key(*text, key_pair.passphrase.reveal());
     base::wipe(*text);
     if (!key) return std::unexpected(std::move(key.error()));
-    auto fingerprint = snowflake_key_fingerprint(**key);
-    if (!fingerprint) return std::unexpected(std::move(fingerprint.error()));
+    auto fingerprint = TRY(snowflake_key_fingerprint(**key));
     const std::string user = base::to_upper(base::trim_white_space(key_pair.user));
     if (user.empty()) return std::unexpected(ConnectorError::input("key-pair sign-in needs the Snowflake user name"));
     const std::string qualified = core::snowflake::snowflake_account_identifier(account) + "." + user;
     const base::json::Value header{{"alg", "RS256"}, {"typ", "JWT"}};
     const base::json::Value claims{{"exp", now + kTokenLifeSeconds},
                                    {"iat", now},
-                                   {"iss", fmt::format("{}.SHA256:{}", qualified, *fingerprint)},
+                                   {"iss", fmt::format("{}.SHA256:{}", qualified, fingerprint)},
                                    {"sub", qualified}};
-    auto token = sign_rs256_jwt(**key, header, claims);
-    if (!token) return std::unexpected(std::move(token.error()));
-    return base::Secret(std::move(*token));
+    auto token = TRY(sign_rs256_jwt(**key, header, claims));
+    return base::Secret(std::move(token));
 }
 
 std::expected<SnowflakeClient, ConnectorError> snowflake_authorize(const core::snowflake::Connection& connection,
                                                                    const SnowflakeSignIn& options) {
     // Checked first: with a host that could leave the account domain nothing is signed or sent.
-    auto base_url = core::snowflake::snowflake_request_base(connection.account);
-    if (!base_url) return std::unexpected(std::move(base_url.error()));
+    auto base_url = TRY(core::snowflake::snowflake_request_base(connection.account));
 
     base::Secret token;
     std::string token_type;
     std::int64_t signed_at = 0;
     if (connection.key_pair) {
         signed_at = options.clock ? options.clock() : system_seconds();
-        auto made = snowflake_keypair_jwt(connection.account, *connection.key_pair, signed_at);
-        if (!made) return std::unexpected(std::move(made.error()));
-        token = std::move(*made);
+        token = TRY(snowflake_keypair_jwt(connection.account, *connection.key_pair, signed_at));
         token_type = "KEYPAIR_JWT";
     } else if (connection.external_oauth) {
         const std::string_view scope = base::trim_white_space(connection.external_oauth->scope);
         if (scope.empty())
             return std::unexpected(
                 ConnectorError::input("External OAuth needs the Snowflake app's scope (api://…/session:scope:…)"));
-        auto got = options.entra ? entra_access_token(connection.external_oauth->auth, scope, *options.entra)
-                                 : entra_access_token(connection.external_oauth->auth, scope);
-        if (!got) return std::unexpected(std::move(got.error()));
-        token = std::move(*got);
+        token = TRY(options.entra ? entra_access_token(connection.external_oauth->auth, scope, *options.entra)
+                                  : entra_access_token(connection.external_oauth->auth, scope));
+
         token_type = "OAUTH";
     } else {
         const std::string_view pasted = base::trim_white_space(connection.token.reveal());
@@ -110,7 +105,7 @@ std::expected<SnowflakeClient, ConnectorError> snowflake_authorize(const core::s
                            .connection = core::snowflake::clone_snowflake_connection(connection),
                            .token = std::move(token),
                            .token_type = std::move(token_type),
-                           .base_url = std::move(*base_url),
+                           .base_url = std::move(base_url),
                            .http = std::move(*http),
                            .clock = options.clock ? options.clock : SnowflakeClock(system_seconds),
                            .signed_at = signed_at,

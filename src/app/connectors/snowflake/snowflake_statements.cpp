@@ -1,5 +1,6 @@
 #include "app/connectors/snowflake/snowflake_statements.hpp"
 
+#include "base/try.hpp"
 #include "core/repo/connector_error.hpp"
 #include "core/snowflake/result_set_reader.hpp"
 
@@ -32,12 +33,11 @@ std::expected<StatementRows, ConnectorError> snowflake_execute(SnowflakeClient& 
     base::json::Value body{{"statement", sql}, {"timeout", 300}, {"parameters", {{"MULTI_STATEMENT_COUNT", "1"}}}};
     if (!client.connection.role.empty()) body["role"] = client.connection.role;
     if (!client.connection.warehouse.empty()) body["warehouse"] = client.connection.warehouse;
-    auto answer = snowflake_send_text(client, json_post(client.base_url + "/api/v2/statements", body));
-    if (!answer) return std::unexpected(std::move(answer.error()));
+    auto answer = TRY(snowflake_send_text(client, json_post(client.base_url + "/api/v2/statements", body)));
 
-    if (answer->status == 202) {
+    if (answer.status == 202) {
         core::snowflake::ResultRows ignored;
-        const auto status_url = core::snowflake::read_result_set(answer->body, ignored).status_url;
+        const auto status_url = core::snowflake::read_result_set(answer.body, ignored).status_url;
         if (!status_url) return std::unexpected(ConnectorError::api("no status URL"));
         // The address comes from the answer; the token follows it only on the account's own origin.
         const auto address = platform::url_on_origin(client.base_url, client.base_url + *status_url);
@@ -45,24 +45,23 @@ std::expected<StatementRows, ConnectorError> snowflake_execute(SnowflakeClient& 
         for (int polls = 1;; ++polls) {
             std::this_thread::sleep_for(client.poll_interval);
             if (polls > kMostStatusPolls) return std::unexpected(ConnectorError::api("query timed out"));
-            answer = snowflake_send_text(client, {.method = platform::HttpMethod::get, .url = *address});
-            if (!answer) return std::unexpected(std::move(answer.error()));
-            if (answer->status != 202) break;
+            answer = TRY(snowflake_send_text(client, {.method = platform::HttpMethod::get, .url = *address}));
+
+            if (answer.status != 202) break;
         }
     }
 
     // Each answer's text is read into the rows and let go before the next is asked for.
     StatementRows rows;
-    auto head = core::snowflake::read_result_set(answer->body, rows.rows);
-    std::string().swap(answer->body);
+    auto head = core::snowflake::read_result_set(answer.body, rows.rows);
+    std::string().swap(answer.body);
     rows.columns = std::move(head.columns);
     const auto enough = [&] { return most_rows && rows.rows.size() >= *most_rows; };
     for (std::size_t partition = 1; partition < head.partitions && !enough(); ++partition) {
-        auto part = snowflake_send_text(
-            client, {.method = platform::HttpMethod::get,
-                     .url = fmt::format("{}/api/v2/statements/{}?partition={}", client.base_url, head.handle, partition)});
-        if (!part) return std::unexpected(std::move(part.error()));
-        (void)core::snowflake::read_result_set(part->body, rows.rows);
+        auto part = TRY(snowflake_send_text(client, {.method = platform::HttpMethod::get,
+                                                     .url = fmt::format("{}/api/v2/statements/{}?partition={}",
+                                                                        client.base_url, head.handle, partition)}));
+        (void)core::snowflake::read_result_set(part.body, rows.rows);
     }
     if (enough()) rows.rows.resize(*most_rows);
     // A scan holds every statement's rows until it maps them; growth's spare room would
@@ -74,9 +73,8 @@ std::expected<StatementRows, ConnectorError> snowflake_execute(SnowflakeClient& 
 std::expected<StatementRows, ConnectorError> snowflake_query(const core::snowflake::Connection& connection,
                                                              std::string_view sql, const SnowflakeSignIn& options,
                                                              std::optional<std::size_t> most_rows) {
-    auto client = snowflake_authorize(connection, options);
-    if (!client) return std::unexpected(std::move(client.error()));
-    return snowflake_execute(*client, sql, most_rows);
+    auto client = TRY(snowflake_authorize(connection, options));
+    return snowflake_execute(client, sql, most_rows);
 }
 
 namespace {
@@ -109,9 +107,8 @@ std::unique_ptr<platform::StatementRunner> snowflake_statement_runner(core::snow
 std::expected<SnowflakeAnswer, ConnectorError> snowflake_post_json(const core::snowflake::Connection& connection,
                                                                    std::string_view path, const base::json::Value& body,
                                                                    std::chrono::milliseconds timeout) {
-    auto client = snowflake_authorize(connection, {.timeout = timeout});
-    if (!client) return std::unexpected(std::move(client.error()));
-    return snowflake_send(*client, json_post(client->base_url + std::string(path), body));
+    auto client = TRY(snowflake_authorize(connection, {.timeout = timeout}));
+    return snowflake_send(client, json_post(client.base_url + std::string(path), body));
 }
 
 } // namespace quav::app::connectors::snowflake

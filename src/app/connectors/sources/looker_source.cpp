@@ -131,9 +131,8 @@ SourceResult import_looker(const core::sources::Source::Looker& source, const Pr
     login.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
     login.body = form_encode({{"client_id", std::string(base::trim_white_space(source.client_id))},
                               {"client_secret", std::string(base::trim_white_space(source.client_secret.reveal()))}});
-    auto logged_in = send_for_json(client, std::move(login), "Looker");
-    if (!logged_in) return std::unexpected(std::move(logged_in.error()));
-    const Value& access = base::json::member_or_null(*logged_in, "access_token");
+    auto logged_in = TRY(send_for_json(client, std::move(login), "Looker"));
+    const Value& access = base::json::member_or_null(logged_in, "access_token");
     if (!access.is_string()) return std::unexpected(ConnectorError::sign_in("Looker did not return a token"));
     const base::Secret token(access.get<std::string>());
 

@@ -3,8 +3,8 @@
 #include "app/connectors/postgres_import.hpp"
 #include "app/connectors/sources/bigquery_source.hpp"
 #include "app/connectors/sources/catalog_sources.hpp"
-#include "app/connectors/sources/devops_source.hpp"
 #include "app/connectors/sources/cloud_sources.hpp"
+#include "app/connectors/sources/devops_source.hpp"
 #include "app/connectors/sources/fabric_source.hpp"
 #include "app/connectors/sources/looker_source.hpp"
 #include "app/connectors/sources/purview_source.hpp"
@@ -12,6 +12,7 @@
 #include "app/connectors/sources/streaming_sources.hpp"
 #include "app/connectors/sources/tableau_source.hpp"
 #include "app/connectors/sources/work_sources.hpp"
+#include "base/try.hpp"
 #include "core/iac/bicep_import.hpp"
 #include "core/iac/terraform_import.hpp"
 #include "core/sources/atlas_mapping.hpp"
@@ -60,21 +61,19 @@ std::uint64_t limit_or_default(std::optional<std::uint64_t> given, std::size_t i
 }
 
 SourceResult as_source_read(std::expected<core::warehouses::WarehouseRead, ConnectorError> read) {
-    if (!read) return std::unexpected(std::move(read.error()));
-    return SourceRead{.import = std::move(read->import), .messages = std::move(read->warnings)};
+    auto value = TRY(std::move(read));
+    return SourceRead{.import = std::move(value.import), .messages = std::move(value.warnings)};
 }
 
 SourceResult read_atlas_file(const Source::AtlasFile& source) {
-    auto text = core::sources::read_export_text(source.path);
-    if (!text) return std::unexpected(std::move(text.error()));
-    auto read = core::sources::import_atlas_file(*text);
-    if (!read) return std::unexpected(std::move(read.error()));
-    return SourceRead{.import = std::move(read->import), .messages = std::move(read->warnings)};
+    auto text = TRY(core::sources::read_export_text(source.path));
+    auto read = TRY(core::sources::import_atlas_file(text));
+    return SourceRead{.import = std::move(read.import), .messages = std::move(read.warnings)};
 }
 
 SourceResult as_source_read(std::expected<core::iac::IacImport, ConnectorError> read) {
-    if (!read) return std::unexpected(std::move(read.error()));
-    return SourceRead{.import = std::move(read->import), .messages = std::move(read->notes)};
+    auto value = TRY(std::move(read));
+    return SourceRead{.import = std::move(value.import), .messages = std::move(value.notes)};
 }
 
 // Readers this build does not carry yet say so instead of importing nothing.
@@ -84,8 +83,8 @@ SourceResult not_available(std::size_t index) {
 }
 
 std::expected<SourceOutcome, ConnectorError> as_outcome(LinkResult read) {
-    if (!read) return std::unexpected(std::move(read.error()));
-    return SourceOutcome{.outcome = std::move(read->links), .messages = std::move(read->messages)};
+    auto value = TRY(std::move(read));
+    return SourceOutcome{.outcome = std::move(value.links), .messages = std::move(value.messages)};
 }
 
 SourceResult read_source(const Source& source, const Progress& progress) {
@@ -141,9 +140,8 @@ std::expected<SourceOutcome, ConnectorError> import_source(const Source& source,
         return as_outcome(import_jira(*jira, elements, progress));
     if (const auto* confluence = std::get_if<Source::Confluence>(&source.variant))
         return as_outcome(import_confluence(*confluence, elements, progress));
-    auto read = read_source(source, progress);
-    if (!read) return std::unexpected(std::move(read.error()));
-    return SourceOutcome{.outcome = std::move(read->import), .messages = std::move(read->messages)};
+    auto read = TRY(read_source(source, progress));
+    return SourceOutcome{.outcome = std::move(read.import), .messages = std::move(read.messages)};
 }
 
 } // namespace quav::app::connectors::sources

@@ -46,9 +46,8 @@ SourceResult import_tableau(const core::sources::Source::Tableau& source, const 
     credentials["personalAccessTokenSecret"] = std::string(base::trim_white_space(source.token.reveal()));
     credentials["site"] = Value{{"contentUrl", std::string(base::trim_white_space(source.site))}};
     sign_in.body = Value{{"credentials", std::move(credentials)}}.dump();
-    auto signed_in = send_for_json(client, std::move(sign_in), "Tableau");
-    if (!signed_in) return std::unexpected(std::move(signed_in.error()));
-    const Value& token_value = member_or_null(member_or_null(*signed_in, "credentials"), "token");
+    auto signed_in = TRY(send_for_json(client, std::move(sign_in), "Tableau"));
+    const Value& token_value = member_or_null(member_or_null(signed_in, "credentials"), "token");
     if (!token_value.is_string()) return std::unexpected(ConnectorError::sign_in("Tableau did not return a session"));
     base::Secret token(token_value.get<std::string>());
 
