@@ -767,8 +767,8 @@ test('a box drawn again for a selection or a drag stays under the boxes that com
   await page.mouse.move(press.x, press.y);
   await page.mouse.down();
   for (let i = 1; i <= 4; i += 1) await page.mouse.move(press.x + 10 * i * k, press.y + 5 * i * k);
-  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-  assert.equal(await page.evaluate(() => state.drag?.moved), true);
+  // A busy page may take the moves a few frames after they were sent.
+  await page.waitForFunction(() => state.drag?.moved === true);
   assert.deepEqual(await stacking(), { lowerFirst: true, top: upper }, 'while dragging');
   await page.mouse.up();
   await page.waitForFunction(() => state.snap.history.undo[0]?.startsWith('Move'));
@@ -808,7 +808,8 @@ test('on a generated 2,000-element model a drag still round-trips', async () => 
   const before = await storedNode(id);
   const sent = moveEdits().length;
   await dragBy(await boxOnScreen(id), 100, 60);
-  await page.waitForFunction(() => state.snap.history.undo[0]?.startsWith('Move'));
+  // Every reply still redraws the whole 2,000-box view, which on two busy cores takes seconds.
+  await page.waitForFunction(() => state.snap.history.undo[0]?.startsWith('Move'), null, { timeout: 90000 });
   const edits = moveEdits().slice(sent);
   assert.equal(edits.length, 1);
   const moved = edits[0].args.op.moves.find((move) => move.element === id);

@@ -221,7 +221,7 @@ describe('menus', () => {
     traffic.length = 0;
     await page.click('.split-menu .caret');
     await page.click('[data-cmd="layout-standard"]');
-    await settle(page);
+    await page.waitForFunction(() => state.snap.history.undo[0] === 'Layout: standard spacing', null, { timeout: 30000 });
     const after = await page.evaluate(() => ({ properties: currentView().properties, last: state.snap.history.undo[0] }));
     assert.deepEqual(after.properties, { 'layout.style': 'grid' });
     assert.equal(after.last, 'Layout: standard spacing');
