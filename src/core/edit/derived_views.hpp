@@ -25,6 +25,9 @@ struct DerivedView {
     std::string name;
     model::Viewpoint viewpoint = model::Viewpoint::custom;
     std::string description;
+    // What is inside an opened element is looked at whole when the view opens, so its layout
+    // is aimed at the window like a data model's.
+    bool fit_window = false;
 };
 
 // Finds the view with `view.id`, or appends it (no nodes, no properties, show_fields true),
