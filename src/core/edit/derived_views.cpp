@@ -2,10 +2,10 @@
 
 #include "base/try.hpp"
 #include "core/edit/branches.hpp"
-#include "core/lineage/element_lookup.hpp"
-#include "core/lineage/reach.hpp"
 #include "core/layout/layout.hpp"
 #include "core/layout/layout_settings.hpp"
+#include "core/lineage/element_lookup.hpp"
+#include "core/lineage/reach.hpp"
 #include "core/lineage/trace.hpp"
 #include "core/model/ids.hpp"
 #include "core/model/lookup.hpp"

@@ -45,7 +45,8 @@ bool overlap(const Point& a, const Size& as, const Point& b, const Size& bs) {
 }
 
 const model::View& opened(model::Model& model, std::string_view element) {
-    auto outcome = apply_edit(model, testing::op_from(fmt::format(R"({{"op":"open_element","element":"{}"}})", element)));
+    auto outcome =
+        apply_edit(model, testing::op_from(fmt::format(R"({{"op":"open_element","element":"{}"}})", element)));
     EXPECT_TRUE(outcome) << model::fmt_core_error(outcome.error());
     return testing::view(model, outcome ? outcome->created.value_or("") : "");
 }
@@ -58,11 +59,11 @@ TEST(OpenedViewFit, WhatIsInsideAnOpenedElementFitsTheWindow) {
         const char* element;
         double least_zoom;
     } cases[] = {
-        {"uc:hr_prod.gold", 0.5},       // 0.11 in layers, 0.52 folded
-        {"uc:hr_prod.raw_vault", 0.4},  // 0.10 in layers, 0.43 folded
-        {"pbi:ds:workforce", 0.55},     // a lineage view: 0.18 in layers, 0.61 folded
-        {"pbi:ws:hr-analytics", 0.8},   // a custom view: 0.53 in layers, 0.85 folded
-        {"uc:hr_prod", 1.0},            // the catalog's schemas: 0.50 in layers, 1.25 folded
+        {"uc:hr_prod.gold", 0.5},      // 0.11 in layers, 0.52 folded
+        {"uc:hr_prod.raw_vault", 0.4}, // 0.10 in layers, 0.43 folded
+        {"pbi:ds:workforce", 0.55},    // a lineage view: 0.18 in layers, 0.61 folded
+        {"pbi:ws:hr-analytics", 0.8},  // a custom view: 0.53 in layers, 0.85 folded
+        {"uc:hr_prod", 1.0},           // the catalog's schemas: 0.50 in layers, 1.25 folded
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.element);
