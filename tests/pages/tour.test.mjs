@@ -3,7 +3,7 @@
 // through with "Show me", Next, Back, End and Finish.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useProgram, openPage, openSample, waitReady } from './harness.mjs';
+import { useProgram, openPage, openSample, waitReady, artifactPath } from './harness.mjs';
 
 const running = useProgram();
 
@@ -185,5 +185,36 @@ test('"Show me" of the big-diagrams tutorial collapses the schemas of the view',
   assert.ok(collapsed.count > 1, JSON.stringify(collapsed));
   assert.deepEqual(collapsed.kinds, ['schema']);
   await page.click('.tour-tip button:has-text("End")');
+  await context.close();
+});
+
+// Gold opens with 36 field cards beside the panes and the minimap: folded into the window's shape
+// they fit at 29 %, about as large as their area allows with every field shown, where the layers
+// alone stacked them 7,000 units tall and fitted them at 10 %.
+test('"Show me" of the first tutorial drills into gold and shows its tables at a zoom that reads', async () => {
+  const { page, context } = await tourPage();
+  await page.click('#help-menu-btn');
+  await page.click('.file-drop.show [data-cmd="tutorial-first-steps"]');
+  await page.waitForSelector('.tour-count:has-text("1 of 6")');
+  await page.click('.tour-tip button.primary');
+  await page.waitForSelector('.tour-count:has-text("2 of 6")');
+  await page.click('.tour-tip button:has-text("Show me")');
+  await page.waitForSelector('.tour-task.done');
+  assert.equal(await page.evaluate(() => state.viewId), 'view-open-uc:hr_prod.gold');
+  await page.screenshot({ path: artifactPath('tour-first-steps-drill-down.png') });
+  const zoom = Number.parseInt(await page.textContent('#zoom-display'), 10);
+  assert.ok(zoom >= 25, `the drill-down shows gold at ${zoom}%`);
+  await page.click('.tour-tip button:has-text("End")');
+
+  // Back on the flow, a semantic model opens its tables in the window's shape too: in layers
+  // alone they fitted at 15 %.
+  await page.click('#crumbs .crumb:not(.current)');
+  await page.waitForFunction(() => state.viewId === 'hr-flow');
+  const box = await page.locator('#layer-nodes .node[data-id="pbi:ds:workforce"] .card-bg, #layer-nodes .node[data-id="pbi:ds:workforce"] .c4-bg').first().boundingBox();
+  await page.mouse.dblclick(box.x + box.width / 2, box.y + box.height / 2);
+  await page.waitForFunction(() => state.viewId === 'view-open-pbi:ds:workforce');
+  await page.screenshot({ path: artifactPath('tour-semantic-model-drill-down.png') });
+  const modelZoom = Number.parseInt(await page.textContent('#zoom-display'), 10);
+  assert.ok(modelZoom >= 30, `the semantic model opens at ${modelZoom}%`);
   await context.close();
 });

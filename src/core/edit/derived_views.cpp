@@ -2,6 +2,8 @@
 
 #include "base/try.hpp"
 #include "core/edit/branches.hpp"
+#include "core/layout/layout.hpp"
+#include "core/layout/layout_settings.hpp"
 #include "core/lineage/element_lookup.hpp"
 #include "core/lineage/reach.hpp"
 #include "core/lineage/trace.hpp"
@@ -44,6 +46,15 @@ bool admits(Viewpoint viewpoint, ElementKind kind) {
 CoreResult<void> lay_out(model::Model& model, const std::string& view_id) {
     TRY(branch::auto_layout(model, Op::AutoLayout{.view = view_id, .grid = std::nullopt}));
     return {};
+}
+
+// The view's own layout settings, folded into the window's shape where that reads better.
+CoreResult<void> lay_out_for_window(model::Model& model, const std::string& view_id) {
+    const model::View* view = model::find_view(model, view_id);
+    if (view == nullptr) return lay_out(model, view_id);
+    layout::LayoutSettings settings = layout::parse_layout_settings(*view);
+    settings.fit_window = true;
+    return layout::lay_out_view(model, view_id, {.grid = std::nullopt, .settings = settings});
 }
 
 // Table A: the viewpoint of what is inside an element.
@@ -141,6 +152,7 @@ CoreResult<std::string> inside_view(model::Model& model, const lineage::ElementL
         .name = element.name,
         .viewpoint = viewpoint,
         .description = fmt::format("Inside {} ({}).", element.name, vocabulary::element_kind_label(element.kind)),
+        .fit_window = true,
     };
     return ensure_derived_view(model, view, members);
 }
@@ -237,7 +249,7 @@ CoreResult<std::string> ensure_derived_view(model::Model& model, const DerivedVi
     model::edit(model.views[*index], [&](model::View& changed) {
         std::move(fresh.begin(), fresh.end(), std::back_inserter(changed.nodes));
     });
-    TRY(lay_out(model, view.id));
+    TRY(view.fit_window ? lay_out_for_window(model, view.id) : lay_out(model, view.id));
     return view.id;
 }
 

@@ -25,12 +25,16 @@ struct DerivedView {
     std::string name;
     model::Viewpoint viewpoint = model::Viewpoint::custom;
     std::string description;
+    // What is inside an opened element is looked at whole when the view opens, so its layout
+    // is aimed at the window like a data model's.
+    bool fit_window = false;
 };
 
 // Finds the view with `view.id`, or appends it (no nodes, no properties, show_fields true),
 // then appends a node at (0, 0) for each member it does not show yet, each once, and lays the
-// view out. An existing view keeps its name, description, viewpoint and properties. When no node
-// was added nothing is laid out. Returns the view's id.
+// view out (folded into the window's shape when `view.fit_window` asks for it and that fits
+// clearly better). An existing view keeps its name, description, viewpoint and properties. When
+// no node was added nothing is laid out. Returns the view's id.
 [[nodiscard]] model::CoreResult<std::string> ensure_derived_view(model::Model& model, const DerivedView& view,
                                                                  std::span<const std::string> members);
 

@@ -87,6 +87,8 @@ LayoutSettings parse_layout_settings(const model::View& view) {
     if (direction == "tb" || direction == "top-down") settings.direction = LayoutDirection::top_down;
     else if (direction == "lr" || direction == "left-right") settings.direction = LayoutDirection::left_right;
     else settings.direction = default_direction(view.viewpoint);
+    // A data model is looked at whole, for its tables' names: it is aimed at the window.
+    settings.fit_window = view.viewpoint == Viewpoint::data_model;
 
     SpacingPreset preset = read_preset(view);
     settings.rank_gap = preset.rank_gap;

@@ -21,6 +21,9 @@ struct LayoutSettings {
     LayoutStyle style = LayoutStyle::flow;
     LayoutDirection direction = LayoutDirection::top_down;
     bool wrap = false; // fold the layers into several rows or columns
+    // Fold a flow much wider or taller than the window into its shape: views looked at whole,
+    // the data model and what is inside an opened element.
+    bool fit_window = false;
 
     friend bool operator==(const LayoutSettings&, const LayoutSettings&) = default;
 };

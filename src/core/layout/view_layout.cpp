@@ -192,8 +192,7 @@ std::vector<model::Node> layout_scene(const LayoutScene& scene, const std::optio
         positions = layout_groups(graph, settings.direction, settings);
         if (settings.wrap) {
             wrap_bands(positions, graph.sizes, settings);
-        } else if (scene.view->viewpoint == model::Viewpoint::data_model) {
-            // A data model is looked at whole, for its tables' names: it is aimed at the window.
+        } else if (settings.fit_window) {
             fold_to_window(positions, graph, settings.direction, settings);
         }
         break;
