@@ -5,8 +5,11 @@
 #include "app/connectors/databricks/jobs_stage.hpp"
 #include "app/connectors/databricks/ml_read.hpp"
 #include "app/connectors/dbt_cloud_listing.hpp"
+#include "app/connectors/schedulers/airflow.hpp"
+#include "app/connectors/schedulers/elt_tools.hpp"
 #include "app/connectors/schedulers/orchestrators.hpp"
 #include "app/connectors/sources/catalog_sources.hpp"
+#include "app/connectors/sources/devops_source.hpp"
 #include "app/connectors/sources/work_sources.hpp"
 #include "core/connectors/page_guard.hpp"
 #include "platform/replay_server_test_support.hpp"
@@ -17,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <string>
@@ -31,6 +35,21 @@ using platform::testing::ReplayServer;
 using platform::testing::ScriptedReply;
 
 ScriptedReply json_reply(const Json& body) { return {.status = 200, .body = body.dump(), .headers = {}}; }
+
+// What a service answers a request that does not carry the token its sign-in handed out.
+ScriptedReply unless_signed_in(const LoggedRequest& request, std::string_view token, const Json& body) {
+    const auto found = request.headers.find("authorization");
+    if (found == request.headers.end() || found->second != fmt::format("Bearer {}", token))
+        return {.status = 401, .body = "{}", .headers = {}};
+    return json_reply(body);
+}
+
+// `count` items from `offset` on, each made by `item` from its number.
+Json full_page(std::size_t offset, std::size_t count, const std::function<Json(std::size_t)>& item) {
+    Json items = Json::array();
+    for (std::size_t i = 0; i < count; ++i) items.push_back(item(offset + i));
+    return items;
+}
 
 // The number after `name=` in the request's query (its page token, offset or skip), 0 without.
 std::size_t query_number(const LoggedRequest& request, std::string_view name) {
@@ -130,6 +149,9 @@ public:
             return json_reply({{"data", Json::array({{{"id", offset + 1}, {"name", "job"}, {"state", 1}}})},
                                {"extra", {{"pagination", {{"total_count", 1000000000}}}}}});
         });
+        endless_airflow();
+        endless_airbyte();
+        endless_key_vault();
     }
 
     [[nodiscard]] std::size_t requests_to(std::string_view part) const {
@@ -142,6 +164,88 @@ public:
     }
 
     ReplayServer server;
+
+private:
+    // Airflow 2 answers the probe under /api/v1 and takes basic credentials: one new DAG a page
+    // out of a total it never reaches, and every dataset page full. Airflow 3 answers 404 there,
+    // signs in at /auth/token and answers /api/v2 only with the token it handed out: every DAG
+    // and asset page full.
+    void endless_airflow() {
+        server.handle("/airflow/api/v1/dags", [](const LoggedRequest& request) {
+            const std::size_t offset = query_number(request, "offset");
+            return json_reply({{"dags", Json::array({{{"dag_id", fmt::format("d{}", offset)}, {"timezone", "UTC"}}})},
+                               {"total_entries", 1000000000}});
+        });
+        server.handle("/airflow/api/v1/dags/",
+                      [](const LoggedRequest&) { return json_reply({{"dag_runs", Json::array()}}); });
+        server.handle("/airflow/api/v1/datasets", [](const LoggedRequest& request) {
+            return json_reply({{"datasets", full_page(query_number(request, "offset"), 100, [](std::size_t n) {
+                                    return Json{{"uri", fmt::format("s3://lake/{}", n)}};
+                                })}});
+        });
+        server.handle("/airflow3/api/v1/",
+                      [](const LoggedRequest&) { return ScriptedReply{.status = 404, .body = "{}", .headers = {}}; });
+        server.handle("/airflow3/auth/token",
+                      [](const LoggedRequest&) { return json_reply({{"access_token", "tok3n"}}); });
+        server.handle("/airflow3/api/v2/dags", [](const LoggedRequest& request) {
+            return unless_signed_in(request, "tok3n",
+                                    {{"dags", full_page(query_number(request, "offset"), 100,
+                                                        [](std::size_t n) {
+                                                            return Json{{"dag_id", fmt::format("d{}", n)},
+                                                                        {"timezone", "UTC"}};
+                                                        })},
+                                     {"total_entries", 1000000000}});
+        });
+        server.handle("/airflow3/api/v2/dags/", [](const LoggedRequest& request) {
+            return unless_signed_in(request, "tok3n", {{"dag_runs", Json::array()}});
+        });
+        server.handle("/airflow3/api/v2/assets", [](const LoggedRequest& request) {
+            return unless_signed_in(request, "tok3n",
+                                    {{"assets", full_page(query_number(request, "offset"), 100, [](std::size_t n) {
+                                          return Json{{"uri", fmt::format("s3://lake/{}", n)}};
+                                      })}});
+        });
+    }
+
+    // Airbyte signs in with the application's id and secret, then answers every connection
+    // page full, all from one source to one destination.
+    void endless_airbyte() {
+        server.handle("/airbyte/applications/token",
+                      [](const LoggedRequest&) { return json_reply({{"access_token", "ab"}}); });
+        server.handle("/airbyte/", [](const LoggedRequest& request) {
+            return unless_signed_in(request, "ab", {{"data", Json::array()}});
+        });
+        server.handle("/airbyte/connections", [](const LoggedRequest& request) {
+            return unless_signed_in(request, "ab",
+                                    {{"data", full_page(query_number(request, "offset"), 100, [](std::size_t n) {
+                                          return Json{{"connectionId", fmt::format("c-{}", n)},
+                                                      {"name", "sync"},
+                                                      {"sourceId", "s-1"},
+                                                      {"destinationId", "d-1"}};
+                                      })}});
+        });
+    }
+
+    // Azure DevOps with one project whose lists are empty, and the Key Vault the user names
+    // answering its secrets with empty pages, each linking to a new page on the vault's own
+    // address (the service may send an empty page with more to come). The service addresses are
+    // read once per test program, at its first request, so they are set before any row runs.
+    void endless_key_vault() {
+        ::setenv("RUVEK_BASE_URL_AZURE_DEVOPS", server.origin().c_str(), 1);
+        ::setenv("RUVEK_BASE_URL_AZURE_DEVOPS_RELEASE", server.origin().c_str(), 1);
+        ::setenv("RUVEK_BASE_URL_AZURE_DEVOPS_KEYVAULT", server.origin().c_str(), 1);
+        server.handle("/org/", [](const LoggedRequest& request) {
+            if (request.target.find("/_apis/projects?") != std::string::npos)
+                return json_reply({{"value", Json::array({{{"name", "P"}}})}});
+            return json_reply({{"value", Json::array()}});
+        });
+        server.handle("/team-kv/", [](const LoggedRequest&) { return json_reply({{"value", Json::array()}}); });
+        server.handle("/team-kv/secrets", [this](const LoggedRequest& request) {
+            const std::size_t page = query_number(request, "page");
+            return json_reply({{"value", Json::array()},
+                               {"nextLink", fmt::format("{}/team-kv/secrets?page={}", server.origin(), page + 1)}});
+        });
+    }
 };
 
 TEST(EndlessPaging, EveryPagedReaderEndsAndSaysWhenTheCapEndedIt) {
@@ -151,6 +255,13 @@ TEST(EndlessPaging, EveryPagedReaderEndsAndSaysWhenTheCapEndedIt) {
     const auto warnings_of = [](auto result) -> std::vector<std::string> {
         if (!result) return {"failed"};
         return result->messages;
+    };
+    const auto airflow = [&](std::string_view deployment, std::string user, std::string secret) {
+        auto read = schedulers::import_airflow({.url = origin + std::string(deployment),
+                                                .user = std::move(user),
+                                                .secret = base::Secret(std::move(secret))},
+                                               [](const std::string&) {});
+        return read ? read->warnings : std::vector<std::string>{"failed"};
     };
     const auto jira = [&](std::string_view site) {
         return warnings_of(sources::import_jira(
@@ -238,6 +349,36 @@ TEST(EndlessPaging, EveryPagedReaderEndsAndSaysWhenTheCapEndedIt) {
              return jobs ? warnings : std::vector<std::string>{"failed"};
          },
          "/dbt/jobs/", core::connectors::kMostPages, "stopped after " + cap + " pages of dbt Cloud jobs"},
+        {"Airflow 2 DAGs, one new DAG a page", [&] { return airflow("/airflow", "admin", "pw"); },
+         "/airflow/api/v1/dags?limit=100", core::connectors::kMostPages,
+         "stopped after " + cap + " pages of Airflow DAGs"},
+        {"Airflow 2 datasets, full pages without end", [&] { return airflow("/airflow", "admin", "pw"); },
+         "/airflow/api/v1/datasets", 51, ""},
+        {"Airflow 3 DAGs after sign-in, full pages without end", [&] { return airflow("/airflow3", "admin", "pw"); },
+         "/airflow3/api/v2/dags?limit=100", 20, ""},
+        {"Airflow 3 assets after sign-in, full pages without end", [&] { return airflow("/airflow3", "admin", "pw"); },
+         "/airflow3/api/v2/assets", 51, ""},
+        {"Airbyte connections after sign-in, full pages without end",
+         [&] {
+             auto read = schedulers::import_airbyte({.url = origin + "/airbyte",
+                                                     .token = base::Secret(std::string()),
+                                                     .client_id = "app",
+                                                     .client_secret = base::Secret(std::string("shh"))},
+                                                    [](const std::string&) {});
+             return read ? read->warnings : std::vector<std::string>{"failed"};
+         },
+         "/airbyte/connections", 20, ""},
+        {"Key Vault secrets, empty pages linking to new ones",
+         [&] {
+             return warnings_of(sources::import_azure_devops(
+                 {.org = "org",
+                  .projects = "",
+                  .vaults = "team-kv",
+                  .pat = base::Secret(std::string()),
+                  .auth = {.variant = core::connectors::EntraAuth::Token{.token = base::Secret(std::string("t"))}}},
+                 [](const std::string&) {}));
+         },
+         "/team-kv/secrets", core::connectors::kMostPages, "stopped after " + cap + " pages of Key Vault"},
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);

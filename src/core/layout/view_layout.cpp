@@ -13,8 +13,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <optional>
+#include <span>
 #include <unordered_map>
+#include <vector>
 
 namespace quav::core::layout {
 
@@ -26,26 +30,66 @@ constexpr std::size_t kMostBands = 8;
 
 using IdIndex = std::unordered_map<std::string_view, std::size_t>;
 
-// The nearest ancestor of `id` that is in `placed`, following parents through the elements;
-// the walk ends at an element without a parent, at a parent that names no element (which still
-// counts as an ancestor) or at the first repeat.
-std::optional<std::string_view> nearest_placed_ancestor(std::string_view id, const IdIndex& element_at,
-                                                        std::span<const model::Shared<model::Element>> elements,
-                                                        const IdIndex& placed) {
-    std::vector<std::string_view> seen{id};
-    std::string_view current = id;
-    for (;;) {
-        auto element = element_at.find(current);
-        if (element == element_at.end()) return std::nullopt;
-        const auto& parent = elements[element->second]->parent;
-        if (!parent) return std::nullopt;
-        std::string_view next = *parent;
-        if (std::find(seen.begin(), seen.end(), next) != seen.end()) return std::nullopt;
-        if (placed.contains(next)) return next;
-        seen.push_back(next);
-        current = next;
+// The scene's nesting walked through element positions. Each element's parent is looked up
+// once, when a walk first steps past it, and a walk marks the positions it met instead of
+// keeping the ids: looking every step up by its id again, in the order of a hash map, was most
+// of a merge's layout of 20,000 nested boxes, each look-up landing on another element's record.
+class PlacedNesting {
+public:
+    PlacedNesting(std::span<const model::Shared<model::Element>> elements, const IdIndex& element_at,
+                  const IdIndex& first_node)
+        : elements_(elements), element_at_(element_at), first_node_(first_node), steps_(elements.size()),
+          mark_(elements.size(), 0) {}
+
+    // The first node of the nearest ancestor of the element at `start` that the view places,
+    // following parents through the elements (the first element of an id counts); the walk ends
+    // at an element without a parent, at a parent that names no element (which still counts as
+    // an ancestor) or at the first repeat.
+    std::optional<std::size_t> nearest_placed(std::size_t start) {
+        ++stamp_;
+        mark_[start] = stamp_;
+        for (std::size_t at = start;;) {
+            const Step& step = step_of(at);
+            if (!step.has_parent) return std::nullopt;
+            if (step.parent_position != kNone) {
+                if (mark_[step.parent_position] == stamp_) return std::nullopt;
+                mark_[step.parent_position] = stamp_;
+            }
+            if (step.parent_node != kNone) return step.parent_node;
+            if (step.parent_position == kNone) return std::nullopt;
+            at = step.parent_position;
+        }
     }
-}
+
+private:
+    static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+
+    struct Step {
+        bool known = false;
+        bool has_parent = false;
+        std::size_t parent_position = kNone; // of the first element the parent names
+        std::size_t parent_node = kNone;     // the parent's first node on the view
+    };
+
+    const Step& step_of(std::size_t at) {
+        Step& step = steps_[at];
+        if (step.known) return step;
+        step.known = true;
+        const auto& parent = elements_[at]->parent;
+        if (!parent) return step;
+        step.has_parent = true;
+        if (auto found = element_at_.find(*parent); found != element_at_.end()) step.parent_position = found->second;
+        if (auto found = first_node_.find(*parent); found != first_node_.end()) step.parent_node = found->second;
+        return step;
+    }
+
+    std::span<const model::Shared<model::Element>> elements_;
+    const IdIndex& element_at_;
+    const IdIndex& first_node_;
+    std::vector<Step> steps_;
+    std::vector<std::uint64_t> mark_;
+    std::uint64_t stamp_ = 0;
+};
 
 } // namespace
 
@@ -63,28 +107,36 @@ PreparedLayout prepare_layout(const LayoutScene& scene) {
     for (std::size_t i = 0; i < scene.elements.size(); ++i) element_at.try_emplace(scene.elements[i]->id, i);
 
     // The first node of every placed element, found once instead of scanning the view per box.
+    const std::size_t node_count = view.nodes.size();
     IdIndex first_node;
-    first_node.reserve(view.nodes.size());
-    for (std::size_t i = 0; i < view.nodes.size(); ++i) first_node.try_emplace(view.nodes[i].element, i);
+    first_node.reserve(node_count);
+    std::vector<bool> is_first(node_count, false);
+    for (std::size_t i = 0; i < node_count; ++i) is_first[i] = first_node.try_emplace(view.nodes[i].element, i).second;
 
     // A container is the nearest placed ancestor of some placed element; its box is drawn
-    // around its members, so it takes no part itself.
-    IdIndex containers;
-    std::unordered_map<std::string_view, std::optional<std::string_view>> group_of;
-    group_of.reserve(first_node.size());
-    for (const auto& [id, at] : first_node) {
-        auto ancestor = nearest_placed_ancestor(id, element_at, scene.elements, first_node);
-        group_of.emplace(id, ancestor);
-        if (ancestor) containers.try_emplace(*ancestor, 0);
+    // around its members, so it takes no part itself. Both are kept by first node.
+    PlacedNesting nesting(scene.elements, element_at, first_node);
+    std::vector<std::optional<std::size_t>> position_of(node_count);
+    std::vector<std::optional<std::size_t>> group_of(node_count);
+    std::vector<bool> is_container(node_count, false);
+    for (std::size_t i = 0; i < node_count; ++i) {
+        if (!is_first[i]) continue;
+        auto element = element_at.find(view.nodes[i].element);
+        if (element == element_at.end()) continue;
+        position_of[i] = element->second;
+        group_of[i] = nesting.nearest_placed(element->second);
+        if (group_of[i]) is_container[*group_of[i]] = true;
     }
 
     PreparedLayout prepared;
     IdIndex box_of;
-    for (const auto& node : view.nodes) {
-        std::string_view id = node.element;
-        if (containers.contains(id) || box_of.contains(id)) continue;
+    std::vector<std::size_t> node_of_box;
+    for (std::size_t i = 0; i < node_count; ++i) {
+        if (!is_first[i] || is_container[i]) continue;
+        std::string_view id = view.nodes[i].element;
         box_of.emplace(id, prepared.ids.size());
         prepared.ids.push_back(id);
+        node_of_box.push_back(i);
     }
     const std::size_t n = prepared.ids.size();
     auto& graph = prepared.graph;
@@ -92,15 +144,14 @@ PreparedLayout prepare_layout(const LayoutScene& scene) {
     std::vector<std::string_view> keys(n);
     std::vector<bool> has_key(n, false);
     for (std::size_t i = 0; i < n; ++i) {
-        std::string_view id = prepared.ids[i];
-        auto element = element_at.find(id);
-        if (element == element_at.end()) {
-            graph.sizes.push_back({vocabulary::kNodeWidth, vocabulary::kNodeHeight});
+        const std::size_t node = node_of_box[i];
+        if (const auto& position = position_of[node]) {
+            graph.sizes.push_back(node_size(view, *scene.elements[*position], &view.nodes[node]));
         } else {
-            graph.sizes.push_back(node_size(view, *scene.elements[element->second], &view.nodes[first_node.at(id)]));
+            graph.sizes.push_back({vocabulary::kNodeWidth, vocabulary::kNodeHeight});
         }
-        if (const auto& group = group_of.at(id)) {
-            keys[i] = *group;
+        if (const auto& group = group_of[node]) {
+            keys[i] = view.nodes[*group].element;
             has_key[i] = true;
         }
     }

@@ -72,6 +72,61 @@ TEST(ViewLayout, GathersEdgesAndGroupKeys) {
     EXPECT_EQ(prepared.graph.groups, (std::vector<GroupId>{1, 1, kNoGroup}));
 }
 
+// Which placed elements are boxes and which container holds each, through the odd nestings a
+// walk up the parents must end in: cycles, an element nested in itself, an id two elements
+// share (the first counts) and parents that name no element.
+TEST(ViewLayout, GroupsBoxesUnderTheirNearestPlacedAncestor) {
+    struct Nested {
+        std::string id;
+        std::optional<std::string> parent;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Nested> elements;
+        std::vector<std::string> placed;
+        std::vector<std::string_view> boxes;
+        std::vector<GroupId> groups;
+    };
+    const Case cases[] = {
+        {"a chain on the view keeps only its innermost box",
+         {{"a", {}}, {"b", "a"}, {"c", "b"}},
+         {"a", "b", "c"},
+         {"c"},
+         {1}},
+        {"an ancestor off the view is passed over", {{"a", {}}, {"b", "a"}, {"c", "b"}}, {"a", "c"}, {"c"}, {1}},
+        {"a cycle on the view holds the box below it",
+         {{"a", "b"}, {"b", "a"}, {"x", "a"}},
+         {"a", "b", "x"},
+         {"x"},
+         {1}},
+        {"a cycle off the view ends the walk",
+         {{"a", "b"}, {"b", "c"}, {"c", "a"}, {"x", "a"}},
+         {"x"},
+         {"x"},
+         {kNoGroup}},
+        {"an element nested in itself is a box of its own", {{"a", "a"}}, {"a"}, {"a"}, {kNoGroup}},
+        {"the first element of a shared id gives its parent",
+         {{"e", "s"}, {"e", "t"}, {"s", {}}, {"t", {}}},
+         {"s", "t", "e"},
+         {"t", "e"},
+         {kNoGroup, 1}},
+        {"a placed parent that names no element contains", {{"e", "ghost"}}, {"ghost", "e", "e"}, {"e"}, {1}},
+        {"a parent that names no element and is off the view ends the walk",
+         {{"e", "ghost"}, {"f", "e"}},
+         {"f"},
+         {"f"},
+         {kNoGroup}},
+    };
+    for (const auto& c : cases) {
+        ModelBuilder builder;
+        for (const auto& element : c.elements) builder.element(element.id, ElementKind::application, element.parent);
+        const model::Model model = builder.view(c.placed).build();
+        const PreparedLayout prepared = prepare_layout(scene_of(model, *model.views.front()));
+        EXPECT_EQ(prepared.ids, c.boxes) << c.name;
+        EXPECT_EQ(prepared.graph.groups, c.groups) << c.name;
+    }
+}
+
 TEST(ViewLayout, WrapsLongFlowsIntoBands) {
     ModelBuilder chain;
     std::vector<std::string> ids;

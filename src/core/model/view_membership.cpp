@@ -16,63 +16,82 @@ namespace {
 
 using ViewSet = std::unordered_set<std::string_view>;
 
-// Element nesting read once per call: each element with a parent maps to it (the last such
-// element wins for a shared id), and the ancestor chains the call asks for are kept, since the
-// same ends come up again and again among a view's lines.
+// Element nesting read once per call: every id that has a parent or is one gets a number, the
+// number of its parent beside it (the last element with a parent wins for a shared id), and the
+// walks up the nesting step from number to number. Looking each step up by its id again was
+// most of a merge's layout of 20,000 nested boxes: every look-up lands on another element's
+// record, so the time per box grew with the model as the records outgrew the caches.
 class Nesting {
 public:
     explicit Nesting(const Model& model) {
-        parents_.reserve(model.elements.size());
+        number_.reserve(model.elements.size());
         for (const auto& element : model.elements) {
-            if (element->parent) parents_.insert_or_assign(element->id, *element->parent);
+            if (!element->parent) continue;
+            const std::uint32_t child = number_of(element->id);
+            const std::uint32_t parent = number_of(*element->parent);
+            parent_[child] = parent;
         }
+        mark_.assign(ids_.size(), 0);
         cyclic_ = has_cycle();
     }
+
+    // The number of `id`, none for an id that neither has a parent nor is one.
+    [[nodiscard]] std::optional<std::uint32_t> find(std::string_view id) const {
+        const auto found = number_.find(id);
+        if (found == number_.end()) return std::nullopt;
+        return found->second;
+    }
+
+    [[nodiscard]] std::string_view id(std::uint32_t number) const { return ids_[number]; }
 
     // Nearest first. The walk stops at an id without a parent, or before a parent that is the
     // start or was already collected, so a nesting cycle ends instead of looping.
     const std::vector<std::string_view>& ancestors(std::string_view id) {
-        auto [slot, fresh] = chains_.try_emplace(id);
-        if (!fresh) return slot->second;
-        std::vector<std::string_view> chain;
-        // A set, not a search of the chain: a nesting thousands deep made each walk quadratic.
-        std::unordered_set<std::string_view> met{id};
-        for (auto step = parents_.find(id); step != parents_.end(); step = parents_.find(step->second)) {
-            std::string_view parent = step->second;
-            if (!met.insert(parent).second) break;
-            chain.push_back(parent);
+        static const std::vector<std::string_view> none;
+        const auto start = find(id);
+        if (!start) return none;
+        if (chains_.empty()) chains_.resize(ids_.size());
+        auto& [known, chain] = chains_[*start];
+        if (known) return chain;
+        known = true;
+        begin_walk(*start);
+        for (std::uint32_t at = *start; parent_[at] != kNone; at = parent_[at]) {
+            if (!walk_meets(parent_[at])) break;
+            chain.push_back(ids_[parent_[at]]);
         }
-        slot->second = std::move(chain);
-        return slot->second;
+        return chain;
     }
 
-    // The first of `id`'s ancestors, nearest first as `ancestors` lists them, that `placed`
-    // holds. Every id walked past shares the answer and keeps it, so a view of n boxes nested n
-    // deep costs n steps where whole chains cost n squared (4,000 nested boxes held an import for
-    // 38 s). A nesting cycle makes an answer depend on where the walk began, so there nothing is
-    // kept.
-    std::optional<std::string_view> nearest_placed(std::string_view id, const ViewSet& placed) {
-        if (auto known = nearest_.find(id); known != nearest_.end()) return known->second;
-        std::vector<std::string_view> walked{id};
-        std::unordered_set<std::string_view> met{id};
-        std::optional<std::string_view> found;
-        for (auto step = parents_.find(id); step != parents_.end(); step = parents_.find(step->second)) {
-            std::string_view parent = step->second;
-            if (!met.insert(parent).second) break;
-            if (placed.contains(parent)) {
+    // The first of `start`'s ancestors, nearest first as `ancestors` lists them, whose number
+    // `placed` marks. Every number walked past shares the answer and keeps it, so a view of n
+    // boxes nested n deep costs n steps where whole chains cost n squared (4,000 nested boxes
+    // held an import for 38 s). A nesting cycle makes an answer depend on where the walk began,
+    // so there nothing is kept.
+    std::optional<std::uint32_t> nearest_placed(std::uint32_t start, const std::vector<bool>& placed) {
+        if (nearest_.empty()) nearest_.assign(ids_.size(), kUnknown);
+        if (nearest_[start] != kUnknown) return answer(nearest_[start]);
+        walked_.assign(1, start);
+        begin_walk(start);
+        std::uint32_t found = kNone;
+        for (std::uint32_t at = start; parent_[at] != kNone; at = parent_[at]) {
+            const std::uint32_t parent = parent_[at];
+            if (!walk_meets(parent)) break;
+            if (placed[parent]) {
                 found = parent;
                 break;
             }
-            if (auto known = nearest_.find(parent); known != nearest_.end()) {
-                found = known->second;
+            if (nearest_[parent] != kUnknown) {
+                found = nearest_[parent];
                 break;
             }
-            walked.push_back(parent);
+            walked_.push_back(parent);
         }
         if (!cyclic_)
-            for (std::string_view passed : walked) nearest_.try_emplace(passed, found);
-        return found;
+            for (std::uint32_t passed : walked_) nearest_[passed] = found;
+        return answer(found);
     }
+
+    [[nodiscard]] std::size_t size() const { return ids_.size(); }
 
     bool is_ancestor(std::string_view candidate, std::string_view of) {
         const auto& chain = ancestors(of);
@@ -80,28 +99,61 @@ public:
     }
 
 private:
-    // Each id walked up once: a walk that meets an id of its own walk found a cycle, one that
-    // meets an id of an earlier walk stops there.
-    bool has_cycle() const {
-        std::unordered_map<std::string_view, std::size_t> walk_of;
-        walk_of.reserve(parents_.size());
-        std::size_t walk = 0;
-        for (const auto& [start, ignored] : parents_) {
+    static constexpr std::uint32_t kNone = UINT32_MAX;
+    static constexpr std::uint32_t kUnknown = UINT32_MAX - 1;
+
+    static std::optional<std::uint32_t> answer(std::uint32_t found) {
+        if (found == kNone) return std::nullopt;
+        return found;
+    }
+
+    std::uint32_t number_of(std::string_view id) {
+        auto [slot, fresh] = number_.try_emplace(id, static_cast<std::uint32_t>(ids_.size()));
+        if (fresh) {
+            ids_.push_back(id);
+            parent_.push_back(kNone);
+        }
+        return slot->second;
+    }
+
+    // A walk marks the numbers it met with its own stamp, so no walk allocates a set.
+    void begin_walk(std::uint32_t start) {
+        ++stamp_;
+        mark_[start] = stamp_;
+    }
+    // False when the walk met `number` before.
+    bool walk_meets(std::uint32_t number) {
+        if (mark_[number] == stamp_) return false;
+        mark_[number] = stamp_;
+        return true;
+    }
+
+    // Each number walked up once: a walk that meets a number of its own walk found a cycle, one
+    // that meets a number of an earlier walk stops there.
+    [[nodiscard]] bool has_cycle() const {
+        std::vector<std::uint32_t> walk_of(ids_.size(), 0);
+        std::uint32_t walk = 0;
+        for (std::uint32_t start = 0; start < ids_.size(); ++start) {
             ++walk;
-            for (auto at = parents_.find(start); at != parents_.end(); at = parents_.find(at->second)) {
-                auto [seen, fresh] = walk_of.try_emplace(at->first, walk);
-                if (!fresh) {
-                    if (seen->second == walk) return true;
+            for (std::uint32_t at = start; at != kNone; at = parent_[at]) {
+                if (walk_of[at] != 0) {
+                    if (walk_of[at] == walk) return true;
                     break;
                 }
+                walk_of[at] = walk;
             }
         }
         return false;
     }
 
-    std::unordered_map<std::string_view, std::string_view> parents_;
-    std::unordered_map<std::string_view, std::vector<std::string_view>> chains_;
-    std::unordered_map<std::string_view, std::optional<std::string_view>> nearest_;
+    std::unordered_map<std::string_view, std::uint32_t> number_;
+    std::vector<std::string_view> ids_;
+    std::vector<std::uint32_t> parent_;
+    std::vector<std::pair<bool, std::vector<std::string_view>>> chains_;
+    std::vector<std::uint32_t> nearest_;
+    std::vector<std::uint32_t> walked_;
+    std::vector<std::uint64_t> mark_;
+    std::uint64_t stamp_ = 0;
     bool cyclic_ = false;
 };
 
@@ -112,10 +164,25 @@ ViewSet placed_ids(const View& view) {
     return placed;
 }
 
-ViewSet boundaries(const View& view, const ViewSet& placed, Nesting& nesting) {
-    ViewSet found;
+// The numbers of the view's boundaries, each once. A node whose element is not in the nesting
+// has no ancestor and encloses nothing that a walk would find.
+std::vector<std::uint32_t> boundaries(const View& view, Nesting& nesting) {
+    std::vector<std::optional<std::uint32_t>> numbers;
+    numbers.reserve(view.nodes.size());
+    std::vector<bool> placed(nesting.size(), false);
     for (const auto& node : view.nodes) {
-        if (auto ancestor = nesting.nearest_placed(node.element, placed)) found.insert(*ancestor);
+        numbers.push_back(nesting.find(node.element));
+        if (numbers.back()) placed[*numbers.back()] = true;
+    }
+    std::vector<bool> taken(nesting.size(), false);
+    std::vector<std::uint32_t> found;
+    for (const auto& number : numbers) {
+        if (!number) continue;
+        const auto ancestor = nesting.nearest_placed(*number, placed);
+        if (ancestor && !taken[*ancestor]) {
+            taken[*ancestor] = true;
+            found.push_back(*ancestor);
+        }
     }
     return found;
 }
@@ -249,8 +316,10 @@ bool has_child_with_columns(const SharedList<Element>& elements, std::string_vie
 
 IdSet view_boundary_ids(const Model& model, const View& view) {
     Nesting nesting(model);
+    const std::vector<std::uint32_t> found = boundaries(view, nesting);
     IdSet ids;
-    for (std::string_view id : boundaries(view, placed_ids(view), nesting)) ids.emplace(id);
+    ids.reserve(found.size());
+    for (std::uint32_t number : found) ids.emplace(nesting.id(number));
     return ids;
 }
 
@@ -269,7 +338,8 @@ std::vector<const Relationship*> view_relationships(const Model& model, const Vi
         candidates.push_back(&line);
     }
 
-    ViewSet boundary = boundaries(view, placed, nesting);
+    ViewSet boundary;
+    for (std::uint32_t number : boundaries(view, nesting)) boundary.insert(nesting.id(number));
     auto touches_boundary = [&](const Relationship& line) {
         return boundary.contains(line.source) || boundary.contains(line.target);
     };
