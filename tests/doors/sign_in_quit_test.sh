@@ -2,7 +2,7 @@
 # A program stopped while a sign-in tool still runs (the Databricks CLI, az or gh waiting for the
 # user) ends that tool and whatever the tool started. Stand-ins on PATH start a helper of their
 # own, note both ids and wait; the program is stopped by its quit command or by SIGTERM.
-set -euo pipefail
+set -Eeuo pipefail
 
 program=$1
 work=$(mktemp -d)
@@ -17,6 +17,8 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# A step that stops the script through set -e says which one it was.
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND exited $?" >&2' ERR
 
 mkdir -p "$work/bin" "$work/pids" "$work/home"
 for tool in databricks az gh; do

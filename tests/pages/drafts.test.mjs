@@ -226,7 +226,9 @@ describe('reviewing and applying', () => {
     await page.selectOption('#dialog .breaking select', 'draft');
 
     await page.click('#dialog button:has-text("Apply to the model")');
-    assert.equal(await toastText(page), 'Applied “Rename”; 1 conflict kept the draft’s version. Undo to take it back.');
+    // The toast of leaving the draft may still be showing: wait for the one the apply brings.
+    const appliedToast = 'Applied “Rename”; 1 conflict kept the draft’s version. Undo to take it back.';
+    await page.waitForFunction((text) => document.querySelector('#toast.show')?.textContent === text, appliedToast);
     const applied = await page.evaluate((element) => {
       const found = model().elements.find((candidate) => candidate.id === element);
       return [found.name, found.technology, found.description];
