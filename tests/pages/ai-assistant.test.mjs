@@ -203,6 +203,25 @@ test('questions go straight to Cortex Analyst once it is set and Snowflake is co
   await context.close();
 });
 
+test('a settings field keeps what is typed into it when the panel is drawn again before it is left', async () => {
+  const { page, context } = await openSamplePage(browser, program.address);
+  await page.evaluate(() => toggleAi(true));
+  await page.getByRole('tab', { name: 'Assistant' }).click();
+  const field = page.getByLabel('Cortex Analyst semantic view or model file');
+  await field.click();
+  await page.keyboard.type('SALES.PUBLIC.ORDERS_VIEW');
+  // A status reply that lands while the user types draws the panel again.
+  await page.evaluate(() => renderAi());
+  assert.equal(await field.inputValue(), 'SALES.PUBLIC.ORDERS_VIEW');
+  // Leaving it stores the setting, which the next drawing shows.
+  await field.press('Tab');
+  await page.waitForFunction(() => assistState.config.analyst === 'SALES.PUBLIC.ORDERS_VIEW');
+  await page.evaluate(() => renderAi());
+  assert.equal(await field.inputValue(), 'SALES.PUBLIC.ORDERS_VIEW');
+  await page.evaluate(() => assistSetConfig('analyst', ''));
+  await context.close();
+});
+
 test('Azure OpenAI signs in with the Entra methods that give a token, keeping no secret', async () => {
   const { page, context } = await openSamplePage(browser, program.address);
   await page.evaluate(() => toggleAi(true));

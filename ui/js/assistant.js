@@ -82,6 +82,9 @@ const assistState = {
   progress: '',
   settingsOpen: !assistLoaded.remembered,
   entra: null,
+  // Text typed into a settings field and not yet committed, by field: the panel is drawn again
+  // when a status reply arrives, and that must not take back what the user was typing.
+  typing: {},
 };
 
 async function refreshAssistStatus() {
@@ -176,8 +179,24 @@ function assistSuggestions(id, values) {
 }
 
 function assistTextField(label, field, placeholder, suggestions = null) {
-  const input = h('input', { type: 'text', placeholder, 'aria-label': label, onchange: (event) => assistSetConfig(field, event.target.value) });
-  input.value = assistState.config[field] || '';
+  // Leaving the field commits it as a change would: a field drawn again mid-typing holds the
+  // typed text, but no longer the value it had when it took the focus, so no change follows.
+  const commit = (event) => {
+    if (!(field in assistState.typing)) return;
+    delete assistState.typing[field];
+    assistSetConfig(field, event.target.value);
+  };
+  const input = h('input', {
+    type: 'text',
+    placeholder,
+    'aria-label': label,
+    oninput: (event) => {
+      assistState.typing[field] = event.target.value;
+    },
+    onchange: commit,
+    onblur: commit,
+  });
+  input.value = assistState.typing[field] ?? (assistState.config[field] || '');
   if (!suggestions) return h('label', { class: 'assist-field' }, label, input);
   const listId = `assist-${field}-suggestions`;
   input.setAttribute('list', listId);
