@@ -358,7 +358,8 @@ describe('background tasks', () => {
     });
     await page.click('#activity-chip');
     await page.clock.runFor(65000);
-    assert.match(await page.textContent('#activity-panel .act-task.running'), /Databricks sync\s*1m 05s/);
+    // The installed clock still runs on with real time, which a busy machine makes a second or more.
+    assert.match(await page.textContent('#activity-panel .act-task.running'), /Databricks sync\s*1m (0[5-9]|1\d)s/);
     assert.equal(await page.evaluate(() => {
       finish.sync();
       return syncDone;

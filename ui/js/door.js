@@ -81,7 +81,12 @@ const bridge = (() => {
     const session = crypto.randomUUID ? crypto.randomUUID() : String(Math.random()).slice(2);
     let sequence = 0;
     let source = null;
-    let dialogsShown = null;
+    // Asked once, at start: a browser opens its file picker only within a few seconds of the key
+    // press that asked for it, and a busy program may take longer than that to answer.
+    const dialogsShown = fetch('/app/file-dialogs', { cache: 'no-store' })
+      .then((response) => (response.ok ? response.text() : 'native'))
+      .then((text) => text.trim() !== 'browser')
+      .catch(() => true);
     const watched = new Set();
     return {
       async invoke(command, args = {}) {
@@ -101,10 +106,6 @@ const bridge = (() => {
         return reply && typeof reply === 'object' && reply.ruvekDownload ? handDownload(reply) : reply;
       },
       fileDialogs() {
-        dialogsShown ??= fetch('/app/file-dialogs', { cache: 'no-store' })
-          .then((response) => (response.ok ? response.text() : 'native'))
-          .then((text) => text.trim() !== 'browser')
-          .catch(() => true);
         return dialogsShown;
       },
       watch(name) {
