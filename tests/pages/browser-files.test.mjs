@@ -60,6 +60,9 @@ test('Save as and every export go to the browser as downloads with their names a
 
 test('Open restores a saved file through the browser\'s picker, and Load file reads one into the import box', async () => {
   const { page, context, traffic } = await samplePage();
+  // Playwright turns on the taking of file choosers when the first listener joins, as a message of
+  // its own: joined here, that is done before any key asks for a picker.
+  page.on('filechooser', () => {});
   await page.evaluate(async () => setSnapshot(await invoke('load_sample', { name: 'hr-vault' }), { resetView: true }));
   const before = await page.evaluate(() => ({ name: model().name, elements: model().elements.length, views: model().views.map((view) => view.name) }));
   const saved = await downloadOf(page, () => page.keyboard.press('Control+Shift+S'));
