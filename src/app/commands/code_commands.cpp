@@ -12,7 +12,9 @@
 #include "core/code/scan_pipeline.hpp"
 #include "core/code/tree_identity.hpp"
 #include "core/model/ancestry.hpp"
+#include "core/model/code_property_keys.hpp"
 #include "core/model/lookup.hpp"
+#include "core/model/property_keys.hpp"
 
 #include <charconv>
 
@@ -166,7 +168,7 @@ std::expected<core::code::CodeScanResult, std::string> run_code_scan(const core:
     warnings.insert(warnings.begin(), std::make_move_iterator(prepared.skipped.begin()),
                     std::make_move_iterator(prepared.skipped.end()));
     if (!result.import.elements.empty())
-        result.import.elements.front().properties["code.root"] = prepared.root.string();
+        result.import.elements.front().properties[std::string(core::model::kCodeRoot)] = prepared.root.string();
     // The source viewer shows files only under folders this installation scanned; a folder that
     // cannot be recorded still maps, its source just cannot be shown.
     std::error_code error;
@@ -179,8 +181,9 @@ CommandResult code_scan(CommandCall& call) {
     const core::code::ProgressReport progress = connector_progress(call.app);
     auto scanned = TRY(run_code_scan(request.options, progress));
     progress("Adding to the model\u2026");
-    const std::string root = scanned.import.elements.empty() ? std::string()
-                                                              : *property(scanned.import.elements.front(), "code.root");
+    const std::string root = scanned.import.elements.empty()
+                                 ? std::string()
+                                 : *property(scanned.import.elements.front(), core::model::kCodeRoot);
     auto merged = TRY(merge_import_locked(
         call.states, std::move(scanned.import), scanned.stats.warnings,
         [&root](const core::model::Model& model, core::merge::ImportResult& import) {
@@ -219,14 +222,14 @@ CommandResult code_source(CommandCall& call) {
     const auto& model = document->model;
     const core::model::Element* element = core::model::find_element(model, request.element);
     if (element == nullptr) return std::unexpected("element not found");
-    const std::string* code_path = property(*element, "code.path");
+    const std::string* code_path = property(*element, core::model::kCodePath);
     if (code_path == nullptr) return std::unexpected("not from a code scan");
 
     const auto ancestors = core::model::ancestor_ids(model, element->id);
-    const std::string* root = property(*element, "code.root");
+    const std::string* root = property(*element, core::model::kCodeRoot);
     for (std::size_t i = 0; root == nullptr && i < ancestors.size(); ++i) {
         if (const auto* ancestor = core::model::find_element(model, ancestors[i]))
-            root = property(*ancestor, "code.root");
+            root = property(*ancestor, core::model::kCodeRoot);
     }
     std::string text;
     if (root == nullptr) {
@@ -242,10 +245,10 @@ CommandResult code_source(CommandCall& call) {
         text = TRY(text_from_folder(*root, *code_path));
     }
 
-    const std::string* line = property(*element, "code.line");
+    const std::string* line = property(*element, core::model::kCodeLine);
     std::uint64_t first = line ? read_line_number(*line).value_or(1) : 1;
     if (first == 0) first = 1;
-    const std::string* end_line = property(*element, "code.end_line");
+    const std::string* end_line = property(*element, core::model::kCodeEndLine);
     const auto last = end_line ? read_line_number(*end_line) : std::nullopt;
     return json::to_text(CodeSourceReply{.path = *code_path, .start = first, .text = source_lines(text, first, last)},
                          json::Layout::compact);

@@ -9,6 +9,9 @@
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/code/tree_identity.hpp"
+#include "core/model/code_property_keys.hpp"
+#include "core/model/property_keys.hpp"
+#include "core/model/shared_property_keys.hpp"
 #include "core/repo/git_download.hpp"
 #include "core/repo/repo_auth.hpp"
 #include "core/repo/repository_model.hpp"
@@ -156,10 +159,10 @@ std::string remote_key(const repo::RemoteRepo& record) {
 
 void stamp_remote_origin(const repo::RemoteRepo& record, const std::string& branch, const std::string& commit,
                          core::model::Element& element) {
-    element.properties["code.repo"] = record.url;
-    element.properties["code.provider"] = std::string(repo::display_name(record.provider));
-    element.properties["code.branch"] = branch;
-    element.properties["code.commit"] = commit;
+    element.properties[std::string(core::model::kCodeRepo)] = record.url;
+    element.properties[std::string(core::model::kCodeProvider)] = std::string(repo::display_name(record.provider));
+    element.properties[std::string(core::model::kCodeBranch)] = branch;
+    element.properties[std::string(core::model::kCodeCommit)] = commit;
     if (element.kind == core::model::ElementKind::software_system)
         element.technology = std::string(repo::display_name(record.provider)) + " repository";
 }
@@ -179,7 +182,7 @@ core::merge::ImportResult join_remote_scan(RemoteScanParts parts, const repo::Re
     if (parts.connections) {
         for (auto& element : parts.connections->elements) {
             if (element.kind != core::model::ElementKind::software_system || element.parent) continue;
-            element.properties.erase("path");
+            element.properties.erase(std::string(core::model::kPath));
             stamp_remote_origin(record, branch, commit, element);
             root_id = element.id;
             break;
@@ -192,7 +195,7 @@ core::merge::ImportResult join_remote_scan(RemoteScanParts parts, const repo::Re
         const auto folders = repo::project_folder_ids(joined.elements);
         for (auto& element : parts.code->elements) {
             if (element.kind != core::model::ElementKind::code_package) continue;
-            const std::string* code_path = property(element, "code.path");
+            const std::string* code_path = property(element, core::model::kCodePath);
             const std::string path = code_path ? *code_path : std::string();
             if (!element.parent) {
                 stamp_remote_origin(record, branch, commit, element);
@@ -296,8 +299,8 @@ CommandResult repo_remote_scan(CommandCall& call) {
 
     std::vector<std::string> notes;
     const std::string code_root =
-        parts.code && !parts.code->elements.empty() && property(parts.code->elements.front(), "code.root")
-            ? *property(parts.code->elements.front(), "code.root")
+        parts.code && !parts.code->elements.empty() && property(parts.code->elements.front(), core::model::kCodeRoot)
+            ? *property(parts.code->elements.front(), core::model::kCodeRoot)
             : std::string();
     auto joined = join_remote_scan(std::move(parts), checkout->repo, checkout->current_branch, checkout->commit, notes);
     progress("Adding to the model\u2026");

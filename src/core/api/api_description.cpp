@@ -4,6 +4,7 @@
 #include "base/json/parse.hpp"
 #include "base/unicode_text.hpp"
 #include "core/merge/import_builders.hpp"
+#include "core/model/api_property_keys.hpp"
 #include "core/scan/element_builders.hpp"
 #include "core/schema/yaml_value.hpp"
 
@@ -149,9 +150,9 @@ std::string api_element(merge::ImportAccumulator& accumulator, const ApiOptions&
     const std::string id = input.host.empty() ? "api:" + name_slug : "api:" + input.host + "/" + name_slug;
     auto element = model::new_element(id, ElementKind::api, input.title.empty() ? "API" : input.title);
     element.technology = input.technology;
-    if (!input.version.empty()) element.properties["api.version"] = input.version;
+    if (!input.version.empty()) element.properties[std::string(model::kApiVersion)] = input.version;
     const std::string spec_url = public_spec_address(input.spec_address);
-    if (!spec_url.empty()) element.properties["api.spec_url"] = spec_url;
+    if (!spec_url.empty()) element.properties[std::string(model::kApiSpecUrl)] = spec_url;
     if (options.attach_to && options.attach_can_contain) {
         element.parent = *options.attach_to;
     } else if (options.attach_to) {
@@ -291,7 +292,7 @@ merge::ImportResult import_openapi(const Value& document, std::string_view spec_
     if (auto found = accumulator.elements.find(api_id); found != accumulator.elements.end()) {
         model::Element& api = found->second;
         api.description = first_chars(text_or_empty(member_or_null(info, "description")), kApiDescriptionChars);
-        api.properties["api.operations"] = std::to_string(operations.size());
+        api.properties[std::string(model::kApiOperations)] = std::to_string(operations.size());
         api.columns = std::move(operations);
         api_parent = api.parent;
     }

@@ -4,6 +4,7 @@
 #include "core/assess/element_index.hpp"
 #include "core/assess/text_match.hpp"
 #include "core/datamodel/logical_types.hpp"
+#include "core/model/shared_property_keys.hpp"
 
 #include <unordered_map>
 #include <unordered_set>
@@ -11,8 +12,6 @@
 namespace quav::core::assess {
 
 namespace {
-
-constexpr std::string_view kKeyStableId = "key.stable_id";
 
 void compare_columns(const SnapTable& before, const SnapTable& now, std::vector<Change>& changes) {
     std::vector<bool> matched(before.columns.size(), false);
@@ -94,7 +93,7 @@ std::vector<SnapTable> snapshot_tables(const model::Model& model, std::span<cons
         if (found == nullptr) continue;
         const model::Element& element = *found;
         SnapTable table{.element = id, .name = element.name, .stable_id = {}, .columns = {}};
-        if (const auto stable = element.properties.find(kKeyStableId); stable != element.properties.end()) {
+        if (const auto stable = element.properties.find(model::kIdentityStableId); stable != element.properties.end()) {
             table.stable_id = stable->second;
         }
         table.columns.reserve(element.columns.size());

@@ -4,6 +4,7 @@
 #include "core/assess/predicates.hpp"
 #include "core/assess/text_match.hpp"
 #include "core/datamodel/column_rename.hpp"
+#include "core/model/assess_property_keys.hpp"
 #include "core/model/ids.hpp"
 #include "core/model/lookup.hpp"
 #include "core/model/property_keys.hpp"
@@ -55,7 +56,7 @@ const model::Relationship* reference_made_by(const model::Model& model, const Su
             const auto found = line->properties.find(key);
             return found == line->properties.end() ? std::string_view() : std::string_view(found->second);
         };
-        if (property("assess.run") == run && property("assess.from_column") == suggestion.source_column &&
+        if (property(model::kAssessRun) == run && property("assess.from_column") == suggestion.source_column &&
             property("assess.to_column") == suggestion.target_column) {
             return line.get();
         }
@@ -106,7 +107,7 @@ model::CoreResult<void> accept_foreign_key(model::Model& model, const Suggestion
         p.insert_or_assign("assess.confidence", fmt::format("{:.2f}", suggestion.score));
         p.insert_or_assign("assess.tier", name_of(suggestion.tier));
         p.insert_or_assign("assess.evidence", evidence_details(suggestion.evidence));
-        p.insert_or_assign("assess.run", std::string(run));
+        p.insert_or_assign(std::string(model::kAssessRun), std::string(run));
         p.insert_or_assign("assess.accepted_by", std::string(by));
         p.insert_or_assign("assess.accepted_at", std::string(at));
         p.insert_or_assign("assess.from_column", suggestion.source_column);
@@ -147,10 +148,9 @@ model::CoreResult<void> decide_suggestion(model::Model& model, const DecisionReq
             const auto index = model::element_index(model, suggestion.source);
             if (!index) return std::unexpected(model::CoreError::not_found(fmt::format("element '{}'", suggestion.source)));
             model::edit(model.elements[*index], [&](model::Element& element) {
-                element.properties.insert_or_assign("assess.passthrough", suggestion.target);
-                element.properties.insert_or_assign(
-                    "assess.passthrough.class",
-                    suggestion.hop ? name_of(*suggestion.hop) : std::string());
+                element.properties.insert_or_assign(std::string(model::kAssessPassthrough), suggestion.target);
+                element.properties.insert_or_assign(std::string(model::kAssessPassthroughClass),
+                                                    suggestion.hop ? name_of(*suggestion.hop) : std::string());
             });
             break;
         }

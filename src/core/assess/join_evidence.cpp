@@ -8,6 +8,7 @@
 #include "core/datamodel/logical_types.hpp"
 
 #include "base/unicode_text.hpp"
+#include "core/model/shared_property_keys.hpp"
 
 #include <fmt/format.h>
 
@@ -22,14 +23,12 @@ namespace quav::core::assess {
 
 namespace {
 
-constexpr std::string_view kJoins = "sql.joins";
-
 using NameIndex = std::unordered_map<std::string, std::optional<std::string>>;
 using JoinKey = std::tuple<std::string, std::string, std::string, std::string>;
 
 std::string full_name_of(const model::Element& table) {
-    if (auto found = table.properties.find("uc.full_name"); found != table.properties.end()) return found->second;
-    if (auto found = table.properties.find("sql.full_name"); found != table.properties.end()) return found->second;
+    if (auto found = table.properties.find(model::kUcFullName); found != table.properties.end()) return found->second;
+    if (auto found = table.properties.find(model::kSqlFullName); found != table.properties.end()) return found->second;
     const auto cut = table.id.find_last_of(":/");
     return cut == std::string::npos ? table.id : table.id.substr(cut + 1);
 }
@@ -80,7 +79,7 @@ std::vector<Suggestion> join_evidence(const model::Model& model, const Rules& ru
     const NameIndex names = build_name_index(model);
     std::map<JoinKey, std::set<std::string>> joins;
     for (const auto& element : model.elements) {
-        const auto recorded = element->properties.find(kJoins);
+        const auto recorded = element->properties.find(model::kSqlJoins);
         if (recorded == element->properties.end()) continue;
         std::string_view rest = recorded->second;
         while (true) {

@@ -4,6 +4,8 @@
 #include "core/assess/predicates.hpp"
 #include "core/model/ancestry.hpp"
 #include "core/model/lookup.hpp"
+#include "core/model/property_keys.hpp"
+#include "core/model/shared_property_keys.hpp"
 
 #include <fmt/format.h>
 
@@ -113,7 +115,7 @@ model::CoreResult<ProfileChecks> collect_profile_checks(const Model& model, std:
         for (const auto& relationship : model.relationships) {
             if (relationship->kind != vocabulary::RelKind::references || !in_scope.contains(relationship->source))
                 continue;
-            const auto columns = relationship->properties.find("columns");
+            const auto columns = relationship->properties.find(model::kColumnPairs);
             if (columns == relationship->properties.end()) continue;
             std::string_view rest = columns->second;
             while (true) {
@@ -143,7 +145,7 @@ std::optional<TableRef> profile_table_ref(const Model& model, std::string_view i
     }
     const auto* element = model::find_element(model, id);
     if (!element) return std::nullopt;
-    const auto full_name = element->properties.find("sql.full_name");
+    const auto full_name = element->properties.find(model::kSqlFullName);
     if (full_name == element->properties.end()) return std::nullopt;
     if (!on_snowflake(model, *element)) return std::nullopt;
     return TableRef{ProfilePlatform::snowflake, full_name->second};

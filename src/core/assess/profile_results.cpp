@@ -2,6 +2,7 @@
 
 #include "core/assess/key_profiling.hpp"
 #include "core/assess/scoring.hpp"
+#include "core/model/assess_property_keys.hpp"
 #include "core/model/lookup.hpp"
 #include "core/model/record_edit.hpp"
 
@@ -17,10 +18,10 @@ void record_on_relationship(model::Model& model, std::string_view id, const Prof
                             std::string_view at) {
     // An id that names nothing is passed over: the relationship may have been deleted since.
     (void)model::edit_relationship(model, id, [&](model::Relationship& relationship) {
-        relationship.properties.insert_or_assign("profile.result", result.evidence.detail);
-        relationship.properties.insert_or_assign("profile.at", std::string(at));
-        if (result.violated) relationship.properties.insert_or_assign("profile.violated", "true");
-        else relationship.properties.erase("profile.violated");
+        relationship.properties.insert_or_assign(std::string(model::kProfileResult), result.evidence.detail);
+        relationship.properties.insert_or_assign(std::string(model::kProfileAt), std::string(at));
+        if (result.violated) relationship.properties.insert_or_assign(std::string(model::kProfileViolated), "true");
+        else relationship.properties.erase(std::string(model::kProfileViolated));
     });
 }
 

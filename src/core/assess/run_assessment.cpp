@@ -9,6 +9,7 @@
 #include "core/assess/scoring.hpp"
 #include "core/assess/text_match.hpp"
 #include "core/datamodel/column_rename.hpp"
+#include "core/model/assess_property_keys.hpp"
 #include "core/model/ids.hpp"
 #include "core/model/property_keys.hpp"
 #include "core/model/timestamp.hpp"
@@ -43,7 +44,8 @@ void mark_stale_references(model::Model& model, const Change& change) {
         const auto column = slot->properties.find(key);
         if (column == slot->properties.end() || !same_ascii_caseless(column->second, change.after)) continue;
         model::edit(slot, [&](model::Relationship& line) {
-            line.properties.insert_or_assign("assess.stale", fmt::format("{} was dropped and re-added", change.after));
+            line.properties.insert_or_assign(std::string(model::kAssessStale),
+                                             fmt::format("{} was dropped and re-added", change.after));
             line.properties.insert_or_assign(std::string(model::kStyleDash), "dotted");
         });
     }

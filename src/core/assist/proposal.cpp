@@ -8,6 +8,7 @@
 #include "core/layout/free_place.hpp"
 #include "core/model/lookup.hpp"
 #include "core/model/record_edit.hpp"
+#include "core/model/shared_property_keys.hpp"
 #include "core/model/view_membership.hpp"
 #include "core/planner/plan_options.hpp"
 #include "core/summary/describe_changes.hpp"
@@ -134,7 +135,7 @@ CoreResult<void> add_element(Model& model, ChangeContext& context, const Change&
         for (const auto& [key, value] : *change.properties)
             if (!value.empty()) properties.emplace(key, value);
     }
-    if (const auto lane = given_text(change.lane)) properties.insert_or_assign("ref.lane", *lane);
+    if (const auto lane = given_text(change.lane)) properties.insert_or_assign(std::string(model::kRefLane), *lane);
     std::vector<std::string> tags = change.tags.value_or(std::vector<std::string>{});
     if (std::ranges::find(tags, "assistant") == tags.end()) tags.emplace_back("assistant");
     const auto description = given(change.description);
@@ -179,7 +180,7 @@ CoreResult<void> update_element(Model& model, ChangeContext& context, const Chan
                 else properties->insert_or_assign(key, value);
             }
         }
-        if (lane_given) properties->insert_or_assign("ref.lane", trimmed(change.lane));
+        if (lane_given) properties->insert_or_assign(std::string(model::kRefLane), trimmed(change.lane));
     }
     std::optional<std::vector<model::Column>> columns;
     if (!change.columns.empty()) columns = columns_to_add(before.columns, change.columns);

@@ -4,6 +4,8 @@
 #include "core/code/code_text.hpp"
 #include "core/code/module_resolution.hpp"
 #include "core/code/receiver_words.hpp"
+#include "core/model/code_property_keys.hpp"
+#include "core/model/property_keys.hpp"
 
 #include <fmt/format.h>
 
@@ -180,7 +182,7 @@ private:
             element.kind = vocabulary::ElementKind::code_package;
             element.name = above ? directory.substr(above->size() + 1) : directory;
             element.parent = above ? fmt::format("src:{}/{}", slug_, *above) : package_id();
-            element.properties["code.path"] = directory;
+            element.properties[std::string(model::kCodePath)] = directory;
             result_.elements.push_back(std::move(element));
         }
 
@@ -195,9 +197,9 @@ private:
             const auto directory = directory_of(file.path);
             module.parent = directory.empty() ? package_id() : fmt::format("src:{}/{}", slug_, directory);
             module.technology = language;
-            module.properties["code.path"] = file.path;
-            module.properties["code.lines"] = std::to_string(file.line_count);
-            if (file.package) module.properties["code.namespace"] = *file.package;
+            module.properties[std::string(model::kCodePath)] = file.path;
+            module.properties[std::string(model::kCodeLines)] = std::to_string(file.line_count);
+            if (file.package) module.properties[std::string(model::kCodeNamespace)] = *file.package;
             module_of_id_.emplace(module.id, module.id);
             result_.elements.push_back(std::move(module));
 
@@ -233,11 +235,11 @@ private:
                 element.name = definition.name;
                 element.description = definition.doc;
                 element.technology = fmt::format("{} {}", language, definition.kind);
-                element.properties["code.path"] = file.path;
-                element.properties["code.line"] = std::to_string(definition.start_line);
-                element.properties["code.end_line"] = std::to_string(definition.end_line);
-                element.properties["code.kind"] = definition.kind;
-                element.properties["code.signature"] = definition.signature;
+                element.properties[std::string(model::kCodePath)] = file.path;
+                element.properties[std::string(model::kCodeLine)] = std::to_string(definition.start_line);
+                element.properties[std::string(model::kCodeEndLine)] = std::to_string(definition.end_line);
+                element.properties[std::string(model::kCodeKind)] = definition.kind;
+                element.properties[std::string(model::kCodeSignature)] = definition.signature;
                 definition_ids_.emplace(DefinitionKey{f, d}, id);
                 element_of_key_.emplace(DefinitionKey{f, d}, result_.elements.size());
                 module_of_id_.emplace(id, module_id(f));
@@ -413,7 +415,7 @@ private:
                 relationship.label = "imports";
                 imports.emplace(source, target);
             }
-            if (count > 1) relationship.properties["code.count"] = std::to_string(count);
+            if (count > 1) relationship.properties[std::string(model::kCodeCount)] = std::to_string(count);
             result_.relationships.push_back(std::move(relationship));
             if (kind == RelKind::calls) {
                 const std::string& from = module_of_id_.at(source);
@@ -428,8 +430,8 @@ private:
             relationship.target = pair.second;
             relationship.kind = RelKind::calls;
             relationship.label = fmt::format("{} call{}", total, total == 1 ? "" : "s");
-            relationship.properties["derived"] = "true";
-            relationship.properties["code.count"] = std::to_string(total);
+            relationship.properties[std::string(model::kDerived)] = "true";
+            relationship.properties[std::string(model::kCodeCount)] = std::to_string(total);
             result_.relationships.push_back(std::move(relationship));
         }
     }

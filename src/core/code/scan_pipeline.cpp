@@ -7,6 +7,9 @@
 #include "core/code/parse_context.hpp"
 #include "core/code/shared_variables.hpp"
 #include "core/code/source_walk.hpp"
+#include "core/model/code_property_keys.hpp"
+#include "core/model/property_keys.hpp"
+#include "core/model/shared_property_keys.hpp"
 
 #include <fmt/format.h>
 
@@ -52,26 +55,26 @@ void mark_ml_functions(merge::ImportResult& import, std::span<const SourceFile> 
     std::unordered_map<std::string_view, std::map<std::string, std::string>> assignments;
     for (model::Element& element : import.elements) {
         if (element.kind != vocabulary::ElementKind::code_function || element.properties.empty()) continue;
-        const auto path = element.properties.find("code.path");
+        const auto path = element.properties.find(model::kCodePath);
         if (path == element.properties.end()) continue;
         const auto text = texts.find(path->second);
         if (text == texts.end()) continue;
-        const auto first = plain_number(element.properties, "code.line");
-        const auto last = plain_number(element.properties, "code.end_line");
+        const auto first = plain_number(element.properties, model::kCodeLine);
+        const auto last = plain_number(element.properties, model::kCodeEndLine);
         if (!first || !last) continue;
         const std::string code = cut_lines(text->second, *first, *last);
         if (!has_ml_marker(base::to_lower(code))) continue;
         auto cached = assignments.find(text->first);
         if (cached == assignments.end()) cached = assignments.emplace(text->first, model_variables(text->second)).first;
         const auto models = find_ml_models_in_code(code, cached->second);
-        if (const auto role = ml_code_role(code)) element.properties["ml.role"] = std::string(*role);
+        if (const auto role = ml_code_role(code)) element.properties[std::string(model::kMlRole)] = std::string(*role);
         if (!models.empty()) {
             std::string joined;
             for (const auto& model : models) {
                 if (!joined.empty()) joined += ',';
                 joined += model;
             }
-            element.properties["ml.models"] = std::move(joined);
+            element.properties[std::string(model::kMlModels)] = std::move(joined);
         }
     }
 }

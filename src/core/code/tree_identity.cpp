@@ -1,5 +1,6 @@
 #include "core/code/tree_identity.hpp"
 
+#include "core/model/code_property_keys.hpp"
 #include "core/model/lookup.hpp"
 
 namespace quav::core::code {
@@ -24,7 +25,7 @@ std::string free_tree_slug(const model::Model& model, std::string_view slug, std
     const auto free = [&](const std::string& candidate) {
         const model::Element* held = model::find_element(model, std::string(kPackagePrefix) + candidate);
         if (held == nullptr) return true;
-        const auto recorded = held->properties.find("code.root");
+        const auto recorded = held->properties.find(model::kCodeRoot);
         return recorded != held->properties.end() && recorded->second == root;
     };
     std::string candidate(slug);

@@ -4,6 +4,9 @@
 #include "core/connectors/azure_resource_types.hpp"
 #include "core/connectors/data_factory_lineage.hpp"
 #include "core/connectors/data_factory_triggers.hpp"
+#include "core/model/azure_property_keys.hpp"
+#include "core/model/property_keys.hpp"
+#include "core/model/shared_property_keys.hpp"
 #include "core/scan/element_builders.hpp"
 
 #include <fmt/format.h>
@@ -61,7 +64,7 @@ void map_resource_groups(EstateGraph& graph, const std::vector<Value>& groups) {
         Element group = model::new_element("azure:" + lower(text_at(row, "/id")), ElementKind::environment,
                                            text_at(row, "/name"));
         group.technology = "Resource group";
-        group.properties["azure.location"] = text_at(row, "/location");
+        group.properties[std::string(model::kAzureLocation)] = text_at(row, "/location");
         insert_if_absent(graph, std::move(group));
     }
 }
@@ -110,7 +113,7 @@ void map_resources(EstateGraph& graph, const std::vector<Value>& resources, Look
         } else {
             element = model::new_element("azure:" + id, resource_class->kind, name);
             element.technology = resource_class->technology;
-            if (!hosts.empty()) element.properties["key.host"] = join(hosts, ",");
+            if (!hosts.empty()) element.properties[std::string(model::kIdentityHost)] = join(hosts, ",");
         }
         if (!element.parent) {
             element.parent = "azure:" + lower(fmt::format("/subscriptions/{}/resourceGroups/{}",
@@ -118,13 +121,14 @@ void map_resources(EstateGraph& graph, const std::vector<Value>& resources, Look
                                                           text_at(row, "/resourceGroup")));
         }
         if (type == "microsoft.web/sites" || type == "microsoft.app/containerapps")
-            element.properties["key.approle"] = lower(name);
-        element.properties["key.azure"] = id;
-        element.properties["azure.type"] = type;
-        element.properties["azure.location"] = text_at(row, "/location");
+            element.properties[std::string(model::kIdentityApprole)] = lower(name);
+        element.properties[std::string(model::kIdentityAzure)] = id;
+        element.properties[std::string(model::kAzureType)] = type;
+        element.properties[std::string(model::kAzureLocation)] = text_at(row, "/location");
         if (const Value& tags = value_at(row, "/tags"); tags.is_object()) {
             for (const auto& tag : tags.items())
-                if (tag.value().is_string()) element.properties["tag." + tag.key()] = tag.value().get<std::string>();
+                if (tag.value().is_string())
+                    element.properties[std::string(model::kTagPrefix) + tag.key()] = tag.value().get<std::string>();
         }
         lookup[id] = element.id;
         std::string element_id = element.id;
@@ -192,7 +196,7 @@ void map_runtime(EstateGraph& graph, const std::vector<RuntimeDependency>& calls
         if (row.app_role.empty() || base::ascii_equal_ignoring_case(row.dependency_type, "inproc")) continue;
         Element role = model::new_element("role:" + lower(row.app_role), ElementKind::service, row.app_role);
         role.technology = "Instrumented service";
-        role.properties["key.approle"] = lower(row.app_role);
+        role.properties[std::string(model::kIdentityApprole)] = lower(row.app_role);
         const std::string role_id = role.id;
         insert_if_absent(graph, std::move(role));
 
@@ -225,15 +229,16 @@ void map_runtime(EstateGraph& graph, const std::vector<RuntimeDependency>& calls
         std::uint64_t calls_sum = row.calls;
         std::uint64_t failed_sum = row.failed;
         const auto known = graph.links.find(connectors::AzureLinkMap::key_type{role_id, endpoint_id, kind});
-        if (known != graph.links.end() && known->second.properties.contains("runtime.calls")) {
-            calls_sum = saturating_sum(calls_sum, count_of(known->second.properties, "runtime.calls"));
+        if (known != graph.links.end() && known->second.properties.contains(std::string(model::kRuntimeCalls))) {
+            calls_sum =
+                saturating_sum(calls_sum, count_of(known->second.properties, std::string(model::kRuntimeCalls)));
             failed_sum = saturating_sum(failed_sum, count_of(known->second.properties, "runtime.failed"));
         }
         insert_link(graph, kind, role_id, endpoint_id, fmt::format("{} calls", calls_sum),
-                    {{"runtime.calls", std::to_string(calls_sum)},
+                    {{std::string(model::kRuntimeCalls), std::to_string(calls_sum)},
                      {"runtime.failed", std::to_string(failed_sum)},
                      {"runtime.type", row.dependency_type},
-                     {"lineage.source", "Application Insights"}});
+                     {std::string(model::kLineageSource), "Application Insights"}});
         if (const auto link = graph.links.find(connectors::AzureLinkMap::key_type{role_id, endpoint_id, kind}); link != graph.links.end())
             link->second.label = fmt::format("{} calls", calls_sum);
     }

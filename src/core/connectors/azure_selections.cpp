@@ -2,6 +2,7 @@
 
 #include "base/unicode_text.hpp"
 #include "core/connectors/azure_resource_types.hpp"
+#include "core/model/azure_property_keys.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -56,7 +57,7 @@ std::vector<merge::ImportRelationship> azure_relationship_records(const AzureLin
 std::set<std::string> runtime_call_ends(const AzureLinkMap& links) {
     std::set<std::string> ends;
     for (const auto& [key, link] : links) {
-        if (!link.properties.contains("runtime.calls")) continue;
+        if (!link.properties.contains(std::string(model::kRuntimeCalls))) continue;
         ends.insert(std::get<0>(key));
         ends.insert(std::get<1>(key));
     }

@@ -3,6 +3,7 @@
 #include "base/unicode_text.hpp"
 #include "core/connectors/azure_resource_types.hpp"
 #include "core/connectors/shared_routines.hpp"
+#include "core/model/shared_property_keys.hpp"
 #include "core/scan/element_builders.hpp"
 #include "core/scan/endpoint_scanner.hpp"
 #include "core/scan/sql_lineage.hpp"
@@ -148,7 +149,7 @@ struct Factory {
         std::string key_path = lower(path);
         if (key_path.starts_with("/workspace")) key_path.erase(0, 10);
         while (key_path.ends_with(".py")) key_path.resize(key_path.size() - 3);
-        element.properties["key.dbxpath"] = key_path;
+        element.properties[std::string(model::kIdentityDbxpath)] = key_path;
         const std::string id = element.id;
         insert_if_absent(graph, std::move(element));
         insert_link(graph, RelKind::triggers, pipeline, id, "runs", details);
@@ -174,8 +175,9 @@ struct Factory {
         const Value& activities = value_at(item, "/properties/activities");
         if (!activities.is_array()) return;
         for (const Value& activity : activities) {
-            const LinkDetails details{{"lineage.evidence", fmt::format("{} / {}", name, text_at(activity, "/name"))},
-                                      {"lineage.source", "Data Factory"}};
+            const LinkDetails details{
+                {std::string(model::kLineageEvidence), fmt::format("{} / {}", name, text_at(activity, "/name"))},
+                {std::string(model::kLineageSource), "Data Factory"}};
             const std::string type = text_at(activity, "/type");
             if (type == "Copy") {
                 copy(activity, id, details);

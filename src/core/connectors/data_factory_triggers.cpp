@@ -4,6 +4,8 @@
 #include "base/unicode_text.hpp"
 #include "core/connectors/azure_estate.hpp"
 #include "core/connectors/azure_selections.hpp"
+#include "core/model/azure_property_keys.hpp"
+#include "core/model/property_keys.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -176,12 +178,12 @@ void data_factory_trigger_schedule(std::map<std::string, model::Element, std::le
             const auto found = elements.find(fmt::format("adf:{}/pipeline/{}", key, base::to_lower(name)));
             if (found == elements.end()) continue;
             auto& properties = found->second.properties;
-            const auto old = properties.find("schedule");
+            const auto old = properties.find(model::kSchedule);
             if (old != properties.end() && !old->second.empty())
                 old->second = fmt::format("{}; {}", old->second, read->schedule.text);
             else
                 schedule::write_schedule_properties(read->schedule, properties);
-            properties["adf.trigger"] = text_at(trigger, "/name");
+            properties[std::string(model::kAdfTrigger)] = text_at(trigger, "/name");
         }
     }
 }

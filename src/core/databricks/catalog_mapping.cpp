@@ -1,6 +1,10 @@
 #include "core/databricks/catalog_mapping.hpp"
 
 #include "base/unicode_text.hpp"
+#include "core/model/databricks_property_keys.hpp"
+#include "core/model/property_keys.hpp"
+#include "core/model/sample_property_keys.hpp"
+#include "core/model/shared_property_keys.hpp"
 #include "core/model/usage_properties.hpp"
 #include "core/scan/element_builders.hpp"
 #include "core/scan/endpoint_scanner.hpp"
@@ -84,7 +88,7 @@ Element uc_element(std::string id, ElementKind kind, std::string_view name, std:
                    std::string full_name) {
     Element element = model::new_element(std::move(id), kind, std::string(name));
     element.technology = std::move(technology);
-    element.properties["uc.full_name"] = std::move(full_name);
+    element.properties[std::string(model::kUcFullName)] = std::move(full_name);
     return element;
 }
 
@@ -270,7 +274,7 @@ void read_detail_rows(CatalogMapState& state, const Rows& rows) {
                 column->details[std::string(*detail)] = value;
             continue;
         }
-        element->properties["uc." + std::string(*detail)] = value;
+        element->properties[std::string(model::kUcPrefix) + std::string(*detail)] = value;
     }
 }
 
@@ -323,7 +327,7 @@ void read_column_lineage_rows(CatalogMapState& state, const Rows& rows) {
         if (element == nullptr) continue;
         std::string joined;
         for (const std::string& text : texts) joined += (joined.empty() ? "" : ",") + text;
-        element->properties["lineage.columns." + key.second] = std::move(joined);
+        element->properties[std::string(model::kLineageColumnsPrefix) + key.second] = std::move(joined);
     }
 }
 
@@ -405,7 +409,8 @@ void read_code_files(CatalogMapState& state, const JobsData& jobs, const MapOpti
         const std::string fid = workspace_object_element(state, file);
         const scan::SourceScan& scan = file.scan;
         if (!scan.lineage.joins.empty())
-            state.elements.find(fid)->properties["sql.joins"] = scan::join_with_semicolon(scan.lineage.joins);
+            state.elements.find(fid)->properties[std::string(model::kSqlJoins)] =
+                scan::join_with_semicolon(scan.lineage.joins);
         std::vector<std::string> read_tables;
         std::vector<std::string> written_tables;
         for (const std::string& name : scan.lineage.sources) {
@@ -750,22 +755,22 @@ void read_metrics(CatalogMapState& state, const CatalogRows& input) {
         if (element.kind == ElementKind::table && input.usage_days)
             model::write_usage_properties(properties, *input.usage_days);
         else model::set_last_used(properties);
-        const auto state_value = properties.find("health.last_state");
+        const auto state_value = properties.find(model::kHealthLastState);
         bool failed = false;
         if (state_value != properties.end()) {
             const std::string upper = base::to_upper(state_value->second);
             failed = upper == "ERROR" || upper == "TIMED_OUT" || upper == "FAILED";
         }
         std::uint32_t failures = 0;
-        if (const auto count = properties.find("health.failures"); count != properties.end()) {
+        if (const auto count = properties.find(model::kHealthFailures); count != properties.end()) {
             std::string_view digits = count->second;
             if (digits.starts_with('+')) digits.remove_prefix(1);
             if (std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; }))
                 failures = parse_decimal<std::uint32_t>(digits).value_or(0);
         }
-        if (failed) properties["health.status"] = "failed";
-        else if (failures > 0) properties["health.status"] = "warning";
-        else if (state_value != properties.end()) properties["health.status"] = "ok";
+        if (failed) properties[std::string(model::kHealthStatus)] = "failed";
+        else if (failures > 0) properties[std::string(model::kHealthStatus)] = "warning";
+        else if (state_value != properties.end()) properties[std::string(model::kHealthStatus)] = "ok";
     }
 }
 
@@ -848,8 +853,8 @@ std::string entity_element(CatalogMapState& state, std::string_view entity_type,
                                          name ? std::string(*name) : fmt::format("{} {}", label, entity_id));
     element.technology = "Databricks " + lower(label);
     element.icon = "brand:databricks";
-    element.properties["databricks.entity_type"] = std::string(entity_type);
-    element.properties["databricks.entity_id"] = std::string(entity_id);
+    element.properties[std::string(model::kDatabricksEntityType)] = std::string(entity_type);
+    element.properties[std::string(model::kDatabricksEntityId)] = std::string(entity_id);
     (void)state.elements.try_add(std::move(element));
     return id;
 }
@@ -861,15 +866,15 @@ std::string workspace_object_element(CatalogMapState& state, const CodeFile& fil
     const std::string name = slash == std::string::npos ? file.path : file.path.substr(slash + 1);
     if (Element* existing = find_element(state, id)) {
         if (existing->name.size() > 8 && existing->name.starts_with("Notebook ")) existing->name = name;
-        existing->properties["databricks.path"] = file.path;
+        existing->properties[std::string(model::kDatabricksPath)] = file.path;
         if (writes) existing->kind = ElementKind::pipeline;
         return id;
     }
     Element element = model::new_element(id, writes ? ElementKind::pipeline : ElementKind::report, name);
     element.technology = file.path.ends_with(".py") ? "Databricks Python file" : "Databricks notebook";
     element.icon = "brand:databricks";
-    element.properties["databricks.path"] = file.path;
-    element.properties["key.dbxpath"] = workspace_path_key(file.path);
+    element.properties[std::string(model::kDatabricksPath)] = file.path;
+    element.properties[std::string(model::kIdentityDbxpath)] = workspace_path_key(file.path);
     (void)state.elements.try_add(std::move(element));
     return id;
 }

@@ -1,6 +1,8 @@
 #include "core/databricks/known_tables.hpp"
 
 #include "base/unicode_text.hpp"
+#include "core/model/databricks_property_keys.hpp"
+#include "core/model/shared_property_keys.hpp"
 
 #include <fmt/format.h>
 
@@ -10,8 +12,8 @@ base::json::TextMap known_uc_tables(const model::Model& model) {
     base::json::TextMap known;
     for (const auto& element : model.elements) {
         if (element->columns.empty()) continue;
-        const auto name = element->properties.find("uc.full_name");
-        const auto altered = element->properties.find("uc.last_altered");
+        const auto name = element->properties.find(model::kUcFullName);
+        const auto altered = element->properties.find(model::kUcLastAltered);
         if (name == element->properties.end() || altered == element->properties.end()) continue;
         known[base::to_lower(name->second)] = altered->second;
     }

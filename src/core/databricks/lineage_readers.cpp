@@ -2,6 +2,9 @@
 
 #include "base/json/writer.hpp"
 #include "base/unicode_text.hpp"
+#include "core/model/databricks_property_keys.hpp"
+#include "core/model/property_keys.hpp"
+#include "core/model/shared_property_keys.hpp"
 #include "core/schedule/cron.hpp"
 
 #include <fmt/format.h>
@@ -302,8 +305,8 @@ void append_lineage_relationships(EdgeMap edges, const ThroughMap& through,
         if (edge.via.size() == 1) record.label = *edge.via.begin();
         else if (edge.via.size() > 1) record.label = fmt::format("{} +{}", *edge.via.begin(), edge.via.size() - 1);
         auto& properties = record.properties;
-        if (edge.events > 0) properties["lineage.events"] = std::to_string(edge.events);
-        if (!edge.last_seen.empty()) properties["lineage.last_seen"] = std::move(edge.last_seen);
+        if (edge.events > 0) properties[std::string(model::kLineageEvents)] = std::to_string(edge.events);
+        if (!edge.last_seen.empty()) properties[std::string(model::kLineageLastSeen)] = std::move(edge.last_seen);
         auto joined = [](const std::set<std::string>& texts, std::size_t limit, std::string_view separator) {
             std::string text;
             std::size_t taken = 0;
@@ -314,17 +317,17 @@ void append_lineage_relationships(EdgeMap edges, const ThroughMap& through,
             }
             return text;
         };
-        if (!edge.via.empty()) properties["lineage.via"] = joined(edge.via, 10, ", ");
+        if (!edge.via.empty()) properties[std::string(model::kLineageVia)] = joined(edge.via, 10, ", ");
         const bool from_code = !edge.evidence.empty();
-        properties["lineage.source"] = edge.from_system_tables && from_code ? "system tables + code"
-                                       : from_code                          ? "code"
-                                                                            : "system tables";
+        properties[std::string(model::kLineageSource)] = edge.from_system_tables && from_code ? "system tables + code"
+                                                         : from_code                          ? "code"
+                                                                                              : "system tables";
         // Each flow is one (middle, end) pair, so its joined text is taken, not copied.
         if (auto found = outputs_of.find({key.second, key.first}); found != outputs_of.end() && !found->second.empty())
-            properties["lineage.outputs"] = std::move(found->second);
+            properties[std::string(model::kLineageOutputs)] = std::move(found->second);
         if (auto found = inputs_of.find({key.first, key.second}); found != inputs_of.end() && !found->second.empty())
-            properties["lineage.inputs"] = std::move(found->second);
-        if (from_code) properties["lineage.evidence"] = joined(edge.evidence, 5, "; ");
+            properties[std::string(model::kLineageInputs)] = std::move(found->second);
+        if (from_code) properties[std::string(model::kLineageEvidence)] = joined(edge.evidence, 5, "; ");
         record.source = std::move(node.key().first);
         record.target = std::move(node.key().second);
     }
@@ -339,7 +342,7 @@ std::vector<ImportRelationship> key_relationships(KeyMap keys) {
         record.target = key.second;
         std::string columns;
         for (const std::string& pair : pairs) columns += (columns.empty() ? "" : ",") + pair;
-        record.properties["columns"] = std::move(columns);
+        record.properties[std::string(model::kColumnPairs)] = std::move(columns);
     }
     return relationships;
 }
@@ -352,13 +355,13 @@ std::vector<ImportRelationship> rollup_relationships(RollupCounts counts) {
         record.source = key.first;
         record.target = key.second;
         record.label = fmt::format("{} table flow{}", count, count == 1 ? "" : "s");
-        record.properties["derived"] = "true";
+        record.properties[std::string(model::kDerived)] = "true";
     }
     return relationships;
 }
 
 std::vector<model::Element> mark_databricks_source(std::vector<model::Element> elements) {
-    for (model::Element& element : elements) element.properties["source"] = "databricks";
+    for (model::Element& element : elements) element.properties[std::string(model::kSource)] = "databricks";
     return elements;
 }
 

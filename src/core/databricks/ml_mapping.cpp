@@ -3,6 +3,10 @@
 #include "base/unicode_text.hpp"
 #include "core/code/ml_marks.hpp"
 #include "core/databricks/catalog_mapping.hpp"
+#include "core/model/code_property_keys.hpp"
+#include "core/model/databricks_property_keys.hpp"
+#include "core/model/property_keys.hpp"
+#include "core/model/shared_property_keys.hpp"
 #include "core/scan/text_routines.hpp"
 
 #include <fmt/format.h>
@@ -83,13 +87,13 @@ Element model_element(ElementMap& elements, const MlModel& model) {
     element.technology = "Unity Catalog model";
     element.icon = "brand:databricks";
     element.parent = parent;
-    element.properties["uc.full_name"] = model.full_name;
-    element.properties["key.ucmodel"] = lower(model.full_name);
-    if (!model.owner.empty()) element.properties["owner"] = model.owner;
+    element.properties[std::string(model::kUcFullName)] = model.full_name;
+    element.properties[std::string(model::kIdentityUcmodel)] = lower(model.full_name);
+    if (!model.owner.empty()) element.properties[std::string(model::kOwner)] = model.owner;
     if (!model.versions.empty()) {
         const MlVersion& latest = model.versions.front();
-        element.properties["ml.latest_version"] = std::to_string(latest.version);
-        if (!latest.flavor.empty()) element.properties["ml.flavor"] = latest.flavor;
+        element.properties[std::string(model::kMlLatestVersion)] = std::to_string(latest.version);
+        if (!latest.flavor.empty()) element.properties[std::string(model::kMlFlavor)] = latest.flavor;
     }
     return element;
 }
@@ -109,7 +113,7 @@ Element version_element(const MlModel& model, const MlVersion& version) {
     element.parent = model_id(model.full_name);
 
     auto& properties = element.properties;
-    properties["ml.version"] = std::to_string(version.version);
+    properties[std::string(model::kMlVersion)] = std::to_string(version.version);
     std::string outputs;
     for (const ColumnSpec& output : version.outputs)
         outputs += (outputs.empty() ? "" : ", ") + output.name + " " + output.type;
@@ -123,8 +127,8 @@ Element version_element(const MlModel& model, const MlVersion& version) {
     };
     for (const auto& [key, value] : when_set)
         if (!value->empty()) properties[std::string(key)] = *value;
-    for (const auto& [name, value] : version.metrics) properties["metric." + name] = value;
-    for (const auto& [name, value] : version.params) properties["param." + name] = value;
+    for (const auto& [name, value] : version.metrics) properties[std::string(model::kMetricPrefix) + name] = value;
+    for (const auto& [name, value] : version.params) properties[std::string(model::kParamPrefix) + name] = value;
     for (const ColumnSpec& input : version.inputs) {
         model::Column& column = element.columns.emplace_back();
         column.name = input.name;
@@ -142,9 +146,9 @@ void training_source(ElementMap& elements, TrainingSourceIds& sources, const MlV
     Element element = model::new_element(id, ElementKind::pipeline, source_name(version.source));
     element.technology = version.git_url.empty() ? "Databricks notebook" : "Training code (Git)";
     element.icon = "brand:databricks";
-    element.properties["databricks.path"] = version.source;
-    if (!version.git_url.empty()) element.properties["git.url"] = version.git_url;
-    else element.properties["key.dbxpath"] = normalize_workspace_path(version.source);
+    element.properties[std::string(model::kDatabricksPath)] = version.source;
+    if (!version.git_url.empty()) element.properties[std::string(model::kGitUrl)] = version.git_url;
+    else element.properties[std::string(model::kIdentityDbxpath)] = normalize_workspace_path(version.source);
     add(elements, std::move(element));
     relate(relationships, id, version_key, RelKind::writes, "trains");
     for (const auto* tables : {&version.training_tables, &version.feature_tables})
@@ -164,7 +168,8 @@ void map_models(ElementMap& elements, const std::vector<MlModel>& models, const 
                 std::vector<std::string> trained_on = version.training_tables;
                 trained_on.insert(trained_on.end(), version.feature_tables.begin(), version.feature_tables.end());
                 if (!trained_on.empty())
-                    element.properties["ml.trained_on"] = fmt::format("{}", fmt::join(trained_on, ", "));
+                    element.properties[std::string(model::kMlTrainedOn)] =
+                        fmt::format("{}", fmt::join(trained_on, ", "));
                 put(elements, std::move(element));
                 continue;
             }
@@ -194,7 +199,7 @@ void map_endpoints(ElementMap& elements, const std::vector<MlServingEndpoint>& e
         Element element = model::new_element(id, ElementKind::model_endpoint, endpoint.name);
         element.technology = "Databricks Model Serving";
         element.icon = "brand:databricks";
-        element.properties["serving.ready"] = endpoint.ready ? "true" : "false";
+        element.properties[std::string(model::kServingReady)] = endpoint.ready ? "true" : "false";
         add(elements, std::move(element));
         for (const ServedModel& served : endpoint.served) {
             const std::string target = fmt::format("ucmodel:{}/v{}", lower(served.model), served.version);
@@ -308,15 +313,15 @@ std::vector<Element> link_training_code(merge::ImportResult scanned, const std::
     std::vector<Element> out;
     out.reserve(scanned.elements.size());
     for (Element& element : scanned.elements) {
-        const auto path = element.properties.find("code.path");
+        const auto path = element.properties.find(model::kCodePath);
         const auto file = path == element.properties.end() ? by_name.end() : by_name.find(path->second);
         if (file != by_name.end() && element.kind == ElementKind::code_function) {
-            const auto first = line_number(element.properties, "code.line");
-            const auto last = line_number(element.properties, "code.end_line");
+            const auto first = line_number(element.properties, model::kCodeLine);
+            const auto last = line_number(element.properties, model::kCodeEndLine);
             const auto role = first && last ? code::ml_code_role(function_text(file->second->content, *first, *last))
                                             : std::nullopt;
             if (role) {
-                element.properties["ml.role"] = std::string(*role);
+                element.properties[std::string(model::kMlRole)] = std::string(*role);
                 const RoleLink link = role_link(*role);
                 for (const MlModel& model : models)
                     for (std::size_t position = 0; position < model.versions.size(); ++position) {
@@ -366,7 +371,7 @@ merge::ImportResult map_ml_assets(const MlAssets& assets, std::optional<merge::I
         result.elements.push_back(std::move(element));
     }
     for (Element& element : code_elements) {
-        if (element.properties.contains("ml.role")) view.element_ids.push_back(element.id);
+        if (element.properties.contains(model::kMlRole)) view.element_ids.push_back(element.id);
         result.elements.push_back(std::move(element));
     }
     result.relationships = std::move(relationships);

@@ -8,6 +8,8 @@
 #include "base/unicode_text.hpp"
 #include "core/connectors/json_texts.hpp"
 #include "core/merge/import_builders.hpp"
+#include "core/model/dbt_property_keys.hpp"
+#include "core/model/shared_property_keys.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -148,10 +150,12 @@ void read_exposure(DbtReadContext& context, ImportAccumulator& accumulator, cons
     // The address is shown and may be opened from the model; anything but a web address (a
     // javascript: or file: link in a shared project) is not kept.
     if (const std::string_view url = text_member(exposure, "url"); !url.empty() && is_web_address(url))
-        element.properties["url"] = std::string(url);
+        element.properties[std::string(model::kUrl)] = std::string(url);
     const Value& owner = member(exposure, "owner");
-    if (member(owner, "email").is_string()) element.properties["owner"] = std::string(text_member(owner, "email"));
-    else if (member(owner, "name").is_string()) element.properties["owner"] = std::string(text_member(owner, "name"));
+    if (member(owner, "email").is_string())
+        element.properties[std::string(model::kOwner)] = std::string(text_member(owner, "email"));
+    else if (member(owner, "name").is_string())
+        element.properties[std::string(model::kOwner)] = std::string(text_member(owner, "name"));
     const std::string id = merge::add_element(accumulator, std::move(element));
 
     const Value& depends = member(member(exposure, "depends_on"), "nodes");
@@ -234,16 +238,17 @@ void read_dbt_catalog(DbtReadContext& context, ImportAccumulator& accumulator, c
         if (const Value& tags = member(node, "tags"); tags.is_array())
             for (const auto& tag : tags)
                 if (tag.is_string()) add_tag(element, tag.get_ref<const std::string&>());
-        element.properties["dbt.unique_id"] = unique_id;
+        element.properties[std::string(model::kDbtUniqueId)] = unique_id;
         if (const std::string_view path = text_member(node, "original_file_path"); !path.empty())
-            element.properties["dbt.path"] = std::string(path);
+            element.properties[std::string(model::kDbtPath)] = std::string(path);
         // Selection by folder ("dbt run -s staging") goes through the fqn, dbt's default method.
-        if (std::string fqn = joined_fqn(node); !fqn.empty()) element.properties["dbt.fqn"] = std::move(fqn);
+        if (std::string fqn = joined_fqn(node); !fqn.empty())
+            element.properties[std::string(model::kDbtFqn)] = std::move(fqn);
         if (const Value& owner = member(member(node, "meta"), "owner"); owner.is_string())
-            element.properties["owner"] = owner.get<std::string>();
+            element.properties[std::string(model::kOwner)] = owner.get<std::string>();
         else if (const Value& configured = member(member(member(node, "config"), "meta"), "owner");
                  configured.is_string())
-            element.properties["owner"] = configured.get<std::string>();
+            element.properties[std::string(model::kOwner)] = configured.get<std::string>();
         if (auto columns = table_columns(context, unique_id, node); !columns.empty())
             element.columns = std::move(columns);
     }

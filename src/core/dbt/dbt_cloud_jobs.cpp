@@ -2,6 +2,7 @@
 
 #include "base/unicode_text.hpp"
 #include "core/dbt/dbt_selection.hpp"
+#include "core/model/dbt_property_keys.hpp"
 #include "core/schedule/cron.hpp"
 #include "core/schedule/schedule.hpp"
 
@@ -158,13 +159,13 @@ std::size_t map_dbt_cloud_jobs(merge::ImportResult& result, const std::vector<Va
         element.technology = "dbt Cloud job";
         element.icon = "brand:dbt";
         element.tags = {"dbt"};
-        element.properties["dbt_cloud.job_id"] = id_text;
+        element.properties[std::string(model::kDbtCloudJobId)] = id_text;
         std::string joined;
         for (const auto& step : steps) {
             if (!joined.empty()) joined += '\n';
             joined += step;
         }
-        element.properties["dbt_cloud.steps"] = joined;
+        element.properties[std::string(model::kDbtCloudSteps)] = joined;
 
         const Value& upstream = at_pointer(job, "/job_completion_trigger_condition/condition/job_id");
         std::optional<schedule::Schedule> when;

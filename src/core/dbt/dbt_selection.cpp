@@ -1,6 +1,7 @@
 #include "core/dbt/dbt_selection.hpp"
 
 #include "base/unicode_text.hpp"
+#include "core/model/dbt_property_keys.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -168,7 +169,7 @@ Operators parse_operators(std::string_view text) {
 } // namespace
 
 std::optional<DbtNode> dbt_node_from_element(const model::Element& element) {
-    const auto* unique_id = property(element, "dbt.unique_id");
+    const auto* unique_id = property(element, model::kDbtUniqueId);
     if (unique_id == nullptr) return std::nullopt;
     const std::string_view id(*unique_id);
     const std::string_view type = id.substr(0, id.find('.'));
@@ -178,8 +179,8 @@ std::optional<DbtNode> dbt_node_from_element(const model::Element& element) {
     node.resource_type = std::string(type);
     node.name = std::string(after_last_dot(id));
     node.tags = element.tags;
-    if (const auto* path = property(element, "dbt.path")) node.path = *path;
-    if (const auto* fqn = property(element, "dbt.fqn"); fqn != nullptr && !fqn->empty())
+    if (const auto* path = property(element, model::kDbtPath)) node.path = *path;
+    if (const auto* fqn = property(element, model::kDbtFqn); fqn != nullptr && !fqn->empty())
         for (const auto part : split_on(*fqn, '.')) node.fqn.emplace_back(part);
     return node;
 }

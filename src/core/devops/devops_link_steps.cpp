@@ -1,6 +1,7 @@
 #include "core/devops/devops_link_steps.hpp"
 
 #include "base/unicode_text.hpp"
+#include "core/model/devops_property_keys.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -26,7 +27,7 @@ void append_known(std::vector<std::string>& out, const Value& id, const GroupIdL
 std::string store_of(const ElementMap& elements, const std::string& id) {
     const auto element = elements.find(id);
     if (element == elements.end()) return {};
-    const auto store = element->second.properties.find("secret.store");
+    const auto store = element->second.properties.find(model::kSecretStore);
     return store == element->second.properties.end() ? std::string() : store->second;
 }
 

@@ -7,6 +7,7 @@
 #include "core/devops/devops_variables.hpp"
 #include "core/devops/pipeline_yaml_scan.hpp"
 #include "core/merge/import_builders.hpp"
+#include "core/model/devops_property_keys.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -118,7 +119,7 @@ private:
                                                     percent_encode_segment(project.name));
         auto element = model::new_element(project_id, ElementKind::group, project.name);
         element.technology = "Azure DevOps project";
-        element.properties["devops.url"] = project_url;
+        element.properties[std::string(model::kDevopsUrl)] = project_url;
         merge::add_element(accumulator_, std::move(element));
         scope_.push_back(project_id);
 
@@ -184,8 +185,9 @@ private:
         auto element = model::new_element(element_id, ElementKind::group, name);
         element.parent = project_id;
         element.technology = linked ? "Variable group (linked to Key Vault)" : "Variable group";
-        element.properties["devops.variables"] = std::to_string(variables.is_object() ? variables.size() : 0);
-        element.properties["devops.url"] = fmt::format(
+        element.properties[std::string(model::kDevopsVariables)] =
+            std::to_string(variables.is_object() ? variables.size() : 0);
+        element.properties[std::string(model::kDevopsUrl)] = fmt::format(
             "{}/_library?itemType=VariableGroups&view=VariableGroupView&variableGroupId={}", project_url, group_id);
         merge::add_element(accumulator_, std::move(element));
         state.groups_by_id[group_id] = element_id;
@@ -243,7 +245,7 @@ private:
         auto element = model::new_element(pipeline_id, ElementKind::pipeline, name);
         element.parent = project_id;
         element.technology = yaml ? "Azure Pipelines (YAML)" : "Azure Pipelines (classic)";
-        set_pipeline_property(element, "devops.url", json_str_field(definition, "/_links/web/href"));
+        set_pipeline_property(element, model::kDevopsUrl, json_str_field(definition, "/_links/web/href"));
         set_pipeline_property(element, "devops.folder", json_str_field(definition, "/path"));
         set_pipeline_property(element, "devops.yaml", json_str_field(definition, "/process/yamlFilename"));
         merge::add_element(accumulator_, std::move(element));
@@ -287,7 +289,7 @@ private:
         element.parent = project_id;
         element.technology = "Azure Pipelines release (classic)";
         if (const Value& web = member(member(member(release, "_links"), "web"), "href"); web.is_string())
-            element.properties["devops.url"] = web.get<std::string>();
+            element.properties[std::string(model::kDevopsUrl)] = web.get<std::string>();
         merge::add_element(accumulator_, std::move(element));
         pipeline_ids_.insert(release_id);
         ++counts_.classic_releases;
@@ -322,7 +324,7 @@ std::string referenced_vault_secret(merge::ImportAccumulator& accumulator, std::
                                      .technology = "Key Vault secret",
                                      .store = fmt::format("Azure Key Vault {}", vault_name),
                                      .change_in = vault_change_in(vault_name, "Secrets", secret_name)});
-    accumulator.elements.at(id).properties["secret.known"] = "reference";
+    accumulator.elements.at(id).properties[std::string(model::kSecretKnown)] = "reference";
     return id;
 }
 

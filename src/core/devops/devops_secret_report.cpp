@@ -3,6 +3,7 @@
 #include "core/devops/devops_link_steps.hpp"
 #include "core/merge/import_builders.hpp"
 #include "core/merge/view_members.hpp"
+#include "core/model/devops_property_keys.hpp"
 
 #include <fmt/format.h>
 
@@ -97,7 +98,7 @@ SecretReport devops_secret_report(merge::ImportAccumulator& accumulator, const I
         const std::vector<std::string> stores = group_secret_stores(group, accumulator.elements);
         std::string primary = group.front();
         for (const std::string& id : group)
-            if (property_or_empty(accumulator.elements.at(id), "secret.store").starts_with("Azure Key Vault")) {
+            if (property_or_empty(accumulator.elements.at(id), model::kSecretStore).starts_with("Azure Key Vault")) {
                 primary = id;
                 break;
             }
@@ -106,8 +107,8 @@ SecretReport devops_secret_report(merge::ImportAccumulator& accumulator, const I
         const JoinedExcept others(stores, "; ");
         for (std::size_t i = 0; i < group.size(); ++i) {
             model::Element& secret = accumulator.elements.at(group[i]);
-            secret.properties["secret.copies"] = std::to_string(group.size());
-            secret.properties["secret.also_in"] = others(i);
+            secret.properties[std::string(model::kSecretCopies)] = std::to_string(group.size());
+            secret.properties[std::string(model::kSecretAlsoIn)] = others(i);
         }
         group_texts.push_back(fmt::format("{} ({})", accumulator.elements.at(group.front()).name, joined(stores, ", ")));
     }
@@ -117,8 +118,9 @@ SecretReport devops_secret_report(merge::ImportAccumulator& accumulator, const I
     for (const std::string& id : secrets) {
         model::Element& secret = accumulator.elements.at(id);
         const IdSet& users = *usage.at(id);
-        std::string text = fmt::format("Stored in {}. Change it in: {}.", property_or_empty(secret, "secret.store"),
-                                       property_or_empty(secret, "secret.change_in"));
+        std::string text =
+            fmt::format("Stored in {}. Change it in: {}.", property_or_empty(secret, model::kSecretStore),
+                        property_or_empty(secret, model::kSecretChangeIn));
         if (users.empty()) {
             text += " No pipeline was found using it.";
         } else {
@@ -131,14 +133,14 @@ SecretReport devops_secret_report(merge::ImportAccumulator& accumulator, const I
             text += fmt::format(" Used by {} pipeline{}: {}{}.", users.size(), plural(users.size()), joined(names, ", "),
                                 users.size() > kUserNamesListed ? ", \u2026" : "");
         }
-        if (const auto also = secret.properties.find("secret.also_in"); also != secret.properties.end()) {
+        if (const auto also = secret.properties.find(model::kSecretAlsoIn); also != secret.properties.end()) {
             // Appended in place: the list can be long, and a formatted copy of it would be made twice.
             text.reserve(text.size() + also->second.size() + 64);
             text.append(" The same key is also kept in: ").append(also->second).append(". Update every copy together.");
         }
         secret.description = std::move(text);
-        secret.properties["secret.used_by"] = std::to_string(users.size());
-        if (property_or_empty(secret, "secret.store").starts_with("Azure DevOps")) ++in_devops;
+        secret.properties[std::string(model::kSecretUsedBy)] = std::to_string(users.size());
+        if (property_or_empty(secret, model::kSecretStore).starts_with("Azure DevOps")) ++in_devops;
         if (users.empty()) ++unused;
     }
 

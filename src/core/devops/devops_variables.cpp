@@ -4,6 +4,8 @@
 #include "base/unicode_text.hpp"
 #include "core/devops/devops_fields.hpp"
 #include "core/merge/import_builders.hpp"
+#include "core/model/devops_property_keys.hpp"
+#include "core/model/shared_property_keys.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -32,14 +34,14 @@ bool mentions(const std::string& haystack, const std::string& lower_name) {
 
 std::string add_secret_element(merge::ImportAccumulator& accumulator, SecretElementInput input) {
     if (const auto held = accumulator.elements.find(input.id); held != accumulator.elements.end()) {
-        const auto known = held->second.properties.find("secret.known");
+        const auto known = held->second.properties.find(model::kSecretKnown);
         if (known != held->second.properties.end() && known->second == "reference") accumulator.elements.erase(held);
     }
     auto element = model::new_element(input.id, ElementKind::secret, std::move(input.name));
     element.technology = std::move(input.technology);
     element.parent = std::move(input.parent);
-    element.properties["secret.store"] = std::move(input.store);
-    element.properties["secret.change_in"] = std::move(input.change_in);
+    element.properties[std::string(model::kSecretStore)] = std::move(input.store);
+    element.properties[std::string(model::kSecretChangeIn)] = std::move(input.change_in);
     return merge::add_element(accumulator, std::move(element));
 }
 
@@ -49,7 +51,7 @@ std::string key_vault_element(merge::ImportAccumulator& accumulator, std::string
     if (accumulator.elements.contains(id)) return id;
     auto element = model::new_element(id, ElementKind::key_vault, name);
     element.technology = "Azure Key Vault";
-    element.properties["key.host"] = name + std::string(kKeyVaultSuffix);
+    element.properties[std::string(model::kIdentityHost)] = name + std::string(kKeyVaultSuffix);
     return merge::add_element(accumulator, std::move(element));
 }
 

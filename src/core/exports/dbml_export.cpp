@@ -3,6 +3,7 @@
 #include "base/try.hpp"
 #include "core/exports/dbml_names.hpp"
 #include "core/model/lookup.hpp"
+#include "core/model/property_keys.hpp"
 #include "core/model/property_lists.hpp"
 #include "core/model/view_membership.hpp"
 
@@ -113,7 +114,7 @@ std::string joined_identifiers(const std::vector<std::string_view>& names) {
 
 void write_reference(std::string& out, const model::Relationship& relationship, const WrittenTable& source,
                      const WrittenTable& target) {
-    const auto cardinality = relationship.properties.find("cardinality");
+    const auto cardinality = relationship.properties.find(model::kCardinality);
     std::string_view symbol = ">";
     if (cardinality != relationship.properties.end() && cardinality->second == "1:1") symbol = "-";
     if (cardinality != relationship.properties.end() && cardinality->second == "n:n") symbol = "<>";
@@ -121,7 +122,8 @@ void write_reference(std::string& out, const model::Relationship& relationship, 
     std::vector<std::string_view> from;
     std::vector<std::string_view> to;
     bool all_known = true;
-    if (const auto columns = relationship.properties.find("columns"); columns != relationship.properties.end()) {
+    if (const auto columns = relationship.properties.find(model::kColumnPairs);
+        columns != relationship.properties.end()) {
         for (const auto pair : model::column_pairs(columns->second, model::PairTrim::none)) {
             from.push_back(pair.source);
             to.push_back(pair.target);

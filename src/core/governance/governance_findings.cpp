@@ -2,6 +2,9 @@
 
 #include "base/json/writer.hpp"
 #include "base/unicode_text.hpp"
+#include "core/model/governance_property_keys.hpp"
+#include "core/model/property_keys.hpp"
+#include "core/model/shared_property_keys.hpp"
 #include "core/validate/flat_index.hpp"
 #include "core/validate/resolved_ids.hpp"
 #include "core/vocabulary/domain.hpp"
@@ -141,7 +144,7 @@ bool has_unmasked_personal_column(const model::Element& element) {
     for (const model::Column& column : element.columns) {
         bool personal = has_personal_word(column.name);
         for (auto entry = column.details.begin(); !personal && entry != column.details.end(); ++entry)
-            personal = entry->first.starts_with("tag.") && has_personal_tag(entry->first, entry->second);
+            personal = entry->first.starts_with(model::kTagPrefix) && has_personal_tag(entry->first, entry->second);
         if (personal && !column.details.contains("mask")) return true;
     }
     return false;
@@ -152,10 +155,11 @@ bool has_unmasked_personal_column(const model::Element& element) {
 // comparison at every step.
 bool has_owner_property(const base::json::TextMap& properties) {
     constexpr std::size_t kFew = 4;
-    if (properties.size() > kFew) return properties.contains("owner") || properties.contains("databricks.owner");
+    if (properties.size() > kFew)
+        return properties.contains(model::kOwner) || properties.contains(model::kDatabricksOwner);
     return std::ranges::any_of(properties, [](const auto& entry) {
         const std::string_view key = entry.first;
-        return key == "owner" || key == "databricks.owner";
+        return key == model::kOwner || key == model::kDatabricksOwner;
     });
 }
 
@@ -282,8 +286,8 @@ ElementFacts read_element_facts(const model::Model& model) {
             ++counts[last_technology].second;
         }
         if (element.kind == ElementKind::decision) {
-            const auto status = element.properties.find("adr.status");
-            const auto date = element.properties.find("adr.date");
+            const auto status = element.properties.find(model::kAdrStatus);
+            const auto date = element.properties.find(model::kAdrDate);
             facts.decisions.push_back(DecisionSummary{
                 .id = element.id,
                 .title = element.name,
@@ -363,7 +367,7 @@ GovernanceReport governance_findings(const model::Model& model) {
         }
 
         const std::uint64_t dependents = facts.dependents[self];
-        if (dependents >= 5 && is_accountable_element && !element.properties.contains("redundancy") &&
+        if (dependents >= 5 && is_accountable_element && !element.properties.contains(model::kRedundancy) &&
             !has_tag(element, "redundant") && !has_tag(element, "ha"))
             report.risks.push_back(GovernanceFinding{
                 .severity = dependents >= 10 ? "high" : "medium",

@@ -5,6 +5,8 @@
 #include "core/iac/resource_types.hpp"
 #include "core/merge/import_accumulator.hpp"
 #include "core/merge/view_members.hpp"
+#include "core/model/property_keys.hpp"
+#include "core/model/shared_property_keys.hpp"
 
 #include <fmt/format.h>
 
@@ -78,13 +80,13 @@ std::string endpoint_host(const Value& attributes) {
 void set_identity_keys(model::Element& element, const Value& attributes) {
     const std::string id = json_text_or_empty(attributes, "id");
     if (const std::string lower = base::to_lower(id); lower.starts_with("/subscriptions/"))
-        element.properties.insert_or_assign("key.azure", lower);
+        element.properties.insert_or_assign(std::string(model::kIdentityAzure), lower);
     if (std::string arn = json_text_or_empty(attributes, "arn"); arn.starts_with("arn:"))
-        element.properties.insert_or_assign("key.aws", std::move(arn));
+        element.properties.insert_or_assign(std::string(model::kIdentityAws), std::move(arn));
     if (std::string self_link = json_text_or_empty(attributes, "self_link"); !self_link.empty())
-        element.properties.insert_or_assign("key.gcp", std::move(self_link));
+        element.properties.insert_or_assign(std::string(model::kIdentityGcp), std::move(self_link));
     if (std::string host = endpoint_host(attributes); !host.empty())
-        element.properties.insert_or_assign("key.host", std::move(host));
+        element.properties.insert_or_assign(std::string(model::kIdentityHost), std::move(host));
 }
 
 // module.app.module.db reads "app / db".
@@ -127,7 +129,8 @@ merge::ImportResult map_iac_resources(std::span<const IacResource> resources, st
         set_identity_keys(element, resource.attributes);
         if (const Value& tags = member_or_null(resource.attributes, "tags"); tags.is_object())
             for (const auto& [key, value] : tags.items())
-                if (value.is_string()) element.properties.insert_or_assign("tag." + key, value.get<std::string>());
+                if (value.is_string())
+                    element.properties.insert_or_assign(std::string(model::kTagPrefix) + key, value.get<std::string>());
         if (!resource.module.empty()) {
             const std::string group_id = fmt::format("{}:{}", source_word, base::to_lower(resource.module));
             if (groups.insert(group_id).second) {

@@ -7,6 +7,7 @@
 #include "core/interchange/visio_package.hpp"
 #include "core/interchange/visio_shapes.hpp"
 #include "core/interchange/xml_walk.hpp"
+#include "core/model/interchange_property_keys.hpp"
 #include "core/vocabulary/rel_kind.hpp"
 
 #include <fmt/format.h>
@@ -207,7 +208,8 @@ bool is_connector(const FlatShape& placed, const VsdxMasters& masters,
 
 // This program's own shapes and connectors carry their kind; they are coloured the way it is here.
 bool has_chosen_colours(const VsdxShape& shape) {
-    return shape.coloured && !shape.properties.contains("quavKind") && !shape.properties.contains("quavRel");
+    return shape.coloured && !shape.properties.contains(std::string(model::kQuavKind)) &&
+           !shape.properties.contains(std::string(model::kQuavRel));
 }
 
 void tally_data(const VsdxShape& shape, DrawingPassedOver& passed_over) {

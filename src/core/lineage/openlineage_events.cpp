@@ -4,6 +4,8 @@
 #include "base/json/parse.hpp"
 #include "base/unicode_text.hpp"
 #include "core/lineage/openlineage_dataset.hpp"
+#include "core/model/property_keys.hpp"
+#include "core/model/shared_property_keys.hpp"
 #include "core/schedule/observed_schedule.hpp"
 #include "core/schedule/schedule.hpp"
 
@@ -78,26 +80,26 @@ void write_run_health(base::json::TextMap& properties, std::vector<OlRun> runs) 
     const std::vector<OlRun> finished = finished_runs(runs);
     if (!finished.empty()) {
         const auto failures = std::ranges::count_if(finished, [](const OlRun& run) { return run.state != "COMPLETE"; });
-        properties.insert_or_assign("health.runs", std::to_string(finished.size()));
-        properties.insert_or_assign("health.failures", std::to_string(failures));
+        properties.insert_or_assign(std::string(model::kHealthRuns), std::to_string(finished.size()));
+        properties.insert_or_assign(std::string(model::kHealthFailures), std::to_string(failures));
     }
     const std::vector<double> minutes = completed_run_minutes(runs);
     if (!minutes.empty()) {
         double total = 0;
         for (const double value : minutes) total += value;
-        properties.insert_or_assign("health.avg_minutes",
+        properties.insert_or_assign(std::string(model::kHealthAvgMinutes),
                                     fmt::format("{:.1f}", total / static_cast<double>(minutes.size())));
     }
     if (!finished.empty()) {
         const bool succeeded = finished.back().state == "COMPLETE";
-        properties.insert_or_assign("health.last_state", succeeded ? "SUCCEEDED" : "FAILED");
-        properties.insert_or_assign("health.status", succeeded ? "ok" : "failed");
+        properties.insert_or_assign(std::string(model::kHealthLastState), succeeded ? "SUCCEEDED" : "FAILED");
+        properties.insert_or_assign(std::string(model::kHealthStatus), succeeded ? "ok" : "failed");
     }
     const std::vector<std::int64_t> starts = run_start_times(runs);
-    if (properties.contains("schedule")) return;
+    if (properties.contains(model::kSchedule)) return;
     if (const auto observed = schedule::describe_observed_schedule(starts)) {
         schedule::write_schedule_properties(*observed, properties);
-        properties.insert_or_assign("schedule.observed", "true");
+        properties.insert_or_assign(std::string(model::kScheduleObserved), "true");
     }
 }
 
@@ -169,7 +171,8 @@ void OpenLineageImport::add(const Value& event) {
         const std::string integration =
             json_text_or_empty(member_or_null(member_or_null(job, "facets"), "jobType"), "integration");
         element.technology = integration.empty() ? std::string("OpenLineage job") : integration + " job";
-        if (!job_namespace.empty()) element.properties.insert_or_assign("openlineage.namespace", job_namespace);
+        if (!job_namespace.empty())
+            element.properties.insert_or_assign(std::string(model::kOpenlineageNamespace), job_namespace);
         merge::add_element(accumulator_, std::move(element));
     }
     view_ids_.insert(job_id);

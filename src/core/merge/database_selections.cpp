@@ -1,6 +1,8 @@
 #include "core/merge/database_selections.hpp"
 
 #include "base/unicode_text.hpp"
+#include "core/model/property_keys.hpp"
+#include "core/model/shared_property_keys.hpp"
 
 #include <algorithm>
 
@@ -25,15 +27,15 @@ std::vector<ImportRelationship> sql_relationship_records(RelationshipNotes&& lin
                 if (!joined.empty()) joined += ',';
                 joined += note;
             }
-            record.properties["columns"] = std::move(joined);
+            record.properties[std::string(model::kColumnPairs)] = std::move(joined);
         } else {
             std::size_t taken = 0;
             for (auto note = notes.begin(); note != notes.end() && taken < 5; ++note, ++taken) {
                 if (taken > 0) joined += "; ";
                 joined += *note;
             }
-            record.properties["lineage.source"] = "code";
-            record.properties["lineage.evidence"] = std::move(joined);
+            record.properties[std::string(model::kLineageSource)] = "code";
+            record.properties[std::string(model::kLineageEvidence)] = std::move(joined);
         }
         records.push_back(std::move(record));
     }

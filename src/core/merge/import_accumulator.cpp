@@ -1,6 +1,8 @@
 #include "core/merge/import_accumulator.hpp"
 
 #include "core/connectors/shared_routines.hpp"
+#include "core/model/property_keys.hpp"
+#include "core/model/shared_property_keys.hpp"
 
 #include <algorithm>
 
@@ -72,7 +74,7 @@ void add_foreign_key(ImportAccumulator& accumulator, std::string_view child, std
     RelationshipEntry* entry = add_relationship_str(accumulator, vocabulary::RelKind::references, child, parent, "", "");
     if (entry == nullptr) return;
     std::string pair = std::string(child_column) + ">" + std::string(parent_column);
-    auto [columns, added] = entry->properties.try_emplace("columns", pair);
+    auto [columns, added] = entry->properties.try_emplace(std::string(model::kColumnPairs), pair);
     if (!added) {
         bool present = false;
         std::string_view rest = columns->second;
@@ -87,7 +89,7 @@ void add_foreign_key(ImportAccumulator& accumulator, std::string_view child, std
             columns->second += pair;
         }
     }
-    entry->properties.try_emplace("cardinality", "n:1");
+    entry->properties.try_emplace(std::string(model::kCardinality), "n:1");
 }
 
 const model::Element* find_import_element(const ImportAccumulator& accumulator, std::string_view id) {
@@ -121,14 +123,14 @@ ImportResult finish_import(ImportAccumulator accumulator, std::string source, st
         const RelationshipKey key = node.key();
         RelationshipEntry& entry = node.mapped();
         if (entry.evidence.size() == 1) {
-            entry.properties.insert_or_assign("evidence", std::move(entry.evidence.front()));
+            entry.properties.insert_or_assign(std::string(model::kEvidence), std::move(entry.evidence.front()));
         } else if (!entry.evidence.empty()) {
             std::string joined;
             for (const std::string& note : entry.evidence) {
                 if (!joined.empty()) joined += "; ";
                 joined += note;
             }
-            entry.properties.insert_or_assign("evidence", std::move(joined));
+            entry.properties.insert_or_assign(std::string(model::kEvidence), std::move(joined));
         }
         std::string source_id = released_end(accumulator, key.source);
         std::string target_id = released_end(accumulator, key.target);

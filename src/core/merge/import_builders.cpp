@@ -1,6 +1,7 @@
 #include "core/merge/import_builders.hpp"
 
 #include "base/unicode_text.hpp"
+#include "core/model/shared_property_keys.hpp"
 #include "core/scan/element_builders.hpp"
 #include "core/scan/text_routines.hpp"
 #include "core/vocabulary/element_kind.hpp"
@@ -34,19 +35,19 @@ std::optional<std::string> add_uc_schema(ImportAccumulator& accumulator, std::st
     auto catalog_element = model::new_element("uc:" + catalog, model::ElementKind::catalog, catalog);
     catalog_element.technology = "Unity Catalog";
     catalog_element.icon = "brand:databricks";
-    catalog_element.properties["uc.full_name"] = catalog;
+    catalog_element.properties[std::string(model::kUcFullName)] = catalog;
     const std::string catalog_id = add_element(accumulator, std::move(catalog_element));
 
     auto schema = model::new_element("uc:" + schema_name, model::ElementKind::schema, std::string(parts[1]));
     schema.parent = catalog_id;
     schema.technology = "Unity Catalog schema";
-    schema.properties["uc.full_name"] = schema_name;
+    schema.properties[std::string(model::kUcFullName)] = schema_name;
     const std::string schema_id = add_element(accumulator, std::move(schema));
 
     auto table = model::new_element("uc:" + name, model::ElementKind::table, std::string(parts[2]));
     table.parent = schema_id;
     table.technology = std::string(technology);
-    table.properties["uc.full_name"] = name;
+    table.properties[std::string(model::kUcFullName)] = name;
     return add_element(accumulator, std::move(table));
 }
 

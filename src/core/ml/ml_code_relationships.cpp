@@ -2,7 +2,10 @@
 
 #include "base/unicode_text.hpp"
 #include "core/ml/code_path.hpp"
+#include "core/model/code_property_keys.hpp"
+#include "core/model/databricks_property_keys.hpp"
 #include "core/model/ids.hpp"
+#include "core/model/shared_property_keys.hpp"
 
 #include <map>
 #include <optional>
@@ -64,7 +67,7 @@ std::uint64_t ml_code_relationships(model::Model& model) {
     std::vector<MlModelCandidate> candidates;
     for (const auto& element : model.elements) {
         if (element->kind != ElementKind::ml_model) continue;
-        const std::string* full_name = property(*element, "uc.full_name");
+        const std::string* full_name = property(*element, model::kUcFullName);
         std::string match_name = base::to_lower(full_name != nullptr ? *full_name : element->name);
         std::string match_short = after_last_dot(match_name);
         candidates.push_back({element->id, std::move(match_name), std::move(match_short)});
@@ -82,9 +85,9 @@ std::uint64_t ml_code_relationships(model::Model& model) {
     std::map<LinkKey, std::string_view> pending;
     for (const auto& element : model.elements) {
         if (element->kind != ElementKind::code_function) continue;
-        const std::string* models = property(*element, "ml.models");
+        const std::string* models = property(*element, model::kMlModels);
         if (models == nullptr) continue;
-        const std::string* role = property(*element, "ml.role");
+        const std::string* role = property(*element, model::kMlRole);
         const RoleLink link = role_link(role == nullptr ? std::string_view() : std::string_view(*role));
         std::string_view rest = *models;
         for (;;) {
@@ -115,8 +118,8 @@ std::uint64_t ml_code_relationships(model::Model& model) {
             modules.push_back({std::move(path->first), std::move(path->second)});
     }
     for (const auto& element : model.elements) {
-        const std::string* workspace_path = property(*element, "databricks.path");
-        if (property(*element, "git.url") == nullptr || workspace_path == nullptr) continue;
+        const std::string* workspace_path = property(*element, model::kDatabricksPath);
+        if (property(*element, model::kGitUrl) == nullptr || workspace_path == nullptr) continue;
         const std::string path = normalize_code_path(*workspace_path);
         if (path.empty()) continue;
         const CodeModulePath* only = nullptr;
@@ -139,7 +142,7 @@ std::uint64_t ml_code_relationships(model::Model& model) {
         relationship.source = source;
         relationship.target = target;
         relationship.label = std::string(label);
-        relationship.properties["ml.linked"] = "code";
+        relationship.properties[std::string(model::kMlLinked)] = "code";
         model.relationships.push_back(model::share(std::move(relationship)));
         ++added;
     }

@@ -1,6 +1,7 @@
 #include "core/model/flow_steps.hpp"
 
 #include "base/json/writer.hpp"
+#include "core/model/shared_property_keys.hpp"
 
 namespace quav::core::model {
 
@@ -17,7 +18,7 @@ void set_flow_steps(View& view, std::span<const FlowStep> steps) {
         text += '}';
     }
     text += ']';
-    view.properties.insert_or_assign("flow.steps", std::move(text));
+    view.properties.insert_or_assign(std::string(kFlowSteps), std::move(text));
 }
 
 } // namespace quav::core::model

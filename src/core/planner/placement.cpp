@@ -4,6 +4,8 @@
 #include "base/unicode_text.hpp"
 #include "core/model/ids.hpp"
 #include "core/model/lookup.hpp"
+#include "core/model/planner_property_keys.hpp"
+#include "core/model/property_keys.hpp"
 #include "core/planner/reference_plan.hpp"
 #include "core/vocabulary/lane.hpp"
 
@@ -56,8 +58,9 @@ constexpr std::string_view kDescription =
 constexpr std::string_view kLineKinds = "data_flow,reads,writes,publishes,subscribes,triggers,calls,uses,serves";
 // Where the scope of a planned view is kept, so that laying it out again plans the same elements.
 constexpr std::string_view kScopeKey = "ref.scope";
-constexpr std::array<std::string_view, 8> kPlacementKeys = {"lanes",       "collapsed",   "lines.route", "style.fields",
-                                                            "ref.planner", "layout.flat", "lines.kinds", kScopeKey};
+constexpr std::array<std::string_view, 8> kPlacementKeys = {model::kLanes,       model::kCollapsed,  model::kLinesRoute,
+                                                            model::kStyleFields, model::kRefPlanner, model::kLayoutFlat,
+                                                            model::kLinesKinds,  kScopeKey};
 
 bool expanded(const PlanBox& box) { return !box.members.empty() && !box.collapsed; }
 double box_width(const PlanBox& box) { return expanded(box) ? kWide : kNarrow; }
@@ -334,13 +337,13 @@ model::CoreResult<std::string> place_boxes(Model& model, const PlanOptions& opti
         for (auto& band : *part) bands.push_back(std::move(band));
     }
     base::json::TextMap properties;
-    properties.emplace("lanes", vocabulary::lane_boxes_json(bands));
-    properties.emplace("ref.planner", "databricks-lakehouse");
-    if (!placed.collapsed.empty()) properties.emplace("collapsed", join(placed.collapsed));
-    if (options.route) properties.emplace("lines.route", "around");
-    properties.emplace("style.fields", "none");
-    properties.emplace("layout.flat", "1");
-    if (options.flows_only) properties.emplace("lines.kinds", std::string(kLineKinds));
+    properties.emplace(std::string(model::kLanes), vocabulary::lane_boxes_json(bands));
+    properties.emplace(std::string(model::kRefPlanner), "databricks-lakehouse");
+    if (!placed.collapsed.empty()) properties.emplace(std::string(model::kCollapsed), join(placed.collapsed));
+    if (options.route) properties.emplace(std::string(model::kLinesRoute), "around");
+    properties.emplace(std::string(model::kStyleFields), "none");
+    properties.emplace(std::string(model::kLayoutFlat), "1");
+    if (options.flows_only) properties.emplace(std::string(model::kLinesKinds), std::string(kLineKinds));
     if (auto scope = scope_text(options); !scope.empty()) properties.emplace(std::string(kScopeKey), std::move(scope));
 
     if (options.replace) {

@@ -1,6 +1,7 @@
 #include "core/planner/reference_plan.hpp"
 
 #include "base/unicode_text.hpp"
+#include "core/model/shared_property_keys.hpp"
 #include "core/planner/lakehouse.hpp"
 #include "core/planner/medallion_layer.hpp"
 
@@ -178,7 +179,7 @@ public:
     explicit Classifier(const PlanContext& context) : context_(context) {}
 
     std::optional<Lane> classify(const model::Element& element) const {
-        if (auto pinned = element.properties.find("ref.lane"); pinned != element.properties.end()) {
+        if (auto pinned = element.properties.find(model::kRefLane); pinned != element.properties.end()) {
             std::string_view value = pinned->second;
             while (!value.empty() && (value.front() == ' ' || value.front() == '\t' || value.front() == '\n' || value.front() == '\r')) value.remove_prefix(1);
             while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\n' || value.back() == '\r')) value.remove_suffix(1);
@@ -439,7 +440,7 @@ model::CoreResult<ReferencePlan> plan_reference_architecture(const model::Model&
         if (group.kind == ElementKind::schema && is_storage_lane(lane)) {
             if (Lane layer = schema_layer(context, group); layer != Lane::storage) lane = layer;
         }
-        if (auto pinned = group.properties.find("ref.lane"); pinned != group.properties.end()) {
+        if (auto pinned = group.properties.find(model::kRefLane); pinned != group.properties.end()) {
             if (auto read = vocabulary::parse_lane(pinned->second)) lane = *read;
         }
         std::stable_sort(ids.begin(), ids.end(),

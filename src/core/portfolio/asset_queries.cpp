@@ -1,6 +1,7 @@
 #include "core/portfolio/asset_queries.hpp"
 
 #include "core/model/ancestry.hpp"
+#include "core/model/shared_property_keys.hpp"
 
 namespace quav::core::portfolio {
 
@@ -8,7 +9,7 @@ std::string inherited_owner(const OwnersMap& owners, const model::Model& model, 
     if (const auto own = owners.find(element.id); own != owners.end()) return own->second;
     for (const auto ancestor : model::ancestor_ids(model, element.id))
         if (const auto found = owners.find(ancestor); found != owners.end()) return found->second;
-    if (const auto property = element.properties.find("owner"); property != element.properties.end())
+    if (const auto property = element.properties.find(model::kOwner); property != element.properties.end())
         return property->second;
     return {};
 }

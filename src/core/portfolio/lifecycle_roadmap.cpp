@@ -2,6 +2,7 @@
 
 #include "base/json/writer.hpp"
 #include "base/unicode_text.hpp"
+#include "core/model/shared_property_keys.hpp"
 #include "core/portfolio/normalize_date.hpp"
 #include "core/portfolio/property_readers.hpp"
 #include "core/vocabulary/domain.hpp"
@@ -96,7 +97,7 @@ Roadmap lifecycle_roadmap(const model::Model& model, std::int64_t now) {
     }
     for (const auto& element : model.elements) {
         if (element->kind != vocabulary::ElementKind::decision) continue;
-        if (const auto date = date_of(*element, "adr.date", PeriodDay::first)) {
+        if (const auto date = date_of(*element, model::kAdrDate, PeriodDay::first)) {
             widen_to(min, max, *date);
             roadmap.milestones.emplace_back(*date, element->name);
         }

@@ -2,6 +2,9 @@
 
 #include "base/json/writer.hpp"
 #include "base/unicode_text.hpp"
+#include "core/model/portfolio_property_keys.hpp"
+#include "core/model/property_keys.hpp"
+#include "core/model/shared_property_keys.hpp"
 #include "core/portfolio/normalize_date.hpp"
 #include "core/portfolio/portfolio_summary.hpp"
 #include "core/portfolio/property_readers.hpp"
@@ -101,8 +104,8 @@ std::vector<PortfolioAlert> portfolio_findings(const model::Model& model, std::s
                 }
             }
         }
-        if (property_is(element, "health.status", "failed")) {
-            const std::string* last_run = property(element, "health.last_run");
+        if (property_is(element, model::kHealthStatus, "failed")) {
+            const std::string* last_run = property(element, model::kHealthLastRun);
             const std::string detail = last_run == nullptr ? std::string() : fmt::format(" ({})", *last_run);
             push_alert(alerts, "critical", "failed-run", &element,
                        fmt::format("{}: the last run failed{}.", element.name, detail));
@@ -119,11 +122,11 @@ std::vector<PortfolioAlert> portfolio_findings(const model::Model& model, std::s
                                fmt::format("{} is {} but has no owner.", element.name, *criticality));
             }
         }
-        if (property_is(element, "usage.reads", "0")) {
-            if (const std::string* cost = property(element, "cost.annual")) {
+        if (property_is(element, model::kUsageReads, "0")) {
+            if (const std::string* cost = property(element, model::kCostAnnual)) {
                 const auto amount = parse_amount(*cost);
                 if (amount && *amount > 0) {
-                    const std::string* window = property(element, "usage.window_days");
+                    const std::string* window = property(element, model::kUsageWindowDays);
                     push_alert(alerts, "info", "unused-with-cost", &element,
                                fmt::format("{} costs {} a year but nothing read it in the last {} days.", element.name,
                                            *cost, window == nullptr ? std::string("?") : *window));

@@ -2,6 +2,8 @@
 
 #include "base/json/writer.hpp"
 #include "base/unicode_text.hpp"
+#include "core/model/portfolio_property_keys.hpp"
+#include "core/model/sample_property_keys.hpp"
 #include "core/portfolio/property_readers.hpp"
 
 #include <algorithm>
@@ -24,7 +26,7 @@ std::string property_text(const model::Element& element, std::string_view key) {
 }
 
 std::optional<double> element_cost(const model::Element& element) {
-    const auto found = element.properties.find("cost.annual");
+    const auto found = element.properties.find(model::kCostAnnual);
     if (found == element.properties.end()) return std::nullopt;
     return parse_amount(found->second);
 }
@@ -152,9 +154,9 @@ capability_heat_rows(const CapabilityLinks& links,
             if (app.technical_fit) technical.push_back(*app.technical_fit);
             if (app.business_fit) business.push_back(*app.business_fit);
         }
-        heat.maturity = score_property(element, "cap.maturity");
-        heat.target = score_property(element, "cap.target_maturity");
-        heat.importance = score_property(element, "cap.importance");
+        heat.maturity = score_property(element, model::kCapMaturity);
+        heat.target = score_property(element, model::kCapTargetMaturity);
+        heat.importance = score_property(element, model::kCapImportance);
         if (heat.maturity && heat.target) heat.gap = std::max(*heat.target - *heat.maturity, 0.0);
         heat.avg_technical_fit = mean(technical);
         heat.avg_business_fit = mean(business);
@@ -173,7 +175,7 @@ capability_heat_rows(const CapabilityLinks& links,
 
 PortfolioSummary portfolio_summary(const model::Model& model) {
     PortfolioSummary summary;
-    const auto currency = model.properties.find("cost.currency");
+    const auto currency = model.properties.find(model::kCostCurrency);
     summary.currency = currency == model.properties.end() ? "USD" : currency->second;
 
     const auto totals = portfolio_cost_total(model);

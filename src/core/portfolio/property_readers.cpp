@@ -1,6 +1,7 @@
 #include "core/portfolio/property_readers.hpp"
 
 #include "base/unicode_text.hpp"
+#include "core/model/governance_property_keys.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -127,7 +128,7 @@ std::string element_owner(const OwnerIndex& index, const model::Element& element
         }
         if (const std::string* owner = property(*current, "owner")) {
             if (!owner->empty()) return *owner;
-        } else if (const std::string* databricks = property(*current, "databricks.owner")) {
+        } else if (const std::string* databricks = property(*current, model::kDatabricksOwner)) {
             if (!databricks->empty()) return *databricks;
         }
         if (!current->parent) return {};

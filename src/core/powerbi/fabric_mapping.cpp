@@ -5,6 +5,8 @@
 #include "core/merge/import_accumulator.hpp"
 #include "core/merge/import_builders.hpp"
 #include "core/merge/view_members.hpp"
+#include "core/model/powerbi_property_keys.hpp"
+#include "core/model/shared_property_keys.hpp"
 #include "core/scan/element_builders.hpp"
 
 #include <fmt/format.h>
@@ -101,7 +103,8 @@ merge::ImportResult map_fabric_workspaces(const std::vector<FabricWorkspaceRecor
         workspace.description = json_text_or_empty(record.workspace, "description");
         workspace.technology = "Fabric workspace";
         workspace.icon = "brand:powerbi";
-        workspace.properties.insert_or_assign("fabric.url", fmt::format("{}/groups/{}", kFabricPortal, workspace_key));
+        workspace.properties.insert_or_assign(std::string(model::kFabricUrl),
+                                              fmt::format("{}/groups/{}", kFabricPortal, workspace_key));
         write_if_not_empty(workspace, "fabric.capacity", json_text_or_empty(record.workspace, "capacityId"));
         const std::string workspace_id = merge::add_element(accumulator, std::move(workspace));
 
@@ -116,8 +119,8 @@ merge::ImportResult map_fabric_workspaces(const std::vector<FabricWorkspaceRecor
             element.description = json_text_or_empty(item, "description");
             element.technology = std::string(row.technology);
             element.parent = workspace_id;
-            element.properties.insert_or_assign("fabric.item", id);
-            element.properties.insert_or_assign("key.fabric_item", base::to_lower(id));
+            element.properties.insert_or_assign(std::string(model::kFabricItem), id);
+            element.properties.insert_or_assign(std::string(model::kIdentityFabricItem), base::to_lower(id));
             view_ids.push_back(merge::add_element(accumulator, std::move(element)));
         }
 
@@ -127,10 +130,11 @@ merge::ImportResult map_fabric_workspaces(const std::vector<FabricWorkspaceRecor
                 text_at(lakehouse.detail, {"properties", "sqlEndpointProperties", "connectionString"}));
             const std::string name = json_text_or_empty(lakehouse.detail, "displayName");
             if (model::Element* element = present(accumulator, lakehouse_id)) {
-                write_if_not_empty(*element, "sql.endpoint", host);
+                write_if_not_empty(*element, model::kSqlEndpoint, host);
                 const Value& tables_path = at(lakehouse.detail, {"properties", "oneLakeTablesPath"});
                 if (tables_path.is_string())
-                    element->properties.insert_or_assign("onelake.tables", tables_path.get<std::string>());
+                    element->properties.insert_or_assign(std::string(model::kOnelakeTables),
+                                                         tables_path.get<std::string>());
             }
             for (const Value& table : lakehouse.tables) {
                 const std::string full = json_text_or_empty(table, "name");
@@ -167,8 +171,8 @@ merge::ImportResult map_fabric_workspaces(const std::vector<FabricWorkspaceRecor
             const std::string host = sql_endpoint_host(text_at(warehouse.detail, {"properties", "connectionString"}));
             model::Element* element = present(accumulator, item_element_id(warehouse.id));
             if (host.empty() || element == nullptr) continue;
-            element->properties.insert_or_assign("sql.endpoint", host);
-            element->properties.insert_or_assign("key.host", host);
+            element->properties.insert_or_assign(std::string(model::kSqlEndpoint), host);
+            element->properties.insert_or_assign(std::string(model::kIdentityHost), host);
         }
     }
     std::erase_if(view_ids, [](const std::string& id) { return id.starts_with("sqlobj:"); });

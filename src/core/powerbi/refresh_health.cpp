@@ -5,6 +5,9 @@
 #include "base/unicode_text.hpp"
 #include "core/connectors/list_collection.hpp"
 #include "core/interchange/text_helpers.hpp"
+#include "core/model/powerbi_property_keys.hpp"
+#include "core/model/property_keys.hpp"
+#include "core/model/shared_property_keys.hpp"
 #include "core/powerbi/scan_fields.hpp"
 #include "core/scan/element_builders.hpp"
 #include "core/schedule/observed_schedule.hpp"
@@ -119,37 +122,38 @@ void powerbi_refresh_health(TextMap& properties, const Value& history) {
     const std::vector<const Value*> finished = finished_refreshes(history);
     const auto failures = std::ranges::count_if(
         finished, [](const Value* refresh) { return schedulers::run_status_word(*refresh) == "FAILED"; });
-    properties.insert_or_assign("health.runs", std::to_string(finished.size()));
-    properties.insert_or_assign("health.failures", std::to_string(failures));
+    properties.insert_or_assign(std::string(model::kHealthRuns), std::to_string(finished.size()));
+    properties.insert_or_assign(std::string(model::kHealthFailures), std::to_string(failures));
     if (schedulers::run_status_word(history.front()) == "RUNNING")
-        properties.insert_or_assign("health.running", "refreshing now");
+        properties.insert_or_assign(std::string(model::kHealthRunning), "refreshing now");
     if (!finished.empty()) {
         const Value& latest = *finished.front();
         const std::string_view word = schedulers::run_status_word(latest);
-        properties.insert_or_assign("health.last_state", std::string(word));
+        properties.insert_or_assign(std::string(model::kHealthLastState), std::string(word));
         std::string when = json_text_or_empty(latest, "endTime");
         if (when.empty()) when = json_text_or_empty(latest, "startTime");
-        if (!when.empty()) properties.insert_or_assign("health.last_run", short_time(when));
+        if (!when.empty()) properties.insert_or_assign(std::string(model::kHealthLastRun), short_time(when));
         if (word == "FAILED") {
             if (const std::string message = failure_message(latest); !message.empty())
-                properties.insert_or_assign("health.error", std::string(interchange::first_chars(message, 240)));
+                properties.insert_or_assign(std::string(model::kHealthError),
+                                            std::string(interchange::first_chars(message, 240)));
         }
     }
     if (const std::vector<double> minutes = refresh_minutes(finished); !minutes.empty()) {
         const double mean = std::accumulate(minutes.begin(), minutes.end(), 0.0) / static_cast<double>(minutes.size());
-        properties.insert_or_assign("health.avg_minutes", fmt::format("{:.1f}", mean));
+        properties.insert_or_assign(std::string(model::kHealthAvgMinutes), fmt::format("{:.1f}", mean));
     }
     if (finished.empty()) return;
     const auto success = std::ranges::find_if(
         finished, [](const Value* refresh) { return schedulers::run_status_word(*refresh) == "SUCCEEDED"; });
     if (success != finished.end()) {
         if (const std::string end = json_text_or_empty(**success, "endTime"); !end.empty())
-            properties.insert_or_assign("health.updated", short_time(end));
+            properties.insert_or_assign(std::string(model::kHealthUpdated), short_time(end));
     }
     const char* status = "ok";
     if (schedulers::run_status_word(*finished.front()) == "FAILED") status = "failed";
     else if (failures > 0) status = "warning";
-    properties.insert_or_assign("health.status", status);
+    properties.insert_or_assign(std::string(model::kHealthStatus), status);
 }
 
 namespace {
@@ -187,22 +191,22 @@ void write_configured_schedule(TextMap& properties, const Value& refresh_schedul
     }
     schedule::write_schedule_properties(configured, properties);
     if (!off && times.size() >= 2)
-        properties.insert_or_assign("schedule.times", fmt::format("{}", fmt::join(times, ",")));
+        properties.insert_or_assign(std::string(model::kScheduleTimes), fmt::format("{}", fmt::join(times, ",")));
 }
 
 void powerbi_refresh_schedule(TextMap& properties, const Value& history) {
-    if (properties.contains("schedule.at")) return;
+    if (properties.contains(model::kScheduleAt)) return;
     const std::vector<std::int64_t> starts = refresh_start_times(std::span<const Value>(&history, 1));
     const auto observed = schedule::describe_observed_schedule(starts);
     if (!observed) return;
-    const auto current = properties.find("schedule");
+    const auto current = properties.find(model::kSchedule);
     const bool switched_off = current != properties.end() && current->second == "Scheduled refresh off";
     schedule::write_schedule_properties(*observed, properties);
     if (switched_off)
-        properties.insert_or_assign(
-            "schedule",
-            fmt::format("{} (scheduled refresh off: started by a pipeline or by hand)", properties.at("schedule")));
-    properties.insert_or_assign("schedule.observed", "true");
+        properties.insert_or_assign(std::string(model::kSchedule),
+                                    fmt::format("{} (scheduled refresh off: started by a pipeline or by hand)",
+                                                properties.at(std::string(model::kSchedule))));
+    properties.insert_or_assign(std::string(model::kScheduleObserved), "true");
 }
 
 } // namespace quav::core::powerbi

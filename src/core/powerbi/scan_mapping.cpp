@@ -4,6 +4,7 @@
 #include "base/json/parse.hpp"
 #include "base/unicode_text.hpp"
 #include "core/merge/import_builders.hpp"
+#include "core/model/shared_property_keys.hpp"
 #include "core/powerbi/m_sources.hpp"
 #include "core/powerbi/refresh_health.hpp"
 #include "core/powerbi/scan_fields.hpp"
@@ -130,7 +131,7 @@ private:
         element.parent = workspace_id;
         element.description = json_text_or_empty(dataset, "description");
         if (std::string owner = json_text_or_empty(dataset, "configuredBy"); !owner.empty())
-            element.properties.insert_or_assign("owner", std::move(owner));
+            element.properties.insert_or_assign(std::string(model::kOwner), std::move(owner));
         const Value& refreshes = member_or_null(dataset, "refreshes");
         powerbi_refresh_health(element.properties, refreshes);
         write_configured_schedule(element.properties, member_or_null(dataset, "refreshSchedule"));
@@ -229,7 +230,7 @@ private:
         element.parent = workspace_id;
         // The address becomes a link the user clicks: only the service's own https pages.
         if (std::string url = json_text_or_empty(report, "webUrl"); !url.empty() && is_https(url))
-            element.properties.insert_or_assign("url", std::move(url));
+            element.properties.insert_or_assign(std::string(model::kUrl), std::move(url));
         const std::string report_id = merge::add_element(accumulator_, std::move(element));
         if (const std::string dataset = lower_field(report, "datasetId"); !dataset.empty())
             link(fmt::format("pbi:ds:{}", dataset), report_id, "report dataset");

@@ -3,6 +3,8 @@
 #include "base/unicode_text.hpp"
 #include "core/exports/name_lookup.hpp"
 #include "core/model/ancestry.hpp"
+#include "core/model/property_keys.hpp"
+#include "core/model/shared_property_keys.hpp"
 #include "core/portfolio/asset_queries.hpp"
 #include "core/vocabulary/element_kind.hpp"
 
@@ -58,7 +60,7 @@ RelationshipPass walk_relationships(const model::Model& model, const exports::Na
                              relationship->kind == RelKind::publishes;
         const bool backward = relationship->kind == RelKind::reads || relationship->kind == RelKind::subscribes;
         if (!forward && !backward) continue;
-        if (const auto derived = relationship->properties.find("derived");
+        if (const auto derived = relationship->properties.find(model::kDerived);
             derived != relationship->properties.end() && derived->second == "true")
             continue;
         const std::string& upstream = forward ? from : to;
@@ -106,7 +108,7 @@ DictionaryColumn dictionary_column(const model::Column& column, const exports::N
     if (const auto term = column.details.find("term"); term != column.details.end())
         out.term = std::string(names.name_of(term->second));
     for (const auto& [key, value] : column.details) {
-        if (!key.starts_with("tag.")) continue;
+        if (!key.starts_with(model::kTagPrefix)) continue;
         const std::string_view rest = std::string_view(key).substr(4);
         out.tags.push_back(value.empty() ? std::string(rest) : std::string(rest) + "=" + value);
     }
@@ -129,7 +131,8 @@ DataAsset data_asset(const model::Model& model, const Element& element, const Re
                     .upstream = {},
                     .downstream = {},
                     .columns = {}};
-    if (const auto certification = element.properties.find("certification"); certification != element.properties.end())
+    if (const auto certification = element.properties.find(model::kCertification);
+        certification != element.properties.end())
         asset.certification = certification->second;
     if (const auto describers = pass.describers.find(element.id); describers != pass.describers.end())
         asset.terms = describers->second;
@@ -148,7 +151,7 @@ GlossaryEntry glossary_entry(const model::Model& model, const Element& term, con
                         .owner = portfolio::inherited_owner(pass.owners, model, term),
                         .synonyms = {},
                         .used_by = {}};
-    if (const auto synonyms = term.properties.find("term.synonyms"); synonyms != term.properties.end())
+    if (const auto synonyms = term.properties.find(model::kTermSynonyms); synonyms != term.properties.end())
         entry.synonyms = synonyms->second;
     for (const auto& relationship : model.relationships)
         if (relationship->kind == RelKind::describes && relationship->source == term.id)
@@ -168,7 +171,7 @@ bool sensitivity_class(const model::Column& column) {
     constexpr std::array<std::string_view, 4> kWords = {"pii", "sensitive", "confidential", "personal"};
     for (const auto& [key, value] : column.details) {
         const std::string lower_key = base::to_lower(key);
-        if (!lower_key.starts_with("tag.")) continue;
+        if (!lower_key.starts_with(model::kTagPrefix)) continue;
         const std::string lower_value = base::to_lower(value);
         for (const auto word : kWords)
             if (lower_key.find(word) != std::string::npos || lower_value.find(word) != std::string::npos) return true;

@@ -1,6 +1,7 @@
 #include "core/repo/repository_model.hpp"
 
 #include "base/unicode_text.hpp"
+#include "core/model/shared_property_keys.hpp"
 #include "core/repo/scan_result_steps.hpp"
 #include "core/scan/element_builders.hpp"
 
@@ -142,7 +143,7 @@ std::string resolve_code_table(const std::string& name, const TableContext& cont
 std::vector<std::pair<std::string, std::string>> project_folder_ids(const std::vector<model::Element>& elements) {
     std::vector<std::pair<std::string, std::string>> pairs;
     for (const auto& element : elements) {
-        if (const auto found = element.properties.find("code.folder"); found != element.properties.end())
+        if (const auto found = element.properties.find(model::kCodeFolder); found != element.properties.end())
             pairs.emplace_back(found->second, element.id);
     }
     return pairs;
@@ -153,7 +154,7 @@ merge::ImportResult scan_repository(const RepoScan& scan, const ScanRepositoryOp
     const std::string repository_id = "code:" + base::to_lower(options.key ? *options.key : scan.name);
     auto repository = model::new_element(repository_id, ElementKind::software_system, scan.name);
     repository.technology = "Code repository";
-    repository.properties["path"] = options.path;
+    repository.properties[std::string(model::kPath)] = options.path;
     tables.add_element(std::move(repository));
 
     const std::size_t pairs = std::min(scan.projects.size(), scan.files.size());
@@ -164,8 +165,8 @@ merge::ImportResult scan_repository(const RepoScan& scan, const ScanRepositoryOp
         auto element = model::new_element(project_id, ElementKind::service, project.name);
         element.technology = project.technology;
         element.parent = repository_id;
-        element.properties["key.approle"] = base::to_lower(project.name);
-        element.properties["code.folder"] = project.folder;
+        element.properties[std::string(model::kIdentityApprole)] = base::to_lower(project.name);
+        element.properties[std::string(model::kCodeFolder)] = project.folder;
         tables.add_element(std::move(element));
         const auto connections = sql_server_connections(scan.files[i]);
         for (const auto& file : scan.files[i]) scan_file(file, project_id, connections, repository_id, tables);

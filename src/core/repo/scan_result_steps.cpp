@@ -1,6 +1,7 @@
 #include "core/repo/scan_result_steps.hpp"
 
 #include "base/unicode_text.hpp"
+#include "core/model/shared_property_keys.hpp"
 
 namespace quav::core::repo {
 
@@ -15,8 +16,8 @@ std::vector<merge::ImportRelationship> code_lineage_relationships(CollectedLinks
             if (!joined.empty()) joined += "; ";
             joined += note;
         }
-        relationship.properties["lineage.source"] = "code";
-        relationship.properties["lineage.evidence"] = std::move(joined);
+        relationship.properties[std::string(model::kLineageSource)] = "code";
+        relationship.properties[std::string(model::kLineageEvidence)] = std::move(joined);
         relationships.push_back(std::move(relationship));
     }
     return relationships;

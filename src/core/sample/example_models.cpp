@@ -1,5 +1,7 @@
 #include "core/sample/example_models.hpp"
 #include "core/edit/apply_edit.hpp"
+#include "core/model/property_keys.hpp"
+#include "core/model/sample_property_keys.hpp"
 #include "core/sample/column_notation.hpp"
 #include "core/sample/examples.hpp"
 
@@ -150,7 +152,7 @@ Model build_data_flow() {
                           steps);
     add_example_view(build, "df-lifecycle", "Order data flow: what is live and what is coming", Viewpoint::data_flow,
                      "The same flow coloured by lifecycle: planned, being built, live and phasing out.", ids)
-        .properties.insert_or_assign("style.colorBy", "lifecycle");
+        .properties.insert_or_assign(std::string(model::kStyleColorBy), "lifecycle");
     return finish_example(std::move(build));
 }
 
@@ -356,7 +358,7 @@ Model build_threat() {
                      with_notes);
     add_example_view(build, "tm-data", "Patient portal: data classification", Viewpoint::threat_model,
                      "Coloured by the most sensitive data each part handles.", system)
-        .properties.insert_or_assign("style.colorBy", "prop:data.classification");
+        .properties.insert_or_assign(std::string(model::kStyleColorBy), "prop:data.classification");
     place_nodes(build, "tm-main", kThreatPlaces);
     place_nodes(build, "tm-data", std::span(kThreatPlaces).first(15));
     return finish_example(std::move(build));
@@ -512,8 +514,8 @@ Model build_capabilities() {
     for (const auto& view : kViews) {
         auto& properties =
             add_example_view(build, view.id, view.name, Viewpoint::capability_map, view.description, ids).properties;
-        properties.insert_or_assign("style.colorBy", "lifecycle");
-        if (!view.show.empty()) properties.insert_or_assign("state.show", std::string(view.show));
+        properties.insert_or_assign(std::string(model::kStyleColorBy), "lifecycle");
+        if (!view.show.empty()) properties.insert_or_assign(std::string(model::kStateShow), std::string(view.show));
     }
     for (const auto& view : kViews) place_nodes(build, view.id, places);
     return finish_example(std::move(build));
@@ -576,7 +578,7 @@ Model build_data_model_logical() {
     }
     for (const auto& [source, target] : kEntityReferences) {
         add_example_relationship(build, RelKind::references, source, target, "")
-            .properties.insert_or_assign("cardinality", "n:1");
+            .properties.insert_or_assign(std::string(model::kCardinality), "n:1");
     }
     add_example_element(build, "t_policyholder", ElementKind::glossary_term, "Policyholder", "", "",
                         "The customer named on a policy, who pays for it and can claim on it.");

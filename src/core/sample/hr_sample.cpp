@@ -5,6 +5,8 @@
 #include "core/model/pass_through_columns.hpp"
 #include "core/model/property_keys.hpp"
 #include "core/model/property_lists.hpp"
+#include "core/model/sample_property_keys.hpp"
+#include "core/model/shared_property_keys.hpp"
 #include "core/model/shared_record.hpp"
 #include "core/model/usage_properties.hpp"
 #include "core/sample/column_notation.hpp"
@@ -121,15 +123,16 @@ public:
         std::string id = table_id(schema, table);
         Element& element = add_element(id, ElementKind::table, table, "Delta table", schema_id(schema), description);
         element.columns = hr_columns(columns);
-        element.properties.insert_or_assign("uc.full_name", fmt::format("{}.{}.{}", kHrCatalog, schema, table));
-        element.properties.insert_or_assign("uc.format", "DELTA");
+        element.properties.insert_or_assign(std::string(model::kUcFullName),
+                                            fmt::format("{}.{}.{}", kHrCatalog, schema, table));
+        element.properties.insert_or_assign(std::string(model::kUcFormat), "DELTA");
         return id;
     }
 
     void key_reference(std::string_view source, std::string_view fk, std::string_view target, std::string_view pk) {
         Relationship& reference = relationship(RelKind::references, source, target);
         model::add_to_list_property(reference.properties, "columns", fmt::format("{}>{}", fk, pk));
-        reference.properties.insert_or_assign("cardinality", "n:1");
+        reference.properties.insert_or_assign(std::string(model::kCardinality), "n:1");
     }
 
     void column_lineage(std::string_view target, std::string_view source, std::span<const ColumnLink> pairs) {
@@ -180,11 +183,11 @@ void add_actors_and_platform(HrBuilder& builder) {
     }
     for (const auto& row : kDecisions) {
         auto& properties = builder.add_element(row.id, ElementKind::decision, row.name, "", "", row.context).properties;
-        properties.insert_or_assign("adr.status", std::string(row.status));
-        properties.insert_or_assign("adr.context", std::string(row.context));
-        properties.insert_or_assign("adr.decision", std::string(row.decision));
-        properties.insert_or_assign("adr.date", "2026-03-02");
-        properties.insert_or_assign("adr.author", "HR Data Engineering");
+        properties.insert_or_assign(std::string(model::kAdrStatus), std::string(row.status));
+        properties.insert_or_assign(std::string(model::kAdrContext), std::string(row.context));
+        properties.insert_or_assign(std::string(model::kAdrDecision), std::string(row.decision));
+        properties.insert_or_assign(std::string(model::kAdrDate), "2026-03-02");
+        properties.insert_or_assign(std::string(model::kAdrAuthor), "HR Data Engineering");
     }
     for (const auto& row : kSystems) {
         Element& system = builder.add_element(row.id, row.kind, row.name, row.technology, "", row.description);
@@ -212,7 +215,7 @@ void add_actors_and_platform(HrBuilder& builder) {
     builder
         .add_element(workspace, ElementKind::data_lake, "dbw-contoso-hr", "Azure Databricks", "platform",
                      "Databricks workspace with Unity Catalog.")
-        .properties.insert_or_assign("key.host", std::string(kHrWorkspaceHost));
+        .properties.insert_or_assign(std::string(model::kIdentityHost), std::string(kHrWorkspaceHost));
     builder
         .add_element(fmt::format("uc:{}", kHrCatalog), ElementKind::catalog, kHrCatalog, "Unity Catalog", workspace,
                      "Production HR catalog.")
@@ -246,8 +249,8 @@ void add_landing_and_bronze(HrBuilder& builder, HrLayers& layers) {
                                .add_element(landing, ElementKind::dataset, fmt::format("ukg/{}", row.entity),
                                             fmt::format("ADLS · {}", base::to_upper(row.format)), "lake", "")
                                .properties;
-        properties.insert_or_assign("path", path);
-        properties.insert_or_assign("key.path", base::to_lower(path));
+        properties.insert_or_assign(std::string(model::kPath), path);
+        properties.insert_or_assign(std::string(model::kIdentityPath), base::to_lower(path));
 
         std::string_view pipeline = "pl-ukg-sftp";
         std::string_view source = "ukg-sftp";
@@ -388,7 +391,7 @@ void add_infrastructure_and_power_bi(HrBuilder& builder, HrLayers& layers) {
         Element& dataset = builder.add_element(id, ElementKind::dataset, row.name, "Power BI semantic model",
                                                "pbi:ws:hr-analytics", row.description);
         dataset.icon = "brand:powerbi";
-        dataset.properties.insert_or_assign("owner", "BI & Analytics");
+        dataset.properties.insert_or_assign(std::string(model::kOwner), "BI & Analytics");
         builder.relationship(RelKind::uses, id, "sqlwh", "DirectQuery");
     }
 
@@ -428,8 +431,9 @@ void add_infrastructure_and_power_bi(HrBuilder& builder, HrLayers& layers) {
         table.properties.insert_or_assign(fmt::format("{}{}", model::kLineageColumnsPrefix, gold),
                                           fmt::format("{}", fmt::join(pairs, ",")));
         table.properties.insert_or_assign(
-            "pbi.source", fmt::format("Databricks.Catalogs(\"{}\"){{[Name=\"{}\"]}}\u2026{{[Name=\"{}\"]}}",
-                                      kHrWorkspaceHost, kHrCatalog, row.gold));
+            std::string(model::kPbiSource),
+            fmt::format("Databricks.Catalogs(\"{}\"){{[Name=\"{}\"]}}\u2026{{[Name=\"{}\"]}}", kHrWorkspaceHost,
+                        kHrCatalog, row.gold));
         builder.relationship(RelKind::data_flow, gold, id);
         builder.relationship(RelKind::data_flow, id, fmt::format("pbi:ds:{}", row.dataset));
         layers.power_bi.push_back(id);
@@ -476,7 +480,7 @@ void add_sensitive_data(HrBuilder& builder, HrLayers& layers) {
             }
         }
         if (table.id.find(".bronze.") != std::string::npos) {
-            table.properties.insert_or_assign("uc.tag.layer", "bronze");
+            table.properties.insert_or_assign(std::string(model::kUcTagLayer), "bronze");
         }
     }
     for (const auto& id : layers.pii) builder.relationship(RelKind::governed_by, id, "policy-pii");
@@ -488,7 +492,7 @@ void add_sensitive_data(HrBuilder& builder, HrLayers& layers) {
 void add_glossary_and_certification(HrBuilder& builder) {
     for (const auto& row : kTerms) {
         builder.add_element(row.id, ElementKind::glossary_term, row.name, "", "", row.definition)
-            .properties.insert_or_assign("term.synonyms", std::string(row.synonyms));
+            .properties.insert_or_assign(std::string(model::kTermSynonyms), std::string(row.synonyms));
         const bool payroll_owned =
             row.id.find("pay") != std::string_view::npos || row.id.find("cost") != std::string_view::npos;
         builder.relationship(RelKind::owned_by, row.id, payroll_owned ? "team-payroll" : "team-bi");
@@ -505,10 +509,11 @@ void add_glossary_and_certification(HrBuilder& builder) {
     for (auto& element : builder.elements()) {
         const bool gold_table = element.kind == ElementKind::table && element.id.find(".gold.") != std::string::npos;
         if (gold_table || element.id.starts_with("pbi:ds:")) {
-            element.properties.insert_or_assign("certification", "certified");
+            element.properties.insert_or_assign(std::string(model::kCertification), "certified");
         }
     }
-    builder.element(table_id("gold", "fct_accrual_balance")).properties.insert_or_assign("certification", "warning");
+    builder.element(table_id("gold", "fct_accrual_balance"))
+        .properties.insert_or_assign(std::string(model::kCertification), "warning");
 }
 
 std::optional<double> read_number(std::string_view text) {
@@ -522,18 +527,18 @@ std::optional<double> read_number(std::string_view text) {
 void add_operations(HrBuilder& builder) {
     for (const auto& row : kRunHealth) {
         auto& properties = builder.element(row.id).properties;
-        properties.insert_or_assign("health.runs", std::string(row.runs));
-        properties.insert_or_assign("health.failures", std::string(row.failures));
-        properties.insert_or_assign("health.last_state", std::string(row.last_state));
-        properties.insert_or_assign("health.last_run", std::string(row.last_run));
-        properties.insert_or_assign("health.avg_minutes", std::string(row.avg_minutes));
+        properties.insert_or_assign(std::string(model::kHealthRuns), std::string(row.runs));
+        properties.insert_or_assign(std::string(model::kHealthFailures), std::string(row.failures));
+        properties.insert_or_assign(std::string(model::kHealthLastState), std::string(row.last_state));
+        properties.insert_or_assign(std::string(model::kHealthLastRun), std::string(row.last_run));
+        properties.insert_or_assign(std::string(model::kHealthAvgMinutes), std::string(row.avg_minutes));
         const char* status = row.last_state == "FAILED" ? "failed" : row.failures == "0" ? "ok" : "warning";
-        properties.insert_or_assign("health.status", status);
+        properties.insert_or_assign(std::string(model::kHealthStatus), status);
         double minutes = read_number(row.avg_minutes).value_or(1.0);
         if (auto runs = read_number(row.runs)) minutes *= *runs;
         const double dbus = minutes * 0.8;
-        properties.insert_or_assign("cost.dbus", fmt::format("{:.1f}", dbus));
-        properties.insert_or_assign("cost.list_usd", fmt::format("{:.2f}", dbus * 0.15));
+        properties.insert_or_assign(std::string(model::kCostDbus), fmt::format("{:.1f}", dbus));
+        properties.insert_or_assign(std::string(model::kCostListUsd), fmt::format("{:.2f}", dbus * 0.15));
     }
 
     std::uint64_t v = 0;
@@ -566,7 +571,7 @@ void add_operations(HrBuilder& builder) {
         } else {
             last_read = v % 2 == 1 ? "2026-10-08 16:20:00" : "2026-10-09 07:42:00";
         }
-        table.properties.insert_or_assign("health.updated", std::string(updated));
+        table.properties.insert_or_assign(std::string(model::kHealthUpdated), std::string(updated));
         model::usage_properties_from_counts(table.properties,
                                             model::UsageCounts{.reads = std::to_string(reads),
                                                                .readers = std::to_string(reads / 60 + 1),
@@ -618,9 +623,9 @@ void add_portfolio(HrBuilder& builder) {
     for (const auto& row : kCapabilities) {
         auto& properties =
             builder.add_element(row.id, ElementKind::capability, row.name, "", row.parent, row.description).properties;
-        properties.insert_or_assign("cap.maturity", std::string(row.maturity));
-        properties.insert_or_assign("cap.target_maturity", std::string(row.target));
-        properties.insert_or_assign("cap.importance", std::string(row.importance));
+        properties.insert_or_assign(std::string(model::kCapMaturity), std::string(row.maturity));
+        properties.insert_or_assign(std::string(model::kCapTargetMaturity), std::string(row.target));
+        properties.insert_or_assign(std::string(model::kCapImportance), std::string(row.importance));
     }
     builder.add_element("legacy-recon", ElementKind::application, "Payroll reconciliation (Access)", "Microsoft Access",
                         "",

@@ -1,4 +1,5 @@
 #include "core/edit/apply_edit.hpp"
+#include "core/model/property_keys.hpp"
 #include "core/model/shared_record.hpp"
 #include "core/sample/hr_sample_data.hpp"
 #include "core/sample/hr_sample_parts.hpp"
@@ -27,7 +28,7 @@ void add_hr_view(Model& model, std::string_view id, std::string_view name, Viewp
         if (!placed.insert(element).second) continue;
         view.nodes.push_back(model::place_node(element, 0, 0));
     }
-    if (compact) view.properties.insert_or_assign("layout.mode", "compact");
+    if (compact) view.properties.insert_or_assign(std::string(model::kLayoutMode), "compact");
     model.views.push_back(model::share(std::move(view)));
     if (auto laid_out = edit::apply_edit(model, edit::Op{edit::Op::AutoLayout{.view = std::string(id), .grid = 20.0}});
         !laid_out) {

@@ -1,6 +1,8 @@
 #include "core/scan/element_builders.hpp"
 
 #include "base/unicode_text.hpp"
+#include "core/model/property_keys.hpp"
+#include "core/model/shared_property_keys.hpp"
 
 #include <vector>
 
@@ -80,7 +82,7 @@ std::string normalize_server(std::string_view server) {
 }
 
 void set_identity_key(model::Element& element, std::string_view kind_word, std::string_view value) {
-    element.properties.insert_or_assign("key." + std::string(kind_word), lower(value));
+    element.properties.insert_or_assign(std::string(model::kIdentityPrefix) + std::string(kind_word), lower(value));
 }
 
 std::string host_element_id(std::string_view server) { return joined_text({"host:", normalize_server(server)}); }
@@ -110,7 +112,7 @@ model::Element host_element(std::string_view server, model::ElementKind kind, st
     const std::string host = normalize_server(server);
     auto element = model::new_element(joined_text({"host:", host}), kind, short_host_name(host));
     element.technology = std::string(technology);
-    element.properties["host"] = host;
+    element.properties[std::string(model::kHost)] = host;
     set_identity_key(element, "host", host);
     return element;
 }
@@ -150,7 +152,8 @@ model::Element sql_object_element(std::string_view server, std::string_view data
     auto element = model::new_element(joined_text({"sqlobj:", key}), kind, std::string(object));
     element.technology = std::string(technology);
     element.parent = joined_text({"sqlschema:", host, "/", database_key, ".", schema_key});
-    element.properties["sql.full_name"] = joined_text({database_key, ".", schema_key, ".", object_key});
+    element.properties[std::string(model::kSqlFullName)] =
+        joined_text({database_key, ".", schema_key, ".", object_key});
     set_identity_key(element, "sqlobj", key);
     return element;
 }
@@ -174,7 +177,7 @@ model::Element path_element(std::string_view path) {
     if (name.empty()) name = std::string(text);
     auto element = model::new_element("path:" + std::string(text), model::ElementKind::dataset, std::move(name));
     element.technology = "Cloud storage";
-    element.properties["path"] = std::string(text);
+    element.properties[std::string(model::kPath)] = std::string(text);
     set_identity_key(element, "path", text);
     return element;
 }

@@ -2,6 +2,8 @@
 
 #include "base/regex.hpp"
 #include "base/unicode_text.hpp"
+#include "core/model/schedulers_property_keys.hpp"
+#include "core/model/shared_property_keys.hpp"
 #include "core/schedule/weekday.hpp"
 #include "core/schedule/weekly_times.hpp"
 
@@ -229,10 +231,11 @@ std::optional<SchedulerJob> read_autosys_jil(const JilBlock& block, const JilBox
             job.after.emplace_back(*match.group(1));
         });
     if (box_name) job.after.emplace_back(*box_name);
-    if (const auto owner = attribute(block, "owner")) job.properties.insert_or_assign("owner", std::string(*owner));
+    if (const auto owner = attribute(block, "owner"))
+        job.properties.insert_or_assign(std::string(model::kOwner), std::string(*owner));
     if (const auto machine = attribute(block, "machine"))
-        job.properties.insert_or_assign("autosys.machine", std::string(*machine));
-    if (box_name) job.properties.insert_or_assign("autosys.box_name", std::string(*box_name));
+        job.properties.insert_or_assign(std::string(model::kAutosysMachine), std::string(*machine));
+    if (box_name) job.properties.insert_or_assign(std::string(model::kAutosysBoxName), std::string(*box_name));
     return job;
 }
 

@@ -1,6 +1,7 @@
 #include "core/schedulers/cloud_schedules.hpp"
 
 #include "base/json/json_texts.hpp"
+#include "core/model/schedulers_property_keys.hpp"
 #include "core/scan/sql_lineage.hpp"
 #include "core/schedule/schedule_expression.hpp"
 #include "core/sources/bigquery_table_keys.hpp"
@@ -150,7 +151,7 @@ SchedulerJob cloud_scheduler_job(const Value& entry) {
     const bool has_http = entry.is_object() && entry.contains(Value::json_pointer("/httpTarget/uri"));
     const Value& target = pointer_or_null(entry, has_http ? "/httpTarget/uri" : "/pubsubTarget/topicName");
     if (target.is_string() && !target.get_ref<const std::string&>().empty())
-        job.properties["gcp.target"] = target.get<std::string>();
+        job.properties[std::string(model::kGcpTarget)] = target.get<std::string>();
     return job;
 }
 

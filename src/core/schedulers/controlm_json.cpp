@@ -1,6 +1,7 @@
 #include "core/schedulers/controlm.hpp"
 
 #include "base/unicode_text.hpp"
+#include "core/model/schedulers_property_keys.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -103,7 +104,7 @@ void read_job(std::string_view name, const Value& given, std::string_view folder
     while (kind.starts_with("Job:")) kind.remove_prefix(4);
     record.technology = std::string(base::trim_white_space(fmt::format("Control-M {}", base::trim_white_space(kind))));
     record.description = string_member(job, "Description").value_or("");
-    record.properties.insert_or_assign("controlm.folder", std::string(folder));
+    record.properties.insert_or_assign(std::string(model::kControlmFolder), std::string(folder));
     for (const auto& [property, key] : {std::pair{"controlm.type", "Type"}, std::pair{"owner", "RunAs"},
                                         std::pair{"controlm.host", "Host"}})
         if (auto text = string_member(job, key)) record.properties.insert_or_assign(property, std::move(*text));

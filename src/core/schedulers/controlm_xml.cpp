@@ -2,6 +2,8 @@
 
 #include "base/regex.hpp"
 #include "base/unicode_text.hpp"
+#include "core/model/schedulers_property_keys.hpp"
+#include "core/model/shared_property_keys.hpp"
 
 #include <charconv>
 #include <map>
@@ -131,11 +133,11 @@ SchedulerJob job_record(const ReadJob& read, std::optional<std::string_view> tz)
     job.name = name;
     job.technology = "Control-M job";
     job.description = std::string(find(read.attributes, "DESCRIPTION").value_or(""));
-    if (!folder.empty()) job.properties.insert_or_assign("controlm.folder", folder);
+    if (!folder.empty()) job.properties.insert_or_assign(std::string(model::kControlmFolder), folder);
     if (const auto run_as = find(read.attributes, "RUN_AS"))
-        job.properties.insert_or_assign("owner", std::string(*run_as));
+        job.properties.insert_or_assign(std::string(model::kOwner), std::string(*run_as));
     else if (const auto owner = find(read.attributes, "OWNER"))
-        job.properties.insert_or_assign("owner", std::string(*owner));
+        job.properties.insert_or_assign(std::string(model::kOwner), std::string(*owner));
     std::vector<std::string> week_days;
     if (const auto days = find(read.attributes, "WEEKDAYS")) {
         for (std::size_t start = 0;;) {

@@ -1,6 +1,7 @@
 #include "core/schedulers/job_lists.hpp"
 
 #include "base/unicode_text.hpp"
+#include "core/model/schedulers_property_keys.hpp"
 #include "core/schedule/schedule_expression.hpp"
 
 #include <nlohmann/json.hpp>
@@ -127,7 +128,7 @@ std::optional<SchedulerJob> job_list_column_aliases(const RowMap& row, std::opti
     }
     job.key = std::string(trimmed_name);
     job.name = job.key;
-    if (const auto system = job.properties.find("system"); system != job.properties.end())
+    if (const auto system = job.properties.find(model::kSystem); system != job.properties.end())
         job.technology = system->second + " job";
     job.description = row_field_text(row, kDescriptionAliases);
     if (!base::trim_white_space(schedule_text).empty())

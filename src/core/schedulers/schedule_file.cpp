@@ -4,6 +4,7 @@
 #include "base/json/parse.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
+#include "core/model/schedulers_property_keys.hpp"
 #include "core/schedulers/autosys_jil.hpp"
 #include "core/schedulers/controlm.hpp"
 #include "core/schedulers/job_lists.hpp"
@@ -74,7 +75,7 @@ std::expected<SchedulerRead, repo::ConnectorError> parse_schedule_file(std::stri
     std::string label(format.label);
     if (format.tool == kJobList.tool) {
         for (const SchedulerJob& job : jobs) {
-            if (const auto system = job.properties.find("system"); system != job.properties.end()) {
+            if (const auto system = job.properties.find(model::kSystem); system != job.properties.end()) {
                 label = system->second;
                 break;
             }

@@ -2,6 +2,8 @@
 
 #include "base/unicode_text.hpp"
 #include "core/lineage/openlineage_dataset.hpp"
+#include "core/model/property_keys.hpp"
+#include "core/model/shared_property_keys.hpp"
 #include "core/scan/element_builders.hpp"
 #include "core/schedule/observed_schedule.hpp"
 
@@ -55,14 +57,15 @@ void write_run_health(const SchedulerJob& job, base::json::TextMap& properties) 
         }
     }
     if (finished > 0) {
-        properties.insert_or_assign("health.runs", fmt::format("{}", finished));
-        properties.insert_or_assign("health.failures", fmt::format("{}", failures));
+        properties.insert_or_assign(std::string(model::kHealthRuns), fmt::format("{}", finished));
+        properties.insert_or_assign(std::string(model::kHealthFailures), fmt::format("{}", failures));
     }
     if (timed > 0)
-        properties.insert_or_assign("health.avg_minutes", fmt::format("{:.1f}", total_minutes / static_cast<double>(timed)));
+        properties.insert_or_assign(std::string(model::kHealthAvgMinutes),
+                                    fmt::format("{:.1f}", total_minutes / static_cast<double>(timed)));
     if (latest != nullptr) {
-        properties.insert_or_assign("health.last_state", *latest->ok ? "SUCCEEDED" : "FAILED");
-        properties.insert_or_assign("health.status", *latest->ok ? "ok" : "failed");
+        properties.insert_or_assign(std::string(model::kHealthLastState), *latest->ok ? "SUCCEEDED" : "FAILED");
+        properties.insert_or_assign(std::string(model::kHealthStatus), *latest->ok ? "ok" : "failed");
     }
 }
 
@@ -72,7 +75,7 @@ void write_observed_schedule(const SchedulerJob& job, base::json::TextMap& prope
         if (run.started) starts.push_back(*run.started);
     if (const auto observed = schedule::describe_observed_schedule(starts)) {
         schedule::write_schedule_properties(*observed, properties);
-        properties.insert_or_assign("schedule.observed", "true");
+        properties.insert_or_assign(std::string(model::kScheduleObserved), "true");
     }
 }
 
@@ -97,13 +100,13 @@ std::string load_target_schema(merge::ImportAccumulator& accumulator, const Load
     auto catalog_element = model::new_element("uc:" + catalog, ElementKind::catalog, catalog);
     catalog_element.technology = "Unity Catalog";
     catalog_element.icon = "brand:databricks";
-    catalog_element.properties["uc.full_name"] = catalog;
+    catalog_element.properties[std::string(model::kUcFullName)] = catalog;
     const std::string catalog_id = merge::add_element(accumulator, std::move(catalog_element));
     const std::string full_name = catalog + "." + schema;
     auto schema_element = model::new_element("uc:" + full_name, ElementKind::schema, schema);
     schema_element.parent = catalog_id;
     schema_element.technology = "Unity Catalog schema";
-    schema_element.properties["uc.full_name"] = full_name;
+    schema_element.properties[std::string(model::kUcFullName)] = full_name;
     return merge::add_element(accumulator, std::move(schema_element));
 }
 
@@ -187,7 +190,7 @@ merge::ImportResult build_scheduler_model(SchedulerImport source) {
         element.properties.insert_or_assign(job_key_property, job.key);
         if (job.schedule) schedule::write_schedule_properties(*job.schedule, element.properties);
         if (job.minutes && *job.minutes > 0)
-            element.properties.insert_or_assign("schedule.minutes", shortest_number(*job.minutes));
+            element.properties.insert_or_assign(std::string(model::kScheduleMinutes), shortest_number(*job.minutes));
         if (!job.runs.empty()) {
             write_run_health(job, element.properties);
             if (!job.schedule) write_observed_schedule(job, element.properties);

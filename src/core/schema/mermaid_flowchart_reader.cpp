@@ -1,6 +1,7 @@
 #include "base/unicode_text.hpp"
 #include "core/code/code_text.hpp"
 #include "core/model/element.hpp"
+#include "core/model/property_keys.hpp"
 #include "core/schema/fixed_regex.hpp"
 #include "core/schema/mermaid_reader.hpp"
 #include "core/schema/schema_text.hpp"
@@ -246,8 +247,8 @@ std::expected<merge::ImportResult, std::string> read_mermaid_flowchart(std::stri
         const bool data = lower.find("data") != std::string::npos || lower.find("load") != std::string::npos ||
                           lower.find("etl") != std::string::npos;
         relationship.kind = data ? vocabulary::RelKind::data_flow : vocabulary::RelKind::uses;
-        if (edge.style == LineStyle::dotted) relationship.properties["style.dash"] = "dashed";
-        if (edge.style == LineStyle::thick) relationship.properties["style.width"] = "3";
+        if (edge.style == LineStyle::dotted) relationship.properties[std::string(model::kStyleDash)] = "dashed";
+        if (edge.style == LineStyle::thick) relationship.properties[std::string(model::kStyleWidth)] = "3";
         result.relationships.push_back(std::move(relationship));
     }
     merge::ImportViewSpec view;

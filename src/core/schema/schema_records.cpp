@@ -3,6 +3,7 @@
 #include "base/unicode_text.hpp"
 #include "core/code/code_text.hpp"
 #include "core/model/element.hpp"
+#include "core/model/property_keys.hpp"
 
 #include <fmt/format.h>
 
@@ -95,8 +96,8 @@ merge::ImportResult build_schema_import(const SchemaImport& import, std::string_
             if (!pairs.empty()) pairs += ',';
             pairs += ref.from_columns[i] + ">" + ref.to_columns[i];
         }
-        if (!pairs.empty()) relationship.properties["columns"] = pairs;
-        relationship.properties["cardinality"] = ref.cardinality;
+        if (!pairs.empty()) relationship.properties[std::string(model::kColumnPairs)] = pairs;
+        relationship.properties[std::string(model::kCardinality)] = ref.cardinality;
         relationship.source = "table:" + ref.from_table;
         relationship.target = "table:" + ref.to_table;
         relationship.label = ref.label;

@@ -3,6 +3,8 @@
 #include "base/unicode_text.hpp"
 #include "core/assess/text_match.hpp"
 #include "core/merge/database_selections.hpp"
+#include "core/model/property_keys.hpp"
+#include "core/model/shared_property_keys.hpp"
 #include "core/scan/element_builders.hpp"
 #include "core/scan/sql_lineage.hpp"
 #include "core/snowflake/snowflake_stages.hpp"
@@ -109,10 +111,10 @@ merge::ImportRelationship relationship_of(LinkKey&& key, const LinkNotes& notes)
         }
     }
     if (kind == RelKind::references) {
-        relationship.properties["columns"] = notes.joined(",");
-        relationship.properties["cardinality"] = "n:1";
+        relationship.properties[std::string(model::kColumnPairs)] = notes.joined(",");
+        relationship.properties[std::string(model::kCardinality)] = "n:1";
     } else {
-        relationship.properties["evidence"] = notes.joined("; ");
+        relationship.properties[std::string(model::kEvidence)] = notes.joined("; ");
     }
     return relationship;
 }
@@ -196,8 +198,9 @@ void map_tables(MappingRun& run, const SnowflakeMetadata& metadata) {
             }
             model::Element& element = element_at(run, id);
             element.description = std::string(comment_at(row));
-            element.properties.insert_or_assign("sql.type", std::string(type));
-            if (auto rows = unsigned_decimal(rows_at(row))) element.properties.insert_or_assign("rows", std::move(*rows));
+            element.properties.insert_or_assign(std::string(model::kSqlType), std::string(type));
+            if (auto rows = unsigned_decimal(rows_at(row)))
+                element.properties.insert_or_assign(std::string(model::kRows), std::move(*rows));
         }
     }
 }
@@ -272,7 +275,8 @@ void map_stable_ids(MappingRun& run, const SnowflakeMetadata& metadata) {
         }
         if (element == nullptr) continue;
         if (const std::string_view table_id = table_id_at(row); !table_id.empty() && written_table_id != table_id) {
-            element->properties.insert_or_assign("key.stable_id", stable_id(metadata.account, ":table:", table_id));
+            element->properties.insert_or_assign(std::string(model::kIdentityStableId),
+                                                 stable_id(metadata.account, ":table:", table_id));
             written_table_id = table_id;
         }
         const std::string_view column_name = column_name_at(row);
@@ -330,7 +334,8 @@ void map_procedures(MappingRun& run, const SnowflakeMetadata& metadata) {
                 procedure.technology = technology;
             const scan::SqlLineage lineage = scan::scan_sql(body);
             if (!lineage.joins.empty())
-                element_at(run, id).properties.insert_or_assign("sql.joins", scan::join_with_semicolon(lineage.joins));
+                element_at(run, id).properties.insert_or_assign(std::string(model::kSqlJoins),
+                                                                scan::join_with_semicolon(lineage.joins));
             const std::string display = std::string(database) + "." + std::string(schema) + "." + std::string(name);
             for (const std::string& source : lineage.sources) {
                 const std::string table = resolve_snowflake_table(database, schema, run.graph, source);

@@ -2,6 +2,8 @@
 // reads, writes, calls and waits for.
 #include "base/unicode_text.hpp"
 #include "core/connectors/pasted_results.hpp"
+#include "core/model/shared_property_keys.hpp"
+#include "core/model/snowflake_property_keys.hpp"
 #include "core/scan/sql_lineage.hpp"
 #include "core/schedule/cron.hpp"
 #include "core/schedule/schedule.hpp"
@@ -106,15 +108,15 @@ void map_tasks(MappingRun& run, const SnowflakeMetadata& metadata) {
             {
                 auto& properties = run.graph.elements.find(id)->second.properties;
                 schedule::write_schedule_properties(schedule, properties);
-                properties.insert_or_assign("snowflake.task_state", base::to_lower(state));
+                properties.insert_or_assign(std::string(model::kSnowflakeTaskState), base::to_lower(state));
                 if (const std::string_view warehouse = cell_by_names(headers, row, {"warehouse"}); !warehouse.empty())
-                    properties.insert_or_assign("snowflake.warehouse", std::string(warehouse));
+                    properties.insert_or_assign(std::string(model::kSnowflakeWarehouse), std::string(warehouse));
             }
 
             const scan::SqlLineage lineage = scan::scan_sql(cell_by_names(headers, row, {"definition"}));
             if (!lineage.joins.empty())
                 run.graph.elements.find(id)->second.properties.insert_or_assign(
-                    "sql.joins", scan::join_with_semicolon(lineage.joins));
+                    std::string(model::kSqlJoins), scan::join_with_semicolon(lineage.joins));
             for (const std::string& source : lineage.sources)
                 link_both(run, RelKind::data_flow, resolve_snowflake_table(database, schema, run.graph, source), id,
                           "task " + task + " reads");
@@ -147,8 +149,10 @@ void map_task_runs(MappingRun& run, const SnowflakeMetadata& metadata) {
         const auto task = run.task_index.find(key);
         if (task == run.task_index.end()) continue;
         auto& properties = run.graph.elements.find(task->second)->second.properties;
-        properties.insert_or_assign("health.avg_minutes", std::string(cell_by_names(headers, row, {"avg_minutes"})));
-        properties.insert_or_assign("health.runs", std::string(cell_by_names(headers, row, {"runs"})));
+        properties.insert_or_assign(std::string(model::kHealthAvgMinutes),
+                                    std::string(cell_by_names(headers, row, {"avg_minutes"})));
+        properties.insert_or_assign(std::string(model::kHealthRuns),
+                                    std::string(cell_by_names(headers, row, {"runs"})));
     }
 }
 

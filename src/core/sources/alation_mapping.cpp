@@ -5,6 +5,7 @@
 #include "core/merge/import_accumulator.hpp"
 #include "core/merge/import_builders.hpp"
 #include "core/merge/view_members.hpp"
+#include "core/model/sources_property_keys.hpp"
 #include "core/scan/text_routines.hpp"
 #include "core/sources/catalog_fields.hpp"
 #include "core/sources/catalog_text.hpp"
@@ -132,14 +133,14 @@ void AlationMapping::add_tables(const std::vector<AlationDataSource>& data_sourc
         if (element == accumulator.elements.end()) continue;
         model::Element& made = element->second;
         if (made.description.empty()) made.description = plain_catalog_text(table.description);
-        if (!table.title.empty()) made.properties["catalog.title"] = table.title;
-        made.properties["alation.id"] = table.id;
+        if (!table.title.empty()) made.properties[std::string(model::kCatalogTitle)] = table.title;
+        made.properties[std::string(model::kAlationId)] = table.id;
         if (!state_->base_url.empty())
-            made.properties["alation.url"] = fmt::format("{}/table/{}/", state_->base_url, table.id);
+            made.properties[std::string(model::kAlationUrl)] = fmt::format("{}/table/{}/", state_->base_url, table.id);
         if (!table.people.empty()) {
             std::string joined;
             for (const std::string& owner : table.people) joined += (joined.empty() ? "" : ", ") + owner;
-            made.properties["catalog.owner"] = std::move(joined);
+            made.properties[std::string(model::kCatalogOwner)] = std::move(joined);
         }
         state_->by_key.insert_or_assign(base::ascii_lower(key), *table_id);
         state_->by_id.insert_or_assign(table.id, *table_id);

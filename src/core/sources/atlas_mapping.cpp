@@ -2,16 +2,17 @@
 
 #include "base/file_read.hpp"
 #include "base/json/json_texts.hpp"
-#include "core/sources/catalog_text.hpp"
 #include "base/json/parse.hpp"
 #include "base/unicode_text.hpp"
 #include "core/connectors/text_helpers.hpp"
 #include "core/merge/import_accumulator.hpp"
 #include "core/merge/import_builders.hpp"
 #include "core/merge/view_members.hpp"
+#include "core/model/sources_property_keys.hpp"
 #include "core/scan/element_builders.hpp"
 #include "core/sources/atlas_records.hpp"
 #include "core/sources/catalog_fields.hpp"
+#include "core/sources/catalog_text.hpp"
 #include "core/sources/service_settings.hpp"
 
 #include <fmt/format.h>
@@ -84,7 +85,7 @@ std::optional<std::string> sql_chain(merge::ImportAccumulator& accumulator, cons
 Element atlas_table(std::string_view qualified_name, const std::string& name, std::string_view type_name) {
     Element element = model::new_element("atlas:" + base::ascii_lower(qualified_name), ElementKind::table, name);
     element.technology = std::string(type_name);
-    element.properties["catalog.qualified_name"] = std::string(qualified_name);
+    element.properties[std::string(model::kCatalogQualifiedName)] = std::string(qualified_name);
     return element;
 }
 
@@ -157,17 +158,18 @@ void describe_dataset(Element& element, const AtlasDataset& entity, const Glossa
                       std::string_view account) {
     if (element.description.empty()) element.description = entity.description;
     const std::string& guid = entity.guid;
-    element.properties["purview.guid"] = guid;
+    element.properties[std::string(model::kPurviewGuid)] = guid;
     if (!account.empty())
-        element.properties["purview.url"] =
+        element.properties[std::string(model::kPurviewUrl)] =
             fmt::format("{}/resource/{}/main/catalog/entity?guid={}", PURVIEW_PORTAL, account, guid);
     const auto& classifications = entity.classifications;
     if (!classifications.empty())
-        element.properties["classification"] = join({classifications.begin(), classifications.end()});
-    if (!entity.owners.empty()) element.properties["catalog.owner"] = join(entity.owners);
-    if (!entity.experts.empty()) element.properties["catalog.expert"] = join(entity.experts);
+        element.properties[std::string(model::kClassification)] =
+            join({classifications.begin(), classifications.end()});
+    if (!entity.owners.empty()) element.properties[std::string(model::kCatalogOwner)] = join(entity.owners);
+    if (!entity.experts.empty()) element.properties[std::string(model::kCatalogExpert)] = join(entity.experts);
     const auto terms = reference_labels(entity.meanings, glossary);
-    if (!terms.empty()) element.properties["glossary.terms"] = join(terms);
+    if (!terms.empty()) element.properties[std::string(model::kGlossaryTerms)] = join(terms);
 }
 
 void add_column(merge::ImportAccumulator& accumulator, const AtlasColumn& entity,
@@ -241,7 +243,7 @@ merge::ImportResult map_atlas_records(const AtlasRecords& records, const Glossar
         std::ranges::replace(technology, '_', ' ');
         Element pipeline = model::new_element("purview:" + entity.guid, ElementKind::pipeline, entity.name);
         pipeline.technology = std::move(technology);
-        pipeline.properties["catalog.qualified_name"] = entity.qualified_name;
+        pipeline.properties[std::string(model::kCatalogQualifiedName)] = entity.qualified_name;
         const std::string pipeline_id = merge::add_element(accumulator, std::move(pipeline));
         for (const std::string& input : inputs)
             merge::add_relationship_str(accumulator, RelKind::data_flow, input, pipeline_id, "", "Purview lineage");

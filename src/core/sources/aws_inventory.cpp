@@ -6,6 +6,9 @@
 #include "core/merge/import_accumulator.hpp"
 #include "core/merge/import_builders.hpp"
 #include "core/merge/view_members.hpp"
+#include "core/model/property_keys.hpp"
+#include "core/model/shared_property_keys.hpp"
+#include "core/model/sources_property_keys.hpp"
 #include "core/scan/element_builders.hpp"
 
 #include <fmt/format.h>
@@ -108,7 +111,7 @@ std::string aws_arn_element(AwsMapState& state, std::string_view arn_text, std::
     }
     model::Element element = model::new_element("aws:" + std::string(arn_text), kind, std::string(name));
     element.technology = technology;
-    element.properties["key.aws"] = arn_text;
+    element.properties[std::string(model::kIdentityAws)] = arn_text;
     if (!region.empty()) element.parent = region_id;
     std::string id = merge::add_element(state.acc, std::move(element));
     state.view_ids.push_back(id);
@@ -117,7 +120,7 @@ std::string aws_arn_element(AwsMapState& state, std::string_view arn_text, std::
 
 void set_host_from_endpoint(AwsMapState& state, const std::string& id, const Value& entry) {
     const std::string host = base::to_lower(json_text_or_empty(member_or_null(entry, "Endpoint"), "Address"));
-    if (!host.empty()) element_at(state, id)->properties["key.host"] = host;
+    if (!host.empty()) element_at(state, id)->properties[std::string(model::kIdentityHost)] = host;
 }
 
 void map_tagged(AwsMapState& state, const Value& list) {
@@ -133,7 +136,7 @@ void map_tagged(AwsMapState& state, const Value& list) {
             name_tag != tags.end() ? name_tag->second : std::string(after_last(arn->resource_id, '/'));
         const std::string id = aws_arn_element(state, arn_text, name, row->kind, row->technology);
         model::Element* element = element_at(state, id);
-        for (const auto& [key, value] : tags) element->properties["tag." + key] = value;
+        for (const auto& [key, value] : tags) element->properties[std::string(model::kTagPrefix) + key] = value;
     }
 }
 
@@ -144,7 +147,8 @@ void map_rds(AwsMapState& state, const Value& list) {
                                                ElementKind::database, "Amazon RDS");
         element_at(state, id)->technology = fmt::format("Amazon RDS ({})", json_text_or_empty(entry, "Engine"));
         set_host_from_endpoint(state, id, entry);
-        element_at(state, id)->properties["aws.instance_class"] = json_text_or_empty(entry, "DBInstanceClass");
+        element_at(state, id)->properties[std::string(model::kAwsInstanceClass)] =
+            json_text_or_empty(entry, "DBInstanceClass");
     }
 }
 
@@ -163,7 +167,7 @@ void map_buckets(AwsMapState& state, const Value& list) {
     for (const Value& entry : list) {
         const std::string name = json_text_or_empty(entry, "Name");
         const std::string id = aws_arn_element(state, "arn:aws:s3:::" + name, name, ElementKind::storage, "Amazon S3");
-        element_at(state, id)->properties["key.path"] = "s3://" + name;
+        element_at(state, id)->properties[std::string(model::kIdentityPath)] = "s3://" + name;
     }
 }
 
@@ -173,7 +177,7 @@ void map_functions(AwsMapState& state, const Value& list) {
         const std::string id = aws_arn_element(state, arn, json_text_or_empty(entry, "FunctionName"),
                                                ElementKind::service, "AWS Lambda");
         const std::string runtime = json_text_or_empty(entry, "Runtime");
-        if (!runtime.empty()) element_at(state, id)->properties["runtime"] = runtime;
+        if (!runtime.empty()) element_at(state, id)->properties[std::string(model::kRuntime)] = runtime;
         state.function_ids.insert_or_assign(arn, id);
         for (const std::string& host : lambda_setting_hosts(entry)) {
             const std::string host_id =
@@ -224,9 +228,9 @@ void map_glue_tables(AwsMapState& state, const Value& list) {
         element->description = json_text_or_empty(table, "Description");
         element->columns = glue_table_columns(table);
         const std::string location = json_text_or_empty(member_or_null(table, "StorageDescriptor"), "Location");
-        if (!location.empty()) element->properties["path"] = location;
+        if (!location.empty()) element->properties[std::string(model::kPath)] = location;
         const std::string type = json_text_or_empty(table, "TableType");
-        if (!type.empty()) element->properties["glue.table_type"] = type;
+        if (!type.empty()) element->properties[std::string(model::kGlueTableType)] = type;
         state.view_ids.push_back(*id);
     }
 }

@@ -5,6 +5,9 @@
 #include "base/unicode_text.hpp"
 #include "core/merge/import_accumulator.hpp"
 #include "core/merge/view_members.hpp"
+#include "core/model/property_keys.hpp"
+#include "core/model/shared_property_keys.hpp"
+#include "core/model/sources_property_keys.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -139,8 +142,8 @@ model::Element cmdb_element(const CmdbRow& row, std::string_view address) {
     element.description = row.short_description;
     element.technology = "ServiceNow " + base::to_lower(classified.label);
     auto& properties = element.properties;
-    properties["servicenow.class"] = row.sys_class_name;
-    properties["servicenow.url"] =
+    properties[std::string(model::kServicenowClass)] = row.sys_class_name;
+    properties[std::string(model::kServicenowUrl)] =
         fmt::format("{}/nav_to.do?uri={}.do?sys_id={}", address, row.sys_class_name, row.sys_id);
     const auto put = [&](std::string_view key, const std::string& text) {
         if (!text.empty()) properties[std::string(key)] = text;
@@ -151,8 +154,8 @@ model::Element cmdb_element(const CmdbRow& row, std::string_view address) {
     put("servicenow.operational_status", row.operational_status);
     put("apm.criticality", row.business_criticality);
     put("version", row.version);
-    if (const auto lifecycle = lifecycle_of(row)) properties["lifecycle"] = std::string(*lifecycle);
-    if (auto host = host_name_of(row)) properties["key.host"] = std::move(*host);
+    if (const auto lifecycle = lifecycle_of(row)) properties[std::string(model::kLifecycle)] = std::string(*lifecycle);
+    if (auto host = host_name_of(row)) properties[std::string(model::kIdentityHost)] = std::move(*host);
     return element;
 }
 

@@ -6,6 +6,7 @@
 #include "core/merge/import_accumulator.hpp"
 #include "core/merge/import_builders.hpp"
 #include "core/merge/view_members.hpp"
+#include "core/model/sources_property_keys.hpp"
 #include "core/sources/catalog_fields.hpp"
 #include "core/sources/catalog_text.hpp"
 
@@ -85,17 +86,18 @@ std::string join_dots(const std::vector<std::string>& parts) {
 void describe(model::Element& element, const Value& asset, std::string_view base_url,
               const std::vector<std::pair<std::string, std::string>>* attributes) {
     const std::string id = json_text_or_empty(asset, "id");
-    element.properties["collibra.id"] = id;
-    if (!base_url.empty()) element.properties["collibra.url"] = fmt::format("{}/asset/{}", base_url, id);
+    element.properties[std::string(model::kCollibraId)] = id;
+    if (!base_url.empty())
+        element.properties[std::string(model::kCollibraUrl)] = fmt::format("{}/asset/{}", base_url, id);
     const Value& status = member_or_null(member_or_null(asset, "status"), "name");
-    if (status.is_string()) element.properties["catalog.status"] = status.get<std::string>();
+    if (status.is_string()) element.properties[std::string(model::kCatalogStatus)] = status.get<std::string>();
     const Value& domain = member_or_null(member_or_null(asset, "domain"), "name");
-    if (domain.is_string()) element.properties["catalog.domain"] = domain.get<std::string>();
+    if (domain.is_string()) element.properties[std::string(model::kCatalogDomain)] = domain.get<std::string>();
     if (attributes == nullptr) return;
     for (const auto& [type, value] : *attributes) {
         const std::string name = base::ascii_lower(type);
         if (name == "pii" || name == "is pii" || name == "sensitive" || name == "personal data") {
-            if (value == "true") element.properties["classification"] = "personal data";
+            if (value == "true") element.properties[std::string(model::kClassification)] = "personal data";
         } else if ((name == "definition" || name == "description") && element.description.empty()) {
             element.description = plain_catalog_text(value);
         }
@@ -154,7 +156,7 @@ merge::ImportResult map_collibra(const CollibraReadout& readout, std::string_vie
             model::Element element = model::new_element("collibra:" + asset_id, kind,
                                                         display_name(shown == assets.end() ? asset : *shown->second));
             element.technology = nested_text(asset, "type", "name");
-            element.properties["catalog.qualified_name"] = join_dots(path);
+            element.properties[std::string(model::kCatalogQualifiedName)] = join_dots(path);
             element_id = merge::add_element(accumulator, std::move(element));
         }
         if (const auto found = accumulator.elements.find(element_id); found != accumulator.elements.end()) {

@@ -4,6 +4,8 @@
 #include "base/unicode_text.hpp"
 #include "core/merge/import_accumulator.hpp"
 #include "core/merge/view_members.hpp"
+#include "core/model/shared_property_keys.hpp"
+#include "core/model/sources_property_keys.hpp"
 #include "core/scan/element_builders.hpp"
 #include "core/schedulers/address_checks.hpp"
 
@@ -26,7 +28,7 @@ Element azure_element(std::string_view resource_id, ElementKind kind, std::strin
     const std::string key = base::ascii_lower(resource_id);
     Element element = model::new_element("azure:" + key, kind, std::move(name));
     element.technology = std::string(technology);
-    element.properties["key.azure"] = key;
+    element.properties[std::string(model::kIdentityAzure)] = key;
     return element;
 }
 
@@ -43,10 +45,11 @@ Element hub_element(const HubListing& listing, const std::string& namespace_id, 
     element.parent = namespace_id;
     const Value& properties = member_or_null(hub, "properties");
     if (auto partitions = base::json::json_whole_number_text(member_or_null(properties, "partitionCount")))
-        element.properties["eventhub.partitions"] = std::move(*partitions);
+        element.properties[std::string(model::kEventhubPartitions)] = std::move(*partitions);
     if (auto days = base::json::json_whole_number_text(member_or_null(properties, "messageRetentionInDays")))
-        element.properties["eventhub.retention_days"] = std::move(*days);
-    if (!host.empty()) element.properties["kafka.topic"] = fmt::format("kafka://{}:9093/{}", host, name);
+        element.properties[std::string(model::kEventhubRetentionDays)] = std::move(*days);
+    if (!host.empty())
+        element.properties[std::string(model::kKafkaTopic)] = fmt::format("kafka://{}:9093/{}", host, name);
     std::string groups;
     for (const Value& group : listing.consumer_groups) {
         const std::string group_name = json_text_or_empty(group, "name");
@@ -54,7 +57,7 @@ Element hub_element(const HubListing& listing, const std::string& namespace_id, 
         if (!groups.empty()) groups += ", ";
         groups += group_name;
     }
-    if (!groups.empty()) element.properties["eventhub.consumer_groups"] = std::move(groups);
+    if (!groups.empty()) element.properties[std::string(model::kEventhubConsumerGroups)] = std::move(groups);
     return element;
 }
 
@@ -85,11 +88,11 @@ merge::ImportResult map_event_hubs(const std::vector<NamespaceListing>& namespac
         const Value& space = listing.space;
         Element element = azure_element(json_text_or_empty(space, "id"), ElementKind::event_stream,
                                         json_text_or_empty(space, "name"), "Azure Event Hubs");
-        element.properties["azure.type"] = "microsoft.eventhub/namespaces";
+        element.properties[std::string(model::kAzureType)] = "microsoft.eventhub/namespaces";
         const std::string host = namespace_host(space);
-        if (!host.empty()) element.properties["key.host"] = host;
+        if (!host.empty()) element.properties[std::string(model::kIdentityHost)] = host;
         const Value& sku = member_or_null(member_or_null(space, "sku"), "name");
-        if (sku.is_string()) element.properties["azure.sku"] = sku.get<std::string>();
+        if (sku.is_string()) element.properties[std::string(model::kAzureSku)] = sku.get<std::string>();
         const std::string namespace_id = merge::add_element(accumulator, std::move(element));
         members.push_back(namespace_id);
         for (const HubListing& hub : listing.hubs) {

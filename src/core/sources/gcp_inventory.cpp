@@ -4,6 +4,8 @@
 #include "core/merge/import_accumulator.hpp"
 #include "core/merge/import_builders.hpp"
 #include "core/merge/view_members.hpp"
+#include "core/model/property_keys.hpp"
+#include "core/model/shared_property_keys.hpp"
 #include "core/sources/service_settings.hpp"
 
 #include <nlohmann/json.hpp>
@@ -123,13 +125,15 @@ merge::ImportResult map_gcp_assets(const std::vector<Value>& assets) {
             id = asset_element(acc, asset, name, last, row->first, row->second);
         }
         model::Element& element = acc.elements.find(id)->second;
-        element.properties["key.gcp"] = name;
+        element.properties[std::string(model::kIdentityGcp)] = name;
         if (element.description.empty()) element.description = json_text_or_empty(asset, "description");
         const Value& labels = base::json::member_or_null(asset, "labels");
         if (labels.is_object())
             for (const auto& [key, value] : labels.items())
-                if (value.is_string()) element.properties["tag." + key] = value.get<std::string>();
-        if (type == "storage.googleapis.com/Bucket") element.properties["key.path"] = "gs://" + std::string(last);
+                if (value.is_string())
+                    element.properties[std::string(model::kTagPrefix) + key] = value.get<std::string>();
+        if (type == "storage.googleapis.com/Bucket")
+            element.properties[std::string(model::kIdentityPath)] = "gs://" + std::string(last);
         view_ids.push_back(std::move(id));
     }
     merge::ImportViewSpec view{

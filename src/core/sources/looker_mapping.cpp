@@ -3,6 +3,7 @@
 #include "base/json/json_texts.hpp"
 #include "core/merge/import_accumulator.hpp"
 #include "core/merge/view_members.hpp"
+#include "core/model/sources_property_keys.hpp"
 #include "core/schedulers/address_checks.hpp"
 #include "core/sources/bi_platforms.hpp"
 
@@ -44,9 +45,9 @@ Element explore_element(const std::string& model_name, const Value& explore, con
     element.parent = instance;
     element.technology = "Looker explore";
     element.description = json_text_or_empty(explore, "description");
-    element.properties["looker.model"] = model_name;
+    element.properties[std::string(model::kLookerModel)] = model_name;
     if (const Value& joins = base::json::array_member_or_empty(explore, "joins"); !joins.empty())
-        element.properties["looker.joins"] = joined_item_labels(joins);
+        element.properties[std::string(model::kLookerJoins)] = joined_item_labels(joins);
     const Value& fields = member_or_null(explore, "fields");
     for (const Value& field : base::json::array_member_or_empty(fields, "dimensions")) element.columns.push_back(explore_column(field, false));
     for (const Value& field : base::json::array_member_or_empty(fields, "measures")) element.columns.push_back(explore_column(field, true));
@@ -113,7 +114,7 @@ merge::ImportResult map_looker(const LookerReadout& readout, std::string_view ur
         element.parent = instance_id;
         element.technology = "Looker dashboard";
         const Value& folder = member_or_null(member_or_null(dashboard, "folder"), "name");
-        if (folder.is_string()) element.properties["looker.folder"] = folder.get<std::string>();
+        if (folder.is_string()) element.properties[std::string(model::kLookerFolder)] = folder.get<std::string>();
         const std::string dashboard_id = merge::add_element(accumulator, std::move(element));
         for (const std::string& explore : dashboard_explores(tiles))
             if (merge::find_import_element(accumulator, explore) != nullptr)

@@ -4,6 +4,8 @@
 #include "base/unicode_text.hpp"
 #include "core/merge/import_accumulator.hpp"
 #include "core/merge/view_members.hpp"
+#include "core/model/property_keys.hpp"
+#include "core/model/shared_property_keys.hpp"
 #include "core/model/timestamp.hpp"
 #include "core/scan/element_builders.hpp"
 #include "core/scan/sql_lineage.hpp"
@@ -67,7 +69,7 @@ void add_tables(merge::ImportAccumulator& accumulator, const QlikAppRecord& app,
         element.parent = app_id;
         element.technology = "Qlik table";
         if (auto rows = base::json::json_whole_number_text(member_or_null(table, "no_of_rows")))
-            element.properties["rows"] = std::move(*rows);
+            element.properties[std::string(model::kRows)] = std::move(*rows);
         element.columns = qlik_table_columns(fields, table_name);
         merge::add_element(accumulator, std::move(element));
     }
@@ -93,7 +95,7 @@ void add_sources(merge::ImportAccumulator& accumulator, const QlikAppRecord& app
             Element source = model::new_element("qlik:src:" + table, ElementKind::table,
                                                 dot == std::string::npos ? table : table.substr(dot + 1));
             source.technology = "Source table (Qlik load)";
-            source.properties["sql.full_name"] = table;
+            source.properties[std::string(model::kSqlFullName)] = table;
             const std::string id = merge::add_element(accumulator, std::move(source));
             merge::add_relationship_str(accumulator, RelKind::data_flow, id, app_id, "", "Qlik load script");
             members.push_back(id);
@@ -139,7 +141,8 @@ merge::ImportResult map_qlik(const std::vector<QlikAppRecord>& apps, std::string
         element.description = json_text_or_empty(app.item, "description");
         const Value& updated = member_or_null(app.item, "resourceUpdatedAt");
         if (updated.is_string())
-            element.properties["usage.last_write"] = model::normalize_timestamp(updated.get_ref<const std::string&>());
+            element.properties[std::string(model::kUsageLastWrite)] =
+                model::normalize_timestamp(updated.get_ref<const std::string&>());
         const std::string app_id = merge::add_element(accumulator, std::move(element));
         members.push_back(app_id);
         add_tables(accumulator, app, app_id);

@@ -6,6 +6,7 @@
 #include "core/merge/import_accumulator.hpp"
 #include "core/merge/import_builders.hpp"
 #include "core/merge/view_members.hpp"
+#include "core/model/sources_property_keys.hpp"
 #include "core/sources/message_schema_fields.hpp"
 
 #include <fmt/format.h>
@@ -51,17 +52,19 @@ std::string_view stored_address(std::string_view address) { return address.subst
 
 void describe_value_version(Element& topic, const Value& version) {
     const std::string type = schema_type_of(version);
-    topic.properties["schema.subject"] = json_text_or_empty(version, "subject");
-    topic.properties["schema.type"] = base::to_lower(type);
-    topic.properties["schema.version"] = base::json::json_value_text(member_or_null(version, "version"));
-    topic.properties["schema.id"] = base::json::json_value_text(member_or_null(version, "id"));
+    topic.properties[std::string(model::kSchemaSubject)] = json_text_or_empty(version, "subject");
+    topic.properties[std::string(model::kSchemaType)] = base::to_lower(type);
+    topic.properties[std::string(model::kSchemaVersion)] =
+        base::json::json_value_text(member_or_null(version, "version"));
+    topic.properties[std::string(model::kSchemaId)] = base::json::json_value_text(member_or_null(version, "id"));
     const std::string schema = json_text_or_empty(version, "schema");
     if (const auto parsed = base::json::parse(schema)) {
         if (std::string doc = json_text_or_empty(*parsed, "doc"); !doc.empty()) topic.description = std::move(doc);
         const std::string name = json_text_or_empty(*parsed, "name");
         if (!name.empty()) {
             const std::string space = json_text_or_empty(*parsed, "namespace");
-            topic.properties["schema.record"] = space.empty() ? name : fmt::format("{}.{}", space, name);
+            topic.properties[std::string(model::kSchemaRecord)] =
+                space.empty() ? name : fmt::format("{}.{}", space, name);
         }
     }
     for (model::Column& column : read_protobuf_fields(json_text_or_empty(version, "schemaType"), schema))
@@ -92,7 +95,7 @@ merge::ImportResult map_schema_registry(const std::vector<Value>& versions, std:
     Element cluster_element =
         model::new_element(fmt::format("kafka:{}", host), ElementKind::event_stream, fmt::format("Kafka ({})", host));
     cluster_element.technology = "Kafka cluster";
-    cluster_element.properties["schema.registry"] = std::string(stored_address(registry));
+    cluster_element.properties[std::string(model::kSchemaRegistry)] = std::string(stored_address(registry));
     const std::string cluster_id = merge::add_element(accumulator, std::move(cluster_element));
 
     std::map<std::string, TopicVersions, std::less<>> topics;

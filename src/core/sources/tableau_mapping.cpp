@@ -4,6 +4,9 @@
 #include "base/unicode_text.hpp"
 #include "core/merge/import_accumulator.hpp"
 #include "core/merge/view_members.hpp"
+#include "core/model/property_keys.hpp"
+#include "core/model/shared_property_keys.hpp"
+#include "core/model/sources_property_keys.hpp"
 #include "core/model/timestamp.hpp"
 #include "core/schedulers/address_checks.hpp"
 #include "core/sources/bi_platforms.hpp"
@@ -34,7 +37,7 @@ std::string item_key(const Value& item) {
 
 void set_owner(Element& element, const Value& item) {
     const Value& owner = member_or_null(member_or_null(item, "owner"), "name");
-    if (owner.is_string()) element.properties["owner"] = owner.get<std::string>();
+    if (owner.is_string()) element.properties[std::string(model::kOwner)] = owner.get<std::string>();
 }
 
 std::string add_data_source(merge::ImportAccumulator& accumulator, const Value& item, const std::string& site,
@@ -42,8 +45,9 @@ std::string add_data_source(merge::ImportAccumulator& accumulator, const Value& 
     Element element = model::new_element("tableau:ds:" + key, ElementKind::dataset, json_text_or_empty(item, "name"));
     element.parent = site;
     element.technology = "Tableau published data source";
-    element.properties["tableau.project"] = json_text_or_empty(item, "projectName");
-    if (member_or_null(item, "hasExtracts") == Value(true)) element.properties["tableau.extract"] = "yes";
+    element.properties[std::string(model::kTableauProject)] = json_text_or_empty(item, "projectName");
+    if (member_or_null(item, "hasExtracts") == Value(true))
+        element.properties[std::string(model::kTableauExtract)] = "yes";
     set_owner(element, item);
     element.columns = tableau_columns(base::json::array_member_or_empty(item, "fields"));
     return merge::add_element(accumulator, std::move(element));
@@ -54,13 +58,14 @@ std::string add_workbook(merge::ImportAccumulator& accumulator, const Value& ite
     Element element = model::new_element("tableau:wb:" + key, ElementKind::report, json_text_or_empty(item, "name"));
     element.parent = site;
     element.technology = "Tableau workbook";
-    element.properties["tableau.project"] = json_text_or_empty(item, "projectName");
+    element.properties[std::string(model::kTableauProject)] = json_text_or_empty(item, "projectName");
     set_owner(element, item);
     if (const Value& dashboards = base::json::array_member_or_empty(item, "dashboards"); !dashboards.empty())
-        element.properties["tableau.dashboards"] = joined_item_labels(dashboards);
-    element.properties["tableau.sheets"] = std::to_string(base::json::array_member_or_empty(item, "sheets").size());
+        element.properties[std::string(model::kTableauDashboards)] = joined_item_labels(dashboards);
+    element.properties[std::string(model::kTableauSheets)] =
+        std::to_string(base::json::array_member_or_empty(item, "sheets").size());
     const std::string updated = json_text_or_empty(item, "updatedAt");
-    if (!updated.empty()) element.properties["usage.last_write"] = model::normalize_timestamp(updated);
+    if (!updated.empty()) element.properties[std::string(model::kUsageLastWrite)] = model::normalize_timestamp(updated);
     return merge::add_element(accumulator, std::move(element));
 }
 

@@ -1,4 +1,6 @@
 #include "base/unicode_text.hpp"
+#include "core/model/property_keys.hpp"
+#include "core/model/shared_property_keys.hpp"
 #include "core/scan/element_builders.hpp"
 #include "core/scan/sql_lineage.hpp"
 #include "core/schedule/schedule.hpp"
@@ -24,7 +26,8 @@ void map_step(SqlServerGraph& graph, const SqlRow& row) {
         add_element(graph, std::move(job));
     }
     if (cell(row, 2) != "TSQL") {
-        graph.elements.at(id).properties["step." + std::string(cell(row, 1))] = std::string(cell(row, 2));
+        graph.elements.at(id).properties[std::string(model::kStepPrefix) + std::string(cell(row, 1))] =
+            std::string(cell(row, 2));
         return;
     }
     const std::string_view database = cell(row, 3).empty() ? std::string_view("master") : cell(row, 3);
@@ -49,7 +52,8 @@ void map_schedule(SqlServerGraph& graph, const SqlRow& row, const std::string& t
     const auto found = graph.elements.find(job_id(graph, cell(row, 0)));
     if (found == graph.elements.end()) return;
     auto& properties = found->second.properties;
-    if (const auto existing = properties.find("schedule"); existing != properties.end() && !existing->second.empty()) {
+    if (const auto existing = properties.find(model::kSchedule);
+        existing != properties.end() && !existing->second.empty()) {
         existing->second += "; " + schedule.text;
         return;
     }

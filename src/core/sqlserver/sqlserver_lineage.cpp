@@ -1,5 +1,6 @@
 #include "base/unicode_text.hpp"
 #include "core/merge/database_selections.hpp"
+#include "core/model/shared_property_keys.hpp"
 #include "core/scan/element_builders.hpp"
 #include "core/scan/sql_lineage.hpp"
 #include "core/sqlserver/sqlserver_graph.hpp"
@@ -22,7 +23,7 @@ void map_module(SqlServerGraph& graph, std::string_view database, const SqlRow& 
     const auto scanned = scan::scan_sql(definition);
     if (!scanned.joins.empty()) {
         if (const auto found = graph.elements.find(module_id); found != graph.elements.end())
-            found->second.properties["sql.joins"] = scan::join_with_semicolon(scanned.joins);
+            found->second.properties[std::string(model::kSqlJoins)] = scan::join_with_semicolon(scanned.joins);
     }
     const auto note = [&](std::string_view mentioned) {
         return definition_line_note(definition, database, schema, name, mentioned);

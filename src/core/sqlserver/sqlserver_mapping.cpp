@@ -1,6 +1,8 @@
 #include "core/sqlserver/sqlserver_mapping.hpp"
 
 #include "base/unicode_text.hpp"
+#include "core/model/property_keys.hpp"
+#include "core/model/shared_property_keys.hpp"
 #include "core/model/usage_properties.hpp"
 #include "core/scan/element_builders.hpp"
 #include "core/snowflake/snowflake_graph.hpp"
@@ -33,7 +35,7 @@ void map_object(SqlServerGraph& graph, std::string_view database, const SqlRow& 
     const auto [kind, technology] = object_kind(cell(row, 2));
     auto element = scan::sql_object_element(graph.server, database, cell(row, 0), cell(row, 1), kind, technology);
     element.description = std::string(cell(row, 3));
-    element.properties["sql.type"] = std::string(cell(row, 2));
+    element.properties[std::string(model::kSqlType)] = std::string(cell(row, 2));
     std::string id = element.id;
     graph.elements.insert_or_assign(std::move(id), std::move(element));
 }
@@ -50,7 +52,7 @@ void map_usage(SqlServerGraph& graph, std::string_view database, const SqlRow& r
                                          .last_write = std::string(cell(row, 4))},
                                         uptime_days);
     if (uptime_days && cell(row, 3).empty() && cell(row, 4).empty()) {
-        properties["usage.reads"] = "0";
+        properties[std::string(model::kUsageReads)] = "0";
         model::write_usage_properties(properties, *uptime_days);
     }
 }

@@ -3,7 +3,9 @@
 #include "base/json/parse.hpp"
 #include "base/unicode_text.hpp"
 #include "core/model/ids.hpp"
+#include "core/model/property_keys.hpp"
 #include "core/model/shared_record.hpp"
+#include "core/model/templates_property_keys.hpp"
 #include "core/templates/template_catalogue.hpp"
 #include "core/vocabulary/technology_classifier.hpp"
 
@@ -240,10 +242,11 @@ std::string instantiate_template_record(model::Model& model, std::string_view te
             if (type == "c4-system-ext") element.tags.emplace_back("external");
             const auto& color = member(props, "color");
             if (color.is_string())
-                element.properties.emplace("template.color", palette_name(color.get_ref<const std::string&>()));
+                element.properties.emplace(std::string(model::kTemplateColor),
+                                           palette_name(color.get_ref<const std::string&>()));
             if (type == "data-table") {
                 std::string schema = text_of(props, "schema");
-                if (!schema.empty()) element.properties.emplace("schema", std::move(schema));
+                if (!schema.empty()) element.properties.emplace(std::string(model::kSchema), std::move(schema));
                 element.columns = columns_of(props);
             }
             view.nodes.push_back(model::place_node(element.id, number_of(node, "x"), number_of(node, "y")));
@@ -268,18 +271,21 @@ std::string instantiate_template_record(model::Model& model, std::string_view te
             relationship.kind = tables                                                             ? RelKind::references
                                 : is_data_kind(from->second.kind) || is_data_kind(to->second.kind) ? RelKind::data_flow
                                                                                                    : RelKind::uses;
-            if (text_of(connection, "style") == "dashed") relationship.properties.emplace("style.dash", "dashed");
+            if (text_of(connection, "style") == "dashed")
+                relationship.properties.emplace(std::string(model::kStyleDash), "dashed");
             std::string color = text_of(connection, "color");
-            if (color.starts_with('#')) relationship.properties.emplace("style.color", std::move(color));
+            if (color.starts_with('#'))
+                relationship.properties.emplace(std::string(model::kStyleColor), std::move(color));
             if (tables) {
                 if (auto pair = join_pair(*from->second.columns, *to->second.columns)) {
-                    relationship.properties.emplace("columns", pair->first + '>' + pair->second);
+                    relationship.properties.emplace(std::string(model::kColumnPairs), pair->first + '>' + pair->second);
                 } else if (auto reverse = join_pair(*to->second.columns, *from->second.columns)) {
                     // The line always runs from the table holding the referencing column.
-                    relationship.properties.emplace("columns", reverse->first + '>' + reverse->second);
+                    relationship.properties.emplace(std::string(model::kColumnPairs),
+                                                    reverse->first + '>' + reverse->second);
                     std::swap(source, target);
                 }
-                relationship.properties.emplace("cardinality", "n:1");
+                relationship.properties.emplace(std::string(model::kCardinality), "n:1");
             }
             relationship.source = std::move(source);
             relationship.target = std::move(target);

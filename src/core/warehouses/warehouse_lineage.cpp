@@ -3,6 +3,7 @@
 #include "base/unicode_text.hpp"
 #include "core/merge/import_builders.hpp"
 #include "core/merge/view_members.hpp"
+#include "core/model/property_keys.hpp"
 #include "core/model/property_lists.hpp"
 #include "core/model/usage_properties.hpp"
 #include "core/scan/element_builders.hpp"
@@ -57,9 +58,9 @@ std::vector<merge::ImportRelationship> foreign_key_lines(const WarehouseImport& 
             line.source = object_id(import, key.child);
             line.target = object_id(import, key.parent);
             line.kind = RelKind::references;
-            line.properties.emplace("cardinality", "n:1");
+            line.properties.emplace(std::string(model::kCardinality), "n:1");
         }
-        std::string& pairs = lines[at->second].properties["columns"];
+        std::string& pairs = lines[at->second].properties[std::string(model::kColumnPairs)];
         bool present = false;
         model::for_each_column_pair(pairs, model::PairTrim::none, [&](const model::ColumnPair& pair) {
             present = pair.source == key.child_column && pair.target == key.parent_column;
@@ -165,7 +166,7 @@ merge::ImportResult build_warehouse_lineage(const WarehouseImport& import, std::
                 element.parent = object_id(import, *object.partition_of);
         }
         element.description = object.comment;
-        if (!object.row_count.empty()) element.properties["rows"] = object.row_count;
+        if (!object.row_count.empty()) element.properties[std::string(model::kRows)] = object.row_count;
 
         std::vector<WarehouseColumn> columns = object.columns;
         std::ranges::stable_sort(columns, {}, &WarehouseColumn::position);

@@ -6,6 +6,7 @@
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/connectors/page_guard.hpp"
+#include "core/model/shared_property_keys.hpp"
 #include "core/model/view_membership.hpp"
 
 #include <fmt/format.h>
@@ -495,7 +496,8 @@ void apply_stable_ids(const DbxClient& client, const DbxProgress& progress, cons
             const auto found = by_key.find(std::string_view(element.id).substr(3));
             if (found == by_key.end()) continue;
             const StableTable& table = found->second;
-            if (!table.table_id.empty()) element.properties["key.stable_id"] = "uc:" + table.table_id;
+            if (!table.table_id.empty())
+                element.properties[std::string(core::model::kIdentityStableId)] = "uc:" + table.table_id;
             if (element.columns.empty()) continue;
             applied.columns_sought = true;
             // Each name lower-cased once, not once for every pair compared; the first match stands.

@@ -8,6 +8,8 @@
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/connectors/page_guard.hpp"
+#include "core/model/schedulers_property_keys.hpp"
+#include "core/model/shared_property_keys.hpp"
 #include "core/schedule/observed_schedule.hpp"
 #include "core/schedulers/address_checks.hpp"
 #include "core/schedulers/airflow_schedule.hpp"
@@ -152,7 +154,7 @@ base::json::TextMap dag_properties(const Value& dag) {
         if (!owners.empty()) owners += ", ";
         owners += owner.get_ref<const std::string&>();
     }
-    if (!owners.empty()) properties.insert_or_assign("owner", std::move(owners));
+    if (!owners.empty()) properties.insert_or_assign(std::string(core::model::kOwner), std::move(owners));
     std::string tags;
     for (const Value& tag : array_member(dag, "tags")) {
         const std::string name = json_text_or_empty(tag, "name");
@@ -160,7 +162,7 @@ base::json::TextMap dag_properties(const Value& dag) {
         if (!tags.empty()) tags += ", ";
         tags += name;
     }
-    if (!tags.empty()) properties.insert_or_assign("airflow.tags", std::move(tags));
+    if (!tags.empty()) properties.insert_or_assign(std::string(core::model::kAirflowTags), std::move(tags));
     return properties;
 }
 

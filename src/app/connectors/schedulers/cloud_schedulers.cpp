@@ -3,6 +3,7 @@
 #include "base/json/json_texts.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
+#include "core/model/schedulers_property_keys.hpp"
 #include "core/repo/connector_error.hpp"
 #include "core/schedulers/address_checks.hpp"
 #include "core/schedulers/cloud_schedules.hpp"
@@ -56,7 +57,7 @@ void read_schedules(const AwsRun& aws, const Value& answer, sched::AwsJobMap& jo
         const sched::AwsTarget target = sched::map_aws_targets(arn);
         sched::SchedulerJob& job =
             sched::add_keyed_job(jobs, "target:" + arn, target.name, target.technology, std::move(when));
-        job.properties["aws.schedule"] = fmt::format("{}/{}", *checked_group, *name);
+        job.properties[std::string(core::model::kAwsSchedule)] = fmt::format("{}/{}", *checked_group, *name);
     }
 }
 
@@ -75,7 +76,7 @@ void read_rules(const AwsRun& aws, const Value& answer, sched::AwsJobMap& jobs) 
             const std::string arn = json_text_or_empty(target, "Arn");
             const sched::AwsTarget mapped = sched::map_aws_targets(arn);
             sched::SchedulerJob& job = sched::add_keyed_job(jobs, "target:" + arn, mapped.name, mapped.technology, when);
-            job.properties["aws.rule"] = *name;
+            job.properties[std::string(core::model::kAwsRule)] = *name;
         }
     }
 }

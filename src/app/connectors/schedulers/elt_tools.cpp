@@ -8,6 +8,7 @@
 #include "base/unicode_text.hpp"
 #include "core/connectors/page_guard.hpp"
 #include "core/connectors/shared_routines.hpp"
+#include "core/model/schedulers_property_keys.hpp"
 #include "core/schedule/cron.hpp"
 #include "core/schedule/observed_schedule.hpp"
 #include "core/schedule/weekly_times.hpp"
@@ -74,9 +75,9 @@ sched::SchedulerJob fivetran_job(const Value& connection, const Value& group, co
     if (auto target = sched::elt_destination_namespace(service, config, schema)) job.loads.push_back(std::move(*target));
     job.systems.push_back({.key = kind, .name = words, .technology = "Source system"});
     job.schedule = fivetran_schedule(connection);
-    job.properties.insert_or_assign("fivetran.group", json_text_or_empty(group, "name"));
+    job.properties.insert_or_assign(std::string(core::model::kFivetranGroup), json_text_or_empty(group, "name"));
     if (const Value& state = at_pointer(connection, "/status/setup_state"); state.is_string())
-        job.properties.insert_or_assign("fivetran.setup_state", state.get<std::string>());
+        job.properties.insert_or_assign(std::string(core::model::kFivetranSetupState), state.get<std::string>());
     return job;
 }
 

@@ -5,6 +5,7 @@
 #include "base/json/json_texts.hpp"
 #include "base/try.hpp"
 #include "core/connectors/list_collection.hpp"
+#include "core/model/schedulers_property_keys.hpp"
 #include "core/schedule/observed_schedule.hpp"
 #include "core/schedule/weekday.hpp"
 #include "core/schedule/weekly_times.hpp"
@@ -128,7 +129,7 @@ import_fabric_schedules(const sched::Source::Fabric& source, const Progress& pro
             job.description = json_text_or_empty(item, "description");
             job.runs = std::move(runs);
             job.schedule = std::move(schedule);
-            job.properties.insert_or_assign("fabric.workspace", workspace_name);
+            job.properties.insert_or_assign(std::string(core::model::kFabricWorkspace), workspace_name);
             read.import.jobs.push_back(std::move(job));
         }
     }
