@@ -30,11 +30,10 @@ CommandResult azure_subscriptions(CommandCall& call) {
     auto parsed = TRY(call.request<AzureSubscriptionsRequest>());
     auto request = std::make_shared<AzureSubscriptionsRequest>(std::move(parsed));
     return run_connector_command(call, [request]() -> CommandResult {
-        auto listed = connectors::azure::list_subscriptions(request->auth);
-        if (!listed) return std::unexpected(core::repo::fmt_connector_error(listed.error()));
+        auto listed = TRY_MAP(connectors::azure::list_subscriptions(request->auth), core::repo::fmt_connector_error);
         json::Writer writer;
         writer.begin_array();
-        for (auto& entry : *listed)
+        for (auto& entry : listed)
             json::write(writer, core::connectors::AzureSubscription{.id = std::move(entry.id), .name = std::move(entry.name)});
         writer.end_array();
         return writer.take();
@@ -45,11 +44,11 @@ CommandResult azure_scan(CommandCall& call) {
     auto parsed = TRY(call.request<AzureScanRequest>());
     auto request = std::make_shared<AzureScanRequest>(std::move(parsed));
     return run_import_command(call, [&app = call.app, request]() -> std::expected<ImportRead, std::string> {
-        auto scan = connectors::azure::scan_azure(request->options, progress_callback(app));
-        if (!scan) return std::unexpected(core::repo::fmt_connector_error(scan.error()));
+        auto scan = TRY_MAP(connectors::azure::scan_azure(request->options, progress_callback(app)),
+                            core::repo::fmt_connector_error);
         emit_progress(app, "Mapping resources and connections\u2026");
-        core::merge::ImportResult mapped = core::azure::map_azure_estate(*scan, request->options);
-        return ImportRead{std::move(mapped), std::move(scan->warnings)};
+        core::merge::ImportResult mapped = core::azure::map_azure_estate(scan, request->options);
+        return ImportRead{std::move(mapped), std::move(scan.warnings)};
     });
 }
 

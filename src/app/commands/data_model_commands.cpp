@@ -34,8 +34,7 @@ const json::RecordDesc& json_record(const ExportDdlRequest*) {
 CommandResult export_ddl(CommandCall& call) {
     const auto request = TRY(call.request<ExportDdlRequest>());
     auto document = call.states.document.lock();
-    const auto dialect = core::datamodel::parse_sql_dialect(request.dialect);
-    if (!dialect) return std::unexpected(core::model::fmt_core_error(dialect.error()));
+    const auto dialect = TRY_MAP(core::datamodel::parse_sql_dialect(request.dialect), core::model::fmt_core_error);
     const auto& model = document->model;
     std::vector<std::string> ids = request.elements;
     if (ids.empty() && request.view) {
@@ -43,10 +42,9 @@ CommandResult export_ddl(CommandCall& call) {
         if (!view) return std::unexpected(fmt::format("view '{}' not found", *request.view));
         for (const auto& node : view->nodes) ids.push_back(node.element);
     }
-    auto script = core::datamodel::generate_ddl(model, ids, *dialect);
-    if (!script) return std::unexpected(core::model::fmt_core_error(script.error()));
+    auto script = TRY_MAP(core::datamodel::generate_ddl(model, ids, dialect), core::model::fmt_core_error);
     std::string reply;
-    json::append_string(reply, *script);
+    json::append_string(reply, script);
     return reply;
 }
 

@@ -21,8 +21,7 @@ CommandResult dbt_import(CommandCall& call) {
     auto request = std::make_shared<DbtImportRequest>(std::move(parsed));
     return run_import_command(call, [&app = call.app, request]() -> std::expected<ImportRead, std::string> {
         emit_progress(app, "Reading the dbt project…");
-        auto read = core::dbt::read_dbt_artifacts_task(request->options);
-        if (!read) return std::unexpected(core::repo::fmt_connector_error(read.error()));
+        auto read = TRY_MAP(core::dbt::read_dbt_artifacts_task(request->options), core::repo::fmt_connector_error);
         std::vector<std::string> cloud_warnings;
 
         if (request->cloud) {
@@ -32,17 +31,17 @@ CommandResult dbt_import(CommandCall& call) {
             if (!account.empty() && !token.empty()) {
                 auto base_url = TRY(core::dbt::dbt_cloud_base_url(cloud, connectors::dbt_cloud_origin()));
                 emit_progress(app, "Reading dbt Cloud jobs…");
-                auto jobs = connectors::list_dbt_cloud_jobs(base_url, token, cloud_warnings);
-                if (!jobs) return std::unexpected(core::repo::fmt_connector_error(jobs.error()));
+                auto jobs = TRY_MAP(connectors::list_dbt_cloud_jobs(base_url, token, cloud_warnings),
+                                    core::repo::fmt_connector_error);
                 const std::size_t count =
-                    core::dbt::map_dbt_cloud_jobs(read->import, *jobs, account, read->cloud_project_id);
-                read->note +=
+                    core::dbt::map_dbt_cloud_jobs(read.import, jobs, account, read.cloud_project_id);
+                read.note +=
                     fmt::format(" Read {} dbt Cloud job{} with their schedules.", count, count == 1 ? "" : "s");
             }
         }
-        std::vector<std::string> warnings{std::move(read->note)};
+        std::vector<std::string> warnings{std::move(read.note)};
         std::ranges::move(cloud_warnings, std::back_inserter(warnings));
-        return ImportRead{std::move(read->import), std::move(warnings)};
+        return ImportRead{std::move(read.import), std::move(warnings)};
     });
 }
 

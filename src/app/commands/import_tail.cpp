@@ -2,6 +2,7 @@
 
 #include "app/review_switch.hpp"
 #include "base/json/record.hpp"
+#include "base/try.hpp"
 #include "core/connectors/import_stats.hpp"
 #include "core/merge/import_reply.hpp"
 #include "core/merge/import_step.hpp"
@@ -18,9 +19,8 @@ std::expected<MergedImport, std::string> merge_import_locked(AppStates& states, 
     if (before_merge) before_merge(document->model, import);
     // Every import may bring code or models the other side of a link was waiting for.
     const core::merge::MergeSteps steps{.layout = {}, .link_ml_assets = core::ml::ml_code_relationships};
-    auto summary = core::merge::import_into_document(*document, std::move(import), review_switch(), steps);
-    if (!summary) return std::unexpected(core::model::fmt_core_error(summary.error()));
-    merged.summary = std::move(*summary);
+    merged.summary = TRY_MAP(core::merge::import_into_document(*document, std::move(import), review_switch(), steps),
+                             core::model::fmt_core_error);
     merged.snapshot = build_snapshot(*document);
     return merged;
 }

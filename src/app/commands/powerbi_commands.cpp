@@ -40,12 +40,10 @@ CommandResult pbi_workspaces(CommandCall& call) {
     auto parsed = TRY(call.request<PbiWorkspacesRequest>());
     auto request = std::make_shared<PbiWorkspacesRequest>(std::move(parsed));
     return run_connector_command(call, [request]() -> CommandResult {
-        auto connection = pbi::powerbi_connect(request->auth);
-        if (!connection) return std::unexpected(core::repo::fmt_connector_error(connection.error()));
-        auto listed = pbi::powerbi_workspaces(*connection);
-        if (!listed) return std::unexpected(core::repo::fmt_connector_error(listed.error()));
+        auto connection = TRY_MAP(pbi::powerbi_connect(request->auth), core::repo::fmt_connector_error);
+        auto listed = TRY_MAP(pbi::powerbi_workspaces(connection), core::repo::fmt_connector_error);
         std::vector<core::merge::PbiWorkspace> rows =
-            core::connectors::pbi_workspace_list(json::Value(std::move(*listed)));
+            core::connectors::pbi_workspace_list(json::Value(std::move(listed)));
         std::vector<std::pair<std::string, core::merge::PbiWorkspace>> keyed;
         for (auto& row : rows) keyed.emplace_back(base::to_lower(row.name), std::move(row));
         std::ranges::stable_sort(keyed, {}, &std::pair<std::string, core::merge::PbiWorkspace>::first);
@@ -63,11 +61,10 @@ CommandResult pbi_scan(CommandCall& call) {
     return run_import_command(call, [&app = call.app, request]() -> std::expected<ImportRead, std::string> {
         const pbi::ScanHooks hooks{.progress = progress_callback(app),
                                    .wait = [](std::chrono::seconds pause) { std::this_thread::sleep_for(pause); }};
-        auto scan = pbi::scan_powerbi(request->auth, request->options, hooks);
-        if (!scan) return std::unexpected(core::repo::fmt_connector_error(scan.error()));
+        auto scan = TRY_MAP(pbi::scan_powerbi(request->auth, request->options, hooks), core::repo::fmt_connector_error);
         emit_progress(app, "Mapping semantic models, reports and sources\u2026");
-        std::vector<std::string> warnings = std::move(scan->warnings);
-        return as_import_read(core::powerbi::map_powerbi_scan(std::move(*scan)), std::move(warnings));
+        std::vector<std::string> warnings = std::move(scan.warnings);
+        return as_import_read(core::powerbi::map_powerbi_scan(std::move(scan)), std::move(warnings));
     });
 }
 
@@ -76,10 +73,9 @@ CommandResult pbi_import_text(CommandCall& call) {
     if (request.text.size() > kDiagramByteLimit) return std::unexpected(std::string("that file is over 100 MB"));
     call.hand_off([&states = call.states, request = std::move(request)]() -> CommandResult {
         ImportReader reader = [&request]() -> std::expected<ImportRead, std::string> {
-            auto scan = core::powerbi::parse_powerbi_scan_text(request.text);
-            if (!scan) return std::unexpected(core::repo::fmt_connector_error(scan.error()));
-            std::vector<std::string> warnings = std::move(scan->warnings);
-            return as_import_read(core::powerbi::map_powerbi_scan(std::move(*scan)), std::move(warnings));
+            auto scan = TRY_MAP(core::powerbi::parse_powerbi_scan_text(request.text), core::repo::fmt_connector_error);
+            std::vector<std::string> warnings = std::move(scan.warnings);
+            return as_import_read(core::powerbi::map_powerbi_scan(std::move(scan)), std::move(warnings));
         };
         return read_and_merge(states, reader);
     });

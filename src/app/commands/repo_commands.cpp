@@ -218,15 +218,15 @@ CommandResult repo_scan(CommandCall& call) {
     auto request = TRY(call.request<RepoScanRequest>());
     return run_import_command(
         call, [&app = call.app, request = std::move(request)]() -> std::expected<ImportRead, std::string> {
-            auto scan = repo::walk_repository(request.options, progress_callback(app));
-            if (!scan) return std::unexpected(repo::fmt_connector_error(scan.error()));
-            std::vector<std::string> notes{"Read " + std::to_string(scan->files_read) + " files in " +
-                                           std::to_string(scan->projects.size()) + " project(s)."};
+            auto scan =
+                TRY_MAP(repo::walk_repository(request.options, progress_callback(app)), repo::fmt_connector_error);
+            std::vector<std::string> notes{"Read " + std::to_string(scan.files_read) + " files in " +
+                                           std::to_string(scan.projects.size()) + " project(s)."};
             // The walk's own notes (a listing cut short, names left out) were dropped here.
-            std::ranges::move(scan->notes, std::back_inserter(notes));
-            return ImportRead{repo::scan_repository(*scan, {.path = request.options.path,
-                                                            .create_views = request.options.create_views,
-                                                            .key = std::nullopt}),
+            std::ranges::move(scan.notes, std::back_inserter(notes));
+            return ImportRead{repo::scan_repository(scan, {.path = request.options.path,
+                                                           .create_views = request.options.create_views,
+                                                           .key = std::nullopt}),
                               std::move(notes)};
         });
 }
@@ -237,9 +237,8 @@ CommandResult repo_remote_scan(CommandCall& call) {
     if (!request.structure && !request.connections)
         return std::unexpected(std::string("choose what to map: code structure, connections, or both"));
     const fs::path cache = TRY(repo_cache_dir());
-    auto resolved = repo::resolve_remote_repository(request.url);
-    if (!resolved) return std::unexpected(repo::fmt_connector_error(resolved.error()));
-    repo::RemoteRepo record = std::move(*resolved);
+    auto resolved = TRY_MAP(repo::resolve_remote_repository(request.url), repo::fmt_connector_error);
+    repo::RemoteRepo record = std::move(resolved);
     if (request.branch && !base::trim_white_space(*request.branch).empty())
         record.branch = std::string(base::trim_white_space(*request.branch));
     if (record.branch && !repo::is_safe_branch_name(*record.branch))
@@ -253,9 +252,8 @@ CommandResult repo_remote_scan(CommandCall& call) {
         if (auth.method() == repo::AuthMethod::git) header_auth = repo::Auth::of(repo::AuthMethod::token);
     } else {
         TRY(check_token_destination(auth, record));
-        auto found = connectors::git_token_from_cli(auth);
-        if (!found) return std::unexpected(repo::fmt_connector_error(found.error()));
-        token = std::move(*found);
+        auto found = TRY_MAP(connectors::git_token_from_cli(auth), repo::fmt_connector_error);
+        token = std::move(found);
     }
     std::optional<std::string> header;
     if (token) header = repo::git_auth_header(record.provider, header_auth, *token);
@@ -338,13 +336,12 @@ CommandResult repo_list(CommandCall& call) {
     if (auth.method() == repo::AuthMethod::azure_cli && provider == repo::RepoProvider::github)
         return std::unexpected(
             std::string("the Azure CLI's token is sent only to Azure DevOps; choose a token for this host"));
-    auto token = connectors::git_token_from_cli(auth);
-    if (!token) return std::unexpected(repo::fmt_connector_error(token.error()));
-    auto entries = connectors::list_repositories(provider, request.owner, auth, *token);
-    if (!entries) return std::unexpected(repo::fmt_connector_error(entries.error()));
+    auto token = TRY_MAP(connectors::git_token_from_cli(auth), repo::fmt_connector_error);
+    auto entries =
+        TRY_MAP(connectors::list_repositories(provider, request.owner, auth, token), repo::fmt_connector_error);
     json::Writer writer;
     writer.begin_array();
-    for (const auto& entry : *entries) {
+    for (const auto& entry : entries) {
         writer.begin_object();
         writer.member("name", entry.name);
         writer.member("owner", entry.owner);

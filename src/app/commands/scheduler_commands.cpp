@@ -11,9 +11,9 @@ CommandResult scheduler_import(CommandCall& call) {
     auto request = TRY(call.request<SchedulerImportRequest>());
     auto source = std::make_shared<core::schedulers::Source>(std::move(request.source));
     return run_import_command(call, [&app = call.app, source]() -> std::expected<ImportRead, std::string> {
-        auto read = connectors::schedulers::import_scheduler_source(*source, progress_callback(app));
-        if (!read) return std::unexpected(core::repo::fmt_connector_error(read.error()));
-        return ImportRead{std::move(read->import), std::move(read->warnings)};
+        auto read = TRY_MAP(connectors::schedulers::import_scheduler_source(*source, progress_callback(app)),
+                            core::repo::fmt_connector_error);
+        return ImportRead{std::move(read.import), std::move(read.warnings)};
     });
 }
 

@@ -68,10 +68,10 @@ CommandResult snowflake_import_text(CommandCall& call) {
     if (request.text.size() > kDiagramByteLimit) return std::unexpected(std::string("that file is over 100 MB"));
     call.hand_off([&states = call.states, request = std::move(request)]() -> CommandResult {
         ImportReader reader = [&request]() -> std::expected<ImportRead, std::string> {
-            auto metadata = core::snowflake::parse_snowflake_results_text(request.text, request.account);
-            if (!metadata) return std::unexpected(core::repo::fmt_connector_error(metadata.error()));
-            auto import = core::snowflake::map_snowflake_metadata(std::move(*metadata));
-            return ImportRead{std::move(import), std::move(metadata->warnings)};
+            auto metadata = TRY_MAP(core::snowflake::parse_snowflake_results_text(request.text, request.account),
+                                    core::repo::fmt_connector_error);
+            auto import = core::snowflake::map_snowflake_metadata(std::move(metadata));
+            return ImportRead{std::move(import), std::move(metadata.warnings)};
         };
         return read_and_merge(states, reader);
     });

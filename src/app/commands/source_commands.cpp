@@ -73,8 +73,7 @@ std::expected<MergedImport, std::string> apply_element_links(AppStates& states, 
     if (!ops.empty()) {
         merged.summary.elements_updated = ops.size();
         core::edit::Op batch{.variant = core::edit::Op::Batch{.ops = std::move(ops), .label = std::string(kLinkLabel)}};
-        auto applied = core::edit::apply_with_history(*document, std::move(batch));
-        if (!applied) return std::unexpected(core::model::fmt_core_error(applied.error()));
+        TRY_MAP(core::edit::apply_with_history(*document, std::move(batch)), core::model::fmt_core_error);
     }
     merged.snapshot = build_snapshot(*document);
     return merged;
@@ -93,12 +92,13 @@ CommandResult finish_source_outcome(AppStates& states, sources::SourceOutcome ou
 
 CommandResult source_import(CommandCall& call) {
     auto request = TRY(call.request<SourceImportRequest>());
-    return run_connector_command(call, [&states = call.states, &app = call.app,
-                                        request = std::move(request)]() -> CommandResult {
-        auto outcome = sources::import_source(request.source, known_elements(states), progress_callback(app));
-        if (!outcome) return std::unexpected(core::repo::fmt_connector_error(outcome.error()));
-        return finish_source_outcome(states, std::move(*outcome));
-    });
+    return run_connector_command(
+        call, [&states = call.states, &app = call.app, request = std::move(request)]() -> CommandResult {
+            auto outcome =
+                TRY_MAP(sources::import_source(request.source, known_elements(states), progress_callback(app)),
+                        core::repo::fmt_connector_error);
+            return finish_source_outcome(states, std::move(outcome));
+        });
 }
 
 CommandResult source_sql(CommandCall& call) {

@@ -3,6 +3,7 @@
 #include "app/connectors/connector_http_client.hpp"
 #include "app/connectors/schedulers/send_for_json.hpp"
 #include "base/json/parse.hpp"
+#include "base/try.hpp"
 #include "core/connectors/page_guard.hpp"
 #include "core/dbt/dbt_cloud_jobs.hpp"
 #include "platform/http_client.hpp"
@@ -46,14 +47,13 @@ list_dbt_cloud_jobs(std::string_view base_url, std::string_view token, std::vect
         request.url = fmt::format("{}/jobs/?limit={}&offset={}", base_url, kPageSize, read);
         request.headers.emplace_back("Authorization", fmt::format("Token {}", token));
         request.headers.emplace_back("Accept", "application/json");
-        auto answer = client->send(request);
-        if (!answer) return std::unexpected(send_failure(std::move(answer.error())));
-        if (answer->status == 401 || answer->status == 403)
+        auto answer = TRY_MAP(client->send(request), send_failure);
+        if (answer.status == 401 || answer.status == 403)
             return std::unexpected(ConnectorError::sign_in("dbt Cloud did not accept the token for this account"));
-        if (answer->status < 200 || answer->status > 299)
+        if (answer.status < 200 || answer.status > 299)
             return std::unexpected(
-                ConnectorError::api(fmt::format("dbt Cloud answered {}", schedulers::status_text(answer->status))));
-        auto page = base::json::parse(answer->body);
+                ConnectorError::api(fmt::format("dbt Cloud answered {}", schedulers::status_text(answer.status))));
+        auto page = base::json::parse(answer.body);
         if (!page) return std::unexpected(ConnectorError::json(page.error().text()));
 
         const auto& data = page->is_object() && page->contains("data") ? (*page)["data"] : base::json::Value();

@@ -3,6 +3,8 @@
 // are theirs. Only the per-catalog query list can fail, with its builder's message.
 #pragma once
 
+#include "base/try.hpp"
+
 #include <concepts>
 #include <cstdint>
 #include <expected>
@@ -71,9 +73,8 @@ requires std::invocable<const Builder&, const Scope&>
     QueryPairs pairs;
     pairs.reserve(scopes.size());
     for (const Scope& scope : scopes) {
-        auto query = builder(scope);
-        if (!query) return std::unexpected(std::string(query.error()));
-        pairs.emplace_back(scope.name, std::move(*query));
+        auto query = TRY_MAP(builder(scope), std::string);
+        pairs.emplace_back(scope.name, std::move(query));
     }
     return pairs;
 }

@@ -14,9 +14,7 @@ namespace {
 
 // Regular files only: a named pipe would hold the open until some writer came.
 model::CoreResult<std::string> read_text(const std::filesystem::path& path) {
-    auto text = base::read_whole_file(path, std::numeric_limits<std::uint64_t>::max());
-    if (!text) return std::unexpected(model::CoreError::io(text.error()));
-    return std::move(*text);
+    return TRY_MAP(base::read_whole_file(path, std::numeric_limits<std::uint64_t>::max()), model::CoreError::io);
 }
 
 } // namespace

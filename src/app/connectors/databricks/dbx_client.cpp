@@ -145,10 +145,10 @@ DbxResult<DbxClient> databricks_http_client(std::string host, base::Secret token
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             return std::unexpected(DatabricksError::sign_in("the token holds a control character"));
     }
-    auto session = DbxSession::create(host, std::move(token), options.time_limit, std::move(options.refresh));
-    if (!session) return std::unexpected(DatabricksError::http(session.error()));
+    auto session = TRY_MAP(DbxSession::create(host, std::move(token), options.time_limit, std::move(options.refresh)),
+                           DatabricksError::http);
     return DbxClient{.host = std::move(host),
-                     .http = std::move(*session),
+                     .http = std::move(session),
                      .clock = options.clock ? std::move(options.clock) : steady_dbx_clock()};
 }
 

@@ -52,11 +52,10 @@ bool is_result_too_large(const DatabricksError& error) {
 using BatchBuilder = SqlText (*)(const CatalogScope&);
 
 DbxResult<std::vector<FanOutItem>> items_for(const std::vector<CatalogScope>& batches, BatchBuilder builder) {
-    auto pairs = core::connectors::catalog_query_pairs(batches, builder);
-    if (!pairs) return std::unexpected(DatabricksError::message(std::move(pairs.error())));
+    auto pairs = TRY_MAP(core::connectors::catalog_query_pairs(batches, builder), DatabricksError::message);
     std::vector<FanOutItem> items;
-    items.reserve(pairs->size());
-    for (auto& [catalog, sql] : *pairs) items.push_back({std::move(catalog), std::move(sql)});
+    items.reserve(pairs.size());
+    for (auto& [catalog, sql] : pairs) items.push_back({std::move(catalog), std::move(sql)});
     return items;
 }
 

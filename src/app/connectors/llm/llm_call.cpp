@@ -104,9 +104,9 @@ std::expected<core::assist::ModelReply, std::string> azure(const core::assist::C
                                                       system, conversation, tools);
     platform::HttpHeaders headers;
     if (config.azure_entra) {
-        auto token = entra_access_token(*config.azure_entra, kCognitiveServicesResource);
-        if (!token) return std::unexpected(core::repo::fmt_connector_error(token.error()));
-        headers.emplace_back("Authorization", "Bearer " + std::string(token->reveal()));
+        auto token = TRY_MAP(entra_access_token(*config.azure_entra, kCognitiveServicesResource),
+                             core::repo::fmt_connector_error);
+        headers.emplace_back("Authorization", "Bearer " + std::string(token.reveal()));
     } else {
         const std::string key = trimmed(*access.azure_key);
         if (key.empty())
@@ -114,15 +114,15 @@ std::expected<core::assist::ModelReply, std::string> azure(const core::assist::C
                 ConnectorError::sign_in("enter the Azure OpenAI key, or sign in with Entra ID")));
         headers.emplace_back("api-key", key);
     }
-    auto exchange = post_json(addresses, target.url, std::move(headers), body);
-    if (!exchange) return std::unexpected(core::repo::fmt_connector_error(exchange.error()));
-    if (success(exchange->status)) return core::assist::llm_read_reply(Dialect::chat_completions, exchange->reply);
-    const std::string message = service_message(exchange->reply);
-    if (exchange->status == 401 || exchange->status == 403)
+    auto exchange =
+        TRY_MAP(post_json(addresses, target.url, std::move(headers), body), core::repo::fmt_connector_error);
+    if (success(exchange.status)) return core::assist::llm_read_reply(Dialect::chat_completions, exchange.reply);
+    const std::string message = service_message(exchange.reply);
+    if (exchange.status == 401 || exchange.status == 403)
         return std::unexpected(core::repo::fmt_connector_error(
             ConnectorError::sign_in(fmt::format("Azure refused the request ({})", message))));
-    if (exchange->status == 404) return std::unexpected(fmt::format("no such deployment or endpoint ({})", message));
-    return std::unexpected(fmt::format("Azure OpenAI {}: {}", schedulers::status_text(exchange->status), message));
+    if (exchange.status == 404) return std::unexpected(fmt::format("no such deployment or endpoint ({})", message));
+    return std::unexpected(fmt::format("Azure OpenAI {}: {}", schedulers::status_text(exchange.status), message));
 }
 
 // The endpoint decides the model, so the body names none.
@@ -164,10 +164,10 @@ call_model(const core::assist::Config& config, const ModelAccess& access, std::s
         if (model.empty()) return std::unexpected(std::string("choose a Cortex model"));
         const Value body = core::assist::llm_request_body(Dialect::chat_completions, model, "max_completion_tokens",
                                                           8000, system, conversation, tools);
-        auto answer = snowflake::snowflake_post_json(*access.snowflake, "/api/v2/cortex/v1/chat/completions", body,
-                                                     addresses.timeout);
-        if (!answer) return std::unexpected(core::repo::fmt_connector_error(answer.error()));
-        return core::assist::llm_read_reply(Dialect::chat_completions, answer->body);
+        auto answer = TRY_MAP(snowflake::snowflake_post_json(*access.snowflake, "/api/v2/cortex/v1/chat/completions",
+                                                             body, addresses.timeout),
+                              core::repo::fmt_connector_error);
+        return core::assist::llm_read_reply(Dialect::chat_completions, answer.body);
     }
     return std::unexpected(fmt::format("choose where the assistant runs (unknown provider “{}”)", config.provider));
 }

@@ -43,9 +43,7 @@ std::expected<platform::HttpAnswer, ConnectorError> send_once(const PowerBiConne
                                                               platform::HttpRequest request) {
     request.headers.emplace_back("Authorization", fmt::format("Bearer {}", connection.token.reveal()));
     TRY(schedulers::check_credentials_transport(request.url, "Power BI"));
-    auto answer = connection.client->send(request);
-    if (!answer) return std::unexpected(send_failure(std::move(answer.error())));
-    return std::move(*answer);
+    return TRY_MAP(connection.client->send(request), send_failure);
 }
 
 } // namespace

@@ -77,9 +77,8 @@ std::optional<std::uint64_t> whole_count(const Value& value, std::string_view ke
 // Airflow 3 answers 404 under /api/v1: it then takes /api/v2, and a user name signs in for a token.
 std::expected<void, ConnectorError> probe_and_sign_in(AirflowClient& client) {
     platform::HttpRequest probe = airflow_get(client, "/dags?limit=1");
-    auto answer = client.http.send(probe);
-    if (!answer) return std::unexpected(send_failure(std::move(answer.error())));
-    if (answer->status != 404) return {};
+    auto answer = TRY_MAP(client.http.send(probe), send_failure);
+    if (answer.status != 404) return {};
     client.prefix = "/api/v2";
     if (!client.basic) return {};
     auto basic = std::move(client.basic);

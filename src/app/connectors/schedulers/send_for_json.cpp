@@ -69,9 +69,7 @@ std::expected<platform::HttpAnswer, ConnectorError> send_for_answer(platform::Ht
         TRY(check_credentials_transport(request.url, label));
     }
     request.headers.emplace_back("Accept", "application/json");
-    auto answer = client.send(request);
-    if (!answer) return std::unexpected(send_failure(std::move(answer.error())));
-    return std::move(*answer);
+    return TRY_MAP(client.send(request), send_failure);
 }
 
 namespace {

@@ -39,14 +39,13 @@ SourceResult import_bigquery(const core::sources::Source::Bigquery& source, std:
     const std::string project = TRY(core::schedulers::check_cli_value(source.project, "Project id"));
     const std::string region = TRY(core::schedulers::check_cli_value(prepared_region(source.region), "Region"));
     const std::uint32_t window = std::clamp<std::uint32_t>(days, 1, 180);
-    auto queries = wh::bigquery_metadata_queries(project, region, window);
-    if (!queries) return std::unexpected(ConnectorError::input(std::move(queries.error())));
+    auto queries = TRY_MAP(wh::bigquery_metadata_queries(project, region, window), ConnectorError::input);
     wh::WarehouseImport import = wh::new_warehouse_import("BigQuery", core::sources::BIGQUERY_SERVER,
                                                           core::model::ElementKind::data_warehouse, project, "");
     import.usage_window_days = window;
 
     std::vector<std::string> messages;
-    for (wh::MetadataQuery& query : *queries) {
+    for (wh::MetadataQuery& query : queries) {
         progress(fmt::format("Reading BigQuery {}\u2026", query.label));
         auto output = run({"bq", "query", "--nouse_legacy_sql", "--format=json", "--max_rows=500000", "--quiet",
                            fmt::format("--project_id={}", project)},

@@ -1,6 +1,7 @@
 #include "app/connectors/sqlserver/sqlserver_connection.hpp"
 
 #include "base/secret.hpp"
+#include "base/try.hpp"
 #include "core/sqlserver/connection_text.hpp"
 
 #include <variant>
@@ -33,15 +34,14 @@ sqlserver_settings(const core::sqlserver::Connection& connection, std::string& p
     if (std::holds_alternative<SqlAuth::AzureCli>(method) || std::holds_alternative<SqlAuth::Entra>(method))
         return std::unexpected(ConnectorError::sign_in(std::string(kSqlServerEntraRefusal)));
     if (const auto* text = std::get_if<SqlAuth::ConnectionString>(&method)) {
-        auto read = core::sqlserver::read_connection_string(text->value.reveal());
-        if (!read) return std::unexpected(ConnectorError::sql_server(std::move(read.error())));
-        set_address(settings, read->server);
-        settings.sign_in = read->sign_in == core::sqlserver::StringSignIn::integrated ? platform::SqlSignIn::kerberos
-                                                                                    : platform::SqlSignIn::sql_login;
-        settings.user = read->user;
-        password_holder = std::string(read->password.reveal());
-        settings.database = read->database;
-        settings.trust_server_certificate = read->trust_server_certificate;
+        auto read = TRY_MAP(core::sqlserver::read_connection_string(text->value.reveal()), ConnectorError::sql_server);
+        set_address(settings, read.server);
+        settings.sign_in = read.sign_in == core::sqlserver::StringSignIn::integrated ? platform::SqlSignIn::kerberos
+                                                                                     : platform::SqlSignIn::sql_login;
+        settings.user = read.user;
+        password_holder = std::string(read.password.reveal());
+        settings.database = read.database;
+        settings.trust_server_certificate = read.trust_server_certificate;
     } else {
         set_address(settings, core::sqlserver::parse_server_text(connection.server));
         if (const auto* login = std::get_if<SqlAuth::SqlLogin>(&method)) {
@@ -72,22 +72,18 @@ sqlserver_connect(const core::sqlserver::Connection& connection) {
 
 std::expected<core::scan::SqlRows, ConnectorError> sqlserver_query_rows(platform::SqlServerClient& client,
                                                                        const std::string& sql) {
-    auto rows = client.query_rows(sql);
-    if (!rows) return std::unexpected(ConnectorError::sql_server(std::move(rows.error())));
-    return std::move(*rows);
+    return TRY_MAP(client.query_rows(sql), ConnectorError::sql_server);
 }
 
 std::expected<SqlServerDatabases, std::string> list_sqlserver_databases(const core::sqlserver::Connection& connection) {
-    auto client = sqlserver_connect(connection);
-    if (!client) return std::unexpected(core::repo::fmt_connector_error(client.error()));
-    auto version = sqlserver_query_rows(**client, std::string(kVersionQuery));
-    if (!version) return std::unexpected(core::repo::fmt_connector_error(version.error()));
-    auto names = sqlserver_query_rows(**client, std::string(kDatabasesQuery));
-    if (!names) return std::unexpected(core::repo::fmt_connector_error(names.error()));
-    client->reset();
+    auto client = TRY_MAP(sqlserver_connect(connection), core::repo::fmt_connector_error);
+    const auto version =
+        TRY_MAP(sqlserver_query_rows(*client, std::string(kVersionQuery)), core::repo::fmt_connector_error);
+    auto names = TRY_MAP(sqlserver_query_rows(*client, std::string(kDatabasesQuery)), core::repo::fmt_connector_error);
+    client.reset();
     SqlServerDatabases listing;
-    if (!version->empty() && !(*version)[0].empty() && (*version)[0][0]) listing.version = *(*version)[0][0];
-    for (const core::scan::SqlRow row : *names)
+    if (!version.empty() && !version[0].empty() && version[0][0]) listing.version = *version[0][0];
+    for (const core::scan::SqlRow row : names)
         if (!row.empty() && row[0]) listing.databases.emplace_back(*row[0]);
     return listing;
 }

@@ -1,6 +1,7 @@
 #include "app/connectors/sqlserver/sqlserver_scan.hpp"
 
 #include "app/connectors/sqlserver/sqlserver_connection.hpp"
+#include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/sqlserver/connection_text.hpp"
 #include "core/sqlserver/sqlserver_mapping.hpp"
@@ -172,10 +173,9 @@ sql::SqlServerCatalog read_sqlserver_catalog(platform::SqlServerClient& client, 
 std::expected<SqlServerScan, std::string> sqlserver_scan_body(const sql::Connection& connection,
                                                               const sql::ScanOptions& options,
                                                               const ScanProgress& progress) {
-    auto client = sqlserver_connect(connection);
-    if (!client) return std::unexpected(core::repo::fmt_connector_error(client.error()));
-    auto catalog = read_sqlserver_catalog(**client, sqlserver_server_key(connection), options, progress);
-    client->reset();
+    auto client = TRY_MAP(sqlserver_connect(connection), core::repo::fmt_connector_error);
+    auto catalog = read_sqlserver_catalog(*client, sqlserver_server_key(connection), options, progress);
+    client.reset();
     progress("Tracing lineage through procedures and views\u2026");
     std::vector<std::string> warnings = std::move(catalog.warnings);
     // Handed over, so each statement's rows are let go of as soon as they are mapped.
