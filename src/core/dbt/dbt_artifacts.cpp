@@ -516,10 +516,10 @@ std::expected<Value, repo::ConnectorError> read_json_file(const std::filesystem:
     if (!text) {
         const std::string reason =
             text.error() == std::errc::file_too_large ? std::string("larger than 1 GiB") : text.error().message();
-        return std::unexpected(repo::ConnectorError::io(path.string(), reason));
+        return std::unexpected(repo::ConnectorError::unreadable(path.string(), reason));
     }
     if (!base::is_valid_utf8(*text))
-        return std::unexpected(repo::ConnectorError::io(path.string(), "stream did not contain valid UTF-8"));
+        return std::unexpected(repo::ConnectorError::unreadable(path.string(), "stream did not contain valid UTF-8"));
     auto value = read(*text);
     if (!value) return std::unexpected(repo::ConnectorError::json(value.error().text()));
     return std::move(*value);

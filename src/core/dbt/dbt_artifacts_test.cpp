@@ -332,7 +332,7 @@ TEST(DbtArtifacts, LocatingAndLoadingFailures) {
     folder.write("catalog.json", "{broken");
     const auto bad_catalog = load_dbt_artifacts(DbtOptions{folder.path().string(), ""});
     ASSERT_FALSE(bad_catalog);
-    EXPECT_EQ(bad_catalog.error().kind, repo::ConnectorErrorKind::json);
+    EXPECT_EQ(bad_catalog.error().kind, repo::ConnectorError::Kind::Response);
 
     fs::remove(folder.path() / "catalog.json");
     const auto own_first = load_dbt_artifacts(DbtOptions{folder.path().string(), ""});
@@ -347,7 +347,7 @@ TEST(DbtArtifacts, LocatingAndLoadingFailures) {
 
     folder.write("bad/manifest.json", "{\"nodes\": {}} trailing");
     EXPECT_EQ(load_dbt_artifacts(DbtOptions{(folder.path() / "bad").string(), ""}).error().kind,
-              repo::ConnectorErrorKind::json);
+              repo::ConnectorError::Kind::Response);
 }
 
 TEST(DbtArtifacts, CloudProjectIdComesFromTheManifestEnvironment) {

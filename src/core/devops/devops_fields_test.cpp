@@ -28,7 +28,8 @@ TEST(ParseDevopsOrg, EveryWrittenFormGivesTheOrganisation) {
         const auto org = parse_devops_org(c.text);
         if (c.org.empty()) {
             ASSERT_FALSE(org) << c.text;
-            EXPECT_EQ(org.error().text, "enter the Azure DevOps organisation, e.g. acme or https://dev.azure.com/acme");
+            EXPECT_EQ(org.error().detail,
+                      "enter the Azure DevOps organisation, e.g. acme or https://dev.azure.com/acme");
         } else {
             EXPECT_EQ(org.value_or("refused"), c.org) << c.text;
         }

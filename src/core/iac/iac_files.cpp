@@ -43,9 +43,9 @@ collect_iac_files(std::string_view path, std::span<const std::string_view> exten
         const fs::path folder = std::move(folders.back());
         folders.pop_back();
         fs::directory_iterator entries(folder, error);
-        if (error) return std::unexpected(repo::ConnectorError::io(error.message()));
+        if (error) return std::unexpected(repo::ConnectorError::unreachable(error.message()));
         for (; entries != fs::directory_iterator(); entries.increment(error)) {
-            if (error) return std::unexpected(repo::ConnectorError::io(error.message()));
+            if (error) return std::unexpected(repo::ConnectorError::unreachable(error.message()));
             const fs::directory_entry& entry = *entries;
             std::error_code entry_error;
             const fs::file_status own = entry.symlink_status(entry_error);
@@ -70,7 +70,7 @@ std::expected<std::optional<std::string>, repo::ConnectorError> read_iac_text(co
                                                                               std::vector<std::string>& notes) {
     auto text = base::read_whole_file(path, kMaxFileBytes);
     if (!text)
-        return std::unexpected(repo::ConnectorError::io(
+        return std::unexpected(repo::ConnectorError::unreachable(
             text.error() == std::errc::file_too_large ? std::string("larger than 1 GiB") : text.error().message()));
     if (!base::is_valid_utf8(*text)) {
         notes.push_back(fmt::format("Skipped {}: it is not UTF-8 text.", base::utf8_lossy(path.string())));

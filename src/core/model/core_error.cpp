@@ -4,15 +4,19 @@
 
 namespace quav::core::model {
 
-CoreError CoreError::not_found(std::string subject) { return CoreError{Kind::NotFound, std::move(subject), {}}; }
+CoreError CoreError::not_found(std::string subject) { return of(Kind::NotFound, std::move(subject)); }
 
-CoreError CoreError::invalid(std::string message) { return CoreError{Kind::Invalid, std::move(message), {}}; }
+CoreError CoreError::invalid(std::string message) { return of(Kind::Invalid, std::move(message)); }
 
-CoreError CoreError::io(std::error_code code) { return CoreError{Kind::Io, code.message(), code}; }
+CoreError CoreError::io(std::error_code code) {
+    CoreError error = of(Kind::Io, code.message());
+    error.io_code = code;
+    return error;
+}
 
-CoreError CoreError::io(std::string text) { return CoreError{Kind::Io, std::move(text), {}}; }
+CoreError CoreError::io(std::string text) { return of(Kind::Io, std::move(text)); }
 
-CoreError CoreError::json_error(const base::json::Error& error) { return CoreError{Kind::Json, error.text(), {}}; }
+CoreError CoreError::json_error(const base::json::Error& error) { return of(Kind::Json, error.text()); }
 
 std::string fmt_core_error(const CoreError& error) {
     switch (error.kind) {
@@ -20,6 +24,16 @@ std::string fmt_core_error(const CoreError& error) {
     case CoreError::Kind::Invalid: return error.detail;
     case CoreError::Kind::Io: return error.detail;
     case CoreError::Kind::Json: return fmt::format("invalid model file: {}", error.detail);
+    case CoreError::Kind::SqlServer: return "SQL Server: " + error.detail;
+    case CoreError::Kind::Unreachable:
+        // A file the user named reads better with its path than as an unreachable server.
+        if (!error.path.empty()) return "could not read " + error.path + ": " + error.detail;
+        return "could not reach the server: " + error.detail;
+    case CoreError::Kind::Http: return "could not reach the service: " + error.detail;
+    case CoreError::Kind::Api: return error.detail;
+    case CoreError::Kind::SignIn: return "sign-in failed: " + error.detail;
+    case CoreError::Kind::Input: return error.detail;
+    case CoreError::Kind::Response: return "unexpected response: " + error.detail;
     }
     return error.detail;
 }
@@ -31,6 +45,13 @@ std::string debug_core_error(const CoreError& error) {
     case CoreError::Kind::Invalid: kind = "Invalid"; break;
     case CoreError::Kind::Io: kind = "Io"; break;
     case CoreError::Kind::Json: kind = "Json"; break;
+    case CoreError::Kind::SqlServer: kind = "SqlServer"; break;
+    case CoreError::Kind::Unreachable: kind = "Unreachable"; break;
+    case CoreError::Kind::Http: kind = "Http"; break;
+    case CoreError::Kind::Api: kind = "Api"; break;
+    case CoreError::Kind::SignIn: kind = "SignIn"; break;
+    case CoreError::Kind::Input: kind = "Input"; break;
+    case CoreError::Kind::Response: kind = "Response"; break;
     }
     return fmt::format("{}({:?})", kind, error.detail);
 }

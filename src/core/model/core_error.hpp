@@ -1,8 +1,18 @@
-// The failure of a core operation. Four kinds, each with the text a user is shown:
-//   NotFound  "{subject} not found"          (subject: "element 'x'", "view 'v'", ...)
-//   Invalid   the message itself
-//   Io        the operating system's own text
-//   Json      "invalid model file: {reader's message with its position}"
+// The one failure value of the core, connector runs among them: a kind, the text a user is shown
+// for it, and what a caller needs to tell failures apart.
+//   NotFound     "{subject} not found"          (subject: "element 'x'", "view 'v'", ...)
+//   Invalid      the message itself
+//   Io           the operating system's own text
+//   Json         "invalid model file: {reader's message with its position}"
+// and the kinds of a connector run (each one's text in `fmt_core_error`):
+//   SqlServer    an error of the SQL Server client, passed on with its own message
+//   Unreachable  a server that refused or dropped the connection, or a local file or folder that
+//                could not be used (then `path` names it)
+//   Http         the HTTP client could not be built, send the request or read the answer
+//   Api          the service answered with an error (its status and message)
+//   SignIn       a sign-in that failed
+//   Input        the user's input, settings, file or pasted text cannot be used
+//   Response     an answer that is not what was asked for
 // Commands turn a CoreError into its shown text at the command boundary.
 #pragma once
 
@@ -16,14 +26,29 @@
 namespace quav::core::model {
 
 struct CoreError {
-    enum class Kind : std::uint8_t { NotFound, Invalid, Io, Json };
+    enum class Kind : std::uint8_t {
+        NotFound,
+        Invalid,
+        Io,
+        Json,
+        SqlServer,
+        Unreachable,
+        Http,
+        Api,
+        SignIn,
+        Input,
+        Response
+    };
 
     Kind kind = Kind::Invalid;
-    // NotFound: the subject; Invalid: the message; Io: the error's text; Json: the reader's
-    // message with its position.
+    // NotFound: the subject; Io: the error's text; Json: the reader's message with its position;
+    // the other kinds: the message.
     std::string detail;
     // Io only: the operating system's code, for callers that tell "no such file" apart.
     std::error_code io_code;
+    // Unreachable only: the local file or folder it is about; empty for a server that cannot be
+    // reached.
+    std::string path;
 
     [[nodiscard]] static CoreError not_found(std::string subject);
     [[nodiscard]] static CoreError invalid(std::string message);
@@ -31,13 +56,40 @@ struct CoreError {
     [[nodiscard]] static CoreError io(std::string text);
     [[nodiscard]] static CoreError json_error(const base::json::Error& error);
 
+    [[nodiscard]] static CoreError sql_server(std::string text) { return of(Kind::SqlServer, std::move(text)); }
+    // A database server that refused or dropped the connection: the system's reason.
+    [[nodiscard]] static CoreError unreachable(std::string reason) { return of(Kind::Unreachable, std::move(reason)); }
+    // A local file or folder that could not be used: its path and the system's reason.
+    [[nodiscard]] static CoreError unreadable(std::string path, std::string reason) {
+        CoreError error = of(Kind::Unreachable, std::move(reason));
+        error.path = std::move(path);
+        return error;
+    }
+    [[nodiscard]] static CoreError http(std::string text) { return of(Kind::Http, std::move(text)); }
+    [[nodiscard]] static CoreError api(std::string text) { return of(Kind::Api, std::move(text)); }
+    [[nodiscard]] static CoreError sign_in(std::string text) { return of(Kind::SignIn, std::move(text)); }
+    [[nodiscard]] static CoreError input(std::string text) { return of(Kind::Input, std::move(text)); }
+    // The reader's message or the start of the answer.
+    [[nodiscard]] static CoreError json(std::string text) { return of(Kind::Response, std::move(text)); }
+
     friend bool operator==(const CoreError&, const CoreError&) = default;
+
+private:
+    [[nodiscard]] static CoreError of(Kind kind, std::string detail) {
+        CoreError error;
+        error.kind = kind;
+        error.detail = std::move(detail);
+        return error;
+    }
 };
 
 template <class T>
 using CoreResult = std::expected<T, CoreError>;
 
-// The text a user is shown.
+// The text a user is shown: the ones above for the core's own kinds; for a connector run's,
+// "SQL Server: …", "could not reach the server: …" (or "could not read {path}: …" for a local
+// file), "could not reach the service: …", "sign-in failed: …", "unexpected response: …", or the
+// message alone.
 [[nodiscard]] std::string fmt_core_error(const CoreError& error);
 // The diagnostic form for logs and test failures: the kind with its payload, NotFound("view 'v'").
 [[nodiscard]] std::string debug_core_error(const CoreError& error);

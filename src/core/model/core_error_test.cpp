@@ -20,6 +20,19 @@ TEST(CoreError, EachKindShowsItsOwnText) {
         {CoreError::json_error(base::json::Error{"missing field `name`", 1, 2}),
          "invalid model file: missing field `name` at line 1 column 2",
          R"(Json("missing field `name` at line 1 column 2"))"},
+        {CoreError::sql_server("Login failed for user 'sa'."), "SQL Server: Login failed for user 'sa'.",
+         R"(SqlServer("Login failed for user 'sa'."))"},
+        {CoreError::unreachable("Connection refused"), "could not reach the server: Connection refused",
+         R"(Unreachable("Connection refused"))"},
+        {CoreError::unreadable("/tmp/repos", "Permission denied"), "could not read /tmp/repos: Permission denied",
+         R"(Unreachable("Permission denied"))"},
+        {CoreError::http("Timeout was reached"), "could not reach the service: Timeout was reached",
+         R"(Http("Timeout was reached"))"},
+        {CoreError::api("the webhook answered 500"), "the webhook answered 500", R"(Api("the webhook answered 500"))"},
+        {CoreError::sign_in("no access token returned"), "sign-in failed: no access token returned",
+         R"(SignIn("no access token returned"))"},
+        {CoreError::input("enter the host"), "enter the host", R"(Input("enter the host"))"},
+        {CoreError::json("expected value"), "unexpected response: expected value", R"(Response("expected value"))"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(fmt_core_error(c.error), c.shown);

@@ -8,9 +8,9 @@ namespace {
 TEST(ConnectorError, EachKindReadsAsThePagesShowIt) {
     const std::pair<ConnectorError, std::string_view> cases[] = {
         {ConnectorError::sql_server("Login failed for user 'sa'."), "SQL Server: Login failed for user 'sa'."},
-        {ConnectorError::io("Connection refused (os error 111)"),
+        {ConnectorError::unreachable("Connection refused (os error 111)"),
          "could not reach the server: Connection refused (os error 111)"},
-        {ConnectorError::io("/tmp/repos", "Permission denied"), "could not read /tmp/repos: Permission denied"},
+        {ConnectorError::unreadable("/tmp/repos", "Permission denied"), "could not read /tmp/repos: Permission denied"},
         {ConnectorError::http("api.github.com: Timeout was reached"),
          "could not reach the service: api.github.com: Timeout was reached"},
         {ConnectorError::api("the webhook answered 500 Internal Server Error"),

@@ -223,7 +223,7 @@ std::expected<RemoteCheckout, ConnectorError> download_repository(const Download
     } else {
         if (fs::exists(fs::symlink_status(input.folder, error))) {
             fs::remove_all(input.folder, error);
-            if (error) return std::unexpected(ConnectorError::io(input.folder.string(), error.message()));
+            if (error) return std::unexpected(ConnectorError::unreadable(input.folder.string(), error.message()));
         }
         if (progress)
             progress("Downloading " + repo.name + " from " + std::string(display_name(repo.provider)) + "\u2026");

@@ -66,8 +66,8 @@ TEST(GitDownload, AMissingGitGivesTheInstallMessage) {
     const auto result = run_git({.arguments = {"--version"}, .remote_url = "https://h/a.git"}, {});
     ::setenv("PATH", old.c_str(), 1);
     ASSERT_FALSE(result.has_value());
-    EXPECT_TRUE(result.error().text.starts_with("git is needed to download repositories and was not found ("))
-        << result.error().text;
+    EXPECT_TRUE(result.error().detail.starts_with("git is needed to download repositories and was not found ("))
+        << result.error().detail;
 }
 
 } // namespace

@@ -68,7 +68,7 @@ TEST(RemoteRepository, ResolvesEveryAddressForm) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         const auto repo = resolve_remote_repository(c.typed);
-        ASSERT_TRUE(repo.has_value()) << repo.error().text;
+        ASSERT_TRUE(repo.has_value()) << repo.error().detail;
         EXPECT_EQ(repo->provider, c.provider);
         EXPECT_EQ(repo->owner, c.owner);
         EXPECT_EQ(repo->project, c.project);
@@ -80,9 +80,9 @@ TEST(RemoteRepository, ResolvesEveryAddressForm) {
 }
 
 TEST(RemoteRepository, RefusesEmptyAndSeparatorlessAddresses) {
-    EXPECT_EQ(resolve_remote_repository(" // / ").error().text, "enter a repository URL");
-    EXPECT_EQ(resolve_remote_repository("git@example").error().text, "'git@example' is not a repository URL");
-    EXPECT_EQ(resolve_remote_repository("ssh://host").error().text, "'ssh://host' is not a repository URL");
+    EXPECT_EQ(resolve_remote_repository(" // / ").error().detail, "enter a repository URL");
+    EXPECT_EQ(resolve_remote_repository("git@example").error().detail, "'git@example' is not a repository URL");
+    EXPECT_EQ(resolve_remote_repository("ssh://host").error().detail, "'ssh://host' is not a repository URL");
 }
 
 TEST(RemoteRepository, HeadersCacheNamesAndListingErrors) {

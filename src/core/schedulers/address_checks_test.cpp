@@ -41,10 +41,10 @@ TEST(AddressChecks, HttpAddresses) {
     };
     for (const Case& c : cases) {
         const auto checked = check_http_url(c.address, c.fallback);
-        const std::string outcome = checked ? *checked : checked.error().text;
+        const std::string outcome = checked ? *checked : checked.error().detail;
         EXPECT_EQ(outcome, c.outcome) << c.address;
         if (!checked) {
-            EXPECT_EQ(checked.error().kind, repo::ConnectorErrorKind::input);
+            EXPECT_EQ(checked.error().kind, repo::ConnectorError::Kind::Input);
         }
     }
 }
@@ -64,7 +64,7 @@ TEST(AddressChecks, CommandLineValues) {
     };
     for (const auto& [value, outcome] : cases) {
         const auto checked = check_cli_value(value, "Region");
-        EXPECT_EQ(checked ? *checked : checked.error().text, outcome) << value;
+        EXPECT_EQ(checked ? *checked : checked.error().detail, outcome) << value;
     }
 }
 

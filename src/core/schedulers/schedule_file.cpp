@@ -98,10 +98,10 @@ std::expected<SchedulerRead, repo::ConnectorError> read_schedule_file(std::strin
     if (!text) {
         const std::string reason = text.error() == std::errc::file_too_large ? std::string("larger than 100 MiB")
                                                                              : text.error().message();
-        return std::unexpected(repo::ConnectorError::io(trimmed, reason));
+        return std::unexpected(repo::ConnectorError::unreadable(trimmed, reason));
     }
     if (!base::is_valid_utf8(*text))
-        return std::unexpected(repo::ConnectorError::io(trimmed, "stream did not contain valid UTF-8"));
+        return std::unexpected(repo::ConnectorError::unreadable(trimmed, "stream did not contain valid UTF-8"));
     const std::string file_name = std::filesystem::path(trimmed).filename().string();
     const std::string name = !file_name.empty() && base::is_valid_utf8(file_name) ? file_name : "schedule file";
     auto read = parse_schedule_file(*text, name, tz);

@@ -71,7 +71,7 @@ TEST(ScheduleFileRecognition, TellsTheFormatFromTheContent) {
     }
     const auto broken = parse_schedule_file("[oops", "f.txt", "");
     ASSERT_FALSE(broken);
-    EXPECT_EQ(broken.error().kind, repo::ConnectorErrorKind::json);
+    EXPECT_EQ(broken.error().kind, repo::ConnectorError::Kind::Response);
 }
 
 TEST(ScheduleFileRecognition, ReadsTheFileItsNameAndSettings) {

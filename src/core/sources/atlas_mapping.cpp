@@ -290,7 +290,7 @@ std::expected<AtlasFileRead, repo::ConnectorError> import_atlas_file(std::string
 std::expected<std::string, repo::ConnectorError> read_export_text(std::string_view path) {
     const std::string trimmed(base::trim_white_space(path));
     auto text = base::read_whole_file(trimmed, kMaxExportBytes);
-    if (!text) return std::unexpected(repo::ConnectorError::io(trimmed, text.error().message()));
+    if (!text) return std::unexpected(repo::ConnectorError::unreadable(trimmed, text.error().message()));
     return std::move(*text);
 }
 

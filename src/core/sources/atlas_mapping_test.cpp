@@ -27,7 +27,7 @@ TEST(AtlasMapping, TheExportFileWithThePurviewExamplesTable) {
     std::stringstream text;
     text << in.rdbuf();
     const auto read = import_atlas_file(text.str());
-    ASSERT_TRUE(read) << read.error().text;
+    ASSERT_TRUE(read) << read.error().detail;
     EXPECT_EQ(read->warnings, std::vector<std::string>{"Read 2 Atlas entities."});
     const auto* table = find(read->import, "sqlobj:exampleaccount.database.windows.net/examplesqlmidb.dbo.exampledata1");
     ASSERT_NE(table, nullptr);
@@ -47,7 +47,7 @@ TEST(AtlasMapping, ExportFilesWithoutEntities) {
     for (const std::string_view text : {"", "[]", "not json\n{also not", "{\"entities\": 5}"}) {
         const auto read = import_atlas_file(text);
         ASSERT_FALSE(read) << text;
-        EXPECT_EQ(read.error().text,
+        EXPECT_EQ(read.error().detail,
                   "no Atlas entities found (expected an entity/bulk response or an export with \"entities\")");
     }
     const auto bare = import_atlas_file(entity("hive_table", "g", "t@cluster", "t").dump());

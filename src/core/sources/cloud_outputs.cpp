@@ -60,7 +60,7 @@ std::expected<std::vector<Value>, repo::ConnectorError> read_saved_files(std::st
         const std::string path(base::trim_white_space(paths.substr(0, end)));
         if (!path.empty()) {
             auto text = base::read_whole_file(path, kMaxSavedBytes);
-            if (!text) return std::unexpected(repo::ConnectorError::io(path, text.error().message()));
+            if (!text) return std::unexpected(repo::ConnectorError::unreadable(path, text.error().message()));
             read(*text, values);
         }
         if (end == std::string_view::npos) break;

@@ -35,7 +35,7 @@ constexpr std::string_view kFailurePage =
     "<html><body style='font-family:sans-serif;padding:40px'><h2>Sign-in did not finish</h2><p>Return to Ruvek and "
     "try again.</p></body></html>";
 
-ConnectorError system_error(int code) { return ConnectorError::io(std::strerror(code)); }
+ConnectorError system_error(int code) { return ConnectorError::unreachable(std::strerror(code)); }
 
 struct Socket {
     int fd = -1;

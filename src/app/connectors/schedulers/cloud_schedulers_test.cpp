@@ -131,7 +131,7 @@ TEST(AwsSchedules, RefusedSettingsRunNothingAndAMissingToolGivesThreeWarnings) {
                                             sched::Source::Aws{.region = "us-east-1", .profile = "a b"}}) {
         const auto read = import_aws_schedules(source, kQuiet, cli.runner());
         ASSERT_FALSE(read);
-        EXPECT_TRUE(read.error().text.ends_with(" may only use letters, digits and - _ . : / @"));
+        EXPECT_TRUE(read.error().detail.ends_with(" may only use letters, digits and - _ . : / @"));
     }
     EXPECT_TRUE(cli.calls.empty());
 
@@ -185,7 +185,7 @@ TEST(GcpSchedules, CloudSchedulerAndScheduledQueries) {
     const auto read = import_gcp_schedules({.project = " acme ", .location = "us-central1"},
                                            [&](const std::string& text) { progress.push_back(text); });
     fs::remove_all(bin);
-    ASSERT_TRUE(read) << read.error().text;
+    ASSERT_TRUE(read) << read.error().detail;
     EXPECT_TRUE(read->warnings.empty()) << read->warnings.front();
     ASSERT_EQ(read->import.jobs.size(), 2u);
     EXPECT_EQ(read->import.jobs[0].key, "nightly");
@@ -198,7 +198,7 @@ TEST(GcpSchedules, CloudSchedulerAndScheduledQueries) {
 
     const auto refused = import_gcp_schedules({.project = "acme", .location = "--format=yaml"}, kQuiet);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().text, "Location may only use letters, digits and - _ . : / @");
+    EXPECT_EQ(refused.error().detail, "Location may only use letters, digits and - _ . : / @");
 }
 
 } // namespace

@@ -202,7 +202,7 @@ TEST_F(SnowflakeSignInTest, AccountsThatLeaveTheDomainSendNothing) {
         options.entra = &endpoints;
         const auto refused = snowflake_authorize(connection, options);
         ASSERT_FALSE(refused) << account;
-        EXPECT_EQ(refused.error().kind, core::repo::ConnectorErrorKind::input);
+        EXPECT_EQ(refused.error().kind, core::repo::ConnectorError::Kind::Input);
         EXPECT_EQ(core::repo::fmt_connector_error(refused.error()).find("pat-secret"), std::string::npos);
     }
     EXPECT_TRUE(entra.requests().empty());

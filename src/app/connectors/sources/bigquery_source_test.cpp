@@ -90,7 +90,7 @@ TEST_F(FakeBq, RefusedValuesRunNothingAndARequiredFailureEndsTheRun) {
     const auto sink = [&](const std::string& text) { progress.push_back(text); };
     const auto blank = import_bigquery({.project = " ", .region = "us", .days = 30}, 30, sink);
     ASSERT_FALSE(blank);
-    EXPECT_EQ(blank.error().text, "Project id may only use letters, digits and - _ . : / @");
+    EXPECT_EQ(blank.error().detail, "Project id may only use letters, digits and - _ . : / @");
     const auto spaced = import_bigquery({.project = "acme dw", .region = "us", .days = 30}, 30, sink);
     EXPECT_FALSE(spaced);
     EXPECT_TRUE(progress.empty());
@@ -118,7 +118,7 @@ TEST_F(FakeBq, DispatchDefaultsAndMissingReaders) {
 
     const auto devops = import_source(Source{.variant = Source::AzureDevops{}}, {}, [](const std::string&) {});
     ASSERT_FALSE(devops);
-    EXPECT_EQ(devops.error().text, "enter the Azure DevOps organisation, e.g. acme or https://dev.azure.com/acme");
+    EXPECT_EQ(devops.error().detail, "enter the Azure DevOps organisation, e.g. acme or https://dev.azure.com/acme");
     EXPECT_EQ(source_variant_info(0).tool, "purview");
     EXPECT_EQ(source_variant_info(20).tool, "azure_devops");
 
@@ -126,13 +126,13 @@ TEST_F(FakeBq, DispatchDefaultsAndMissingReaders) {
     const std::string quickstart = fmt::format("{}/tests/fixtures/iac/quickstart-sql-database", QUAV_SOURCE_DIR);
     const auto bicep = import_source(Source{.variant = Source::Bicep{.path = quickstart + "/azuredeploy.json"}}, {},
                                      [](const std::string&) {});
-    ASSERT_TRUE(bicep) << bicep.error().text;
+    ASSERT_TRUE(bicep) << bicep.error().detail;
     EXPECT_EQ(bicep->messages.front(), "Read 1 template: 2 of 2 resources mapped.");
     EXPECT_EQ(std::get<core::merge::ImportResult>(bicep->outcome).elements.size(), 2u);
     const std::string state = fmt::format("{}/tests/fixtures/iac/terraform/terraform.tfstate", QUAV_SOURCE_DIR);
     const auto terraform =
         import_source(Source{.variant = Source::Terraform{.path = state}}, {}, [](const std::string&) {});
-    ASSERT_TRUE(terraform) << terraform.error().text;
+    ASSERT_TRUE(terraform) << terraform.error().detail;
     EXPECT_FALSE(std::get<core::merge::ImportResult>(terraform->outcome).elements.empty());
     const auto missing_state =
         import_source(Source{.variant = Source::Terraform{.path = state + ".gone"}}, {}, [](const std::string&) {});

@@ -102,8 +102,8 @@ TEST(AwsSource, RefusedValuesAndAFailingAccountEndTheRun) {
     for (const Case& c : cases) {
         const auto read = import_aws(c.source, sink, cli.runner());
         ASSERT_FALSE(read);
-        EXPECT_EQ(read.error().kind, core::repo::ConnectorErrorKind::input);
-        EXPECT_EQ(read.error().text, c.error);
+        EXPECT_EQ(read.error().kind, core::repo::ConnectorError::Kind::Input);
+        EXPECT_EQ(read.error().detail, c.error);
     }
     EXPECT_TRUE(cli.calls.empty());
     EXPECT_TRUE(progress.empty());
@@ -192,7 +192,7 @@ TEST(AwsSource, RealCliSignInFailureAgainstMoto) {
     const auto read = import_aws({.region = "us-east-1", .profile = "", .path = ""}, [](const std::string&) {});
     ASSERT_FALSE(read);
     EXPECT_TRUE(core::repo::fmt_connector_error(read.error()).starts_with("sign-in failed: AWS CLI: "))
-        << read.error().text;
+        << read.error().detail;
     EXPECT_EQ(moto->calls().size(), 1u);
 }
 
@@ -270,7 +270,7 @@ TEST_F(FakeGcloud, FailuresAndRefusedProjects) {
         answer(c.body);
         const auto read = import_gcp({.project = c.project, .path = ""}, [](const std::string&) {});
         if (c.error.empty()) {
-            ASSERT_TRUE(read) << read.error().text;
+            ASSERT_TRUE(read) << read.error().detail;
             EXPECT_EQ(read->messages.front(), summaries[index]);
             continue;
         }
@@ -288,7 +288,7 @@ TEST_F(FakeGcloud, SavedFilesIgnoreTheProject) {
     const auto read = import_gcp({.project = "not valid!", .path = (bin_ / "a.json").string() + ";" +
                                                                    (bin_ / "b.json").string()},
                                  [](const std::string&) {});
-    ASSERT_TRUE(read) << read.error().text;
+    ASSERT_TRUE(read) << read.error().detail;
     EXPECT_EQ(read->messages.front(), "Read 2 Google Cloud assets; mapped 1.");
     EXPECT_EQ(calls(), 0u);
 }

@@ -18,7 +18,6 @@ namespace quav::app::connectors::sources {
 namespace {
 
 using core::repo::ConnectorError;
-using core::repo::ConnectorErrorKind;
 
 constexpr std::string_view kLabel = "Confluence";
 constexpr std::size_t kMostPages = 5000;
@@ -74,7 +73,7 @@ LinkResult import_confluence(const core::sources::Source::Confluence& source,
             auth_user_token(request, source.user, source.token);
             auto answer = schedulers::send_for_json(client, std::move(request), kLabel);
             if (!answer) {
-                if (answer.error().kind == ConnectorErrorKind::sign_in)
+                if (answer.error().kind == ConnectorError::Kind::SignIn)
                     return std::unexpected(std::move(answer.error()));
                 if (answered)
                     notes.push_back(fmt::format("Confluence stopped after {} pages: {}", list.pages.size(),

@@ -18,7 +18,6 @@ namespace quav::app::connectors::sources {
 namespace {
 
 using core::repo::ConnectorError;
-using core::repo::ConnectorErrorKind;
 
 constexpr std::string_view kLabel = "ServiceNow";
 constexpr std::string_view kFields = "sys_id,name,sys_class_name,short_description,owned_by,managed_by,support_group,"
@@ -114,7 +113,7 @@ SourceResult import_service_now(const core::sources::Source::ServiceNow& source,
             const auto read_items =
                 read.get(table, CmdbRead::paging({{"sysparm_fields", std::string(kFields)}}, offset), page);
             if (!read_items) {
-                if (read_items.error().kind == ConnectorErrorKind::sign_in)
+                if (read_items.error().kind == ConnectorError::Kind::SignIn)
                     return std::unexpected(std::move(read_items.error()));
                 notes.push_back(
                     fmt::format("Skipped {}: {}", table, core::repo::fmt_connector_error(read_items.error())));

@@ -222,7 +222,7 @@ TEST_F(SourceService, PurviewAccountsAreHostLabels) {
     for (const std::string_view account : {"x@evil.example/", "", "a b", "acct:443", "-acct", "acct.other.example"}) {
         const auto name = purview_account_name(account);
         ASSERT_FALSE(name) << account;
-        EXPECT_EQ(name.error().text, "Purview account may only use letters, digits and -");
+        EXPECT_EQ(name.error().detail, "Purview account may only use letters, digits and -");
     }
     EXPECT_EQ(purview_account_name(" Acme-1.PURVIEW.azure.com.purview.azure.com "), "Acme-1");
     Source::Purview source{.account = "x@evil.example/",
