@@ -168,7 +168,7 @@ CommandResult dbx_genie_spaces(CommandCall& call) {
     connectors::databricks::QueryPairs query;
     for (;;) {
         auto reply = connectors::databricks::dbx_get(client, "/api/2.0/genie/spaces", query);
-        if (!reply) return std::unexpected(reply.error().display());
+        if (!reply) return std::unexpected(core::model::fmt_core_error(reply.error()));
         const auto& listed = core::connectors::json_array_or_empty(core::connectors::json_member(*reply, "spaces"));
         for (const auto& space : listed)
             spaces.push_back({.id = core::connectors::json_text_or_empty(space, "space_id"),
@@ -187,7 +187,7 @@ CommandResult dbx_genie_spaces(CommandCall& call) {
 CommandResult dbx_chat_endpoints(CommandCall& call) {
     const auto client = TRY(workspace_client(call.states));
     auto reply = connectors::databricks::dbx_get(client, "/api/2.0/serving-endpoints");
-    if (!reply) return std::unexpected(reply.error().display());
+    if (!reply) return std::unexpected(core::model::fmt_core_error(reply.error()));
     auto endpoints = core::connectors::collect_chat_endpoints(*reply);
     std::ranges::stable_sort(endpoints, {}, &core::connectors::ChatEndpoint::name);
     return json::to_text(endpoints, json::Layout::compact);

@@ -66,7 +66,7 @@ std::expected<dbx::DbxClient, std::string> connected_client(AppStates& states) {
 CommandResult listing(AppStates& states, std::string_view path, std::string_view member, const dbx::QueryPairs& query) {
     const auto client = TRY(connected_client(states));
     auto objects = dbx::dbx_list_objects(client, path, member, query);
-    if (!objects) return std::unexpected(objects.error().display());
+    if (!objects) return std::unexpected(core::model::fmt_core_error(objects.error()));
     return dbx::to_json_name_list(*objects);
 }
 
@@ -78,7 +78,7 @@ std::expected<ImportRead, std::string> read_ml_assets(AppHandle& app, const dbx:
                                                       const core::databricks::MlOptions& options) {
     const auto progress = progress_callback(app);
     auto assets = dbx::dbx_ml_import(client, options, progress);
-    if (!assets) return std::unexpected(assets.error().display());
+    if (!assets) return std::unexpected(core::model::fmt_core_error(assets.error()));
 
     std::optional<core::merge::ImportResult> code;
     if (!assets->training.empty()) {
@@ -107,7 +107,7 @@ std::expected<ImportRead, std::string> read_ml_assets(AppHandle& app, const dbx:
 CommandResult dbx_connect(CommandCall& call) {
     const auto request = TRY(call.request<DbxConnectRequest>());
     auto connected = dbx::connect_workspace(request.credentials);
-    if (!connected) return std::unexpected(connected.error().display());
+    if (!connected) return std::unexpected(core::model::fmt_core_error(connected.error()));
     auto client = std::make_shared<dbx::DbxClient>(std::move(connected->client));
     call.states.databricks.store({.host = client->host, .token = client->token(), .client = client});
     return base::json::to_text(connected->reply, base::json::Layout::compact);
@@ -159,7 +159,7 @@ CommandResult dbx_search(CommandCall& call) {
     auto sql = TRY(core::databricks::search_tables_sql(request.text, 300));
     const auto client = TRY(connected_client(call.states));
     auto rows = dbx::dbx_execute_statement(client, request.warehouse, sql);
-    if (!rows) return std::unexpected(rows.error().display());
+    if (!rows) return std::unexpected(core::model::fmt_core_error(rows.error()));
     return dbx::to_json_name_list(dbx::collect_object_infos(*rows));
 }
 
@@ -173,7 +173,7 @@ CommandResult dbx_sync(CommandCall& call) {
     AppHandle& app = call.app;
     const dbx::DbxProgress progress = [&app](std::string_view text) { dbx::emit_dbx_progress(app, text); };
     auto synced = dbx::dbx_sync_catalog(client, options, progress, dbx::SyncSteps{.jobs_stage = dbx::read_jobs_stage});
-    if (!synced) return std::unexpected(synced.error().display());
+    if (!synced) return std::unexpected(core::model::fmt_core_error(synced.error()));
 
     progress("Merging into the model and laying out views…");
     auto merged = TRY(merge_import_locked(call.states, std::move(synced->result), {}));

@@ -29,11 +29,17 @@ std::string fmt_core_error(const CoreError& error) {
         // A file the user named reads better with its path than as an unreachable server.
         if (!error.path.empty()) return "could not read " + error.path + ": " + error.detail;
         return "could not reach the server: " + error.detail;
-    case CoreError::Kind::Http: return "could not reach the service: " + error.detail;
-    case CoreError::Kind::Api: return error.detail;
+    case CoreError::Kind::Http:
+        if (!error.service.empty()) return fmt::format("could not reach {}: {}", error.service, error.detail);
+        return "could not reach the service: " + error.detail;
+    case CoreError::Kind::Api:
+        if (!error.service.empty()) return fmt::format("{} returned {}: {}", error.service, error.status, error.detail);
+        return error.detail;
     case CoreError::Kind::SignIn: return "sign-in failed: " + error.detail;
     case CoreError::Kind::Input: return error.detail;
     case CoreError::Kind::Response: return "unexpected response: " + error.detail;
+    case CoreError::Kind::Sql: return "SQL failed: " + error.detail;
+    case CoreError::Kind::Csv: return "could not read CSV: " + error.detail;
     }
     return error.detail;
 }
@@ -52,6 +58,8 @@ std::string debug_core_error(const CoreError& error) {
     case CoreError::Kind::SignIn: kind = "SignIn"; break;
     case CoreError::Kind::Input: kind = "Input"; break;
     case CoreError::Kind::Response: kind = "Response"; break;
+    case CoreError::Kind::Sql: kind = "Sql"; break;
+    case CoreError::Kind::Csv: kind = "Csv"; break;
     }
     return fmt::format("{}({:?})", kind, error.detail);
 }

@@ -13,6 +13,8 @@
 //   SignIn       a sign-in that failed
 //   Input        the user's input, settings, file or pasted text cannot be used
 //   Response     an answer that is not what was asked for
+//   Sql          a statement the warehouse refused
+//   Csv          a result file that is not CSV
 // Commands turn a CoreError into its shown text at the command boundary.
 #pragma once
 
@@ -37,7 +39,9 @@ struct CoreError {
         Api,
         SignIn,
         Input,
-        Response
+        Response,
+        Sql,
+        Csv
     };
 
     Kind kind = Kind::Invalid;
@@ -49,6 +53,11 @@ struct CoreError {
     // Unreachable only: the local file or folder it is about; empty for a server that cannot be
     // reached.
     std::string path;
+    // Http and Api: the service the text names ("could not reach Databricks: …"); empty for one
+    // the message names itself.
+    std::string service;
+    // Api with a service: the status it answered, which the text names.
+    std::uint16_t status = 0;
 
     [[nodiscard]] static CoreError not_found(std::string subject);
     [[nodiscard]] static CoreError invalid(std::string message);
@@ -66,11 +75,24 @@ struct CoreError {
         return error;
     }
     [[nodiscard]] static CoreError http(std::string text) { return of(Kind::Http, std::move(text)); }
+    [[nodiscard]] static CoreError http(std::string service, std::string text) {
+        CoreError error = of(Kind::Http, std::move(text));
+        error.service = std::move(service);
+        return error;
+    }
     [[nodiscard]] static CoreError api(std::string text) { return of(Kind::Api, std::move(text)); }
+    [[nodiscard]] static CoreError api(std::string service, std::uint16_t status, std::string text) {
+        CoreError error = of(Kind::Api, std::move(text));
+        error.service = std::move(service);
+        error.status = status;
+        return error;
+    }
     [[nodiscard]] static CoreError sign_in(std::string text) { return of(Kind::SignIn, std::move(text)); }
     [[nodiscard]] static CoreError input(std::string text) { return of(Kind::Input, std::move(text)); }
     // The reader's message or the start of the answer.
     [[nodiscard]] static CoreError json(std::string text) { return of(Kind::Response, std::move(text)); }
+    [[nodiscard]] static CoreError sql(std::string text) { return of(Kind::Sql, std::move(text)); }
+    [[nodiscard]] static CoreError csv(std::string text) { return of(Kind::Csv, std::move(text)); }
 
     friend bool operator==(const CoreError&, const CoreError&) = default;
 
@@ -88,8 +110,9 @@ using CoreResult = std::expected<T, CoreError>;
 
 // The text a user is shown: the ones above for the core's own kinds; for a connector run's,
 // "SQL Server: …", "could not reach the server: …" (or "could not read {path}: …" for a local
-// file), "could not reach the service: …", "sign-in failed: …", "unexpected response: …", or the
-// message alone.
+// file), "could not reach the service: …" (or "could not reach {service}: …"), "{service}
+// returned {status}: …" for an answer of a named service, "sign-in failed: …", "unexpected
+// response: …", "SQL failed: …", "could not read CSV: …", or the message alone.
 [[nodiscard]] std::string fmt_core_error(const CoreError& error);
 // The diagnostic form for logs and test failures: the kind with its payload, NotFound("view 'v'").
 [[nodiscard]] std::string debug_core_error(const CoreError& error);

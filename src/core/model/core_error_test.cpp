@@ -33,6 +33,11 @@ TEST(CoreError, EachKindShowsItsOwnText) {
          R"(SignIn("no access token returned"))"},
         {CoreError::input("enter the host"), "enter the host", R"(Input("enter the host"))"},
         {CoreError::json("expected value"), "unexpected response: expected value", R"(Response("expected value"))"},
+        {CoreError::http("Databricks", "Timeout was reached"), "could not reach Databricks: Timeout was reached",
+         R"(Http("Timeout was reached"))"},
+        {CoreError::api("Databricks", 403, "no access"), "Databricks returned 403: no access", R"(Api("no access"))"},
+        {CoreError::sql("syntax error"), "SQL failed: syntax error", R"(Sql("syntax error"))"},
+        {CoreError::csv("unclosed quote"), "could not read CSV: unclosed quote", R"(Csv("unclosed quote"))"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(fmt_core_error(c.error), c.shown);

@@ -155,8 +155,8 @@ TEST(DbxAuth, SignsInEachWayWithItsOwnTexts) {
     for (const Case& c : cases) {
         FakeTools tools;
         const auto signed_in = resolve_credentials(c.credentials(), tools.runner());
-        const std::string got =
-            signed_in ? signed_in->host + " " + std::string(signed_in->token.reveal()) : signed_in.error().display();
+        const std::string got = signed_in ? signed_in->host + " " + std::string(signed_in->token.reveal())
+                                          : dbx_error_text(signed_in.error());
         EXPECT_EQ(got, c.expected);
         if (c.command.empty()) EXPECT_TRUE(tools.ran.empty()) << c.expected;
         else EXPECT_EQ(tools.ran, std::vector<std::vector<std::string>>{c.command}) << c.expected;
@@ -178,15 +178,17 @@ TEST(DbxAuth, WrapsToolFailuresAndKeepsTheWayToAskAgain) {
 
     // As the runner hands a tool's complaint on: without its closing full stop.
     tools.answer = std::unexpected(std::string("Please run 'az login' to setup account"));
-    EXPECT_EQ(resolve_credentials({Credentials::AzureCli{"adb-1.net"}}, tools.runner()).error().display(),
+    EXPECT_EQ(dbx_error_text(resolve_credentials({Credentials::AzureCli{"adb-1.net"}}, tools.runner()).error()),
               "sign-in failed: Azure CLI: Please run 'az login' to setup account. Run `az login` first.");
     tools.answer = std::unexpected(std::string("databricks returned nothing"));
-    EXPECT_EQ(resolve_credentials({Credentials::DatabricksCli{"adb-1.net", {}}}, tools.runner()).error().display(),
-              "sign-in failed: Databricks CLI: databricks returned nothing. Run `databricks auth login --host "
-              "https://adb-1.net` first.");
+    EXPECT_EQ(
+        dbx_error_text(resolve_credentials({Credentials::DatabricksCli{"adb-1.net", {}}}, tools.runner()).error()),
+        "sign-in failed: Databricks CLI: databricks returned nothing. Run `databricks auth login --host "
+        "https://adb-1.net` first.");
     tools.answer = std::string("not json");
-    EXPECT_EQ(resolve_credentials({Credentials::DatabricksCli{"adb-1.net", {}}}, tools.runner()).error().display(),
-              "sign-in failed: Databricks CLI did not return a token");
+    EXPECT_EQ(
+        dbx_error_text(resolve_credentials({Credentials::DatabricksCli{"adb-1.net", {}}}, tools.runner()).error()),
+        "sign-in failed: Databricks CLI did not return a token");
 }
 
 TEST(DbxAuth, RunsTheRealToolFromPathWithItsArgumentsApart) {
@@ -203,7 +205,7 @@ TEST(DbxAuth, RunsTheRealToolFromPathWithItsArgumentsApart) {
     ::setenv("PATH", (folder.string() + ":" + old_path).c_str(), 1);
     const auto signed_in = resolve_credentials({Credentials::DatabricksCli{"adb-1.net", std::string("my.profile")}});
     ::setenv("PATH", old_path.c_str(), 1);
-    ASSERT_TRUE(signed_in.has_value()) << signed_in.error().display();
+    ASSERT_TRUE(signed_in.has_value()) << dbx_error_text(signed_in.error());
     EXPECT_EQ(signed_in->token.reveal(), "from-tool"); // standard input was closed: nothing more was printed
     std::ifstream args(folder / "args");
     const std::string written((std::istreambuf_iterator<char>(args)), std::istreambuf_iterator<char>());

@@ -94,20 +94,6 @@ bool is_host_name(std::string_view name) {
 
 } // namespace
 
-std::string DatabricksError::display() const {
-    switch (kind) {
-    case Kind::http: return "could not reach Databricks: " + text;
-    case Kind::api: return fmt::format("Databricks returned {}: {}", status, text);
-    case Kind::sql: return "SQL failed: " + text;
-    case Kind::sign_in: return "sign-in failed: " + text;
-    case Kind::message: return text;
-    case Kind::io: return text;
-    case Kind::json: return "unexpected response: " + text;
-    case Kind::csv: return "could not read CSV: " + text;
-    }
-    return text;
-}
-
 std::shared_ptr<DbxClock> steady_dbx_clock() {
     static const std::shared_ptr<DbxClock> clock = std::make_shared<SteadyClock>();
     return clock;
@@ -178,12 +164,12 @@ DbxResult<std::string> dbx_send_text(const DbxClient& client, const DbxRequest& 
     if (!answer) {
         // An answer over the cap came from a workspace that was reached: no "could not reach".
         if (platform::is_answer_too_large(answer.error()))
-            return std::unexpected(DatabricksError::message("Databricks: " + answer.error()));
-        return std::unexpected(DatabricksError::http(answer.error()));
+            return std::unexpected(DatabricksError::invalid("Databricks: " + answer.error()));
+        return std::unexpected(databricks_unreachable(answer.error()));
     }
     std::string text = base::utf8_lossy(answer->body);
     if (answer->status >= 200 && answer->status <= 299) return text;
-    return std::unexpected(DatabricksError::api(answer->status, api_message(answer->status, text)));
+    return std::unexpected(databricks_answer(answer->status, api_message(answer->status, text)));
 }
 
 base::json::Result<base::json::Value> dbx_parse_json(std::string_view text) {

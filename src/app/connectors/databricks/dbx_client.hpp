@@ -16,6 +16,7 @@
 #include "base/json/record.hpp"
 #include "base/json/value.hpp"
 #include "base/secret.hpp"
+#include "core/model/core_error.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -30,28 +31,21 @@
 
 namespace quav::app::connectors::databricks {
 
-// The one error of the Databricks rooms, by kind; `display()` is the text the user reads.
-struct DatabricksError {
-    enum class Kind : std::uint8_t { http, api, sql, sign_in, message, io, json, csv };
-    Kind kind = Kind::message;
-    std::uint16_t status = 0; // api only
-    std::string text;         // the message inside the display text
+// The error of the Databricks rooms is the core's own error. Its Http and Api kinds name the
+// service here ("could not reach Databricks: …", "Databricks returned 401: …"); a statement the
+// warehouse refused is Sql ("SQL failed: …"), and a message of this room's own is Invalid.
+using DatabricksError = core::model::CoreError;
 
-    static DatabricksError http(std::string text) { return {Kind::http, 0, std::move(text)}; }
-    static DatabricksError api(std::uint16_t status, std::string text) { return {Kind::api, status, std::move(text)}; }
-    static DatabricksError sql(std::string text) { return {Kind::sql, 0, std::move(text)}; }
-    static DatabricksError sign_in(std::string text) { return {Kind::sign_in, 0, std::move(text)}; }
-    static DatabricksError message(std::string text) { return {Kind::message, 0, std::move(text)}; }
-    static DatabricksError io(std::string text) { return {Kind::io, 0, std::move(text)}; }
-    static DatabricksError json(std::string text) { return {Kind::json, 0, std::move(text)}; }
-    static DatabricksError csv(std::string text) { return {Kind::csv, 0, std::move(text)}; }
+[[nodiscard]] inline DatabricksError databricks_unreachable(std::string text) {
+    return DatabricksError::http("Databricks", std::move(text));
+}
+[[nodiscard]] inline DatabricksError databricks_answer(std::uint16_t status, std::string text) {
+    return DatabricksError::api("Databricks", status, std::move(text));
+}
 
-    // "could not reach Databricks: …", "Databricks returned 401: …", "SQL failed: …",
-    // "sign-in failed: …", "unexpected response: …", "could not read CSV: …", or the text alone.
-    [[nodiscard]] std::string display() const;
-};
-
-[[nodiscard]] inline std::string dbx_error_text(const DatabricksError& error) { return error.display(); }
+[[nodiscard]] inline std::string dbx_error_text(const DatabricksError& error) {
+    return core::model::fmt_core_error(error);
+}
 
 template <class T>
 using DbxResult = std::expected<T, DatabricksError>;

@@ -40,7 +40,7 @@ TEST(DbxClient, PostsCompactJsonAsApplicationJson) {
     server.script("/api/2.0/genie/spaces/s/start-conversation", {.body = R"({"ok":true})"});
     const auto reply = dbx_post(client_for(server), "/api/2.0/genie/spaces/s/start-conversation",
                                 base::json::Value{{"content", "hi there"}}, std::chrono::seconds(5));
-    ASSERT_TRUE(reply.has_value()) << reply.error().display();
+    ASSERT_TRUE(reply.has_value()) << dbx_error_text(reply.error());
     EXPECT_EQ((*reply)["ok"], true);
     const auto log = server.requests();
     ASSERT_EQ(log.size(), 1U);
@@ -75,10 +75,10 @@ TEST(DbxClient, TurnsEachReplyIntoItsErrorText) {
         server.script("/p", {.status = c.status, .body = c.body, .content_type = "text/html"});
         const auto reply = dbx_get(client_for(server), "/p");
         ASSERT_FALSE(reply.has_value()) << c.status;
-        const std::string text = reply.error().display();
+        const std::string text = dbx_error_text(reply.error());
         if (c.status == 200) {
             EXPECT_TRUE(text.starts_with(c.expected)) << text;
-            EXPECT_EQ(reply.error().kind, DatabricksError::Kind::json);
+            EXPECT_EQ(reply.error().kind, DatabricksError::Kind::Response);
         } else {
             EXPECT_EQ(text, c.expected);
         }
@@ -121,7 +121,7 @@ TEST(DbxClient, RefusesAddressesAndTokensThatWouldLeakTheToken) {
             EXPECT_TRUE(client.has_value()) << c.host;
         } else {
             ASSERT_FALSE(client.has_value()) << c.host;
-            EXPECT_EQ(client.error().display(), c.expected);
+            EXPECT_EQ(dbx_error_text(client.error()), c.expected);
         }
     }
 }
@@ -136,7 +136,7 @@ TEST(DbxClient, AskesTheToolAgainOnceWhenItsTokenHasExpired) {
                                             return std::string("fresh-token");
                                         }});
     const auto reply = dbx_get(client, "/api/2.0/preview/scim/v2/Me");
-    ASSERT_TRUE(reply.has_value()) << reply.error().display();
+    ASSERT_TRUE(reply.has_value()) << dbx_error_text(reply.error());
     EXPECT_EQ(asked.load(), 1);
     const auto log = server.requests();
     ASSERT_EQ(log.size(), 2U);
@@ -157,8 +157,8 @@ TEST(DbxClient, HoldsGetsToTheClientLimitWhileAPostMaySetALongerOne) {
     const DbxClient client = client_for(server, {.time_limit = std::chrono::milliseconds(200)});
     const auto got = dbx_get(client, "/slow");
     ASSERT_FALSE(got.has_value());
-    EXPECT_EQ(got.error().kind, DatabricksError::Kind::http);
-    EXPECT_TRUE(got.error().display().starts_with("could not reach Databricks: ")) << got.error().display();
+    EXPECT_EQ(got.error().kind, DatabricksError::Kind::Http);
+    EXPECT_TRUE(dbx_error_text(got.error()).starts_with("could not reach Databricks: ")) << dbx_error_text(got.error());
     const auto posted = dbx_post(client, "/slow", base::json::Value::object(), std::chrono::seconds(5));
     EXPECT_TRUE(posted.has_value());
 }

@@ -389,13 +389,14 @@ SchemaIds read_schema_ids(const DbxClient& client, const std::string& catalog, c
         if (token) query.emplace_back("page_token", *token);
         const auto text = dbx_send_text(client, {.target = dbx_target("/api/2.1/unity-catalog/tables", query)});
         if (!text) {
-            out.warning = fmt::format("Stable ids for {}.{} not read ({}).", catalog, schema, text.error().display());
+            out.warning =
+                fmt::format("Stable ids for {}.{} not read ({}).", catalog, schema, dbx_error_text(text.error()));
             break;
         }
         auto read = read_page_text(*text, &wanted);
         if (!read) {
             out.warning = fmt::format("Stable ids for {}.{} not read ({}).", catalog, schema,
-                                      DatabricksError::json(read.error().text()).display());
+                                      dbx_error_text(DatabricksError::json(read.error().text())));
             break;
         }
         std::ranges::move(read->tables, std::back_inserter(out.tables));

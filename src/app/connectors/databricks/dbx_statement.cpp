@@ -361,7 +361,7 @@ public:
 
     platform::StatementResult run(std::string_view sql) override {
         auto rows = dbx_execute_statement(client_, warehouse_id_, sql);
-        if (!rows) return std::unexpected(rows.error().display());
+        if (!rows) return std::unexpected(dbx_error_text(rows.error()));
         platform::StatementRows out{.columns = std::move(rows->columns), .first_row = std::nullopt};
         if (!rows->rows.empty()) out.first_row = std::move(rows->rows.front());
         return out;

@@ -30,7 +30,7 @@ using core::databricks::SyncOptions;
 constexpr std::size_t kMostJobsStageWarnings = 20;
 
 DbxResult<std::string> built(SqlText text) {
-    if (!text) return std::unexpected(DatabricksError::message(std::move(text.error())));
+    if (!text) return std::unexpected(DatabricksError::invalid(std::move(text.error())));
     return std::move(*text);
 }
 
@@ -44,15 +44,15 @@ void gather(Rows& into, Rows from) {
 // The service refuses an INLINE result over 25 MiB; a catalog that large is read schema by
 // schema instead.
 bool is_result_too_large(const DatabricksError& error) {
-    if (error.kind != DatabricksError::Kind::sql) return false;
-    const std::string text = base::ascii_lower(error.text);
+    if (error.kind != DatabricksError::Kind::Sql) return false;
+    const std::string text = base::ascii_lower(error.detail);
     return text.find("byte limit") != std::string::npos || text.find("inline") != std::string::npos;
 }
 
 using BatchBuilder = SqlText (*)(const CatalogScope&);
 
 DbxResult<std::vector<FanOutItem>> items_for(const std::vector<CatalogScope>& batches, BatchBuilder builder) {
-    auto pairs = TRY_MAP(core::connectors::catalog_query_pairs(batches, builder), DatabricksError::message);
+    auto pairs = TRY_MAP(core::connectors::catalog_query_pairs(batches, builder), DatabricksError::invalid);
     std::vector<FanOutItem> items;
     items.reserve(pairs.size());
     for (auto& [catalog, sql] : pairs) items.push_back({std::move(catalog), std::move(sql)});
@@ -173,7 +173,7 @@ DbxResult<SyncOutcome> dbx_sync_catalog(const DbxClient& client, const SyncOptio
                                         const DbxProgress& progress, const SyncSteps& steps) {
     const core::databricks::Scope& scope = options.scope;
     if (auto valid = core::databricks::validate_scope(scope); !valid)
-        return std::unexpected(DatabricksError::message(valid.error()));
+        return std::unexpected(DatabricksError::invalid(valid.error()));
     const std::vector<CatalogScope> batches = core::databricks::scope_batches(scope);
 
     core::databricks::CatalogRows rows;
@@ -211,7 +211,7 @@ DbxResult<SyncOutcome> dbx_sync_catalog(const DbxClient& client, const SyncOptio
                                              core::databricks::catalog_tags_masks_sql, keys, kAsRows);
             if (!details)
                 stats.warnings.push_back(
-                    fmt::format("Could not read column tags and masks ({}).", details.error().display()));
+                    fmt::format("Could not read column tags and masks ({}).", dbx_error_text(details.error())));
             else rows.column_detail_rows = std::move(*details);
         }
     }
@@ -223,7 +223,7 @@ DbxResult<SyncOutcome> dbx_sync_catalog(const DbxClient& client, const SyncOptio
     if (!lineage) {
         // A statement error is already a SQL failure: its message goes in once, not "SQL failed: SQL failed:".
         const DatabricksError& error = lineage.error();
-        const std::string inner = error.kind == DatabricksError::Kind::sql ? error.text : error.display();
+        const std::string inner = error.kind == DatabricksError::Kind::Sql ? error.detail : dbx_error_text(error);
         return std::unexpected(DatabricksError::sql(
             inner + ". Lineage needs the system.access schema enabled and SELECT on system.access.table_lineage."));
     }
@@ -234,17 +234,20 @@ DbxResult<SyncOutcome> dbx_sync_catalog(const DbxClient& client, const SyncOptio
         progress("Reading primary and foreign keys…");
         auto keys = statement(client, options, core::databricks::key_constraints_sql(scope));
         if (keys) rows.key_rows = std::move(*keys);
-        else if (keys.error().kind == DatabricksError::Kind::message) return std::unexpected(std::move(keys.error()));
-        else stats.warnings.push_back(fmt::format("Could not read key constraints ({}).", keys.error().display()));
+        else if (keys.error().kind == DatabricksError::Kind::Invalid) return std::unexpected(std::move(keys.error()));
+        else
+            stats.warnings.push_back(fmt::format("Could not read key constraints ({}).", dbx_error_text(keys.error())));
     }
 
     if (options.include_column_lineage) {
         progress("Reading column-level lineage…");
         auto columns = statement(client, options, core::databricks::column_lineage_sql(scope));
         if (columns) rows.column_lineage_rows = std::move(*columns);
-        else if (columns.error().kind == DatabricksError::Kind::message)
+        else if (columns.error().kind == DatabricksError::Kind::Invalid)
             return std::unexpected(std::move(columns.error()));
-        else stats.warnings.push_back(fmt::format("Could not read column lineage ({}).", columns.error().display()));
+        else
+            stats.warnings.push_back(
+                fmt::format("Could not read column lineage ({}).", dbx_error_text(columns.error())));
     }
 
     if (options.include_entities) {
@@ -255,8 +258,8 @@ DbxResult<SyncOutcome> dbx_sync_catalog(const DbxClient& client, const SyncOptio
             auto names = dbx_execute_statement(client, options.warehouse_id, sql);
             if (names) gather(rows.entity_name_rows, std::move(*names));
             else
-                stats.warnings.push_back(
-                    fmt::format("Could not read {} names ({}); showing ids instead.", kind, names.error().display()));
+                stats.warnings.push_back(fmt::format("Could not read {} names ({}); showing ids instead.", kind,
+                                                     dbx_error_text(names.error())));
         }
         stats.named_entities = rows.entity_name_rows.rows.size();
     }
@@ -271,7 +274,7 @@ DbxResult<SyncOutcome> dbx_sync_catalog(const DbxClient& client, const SyncOptio
                                   jobs->stage_warnings.begin() + static_cast<std::ptrdiff_t>(copied));
             rows.jobs_data = std::move(*jobs);
         } else {
-            stats.warnings.push_back(fmt::format("Could not read job code ({}).", jobs.error().display()));
+            stats.warnings.push_back(fmt::format("Could not read job code ({}).", dbx_error_text(jobs.error())));
         }
     }
 
@@ -284,11 +287,11 @@ DbxResult<SyncOutcome> dbx_sync_catalog(const DbxClient& client, const SyncOptio
             {"cost (system.billing)", core::databricks::cost_sql(scope)},
         };
         for (const auto& [name, sql] : health)
-            if (!sql) return std::unexpected(DatabricksError::message(sql.error()));
+            if (!sql) return std::unexpected(DatabricksError::invalid(sql.error()));
         for (const auto& [name, sql] : health) {
             auto metrics = dbx_execute_statement(client, options.warehouse_id, *sql);
             if (!metrics) {
-                stats.warnings.push_back(fmt::format("Could not read {} ({}).", name, metrics.error().display()));
+                stats.warnings.push_back(fmt::format("Could not read {} ({}).", name, dbx_error_text(metrics.error())));
                 continue;
             }
             if (name == "table usage") rows.usage_days = scope.days;

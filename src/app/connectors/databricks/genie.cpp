@@ -18,7 +18,7 @@ using core::databricks::first_text_at;
 
 constexpr std::chrono::seconds kPostLimit{120};
 
-std::unexpected<std::string> failed(const DatabricksError& error) { return std::unexpected(error.display()); }
+std::unexpected<std::string> failed(const DatabricksError& error) { return std::unexpected(dbx_error_text(error)); }
 
 std::string status_of(const Value& message) {
     if (!message.is_object()) return {};
@@ -33,7 +33,7 @@ core::databricks::GenieResultFetch result_fetch(const DbxClient& client, const s
         auto result = dbx_get(client, fmt::format("{}/attachments/{}/query-result", message_path, path_segment(attachment_id)));
         if (result) return core::databricks::read_genie_result(*result, answer);
         if (!answer.text.empty()) answer.text += '\n';
-        answer.text += fmt::format("(The result table could not be read: {})", result.error().display());
+        answer.text += fmt::format("(The result table could not be read: {})", dbx_error_text(result.error()));
     };
 }
 

@@ -51,7 +51,7 @@ struct Read {
 };
 
 Read read(const MlWorkspace& workspace, core_dbx::MlOptions options = {}) {
-    Read result{std::unexpected(DatabricksError::message("not run")), {}};
+    Read result{std::unexpected(DatabricksError::invalid("not run")), {}};
     result.assets = dbx_ml_import(workspace.client(), options, [&](const std::string& text) { result.progress.push_back(text); });
     return result;
 }
@@ -78,7 +78,7 @@ TEST(MlRead, ChoosesTheNewestVersionsAndTheAliasedOnes) {
     core_dbx::MlOptions options;
     options.versions = 3;
     const Read done = read(workspace, options);
-    ASSERT_TRUE(done.assets) << done.assets.error().display();
+    ASSERT_TRUE(done.assets) << dbx_error_text(done.assets.error());
     ASSERT_EQ(done.assets->models.size(), 1u);
     const auto& churn = done.assets->models[0];
     EXPECT_EQ(numbers(churn), (std::vector<std::int64_t>{10, 9, 8, 2}));

@@ -47,7 +47,7 @@ TEST(WorkspaceExport, ReadsIdLanguageAndSource) {
         server.script(status_target(kPath), {.body = c.status});
         server.script(export_target(kPath), {.body = c.exported});
         auto read = dbx_export_object(client_for(server), kPath);
-        ASSERT_TRUE(read) << c.name << ": " << read.error().display();
+        ASSERT_TRUE(read) << c.name << ": " << dbx_error_text(read.error());
         ASSERT_TRUE(read->has_value()) << c.name;
         EXPECT_EQ((*read)->path, kPath);
         EXPECT_EQ((*read)->object_id, c.object_id) << c.name;
@@ -85,7 +85,7 @@ TEST(WorkspaceExport, NotFoundIsNothingAndOtherFailuresComeBack) {
             continue;
         }
         ASSERT_FALSE(read) << c.name;
-        EXPECT_EQ(read.error().kind, DatabricksError::Kind::api) << c.name;
+        EXPECT_EQ(read.error().kind, DatabricksError::Kind::Api) << c.name;
         EXPECT_EQ(read.error().status, *c.error_status) << c.name;
     }
 }
@@ -97,8 +97,8 @@ TEST(WorkspaceExport, RefusesBase64ThatIsNotStrict) {
         server.script(export_target(kPath), {.body = nlohmann::json{{"content", content}}.dump()});
         auto read = dbx_export_object(client_for(server), kPath);
         ASSERT_FALSE(read) << content;
-        EXPECT_TRUE(read.error().display().starts_with("could not decode /Repos/team/etl/main: "))
-            << read.error().display();
+        EXPECT_TRUE(dbx_error_text(read.error()).starts_with("could not decode /Repos/team/etl/main: "))
+            << dbx_error_text(read.error());
     }
 }
 

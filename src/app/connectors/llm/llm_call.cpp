@@ -139,7 +139,7 @@ serving_endpoint(const core::assist::Config& config, const ModelAccess& access, 
     auto answer = databricks::dbx_post(*access.databricks,
                                        fmt::format("/serving-endpoints/{}/invocations", databricks::path_segment(endpoint)),
                                        body, addresses.timeout);
-    if (!answer) return std::unexpected(answer.error().display());
+    if (!answer) return std::unexpected(core::model::fmt_core_error(answer.error()));
     return core::assist::llm_read_reply(Dialect::chat_completions, *answer);
 }
 
