@@ -97,6 +97,8 @@ const header = [
   '// Brand logos are trademarks of their owners and are shown only to identify the technology.',
   "'use strict';",
   '',
+  "attach('generated/icons', { shares: ['QUAV_ICONS'] });",
+  '',
 ].join('\n');
 
 rmSync(out, { recursive: true, force: true });
@@ -109,6 +111,7 @@ if (secretPatterns) {
   writeFileSync(
     join(out, 'js', 'generated', 'secret-patterns.js'),
     `// Generated at build time from src/core/exports/secret_patterns.json; not for editing.\n'use strict';\n` +
+      `attach('generated/secret-patterns', { shares: ['SECRET_PATTERNS'] });\n` +
       `const SECRET_PATTERNS = ${JSON.stringify({ keywords: list.keywords, rules: list.rules })};\n`,
   );
 }
