@@ -2,11 +2,13 @@
 // stands, adds the six font files from the font packages and writes js/generated/icons.js from the
 // two icon sets, so that neither the fonts nor the generated table ever sit in the source tree. It
 // also writes js/generated/secret-patterns.js from the back end's list of secret patterns, so the
-// pages mask their pictures with exactly the rules the back end masks its exports with.
+// pages mask their pictures with exactly the rules the back end masks its exports with. Last, it
+// joins the scripts and the style sheets into one file each (bundle_pages.mjs).
 // Usage: node stage_pages.mjs <ui-folder> <node_modules-folder> <out-folder> [<secret-patterns.json>]
 import { cpSync, mkdirSync, readFileSync, rmSync, writeFileSync, existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { GLYPH_SOURCES } from './glyph_names.mjs';
+import { bundlePages } from './bundle_pages.mjs';
 
 const [uiFolder, modules, out, secretPatterns] = process.argv.slice(2);
 if (!uiFolder || !modules || !out) {
@@ -117,3 +119,4 @@ if (secretPatterns) {
 }
 mkdirSync(join(out, 'fonts'), { recursive: true });
 for (const [name, file] of FONTS) cpSync(packageFile(name, 'files', file), join(out, 'fonts', file));
+bundlePages(out);
