@@ -3,13 +3,13 @@
 // using another's function without declaring it, or probes another script's globals instead of
 // asking the registry, fails here; on the running page the registry itself must find a provider
 // for every declared use and hold the very functions the page calls by name.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { declarationFaults, scriptName } from './script-names.mjs';
-import { startProgram, launchBrowser, openPage, waitReady } from './harness.mjs';
+import { useProgram, openPage, waitReady } from './harness.mjs';
 
 const ui = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'ui');
 const registrySource = readFileSync(join(ui, 'js', 'registry.js'), 'utf8');
@@ -95,21 +95,10 @@ test('every page script declares exactly what it takes from the others, and offe
   assert.deepEqual(faultsOf(files), []);
 });
 
-let server;
-let browser;
-
-before(async () => {
-  server = await startProgram();
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const running = useProgram();
 
 test('on the running page every script attached, every use found its provider, and the registry holds the functions called by name', async () => {
-  const { page, context } = await openPage(browser, server.address);
+  const { page, context } = await openPage(running.browser, running.server.address);
   const errors = [];
   page.on('console', (message) => {
     if (message.type() === 'error') errors.push(message.text());

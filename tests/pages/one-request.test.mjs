@@ -2,12 +2,12 @@
 // page asks for one of each. The joined files keep every part in the order index.html lists
 // them, each behind a line naming its file, and open with a table of the line each part starts
 // at, so a line of a stack trace still leads back to the file it came from.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { startProgram, launchBrowser, openPage, waitReady } from './harness.mjs';
+import { useProgram, openPage, waitReady } from './harness.mjs';
 
 const ui = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'ui');
 const source = readFileSync(join(ui, 'index.html'), 'utf8');
@@ -16,18 +16,7 @@ const listed = {
   stylesheet: [...source.matchAll(/<link rel="stylesheet" href="([^"]+)"/g)].map((found) => found[1]),
 };
 
-let server;
-let browser;
-
-before(async () => {
-  server = await startProgram();
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const running = useProgram();
 
 // The parts the table at the head of a joined file names, each with the lines it holds.
 function partsOf(text) {
@@ -40,7 +29,7 @@ function partsOf(text) {
 }
 
 test('the page asks for one script and one style sheet, and they hold every file in its order', async () => {
-  const { page, context } = await openPage(browser, server.address, {
+  const { page, context } = await openPage(running.browser, running.server.address, {
     before: (opened) => {
       const answers = { script: [], stylesheet: [] };
       opened.on('response', (response) => {
