@@ -8,8 +8,8 @@
 attach('ai', {
   uses: [
     'DATA_ASSET_KINDS', 'apply', 'call', 'closeTrace', 'defineFeature', 'errorText', 'fit', 'h',
-    'invoke', 'model', 'openDialog', 'refreshAssistStatus', 'renderAssistant', 'saveText',
-    'selectedElementIds', 'setSnapshot', 'sharedDialog', 'state', 'switchView', 'toast',
+    'hydrateIcons', 'invoke', 'model', 'openDialog', 'refreshAssistStatus', 'renderAssistant',
+    'saveText', 'selectedElementIds', 'setSnapshot', 'sharedDialog', 'state', 'switchView', 'toast',
   ],
   provides: { aiAsk, aiSuggestDialog, markdownHtml, renderAi, toggleAi },
 });
@@ -244,6 +244,7 @@ function renderAi() {
     const history = h('div', { class: 'ai-history' }, ...[...state.ai.history].reverse().map(aiHistoryEntry));
     panel.replaceChildren(head, aiKeyBox(), aiTabs(), body, busy || '', history);
   }
+  hydrateIcons(panel);
 }
 
 async function aiAsk(preset, question, heading) {
