@@ -8,8 +8,8 @@
 attach('flows', {
   uses: [
     'apply', 'applyBatch', 'canvasLayers', 'centerOn', 'clearHighlight', 'currentView',
-    'defineFeature', 'elementById', 'fit', 'fitView', 'h', 'kindOf', 'relKindOf', 'render', 's',
-    'section', 'setHighlight', 'state', 'switchView', 'toast',
+    'defineFeature', 'elementById', 'fit', 'fitView', 'h', 'kindOf', 'layerShown', 'relKindOf',
+    'render', 's', 'section', 'setHighlight', 'state', 'switchView', 'toast',
   ],
   provides: { flowSection, isSequence, sequenceGeometry, stopFlow },
 });
@@ -46,7 +46,8 @@ function isSequence(view) {
 }
 
 function sequenceGeometry(view) {
-  const nodes = view.nodes.filter((node) => elementById(node.element)).sort((a, b) => a.x - b.x);
+  const shownByLayers = provided('layerShown') ? layerShown : () => true;
+  const nodes = view.nodes.filter((node) => elementById(node.element) && shownByLayers(elementById(node.element))).sort((a, b) => a.x - b.x);
   const rects = new Map();
   for (const node of nodes) rects.set(node.element, { x: node.x, y: node.y, w: node.w || SEQ.width, h: SEQ.head });
   const ids = new Set(rects.keys());
