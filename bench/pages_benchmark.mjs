@@ -6,7 +6,8 @@
 // the validation list's redraw and a find keystroke to its drawn rows; the inspector on a table
 // of 200 columns in the stress model; a keystroke in the template gallery's search to its
 // redrawn list (budget 16 ms).
-// Usage: node bench/pages_benchmark.mjs [path/to/ruvek] [--only shell|inspector|gallery] (default build-bench).
+// Usage: node bench/pages_benchmark.mjs [path/to/ruvek] [--only start|shell|inspector|gallery] (default build-bench);
+// `start` is the sample model's first drawn view alone.
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -346,9 +347,13 @@ async function galleryBenchmark(address) {
   }
 }
 
-async function everything(server, browser) {
+async function sampleStart(server, browser) {
   const sample = await firstPictures(browser, server.address, 10);
   console.log(`first drawn view, sample model: ${summary(sample.drawn)} (start finished: ${summary(sample.ready)})`);
+}
+
+async function everything(server, browser) {
+  await sampleStart(server, browser);
 
   await openDocument(browser, server.address, (page) => loadGeneratedModel(page, 2000));
   const large = await firstPictures(browser, server.address, 5);
@@ -389,7 +394,8 @@ async function everything(server, browser) {
 const server = await startProgram();
 const browser = await launchBrowser();
 try {
-  if (only === 'shell') await shellBenchmark(server.address);
+  if (only === 'start') await sampleStart(server, browser);
+  else if (only === 'shell') await shellBenchmark(server.address);
   else if (only === 'inspector') await inspectorBenchmark(server.address);
   else if (only === 'gallery') await galleryBenchmark(server.address);
   else await everything(server, browser);

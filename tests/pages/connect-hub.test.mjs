@@ -101,7 +101,7 @@ describe('the Connect hub', () => {
     const { page, context, traffic } = await samplePage();
     // Every card's dialog is built now: one taken away stands for a build without it.
     await page.evaluate(() => {
-      window.codeDialog = undefined;
+      scriptRegistry.functions.delete('codeDialog');
     });
     for (const title of ['Code base (GitHub, Azure DevOps, folder)']) {
       await page.evaluate(() => connectHub());
@@ -131,7 +131,7 @@ describe('the Connect hub', () => {
     // A source opened from the hub gets the arguments its card names.
     const opened = await page.evaluate(() => {
       const calls = [];
-      window.sourcesDialog = (...args) => calls.push(args);
+      scriptRegistry.functions.set('sourcesDialog', (...args) => calls.push(args));
       connectHub();
       const byTitle = (title) => [...document.querySelectorAll('#dialog .hub-card')].find((card) => card.querySelector('b').textContent === title);
       byTitle('PostgreSQL / Redshift').click();

@@ -4,6 +4,19 @@
 // only what is near the screen and less detail the farther out the zoom; drags and selection
 // changes redraw only the boxes they touch and the lines on them.
 
+attach('canvas', {
+  uses: [
+    'LARGE_VIEW', 'PROPERTY_KEYS', 'applyCamera', 'applyDesignToCanvas', 'boundGrips', 'camera',
+    'canvasRect', 'checkLost', 'clearLabels', 'computeGeometry', 'currentView', 'defineFeature',
+    'designOf', 'drawBoundary', 'drawColumnEdges', 'drawDesignFrame', 'drawEdge', 'drawLanes',
+    'drawNode', 'drawReference', 'drawRouteHandles', 'edgeStyle', 'elementById', 'fitDrawnText',
+    'fitView', 'isLargeView', 'isSelectedRel', 'labelBox', 'lineColor', 'linePorts', 'liveRoutes',
+    'paletteSingleClick', 'render', 'routeCrosses', 'routeEdge', 's', 'samePort', 'settleCanvas',
+    'showsFields', 'state', 'statusBadges', 'unslideCanvas', 'viewRelationships', 'withChangeMark',
+  ],
+  provides: { canvasLayers, isColumnLine, renderCanvas, scheduleRefresh },
+});
+
 const CANVAS_REFRESH_MS = 120;
 // A large view draws what lies within this many screen pixels of the screen.
 const DRAWN_PAST_SCREEN = 240;
@@ -92,7 +105,7 @@ function renderCanvas({ only = null, boxesOnly = false } = {}) {
   const [bounds, edges, nodes, labels, overlay, front] = layers;
   if (!state.edgeRoutes) state.edgeRoutes = new Map();
   const view = currentView();
-  if (typeof applyDesignToCanvas === 'function') applyDesignToCanvas(view);
+  if (provided('applyDesignToCanvas')) applyDesignToCanvas(view);
   else svg.dataset.design = view?.properties?.[PROPERTY_KEYS.styleDesign] || '';
   if (!view) {
     for (const layer of layers) layer.replaceChildren();
@@ -146,11 +159,11 @@ function renderCanvas({ only = null, boxesOnly = false } = {}) {
     // The planner's lane bands lie behind everything, so they go first into the rearmost layer.
     pageFunction('drawLanes')?.(view, bounds);
     // The drawing traced over lies behind every group box.
-    const reference = typeof drawReference === 'function' ? drawReference(view) : null;
+    const reference = provided('drawReference') ? drawReference(view) : null;
     if (reference) bounds.append(reference);
   }
 
-  const design = typeof designOf === 'function' ? designOf(view) : null;
+  const design = provided('designOf') ? designOf(view) : null;
   if (design && !partial && !boxesOnly) drawDesignFrame(view, bounds);
 
   // Group boxes, outer before inner, so nesting reads right.
@@ -189,7 +202,7 @@ function renderCanvas({ only = null, boxesOnly = false } = {}) {
     if (!element) continue;
     const box = withChangeMark(drawNode(element, rect, selectionClassOf(id), detail), id, rect);
     if (geometry.collapsed.has(id)) box.classList.add('collapsed');
-    if (detail !== 'min' && typeof statusBadges === 'function') {
+    if (detail !== 'min' && provided('statusBadges')) {
       const badges = statusBadges(element, rect.w);
       if (badges && !box.hasAttribute('transform')) badges.setAttribute('transform', `translate(${rect.x},${rect.y})`);
       if (badges) box.append(badges);

@@ -5,6 +5,19 @@
 // tables whose `columns` property lists the key pairs. Every edit here keeps them in step,
 // in the same undo step where the user thinks of it as one change.
 
+attach('columns', {
+  uses: [
+    'PROPERTY_KEYS', 'apply', 'applyBatch', 'columnTermField', 'currentView', 'defineFeature',
+    'elementById', 'field', 'focusName', 'h', 'hydrateIcons', 'laterButton', 'lazySelect', 'model',
+    'openTrace', 'render', 'renderInspector', 'select', 'selectInput', 'snap', 'state', 'textArea',
+    'textInput', 'toast', 'viewCenter',
+  ],
+  provides: {
+    columnCard, columnFacts, columnModeLink, columnsEditor, keyTarget, selectColumn, setKeyTarget,
+  },
+  shares: ['COLUMN_KINDS', 'STARTER_COLUMNS'],
+});
+
 const COMMON_TYPES = [
   'BIGINT', 'INT', 'SMALLINT', 'DECIMAL(18,2)', 'NUMERIC', 'FLOAT', 'BOOLEAN', 'VARCHAR(255)', 'NVARCHAR(255)', 'TEXT', 'STRING',
   'CHAR(2)', 'DATE', 'TIMESTAMP', 'TIMESTAMP_NTZ', 'DATETIME2', 'TIME', 'UUID', 'JSON', 'VARIANT', 'ARRAY', 'BINARY',
@@ -697,7 +710,7 @@ function columnCard(e, c, update) {
           ),
         )
       : null,
-    typeof columnTermField === 'function' ? columnTermField(column, change) : null,
+    provided('columnTermField') ? columnTermField(column, change) : null,
     otherDetails
       ? h(
           'div',

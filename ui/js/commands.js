@@ -12,6 +12,19 @@
 // key (shortcut text), title (tooltip), layout (the `data-layout` value), calls, args, needs,
 // built, run.
 
+attach('commands', {
+  uses: [
+    'LINES_ROUTE_KEY', 'alertsPopover', 'apply', 'backgroundMenu', 'bigPicture', 'bridge',
+    'buildSvg', 'call', 'clearRoutes', 'currentView', 'defineFeature', 'fitView', 'gridOrNull', 'h',
+    'helpPopover', 'historyPopover', 'historyStep', 'hydrateIcons', 'layersMenu', 'model',
+    'openTrace', 'pageZoom', 'pathPicker', 'pickTextFile', 'renderLayoutTicks', 'renderToolbar',
+    'routeAroundBoxes', 'runCommand', 'saveText', 'selectedElementIds', 'setLayout', 'setSnapshot',
+    'showPath', 'state', 'textDialog', 'toast', 'toggleFold', 'zoomBy',
+  ],
+  provides: { closeMenus, commandAvailable, discardAllowed, modelName, populate, toggleSnap },
+  shares: ['UNAVAILABLE_TITLE'],
+});
+
 const UNAVAILABLE_TITLE = 'Not in this build yet';
 
 function storeLock(on) {
@@ -313,11 +326,6 @@ const COMMAND_INDEX = new Map(COMMAND_TABLE.map((entry) => [entry.name, entry]))
 
 function commandEntry(name) {
   return COMMAND_INDEX.get(name) || null;
-}
-
-function pageFunction(name) {
-  const found = globalThis[name];
-  return typeof found === 'function' ? found : null;
 }
 
 // Whether the named entry can run in this build: its page functions are all defined, and it is

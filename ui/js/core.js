@@ -5,10 +5,24 @@
 // back end owns the model: the pages keep the last snapshot for drawing only and bring it up to
 // date from every reply.
 
+attach('core', {
+  uses: ['DIAGRAM_FORMATS', 'PROPERTY_KEYS', 'QUAV_ICONS', 'bridge', 'flushNudge'],
+  provides: {
+    $, apply, applyBatch, applyQuiet, call, canvasRect, cssVar, currentView, defineFeature,
+    elementById, elementWhereabouts, errorText, gridStep, h, hasCommand, historyStep, invoke,
+    isExternal, kindOf, model, pageZoom, panOnly, pickTextFile, placeFloating, relById, render,
+    runCommand, s, selectedElementIds, setSnapshot, snap, toast, tokenOf, vpOf,
+  },
+  shares: [
+    'BOUND_PAD', 'BOUND_TOP', 'C4_KINDS', 'CANVAS_REACH', 'FLOW_BACKWARD', 'FLOW_FORWARD', 'ICONS',
+    'LARGE_VIEW', 'REL_TOKENS', 'canvas', 'canvasBox', 'features', 'info', 'state',
+  ],
+});
+
 const SVG_NS = 'http://www.w3.org/2000/svg';
 // The icon table is the one script the build writes; without it the page still starts, with
 // empty tiles.
-const ICONS = typeof QUAV_ICONS === 'object' && QUAV_ICONS ? QUAV_ICONS : { glyphs: {}, brands: {} };
+const ICONS = provided('QUAV_ICONS') && QUAV_ICONS ? QUAV_ICONS : { glyphs: {}, brands: {} };
 const BOUND_PAD = 22;
 const BOUND_TOP = 34;
 const C4_KINDS = new Set(['person', 'software_system', 'container', 'component']);
@@ -148,7 +162,7 @@ function hasCommand(name) {
 function runCommand(name, ...args) {
   const run = features.commands.get(name);
   if (!run) return Promise.resolve();
-  const waiting = typeof flushNudge === 'function' ? flushNudge() : null;
+  const waiting = provided('flushNudge') ? flushNudge() : null;
   if (waiting) return waiting.then(() => run(...args)).catch(() => {});
   return Promise.resolve(run(...args)).catch(() => {});
 }
@@ -619,7 +633,7 @@ function selectedElementIds() {
 // Undo or redo from the page: large models take the delta, small ones the whole snapshot.
 // Nothing to undo answers with the unchanged state, so the window stays as it is.
 async function historyStep(direction) {
-  if (typeof flushNudge === 'function') await flushNudge();
+  if (provided('flushNudge')) await flushNudge();
   if (useDelta()) {
     applyChanged(await call(`${direction}_delta`, {}));
     return;

@@ -5,6 +5,19 @@
 // view state; a drag only moves rectangles and refits the groups around them, because views
 // hold thousands of boxes and a pointer move must not recompute them all.
 
+attach('geometry', {
+  uses: [
+    'BOUND_PAD', 'BOUND_TOP', 'PROPERTY_KEYS', 'collapsedRelationships', 'currentView',
+    'elementById', 'fieldsKey', 'hiddenByState', 'hiddenByUsage', 'inWindow', 'isSequence',
+    'layerShown', 'layersKey', 'sequenceGeometry', 'state',
+  ],
+  provides: {
+    boxSizes, computeGeometry, fieldCapacity, fieldMode, forgetGeometry, idList, isAncestorOf,
+    nodeSize, patchGeometry, showsFields, viewRelationships, visibleColumns,
+  },
+  shares: ['propertiesOf'],
+});
+
 const GEOMETRY_DEFAULTS = {
   node_width: 200,
   node_height: 84,
@@ -91,12 +104,12 @@ function geometryKey(view) {
     .filter((key) => key.startsWith(PROPERTY_KEYS.fieldsPrefix))
     .map((key) => `${key}=${properties[key]}`)
     .join(',');
-  return [view.id, view.nodes.length, fingerprint, properties[PROPERTY_KEYS.collapsed] || '', properties[PROPERTY_KEYS.styleFields] || '', view.show_fields, fields, properties[PROPERTY_KEYS.layoutFlat] || '', properties[PROPERTY_KEYS.linesKinds] || '', properties['usage.hide'] || '', state.lineageDays || '', properties['state.show'] || '', typeof layersKey === 'function' ? layersKey() : ''].join('|');
+  return [view.id, view.nodes.length, fingerprint, properties[PROPERTY_KEYS.collapsed] || '', properties[PROPERTY_KEYS.styleFields] || '', view.show_fields, fields, properties[PROPERTY_KEYS.layoutFlat] || '', properties[PROPERTY_KEYS.linesKinds] || '', properties['usage.hide'] || '', state.lineageDays || '', properties['state.show'] || '', provided('layersKey') ? layersKey() : ''].join('|');
 }
 
 function computeGeometry(view) {
   // A sequence diagram places its participants in a row with lifelines, not as the view lays out.
-  if (typeof isSequence === 'function' && isSequence(view)) return sequenceGeometry(view);
+  if (provided('isSequence') && isSequence(view)) return sequenceGeometry(view);
   const key = geometryKey(view);
   if (geometryCache.geometry && geometryCache.snap === state.snap && geometryCache.key === key) return geometryCache.geometry;
   const geometry = buildGeometry(view);
@@ -106,14 +119,14 @@ function computeGeometry(view) {
 
 function buildGeometry(view) {
   const properties = propertiesOf(view);
-  const usageFilter = typeof hiddenByUsage === 'function' && properties['usage.hide'];
+  const usageFilter = provided('hiddenByUsage') && properties['usage.hide'];
   // The layers filter of the canvas tools, when that script is on the page.
-  const shownByLayers = typeof layerShown === 'function' ? layerShown : () => true;
+  const shownByLayers = provided('layerShown') ? layerShown : () => true;
   const nodes = view.nodes.filter((node) => {
     const element = elementById(node.element);
     if (!element || !shownByLayers(element)) return false;
     if (usageFilter && hiddenByUsage(element, view)) return false;
-    return !(typeof hiddenByState === 'function' && hiddenByState(element, view));
+    return !(provided('hiddenByState') && hiddenByState(element, view));
   });
   const placed = new Set(nodes.map((node) => node.element));
   const collapsed = new Set(idList(properties[PROPERTY_KEYS.collapsed]));
@@ -265,8 +278,8 @@ function viewRelationships(geometry) {
   const kinds = idList(propertiesOf(currentView())[PROPERTY_KEYS.linesKinds]);
   let lines = kinds.length ? refined.filter((rel) => kinds.includes(rel.kind)) : refined;
   // The health page adds the time window and the lines rolled up onto collapsed groups.
-  if (typeof inWindow === 'function') lines = lines.filter(inWindow);
-  if (typeof collapsedRelationships === 'function') lines = lines.concat(collapsedRelationships(currentView(), geometry.ids, geometry.hidden));
+  if (provided('inWindow')) lines = lines.filter(inWindow);
+  if (provided('collapsedRelationships')) lines = lines.concat(collapsedRelationships(currentView(), geometry.ids, geometry.hidden));
   geometry.rels = lines;
   return geometry.rels;
 }

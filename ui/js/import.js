@@ -6,6 +6,14 @@
 // view; a Mermaid flowchart arrives as elements and links. The reply offers to open each view it
 // made, laid out.
 
+attach('import', {
+  uses: [
+    'changesButton', 'defineFeature', 'dialogActions', 'errorText', 'field', 'h', 'invoke', 'model',
+    'openDialog', 'pickTextFile', 'runCommand', 'setSnapshot', 'statusLine', 'switchView',
+  ],
+  provides: { importDialog, importStatusText },
+});
+
 const IMPORT_FORMATS = [
   ['auto', 'Detect automatically'],
   ['sql', 'SQL DDL (CREATE TABLE)'],

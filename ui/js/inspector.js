@@ -5,6 +5,24 @@
 // taking boxes off the open view and deleting elements from the model. Each editable control
 // carries its field key in `data-field`, so focus can be found again after a redraw.
 
+attach('inspector', {
+  uses: [
+    'API_KINDS', 'COLUMN_KINDS', 'DATA_ASSET_KINDS', 'FLOW_BACKWARD', 'FLOW_FORWARD', 'LOGOS',
+    'LOGO_BY_ID', 'PROPERTY_KEYS', 'UNAVAILABLE_TITLE', 'addExistingAtCenter', 'adrEditor',
+    'aiSuggestDialog', 'alignSelection', 'apiDialog', 'apply', 'applyBatch', 'columnCard',
+    'columnModeLink', 'columnsEditor', 'connectPicker', 'currentView', 'defineFeature',
+    'distributeSelection', 'duplicateSelection', 'elementById', 'elementUrl', 'h', 'htmlTile',
+    'hydrateIcons', 'iconFor', 'info', 'inspectRelationship', 'inspectView', 'isAncestorOf',
+    'kindOf', 'matchLogo', 'model', 'openElement', 'openLineage', 'openTrace', 'paneLayout',
+    'relById', 'runCommand', 'saveLayout', 'select', 'showPath', 'state', 'switchView', 'toast',
+    'tokenOf',
+  ],
+  provides: {
+    button, deleteElements, featurePart, field, issuesFor, laterButton, lazySelect, removeFromView,
+    renderInspector, section, selectInput, sendEdit, textArea, textInput,
+  },
+});
+
 function field(label, control) {
   return h('label', { class: 'field' }, h('span', {}, label), control);
 }
@@ -210,11 +228,11 @@ function elementHead(e) {
 
 // Until the data-asset feature brings its own kind list, this stands in.
 function isDataAssetKind(kind) {
-  return typeof DATA_ASSET_KINDS !== 'undefined' ? [...DATA_ASSET_KINDS].includes(kind) : ['table', 'dataset', 'data_product', 'entity'].includes(kind);
+  return provided('DATA_ASSET_KINDS') ? [...DATA_ASSET_KINDS].includes(kind) : ['table', 'dataset', 'data_product', 'entity'].includes(kind);
 }
 
 function isApiKind(kind) {
-  return typeof API_KINDS !== 'undefined' ? [...API_KINDS].includes(kind) : kind === 'api';
+  return provided('API_KINDS') ? [...API_KINDS].includes(kind) : kind === 'api';
 }
 
 function quickActions(e) {

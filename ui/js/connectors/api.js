@@ -5,6 +5,16 @@
 // known. The header value lives in its field while the dialog is open and is never stored; in
 // the search it goes only to the rows ticked "send credentials".
 
+attach('connectors/api', {
+  uses: [
+    'CONNECTOR_CHANNEL', 'bridge', 'dialogActions', 'field', 'h', 'htmlTile', 'invoke', 'kindOf',
+    'modeTabs', 'model', 'openDialog', 'pickTextFile', 'remember', 'remembered', 'runConnector',
+    'setSnapshot', 'statusLine',
+  ],
+  provides: { apiDialog, elementUrl },
+  shares: ['API_KINDS'],
+});
+
 const API_STORE_KEY = 'quav-studio-api';
 
 const API_KINDS = new Set(['application', 'service', 'api', 'api_gateway', 'software_system', 'container', 'user_interface']);

@@ -6,6 +6,14 @@
 // the resource groups and the options are remembered as the user's setting allows; no secret,
 // key password or token is ever stored.
 
+attach('connectors/azure', {
+  uses: [
+    'ENTRA_TOKEN_METHODS', 'brandTile', 'connectHub', 'dialogActions', 'entraFields', 'field', 'h',
+    'invoke', 'openDialog', 'remember', 'remembered', 'runConnector', 'statusLine',
+  ],
+  provides: { azureDialog },
+});
+
 const AZURE_STORE_KEY = 'quav-studio-azure';
 
 function azureSection(step, title, ...content) {

@@ -6,6 +6,14 @@
 // folders, owners and branches are remembered as the user's setting allows; a token lives in its
 // field for one listing or scan and is emptied after a scan, whatever the outcome.
 
+attach('connectors/code', {
+  uses: [
+    'brandTile', 'call', 'connectHub', 'dialogActions', 'errorText', 'field', 'h', 'modeTabs',
+    'openDialog', 'remember', 'remembered', 'runConnector', 'statusLine',
+  ],
+  provides: { codeDialog },
+});
+
 const CODE_STORE_KEY = 'quav-studio-code';
 const CODE_DEFAULT_FILES = 5000;
 const CODE_LEAST_FILES = 50;

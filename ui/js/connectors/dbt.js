@@ -5,6 +5,14 @@
 // are remembered as the user's setting allows; the dbt Cloud token lives in its field for one
 // import and is emptied after it, whatever the outcome.
 
+attach('connectors/dbt', {
+  uses: [
+    'brandTile', 'call', 'dialogActions', 'h', 'modeTabs', 'openDialog', 'remember', 'remembered',
+    'runConnector', 'statusLine',
+  ],
+  provides: { dbtDialog },
+});
+
 const DBT_STORE_KEY = 'quav-studio-dbt';
 const DBT_CLOUD_DEFAULT_HOST = 'cloud.getdbt.com';
 

@@ -3,6 +3,11 @@
 // The Connect hub: the one dialog from which every source is reached. A card opens its source's
 // own dialog; a source whose dialog is not in this build says so instead of doing nothing.
 
+attach('connectors/hub', {
+  uses: ['brandTile', 'forgetConnections', 'h', 'htmlTile', 'openDialog', 'previewTag', 'toast'],
+  provides: { connectHub },
+});
+
 // The card titles that carry the "Preview" tag, matched by exact title.
 const PREVIEW_SOURCES = [
   'ML models (Databricks)',

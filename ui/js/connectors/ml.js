@@ -4,6 +4,14 @@
 // registered models (versions, training data and code, serving) into the model. It borrows the
 // connection the Databricks dialog keeps in `state.dbx`; without one it offers that dialog.
 
+attach('connectors/ml', {
+  uses: [
+    'databricksDialog', 'dbxConnectedText', 'field', 'h', 'htmlTile', 'openDialog', 'previewNote',
+    'remember', 'remembered', 'runConnector', 'state', 'statusLine',
+  ],
+  provides: { mlModelsDialog },
+});
+
 const ML_STORE_KEY = 'quav-studio-ml';
 // Catalogs every workspace has that hold no models of the user's own.
 const ML_HIDDEN_CATALOGS = new Set(['system', 'samples', '__databricks_internal']);

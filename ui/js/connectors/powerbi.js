@@ -5,6 +5,14 @@
 // sign-in choice (without its secrets), the two check boxes and the ticked workspaces are
 // remembered as the user's setting allows; no token is ever stored.
 
+attach('connectors/powerbi', {
+  uses: [
+    'brandTile', 'entraFields', 'h', 'invoke', 'modeTabs', 'openDialog', 'pickTextFile', 'remember',
+    'remembered', 'runConnector', 'statusLine',
+  ],
+  provides: { powerBiDialog },
+});
+
 const POWERBI_STORE_KEY = 'quav-studio-pbi';
 
 function powerBiCheck(checked, text) {

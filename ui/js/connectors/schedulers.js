@@ -5,6 +5,14 @@
 // user's setting allows; passwords, tokens and keys live in their inputs for one run and are
 // emptied after it, whatever the outcome.
 
+attach('connectors/schedulers', {
+  uses: [
+    'ENTRA_TOKEN_METHODS', 'call', 'dialogActions', 'entraFields', 'field', 'h', 'htmlTile',
+    'openDialog', 'previewNote', 'remember', 'remembered', 'runConnector', 'statusLine',
+  ],
+  provides: { schedulersDialog },
+});
+
 const SCHEDULER_STORE_KEY = 'quav-studio-sched';
 
 // In the order the select lists them; the first is the default.

@@ -6,6 +6,14 @@
 // Entra fields' non-secret part are remembered as the user's setting allows; the token, the key
 // password and Entra secrets live in their fields for one run and are never stored.
 
+attach('connectors/snowflake', {
+  uses: [
+    'brandTile', 'call', 'connectHub', 'dialogActions', 'entraFields', 'field', 'h', 'modeTabs',
+    'openDialog', 'remember', 'remembered', 'runConnector', 'statusLine',
+  ],
+  provides: { snowflakeDialog },
+});
+
 const SNOWFLAKE_STORE_KEY = 'quav-studio-snowflake';
 
 const SNOWFLAKE_METHODS = [

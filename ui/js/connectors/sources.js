@@ -6,6 +6,15 @@
 // system stays remembered only while the user allows it; options always; a password, token, key
 // or pasted text never.
 
+attach('connectors/sources', {
+  uses: [
+    'CONNECTION_KEYS', 'IDENTIFYING', 'call', 'connectHub', 'dialogActions', 'entraFields', 'field',
+    'h', 'htmlTile', 'openDialog', 'previewNote', 'remember', 'remembered', 'runConnector',
+    'statusLine', 'toast',
+  ],
+  provides: { sourcesDialog },
+});
+
 const SOURCES_KEY = 'quav-studio-sources';
 
 // Field types: text (the default), secret, file, files, folder, path, select:a|b, number, check, paste.

@@ -6,6 +6,14 @@
 // remembered as the user's setting allows; the password and the connection string live in
 // their fields while the dialog is open and are never stored.
 
+attach('connectors/sqlserver', {
+  uses: [
+    'brandTile', 'call', 'connectHub', 'dialogActions', 'entraFields', 'field', 'h', 'openDialog',
+    'remember', 'remembered', 'runConnector', 'statusLine',
+  ],
+  provides: { sqlServerDialog },
+});
+
 const SQLSERVER_STORE_KEY = 'quav-studio-sql';
 
 const SQLSERVER_METHODS = [
