@@ -17,7 +17,7 @@
 
 #include "../tests/support/tds_replay_server.hpp"
 #include "app/connectors/sqlserver/sqlserver_connection.hpp"
-#include "app/connectors/sqlserver/sqlserver_scan.hpp"
+#include "app/connectors/sqlserver/sqlserver_read.hpp"
 #include "base/json/record.hpp"
 #include "core/sqlserver/sqlserver_catalog.hpp"
 #include "core/sqlserver/sqlserver_mapping.hpp"

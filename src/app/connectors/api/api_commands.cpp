@@ -1,4 +1,4 @@
-#include "app/commands/api_commands.hpp"
+#include "app/connectors/api/api_commands.hpp"
 
 #include "app/commands/connector_frame.hpp"
 #include "app/commands/connector_requests.hpp"

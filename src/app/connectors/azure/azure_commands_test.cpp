@@ -1,7 +1,7 @@
 // The Azure commands through the dispatcher against the replayed estate: what the model gains
 // (elements, links, views and warnings), that a second scan adds nothing, and that the password
 // kept in the web app's settings reaches neither the reply nor the model.
-#include "app/commands/azure_commands.hpp"
+#include "app/connectors/azure/azure_commands.hpp"
 
 #include "app/commands/dispatch_test_support.hpp"
 #include "app/connectors/azure/azure_replay_test_support.hpp"

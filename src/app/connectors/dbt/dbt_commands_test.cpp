@@ -1,4 +1,4 @@
-#include "app/commands/dbt_commands.hpp"
+#include "app/connectors/dbt/dbt_commands.hpp"
 
 #include "app/commands/dispatch_test_support.hpp"
 #include "core/model/lookup.hpp"

@@ -1,7 +1,7 @@
 // The Snowflake commands through the dispatcher: pasted results merged or refused with the
 // document untouched, and a scan and a listing against a replaying account on 127.0.0.1 that
 // remember the connection and report the mapping step last.
-#include "app/commands/snowflake_commands.hpp"
+#include "app/connectors/snowflake/snowflake_commands.hpp"
 
 #include "app/app_test_support.hpp"
 #include "app/commands/dispatch_test_support.hpp"

@@ -1,4 +1,4 @@
-#include "app/connectors/dbt_cloud_listing.hpp"
+#include "app/connectors/dbt/dbt_read.hpp"
 
 #include "app/connectors/connector_http_client.hpp"
 #include "app/connectors/schedulers/send_for_json.hpp"

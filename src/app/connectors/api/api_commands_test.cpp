@@ -1,4 +1,4 @@
-#include "app/commands/api_commands.hpp"
+#include "app/connectors/api/api_commands.hpp"
 
 #include "app/app_test_support.hpp"
 #include "app/commands/dispatch_test_support.hpp"

@@ -1,9 +1,9 @@
-#include "app/commands/databricks_commands.hpp"
+#include "app/connectors/databricks/databricks_commands.hpp"
 
 #include "app/app_test_support.hpp"
 #include "app/commands/dispatch_test_support.hpp"
 
-#include "../../../tests/support/databricks_workspace.hpp"
+#include "../../../../tests/support/databricks_workspace.hpp"
 #include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>

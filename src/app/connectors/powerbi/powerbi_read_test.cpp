@@ -1,4 +1,4 @@
-#include "app/connectors/powerbi/powerbi_scan.hpp"
+#include "app/connectors/powerbi/powerbi_read.hpp"
 
 #include "app/connectors/entra/entra_token.hpp"
 #include "app/connectors/powerbi/powerbi_replay_test_support.hpp"

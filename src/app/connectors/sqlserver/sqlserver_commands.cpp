@@ -1,9 +1,9 @@
-#include "app/commands/sqlserver_commands.hpp"
+#include "app/connectors/sqlserver/sqlserver_commands.hpp"
 
 #include "app/commands/connector_frame.hpp"
 #include "app/commands/connector_requests.hpp"
 #include "app/connectors/sqlserver/sqlserver_connection.hpp"
-#include "app/connectors/sqlserver/sqlserver_scan.hpp"
+#include "app/connectors/sqlserver/sqlserver_read.hpp"
 #include "base/json/writer.hpp"
 #include "base/try.hpp"
 

@@ -1,7 +1,7 @@
 // A whole scan against a replaying account over HTTPS: the statements in order and byte for byte,
 // the progress texts, a refused optional read, a statement Snowflake runs in the background, a
 // result in gzip-packed partitions, and the model the mapping makes of it all.
-#include "app/connectors/snowflake/snowflake_metadata_reader.hpp"
+#include "app/connectors/snowflake/snowflake_read.hpp"
 
 #include "app/connectors/snowflake/snowflake_test_support.hpp"
 #include "base/json/record.hpp"

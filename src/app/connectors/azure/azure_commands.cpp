@@ -1,8 +1,8 @@
-#include "app/commands/azure_commands.hpp"
+#include "app/connectors/azure/azure_commands.hpp"
 
 #include "app/commands/connector_frame.hpp"
 #include "app/commands/connector_requests.hpp"
-#include "app/connectors/azure/azure_scan.hpp"
+#include "app/connectors/azure/azure_read.hpp"
 #include "base/json/writer.hpp"
 #include "base/try.hpp"
 #include "core/connectors/import_stats.hpp"

@@ -1,4 +1,4 @@
-#include "app/commands/source_commands.hpp"
+#include "app/connectors/sources/source_commands.hpp"
 
 #include "app/commands/connector_requests.hpp"
 #include "base/json/record.hpp"

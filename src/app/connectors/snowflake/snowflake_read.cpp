@@ -1,4 +1,4 @@
-#include "app/connectors/snowflake/snowflake_metadata_reader.hpp"
+#include "app/connectors/snowflake/snowflake_read.hpp"
 
 #include "base/try.hpp"
 #include "core/repo/connector_error.hpp"

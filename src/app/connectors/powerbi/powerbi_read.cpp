@@ -1,4 +1,4 @@
-#include "app/connectors/powerbi/powerbi_scan.hpp"
+#include "app/connectors/powerbi/powerbi_read.hpp"
 
 #include "base/json/json_texts.hpp"
 #include "base/try.hpp"

@@ -1,4 +1,4 @@
-#include "app/connectors/azure/azure_scan.hpp"
+#include "app/connectors/azure/azure_read.hpp"
 
 #include "app/connectors/azure/azure_replay_test_support.hpp"
 #include "app/connectors/entra/entra_token.hpp"

@@ -1,4 +1,4 @@
-#include "app/commands/databricks_file_commands.hpp"
+#include "app/connectors/databricks/databricks_file_commands.hpp"
 
 #include "app/commands/dialog_test_support.hpp"
 #include "core/model/lookup.hpp"

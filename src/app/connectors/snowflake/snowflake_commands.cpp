@@ -1,9 +1,9 @@
-#include "app/commands/snowflake_commands.hpp"
+#include "app/connectors/snowflake/snowflake_commands.hpp"
 
 #include "app/commands/connector_frame.hpp"
 #include "app/commands/connector_requests.hpp"
 #include "app/commands/diagram_commands.hpp"
-#include "app/connectors/snowflake/snowflake_metadata_reader.hpp"
+#include "app/connectors/snowflake/snowflake_read.hpp"
 #include "base/json/writer.hpp"
 #include "base/try.hpp"
 #include "core/connectors/connection_state.hpp"

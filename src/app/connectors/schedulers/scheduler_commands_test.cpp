@@ -1,4 +1,4 @@
-#include "app/commands/scheduler_commands.hpp"
+#include "app/connectors/schedulers/scheduler_commands.hpp"
 
 #include "app/commands/dispatch_test_support.hpp"
 #include "app/review_switch.hpp"

@@ -1,4 +1,4 @@
-#include "app/commands/databricks_commands.hpp"
+#include "app/connectors/databricks/databricks_commands.hpp"
 
 #include "app/commands/connector_frame.hpp"
 #include "app/commands/connector_requests.hpp"

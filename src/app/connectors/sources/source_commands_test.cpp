@@ -1,4 +1,4 @@
-#include "app/commands/source_commands.hpp"
+#include "app/connectors/sources/source_commands.hpp"
 
 #include "app/commands/dispatch_test_support.hpp"
 #include "core/model/lookup.hpp"

@@ -1,9 +1,9 @@
-#include "app/commands/powerbi_commands.hpp"
+#include "app/connectors/powerbi/powerbi_commands.hpp"
 
 #include "app/commands/connector_frame.hpp"
 #include "app/commands/connector_requests.hpp"
 #include "app/commands/diagram_commands.hpp"
-#include "app/connectors/powerbi/powerbi_scan.hpp"
+#include "app/connectors/powerbi/powerbi_read.hpp"
 #include "base/json/writer.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"

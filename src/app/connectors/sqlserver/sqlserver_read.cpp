@@ -1,4 +1,4 @@
-#include "app/connectors/sqlserver/sqlserver_scan.hpp"
+#include "app/connectors/sqlserver/sqlserver_read.hpp"
 
 #include "app/connectors/sqlserver/sqlserver_connection.hpp"
 #include "base/unicode_text.hpp"

@@ -1,4 +1,4 @@
-#include "app/commands/scheduler_commands.hpp"
+#include "app/connectors/schedulers/scheduler_commands.hpp"
 
 #include "app/commands/connector_frame.hpp"
 #include "app/commands/connector_requests.hpp"

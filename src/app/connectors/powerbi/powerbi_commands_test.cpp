@@ -1,6 +1,6 @@
 // The Power BI commands through the dispatcher: a saved scanner result merged into the model, or
 // refused with the document untouched, and the workspace listing sorted by name.
-#include "app/commands/powerbi_commands.hpp"
+#include "app/connectors/powerbi/powerbi_commands.hpp"
 
 #include "app/app_test_support.hpp"
 #include "app/commands/dispatch_test_support.hpp"

@@ -1,8 +1,8 @@
-#include "app/commands/dbt_commands.hpp"
+#include "app/connectors/dbt/dbt_commands.hpp"
 
 #include "app/commands/connector_frame.hpp"
 #include "app/commands/connector_requests.hpp"
-#include "app/connectors/dbt_cloud_listing.hpp"
+#include "app/connectors/dbt/dbt_read.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/dbt/dbt_artifacts.hpp"

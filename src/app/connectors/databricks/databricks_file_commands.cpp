@@ -1,4 +1,4 @@
-#include "app/commands/databricks_file_commands.hpp"
+#include "app/connectors/databricks/databricks_file_commands.hpp"
 
 #include "app/commands/connector_requests.hpp"
 #include "app/commands/dialog_commands.hpp"

@@ -1,4 +1,4 @@
-#include "app/connectors/sqlserver/sqlserver_scan.hpp"
+#include "app/connectors/sqlserver/sqlserver_read.hpp"
 
 #include "../../../../tests/support/tds_replay_server.hpp"
 #include "app/connectors/sqlserver/sqlserver_connection.hpp"
