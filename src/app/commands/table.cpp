@@ -2,16 +2,12 @@
 
 #include "app/commands/ai_commands.hpp"
 #include "app/commands/analysis_commands.hpp"
-#include "app/connectors/api/api_commands.hpp"
 #include "app/commands/app_commands.hpp"
 #include "app/commands/assistant_commands.hpp"
-#include "app/connectors/azure/azure_commands.hpp"
 #include "app/commands/code_commands.hpp"
+#include "app/commands/command_groups.hpp"
 #include "app/commands/connection_commands.hpp"
 #include "app/commands/data_model_commands.hpp"
-#include "app/connectors/databricks/databricks_commands.hpp"
-#include "app/connectors/databricks/databricks_file_commands.hpp"
-#include "app/connectors/dbt/dbt_commands.hpp"
 #include "app/commands/diagram_commands.hpp"
 #include "app/commands/dialog_commands.hpp"
 #include "app/commands/document_commands.hpp"
@@ -24,15 +20,11 @@
 #include "app/commands/profile_commands.hpp"
 #include "app/commands/recovery_commands.hpp"
 #include "app/commands/repo_commands.hpp"
-#include "app/connectors/schedulers/scheduler_commands.hpp"
 #include "app/commands/schema_commands.hpp"
 #include "app/commands/settings_commands.hpp"
-#include "app/connectors/powerbi/powerbi_commands.hpp"
-#include "app/connectors/snowflake/snowflake_commands.hpp"
-#include "app/connectors/sources/source_commands.hpp"
-#include "app/connectors/sqlserver/sqlserver_commands.hpp"
 #include "app/commands/survey_commands.hpp"
 #include "app/commands/webhook_commands.hpp"
+#include "app/connectors/connector_commands.hpp"
 
 #include <algorithm>
 #include <array>
@@ -50,21 +42,18 @@ constexpr bool shorter_or_before(const CommandEntry& a, const CommandEntry& b) {
 // start and no one keeps a list of every command by hand.
 template <std::size_t... Sizes>
 constexpr auto in_lookup_order(const std::array<CommandEntry, Sizes>&... groups) {
-    std::array<CommandEntry, (Sizes + ...)> all{};
-    auto next = all.begin();
-    ((next = std::ranges::copy(groups, next).out), ...);
+    auto all = join_command_groups(groups...);
     std::ranges::sort(all, shorter_or_before);
     return all;
 }
 
+// The connectors join as one group: each keeps its table in its own room.
 constexpr auto kCommands =
     in_lookup_order(kAnalysisCommands, kAppCommands, kAssistantCommands, kCodeCommands, kConnectionCommands,
                     kDataModelCommands, kDiagramCommands, kDialogCommands, kDocumentCommands, kDraftCommands,
                     kEditCommands, kExportCommands, kInterchangeCommands, kPortfolioCommands, kProfileCommands,
-                    kRecoveryCommands, kRepoCommands, kSchedulerCommands, kSchemaCommands, kSettingsCommands,
-                    kSurveyCommands, kWebhookCommands, kSourceCommands, kAiCommands, kDbtCommands,
-                    kDatabricksFileCommands, kSnowflakeCommands, kOpenLineageCommands, kDatabricksCommands,
-                    kPowerBiCommands, kSqlServerCommands, kAzureCommands, kApiCommands);
+                    kRecoveryCommands, kRepoCommands, kSchemaCommands, kSettingsCommands, kSurveyCommands,
+                    kWebhookCommands, kAiCommands, kOpenLineageCommands, connectors::kConnectorCommands);
 
 // find_command's binary search depends on the order; a name listed twice would hide one body.
 static_assert(std::ranges::is_sorted(kCommands, shorter_or_before), "the command table is not in lookup order");

@@ -1,8 +1,15 @@
-#include "app/commands/connector_requests.hpp"
-
 #include "app/commands/dispatch.hpp"
 #include "app/commands/dispatch_test_support.hpp"
+#include "app/connectors/api/api_records.hpp"
+#include "app/connectors/azure/azure_records.hpp"
 #include "app/connectors/connector_http_client.hpp"
+#include "app/connectors/databricks/databricks_records.hpp"
+#include "app/connectors/dbt/dbt_records.hpp"
+#include "app/connectors/powerbi/powerbi_records.hpp"
+#include "app/connectors/schedulers/scheduler_records.hpp"
+#include "app/connectors/snowflake/snowflake_records.hpp"
+#include "app/connectors/sources/source_records.hpp"
+#include "app/connectors/sqlserver/sqlserver_records.hpp"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -34,22 +41,22 @@ std::string outcome_of(std::string_view command, std::string_view text) {
 }
 
 std::string outcome(std::string_view command, std::string_view text) {
-    if (command == "scheduler_import") return outcome_of<SchedulerImportRequest>(command, text);
-    if (command == "source_import") return outcome_of<SourceImportRequest>(command, text);
-    if (command == "api_import") return outcome_of<ApiImportRequest>(command, text);
-    if (command == "api_probe") return outcome_of<ApiProbeRequest>(command, text);
-    if (command == "dbt_import") return outcome_of<DbtImportRequest>(command, text);
-    if (command == "azure_scan") return outcome_of<AzureScanRequest>(command, text);
-    if (command == "pbi_workspaces") return outcome_of<PbiWorkspacesRequest>(command, text);
-    if (command == "pbi_scan") return outcome_of<PbiScanRequest>(command, text);
-    if (command == "snowflake_databases") return outcome_of<SnowflakeDatabasesRequest>(command, text);
-    if (command == "snowflake_scan") return outcome_of<SnowflakeScanRequest>(command, text);
-    if (command == "sql_databases") return outcome_of<SqlDatabasesRequest>(command, text);
-    if (command == "sql_scan") return outcome_of<SqlScanRequest>(command, text);
-    if (command == "dbx_connect") return outcome_of<DbxConnectRequest>(command, text);
-    if (command == "dbx_sync") return outcome_of<DbxSyncRequest>(command, text);
-    if (command == "dbx_import_files") return outcome_of<DbxImportFilesRequest>(command, text);
-    if (command == "dbx_ml_scan") return outcome_of<DbxMlScanRequest>(command, text);
+    if (command == "scheduler_import") return outcome_of<connectors::schedulers::SchedulerImportRequest>(command, text);
+    if (command == "source_import") return outcome_of<connectors::sources::SourceImportRequest>(command, text);
+    if (command == "api_import") return outcome_of<connectors::api::ApiImportRequest>(command, text);
+    if (command == "api_probe") return outcome_of<connectors::api::ApiProbeRequest>(command, text);
+    if (command == "dbt_import") return outcome_of<connectors::dbt::DbtImportRequest>(command, text);
+    if (command == "azure_scan") return outcome_of<connectors::azure::AzureScanRequest>(command, text);
+    if (command == "pbi_workspaces") return outcome_of<connectors::powerbi::PbiWorkspacesRequest>(command, text);
+    if (command == "pbi_scan") return outcome_of<connectors::powerbi::PbiScanRequest>(command, text);
+    if (command == "snowflake_databases") return outcome_of<connectors::snowflake::SnowflakeDatabasesRequest>(command, text);
+    if (command == "snowflake_scan") return outcome_of<connectors::snowflake::SnowflakeScanRequest>(command, text);
+    if (command == "sql_databases") return outcome_of<connectors::sqlserver::SqlDatabasesRequest>(command, text);
+    if (command == "sql_scan") return outcome_of<connectors::sqlserver::SqlScanRequest>(command, text);
+    if (command == "dbx_connect") return outcome_of<connectors::databricks::DbxConnectRequest>(command, text);
+    if (command == "dbx_sync") return outcome_of<connectors::databricks::DbxSyncRequest>(command, text);
+    if (command == "dbx_import_files") return outcome_of<connectors::databricks::DbxImportFilesRequest>(command, text);
+    if (command == "dbx_ml_scan") return outcome_of<connectors::databricks::DbxMlScanRequest>(command, text);
     return "no such command";
 }
 
@@ -165,7 +172,7 @@ private:
 
 // The scheduler import as far as its first request: the Airflow address it was given.
 CommandResult scheduler_import_body(CommandCall& call) {
-    const auto request = TRY(call.request<SchedulerImportRequest>());
+    const auto request = TRY(call.request<connectors::schedulers::SchedulerImportRequest>());
     const auto* airflow = std::get_if<core::schedulers::Source::Airflow>(&request.source.variant);
     if (airflow == nullptr) return std::string(kNullReply);
     if (auto client = connectors::connector_http_client(std::chrono::seconds(5)))

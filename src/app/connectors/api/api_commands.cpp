@@ -1,7 +1,7 @@
 #include "app/connectors/api/api_commands.hpp"
 
 #include "app/commands/connector_frame.hpp"
-#include "app/commands/connector_requests.hpp"
+#include "app/connectors/api/api_records.hpp"
 #include "app/connectors/api/api_probe.hpp"
 #include "base/json/parse.hpp"
 #include "base/try.hpp"
@@ -15,7 +15,12 @@
 #include <algorithm>
 #include <memory>
 
-namespace quav::app::commands {
+namespace quav::app::connectors::api {
+
+using commands::CommandCall;
+using commands::CommandResult;
+using commands::ImportRead;
+using commands::emit_progress;
 namespace {
 
 using core::api::ApiOptions;
@@ -102,4 +107,4 @@ CommandResult api_probe(CommandCall& call) {
     });
 }
 
-} // namespace quav::app::commands
+} // namespace quav::app::connectors::api

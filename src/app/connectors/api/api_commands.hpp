@@ -9,19 +9,19 @@
 #include <array>
 #include <string>
 
-namespace quav::app::commands {
+namespace quav::app::connectors::api {
 
 // `options`: ApiOptions.
-[[nodiscard]] CommandResult api_import(CommandCall& call);
+[[nodiscard]] commands::CommandResult api_import(commands::CommandCall& call);
 // `targets`, `auth` and `auth_targets` (the targets the header may go to).
-[[nodiscard]] CommandResult api_probe(CommandCall& call);
+[[nodiscard]] commands::CommandResult api_probe(commands::CommandCall& call);
 
 // "Read {} operation(s) and {} data model(s)." over the import's API elements and data models.
 [[nodiscard]] std::string api_read_summary(const core::merge::ImportResult& import);
 
 inline constexpr std::array kApiCommands{
-    CommandEntry{"api_import", Runs::async, api_import},
-    CommandEntry{"api_probe", Runs::async, api_probe},
+    commands::CommandEntry{"api_import", commands::Runs::async, api_import},
+    commands::CommandEntry{"api_probe", commands::Runs::async, api_probe},
 };
 
-} // namespace quav::app::commands
+} // namespace quav::app::connectors::api

@@ -1,7 +1,7 @@
 #include "app/connectors/azure/azure_commands.hpp"
 
 #include "app/commands/connector_frame.hpp"
-#include "app/commands/connector_requests.hpp"
+#include "app/connectors/azure/azure_records.hpp"
 #include "app/connectors/azure/azure_read.hpp"
 #include "base/json/writer.hpp"
 #include "base/try.hpp"
@@ -9,7 +9,13 @@
 
 #include <memory>
 
-namespace quav::app::commands {
+namespace quav::app::connectors::azure {
+
+using commands::CommandCall;
+using commands::CommandResult;
+using commands::emit_progress;
+using commands::progress_callback;
+using commands::ImportRead;
 namespace {
 
 namespace json = base::json;
@@ -53,4 +59,4 @@ CommandResult azure_scan(CommandCall& call) {
     });
 }
 
-} // namespace quav::app::commands
+} // namespace quav::app::connectors::azure

@@ -6,16 +6,16 @@
 
 #include <array>
 
-namespace quav::app::commands {
+namespace quav::app::connectors::azure {
 
 // `auth`: the enabled subscriptions as [{"id", "name"}], in the service's order.
-[[nodiscard]] CommandResult azure_subscriptions(CommandCall& call);
+[[nodiscard]] commands::CommandResult azure_subscriptions(commands::CommandCall& call);
 // `options`: scan, map and merge; progress on "connector-progress".
-[[nodiscard]] CommandResult azure_scan(CommandCall& call);
+[[nodiscard]] commands::CommandResult azure_scan(commands::CommandCall& call);
 
 inline constexpr std::array kAzureCommands{
-    CommandEntry{"azure_subscriptions", Runs::async, azure_subscriptions},
-    CommandEntry{"azure_scan", Runs::async, azure_scan},
+    commands::CommandEntry{"azure_subscriptions", commands::Runs::async, azure_subscriptions},
+    commands::CommandEntry{"azure_scan", commands::Runs::async, azure_scan},
 };
 
-} // namespace quav::app::commands
+} // namespace quav::app::connectors::azure

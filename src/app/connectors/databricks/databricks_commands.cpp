@@ -1,7 +1,7 @@
 #include "app/connectors/databricks/databricks_commands.hpp"
 
 #include "app/commands/connector_frame.hpp"
-#include "app/commands/connector_requests.hpp"
+#include "app/connectors/databricks/databricks_records.hpp"
 #include "app/commands/import_tail.hpp"
 #include "app/connectors/databricks/dbx_auth.hpp"
 #include "app/connectors/databricks/dbx_connection.hpp"
@@ -23,7 +23,16 @@
 
 #include <memory>
 
-namespace quav::app::commands {
+namespace quav::app::connectors::databricks {
+
+using commands::CommandCall;
+using commands::CommandResult;
+using commands::ImportRead;
+using commands::emit_progress;
+using commands::kNullReply;
+using commands::merge_import_locked;
+using commands::progress_callback;
+using commands::write_document_snapshot;
 namespace {
 
 namespace dbx = connectors::databricks;
@@ -196,4 +205,4 @@ CommandResult dbx_ml_scan(CommandCall& call) {
     });
 }
 
-} // namespace quav::app::commands
+} // namespace quav::app::connectors::databricks

@@ -1,6 +1,6 @@
 #include "app/connectors/databricks/databricks_file_commands.hpp"
 
-#include "app/commands/connector_requests.hpp"
+#include "app/connectors/databricks/databricks_records.hpp"
 #include "app/commands/dialog_commands.hpp"
 #include "app/commands/import_tail.hpp"
 #include "base/json/writer.hpp"
@@ -12,7 +12,15 @@
 
 #include <fmt/format.h>
 
-namespace quav::app::commands {
+namespace quav::app::connectors::databricks {
+
+using commands::CommandCall;
+using commands::CommandResult;
+using commands::MergedImport;
+using commands::merge_import_locked;
+using commands::kNotLocalPath;
+using commands::kNullReply;
+using commands::write_document_snapshot;
 
 namespace {
 
@@ -82,4 +90,4 @@ CommandResult dbx_script(CommandCall& call) {
     return writer.take();
 }
 
-} // namespace quav::app::commands
+} // namespace quav::app::connectors::databricks

@@ -1,7 +1,7 @@
 #include "app/connectors/dbt/dbt_commands.hpp"
 
 #include "app/commands/connector_frame.hpp"
-#include "app/commands/connector_requests.hpp"
+#include "app/connectors/dbt/dbt_records.hpp"
 #include "app/connectors/dbt/dbt_read.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
@@ -14,7 +14,12 @@
 #include <iterator>
 #include <memory>
 
-namespace quav::app::commands {
+namespace quav::app::connectors::dbt {
+
+using commands::CommandCall;
+using commands::CommandResult;
+using commands::emit_progress;
+using commands::ImportRead;
 
 CommandResult dbt_import(CommandCall& call) {
     auto parsed = TRY(call.request<DbtImportRequest>());
@@ -46,4 +51,4 @@ CommandResult dbt_import(CommandCall& call) {
     });
 }
 
-} // namespace quav::app::commands
+} // namespace quav::app::connectors::dbt

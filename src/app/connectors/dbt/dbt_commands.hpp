@@ -6,13 +6,13 @@
 
 #include <array>
 
-namespace quav::app::commands {
+namespace quav::app::connectors::dbt {
 
 // `options` {path, host} and `cloud` {account, token, host} or null.
-[[nodiscard]] CommandResult dbt_import(CommandCall& call);
+[[nodiscard]] commands::CommandResult dbt_import(commands::CommandCall& call);
 
 inline constexpr std::array kDbtCommands{
-    CommandEntry{"dbt_import", Runs::async, dbt_import},
+    commands::CommandEntry{"dbt_import", commands::Runs::async, dbt_import},
 };
 
-} // namespace quav::app::commands
+} // namespace quav::app::connectors::dbt

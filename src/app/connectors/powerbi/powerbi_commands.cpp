@@ -1,7 +1,7 @@
 #include "app/connectors/powerbi/powerbi_commands.hpp"
 
 #include "app/commands/connector_frame.hpp"
-#include "app/commands/connector_requests.hpp"
+#include "app/connectors/powerbi/powerbi_records.hpp"
 #include "app/commands/diagram_commands.hpp"
 #include "app/connectors/powerbi/powerbi_read.hpp"
 #include "base/json/writer.hpp"
@@ -13,7 +13,17 @@
 #include <memory>
 #include <thread>
 
-namespace quav::app::commands {
+namespace quav::app::connectors::powerbi {
+
+using commands::CommandCall;
+using commands::CommandResult;
+using commands::emit_progress;
+using commands::progress_callback;
+using commands::ImportRead;
+using commands::ImportReader;
+using commands::kDiagramByteLimit;
+using commands::kNullReply;
+using commands::read_and_merge;
 namespace {
 
 namespace json = base::json;
@@ -86,4 +96,4 @@ CommandResult pbi_import_text(CommandCall& call) {
     return std::string(kNullReply);
 }
 
-} // namespace quav::app::commands
+} // namespace quav::app::connectors::powerbi

@@ -6,19 +6,19 @@
 
 #include <array>
 
-namespace quav::app::commands {
+namespace quav::app::connectors::powerbi {
 
 // `auth`: the workspaces as [{"id", "name"}], sorted by name without regard to case.
-[[nodiscard]] CommandResult pbi_workspaces(CommandCall& call);
+[[nodiscard]] commands::CommandResult pbi_workspaces(commands::CommandCall& call);
 // `auth`, `options`: scan, map and merge; progress on "connector-progress".
-[[nodiscard]] CommandResult pbi_scan(CommandCall& call);
+[[nodiscard]] commands::CommandResult pbi_scan(commands::CommandCall& call);
 // `text`: a saved scanner result read, mapped and merged; nothing is sent anywhere.
-[[nodiscard]] CommandResult pbi_import_text(CommandCall& call);
+[[nodiscard]] commands::CommandResult pbi_import_text(commands::CommandCall& call);
 
 inline constexpr std::array kPowerBiCommands{
-    CommandEntry{"pbi_workspaces", Runs::async, pbi_workspaces},
-    CommandEntry{"pbi_scan", Runs::async, pbi_scan},
-    CommandEntry{"pbi_import_text", Runs::sync, pbi_import_text},
+    commands::CommandEntry{"pbi_workspaces", commands::Runs::async, pbi_workspaces},
+    commands::CommandEntry{"pbi_scan", commands::Runs::async, pbi_scan},
+    commands::CommandEntry{"pbi_import_text", commands::Runs::sync, pbi_import_text},
 };
 
-} // namespace quav::app::commands
+} // namespace quav::app::connectors::powerbi

@@ -1,11 +1,16 @@
 #include "app/connectors/schedulers/scheduler_commands.hpp"
 
 #include "app/commands/connector_frame.hpp"
-#include "app/commands/connector_requests.hpp"
+#include "app/connectors/schedulers/scheduler_records.hpp"
 #include "app/connectors/schedulers/scheduler_import.hpp"
 #include "base/try.hpp"
 
-namespace quav::app::commands {
+namespace quav::app::connectors::schedulers {
+
+using commands::CommandCall;
+using commands::CommandResult;
+using commands::progress_callback;
+using commands::ImportRead;
 
 CommandResult scheduler_import(CommandCall& call) {
     auto request = TRY(call.request<SchedulerImportRequest>());
@@ -17,4 +22,4 @@ CommandResult scheduler_import(CommandCall& call) {
     });
 }
 
-} // namespace quav::app::commands
+} // namespace quav::app::connectors::schedulers

@@ -6,13 +6,13 @@
 
 #include <array>
 
-namespace quav::app::commands {
+namespace quav::app::connectors::schedulers {
 
 // `source` (a scheduler source tagged by "tool").
-[[nodiscard]] CommandResult scheduler_import(CommandCall& call);
+[[nodiscard]] commands::CommandResult scheduler_import(commands::CommandCall& call);
 
 inline constexpr std::array kSchedulerCommands{
-    CommandEntry{"scheduler_import", Runs::async, scheduler_import},
+    commands::CommandEntry{"scheduler_import", commands::Runs::async, scheduler_import},
 };
 
-} // namespace quav::app::commands
+} // namespace quav::app::connectors::schedulers

@@ -1,7 +1,7 @@
 #include "app/connectors/snowflake/snowflake_commands.hpp"
 
 #include "app/commands/connector_frame.hpp"
-#include "app/commands/connector_requests.hpp"
+#include "app/connectors/snowflake/snowflake_records.hpp"
 #include "app/commands/diagram_commands.hpp"
 #include "app/connectors/snowflake/snowflake_read.hpp"
 #include "base/json/writer.hpp"
@@ -12,7 +12,17 @@
 
 #include <memory>
 
-namespace quav::app::commands {
+namespace quav::app::connectors::snowflake {
+
+using commands::CommandCall;
+using commands::CommandResult;
+using commands::emit_progress;
+using commands::progress_callback;
+using commands::ImportRead;
+using commands::ImportReader;
+using commands::kDiagramByteLimit;
+using commands::kNullReply;
+using commands::read_and_merge;
 
 namespace {
 
@@ -78,4 +88,4 @@ CommandResult snowflake_import_text(CommandCall& call) {
     return std::string(kNullReply);
 }
 
-} // namespace quav::app::commands
+} // namespace quav::app::connectors::snowflake

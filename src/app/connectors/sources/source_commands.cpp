@@ -1,6 +1,6 @@
 #include "app/connectors/sources/source_commands.hpp"
 
-#include "app/commands/connector_requests.hpp"
+#include "app/connectors/sources/source_records.hpp"
 #include "base/json/record.hpp"
 #include "base/json/value.hpp"
 #include "base/try.hpp"
@@ -11,7 +11,15 @@
 
 #include <nlohmann/json.hpp>
 
-namespace quav::app::commands {
+namespace quav::app::connectors::sources {
+
+using commands::CommandCall;
+using commands::CommandResult;
+using commands::merge_import_locked;
+using commands::MergedImport;
+using commands::build_snapshot;
+using commands::progress_callback;
+using commands::write_merged_import;
 
 namespace json = base::json;
 namespace sources = connectors::sources;
@@ -106,4 +114,4 @@ CommandResult source_sql(CommandCall& call) {
     return json::Value(core::warehouses::source_sql(request.product)).dump();
 }
 
-} // namespace quav::app::commands
+} // namespace quav::app::connectors::sources

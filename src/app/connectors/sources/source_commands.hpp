@@ -14,16 +14,16 @@
 #include <string>
 #include <vector>
 
-namespace quav::app::commands {
+namespace quav::app::connectors::sources {
 
 // `source` (tagged by "tool"): the source read and merged; progress as "connector-progress".
-[[nodiscard]] CommandResult source_import(CommandCall& call);
+[[nodiscard]] commands::CommandResult source_import(commands::CommandCall& call);
 // `product`: the text of queries and instructions.
-[[nodiscard]] CommandResult source_sql(CommandCall& call);
+[[nodiscard]] commands::CommandResult source_sql(commands::CommandCall& call);
 
 inline constexpr std::array kSourceCommands{
-    CommandEntry{"source_import", Runs::async, source_import},
-    CommandEntry{"source_sql", Runs::sync, source_sql},
+    commands::CommandEntry{"source_import", commands::Runs::async, source_import},
+    commands::CommandEntry{"source_sql", commands::Runs::sync, source_sql},
 };
 
 // Every element of the open model as the readers see it, in model order.
@@ -32,11 +32,11 @@ inline constexpr std::array kSourceCommands{
 // The links laid onto the elements they name, as one step labelled "Link work items and pages";
 // ids naming no element, and links that change nothing, are skipped, and nothing at all is
 // applied when none is left.
-[[nodiscard]] std::expected<MergedImport, std::string> apply_element_links(AppStates& states,
+[[nodiscard]] std::expected<commands::MergedImport, std::string> apply_element_links(AppStates& states,
                                                                            connectors::sources::ElementLinks links,
                                                                            std::vector<std::string> messages);
 
 // The reply text of one finished source run: merged, or its links applied.
-[[nodiscard]] CommandResult finish_source_outcome(AppStates& states, connectors::sources::SourceOutcome outcome);
+[[nodiscard]] commands::CommandResult finish_source_outcome(AppStates& states, connectors::sources::SourceOutcome outcome);
 
-} // namespace quav::app::commands
+} // namespace quav::app::connectors::sources

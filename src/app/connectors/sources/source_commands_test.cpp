@@ -46,7 +46,7 @@ TEST(SourceCommands, LinksAreOneStepAndARerunChangesNothing) {
         {"gone", {{"jira.keys", "DATA-1"}}},
         {"tbl-1", {{"jira.keys", "DATA-1, DATA-2"}, {"jira.open", "1"}}},
     };
-    const auto first = apply_element_links(states, links, {"Linked 1 element."});
+    const auto first = connectors::sources::apply_element_links(states, links, {"Linked 1 element."});
     ASSERT_TRUE(first) << first.error();
     EXPECT_EQ(first->summary.elements_updated, 1u);
     EXPECT_EQ(first->warnings, std::vector<std::string>{"Linked 1 element."});
@@ -57,13 +57,13 @@ TEST(SourceCommands, LinksAreOneStepAndARerunChangesNothing) {
         const auto* element = core::model::find_element(document->model, "tbl-1");
         EXPECT_EQ(element->properties.at("jira.open"), "1");
     }
-    const auto again = apply_element_links(states, links, {});
+    const auto again = connectors::sources::apply_element_links(states, links, {});
     ASSERT_TRUE(again);
     EXPECT_EQ(again->summary.elements_updated, 0u);
     EXPECT_EQ(states.document.lock()->undo.size(), 1u);
 
     // Through the reply the pages read.
-    const auto reply = finish_source_outcome(
+    const auto reply = connectors::sources::finish_source_outcome(
         states, connectors::sources::SourceOutcome{.outcome = links, .messages = {"again"}});
     ASSERT_TRUE(reply);
     const auto body = base::json::Value::parse(*reply);

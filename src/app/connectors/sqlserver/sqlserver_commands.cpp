@@ -1,7 +1,7 @@
 #include "app/connectors/sqlserver/sqlserver_commands.hpp"
 
 #include "app/commands/connector_frame.hpp"
-#include "app/commands/connector_requests.hpp"
+#include "app/connectors/sqlserver/sqlserver_records.hpp"
 #include "app/connectors/sqlserver/sqlserver_connection.hpp"
 #include "app/connectors/sqlserver/sqlserver_read.hpp"
 #include "base/json/writer.hpp"
@@ -9,7 +9,12 @@
 
 #include <memory>
 
-namespace quav::app::commands {
+namespace quav::app::connectors::sqlserver {
+
+using commands::CommandCall;
+using commands::CommandResult;
+using commands::progress_callback;
+using commands::ImportRead;
 
 namespace json = base::json;
 
@@ -40,4 +45,4 @@ CommandResult sql_scan(CommandCall& call) {
     });
 }
 
-} // namespace quav::app::commands
+} // namespace quav::app::connectors::sqlserver

@@ -6,16 +6,16 @@
 
 #include <array>
 
-namespace quav::app::commands {
+namespace quav::app::connectors::sqlserver {
 
 // `connection`: {"version", "databases"}.
-[[nodiscard]] CommandResult sql_databases(CommandCall& call);
+[[nodiscard]] commands::CommandResult sql_databases(commands::CommandCall& call);
 // `connection`, `options`: read, map and merge; progress on "connector-progress".
-[[nodiscard]] CommandResult sql_scan(CommandCall& call);
+[[nodiscard]] commands::CommandResult sql_scan(commands::CommandCall& call);
 
 inline constexpr std::array kSqlServerCommands{
-    CommandEntry{"sql_databases", Runs::async, sql_databases},
-    CommandEntry{"sql_scan", Runs::async, sql_scan},
+    commands::CommandEntry{"sql_databases", commands::Runs::async, sql_databases},
+    commands::CommandEntry{"sql_scan", commands::Runs::async, sql_scan},
 };
 
-} // namespace quav::app::commands
+} // namespace quav::app::connectors::sqlserver

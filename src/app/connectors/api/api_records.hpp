@@ -1,0 +1,28 @@
+// The arguments of the API description commands, each command's read as one request record before
+// the command does anything else: a refusal ends it with "invalid args `{key}` for command
+// `{command}`: {reason}" and no request leaves the program. A record that carries a secret
+// describes a wrong value by its kind alone, the whole argument included.
+#pragma once
+
+#include "base/json/record.hpp"
+#include "core/connectors/scan_options.hpp"
+
+#include <string>
+#include <vector>
+
+namespace quav::app::connectors::api {
+
+struct ApiImportRequest {
+    core::api::ApiOptions options;
+};
+struct ApiProbeRequest {
+    std::vector<std::string> targets;
+    core::api::ApiAuth auth;
+    // The targets the header may go to (rows the user ticked to send credentials); none by default.
+    std::vector<std::string> auth_targets;
+};
+
+const base::json::RecordDesc& json_record(const ApiImportRequest*);
+const base::json::RecordDesc& json_record(const ApiProbeRequest*);
+
+} // namespace quav::app::connectors::api

@@ -1,0 +1,26 @@
+// Every connector's command table, joined for the dispatcher. A connector keeps its request
+// records and commands in its own room (app/connectors/<x>/<x>_records.hpp and
+// <x>_commands.hpp); its table joins here, and the dispatcher takes this list as one group, so
+// a new connector adds its line here and touches nothing of the dispatcher.
+#pragma once
+
+#include "app/commands/command_groups.hpp"
+#include "app/connectors/api/api_commands.hpp"
+#include "app/connectors/azure/azure_commands.hpp"
+#include "app/connectors/databricks/databricks_commands.hpp"
+#include "app/connectors/databricks/databricks_file_commands.hpp"
+#include "app/connectors/dbt/dbt_commands.hpp"
+#include "app/connectors/powerbi/powerbi_commands.hpp"
+#include "app/connectors/schedulers/scheduler_commands.hpp"
+#include "app/connectors/snowflake/snowflake_commands.hpp"
+#include "app/connectors/sources/source_commands.hpp"
+#include "app/connectors/sqlserver/sqlserver_commands.hpp"
+
+namespace quav::app::connectors {
+
+inline constexpr auto kConnectorCommands = commands::join_command_groups(
+    api::kApiCommands, azure::kAzureCommands, databricks::kDatabricksCommands, databricks::kDatabricksFileCommands,
+    dbt::kDbtCommands, powerbi::kPowerBiCommands, schedulers::kSchedulerCommands, snowflake::kSnowflakeCommands,
+    sources::kSourceCommands, sqlserver::kSqlServerCommands);
+
+} // namespace quav::app::connectors

@@ -1,0 +1,23 @@
+// The arguments of the Power BI commands, each command's read as one request record before
+// the command does anything else: a refusal ends it with "invalid args `{key}` for command
+// `{command}`: {reason}" and no request leaves the program. A record that carries a secret
+// describes a wrong value by its kind alone, the whole argument included.
+#pragma once
+
+#include "base/json/record.hpp"
+#include "core/connectors/scan_options.hpp"
+
+namespace quav::app::connectors::powerbi {
+
+struct PbiWorkspacesRequest {
+    core::powerbi::Auth auth;
+};
+struct PbiScanRequest {
+    core::powerbi::Auth auth;
+    core::powerbi::ScanOptions options;
+};
+
+const base::json::RecordDesc& json_record(const PbiWorkspacesRequest*);
+const base::json::RecordDesc& json_record(const PbiScanRequest*);
+
+} // namespace quav::app::connectors::powerbi
