@@ -149,6 +149,52 @@ describe('the Connect hub', () => {
   });
 });
 
+describe('registering a source with the hub', () => {
+  test('a card its page script registers shows in its group at its place, tagged as it says, and opens its dialog', async () => {
+    const { page, context, errors } = await samplePage();
+    // What a new source's page script does when it loads.
+    await page.evaluate(() => {
+      window.exampleDialog = (...args) => {
+        window.exampleOpened = args;
+      };
+      defineConnector('example', {
+        cards: [{ group: 'Cloud & runtime', order: 25, title: 'Example source', description: 'An example source that registers its own card.', glyph: 'api', token: 'gray', opens: 'exampleDialog', args: ['live'], preview: true }],
+      });
+    });
+    await page.click('[data-cmd="connect"]');
+    await page.waitForSelector('#dialog[open] .hub-grid');
+    const cloud = (await readHub(page)).find((group) => group.caption === 'Cloud & runtime');
+    assert.deepEqual(cloud.cards.map((card) => card.title).slice(0, 4), ['Azure', 'Power BI', 'Example source', 'APIs']);
+    assert.equal(cloud.cards[2].tag, 'Preview');
+    await page.click('#dialog .hub-card:has(b:text-is("Example source"))');
+    await page.waitForFunction(() => window.exampleOpened !== undefined);
+    assert.deepEqual(await page.evaluate(() => window.exampleOpened), ['live']);
+    assert.equal(await page.evaluate(() => document.getElementById('dialog').open), false);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('a source registered twice, or a card naming no group, is refused', async () => {
+    const { page, context } = await samplePage();
+    const refusals = await page.evaluate(() => {
+      const refused = (run) => {
+        try {
+          run();
+          return null;
+        } catch (error) {
+          return error.message;
+        }
+      };
+      return [
+        refused(() => defineConnector('sqlserver', { cards: [] })),
+        refused(() => defineConnector('elsewhere', { cards: [{ group: 'Spreadsheets', order: 10, title: 'Sheets' }] })),
+      ];
+    });
+    assert.deepEqual(refusals, ['the connector sqlserver is defined twice', 'the card Sheets names no hub group (Spreadsheets)']);
+    await context.close();
+  });
+});
+
 describe('remembering connection details', () => {
   const cases = [
     {

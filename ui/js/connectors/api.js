@@ -227,3 +227,10 @@ function apiDialog(options = {}) {
     { wide: true },
   );
 }
+
+// Its card in the Connect hub.
+defineConnector('api', {
+  cards: [
+    { group: 'Cloud & runtime', order: 30, title: 'APIs', description: 'OpenAPI / Swagger and GraphQL: operations and data models, for one service or every system in the model.', glyph: 'api', token: 'purple', opens: 'apiDialog' },
+  ],
+});

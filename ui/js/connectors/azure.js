@@ -145,3 +145,10 @@ function azureDialog() {
     { wide: true },
   );
 }
+
+// Its card in the Connect hub.
+defineConnector('azure', {
+  cards: [
+    { group: 'Cloud & runtime', order: 10, title: 'Azure', description: 'Every resource, private endpoints, app settings, Data Factory pipelines and Application Insights runtime calls.', logo: 'azure', glyph: 'cloud_region', token: 'gray', opens: 'azureDialog' },
+  ],
+});

@@ -462,3 +462,10 @@ function databricksDialog() {
   const syncing = busyOn('dbx-progress');
   if (syncing) followSync(syncing);
 }
+
+// Its card in the Connect hub.
+defineConnector('databricks', {
+  cards: [
+    { group: 'Data platforms', order: 10, title: 'Databricks', description: 'Unity Catalog, system-table lineage, and lineage from the code jobs run.', logo: 'databricks', glyph: 'data_lake', token: 'teal', opens: 'databricksDialog' },
+  ],
+});

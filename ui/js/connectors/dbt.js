@@ -142,3 +142,10 @@ function dbtDialog() {
     { wide: true },
   );
 }
+
+// Its card in the Connect hub.
+defineConnector('dbt', {
+  cards: [
+    { group: 'Files & standards', order: 30, title: 'dbt / OpenLineage', description: 'dbt manifest.json lineage, keys from tests, exposures; OpenLineage events from Airflow, Spark and more.', logo: 'dbt', glyph: 'pipeline', token: 'coral', opens: 'dbtDialog' },
+  ],
+});

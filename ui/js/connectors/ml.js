@@ -94,3 +94,10 @@ function mlModelsDialog() {
     { wide: true },
   );
 }
+
+// Its card in the Connect hub.
+defineConnector('ml', {
+  cards: [
+    { group: 'Data platforms', order: 30, title: 'ML models (Databricks)', description: 'Unity Catalog models and versions: model type, input columns, the data and code that trained them, and where they are served.', glyph: 'ml_model', token: 'purple', opens: 'mlModelsDialog', preview: true },
+  ],
+});

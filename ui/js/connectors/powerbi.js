@@ -124,3 +124,10 @@ function powerBiDialog() {
     { wide: true },
   );
 }
+
+// Its card in the Connect hub.
+defineConnector('powerbi', {
+  cards: [
+    { group: 'Cloud & runtime', order: 20, title: 'Power BI', description: 'Workspaces, semantic models, reports, dataflows, and the warehouse tables behind them.', logo: 'powerbi', glyph: 'report', token: 'amber', opens: 'powerBiDialog' },
+  ],
+});

@@ -217,3 +217,10 @@ function schedulersDialog(tool) {
     { wide: true },
   );
 }
+
+// Its card in the Connect hub.
+defineConnector('schedulers', {
+  cards: [
+    { group: 'Files & standards', order: 40, title: 'Schedulers and orchestrators', description: 'When jobs run and what they load: Airflow, Fivetran, Airbyte, Prefect, Dagster, Fabric, AWS, Google Cloud, or a schedule file (CSV, JSON, Control-M, AutoSys).', glyph: 'pipeline', token: 'teal', opens: 'schedulersDialog', preview: true },
+  ],
+});

@@ -163,3 +163,10 @@ function sqlServerDialog() {
     { wide: true },
   );
 }
+
+// Its card in the Connect hub.
+defineConnector('sqlserver', {
+  cards: [
+    { group: 'Data platforms', order: 20, title: 'SQL Server / Azure SQL', description: 'Tables, keys, and lineage through stored procedures, views, linked servers and Agent jobs.', logo: 'sqlserver', glyph: 'database', token: 'teal', opens: 'sqlServerDialog' },
+  ],
+});
