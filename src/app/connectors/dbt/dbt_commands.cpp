@@ -35,9 +35,9 @@ CommandResult dbt_import(CommandCall& call) {
             const std::string_view account = base::trim_white_space(cloud.account);
             const std::string_view token = base::trim_white_space(cloud.token.reveal());
             if (!account.empty() && !token.empty()) {
-                auto base_url = TRY(core::dbt::dbt_cloud_base_url(cloud, connectors::dbt_cloud_origin()));
+                auto base_url = TRY(core::dbt::dbt_cloud_base_url(cloud, dbt_cloud_origin()));
                 emit_progress(app, "Reading dbt Cloud jobs…");
-                auto jobs = connectors::list_dbt_cloud_jobs(base_url, token, cloud_warnings);
+                auto jobs = list_dbt_cloud_jobs(base_url, token, cloud_warnings);
                 if (!jobs) return std::unexpected(core::repo::fmt_connector_error(jobs.error()));
                 const std::size_t count =
                     core::dbt::map_dbt_cloud_jobs(read->import, *jobs, account, read->cloud_project_id);

@@ -22,7 +22,7 @@ CommandResult sql_databases(CommandCall& call) {
     auto parsed = TRY(call.request<SqlDatabasesRequest>());
     auto request = std::make_shared<SqlDatabasesRequest>(std::move(parsed));
     return run_connector_command(call, [request]() -> CommandResult {
-        auto listing = TRY(connectors::list_sqlserver_databases(request->connection));
+        auto listing = TRY(list_sqlserver_databases(request->connection));
         json::Writer writer;
         writer.begin_object();
         writer.key("version");
@@ -40,7 +40,7 @@ CommandResult sql_scan(CommandCall& call) {
     auto parsed = TRY(call.request<SqlScanRequest>());
     auto request = std::make_shared<SqlScanRequest>(std::move(parsed));
     return run_import_command(call, [&app = call.app, request]() -> std::expected<ImportRead, std::string> {
-        auto scan = TRY(connectors::sqlserver_scan_body(request->connection, request->options, progress_callback(app)));
+        auto scan = TRY(sqlserver_scan_body(request->connection, request->options, progress_callback(app)));
         return ImportRead{std::move(scan.import), std::move(scan.warnings)};
     });
 }

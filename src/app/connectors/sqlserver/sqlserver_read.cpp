@@ -10,7 +10,7 @@
 #include <optional>
 #include <variant>
 
-namespace quav::app::connectors {
+namespace quav::app::connectors::sqlserver {
 
 namespace {
 
@@ -184,4 +184,4 @@ std::expected<SqlServerScan, std::string> sqlserver_scan_body(const sql::Connect
     return scan;
 }
 
-} // namespace quav::app::connectors
+} // namespace quav::app::connectors::sqlserver

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace quav::app::connectors {
+namespace quav::app::connectors::sqlserver {
 
 using ScanProgress = std::function<void(const std::string&)>;
 
@@ -38,4 +38,4 @@ struct SqlServerScan {
                                                                             const core::sqlserver::ScanOptions& options,
                                                                             const ScanProgress& progress);
 
-} // namespace quav::app::connectors
+} // namespace quav::app::connectors::sqlserver

@@ -17,7 +17,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace quav::app::connectors {
+namespace quav::app::connectors::sqlserver {
 namespace {
 
 using checks::TdsColumn;
@@ -428,4 +428,4 @@ TEST(SqlServerServerKey, ConnectionStringServerOrTheServerText) {
 }
 
 } // namespace
-} // namespace quav::app::connectors
+} // namespace quav::app::connectors::sqlserver
