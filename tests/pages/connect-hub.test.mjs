@@ -174,23 +174,20 @@ describe('registering a source with the hub', () => {
     await context.close();
   });
 
-  test('a source registered twice, or a card naming no group, is refused', async () => {
+  test('a source registered twice, or a card naming no group, is refused whole', async () => {
     const { page, context } = await samplePage();
-    const refusals = await page.evaluate(() => {
-      const refused = (run) => {
-        try {
-          run();
-          return null;
-        } catch (error) {
-          return error.message;
-        }
-      };
-      return [
-        refused(() => defineConnector('sqlserver', { cards: [] })),
-        refused(() => defineConnector('elsewhere', { cards: [{ group: 'Spreadsheets', order: 10, title: 'Sheets' }] })),
-      ];
-    });
-    assert.deepEqual(refusals, ['the connector sqlserver is defined twice', 'the card Sheets names no hub group (Spreadsheets)']);
+    const card = { group: 'Data platforms', order: 5, title: 'SQL Server again', description: 'A second registration under a taken name.', glyph: 'database', token: 'teal', opens: 'sqlServerDialog' };
+    await assert.rejects(page.evaluate((card) => defineConnector('sqlserver', { cards: [card] }), card), /the connector sqlserver is defined twice/);
+    await assert.rejects(
+      page.evaluate((card) => defineConnector('elsewhere', { cards: [card, { ...card, group: 'Spreadsheets', title: 'Sheets' }] }), card),
+      /the card Sheets names no hub group \(Spreadsheets\)/,
+    );
+    // The refused name is still free, and neither refusal left a card behind.
+    await page.evaluate((card) => defineConnector('elsewhere', { cards: [{ ...card, title: 'Elsewhere' }] }), card);
+    await page.click('[data-cmd="connect"]');
+    await page.waitForSelector('#dialog[open] .hub-grid');
+    const platforms = (await readHub(page)).find((group) => group.caption === 'Data platforms');
+    assert.deepEqual(platforms.cards.map((shown) => shown.title).slice(0, 3), ['Elsewhere', 'Databricks', 'SQL Server / Azure SQL']);
     await context.close();
   });
 });

@@ -2,6 +2,11 @@
 // records and commands in its own room (app/connectors/<x>/<x>_records.hpp and
 // <x>_commands.hpp); its table joins here, and the dispatcher takes this list as one group, so
 // a new connector adds its line here and touches nothing of the dispatcher.
+//
+// Each command reads its arguments as its record before it does anything else: a refusal ends
+// it with "invalid args `{key}` for command `{command}`: {reason}" and no request leaves the
+// program. A record that carries a secret describes a wrong value by its kind alone, the whole
+// argument included.
 #pragma once
 
 #include "app/commands/command_groups.hpp"

@@ -1,7 +1,5 @@
-// The arguments of the dbt commands, each command's read as one request record before
-// the command does anything else: a refusal ends it with "invalid args `{key}` for command
-// `{command}`: {reason}" and no request leaves the program. A record that carries a secret
-// describes a wrong value by its kind alone, the whole argument included.
+// The arguments of the dbt commands, one request record per command (read as
+// app/connectors/connector_commands.hpp says).
 #pragma once
 
 #include "base/json/record.hpp"
