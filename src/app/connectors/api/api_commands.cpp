@@ -2,7 +2,7 @@
 
 #include "app/commands/connector_frame.hpp"
 #include "app/connectors/api/api_records.hpp"
-#include "app/connectors/api/api_probe.hpp"
+#include "app/connectors/api/api_read.hpp"
 #include "base/json/parse.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"

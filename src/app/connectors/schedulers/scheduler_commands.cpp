@@ -2,7 +2,7 @@
 
 #include "app/commands/connector_frame.hpp"
 #include "app/connectors/schedulers/scheduler_records.hpp"
-#include "app/connectors/schedulers/scheduler_import.hpp"
+#include "app/connectors/schedulers/scheduler_read.hpp"
 #include "base/try.hpp"
 
 namespace quav::app::connectors::schedulers {

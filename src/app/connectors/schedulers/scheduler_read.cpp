@@ -1,4 +1,4 @@
-#include "app/connectors/schedulers/scheduler_import.hpp"
+#include "app/connectors/schedulers/scheduler_read.hpp"
 
 #include "app/connectors/schedulers/airflow.hpp"
 #include "app/connectors/schedulers/cloud_schedulers.hpp"

@@ -1,4 +1,4 @@
-#include "app/connectors/api/api_probe.hpp"
+#include "app/connectors/api/api_read.hpp"
 
 #include "base/json/parse.hpp"
 #include "base/json/writer.hpp"
