@@ -246,7 +246,8 @@ int main() {
             std::fprintf(stderr, "connect: %s\n", quav::core::repo::fmt_connector_error(client.error()).c_str());
             std::exit(1);
         }
-        catalog = quav::app::connectors::sqlserver::read_sqlserver_catalog(**client, "replay", options, [](const std::string&) {});
+        catalog = quav::app::connectors::sqlserver::read_sqlserver_catalog(**client, "replay", options,
+                                                                           [](const std::string&) {});
     };
 
     // tsql: the same batches, each ended by "go", over a connection with the same settings.

@@ -49,7 +49,8 @@ std::string outcome(std::string_view command, std::string_view text) {
     if (command == "azure_scan") return outcome_of<connectors::azure::AzureScanRequest>(command, text);
     if (command == "pbi_workspaces") return outcome_of<connectors::powerbi::PbiWorkspacesRequest>(command, text);
     if (command == "pbi_scan") return outcome_of<connectors::powerbi::PbiScanRequest>(command, text);
-    if (command == "snowflake_databases") return outcome_of<connectors::snowflake::SnowflakeDatabasesRequest>(command, text);
+    if (command == "snowflake_databases")
+        return outcome_of<connectors::snowflake::SnowflakeDatabasesRequest>(command, text);
     if (command == "snowflake_scan") return outcome_of<connectors::snowflake::SnowflakeScanRequest>(command, text);
     if (command == "sql_databases") return outcome_of<connectors::sqlserver::SqlDatabasesRequest>(command, text);
     if (command == "sql_scan") return outcome_of<connectors::sqlserver::SqlScanRequest>(command, text);

@@ -1,8 +1,8 @@
 #include "app/connectors/api/api_commands.hpp"
 
 #include "app/commands/connector_frame.hpp"
-#include "app/connectors/api/api_records.hpp"
 #include "app/connectors/api/api_read.hpp"
+#include "app/connectors/api/api_records.hpp"
 #include "base/json/parse.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
@@ -19,8 +19,9 @@ namespace quav::app::connectors::api {
 
 using commands::CommandCall;
 using commands::CommandResult;
-using commands::ImportRead;
 using commands::emit_progress;
+using commands::ImportRead;
+
 namespace {
 
 using core::api::ApiOptions;

@@ -1,8 +1,8 @@
 #include "app/connectors/azure/azure_commands.hpp"
 
 #include "app/commands/connector_frame.hpp"
-#include "app/connectors/azure/azure_records.hpp"
 #include "app/connectors/azure/azure_read.hpp"
+#include "app/connectors/azure/azure_records.hpp"
 #include "base/json/writer.hpp"
 #include "base/try.hpp"
 #include "core/connectors/import_stats.hpp"
@@ -14,8 +14,9 @@ namespace quav::app::connectors::azure {
 using commands::CommandCall;
 using commands::CommandResult;
 using commands::emit_progress;
-using commands::progress_callback;
 using commands::ImportRead;
+using commands::progress_callback;
+
 namespace {
 
 namespace json = base::json;

@@ -1,8 +1,8 @@
 #include "app/connectors/databricks/databricks_commands.hpp"
 
 #include "app/commands/connector_frame.hpp"
-#include "app/connectors/databricks/databricks_records.hpp"
 #include "app/commands/import_tail.hpp"
+#include "app/connectors/databricks/databricks_records.hpp"
 #include "app/connectors/databricks/dbx_auth.hpp"
 #include "app/connectors/databricks/dbx_connection.hpp"
 #include "app/connectors/databricks/dbx_rows.hpp"
@@ -12,8 +12,8 @@
 #include "app/connectors/databricks/ml_read.hpp"
 #include "base/json/writer.hpp"
 #include "base/try.hpp"
-#include "core/connectors/connection_state.hpp"
 #include "core/code/scan_pipeline.hpp"
+#include "core/connectors/connection_state.hpp"
 #include "core/databricks/known_tables.hpp"
 #include "core/databricks/ml_mapping.hpp"
 #include "core/databricks/queries.hpp"
@@ -27,12 +27,13 @@ namespace quav::app::connectors::databricks {
 
 using commands::CommandCall;
 using commands::CommandResult;
-using commands::ImportRead;
 using commands::emit_progress;
+using commands::ImportRead;
 using commands::kNullReply;
 using commands::merge_import_locked;
 using commands::progress_callback;
 using commands::write_document_snapshot;
+
 namespace {
 
 namespace dbx = connectors::databricks;

@@ -1,8 +1,8 @@
 #include "app/connectors/databricks/databricks_file_commands.hpp"
 
-#include "app/connectors/databricks/databricks_records.hpp"
 #include "app/commands/dialog_commands.hpp"
 #include "app/commands/import_tail.hpp"
+#include "app/connectors/databricks/databricks_records.hpp"
 #include "base/json/writer.hpp"
 #include "core/databricks/catalog_mapping.hpp"
 #include "core/databricks/exported_files.hpp"
@@ -16,10 +16,10 @@ namespace quav::app::connectors::databricks {
 
 using commands::CommandCall;
 using commands::CommandResult;
-using commands::MergedImport;
-using commands::merge_import_locked;
 using commands::kNotLocalPath;
 using commands::kNullReply;
+using commands::merge_import_locked;
+using commands::MergedImport;
 using commands::write_document_snapshot;
 
 namespace {

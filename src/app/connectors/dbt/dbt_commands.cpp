@@ -1,8 +1,8 @@
 #include "app/connectors/dbt/dbt_commands.hpp"
 
 #include "app/commands/connector_frame.hpp"
-#include "app/connectors/dbt/dbt_records.hpp"
 #include "app/connectors/dbt/dbt_read.hpp"
+#include "app/connectors/dbt/dbt_records.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/dbt/dbt_artifacts.hpp"

@@ -1,9 +1,9 @@
 #include "app/connectors/powerbi/powerbi_commands.hpp"
 
 #include "app/commands/connector_frame.hpp"
-#include "app/connectors/powerbi/powerbi_records.hpp"
 #include "app/commands/diagram_commands.hpp"
 #include "app/connectors/powerbi/powerbi_read.hpp"
+#include "app/connectors/powerbi/powerbi_records.hpp"
 #include "base/json/writer.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
@@ -18,12 +18,13 @@ namespace quav::app::connectors::powerbi {
 using commands::CommandCall;
 using commands::CommandResult;
 using commands::emit_progress;
-using commands::progress_callback;
 using commands::ImportRead;
 using commands::ImportReader;
 using commands::kDiagramByteLimit;
 using commands::kNullReply;
+using commands::progress_callback;
 using commands::read_and_merge;
+
 namespace {
 
 namespace json = base::json;

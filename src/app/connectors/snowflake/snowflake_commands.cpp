@@ -1,9 +1,9 @@
 #include "app/connectors/snowflake/snowflake_commands.hpp"
 
 #include "app/commands/connector_frame.hpp"
-#include "app/connectors/snowflake/snowflake_records.hpp"
 #include "app/commands/diagram_commands.hpp"
 #include "app/connectors/snowflake/snowflake_read.hpp"
+#include "app/connectors/snowflake/snowflake_records.hpp"
 #include "base/json/writer.hpp"
 #include "base/try.hpp"
 #include "core/connectors/connection_state.hpp"
@@ -17,11 +17,11 @@ namespace quav::app::connectors::snowflake {
 using commands::CommandCall;
 using commands::CommandResult;
 using commands::emit_progress;
-using commands::progress_callback;
 using commands::ImportRead;
 using commands::ImportReader;
 using commands::kDiagramByteLimit;
 using commands::kNullReply;
+using commands::progress_callback;
 using commands::read_and_merge;
 
 namespace {

@@ -1,9 +1,9 @@
 #include "app/connectors/sqlserver/sqlserver_commands.hpp"
 
 #include "app/commands/connector_frame.hpp"
-#include "app/connectors/sqlserver/sqlserver_records.hpp"
 #include "app/connectors/sqlserver/sqlserver_connection.hpp"
 #include "app/connectors/sqlserver/sqlserver_read.hpp"
+#include "app/connectors/sqlserver/sqlserver_records.hpp"
 #include "base/json/writer.hpp"
 #include "base/try.hpp"
 
@@ -13,8 +13,8 @@ namespace quav::app::connectors::sqlserver {
 
 using commands::CommandCall;
 using commands::CommandResult;
-using commands::progress_callback;
 using commands::ImportRead;
+using commands::progress_callback;
 
 namespace json = base::json;
 
