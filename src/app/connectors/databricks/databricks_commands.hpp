@@ -27,10 +27,14 @@ namespace quav::app::connectors::databricks {
 [[nodiscard]] commands::CommandResult dbx_ml_scan(commands::CommandCall& call);
 
 inline constexpr std::array kDatabricksCommands{
-    commands::CommandEntry{"dbx_connect", commands::Runs::async, dbx_connect},  commands::CommandEntry{"dbx_disconnect", commands::Runs::sync, dbx_disconnect},
-    commands::CommandEntry{"dbx_profiles", commands::Runs::sync, dbx_profiles}, commands::CommandEntry{"dbx_schemas", commands::Runs::async, dbx_schemas},
-    commands::CommandEntry{"dbx_tables", commands::Runs::async, dbx_tables},    commands::CommandEntry{"dbx_search", commands::Runs::async, dbx_search},
-    commands::CommandEntry{"dbx_sync", commands::Runs::async, dbx_sync},       commands::CommandEntry{"dbx_ml_scan", commands::Runs::async, dbx_ml_scan},
+    commands::CommandEntry{"dbx_connect", commands::Runs::async, dbx_connect},
+    commands::CommandEntry{"dbx_disconnect", commands::Runs::sync, dbx_disconnect},
+    commands::CommandEntry{"dbx_profiles", commands::Runs::sync, dbx_profiles},
+    commands::CommandEntry{"dbx_schemas", commands::Runs::async, dbx_schemas},
+    commands::CommandEntry{"dbx_tables", commands::Runs::async, dbx_tables},
+    commands::CommandEntry{"dbx_search", commands::Runs::async, dbx_search},
+    commands::CommandEntry{"dbx_sync", commands::Runs::async, dbx_sync},
+    commands::CommandEntry{"dbx_ml_scan", commands::Runs::async, dbx_ml_scan},
 };
 
 } // namespace quav::app::connectors::databricks

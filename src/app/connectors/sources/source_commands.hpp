@@ -27,16 +27,15 @@ inline constexpr std::array kSourceCommands{
 };
 
 // Every element of the open model as the readers see it, in model order.
-[[nodiscard]] std::vector<connectors::sources::KnownElement> known_elements(AppStates& states);
+[[nodiscard]] std::vector<KnownElement> known_elements(AppStates& states);
 
 // The links laid onto the elements they name, as one step labelled "Link work items and pages";
 // ids naming no element, and links that change nothing, are skipped, and nothing at all is
 // applied when none is left.
-[[nodiscard]] std::expected<commands::MergedImport, std::string> apply_element_links(AppStates& states,
-                                                                           connectors::sources::ElementLinks links,
-                                                                           std::vector<std::string> messages);
+[[nodiscard]] std::expected<commands::MergedImport, std::string>
+apply_element_links(AppStates& states, ElementLinks links, std::vector<std::string> messages);
 
 // The reply text of one finished source run: merged, or its links applied.
-[[nodiscard]] commands::CommandResult finish_source_outcome(AppStates& states, connectors::sources::SourceOutcome outcome);
+[[nodiscard]] commands::CommandResult finish_source_outcome(AppStates& states, SourceOutcome outcome);
 
 } // namespace quav::app::connectors::sources
