@@ -1,6 +1,5 @@
 #include "app/connectors/api/api_commands.hpp"
 
-#include "app/commands/connector_frame.hpp"
 #include "app/connectors/api/api_read.hpp"
 #include "app/connectors/api/api_records.hpp"
 #include "base/json/parse.hpp"
@@ -16,11 +15,6 @@
 #include <memory>
 
 namespace quav::app::connectors::api {
-
-using commands::CommandCall;
-using commands::CommandResult;
-using commands::emit_progress;
-using commands::ImportRead;
 
 namespace {
 

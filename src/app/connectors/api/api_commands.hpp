@@ -3,7 +3,7 @@
 // description behind many addresses at once and answers where each was found.
 #pragma once
 
-#include "app/commands/command.hpp"
+#include "app/connectors/connector_command.hpp"
 #include "core/merge/import_result.hpp"
 
 #include <array>
@@ -12,16 +12,16 @@
 namespace quav::app::connectors::api {
 
 // `options`: ApiOptions.
-[[nodiscard]] commands::CommandResult api_import(commands::CommandCall& call);
+[[nodiscard]] CommandResult api_import(CommandCall& call);
 // `targets`, `auth` and `auth_targets` (the targets the header may go to).
-[[nodiscard]] commands::CommandResult api_probe(commands::CommandCall& call);
+[[nodiscard]] CommandResult api_probe(CommandCall& call);
 
 // "Read {} operation(s) and {} data model(s)." over the import's API elements and data models.
 [[nodiscard]] std::string api_read_summary(const core::merge::ImportResult& import);
 
 inline constexpr std::array kApiCommands{
-    commands::CommandEntry{"api_import", commands::Runs::async, api_import},
-    commands::CommandEntry{"api_probe", commands::Runs::async, api_probe},
+    CommandEntry{"api_import", Runs::async, api_import},
+    CommandEntry{"api_probe", Runs::async, api_probe},
 };
 
 } // namespace quav::app::connectors::api

@@ -1,6 +1,5 @@
 #include "app/connectors/azure/azure_commands.hpp"
 
-#include "app/commands/connector_frame.hpp"
 #include "app/connectors/azure/azure_read.hpp"
 #include "app/connectors/azure/azure_records.hpp"
 #include "base/json/writer.hpp"
@@ -10,12 +9,6 @@
 #include <memory>
 
 namespace quav::app::connectors::azure {
-
-using commands::CommandCall;
-using commands::CommandResult;
-using commands::emit_progress;
-using commands::ImportRead;
-using commands::progress_callback;
 
 namespace {
 

@@ -1,6 +1,5 @@
 #include "app/connectors/databricks/databricks_commands.hpp"
 
-#include "app/commands/connector_frame.hpp"
 #include "app/commands/import_tail.hpp"
 #include "app/connectors/databricks/databricks_records.hpp"
 #include "app/connectors/databricks/dbx_auth.hpp"
@@ -25,13 +24,7 @@
 
 namespace quav::app::connectors::databricks {
 
-using commands::CommandCall;
-using commands::CommandResult;
-using commands::emit_progress;
-using commands::ImportRead;
-using commands::kNullReply;
 using commands::merge_import_locked;
-using commands::progress_callback;
 using commands::write_document_snapshot;
 
 namespace {

@@ -4,7 +4,7 @@
 // a running listing and a running sync keeps its copy.
 #pragma once
 
-#include "app/commands/command.hpp"
+#include "app/connectors/connector_command.hpp"
 
 #include <array>
 
@@ -12,29 +12,25 @@ namespace quav::app::connectors::databricks {
 
 // {credentials} → {host, user, warehouses, catalogs}; stores the client only when every read
 // came through.
-[[nodiscard]] commands::CommandResult dbx_connect(commands::CommandCall& call);
-[[nodiscard]] commands::CommandResult dbx_disconnect(commands::CommandCall& call);
+[[nodiscard]] CommandResult dbx_connect(CommandCall& call);
+[[nodiscard]] CommandResult dbx_disconnect(CommandCall& call);
 // {config_path, profiles: [{name, host, auth}]}; never a token.
-[[nodiscard]] commands::CommandResult dbx_profiles(commands::CommandCall& call);
+[[nodiscard]] CommandResult dbx_profiles(CommandCall& call);
 // {catalog} / {catalog, schema} / {warehouse, text} → [{name, full_name, comment, table_type}]
-[[nodiscard]] commands::CommandResult dbx_schemas(commands::CommandCall& call);
-[[nodiscard]] commands::CommandResult dbx_tables(commands::CommandCall& call);
-[[nodiscard]] commands::CommandResult dbx_search(commands::CommandCall& call);
+[[nodiscard]] CommandResult dbx_schemas(CommandCall& call);
+[[nodiscard]] CommandResult dbx_tables(CommandCall& call);
+[[nodiscard]] CommandResult dbx_search(CommandCall& call);
 // {options} → the import reply with the sync's counts and warnings.
-[[nodiscard]] commands::CommandResult dbx_sync(commands::CommandCall& call);
+[[nodiscard]] CommandResult dbx_sync(CommandCall& call);
 // {options} → the import reply of the registered models, their versions, training code and
 // serving endpoints; progress on "connector-progress", the counts in the first warning.
-[[nodiscard]] commands::CommandResult dbx_ml_scan(commands::CommandCall& call);
+[[nodiscard]] CommandResult dbx_ml_scan(CommandCall& call);
 
 inline constexpr std::array kDatabricksCommands{
-    commands::CommandEntry{"dbx_connect", commands::Runs::async, dbx_connect},
-    commands::CommandEntry{"dbx_disconnect", commands::Runs::sync, dbx_disconnect},
-    commands::CommandEntry{"dbx_profiles", commands::Runs::sync, dbx_profiles},
-    commands::CommandEntry{"dbx_schemas", commands::Runs::async, dbx_schemas},
-    commands::CommandEntry{"dbx_tables", commands::Runs::async, dbx_tables},
-    commands::CommandEntry{"dbx_search", commands::Runs::async, dbx_search},
-    commands::CommandEntry{"dbx_sync", commands::Runs::async, dbx_sync},
-    commands::CommandEntry{"dbx_ml_scan", commands::Runs::async, dbx_ml_scan},
+    CommandEntry{"dbx_connect", Runs::async, dbx_connect},  CommandEntry{"dbx_disconnect", Runs::sync, dbx_disconnect},
+    CommandEntry{"dbx_profiles", Runs::sync, dbx_profiles}, CommandEntry{"dbx_schemas", Runs::async, dbx_schemas},
+    CommandEntry{"dbx_tables", Runs::async, dbx_tables},    CommandEntry{"dbx_search", Runs::async, dbx_search},
+    CommandEntry{"dbx_sync", Runs::async, dbx_sync},        CommandEntry{"dbx_ml_scan", Runs::async, dbx_ml_scan},
 };
 
 } // namespace quav::app::connectors::databricks

@@ -14,10 +14,7 @@
 
 namespace quav::app::connectors::databricks {
 
-using commands::CommandCall;
-using commands::CommandResult;
 using commands::kNotLocalPath;
-using commands::kNullReply;
 using commands::merge_import_locked;
 using commands::MergedImport;
 using commands::write_document_snapshot;

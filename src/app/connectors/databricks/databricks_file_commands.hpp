@@ -3,7 +3,7 @@
 // exactly as a live sync.
 #pragma once
 
-#include "app/commands/command.hpp"
+#include "app/connectors/connector_command.hpp"
 
 #include <array>
 #include <string_view>
@@ -16,15 +16,15 @@ inline constexpr std::string_view kExportedFilesFilter = "Query results";
 // `options` {catalogs, schemas, tables, include_entities, create_views} and `paths` (null, absent
 // or empty: the user picks the files). Replies the ImportReply with "files" filled and "stats"
 // null, or null when the user cancelled the dialog.
-[[nodiscard]] commands::CommandResult dbx_import_files(commands::CommandCall& call);
+[[nodiscard]] CommandResult dbx_import_files(CommandCall& call);
 
 // `scope` {catalogs, schemas, tables, days}. Replies the numbered SQL a locked-down workspace
 // runs in its SQL editor to export the files `dbx_import_files` reads.
-[[nodiscard]] commands::CommandResult dbx_script(commands::CommandCall& call);
+[[nodiscard]] CommandResult dbx_script(CommandCall& call);
 
 inline constexpr std::array kDatabricksFileCommands{
-    commands::CommandEntry{"dbx_import_files", commands::Runs::async, dbx_import_files},
-    commands::CommandEntry{"dbx_script", commands::Runs::sync, dbx_script},
+    CommandEntry{"dbx_import_files", Runs::async, dbx_import_files},
+    CommandEntry{"dbx_script", Runs::sync, dbx_script},
 };
 
 } // namespace quav::app::connectors::databricks

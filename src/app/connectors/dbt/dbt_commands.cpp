@@ -1,6 +1,5 @@
 #include "app/connectors/dbt/dbt_commands.hpp"
 
-#include "app/commands/connector_frame.hpp"
 #include "app/connectors/dbt/dbt_read.hpp"
 #include "app/connectors/dbt/dbt_records.hpp"
 #include "base/try.hpp"
@@ -15,11 +14,6 @@
 #include <memory>
 
 namespace quav::app::connectors::dbt {
-
-using commands::CommandCall;
-using commands::CommandResult;
-using commands::emit_progress;
-using commands::ImportRead;
 
 CommandResult dbt_import(CommandCall& call) {
     auto parsed = TRY(call.request<DbtImportRequest>());

@@ -2,17 +2,17 @@
 // and token the account's jobs, merged as one step; progress as "connector-progress".
 #pragma once
 
-#include "app/commands/command.hpp"
+#include "app/connectors/connector_command.hpp"
 
 #include <array>
 
 namespace quav::app::connectors::dbt {
 
 // `options` {path, host} and `cloud` {account, token, host} or null.
-[[nodiscard]] commands::CommandResult dbt_import(commands::CommandCall& call);
+[[nodiscard]] CommandResult dbt_import(CommandCall& call);
 
 inline constexpr std::array kDbtCommands{
-    commands::CommandEntry{"dbt_import", commands::Runs::async, dbt_import},
+    CommandEntry{"dbt_import", Runs::async, dbt_import},
 };
 
 } // namespace quav::app::connectors::dbt

@@ -1,6 +1,5 @@
 #include "app/connectors/powerbi/powerbi_commands.hpp"
 
-#include "app/commands/connector_frame.hpp"
 #include "app/commands/diagram_commands.hpp"
 #include "app/connectors/powerbi/powerbi_read.hpp"
 #include "app/connectors/powerbi/powerbi_records.hpp"
@@ -15,15 +14,7 @@
 
 namespace quav::app::connectors::powerbi {
 
-using commands::CommandCall;
-using commands::CommandResult;
-using commands::emit_progress;
-using commands::ImportRead;
-using commands::ImportReader;
 using commands::kDiagramByteLimit;
-using commands::kNullReply;
-using commands::progress_callback;
-using commands::read_and_merge;
 
 namespace {
 

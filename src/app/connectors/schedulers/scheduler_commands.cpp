@@ -1,16 +1,10 @@
 #include "app/connectors/schedulers/scheduler_commands.hpp"
 
-#include "app/commands/connector_frame.hpp"
 #include "app/connectors/schedulers/scheduler_read.hpp"
 #include "app/connectors/schedulers/scheduler_records.hpp"
 #include "base/try.hpp"
 
 namespace quav::app::connectors::schedulers {
-
-using commands::CommandCall;
-using commands::CommandResult;
-using commands::ImportRead;
-using commands::progress_callback;
 
 CommandResult scheduler_import(CommandCall& call) {
     auto request = TRY(call.request<SchedulerImportRequest>());

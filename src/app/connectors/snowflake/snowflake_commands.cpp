@@ -1,6 +1,5 @@
 #include "app/connectors/snowflake/snowflake_commands.hpp"
 
-#include "app/commands/connector_frame.hpp"
 #include "app/commands/diagram_commands.hpp"
 #include "app/connectors/snowflake/snowflake_read.hpp"
 #include "app/connectors/snowflake/snowflake_records.hpp"
@@ -14,15 +13,7 @@
 
 namespace quav::app::connectors::snowflake {
 
-using commands::CommandCall;
-using commands::CommandResult;
-using commands::emit_progress;
-using commands::ImportRead;
-using commands::ImportReader;
 using commands::kDiagramByteLimit;
-using commands::kNullReply;
-using commands::progress_callback;
-using commands::read_and_merge;
 
 namespace {
 

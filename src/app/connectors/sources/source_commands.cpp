@@ -14,11 +14,8 @@
 namespace quav::app::connectors::sources {
 
 using commands::build_snapshot;
-using commands::CommandCall;
-using commands::CommandResult;
 using commands::merge_import_locked;
 using commands::MergedImport;
-using commands::progress_callback;
 using commands::write_merged_import;
 
 namespace json = base::json;

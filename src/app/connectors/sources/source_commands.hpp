@@ -4,9 +4,8 @@
 // catalogue queries to run for a product before pasting their results.
 #pragma once
 
-#include "app/commands/command.hpp"
-#include "app/commands/connector_frame.hpp"
 #include "app/commands/import_tail.hpp"
+#include "app/connectors/connector_command.hpp"
 #include "app/connectors/sources/source_import.hpp"
 
 #include <array>
@@ -17,13 +16,13 @@
 namespace quav::app::connectors::sources {
 
 // `source` (tagged by "tool"): the source read and merged; progress as "connector-progress".
-[[nodiscard]] commands::CommandResult source_import(commands::CommandCall& call);
+[[nodiscard]] CommandResult source_import(CommandCall& call);
 // `product`: the text of queries and instructions.
-[[nodiscard]] commands::CommandResult source_sql(commands::CommandCall& call);
+[[nodiscard]] CommandResult source_sql(CommandCall& call);
 
 inline constexpr std::array kSourceCommands{
-    commands::CommandEntry{"source_import", commands::Runs::async, source_import},
-    commands::CommandEntry{"source_sql", commands::Runs::sync, source_sql},
+    CommandEntry{"source_import", Runs::async, source_import},
+    CommandEntry{"source_sql", Runs::sync, source_sql},
 };
 
 // Every element of the open model as the readers see it, in model order.
@@ -36,6 +35,6 @@ inline constexpr std::array kSourceCommands{
 apply_element_links(AppStates& states, ElementLinks links, std::vector<std::string> messages);
 
 // The reply text of one finished source run: merged, or its links applied.
-[[nodiscard]] commands::CommandResult finish_source_outcome(AppStates& states, SourceOutcome outcome);
+[[nodiscard]] CommandResult finish_source_outcome(AppStates& states, SourceOutcome outcome);
 
 } // namespace quav::app::connectors::sources

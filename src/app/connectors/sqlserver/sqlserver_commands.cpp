@@ -1,6 +1,5 @@
 #include "app/connectors/sqlserver/sqlserver_commands.hpp"
 
-#include "app/commands/connector_frame.hpp"
 #include "app/connectors/sqlserver/sqlserver_connection.hpp"
 #include "app/connectors/sqlserver/sqlserver_read.hpp"
 #include "app/connectors/sqlserver/sqlserver_records.hpp"
@@ -10,11 +9,6 @@
 #include <memory>
 
 namespace quav::app::connectors::sqlserver {
-
-using commands::CommandCall;
-using commands::CommandResult;
-using commands::ImportRead;
-using commands::progress_callback;
 
 namespace json = base::json;
 

@@ -2,20 +2,20 @@
 // into the model.
 #pragma once
 
-#include "app/commands/command.hpp"
+#include "app/connectors/connector_command.hpp"
 
 #include <array>
 
 namespace quav::app::connectors::sqlserver {
 
 // `connection`: {"version", "databases"}.
-[[nodiscard]] commands::CommandResult sql_databases(commands::CommandCall& call);
+[[nodiscard]] CommandResult sql_databases(CommandCall& call);
 // `connection`, `options`: read, map and merge; progress on "connector-progress".
-[[nodiscard]] commands::CommandResult sql_scan(commands::CommandCall& call);
+[[nodiscard]] CommandResult sql_scan(CommandCall& call);
 
 inline constexpr std::array kSqlServerCommands{
-    commands::CommandEntry{"sql_databases", commands::Runs::async, sql_databases},
-    commands::CommandEntry{"sql_scan", commands::Runs::async, sql_scan},
+    CommandEntry{"sql_databases", Runs::async, sql_databases},
+    CommandEntry{"sql_scan", Runs::async, sql_scan},
 };
 
 } // namespace quav::app::connectors::sqlserver
