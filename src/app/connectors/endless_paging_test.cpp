@@ -4,7 +4,7 @@
 #include "app/connectors/databricks/dbx_rows.hpp"
 #include "app/connectors/databricks/jobs_stage.hpp"
 #include "app/connectors/databricks/ml_read.hpp"
-#include "app/connectors/dbt/dbt_read.hpp"
+#include "app/connectors/dbt_cloud_listing.hpp"
 #include "app/connectors/schedulers/airflow.hpp"
 #include "app/connectors/schedulers/elt_tools.hpp"
 #include "app/connectors/schedulers/orchestrators.hpp"

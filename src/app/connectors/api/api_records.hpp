@@ -1,5 +1,5 @@
 // The arguments of the API description commands, one request record per command (read as
-// app/connectors/connector_commands.hpp says).
+// app/command_table/connector_commands.hpp says).
 #pragma once
 
 #include "base/json/record.hpp"

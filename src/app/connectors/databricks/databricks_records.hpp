@@ -1,5 +1,5 @@
 // The arguments of the Databricks commands, one request record per command (read as
-// app/connectors/connector_commands.hpp says).
+// app/command_table/connector_commands.hpp says).
 //
 // The Databricks script and profile listing take theirs with the Databricks client.
 #pragma once
