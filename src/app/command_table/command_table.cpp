@@ -1,5 +1,10 @@
+// The program's whole command table: every group's own table joined and put in lookup order by
+// the compiler. It sits in a room of its own, above every group, because a connector's commands
+// use the dispatcher's frame in app/commands while app/commands' own groups use the connectors'
+// clients; the table, which includes them all, is included by nobody.
 #include "app/commands/table.hpp"
 
+#include "app/command_table/connector_commands.hpp"
 #include "app/commands/ai_commands.hpp"
 #include "app/commands/analysis_commands.hpp"
 #include "app/commands/app_commands.hpp"
@@ -24,19 +29,14 @@
 #include "app/commands/settings_commands.hpp"
 #include "app/commands/survey_commands.hpp"
 #include "app/commands/webhook_commands.hpp"
-#include "app/command_table/connector_commands.hpp"
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 namespace quav::app::commands {
 
 namespace {
-
-constexpr bool shorter_or_before(const CommandEntry& a, const CommandEntry& b) {
-    if (a.name.size() != b.name.size()) return a.name.size() < b.name.size();
-    return a.name < b.name;
-}
 
 // The groups' tables as one, in lookup order. Done by the compiler, so nothing is sorted at
 // start and no one keeps a list of every command by hand.
@@ -63,12 +63,5 @@ static_assert(std::ranges::adjacent_find(kCommands, {}, &CommandEntry::name) == 
 } // namespace
 
 std::span<const CommandEntry> command_table() { return kCommands; }
-
-const CommandEntry* find_command(std::span<const CommandEntry> table, std::string_view name) {
-    const CommandEntry probe{name};
-    auto found = std::lower_bound(table.begin(), table.end(), probe, shorter_or_before);
-    if (found == table.end() || found->name != name) return nullptr;
-    return &*found;
-}
 
 } // namespace quav::app::commands

@@ -1,7 +1,8 @@
 // Every connector's command table, joined for the dispatcher. A connector keeps its request
-// records and commands in its own room (app/connectors/<x>/<x>_records.hpp and
-// <x>_commands.hpp); its table joins here, and the dispatcher takes this list as one group, so
-// a new connector adds its line here and touches nothing of the dispatcher.
+// records in its room (app/connectors/<x>/<x>_records.hpp) and its commands in the room's
+// commands folder (app/connectors/<x>/commands/<x>_commands.hpp); its table joins here, and the
+// program's table takes this list as one group, so a new connector adds its line here and
+// touches nothing of the dispatcher.
 //
 // Each command reads its arguments as its record before it does anything else: a refusal ends
 // it with "invalid args `{key}` for command `{command}`: {reason}" and no request leaves the

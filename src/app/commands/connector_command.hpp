@@ -1,6 +1,7 @@
-// What a connector room's commands take from the dispatcher: the call, its reply, the table
-// entry and the shared import frame. Named once in the connectors' namespace, so every room's
-// commands read as the dispatcher's own groups do, without each repeating the declarations.
+// What a connector's commands (app/connectors/<x>/commands) take from the dispatcher: the call,
+// its reply, the table entry and the shared import frame. Named once in the connectors'
+// namespace, so every connector's commands read as the dispatcher's own groups do, without each
+// repeating the declarations.
 #pragma once
 
 #include "app/commands/command.hpp"

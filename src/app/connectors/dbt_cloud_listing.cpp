@@ -12,7 +12,7 @@
 
 #include <chrono>
 
-namespace quav::app::connectors::dbt {
+namespace quav::app::connectors {
 namespace {
 
 using core::repo::ConnectorError;
@@ -70,4 +70,4 @@ list_dbt_cloud_jobs(std::string_view base_url, std::string_view token, std::vect
     return jobs;
 }
 
-} // namespace quav::app::connectors::dbt
+} // namespace quav::app::connectors

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quav::app::connectors::dbt {
+namespace quav::app::connectors {
 
 // "https://cloud.getdbt.com", or what RUVEK_BASE_URL_DBT_CLOUD named at start (a local test
 // server). A host the user typed is used as typed, after its check.
@@ -21,4 +21,4 @@ namespace quav::app::connectors::dbt {
 [[nodiscard]] std::expected<std::vector<base::json::Value>, core::repo::ConnectorError>
 list_dbt_cloud_jobs(std::string_view base_url, std::string_view token, std::vector<std::string>& warnings);
 
-} // namespace quav::app::connectors::dbt
+} // namespace quav::app::connectors

@@ -345,7 +345,7 @@ TEST(EndlessPaging, EveryPagedReaderEndsAndSaysWhenTheCapEndedIt) {
         {"dbt Cloud, one new job a page",
          [&] {
              std::vector<std::string> warnings;
-             auto jobs = dbt::list_dbt_cloud_jobs(origin + "/dbt", "t", warnings);
+             auto jobs = list_dbt_cloud_jobs(origin + "/dbt", "t", warnings);
              return jobs ? warnings : std::vector<std::string>{"failed"};
          },
          "/dbt/jobs/", core::connectors::kMostPages, "stopped after " + cap + " pages of dbt Cloud jobs"},
