@@ -152,13 +152,10 @@ describe('the Connect hub', () => {
 describe('registering a source with the hub', () => {
   test('a card its page script registers shows in its group at its place, tagged as it says, and opens its dialog', async () => {
     const { page, context, errors } = await samplePage();
-    // What a new source's page script does when it loads.
+    // What a new source's page script does when it loads; its card opens a dialog the page has.
     await page.evaluate(() => {
-      window.exampleDialog = (...args) => {
-        window.exampleOpened = args;
-      };
       defineConnector('example', {
-        cards: [{ group: 'Cloud & runtime', order: 25, title: 'Example source', description: 'An example source that registers its own card.', glyph: 'api', token: 'gray', opens: 'exampleDialog', args: ['live'], preview: true }],
+        cards: [{ group: 'Cloud & runtime', order: 25, title: 'Example source', description: 'An example source that registers its own card.', glyph: 'api', token: 'gray', opens: 'importDialog', args: ['mermaid'], preview: true }],
       });
     });
     await page.click('[data-cmd="connect"]');
@@ -167,9 +164,9 @@ describe('registering a source with the hub', () => {
     assert.deepEqual(cloud.cards.map((card) => card.title).slice(0, 4), ['Azure', 'Power BI', 'Example source', 'APIs']);
     assert.equal(cloud.cards[2].tag, 'Preview');
     await page.click('#dialog .hub-card:has(b:text-is("Example source"))');
-    await page.waitForFunction(() => window.exampleOpened !== undefined);
-    assert.deepEqual(await page.evaluate(() => window.exampleOpened), ['live']);
-    assert.equal(await page.evaluate(() => document.getElementById('dialog').open), false);
+    await page.waitForSelector('#dialog[open] [data-field="import-format"]');
+    assert.equal(await page.locator('#dialog .hub-grid').count(), 0);
+    assert.equal(await page.inputValue('[data-field="import-format"]'), 'mermaid');
     assert.deepEqual(errors, []);
     await context.close();
   });
