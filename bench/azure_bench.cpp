@@ -14,7 +14,7 @@
 #include "core/allocation.hpp"
 #include "curl_multi_replay.hpp"
 
-#include "app/connectors/azure/azure_scan.hpp"
+#include "app/connectors/azure/azure_read.hpp"
 #include "base/json/parse.hpp"
 #include "core/connectors/azure_estate.hpp"
 

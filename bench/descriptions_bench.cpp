@@ -19,7 +19,7 @@
 #include "core/allocation.hpp"
 #include "iac_texts.hpp"
 
-#include "app/connectors/api/api_probe.hpp"
+#include "app/connectors/api/api_read.hpp"
 #include "app/connectors/sources/devops_source.hpp"
 #include "base/file_read.hpp"
 #include "base/unicode_text.hpp"

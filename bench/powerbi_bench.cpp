@@ -16,7 +16,7 @@
 #include "core/allocation.hpp"
 #include "curl_multi_replay.hpp"
 
-#include "app/connectors/powerbi/powerbi_scan.hpp"
+#include "app/connectors/powerbi/powerbi_read.hpp"
 #include "base/json/parse.hpp"
 #include "core/powerbi/scan_mapping.hpp"
 

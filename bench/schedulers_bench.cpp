@@ -7,7 +7,7 @@
 // It prints the best of three runs of each side, the import's requests against the ones it must
 // make, and the goal figures: import <= 1.3 x (curl + nlohmann) + 0.3 s; peak <= 2 x the model.
 #include "app/background_server_test_support.hpp"
-#include "app/connectors/schedulers/scheduler_import.hpp"
+#include "app/connectors/schedulers/scheduler_read.hpp"
 #include "core/allocation.hpp"
 #include "core/merge/merge_model.hpp"
 #include "core/model/model.hpp"

@@ -18,7 +18,7 @@
 #include "import_accounting.hpp"
 #include "main_thread_heap.hpp"
 
-#include "app/connectors/snowflake/snowflake_metadata_reader.hpp"
+#include "app/connectors/snowflake/snowflake_read.hpp"
 #include "app/connectors/snowflake/snowflake_result_set_test_support.hpp"
 #include "core/snowflake/snowflake_mapping.hpp"
 #include "core/snowflake/snowflake_paste.hpp"

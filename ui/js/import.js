@@ -8,8 +8,9 @@
 
 attach('import', {
   uses: [
-    'changesButton', 'defineFeature', 'dialogActions', 'errorText', 'field', 'h', 'invoke', 'model',
-    'openDialog', 'pickTextFile', 'runCommand', 'setSnapshot', 'statusLine', 'switchView',
+    'changesButton', 'defineConnector', 'defineFeature', 'dialogActions', 'errorText', 'field', 'h',
+    'invoke', 'model', 'openDialog', 'pickTextFile', 'runCommand', 'setSnapshot', 'statusLine',
+    'switchView',
   ],
   provides: { importDialog, importStatusText },
 });
@@ -167,3 +168,14 @@ function importDialog(initial = 'auto') {
 }
 
 defineFeature('import');
+
+// Where DBML comes from, named in the "Data model files" card.
+const DBML_TOOL = 'dbdiagram.io';
+
+// Its cards in the Connect hub.
+defineConnector('import', {
+  cards: [
+    { group: 'Files & standards', order: 10, title: 'Data model files', description: `SQL DDL, DBML (${DBML_TOOL}), JSON Schema, YAML, CSV metadata, Python models.`, glyph: 'table', token: 'teal', opens: 'importDialog', args: ['auto'] },
+    { group: 'Files & standards', order: 20, title: 'Mermaid', description: 'Flowcharts become elements and connections; erDiagram becomes tables.', glyph: 'application', token: 'purple', opens: 'importDialog', args: ['mermaid'] },
+  ],
+});

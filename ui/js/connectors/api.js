@@ -7,9 +7,9 @@
 
 attach('connectors/api', {
   uses: [
-    'CONNECTOR_CHANNEL', 'bridge', 'dialogActions', 'field', 'h', 'htmlTile', 'invoke', 'kindOf',
-    'modeTabs', 'model', 'openDialog', 'pickTextFile', 'remember', 'remembered', 'runConnector',
-    'setSnapshot', 'statusLine',
+    'CONNECTOR_CHANNEL', 'bridge', 'defineConnector', 'dialogActions', 'field', 'h', 'htmlTile',
+    'invoke', 'kindOf', 'modeTabs', 'model', 'openDialog', 'pickTextFile', 'remember', 'remembered',
+    'runConnector', 'setSnapshot', 'statusLine',
   ],
   provides: { apiDialog, elementUrl },
   shares: ['API_KINDS'],
@@ -237,3 +237,10 @@ function apiDialog(options = {}) {
     { wide: true },
   );
 }
+
+// Its card in the Connect hub.
+defineConnector('api', {
+  cards: [
+    { group: 'Cloud & runtime', order: 30, title: 'APIs', description: 'OpenAPI / Swagger and GraphQL: operations and data models, for one service or every system in the model.', glyph: 'api', token: 'purple', opens: 'apiDialog' },
+  ],
+});

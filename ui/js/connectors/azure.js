@@ -8,8 +8,9 @@
 
 attach('connectors/azure', {
   uses: [
-    'ENTRA_TOKEN_METHODS', 'brandTile', 'connectHub', 'dialogActions', 'entraFields', 'field', 'h',
-    'invoke', 'openDialog', 'remember', 'remembered', 'runConnector', 'statusLine',
+    'ENTRA_TOKEN_METHODS', 'brandTile', 'connectHub', 'defineConnector', 'dialogActions',
+    'entraFields', 'field', 'h', 'invoke', 'openDialog', 'remember', 'remembered', 'runConnector',
+    'statusLine',
   ],
   provides: { azureDialog },
 });
@@ -153,3 +154,10 @@ function azureDialog() {
     { wide: true },
   );
 }
+
+// Its card in the Connect hub.
+defineConnector('azure', {
+  cards: [
+    { group: 'Cloud & runtime', order: 10, title: 'Azure', description: 'Every resource, private endpoints, app settings, Data Factory pipelines and Application Insights runtime calls.', logo: 'azure', glyph: 'cloud_region', token: 'gray', opens: 'azureDialog' },
+  ],
+});

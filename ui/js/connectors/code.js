@@ -8,8 +8,8 @@
 
 attach('connectors/code', {
   uses: [
-    'brandTile', 'call', 'connectHub', 'dialogActions', 'errorText', 'field', 'h', 'modeTabs',
-    'openDialog', 'remember', 'remembered', 'runConnector', 'statusLine',
+    'brandTile', 'call', 'connectHub', 'defineConnector', 'dialogActions', 'errorText', 'field',
+    'h', 'modeTabs', 'openDialog', 'remember', 'remembered', 'runConnector', 'statusLine',
   ],
   provides: { codeDialog },
 });
@@ -233,3 +233,20 @@ function codeDialog(initial = 'repo') {
     { wide: true },
   );
 }
+
+// Its card in the Connect hub.
+defineConnector('code', {
+  cards: [
+    {
+      group: 'Code',
+      order: 10,
+      title: 'Code base (GitHub, Azure DevOps, folder)',
+      // The code scanners read 18 languages; the card once said 16.
+      description: 'GitHub, Azure DevOps, GitLab or a folder: projects and their connections, plus classes, functions, calls and shared state in 18 languages.',
+      logo: 'github',
+      glyph: 'application',
+      token: 'purple',
+      opens: 'codeDialog',
+    },
+  ],
+});

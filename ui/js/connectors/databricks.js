@@ -7,10 +7,10 @@
 
 attach('connectors/databricks', {
   uses: [
-    'brandTile', 'busyOn', 'call', 'changesButton', 'connectHub', 'dbxPicker', 'dialogActions',
-    'errorText', 'field', 'h', 'hydrateIcons', 'model', 'openDialog', 'renderToolbar', 'runTask',
-    'saveText', 'setSnapshot', 'state', 'statusLine', 'switchView', 'textDialog', 'warningHint',
-    'watchTask',
+    'brandTile', 'busyOn', 'call', 'changesButton', 'connectHub', 'dbxPicker', 'defineConnector',
+    'dialogActions', 'errorText', 'field', 'h', 'hydrateIcons', 'model', 'openDialog',
+    'renderToolbar', 'runTask', 'saveText', 'setSnapshot', 'state', 'statusLine', 'switchView',
+    'textDialog', 'warningHint', 'watchTask',
   ],
   provides: { databricksDialog, dbxConnectedText },
 });
@@ -472,3 +472,10 @@ function databricksDialog() {
   const syncing = busyOn('dbx-progress');
   if (syncing) followSync(syncing);
 }
+
+// Its card in the Connect hub.
+defineConnector('databricks', {
+  cards: [
+    { group: 'Data platforms', order: 10, title: 'Databricks', description: 'Unity Catalog, system-table lineage, and lineage from the code jobs run.', logo: 'databricks', glyph: 'data_lake', token: 'teal', opens: 'databricksDialog' },
+  ],
+});

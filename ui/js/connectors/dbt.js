@@ -7,8 +7,8 @@
 
 attach('connectors/dbt', {
   uses: [
-    'brandTile', 'call', 'dialogActions', 'h', 'modeTabs', 'openDialog', 'remember', 'remembered',
-    'runConnector', 'statusLine',
+    'brandTile', 'call', 'defineConnector', 'dialogActions', 'h', 'modeTabs', 'openDialog',
+    'remember', 'remembered', 'runConnector', 'statusLine',
   ],
   provides: { dbtDialog },
 });
@@ -150,3 +150,10 @@ function dbtDialog() {
     { wide: true },
   );
 }
+
+// Its card in the Connect hub.
+defineConnector('dbt', {
+  cards: [
+    { group: 'Files & standards', order: 30, title: 'dbt / OpenLineage', description: 'dbt manifest.json lineage, keys from tests, exposures; OpenLineage events from Airflow, Spark and more.', logo: 'dbt', glyph: 'pipeline', token: 'coral', opens: 'dbtDialog' },
+  ],
+});

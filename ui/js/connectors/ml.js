@@ -6,8 +6,8 @@
 
 attach('connectors/ml', {
   uses: [
-    'databricksDialog', 'dbxConnectedText', 'field', 'h', 'htmlTile', 'openDialog', 'previewNote',
-    'remember', 'remembered', 'runConnector', 'state', 'statusLine',
+    'databricksDialog', 'dbxConnectedText', 'defineConnector', 'field', 'h', 'htmlTile',
+    'openDialog', 'previewNote', 'remember', 'remembered', 'runConnector', 'state', 'statusLine',
   ],
   provides: { mlModelsDialog },
 });
@@ -102,3 +102,10 @@ function mlModelsDialog() {
     { wide: true },
   );
 }
+
+// Its card in the Connect hub.
+defineConnector('ml', {
+  cards: [
+    { group: 'Data platforms', order: 30, title: 'ML models (Databricks)', description: 'Unity Catalog models and versions: model type, input columns, the data and code that trained them, and where they are served.', glyph: 'ml_model', token: 'purple', opens: 'mlModelsDialog', preview: true },
+  ],
+});

@@ -7,8 +7,8 @@
 
 attach('connectors/powerbi', {
   uses: [
-    'brandTile', 'entraFields', 'h', 'invoke', 'modeTabs', 'openDialog', 'pickTextFile', 'remember',
-    'remembered', 'runConnector', 'statusLine',
+    'brandTile', 'defineConnector', 'entraFields', 'h', 'invoke', 'modeTabs', 'openDialog',
+    'pickTextFile', 'remember', 'remembered', 'runConnector', 'statusLine',
   ],
   provides: { powerBiDialog },
 });
@@ -132,3 +132,10 @@ function powerBiDialog() {
     { wide: true },
   );
 }
+
+// Its card in the Connect hub.
+defineConnector('powerbi', {
+  cards: [
+    { group: 'Cloud & runtime', order: 20, title: 'Power BI', description: 'Workspaces, semantic models, reports, dataflows, and the warehouse tables behind them.', logo: 'powerbi', glyph: 'report', token: 'amber', opens: 'powerBiDialog' },
+  ],
+});

@@ -7,8 +7,8 @@
 
 attach('connectors/schedulers', {
   uses: [
-    'ENTRA_TOKEN_METHODS', 'call', 'dialogActions', 'entraFields', 'field', 'h', 'htmlTile',
-    'openDialog', 'previewNote', 'remember', 'remembered', 'runConnector', 'statusLine',
+    'ENTRA_TOKEN_METHODS', 'call', 'defineConnector', 'dialogActions', 'entraFields', 'field', 'h',
+    'htmlTile', 'openDialog', 'previewNote', 'remember', 'remembered', 'runConnector', 'statusLine',
   ],
   provides: { schedulersDialog },
 });
@@ -225,3 +225,10 @@ function schedulersDialog(tool) {
     { wide: true },
   );
 }
+
+// Its card in the Connect hub.
+defineConnector('schedulers', {
+  cards: [
+    { group: 'Files & standards', order: 40, title: 'Schedulers and orchestrators', description: 'When jobs run and what they load: Airflow, Fivetran, Airbyte, Prefect, Dagster, Fabric, AWS, Google Cloud, or a schedule file (CSV, JSON, Control-M, AutoSys).', glyph: 'pipeline', token: 'teal', opens: 'schedulersDialog', preview: true },
+  ],
+});

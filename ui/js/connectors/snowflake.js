@@ -8,8 +8,8 @@
 
 attach('connectors/snowflake', {
   uses: [
-    'brandTile', 'call', 'connectHub', 'dialogActions', 'entraFields', 'field', 'h', 'modeTabs',
-    'openDialog', 'remember', 'remembered', 'runConnector', 'statusLine',
+    'brandTile', 'call', 'connectHub', 'defineConnector', 'dialogActions', 'entraFields', 'field',
+    'h', 'modeTabs', 'openDialog', 'remember', 'remembered', 'runConnector', 'statusLine',
   ],
   provides: { snowflakeDialog },
 });
@@ -240,3 +240,10 @@ function snowflakeDialog() {
     { wide: true },
   );
 }
+
+// Its card in the Connect hub.
+defineConnector('snowflake', {
+  cards: [
+    { group: 'Data platforms', order: 40, title: 'Snowflake', description: 'Tables, keys, procedure and view lineage, and observed ACCESS_HISTORY lineage. Live or from pasted results.', logo: 'snowflake', glyph: 'data_warehouse', token: 'teal', opens: 'snowflakeDialog' },
+  ],
+});

@@ -8,8 +8,8 @@
 
 attach('connectors/sqlserver', {
   uses: [
-    'brandTile', 'call', 'connectHub', 'dialogActions', 'entraFields', 'field', 'h', 'openDialog',
-    'remember', 'remembered', 'runConnector', 'statusLine',
+    'brandTile', 'call', 'connectHub', 'defineConnector', 'dialogActions', 'entraFields', 'field',
+    'h', 'openDialog', 'remember', 'remembered', 'runConnector', 'statusLine',
   ],
   provides: { sqlServerDialog },
 });
@@ -171,3 +171,10 @@ function sqlServerDialog() {
     { wide: true },
   );
 }
+
+// Its card in the Connect hub.
+defineConnector('sqlserver', {
+  cards: [
+    { group: 'Data platforms', order: 20, title: 'SQL Server / Azure SQL', description: 'Tables, keys, and lineage through stored procedures, views, linked servers and Agent jobs.', logo: 'sqlserver', glyph: 'database', token: 'teal', opens: 'sqlServerDialog' },
+  ],
+});

@@ -1,5 +1,5 @@
 #include "app/connectors/schedulers/cloud_schedulers.hpp"
-#include "app/connectors/schedulers/scheduler_import.hpp"
+#include "app/connectors/schedulers/scheduler_read.hpp"
 
 #include "../../../../tests/support/moto_server.hpp"
 

@@ -3,7 +3,7 @@
 #include "app/connectors/schedulers/orchestrators.hpp"
 
 #include "app/background_server_test_support.hpp"
-#include "app/connectors/schedulers/scheduler_import.hpp"
+#include "app/connectors/schedulers/scheduler_read.hpp"
 #include "core/schedule/cron.hpp"
 #include "base/test_source_dir.hpp"
 

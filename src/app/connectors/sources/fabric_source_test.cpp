@@ -1,5 +1,5 @@
 #include "app/connectors/schedulers/fabric_schedules.hpp"
-#include "app/connectors/schedulers/scheduler_import.hpp"
+#include "app/connectors/schedulers/scheduler_read.hpp"
 #include "app/connectors/sources/fabric_source.hpp"
 #include "core/schedulers/scheduler_model.hpp"
 

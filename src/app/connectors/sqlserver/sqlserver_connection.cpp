@@ -5,7 +5,7 @@
 
 #include <variant>
 
-namespace quav::app::connectors {
+namespace quav::app::connectors::sqlserver {
 
 namespace {
 
@@ -92,4 +92,4 @@ std::expected<SqlServerDatabases, std::string> list_sqlserver_databases(const co
     return listing;
 }
 
-} // namespace quav::app::connectors
+} // namespace quav::app::connectors::sqlserver

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace quav::app::connectors {
+namespace quav::app::connectors::sqlserver {
 
 inline constexpr std::string_view kSqlServerEntraRefusal =
     "Entra ID sign-in is not supported for SQL Server in this build; use a SQL login";
@@ -39,4 +39,4 @@ struct SqlServerDatabases {
 [[nodiscard]] std::expected<SqlServerDatabases, std::string>
 list_sqlserver_databases(const core::sqlserver::Connection& connection);
 
-} // namespace quav::app::connectors
+} // namespace quav::app::connectors::sqlserver
