@@ -1,6 +1,7 @@
 # Test files that compile alone rather than in a batch: each defines a helper under the same name
 # as a file beside it, which one batch cannot hold twice.
 set(quav_unity_alone
+  src/app/commands/draft_commands_test.cpp
   src/app/commands/edit_commands_test.cpp
   src/app/connectors/llm/llm_wire_oracle_test.cpp
   src/app/connectors/sources/devops_source_test.cpp
