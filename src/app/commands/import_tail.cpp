@@ -4,7 +4,7 @@
 #include "base/json/record.hpp"
 #include "core/connectors/import_stats.hpp"
 #include "core/merge/import_reply.hpp"
-#include "core/merge/import_step.hpp"
+#include "core/draft/import_step.hpp"
 #include "core/ml/ml_code_relationships.hpp"
 
 namespace quav::app::commands {

@@ -1,4 +1,4 @@
-#include "core/merge/import_step.hpp"
+#include "core/draft/import_step.hpp"
 
 #include "core/merge/merge_test_support.hpp"
 

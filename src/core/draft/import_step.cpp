@@ -1,4 +1,4 @@
-#include "core/merge/import_step.hpp"
+#include "core/draft/import_step.hpp"
 
 #include "base/try.hpp"
 #include "core/merge/import_scope.hpp"
