@@ -54,8 +54,6 @@ set(quav_known_tangles
   "core/layout core/interchange"
   "core/lineage core/schedulers"
   "core/lineage core/merge"
-  "core/merge core/draft"
-  "core/merge core/edit"
   "core/scan core/merge"
   "core/exports core/interchange"
   "core/exports core/publish"

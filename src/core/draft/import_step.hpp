@@ -1,6 +1,6 @@
 // An import brought into the open document: the merge of this folder run by the document step
 // that records it (one undoable "Import from {source}", or a review draft for a re-sync when the
-// user reviews re-syncs; core/draft/import_review.hpp). The summary comes back with the merge's
+// user reviews re-syncs; import_review.hpp). The summary comes back with the merge's
 // counts, the change description and the review draft's index.
 //
 // The caller holds the document lock for the whole call.
@@ -13,10 +13,11 @@
 #include "core/merge/merge_summary.hpp"
 #include "core/model/core_error.hpp"
 
-namespace quav::core::merge {
+namespace quav::core::draft {
 
-[[nodiscard]] model::CoreResult<MergeSummary> import_into_document(edit::DocumentState& state, ImportResult import,
-                                                                   draft::ReviewSyncs review,
-                                                                   const MergeSteps& steps = {});
+[[nodiscard]] model::CoreResult<merge::MergeSummary> import_into_document(edit::DocumentState& state,
+                                                                          merge::ImportResult import,
+                                                                          ReviewSyncs review,
+                                                                          const merge::MergeSteps& steps = {});
 
-} // namespace quav::core::merge
+} // namespace quav::core::draft

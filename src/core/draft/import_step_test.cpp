@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-namespace quav::core::merge {
+namespace quav::core::draft {
 namespace {
 
-using namespace testing;
+using namespace merge::testing;
 
 constexpr std::string_view kImport = R"({"source":"snowflake","scope_ids":["sf:db"],"elements":[
   {"id":"sf:db","kind":"database","name":"DB"},
@@ -22,7 +22,7 @@ TEST(ImportIntoDocument, ASecondIdenticalImportRecordsNoStepAndChangesNothing) {
       "properties":{"source":"sqlserver","key.sqlobj":"db.orders"}}]})");
     RecordingLayout layout;
 
-    auto first = import_into_document(state, import_from(kImport), draft::ReviewSyncs::off, layout.steps());
+    auto first = import_into_document(state, import_from(kImport), ReviewSyncs::off, layout.steps());
     ASSERT_TRUE(first) << model::debug_core_error(first.error());
     EXPECT_EQ(first->elements_added, 2u);
     EXPECT_EQ(first->stitched, 1u);
@@ -35,9 +35,9 @@ TEST(ImportIntoDocument, ASecondIdenticalImportRecordsNoStepAndChangesNothing) {
     const auto revision = state.revision;
     state.dirty = false;
     // With review on, a re-sync would go into a draft if it changed anything.
-    auto second = import_into_document(state, import_from(kImport), draft::ReviewSyncs::on, layout.steps());
+    auto second = import_into_document(state, import_from(kImport), ReviewSyncs::on, layout.steps());
     ASSERT_TRUE(second) << model::debug_core_error(second.error());
-    MergeSummary only_views;
+    merge::MergeSummary only_views;
     only_views.views = {"view-sf"};
     EXPECT_EQ(*second, only_views);
     EXPECT_EQ(state.undo.size(), 1u);
@@ -53,7 +53,7 @@ TEST(ImportIntoDocument, AReSyncUnderReviewGoesIntoADraftAndLeavesTheModel) {
       "parent":"sf:db","properties":{"source":"snowflake"}}]})");
     const model::Model before = model::clone_model(state.model);
     RecordingLayout layout;
-    auto summary = import_into_document(state, import_from(kImport), draft::ReviewSyncs::on, layout.steps());
+    auto summary = import_into_document(state, import_from(kImport), ReviewSyncs::on, layout.steps());
     ASSERT_TRUE(summary) << model::debug_core_error(summary.error());
     EXPECT_EQ(summary->draft, std::optional<std::uint64_t>{0});
     EXPECT_EQ(summary->elements_added, 3u);
@@ -62,4 +62,4 @@ TEST(ImportIntoDocument, AReSyncUnderReviewGoesIntoADraftAndLeavesTheModel) {
 }
 
 } // namespace
-} // namespace quav::core::merge
+} // namespace quav::core::draft
