@@ -5,7 +5,7 @@
 #include "base/json/record.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
-#include "core/lineage/openlineage_events.hpp"
+#include "core/schedulers/openlineage_events.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>

@@ -1,7 +1,7 @@
 #include "core/schedulers/elt_destination.hpp"
 
 #include "base/unicode_text.hpp"
-#include "core/lineage/openlineage_dataset.hpp"
+#include "core/schedulers/openlineage_dataset.hpp"
 
 #include <nlohmann/json.hpp>
 

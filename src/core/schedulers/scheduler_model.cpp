@@ -1,7 +1,7 @@
 #include "core/schedulers/scheduler_model.hpp"
 
 #include "base/unicode_text.hpp"
-#include "core/lineage/openlineage_dataset.hpp"
+#include "core/schedulers/openlineage_dataset.hpp"
 #include "core/scan/element_builders.hpp"
 #include "core/schedule/observed_schedule.hpp"
 

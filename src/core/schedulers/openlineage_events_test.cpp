@@ -1,4 +1,4 @@
-#include "core/lineage/openlineage_events.hpp"
+#include "core/schedulers/openlineage_events.hpp"
 #include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/lineage/openlineage_dataset.hpp"
+#include "core/schedulers/openlineage_dataset.hpp"
 
 #include "core/merge/import_builders.hpp"
 #include "core/scan/element_builders.hpp"

@@ -1,9 +1,9 @@
-#include "core/lineage/openlineage_events.hpp"
+#include "core/schedulers/openlineage_events.hpp"
 
 #include "base/json/json_texts.hpp"
 #include "base/json/parse.hpp"
 #include "base/unicode_text.hpp"
-#include "core/lineage/openlineage_dataset.hpp"
+#include "core/schedulers/openlineage_dataset.hpp"
 #include "core/schedule/observed_schedule.hpp"
 #include "core/schedule/schedule.hpp"
 
