@@ -52,8 +52,6 @@ set(quav_known_tangles
   "core/model core/assess"
   "core/model core/edit"
   "core/layout core/interchange"
-  "core/lineage core/schedulers"
-  "core/lineage core/merge"
   "core/scan core/merge"
   "core/exports core/interchange"
   "core/exports core/publish"

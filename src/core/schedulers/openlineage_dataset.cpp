@@ -8,7 +8,7 @@
 
 #include <vector>
 
-namespace quav::core::lineage {
+namespace quav::core::schedulers {
 namespace {
 
 using model::ElementKind;
@@ -53,7 +53,7 @@ std::optional<std::string> platform_element(merge::ImportAccumulator& accumulato
     if (scheme == "redshift")
         return sql_table(accumulator, host, ElementKind::data_warehouse, parts, true, "Redshift table");
     if (scheme == "bigquery")
-        return sql_table(accumulator, schedulers::kBigQueryHost, ElementKind::data_warehouse, parts, false,
+        return sql_table(accumulator, kBigQueryHost, ElementKind::data_warehouse, parts, false,
                          "BigQuery table");
     if (scheme == "snowflake") {
         const std::string server =
@@ -150,4 +150,4 @@ std::optional<std::string> openlineage_dataset_platform(merge::ImportAccumulator
     return id;
 }
 
-} // namespace quav::core::lineage
+} // namespace quav::core::schedulers

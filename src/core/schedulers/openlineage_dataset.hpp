@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quav::core::lineage {
+namespace quav::core::schedulers {
 
 // The host a bare Snowflake account name is completed with.
 inline constexpr std::string_view kSnowflakeDomain = "snowflakecomputing.com";
@@ -26,4 +26,4 @@ inline constexpr std::string_view kSnowflakeDomain = "snowflakecomputing.com";
 [[nodiscard]] std::optional<std::string> openlineage_dataset_platform(merge::ImportAccumulator& accumulator,
                                                                       const base::json::Value& dataset);
 
-} // namespace quav::core::lineage
+} // namespace quav::core::schedulers

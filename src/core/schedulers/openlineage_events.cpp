@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-namespace quav::core::lineage {
+namespace quav::core::schedulers {
 namespace {
 
 using base::json::json_text_or_empty;
@@ -251,4 +251,4 @@ merge::ImportResult import_openlineage_events(std::span<const Value> events) {
     return std::move(import).finish();
 }
 
-} // namespace quav::core::lineage
+} // namespace quav::core::schedulers

@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quav::core::lineage {
+namespace quav::core::schedulers {
 
 // Whether a value is a run event: its member "job" is an object.
 [[nodiscard]] bool is_openlineage_event(const base::json::Value& value);
@@ -75,4 +75,4 @@ private:
 // All events of all files, in order, as one import.
 [[nodiscard]] merge::ImportResult import_openlineage_events(std::span<const base::json::Value> events);
 
-} // namespace quav::core::lineage
+} // namespace quav::core::schedulers

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace quav::core::lineage {
+namespace quav::core::schedulers {
 namespace {
 
 using base::json::Value;
@@ -235,4 +235,4 @@ TEST(OpenLineageImport, TheViewListsTheFirstSixHundredIdsInOrder) {
 }
 
 } // namespace
-} // namespace quav::core::lineage
+} // namespace quav::core::schedulers

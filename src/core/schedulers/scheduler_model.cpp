@@ -152,7 +152,7 @@ std::optional<std::string> resolve_dataset_reference(merge::ImportAccumulator& a
     }
     const bool plain = name_space.empty() && scheme_end == text.npos;
     const base::json::Value dataset{{"namespace", name_space}, {"name", name}};
-    const std::optional<std::string> id = lineage::openlineage_dataset_platform(accumulator, dataset);
+    const std::optional<std::string> id = openlineage_dataset_platform(accumulator, dataset);
     if (id && !(plain && id->starts_with("path:"))) return id;
     // A bare name on no known platform is a dataset of its own, not a storage path.
     auto element = model::new_element("dataset:" + base::to_lower(text), ElementKind::dataset, std::string(text));

@@ -1,5 +1,5 @@
-// Room core/schedulers: jobs read from schedulers, orchestrators, ELT tools and schedule files,
-// and the one model every such source ends in.
+// Room core/schedulers: jobs read from schedulers, orchestrators, ELT tools, schedule files and
+// the OpenLineage events they send, and the one model every such source ends in.
 //
 // Every scheduler source fills these records and nothing else; `build_scheduler_model` turns
 // them into one application per scheduler instance, one pipeline per job, the data flows to what
