@@ -1,6 +1,6 @@
 #include "core/interchange/export_nodes.hpp"
 
-#include "core/interchange/element_index.hpp"
+#include "core/model/lookup.hpp"
 #include "core/model/property_keys.hpp"
 
 #include <algorithm>
@@ -17,7 +17,7 @@ constexpr std::size_t kListedColumns = 15;
 constexpr double kSidePadding = 24;
 constexpr double kTopPadding = 44;
 
-std::size_t depth_in(const ElementIndex& index, const model::IdSet& on_view, std::string_view element) {
+std::size_t depth_in(const model::ElementIndex& index, const model::IdSet& on_view, std::string_view element) {
     const model::Element* current = index.find(element);
     if (!current) return 0;
     std::size_t depth = 0;
@@ -32,7 +32,7 @@ std::size_t depth_in(const ElementIndex& index, const model::IdSet& on_view, std
 }
 
 // The nearest ancestor on the view; a nesting cycle ends the walk.
-std::optional<std::string> placed_container(const ElementIndex& index, const model::IdSet& on_view,
+std::optional<std::string> placed_container(const model::ElementIndex& index, const model::IdSet& on_view,
                                             const model::Element& element) {
     std::unordered_set<const model::Element*> seen{&element};
     const model::Element* current = &element;
@@ -58,12 +58,12 @@ std::optional<std::string_view> view_fields_setting(const model::View& view, std
 }
 
 std::size_t on_view_depth(const model::Model& model, const model::IdSet& on_view, std::string_view element) {
-    return depth_in(ElementIndex(model), on_view, element);
+    return depth_in(model::ElementIndex(model), on_view, element);
 }
 
 std::vector<std::string> order_by_nesting(std::vector<std::string> ids, const model::Model& model,
                                           const model::IdSet& on_view) {
-    ElementIndex index(model);
+    model::ElementIndex index(model);
     std::vector<std::pair<std::size_t, std::string>> keyed;
     keyed.reserve(ids.size());
     for (auto& id : ids) keyed.emplace_back(depth_in(index, on_view, id), std::move(id));
@@ -74,7 +74,7 @@ std::vector<std::string> order_by_nesting(std::vector<std::string> ids, const mo
 }
 
 std::vector<ExportNode> layout_export_nodes(const model::Model& model, const model::View& view) {
-    ElementIndex index(model);
+    model::ElementIndex index(model);
     model::IdSet on_view = model::node_element_ids(view.nodes);
     model::IdSet enclosing = model::view_boundary_ids(model, view);
 
