@@ -3,7 +3,7 @@
 #include "core/interchange/kind_colours.hpp"
 
 #include "base/unicode_text.hpp"
-#include "core/interchange/export_nodes.hpp"
+#include "core/layout/export_nodes.hpp"
 #include "core/interchange/text_helpers.hpp"
 #include "core/model/own_colour.hpp"
 #include "core/model/view_membership.hpp"

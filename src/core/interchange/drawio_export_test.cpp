@@ -2,7 +2,7 @@
 #include "core/interchange/drawio_export.hpp"
 #include "core/interchange/drawio_reader.hpp"
 #include "core/interchange/export_diagrams.hpp"
-#include "core/interchange/export_nodes.hpp"
+#include "core/layout/export_nodes.hpp"
 #include "core/model/lookup.hpp"
 #include "core/sample/sample_model.hpp"
 

@@ -1,4 +1,4 @@
-#include "core/interchange/export_nodes.hpp"
+#include "core/layout/export_nodes.hpp"
 #include "core/interchange/text_helpers.hpp"
 #include "core/model/shared_record.hpp"
 

@@ -1,6 +1,6 @@
 #include "core/interchange/plantuml_export.hpp"
 
-#include "core/interchange/export_nodes.hpp"
+#include "core/layout/export_nodes.hpp"
 #include "core/interchange/structurizr_export.hpp"
 #include "core/interchange/structurizr_reader.hpp"
 #include "core/model/view_membership.hpp"

@@ -4,7 +4,7 @@
 // round trip onto the model the package came from.
 #include "core/interchange/diagram_import_step.hpp"
 #include "core/interchange/export_diagrams.hpp"
-#include "core/interchange/export_nodes.hpp"
+#include "core/layout/export_nodes.hpp"
 #include "core/interchange/outside_tool_test_support.hpp"
 #include "core/interchange/sniff_diagram_format.hpp"
 #include "core/interchange/visio.hpp"

@@ -1,6 +1,6 @@
 #include "core/layout/free_place.hpp"
 
-#include "core/interchange/export_nodes.hpp"
+#include "core/layout/export_nodes.hpp"
 #include "core/layout/node_size.hpp"
 #include "core/model/ancestry.hpp"
 #include "core/model/lookup.hpp"

@@ -1,4 +1,4 @@
-#include "core/interchange/export_nodes.hpp"
+#include "core/layout/export_nodes.hpp"
 
 #include "core/model/lookup.hpp"
 #include "core/model/property_keys.hpp"
