@@ -51,7 +51,6 @@ set(quav_known_tangles
   # Still to untangle in this branch.
   "core/model core/assess"
   "core/model core/edit"
-  "core/layout core/interchange"
   "core/scan core/merge"
   "core/exports core/interchange"
   "core/exports core/publish"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-namespace quav::core::interchange {
+namespace quav::core::layout {
 
 namespace {
 
@@ -151,4 +151,4 @@ std::vector<ExportNode> layout_export_nodes(const model::Model& model, const mod
     return sorted;
 }
 
-} // namespace quav::core::interchange
+} // namespace quav::core::layout

@@ -12,7 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
-namespace quav::core::interchange {
+namespace quav::core::layout {
 
 struct ExportNode {
     double x = 0;
@@ -43,4 +43,4 @@ struct ExportNode {
 [[nodiscard]] std::vector<std::string> order_by_nesting(std::vector<std::string> ids, const model::Model& model,
                                                         const model::IdSet& on_view);
 
-} // namespace quav::core::interchange
+} // namespace quav::core::layout
