@@ -8,7 +8,7 @@
 #pragma once
 
 #include "core/assess/rules.hpp"
-#include "core/assess/suggestion.hpp"
+#include "core/model/assessment_suggestion.hpp"
 #include "core/model/model.hpp"
 
 #include <span>

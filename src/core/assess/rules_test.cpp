@@ -1,6 +1,6 @@
 #include "core/assess/rules.hpp"
 
-#include "core/assess/round_trip_test.hpp"
+#include "core/model/round_trip_test.hpp"
 
 #include <gtest/gtest.h>
 

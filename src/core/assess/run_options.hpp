@@ -2,8 +2,8 @@
 #pragma once
 
 #include "base/json/record.hpp"
-#include "core/assess/scope.hpp"
-#include "core/assess/words.hpp"
+#include "core/model/assessment_scope.hpp"
+#include "core/model/assessment_words.hpp"
 
 #include <string>
 

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "base/json/error.hpp"
-#include "core/assess/words.hpp"
+#include "core/model/assessment_words.hpp"
 
 #include <cstdint>
 #include <optional>

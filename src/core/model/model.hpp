@@ -12,7 +12,7 @@
 #pragma once
 
 #include "base/json/record.hpp"
-#include "core/assess/store.hpp"
+#include "core/model/assessment_store.hpp"
 #include "core/model/draft.hpp"
 #include "core/model/element.hpp"
 #include "core/model/relationship.hpp"

@@ -1,4 +1,4 @@
-#include "core/assess/suggestion.hpp"
+#include "core/model/assessment_suggestion.hpp"
 
 #include "base/try.hpp"
 

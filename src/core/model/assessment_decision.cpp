@@ -1,4 +1,4 @@
-#include "core/assess/decision.hpp"
+#include "core/model/assessment_decision.hpp"
 
 namespace quav::core::assess {
 

@@ -1,7 +1,7 @@
-#include "core/assess/words.hpp"
+#include "core/model/assessment_words.hpp"
 
 #include "base/json/record.hpp"
-#include "core/assess/scope.hpp"
+#include "core/model/assessment_scope.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/assess/snapshot.hpp"
+#include "core/model/assessment_snapshot.hpp"
 
 #include <limits> // the integer codec of the record layer needs it complete
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/json/record.hpp"
-#include "core/assess/words.hpp"
+#include "core/model/assessment_words.hpp"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "core/assess/run.hpp"
+#include "core/model/assessment_run.hpp"
 
 #include <limits> // the integer codec of the record layer needs it complete
 

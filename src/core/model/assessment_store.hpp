@@ -12,8 +12,8 @@
 #pragma once
 
 #include "base/json/record.hpp"
-#include "core/assess/decision.hpp"
-#include "core/assess/run.hpp"
+#include "core/model/assessment_decision.hpp"
+#include "core/model/assessment_run.hpp"
 #include "core/model/shared_record.hpp"
 
 #include <string_view>

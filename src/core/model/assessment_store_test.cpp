@@ -1,6 +1,6 @@
-#include "core/assess/store.hpp"
+#include "core/model/assessment_store.hpp"
 
-#include "core/assess/round_trip_test.hpp"
+#include "core/model/round_trip_test.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/assess/scope.hpp"
+#include "core/model/assessment_scope.hpp"
 
 #include "base/try.hpp"
 

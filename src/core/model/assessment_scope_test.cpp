@@ -1,7 +1,7 @@
-#include "core/assess/scope.hpp"
+#include "core/model/assessment_scope.hpp"
 
 #include "base/json/parse.hpp"
-#include "core/assess/round_trip_test.hpp"
+#include "core/model/round_trip_test.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

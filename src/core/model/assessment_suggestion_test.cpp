@@ -1,9 +1,9 @@
-#include "core/assess/suggestion.hpp"
+#include "core/model/assessment_suggestion.hpp"
 
-#include "core/assess/change.hpp"
-#include "core/assess/decision.hpp"
-#include "core/assess/round_trip_test.hpp"
-#include "core/assess/store.hpp"
+#include "core/model/assessment_change.hpp"
+#include "core/model/assessment_decision.hpp"
+#include "core/model/round_trip_test.hpp"
+#include "core/model/assessment_store.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

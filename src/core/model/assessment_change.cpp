@@ -1,4 +1,4 @@
-#include "core/assess/change.hpp"
+#include "core/model/assessment_change.hpp"
 
 namespace quav::core::assess {
 

@@ -1,4 +1,4 @@
-#include "core/assess/store.hpp"
+#include "core/model/assessment_store.hpp"
 
 #include <algorithm>
 

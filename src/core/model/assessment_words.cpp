@@ -1,4 +1,4 @@
-#include "core/assess/words.hpp"
+#include "core/model/assessment_words.hpp"
 
 #include <array>
 

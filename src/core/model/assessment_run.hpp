@@ -3,11 +3,11 @@
 #pragma once
 
 #include "base/json/record.hpp"
-#include "core/assess/change.hpp"
-#include "core/assess/scope.hpp"
-#include "core/assess/snapshot.hpp"
-#include "core/assess/suggestion.hpp"
-#include "core/assess/words.hpp"
+#include "core/model/assessment_change.hpp"
+#include "core/model/assessment_scope.hpp"
+#include "core/model/assessment_snapshot.hpp"
+#include "core/model/assessment_suggestion.hpp"
+#include "core/model/assessment_words.hpp"
 
 #include <cstdint>
 #include <optional>
