@@ -2,8 +2,7 @@
 #pragma once
 
 #include "base/json/record.hpp"
-#include "core/model/assessment_scope.hpp"
-#include "core/model/assessment_words.hpp"
+#include "core/assess/records.hpp"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // the order in which suggestions are shown.
 #pragma once
 
-#include "core/model/assessment_suggestion.hpp"
+#include "core/assess/records.hpp"
 
 #include <vector>
 

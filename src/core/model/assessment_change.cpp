@@ -1,6 +1,6 @@
 #include "core/model/assessment_change.hpp"
 
-namespace quav::core::assess {
+namespace quav::core::model {
 
 using base::json::field;
 using base::json::Need;
@@ -17,4 +17,4 @@ const base::json::RecordDesc& json_record(const Change*) {
     return desc;
 }
 
-} // namespace quav::core::assess
+} // namespace quav::core::model

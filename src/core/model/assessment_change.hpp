@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace quav::core::assess {
+namespace quav::core::model {
 
 struct Change {
     ChangeKind kind = ChangeKind::rename_confirmed;
@@ -21,4 +21,4 @@ struct Change {
 
 const base::json::RecordDesc& json_record(const Change*);
 
-} // namespace quav::core::assess
+} // namespace quav::core::model

@@ -1,6 +1,6 @@
 #include "core/model/assessment_decision.hpp"
 
-namespace quav::core::assess {
+namespace quav::core::model {
 
 using base::json::field;
 using base::json::Need;
@@ -18,4 +18,4 @@ const base::json::RecordDesc& json_record(const Decision*) {
     return desc;
 }
 
-} // namespace quav::core::assess
+} // namespace quav::core::model

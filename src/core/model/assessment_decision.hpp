@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace quav::core::assess {
+namespace quav::core::model {
 
 struct Decision {
     std::string suggestion; // the suggestion's id
@@ -19,4 +19,4 @@ struct Decision {
 
 const base::json::RecordDesc& json_record(const Decision*);
 
-} // namespace quav::core::assess
+} // namespace quav::core::model

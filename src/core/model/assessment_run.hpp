@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace quav::core::assess {
+namespace quav::core::model {
 
 struct Summary {
     std::uint64_t tables = 0;
@@ -49,4 +49,4 @@ struct Run {
 const base::json::RecordDesc& json_record(const Summary*);
 const base::json::RecordDesc& json_record(const Run*);
 
-} // namespace quav::core::assess
+} // namespace quav::core::model

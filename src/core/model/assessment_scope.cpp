@@ -9,7 +9,7 @@
 #include <optional>
 #include <utility>
 
-namespace quav::core::assess {
+namespace quav::core::model {
 namespace {
 
 using base::json::Kind;
@@ -179,4 +179,4 @@ void write_scope(base::json::Writer& writer, const Scope& scope) {
     writer.end_object();
 }
 
-} // namespace quav::core::assess
+} // namespace quav::core::model

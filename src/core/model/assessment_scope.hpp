@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-namespace quav::core::assess {
+namespace quav::core::model {
 
 enum class ScopeKind : std::uint8_t { model, view, within };
 
@@ -46,16 +46,16 @@ struct Scope {
 [[nodiscard]] base::json::Result<Scope> read_scope(base::json::Source& source);
 void write_scope(base::json::Writer& writer, const Scope& scope);
 
-} // namespace quav::core::assess
+} // namespace quav::core::model
 
 namespace quav::base::json {
 
 // A tagged union is no field table, so it brings its own codec; records holding a scope then
 // read and write it like any other field.
 template <>
-struct Codec<core::assess::Scope> {
-    static Result<core::assess::Scope> read(Source& source) { return core::assess::read_scope(source); }
-    static void write(Writer& writer, const core::assess::Scope& scope) { core::assess::write_scope(writer, scope); }
+struct Codec<core::model::Scope> {
+    static Result<core::model::Scope> read(Source& source) { return core::model::read_scope(source); }
+    static void write(Writer& writer, const core::model::Scope& scope) { core::model::write_scope(writer, scope); }
 };
 
 } // namespace quav::base::json

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-namespace quav::core::assess {
+namespace quav::core::model {
 namespace {
 
 using test_support::expect_round_trip;
@@ -130,4 +130,4 @@ TEST(AssessScope, BufferedContentAlsoTakesTheVariantIndex) {
 }
 
 } // namespace
-} // namespace quav::core::assess
+} // namespace quav::core::model

@@ -2,7 +2,7 @@
 
 #include <limits> // the integer codec of the record layer needs it complete
 
-namespace quav::core::assess {
+namespace quav::core::model {
 
 using base::json::field;
 using base::json::Need;
@@ -32,4 +32,4 @@ const base::json::RecordDesc& json_record(const SnapTable*) {
     return desc;
 }
 
-} // namespace quav::core::assess
+} // namespace quav::core::model

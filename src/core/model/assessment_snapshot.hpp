@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace quav::core::assess {
+namespace quav::core::model {
 
 struct SnapColumn {
     std::string name;
@@ -34,4 +34,4 @@ struct SnapTable {
 const base::json::RecordDesc& json_record(const SnapColumn*);
 const base::json::RecordDesc& json_record(const SnapTable*);
 
-} // namespace quav::core::assess
+} // namespace quav::core::model

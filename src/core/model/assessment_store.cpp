@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace quav::core::assess {
+namespace quav::core::model {
 
 using base::json::field;
 using base::json::Need;
@@ -35,4 +35,4 @@ base::json::Result<Store> read_assess_store(base::json::Source& source) {
     return base::json::Codec<Store>::read(source);
 }
 
-} // namespace quav::core::assess
+} // namespace quav::core::model

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quav::core::assess {
+namespace quav::core::model {
 
 struct Store {
     model::SharedList<Run> runs;
@@ -45,4 +45,4 @@ void write_store(base::json::Writer& writer, const Store& store);
 // Reads the value of `assessments` at the source's position.
 [[nodiscard]] base::json::Result<Store> read_assess_store(base::json::Source& source);
 
-} // namespace quav::core::assess
+} // namespace quav::core::model

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quav::core::assess {
+namespace quav::core::model {
 namespace {
 
 using test_support::expect_round_trip;
@@ -200,7 +200,7 @@ TEST(AssessStore, EmptyListsAreLeftOutOfTheStore) {
     expect_round_trip(store);
 
     store.decisions.clear();
-    store.runs.push_back(model::share(assess::Run{}));
+    store.runs.push_back(model::share(model::Run{}));
     EXPECT_FALSE(json_empty(store));
     expect_round_trip(store);
 }
@@ -224,22 +224,22 @@ TEST(AssessStore, AbsentKeysReadAsTheirEmptyValues) {
         EXPECT_EQ(*read, Store{}) << empty;
     }
 
-    auto run = base::json::from_text<assess::Run>(
+    auto run = base::json::from_text<model::Run>(
         R"({"id":"assess-1","at":"t","scope":{"kind":"model"},"depth":"lineage","snapshot":[],"unknown":{"a":[]}})");
     ASSERT_TRUE(run.has_value()) << run.error().text();
-    assess::Run expected;
+    model::Run expected;
     expected.id = "assess-1";
     expected.at = "t";
     expected.depth = Depth::lineage;
     EXPECT_EQ(*run, expected);
 
-    auto with_null_previous = base::json::from_text<assess::Run>(
+    auto with_null_previous = base::json::from_text<model::Run>(
         R"({"id":"a","at":"t","scope":{"kind":"model"},"depth":"metadata","previous":null,"snapshot":[]})");
     ASSERT_TRUE(with_null_previous.has_value()) << with_null_previous.error().text();
     EXPECT_EQ(with_null_previous->previous, std::nullopt);
 
     // The array form: the first seven positions stand, the last four may be left off.
-    auto by_position = base::json::from_text<assess::Run>(
+    auto by_position = base::json::from_text<model::Run>(
         R"(["a","t","",{"kind":"model"},{"profiling":null},null,[],[],[],[1,2,3,4,5,6,7]])");
     ASSERT_TRUE(by_position.has_value()) << by_position.error().text();
     EXPECT_EQ(by_position->depth, Depth::profiling);
@@ -318,4 +318,4 @@ TEST(AssessStore, RefusalCarriesItsPlaceInTheText) {
 }
 
 } // namespace
-} // namespace quav::core::assess
+} // namespace quav::core::model

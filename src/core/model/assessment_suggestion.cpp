@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace quav::core::assess {
+namespace quav::core::model {
 namespace {
 
 using base::json::field;
@@ -68,4 +68,4 @@ const base::json::RecordDesc& json_record(const Suggestion*) {
     return desc;
 }
 
-} // namespace quav::core::assess
+} // namespace quav::core::model

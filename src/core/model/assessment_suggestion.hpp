@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace quav::core::assess {
+namespace quav::core::model {
 
 // One clue behind a suggestion's score.
 struct Evidence {
@@ -50,4 +50,4 @@ const base::json::RecordDesc& json_record(const Suggestion*);
 // they read back as they are.
 [[nodiscard]] double finite_score(double value);
 
-} // namespace quav::core::assess
+} // namespace quav::core::model

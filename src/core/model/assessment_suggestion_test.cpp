@@ -11,7 +11,7 @@
 #include <cmath>
 #include <limits>
 
-namespace quav::core::assess {
+namespace quav::core::model {
 namespace {
 
 using test_support::expect_round_trip;
@@ -151,7 +151,7 @@ TEST(AssessSuggestion, NonFiniteScoresBecomeFiniteSoTheSavedStoreOpensAgain) {
     suggestion.source = "a";
     suggestion.score = kNan;
     suggestion.evidence = {{"name", kInfinity, "d"}, {"type", -kInfinity, "d"}, {"shape", kNan, "d"}};
-    assess::Run run;
+    model::Run run;
     run.id = "assess-1";
     run.suggestions = {suggestion};
     Store store;
@@ -182,4 +182,4 @@ TEST(AssessSuggestion, ParsedValuesCannotBringInANonFiniteScore) {
 }
 
 } // namespace
-} // namespace quav::core::assess
+} // namespace quav::core::model

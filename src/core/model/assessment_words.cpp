@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace quav::core::assess {
+namespace quav::core::model {
 namespace {
 
 constexpr std::array<std::string_view, 3> kDepthNames{"metadata", "lineage", "profiling"};
@@ -26,4 +26,4 @@ std::span<const std::string_view> json_variant_names(const SuggestionKind*) { re
 std::span<const std::string_view> json_variant_names(const Tier*) { return kTierNames; }
 std::span<const std::string_view> json_variant_names(const CopyKind*) { return kCopyKindNames; }
 
-} // namespace quav::core::assess
+} // namespace quav::core::model

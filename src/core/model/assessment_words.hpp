@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-namespace quav::core::assess {
+namespace quav::core::model {
 
 // How far a run looked.
 enum class Depth : std::uint8_t { metadata, lineage, profiling };
@@ -30,4 +30,4 @@ std::span<const std::string_view> json_variant_names(const SuggestionKind*);
 std::span<const std::string_view> json_variant_names(const Tier*);
 std::span<const std::string_view> json_variant_names(const CopyKind*);
 
-} // namespace quav::core::assess
+} // namespace quav::core::model

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace quav::core::assess {
+namespace quav::core::model {
 namespace {
 
 // Each word, by its number, read in both accepted forms and written back as the word; then a
@@ -63,4 +63,4 @@ TEST(AssessWords, OtherShapesOfAWordAreRefused) {
 }
 
 } // namespace
-} // namespace quav::core::assess
+} // namespace quav::core::model

@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace quav::core::assess::test_support {
+namespace quav::core::model::test_support {
 
 template <class T>
 void expect_round_trip(const T& value) {
@@ -36,4 +36,4 @@ std::string refusal_message(std::string_view text) {
     return read ? std::string("read") : read.error().message;
 }
 
-} // namespace quav::core::assess::test_support
+} // namespace quav::core::model::test_support
