@@ -49,8 +49,6 @@ set(quav_known_tangles
   # Data-model tests drive the edit engine, which validates through the data model's naming checks.
   "core/datamodel core/edit"
   # Still to untangle in this branch.
-  "core/model core/edit"
-  "core/scan core/merge"
   "core/exports core/interchange"
   "core/exports core/publish"
   "core/schedulers core/sources"
