@@ -27,7 +27,7 @@ set(quav_core_tier_features assess code exports governance interchange ml planne
     schema survey templates)
 # Mapping of what outside systems return (catalogs, clouds, BI tools, schedulers, warehouses,
 # repositories, language-model providers) into the model.
-set(quav_core_tier_sources api assist connectors databricks dbt devops iac powerbi repo schedulers
+set(quav_core_tier_sources api assist connectors databricks dbt devops iac powerbi repo schedulers services
     snowflake sources sqlserver warehouses)
 
 # Known tangles: includes still allowed against the tiers or closing a cycle between rooms

@@ -6,7 +6,7 @@
 
 #include "base/json/value.hpp"
 #include "core/repo/connector_error.hpp"
-#include "core/sources/service_settings.hpp"
+#include "core/services/service_settings.hpp"
 
 #include <cstdint>
 #include <expected>

@@ -3,7 +3,7 @@
 #include "base/json/json_texts.hpp"
 #include "core/scan/sql_lineage.hpp"
 #include "core/schedule/schedule_expression.hpp"
-#include "core/sources/bigquery_table_keys.hpp"
+#include "core/schedulers/bigquery_table_keys.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>

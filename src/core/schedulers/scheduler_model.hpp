@@ -7,7 +7,7 @@
 // and one lineage view.
 #pragma once
 
-#include "core/sources/service_settings.hpp"
+#include "core/services/service_settings.hpp"
 
 #include "base/json/record.hpp"
 #include "core/merge/import_accumulator.hpp"

@@ -12,7 +12,7 @@
 #include "core/scan/element_builders.hpp"
 #include "core/sources/atlas_records.hpp"
 #include "core/sources/catalog_fields.hpp"
-#include "core/sources/service_settings.hpp"
+#include "core/services/service_settings.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>

@@ -4,7 +4,7 @@
 #include "base/unicode_text.hpp"
 #include "core/connectors/shared_routines.hpp"
 #include "core/merge/import_builders.hpp"
-#include "core/sources/service_settings.hpp"
+#include "core/services/service_settings.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>

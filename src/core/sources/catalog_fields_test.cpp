@@ -1,4 +1,4 @@
-#include "core/sources/bigquery_table_keys.hpp"
+#include "core/schedulers/bigquery_table_keys.hpp"
 #include "core/sources/bi_platforms.hpp"
 #include "core/sources/catalog_fields.hpp"
 #include "core/sources/qlik_mapping.hpp"

@@ -4,7 +4,7 @@
 #include "core/merge/import_accumulator.hpp"
 #include "core/merge/import_builders.hpp"
 #include "core/merge/view_members.hpp"
-#include "core/sources/service_settings.hpp"
+#include "core/services/service_settings.hpp"
 
 #include <nlohmann/json.hpp>
 

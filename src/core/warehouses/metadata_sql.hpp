@@ -4,7 +4,7 @@
 // the row reader recognises.
 #pragma once
 
-#include "core/sources/service_settings.hpp"
+#include "core/services/service_settings.hpp"
 
 #include <cstdint>
 #include <expected>

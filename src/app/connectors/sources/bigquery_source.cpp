@@ -3,7 +3,7 @@
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/schedulers/address_checks.hpp"
-#include "core/sources/service_settings.hpp"
+#include "core/services/service_settings.hpp"
 #include "core/warehouses/metadata_sql.hpp"
 #include "core/warehouses/result_blocks.hpp"
 #include "core/warehouses/warehouse_lineage.hpp"

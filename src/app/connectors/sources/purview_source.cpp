@@ -11,7 +11,7 @@
 #include "core/connectors/page_guard.hpp"
 #include "core/sources/atlas_mapping.hpp"
 #include "core/sources/atlas_records.hpp"
-#include "core/sources/service_settings.hpp"
+#include "core/services/service_settings.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>

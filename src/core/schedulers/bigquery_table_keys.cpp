@@ -1,6 +1,6 @@
-#include "core/sources/bigquery_table_keys.hpp"
+#include "core/schedulers/bigquery_table_keys.hpp"
 
-#include "core/sources/service_settings.hpp"
+#include "core/services/service_settings.hpp"
 
 #include <fmt/format.h>
 
