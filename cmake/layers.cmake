@@ -51,8 +51,6 @@ set(quav_known_tangles
   # Still to untangle in this branch.
   "core/exports core/interchange"
   "core/exports core/publish"
-  "core/schedulers core/sources"
-  "core/warehouses core/sources"
   # The program's rooms, outside the core's tiers: start-up beside the state the commands use,
   # and helpers shared between connector rooms from inside one of them.
   "app app/commands"

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace quav::core::sources {
+namespace quav::core::schedulers {
 
 std::vector<std::string> bigquery_table_keys(std::string_view default_project,
                                              const std::set<std::string, std::less<>>& names) {
@@ -18,9 +18,9 @@ std::vector<std::string> bigquery_table_keys(std::string_view default_project,
         const auto dots = std::ranges::count(name, '.');
         const std::string qualified =
             dots < 2 ? fmt::format("{}.{}", default_project, name) : std::string(name);
-        keys.push_back(fmt::format("bigquery://{}|{}", BIGQUERY_SERVER, qualified));
+        keys.push_back(fmt::format("bigquery://{}|{}", services::BIGQUERY_SERVER, qualified));
     }
     return keys;
 }
 
-} // namespace quav::core::sources
+} // namespace quav::core::schedulers

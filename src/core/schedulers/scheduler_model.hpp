@@ -80,7 +80,7 @@ struct SchedulerImport {
 };
 
 // The host every BigQuery reader files tables under, so that their identity keys meet.
-inline constexpr std::string_view kBigQueryHost = sources::BIGQUERY_SERVER;
+inline constexpr std::string_view kBigQueryHost = services::BIGQUERY_SERVER;
 
 // Never fails.
 [[nodiscard]] merge::ImportResult build_scheduler_model(SchedulerImport source);

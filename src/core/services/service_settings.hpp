@@ -1,3 +1,5 @@
+// Room core/services: the fixed addresses of the outside services the readers meet.
+//
 // The fixed service addresses and host names the catalog, BI and warehouse readers build ids and
 // requests from. They end up in element ids, so every reader that keys the same object takes the
 // value from here: a BigQuery table found by the bq tool, a Tableau data source, a Purview scan
@@ -6,7 +8,7 @@
 
 #include <string_view>
 
-namespace quav::core::sources {
+namespace quav::core::services {
 
 // The server every BigQuery project, dataset and table is filed under.
 inline constexpr std::string_view BIGQUERY_SERVER = "bigquery.googleapis.com";
@@ -36,4 +38,4 @@ inline constexpr std::string_view AZURE_DEVOPS_LEGACY_SUFFIX = ".visualstudio.co
 inline constexpr std::string_view KEY_VAULT_HOST_SUFFIX = ".vault.azure.net";
 inline constexpr std::string_view KEY_VAULT_RESOURCE = "https://vault.azure.net";
 
-} // namespace quav::core::sources
+} // namespace quav::core::services
