@@ -49,8 +49,6 @@ set(quav_known_tangles
   # Data-model tests drive the edit engine, which validates through the data model's naming checks.
   "core/datamodel core/edit"
   # Still to untangle in this branch.
-  "core/exports core/interchange"
-  "core/exports core/publish"
   # The program's rooms, outside the core's tiers: start-up beside the state the commands use,
   # and helpers shared between connector rooms from inside one of them.
   "app app/commands"

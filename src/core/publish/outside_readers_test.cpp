@@ -20,20 +20,21 @@
 
 #include <set>
 
-namespace quav::core::exports {
+namespace quav::core::publish {
 namespace {
 
 using interchange::testing::ScratchFolder;
 
 void write_texts(const ScratchFolder& folder, std::string_view prefix, const model::Model& model) {
     using interchange::testing::write_file;
-    write_file(folder / fmt::format("{}-report.md", prefix), export_markdown(model));
-    write_file(folder / fmt::format("{}-dictionary.md", prefix), publish::data_dictionary_markdown(model));
-    write_file(folder / fmt::format("{}-dictionary.csv", prefix), publish::data_dictionary_csv(model));
-    write_file(folder / fmt::format("{}-all.dbml", prefix), export_dbml(model, std::nullopt).value());
+    write_file(folder / fmt::format("{}-report.md", prefix), exports::export_markdown(model));
+    write_file(folder / fmt::format("{}-dictionary.md", prefix), data_dictionary_markdown(model));
+    write_file(folder / fmt::format("{}-dictionary.csv", prefix), data_dictionary_csv(model));
+    write_file(folder / fmt::format("{}-all.dbml", prefix), exports::export_dbml(model, std::nullopt).value());
     for (const auto& view : model.views) {
-        write_file(folder / fmt::format("{}-{}.dbml", prefix, view->id), export_dbml(model, view->id).value());
-        write_file(folder / fmt::format("{}-{}.mmd", prefix, view->id), export_mermaid(model, view->id).value());
+        write_file(folder / fmt::format("{}-{}.dbml", prefix, view->id), exports::export_dbml(model, view->id).value());
+        write_file(folder / fmt::format("{}-{}.mmd", prefix, view->id),
+                   exports::export_mermaid(model, view->id).value());
     }
 }
 
@@ -45,7 +46,7 @@ TEST(OutsideReaders, AcceptEveryTextOfTheBuiltInAndAwkwardModels) {
     ScratchFolder folder;
     write_texts(folder, "retail", sample::sample_model());
     write_texts(folder, "stress", sample::stress_model(60, 6));
-    write_texts(folder, "awkward", testing::awkward_model());
+    write_texts(folder, "awkward", exports::testing::awkward_model());
     write_texts(folder, "hr", sample::build_hr_sample());
     // The data-model example derives its tables with derive_physical; until that edit is in the
     // build, its builder stops, so it is left out.
@@ -76,12 +77,13 @@ TEST(OutsideReaders, MermaidDrawsNamesAsTyped) {
     for (std::size_t i = 0; i < names.size(); ++i) {
         model::Model model = model::empty_model();
         model.views.clear();
-        testing::add(model, "sys", vocabulary::ElementKind::software_system, names[i]);
-        testing::add(model, "a", vocabulary::ElementKind::service, names[i], "sys").technology = names[i];
-        testing::add(model, "b", vocabulary::ElementKind::service, "B");
-        testing::relate(model, "r", vocabulary::RelKind::calls, "a", "b", {}, names[i]);
-        model.views.push_back(model::share(testing::view("v", "V", {"sys", "a", "b"})));
-        interchange::testing::write_file(folder / fmt::format("chart{}.mmd", i), export_mermaid(model, "v").value());
+        exports::testing::add(model, "sys", vocabulary::ElementKind::software_system, names[i]);
+        exports::testing::add(model, "a", vocabulary::ElementKind::service, names[i], "sys").technology = names[i];
+        exports::testing::add(model, "b", vocabulary::ElementKind::service, "B");
+        exports::testing::relate(model, "r", vocabulary::RelKind::calls, "a", "b", {}, names[i]);
+        model.views.push_back(model::share(exports::testing::view("v", "V", {"sys", "a", "b"})));
+        interchange::testing::write_file(folder / fmt::format("chart{}.mmd", i),
+                                         exports::export_mermaid(model, "v").value());
     }
     const auto result = interchange::testing::run_command(
         fmt::format("NODE_PATH={0}/node_modules node {1} {2}", QUAV_SOURCE_DIR, oracle, folder.path().string()));
@@ -107,8 +109,8 @@ TEST(OutsideReaders, HrTextsKeepTheirShape) {
         << "node or the npm readers are missing: run scripts/setup";
     const model::Model hr = sample::build_hr_sample();
     ScratchFolder folder;
-    interchange::testing::write_file(folder / "hr-report.md", export_markdown(hr));
-    interchange::testing::write_file(folder / "hr-dictionary.csv", publish::data_dictionary_csv(hr));
+    interchange::testing::write_file(folder / "hr-report.md", exports::export_markdown(hr));
+    interchange::testing::write_file(folder / "hr-dictionary.csv", data_dictionary_csv(hr));
     const auto result = interchange::testing::run_command(fmt::format(
         "NODE_PATH={0}/node_modules node -e \"const md=new (require('markdown-it'))();"
         "const t=md.parse(require('fs').readFileSync('{1}/hr-report.md','utf8'),{{}});"
@@ -135,4 +137,4 @@ TEST(OutsideReaders, HrTextsKeepTheirShape) {
 }
 
 } // namespace
-} // namespace quav::core::exports
+} // namespace quav::core::publish
