@@ -19,7 +19,7 @@ set(quav_core_tier_vocabulary vocabulary)
 set(quav_core_tier_model model)
 # What works on any model: edits and their history, drafts, the import merge, validation,
 # layout, lineage walks, summaries of changes, schedules and the scanners' element builders.
-set(quav_core_tier_engines datamodel draft edit layout lineage merge scan schedule summary validate)
+set(quav_core_tier_engines datamodel draft edit layout lineage merge naming scan schedule summary validate)
 # What the user asks of a model: assessment, planning, templates, samples, diagram interchange,
 # exports and the published site, portfolio and governance views, surveys, code and schema
 # readers.

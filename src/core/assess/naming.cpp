@@ -1,7 +1,7 @@
 #include "core/assess/naming.hpp"
 
 #include "base/unicode_text.hpp"
-#include "core/datamodel/case_style.hpp"
+#include "core/naming/case_style.hpp"
 #include "core/model/property_keys.hpp"
 #include "core/model/property_lists.hpp"
 

@@ -2,7 +2,7 @@
 
 #include "base/unicode_text.hpp"
 #include "core/datamodel/logical_types.hpp"
-#include "core/datamodel/naming_settings.hpp"
+#include "core/naming/naming_settings.hpp"
 #include "core/model/lookup.hpp"
 #include "core/model/property_keys.hpp"
 #include "core/model/property_lists.hpp"

@@ -3,7 +3,7 @@
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/datamodel/logical_types.hpp"
-#include "core/datamodel/naming_settings.hpp"
+#include "core/naming/naming_settings.hpp"
 #include "core/model/derivation_filters.hpp"
 #include "core/model/ids.hpp"
 #include "core/model/property_keys.hpp"

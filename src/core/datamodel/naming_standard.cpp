@@ -1,7 +1,7 @@
 #include "core/datamodel/naming_standard.hpp"
 
 #include "core/datamodel/column_rename.hpp"
-#include "core/datamodel/naming_settings.hpp"
+#include "core/naming/naming_settings.hpp"
 #include "core/model/lookup.hpp"
 #include "core/model/shared_record.hpp"
 

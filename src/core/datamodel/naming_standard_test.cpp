@@ -1,7 +1,7 @@
 // apply_naming and follow_column_rename: names to the standard, and the texts that name the
 // renamed columns following them.
 #include "core/datamodel/column_rename.hpp"
-#include "core/datamodel/naming_settings.hpp"
+#include "core/naming/naming_settings.hpp"
 #include "core/datamodel/naming_standard.hpp"
 
 #include "core/edit/apply_edit.hpp"

@@ -1,6 +1,6 @@
 #include "core/datamodel/sql_dialect.hpp"
 
-#include "core/datamodel/reserved_words.hpp"
+#include "core/naming/reserved_words.hpp"
 
 #include <fmt/format.h>
 

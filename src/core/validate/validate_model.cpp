@@ -1,7 +1,7 @@
 #include "core/validate/validate_model.hpp"
 
 #include "base/unicode_text.hpp"
-#include "core/datamodel/identifier_checks.hpp"
+#include "core/naming/identifier_checks.hpp"
 #include "core/model/key_lines.hpp"
 #include "core/validate/expected_target.hpp"
 #include "core/validate/flat_index.hpp"

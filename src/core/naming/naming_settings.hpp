@@ -8,7 +8,7 @@
 // making the primary-key name a table should have).
 #pragma once
 
-#include "core/datamodel/case_style.hpp"
+#include "core/naming/case_style.hpp"
 #include "core/model/model.hpp"
 
 #include <algorithm>

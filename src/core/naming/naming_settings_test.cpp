@@ -1,4 +1,4 @@
-#include "core/datamodel/naming_settings.hpp"
+#include "core/naming/naming_settings.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/datamodel/reserved_words.hpp"
+#include "core/naming/reserved_words.hpp"
 
 #include "base/unicode_text.hpp"
 

@@ -1,4 +1,4 @@
-#include "core/datamodel/case_style.hpp"
+#include "core/naming/case_style.hpp"
 
 #include "base/unicode_text.hpp"
 

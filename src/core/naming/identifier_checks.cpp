@@ -1,8 +1,8 @@
-#include "core/datamodel/identifier_checks.hpp"
+#include "core/naming/identifier_checks.hpp"
 
 #include "base/unicode_text.hpp"
-#include "core/datamodel/naming_settings.hpp"
-#include "core/datamodel/reserved_words.hpp"
+#include "core/naming/naming_settings.hpp"
+#include "core/naming/reserved_words.hpp"
 #include "core/model/property_keys.hpp"
 
 #include <fmt/format.h>

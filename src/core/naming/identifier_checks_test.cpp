@@ -1,4 +1,4 @@
-#include "core/datamodel/identifier_checks.hpp"
+#include "core/naming/identifier_checks.hpp"
 
 #include "core/model/document.hpp"
 
