@@ -46,9 +46,6 @@ set(quav_known_tangles
   "core/merge core/connectors"
   "core/connectors core/devops"
   "core/connectors core/snowflake"
-  # Data-model tests drive the edit engine, which validates through the data model's naming checks.
-  "core/datamodel core/edit"
-  # Still to untangle in this branch.
   # The program's rooms, outside the core's tiers: start-up beside the state the commands use,
   # and helpers shared between connector rooms from inside one of them.
   "app app/commands"

@@ -6,6 +6,8 @@
 
 namespace quav::core::datamodel {
 
+using naming::is_reserved_word;
+
 std::string_view dialect_name(SqlDialect dialect) {
     switch (dialect) {
     case SqlDialect::postgres: return "postgres";

@@ -5,7 +5,7 @@
 #include <array>
 #include <utility>
 
-namespace quav::core::datamodel {
+namespace quav::core::naming {
 namespace {
 
 constexpr std::array<std::pair<std::string_view, CaseStyle>, 11> kSpellings{{
@@ -123,4 +123,4 @@ std::string apply_case_style(std::string_view name, CaseStyle style) {
     return std::string(name);
 }
 
-} // namespace quav::core::datamodel
+} // namespace quav::core::naming

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quav::core::datamodel {
+namespace quav::core::naming {
 
 // One byte; a value above `title` behaves as `keep`.
 enum class CaseStyle : std::uint8_t {
@@ -42,4 +42,4 @@ enum class CaseStyle : std::uint8_t {
 // The name written in the style; keep, and a name without words ("__", ""), come back unchanged.
 [[nodiscard]] std::string apply_case_style(std::string_view name, CaseStyle style);
 
-} // namespace quav::core::datamodel
+} // namespace quav::core::naming

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace quav::core::datamodel {
+namespace quav::core::naming {
 namespace {
 
 TEST(CaseStyle, ParsesTheAcceptedSpellingsAndNothingElse) {
@@ -114,4 +114,4 @@ TEST(CaseStyle, LabelsEachStyle) {
 }
 
 } // namespace
-} // namespace quav::core::datamodel
+} // namespace quav::core::naming

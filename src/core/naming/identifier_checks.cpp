@@ -1,9 +1,9 @@
 #include "core/naming/identifier_checks.hpp"
 
 #include "base/unicode_text.hpp"
+#include "core/model/property_keys.hpp"
 #include "core/naming/naming_settings.hpp"
 #include "core/naming/reserved_words.hpp"
-#include "core/model/property_keys.hpp"
 
 #include <fmt/format.h>
 
@@ -11,7 +11,7 @@
 #include <mutex>
 #include <unordered_map>
 
-namespace quav::core::datamodel {
+namespace quav::core::naming {
 namespace {
 
 using model::Column;
@@ -182,4 +182,4 @@ std::vector<NamingFinding> check_identifiers(const model::Model& model) {
     return findings;
 }
 
-} // namespace quav::core::datamodel
+} // namespace quav::core::naming

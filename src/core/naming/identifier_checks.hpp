@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace quav::core::datamodel {
+namespace quav::core::naming {
 
 struct NamingFinding {
     std::string element; // the table or entity
@@ -29,4 +29,4 @@ inline constexpr std::size_t kFindingLimit = 400;
 // The findings in the order found; empty when the model sets no naming rule. Never fails.
 [[nodiscard]] std::vector<NamingFinding> check_identifiers(const model::Model& model);
 
-} // namespace quav::core::datamodel
+} // namespace quav::core::naming

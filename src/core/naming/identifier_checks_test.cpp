@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace quav::core::datamodel {
+namespace quav::core::naming {
 
 void PrintTo(const NamingFinding& f, std::ostream* out) {
     *out << "{" << f.element << ", \"" << f.message << "\", column " << f.column.value_or("-") << ", suggested "
@@ -163,9 +163,9 @@ TEST(CheckIdentifiers, StopsBeforeTheNextTableOnceFourHundredFindingsAreCollecte
 }
 
 } // namespace
-} // namespace quav::core::datamodel
+} // namespace quav::core::naming
 
-namespace quav::core::datamodel {
+namespace quav::core::naming {
 namespace {
 
 // Findings are kept per record between runs: a changed record, changed settings or another
@@ -189,4 +189,4 @@ TEST(CheckIdentifiers, KeptFindingsFollowRecordsAndSettings) {
 }
 
 } // namespace
-} // namespace quav::core::datamodel
+} // namespace quav::core::naming

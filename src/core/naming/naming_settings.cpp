@@ -6,7 +6,7 @@
 
 #include <charconv>
 
-namespace quav::core::datamodel {
+namespace quav::core::naming {
 namespace {
 
 std::string_view property(const model::Model& model, std::string_view key) {
@@ -96,4 +96,4 @@ std::string_view strip_key_suffix(std::string_view name) {
     return name;
 }
 
-} // namespace quav::core::datamodel
+} // namespace quav::core::naming

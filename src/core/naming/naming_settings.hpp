@@ -1,5 +1,5 @@
-// Room core/datamodel, data modelling: naming standards, identifier checks, reserved words,
-// foreign keys found by naming, the columns DDL keeps, and the Unicode text helpers.
+// Room core/naming, the naming standard: case styles, the model's naming settings, SQL reserved
+// words and the identifier checks validation runs with them.
 //
 // A model's own naming standard. The pages' naming dialog writes it into the model's properties
 // under keys beginning "naming.", so it travels inside the document and every user of the model
@@ -8,8 +8,8 @@
 // making the primary-key name a table should have).
 #pragma once
 
-#include "core/naming/case_style.hpp"
 #include "core/model/model.hpp"
+#include "core/naming/case_style.hpp"
 
 #include <algorithm>
 #include <array>
@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quav::core::datamodel {
+namespace quav::core::naming {
 
 struct NamingSettings {
     std::vector<std::string> prefixes;  // table prefixes in use, as written
@@ -76,4 +76,4 @@ template <class Map>
     return found;
 }
 
-} // namespace quav::core::datamodel
+} // namespace quav::core::naming

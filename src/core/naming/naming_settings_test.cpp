@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace quav::core::datamodel {
+namespace quav::core::naming {
 namespace {
 
 model::Model with_properties(base::json::TextMap properties) {
@@ -136,4 +136,4 @@ TEST(NamingSettings, MakesTheKeyNameFromTheTemplate) {
 }
 
 } // namespace
-} // namespace quav::core::datamodel
+} // namespace quav::core::naming

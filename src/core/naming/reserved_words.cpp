@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace quav::core::datamodel {
+namespace quav::core::naming {
 namespace {
 
 constexpr auto kSortedWords = [] {
@@ -23,4 +23,4 @@ bool is_reserved_word(std::string_view name) {
     return std::binary_search(kSortedWords.begin(), kSortedWords.end(), std::string_view(lowered));
 }
 
-} // namespace quav::core::datamodel
+} // namespace quav::core::naming

@@ -6,7 +6,7 @@
 #include <array>
 #include <string_view>
 
-namespace quav::core::datamodel {
+namespace quav::core::naming {
 
 // Lower case; only membership counts, not the order.
 inline constexpr std::array<std::string_view, 73> kReservedWords{
@@ -23,4 +23,4 @@ inline constexpr std::array<std::string_view, 73> kReservedWords{
 // The whole name, A to Z lowered, is one of the words: "ORDER" is, "order_date" and " order" are not.
 [[nodiscard]] bool is_reserved_word(std::string_view name);
 
-} // namespace quav::core::datamodel
+} // namespace quav::core::naming

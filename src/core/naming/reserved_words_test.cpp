@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-namespace quav::core::datamodel {
+namespace quav::core::naming {
 namespace {
 
 TEST(ReservedWords, MatchesWholeNamesWithoutAsciiCase) {
@@ -36,4 +36,4 @@ TEST(ReservedWords, EveryListedWordIsReservedInAnyAsciiCase) {
 }
 
 } // namespace
-} // namespace quav::core::datamodel
+} // namespace quav::core::naming
