@@ -6,7 +6,6 @@ set(quav_layer_base base)
 set(quav_layer_core base core)
 set(quav_layer_platform base platform)
 
-
 # Tiers inside src/core, lowest first. A room (a folder under src/core) may include rooms of its
 # own tier and of the tiers below it; an include of a room in a higher tier fails the build
 # before quav_core compiles, naming the file, the include and both tiers. Rooms of one tier may
@@ -17,8 +16,9 @@ set(quav_core_tiers vocabulary model engines features sources)
 set(quav_core_tier_vocabulary vocabulary)
 # The records and the document.
 set(quav_core_tier_model model)
-# What works on any model: edits and their history, drafts, the import merge, validation,
-# layout, lineage walks, summaries of changes, schedules and the scanners' element builders.
+# What works on any model: edits and their history, drafts, the import merge, validation and
+# the naming standard, data models and DDL, layout, lineage walks, summaries of changes,
+# schedules and the scanners' element builders.
 set(quav_core_tier_engines datamodel draft edit layout lineage merge naming scan schedule summary validate)
 # What the user asks of a model: assessment, planning, templates, samples, diagram interchange,
 # exports and the published site, portfolio and governance views, surveys, code and schema
@@ -35,7 +35,8 @@ set(quav_core_tier_sources api assist connectors databricks dbt devops iac power
 # waiting for; its line goes once the include is gone (scripts/room-includes fails on a line
 # that no longer matches any include). A new wrong-way include is not landed by adding a line.
 set(quav_known_tangles
-  # The edit engine still holds feature operations (moving to tables the feature rooms join).
+  # The edit engine still holds feature operations and the draft stash (feature rooms are to
+  # register their transforms in tables the engine joins).
   "core/edit core/assess"
   "core/edit core/datamodel"
   "core/edit core/draft"
