@@ -4,7 +4,7 @@
 // a server here. Also what hostile names, descriptions, defaults and types cannot do.
 #include "core/datamodel/ddl.hpp"
 #include "core/datamodel/model_derivation.hpp"
-#include "core/datamodel/reserved_words.hpp"
+#include "core/naming/reserved_words.hpp"
 #include "core/edit/apply_edit.hpp"
 #include "core/edit/op_reader.hpp"
 #include "core/model/document.hpp"

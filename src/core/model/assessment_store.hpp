@@ -1,6 +1,3 @@
-// Room core/assess, the data assessment: runs over imported tables, what they suggest and
-// change, the decisions taken, the store the model keeps them in, and the options of a run.
-//
 // The assessment store: every run the data assessment has made on a model, oldest first, and the
 // accept or reject decisions taken on their suggestions. It travels inside the model under the
 // key `assessments`, which the model leaves out while the store is empty; inside it an empty
