@@ -25,7 +25,7 @@
 #include "core/edit/document_state.hpp"
 #include "core/layout/layout.hpp"
 #include "core/merge/import_reply.hpp"
-#include "core/merge/import_step.hpp"
+#include "core/draft/import_step.hpp"
 #include "core/ml/ml_code_relationships.hpp"
 
 #include <curl/curl.h>
@@ -338,7 +338,7 @@ RunFigures sync_into(const dbx::DbxClient& client, const Counters& counters, int
             return quav::core::layout::lay_out_view(model, view);
         },
         .link_ml_assets = quav::core::ml::ml_code_relationships};
-    auto summary = quav::core::merge::import_into_document(document, std::move(synced->result),
+    auto summary = quav::core::draft::import_into_document(document, std::move(synced->result),
                                                            quav::core::draft::ReviewSyncs::off, steps);
     if (!summary) {
         fmt::print(stderr, "merge failed\n");

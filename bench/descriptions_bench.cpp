@@ -25,7 +25,7 @@
 #include "base/unicode_text.hpp"
 #include "core/api/api_description.hpp"
 #include "core/iac/terraform_import.hpp"
-#include "core/lineage/openlineage_events.hpp"
+#include "core/schedulers/openlineage_events.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -393,9 +393,9 @@ int main(int argc, char** argv) {
             // As the command reads a file: whole, checked, and each event mapped as it is read.
             const std::string text = read_text(events);
             if (!quav::base::is_valid_utf8(text)) std::exit(1);
-            quav::core::lineage::OpenLineageImport import;
+            quav::core::schedulers::OpenLineageImport import;
             std::size_t count = 0;
-            quav::core::lineage::for_each_openlineage_event(text, [&](quav::base::json::Value event) {
+            quav::core::schedulers::for_each_openlineage_event(text, [&](quav::base::json::Value event) {
                 ++count;
                 import.add(event);
             });

@@ -21,7 +21,7 @@
 #include "core/draft/import_review.hpp"
 #include "core/edit/document_state.hpp"
 #include "core/layout/layout.hpp"
-#include "core/merge/import_step.hpp"
+#include "core/draft/import_step.hpp"
 #include "core/ml/ml_code_relationships.hpp"
 #include "core/scan/source_scan.hpp"
 
@@ -320,7 +320,7 @@ Merged merge_into(quav::core::edit::DocumentState& document, quav::core::merge::
         },
         .link_ml_assets = quav::core::ml::ml_code_relationships};
     const auto started = Clock::now();
-    auto summary = quav::core::merge::import_into_document(document, std::move(result),
+    auto summary = quav::core::draft::import_into_document(document, std::move(result),
                                                            quav::core::draft::ReviewSyncs::off, steps);
     merged.ms = ms_since(started);
     if (!summary) {

@@ -30,9 +30,9 @@ model::SharedList<model::Draft> drafts_without_texts(const model::SharedList<mod
     return out;
 }
 
-void drop_table_snapshots(core::assess::Store& store) {
+void drop_table_snapshots(core::model::Store& store) {
     for (auto& run : store.runs) {
-        if (!run->snapshot.empty()) model::edit(run, [](core::assess::Run& r) { r.snapshot.clear(); });
+        if (!run->snapshot.empty()) model::edit(run, [](core::model::Run& r) { r.snapshot.clear(); });
     }
 }
 

@@ -28,9 +28,9 @@ model::Model model_with_history() {
     draft.base = text;
     draft.model = text;
     model.drafts.push_back(model::share(draft));
-    core::assess::Run run;
+    core::model::Run run;
     run.id = "assess-1";
-    run.snapshot.push_back(core::assess::SnapTable{"tbl-1", "Orders", "orders", {}});
+    run.snapshot.push_back(core::model::SnapTable{"tbl-1", "Orders", "orders", {}});
     model.assessments.runs.push_back(model::share(run));
     return model;
 }

@@ -4,7 +4,7 @@
 #include "base/json/record.hpp"
 #include "core/connectors/import_stats.hpp"
 #include "core/merge/import_reply.hpp"
-#include "core/merge/import_step.hpp"
+#include "core/draft/import_step.hpp"
 #include "core/ml/ml_code_relationships.hpp"
 
 namespace quav::app::commands {
@@ -18,7 +18,7 @@ std::expected<MergedImport, std::string> merge_import_locked(AppStates& states, 
     if (before_merge) before_merge(document->model, import);
     // Every import may bring code or models the other side of a link was waiting for.
     const core::merge::MergeSteps steps{.layout = {}, .link_ml_assets = core::ml::ml_code_relationships};
-    auto summary = core::merge::import_into_document(*document, std::move(import), review_switch(), steps);
+    auto summary = core::draft::import_into_document(*document, std::move(import), review_switch(), steps);
     if (!summary) return std::unexpected(core::model::fmt_core_error(summary.error()));
     merged.summary = std::move(*summary);
     merged.snapshot = build_snapshot(*document);

@@ -1,8 +1,8 @@
 // apply_naming and follow_column_rename: names to the standard, and the texts that name the
 // renamed columns following them.
 #include "core/datamodel/column_rename.hpp"
-#include "core/datamodel/naming_settings.hpp"
 #include "core/datamodel/naming_standard.hpp"
+#include "core/naming/naming_settings.hpp"
 
 #include "core/edit/apply_edit.hpp"
 #include "core/edit/document_state.hpp"
@@ -17,6 +17,10 @@
 #include <vector>
 
 namespace quav::core::datamodel {
+
+using naming::follow_chain;
+using naming::strip_key_suffix;
+
 namespace {
 
 using model::Model;

@@ -6,7 +6,7 @@
 
 #include "base/json/value.hpp"
 #include "core/repo/connector_error.hpp"
-#include "core/sources/service_settings.hpp"
+#include "core/services/service_settings.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -16,11 +16,11 @@
 
 namespace quav::core::devops {
 
-inline constexpr std::string_view kDevOpsHost = sources::AZURE_DEVOPS_HOST;
-inline constexpr std::string_view kReleaseHost = sources::AZURE_DEVOPS_RELEASE_HOST;
-inline constexpr std::string_view kLegacyOrgSuffix = sources::AZURE_DEVOPS_LEGACY_SUFFIX;
-inline constexpr std::string_view kKeyVaultSuffix = sources::KEY_VAULT_HOST_SUFFIX;
-inline constexpr std::string_view kKeyVaultResource = sources::KEY_VAULT_RESOURCE;
+inline constexpr std::string_view kDevOpsHost = services::AZURE_DEVOPS_HOST;
+inline constexpr std::string_view kReleaseHost = services::AZURE_DEVOPS_RELEASE_HOST;
+inline constexpr std::string_view kLegacyOrgSuffix = services::AZURE_DEVOPS_LEGACY_SUFFIX;
+inline constexpr std::string_view kKeyVaultSuffix = services::KEY_VAULT_HOST_SUFFIX;
+inline constexpr std::string_view kKeyVaultResource = services::KEY_VAULT_RESOURCE;
 
 // The organisation of a bare name, its address (with or without more path) or the legacy
 // subdomain form; letters, digits, "-", "_" and "." only.

@@ -4,7 +4,6 @@
 #include "core/edit/branches.hpp"
 #include "core/layout/layout.hpp"
 #include "core/layout/layout_settings.hpp"
-#include "core/lineage/element_lookup.hpp"
 #include "core/lineage/reach.hpp"
 #include "core/lineage/trace.hpp"
 #include "core/model/ids.hpp"
@@ -31,7 +30,7 @@ using model::Viewpoint;
 
 CoreError element_not_found(std::string_view id) { return CoreError::not_found(fmt::format("element '{}'", id)); }
 
-CoreResult<const model::Element*> find_or_fail(const lineage::ElementLookup& elements, std::string_view id) {
+CoreResult<const model::Element*> find_or_fail(const model::ElementIndex& elements, std::string_view id) {
     const model::Element* element = elements.find(id);
     if (element == nullptr) return std::unexpected(element_not_found(id));
     return element;
@@ -106,7 +105,7 @@ Viewpoint context_viewpoint(ElementKind kind) {
 
 // What is inside the element; a source file or class takes the members of its classes too, to
 // any depth. Each id once, so classes nested in one another end.
-std::vector<std::string> contents_of(const model::Model& model, const lineage::ElementLookup& elements,
+std::vector<std::string> contents_of(const model::Model& model, const model::ElementIndex& elements,
                                      const model::Element& element) {
     std::vector<std::string> contents;
     append_child_ids(model, element.id, contents);
@@ -124,7 +123,7 @@ std::vector<std::string> contents_of(const model::Model& model, const lineage::E
     return contents;
 }
 
-CoreResult<std::string> inside_view(model::Model& model, const lineage::ElementLookup& elements,
+CoreResult<std::string> inside_view(model::Model& model, const model::ElementIndex& elements,
                                     const model::Element& element, std::vector<std::string> contents) {
     const Viewpoint viewpoint = inside_viewpoint(model, element);
     const std::unordered_set<std::string_view> inside(contents.begin(), contents.end());
@@ -281,7 +280,7 @@ CoreResult<std::vector<std::string>> call_graph_members(const model::Model& mode
     pass(callers, true);
     pass(callees, false);
 
-    const lineage::ElementLookup elements(model);
+    const model::ElementIndex elements(model);
     if (members.size() == 1) {
         const model::Element* element = elements.find(element_id);
         if (element == nullptr) return std::unexpected(element_not_found(element_id));
@@ -301,7 +300,7 @@ CoreResult<std::vector<std::string>> call_graph_members(const model::Model& mode
 }
 
 bool has_non_lineage_member(std::span<const std::string> members, const model::Model& model) {
-    const lineage::ElementLookup elements(model);
+    const model::ElementIndex elements(model);
     return std::any_of(members.begin(), members.end(), [&](const std::string& member) {
         const model::Element* element = elements.find(member);
         return element != nullptr && !admits(Viewpoint::data_lineage, element->kind);
@@ -309,7 +308,7 @@ bool has_non_lineage_member(std::span<const std::string> members, const model::M
 }
 
 CoreResult<std::string> open_element_view(model::Model& model, std::string_view element_id) {
-    const lineage::ElementLookup elements(model);
+    const model::ElementIndex elements(model);
     const model::Element& element = *TRY(find_or_fail(elements, element_id));
 
     auto contents = contents_of(model, elements, element);

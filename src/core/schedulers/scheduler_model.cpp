@@ -1,7 +1,7 @@
 #include "core/schedulers/scheduler_model.hpp"
 
 #include "base/unicode_text.hpp"
-#include "core/lineage/openlineage_dataset.hpp"
+#include "core/schedulers/openlineage_dataset.hpp"
 #include "core/scan/element_builders.hpp"
 #include "core/schedule/observed_schedule.hpp"
 
@@ -152,7 +152,7 @@ std::optional<std::string> resolve_dataset_reference(merge::ImportAccumulator& a
     }
     const bool plain = name_space.empty() && scheme_end == text.npos;
     const base::json::Value dataset{{"namespace", name_space}, {"name", name}};
-    const std::optional<std::string> id = lineage::openlineage_dataset_platform(accumulator, dataset);
+    const std::optional<std::string> id = openlineage_dataset_platform(accumulator, dataset);
     if (id && !(plain && id->starts_with("path:"))) return id;
     // A bare name on no known platform is a dataset of its own, not a storage path.
     auto element = model::new_element("dataset:" + base::to_lower(text), ElementKind::dataset, std::string(text));

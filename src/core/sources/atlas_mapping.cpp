@@ -12,7 +12,7 @@
 #include "core/scan/element_builders.hpp"
 #include "core/sources/atlas_records.hpp"
 #include "core/sources/catalog_fields.hpp"
-#include "core/sources/service_settings.hpp"
+#include "core/services/service_settings.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -72,7 +72,7 @@ QualifiedName split_qualified_name(std::string_view name) {
 // host names are case-insensitive; both would otherwise hide an Azure SQL server.
 bool is_azure_sql_server(std::string_view server) {
     const std::string host = base::ascii_lower(server.substr(0, server.find(':')));
-    return host.ends_with(AZURE_SQL_HOST_SUFFIX);
+    return host.ends_with(services::AZURE_SQL_HOST_SUFFIX);
 }
 
 std::optional<std::string> sql_chain(merge::ImportAccumulator& accumulator, const QualifiedName& name,
@@ -109,11 +109,11 @@ std::optional<std::string> place_dataset(merge::ImportAccumulator& accumulator, 
         return sql_chain(accumulator, name, name.segments[0], ElementKind::server, fmt::format("{} table", "Oracle"));
     if (scheme == "snowflake" && count >= 4) {
         std::string server = name.segments[0];
-        if (server.find('.') == std::string::npos) server += SNOWFLAKE_ACCOUNT_SUFFIX;
+        if (server.find('.') == std::string::npos) server += services::SNOWFLAKE_ACCOUNT_SUFFIX;
         return sql_chain(accumulator, name, std::move(server), ElementKind::data_warehouse, "Snowflake table");
     }
     if (scheme == "bigquery" && count >= 3)
-        return merge::ensure_sql_object(accumulator, BIGQUERY_SERVER, ElementKind::data_warehouse,
+        return merge::ensure_sql_object(accumulator, services::BIGQUERY_SERVER, ElementKind::data_warehouse,
                                         name.segments[count - 3], name.segments[count - 2], name.segments[count - 1],
                                         "BigQuery table");
     if (scheme == "databricks" && count >= 4) {
@@ -160,7 +160,7 @@ void describe_dataset(Element& element, const AtlasDataset& entity, const Glossa
     element.properties["purview.guid"] = guid;
     if (!account.empty())
         element.properties["purview.url"] =
-            fmt::format("{}/resource/{}/main/catalog/entity?guid={}", PURVIEW_PORTAL, account, guid);
+            fmt::format("{}/resource/{}/main/catalog/entity?guid={}", services::PURVIEW_PORTAL, account, guid);
     const auto& classifications = entity.classifications;
     if (!classifications.empty())
         element.properties["classification"] = join({classifications.begin(), classifications.end()});

@@ -3,7 +3,7 @@
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/schedulers/address_checks.hpp"
-#include "core/sources/service_settings.hpp"
+#include "core/services/service_settings.hpp"
 #include "core/warehouses/metadata_sql.hpp"
 #include "core/warehouses/result_blocks.hpp"
 #include "core/warehouses/warehouse_lineage.hpp"
@@ -41,7 +41,7 @@ SourceResult import_bigquery(const core::sources::Source::Bigquery& source, std:
     const std::uint32_t window = std::clamp<std::uint32_t>(days, 1, 180);
     auto queries = wh::bigquery_metadata_queries(project, region, window);
     if (!queries) return std::unexpected(ConnectorError::input(std::move(queries.error())));
-    wh::WarehouseImport import = wh::new_warehouse_import("BigQuery", core::sources::BIGQUERY_SERVER,
+    wh::WarehouseImport import = wh::new_warehouse_import("BigQuery", core::services::BIGQUERY_SERVER,
                                                           core::model::ElementKind::data_warehouse, project, "");
     import.usage_window_days = window;
 

@@ -11,7 +11,7 @@
 #include "core/connectors/page_guard.hpp"
 #include "core/sources/atlas_mapping.hpp"
 #include "core/sources/atlas_records.hpp"
-#include "core/sources/service_settings.hpp"
+#include "core/services/service_settings.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -74,7 +74,7 @@ bool label_char(char c) {
 
 std::expected<std::string, ConnectorError> purview_account_name(std::string_view account) {
     std::string_view name = base::trim_white_space(account);
-    const std::string_view suffix = core::sources::PURVIEW_HOST_SUFFIX;
+    const std::string_view suffix = core::services::PURVIEW_HOST_SUFFIX;
     while (name.size() >= suffix.size() && base::ascii_lower(name.substr(name.size() - suffix.size())) == suffix)
         name.remove_suffix(suffix.size());
     // The name becomes the host of every request that carries the token: only a host label may
@@ -88,9 +88,9 @@ std::expected<std::string, ConnectorError> purview_account_name(std::string_view
 SourceResult import_purview(const core::sources::Source::Purview& source, std::uint64_t max,
                             const Progress& progress) {
     const std::string account = TRY(purview_account_name(source.account));
-    const base::Secret token = TRY(entra_access_token(source.auth, core::sources::PURVIEW_RESOURCE));
+    const base::Secret token = TRY(entra_access_token(source.auth, core::services::PURVIEW_RESOURCE));
     const std::string base = platform::service_base_url(
-        "PURVIEW", fmt::format("https://{}{}", account, core::sources::PURVIEW_HOST_SUFFIX));
+        "PURVIEW", fmt::format("https://{}{}", account, core::services::PURVIEW_HOST_SUFFIX));
     platform::HttpClient client = TRY(connector_http_client(std::chrono::seconds(90)));
     const PurviewSession session{client, base, token};
     const std::uint64_t limit = std::min(std::max(max, kLeastAssets), kMostAssets);
