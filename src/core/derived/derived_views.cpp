@@ -1,4 +1,4 @@
-#include "core/edit/derived_views.hpp"
+#include "core/derived/derived_views.hpp"
 
 #include "base/try.hpp"
 #include "core/edit/branches.hpp"

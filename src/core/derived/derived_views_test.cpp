@@ -1,4 +1,4 @@
-#include "core/edit/derived_views.hpp"
+#include "core/derived/derived_views.hpp"
 
 #include "core/edit/apply_edit.hpp"
 #include "core/edit/document_state.hpp"
