@@ -8,6 +8,7 @@
 #include "core/assess/evidence.hpp"
 #include "core/assess/naming.hpp"
 #include "core/sample/stress_model.hpp"
+#include "core/assess/assessment_edits.hpp"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -26,7 +27,7 @@ edit::Op lineage_run() {
     options.depth = assess::Depth::lineage;
     options.by = "bench";
     options.at = "2026-01-01T00:00:00Z";
-    return edit::Op{edit::Op::RunAssessment{std::move(options)}};
+    return edit::Op{assess::RunAssessment{std::move(options)}};
 }
 
 const model::Model& stress() {

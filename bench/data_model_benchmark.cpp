@@ -12,6 +12,7 @@
 #include "core/edit/document_state.hpp"
 #include "core/edit/op.hpp"
 #include "core/sample/stress_model.hpp"
+#include "core/datamodel/data_model_edits.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -51,7 +52,7 @@ std::string grid_view(const model::Model& m) {
 
 edit::Op derive_logical_op(const model::Model& m) {
     edit::Op op;
-    op.variant = edit::Op::DeriveLogical{.tables = ids_of(m, model::ElementKind::table), .view = grid_view(m)};
+    op.variant = datamodel::DeriveLogical{.tables = ids_of(m, model::ElementKind::table), .view = grid_view(m)};
     return op;
 }
 
@@ -78,7 +79,7 @@ void BM_DerivePhysicalBackStress(benchmark::State& state) {
         edit::DocumentState document;
         document.model = model::clone_model(logical.model);
         edit::Op op;
-        op.variant = edit::Op::DerivePhysical{
+        op.variant = datamodel::DerivePhysical{
             .entities = ids_of(document.model, model::ElementKind::entity), .dialect = "postgres", .view = logical_view};
         state.ResumeTiming();
         auto done = edit::apply_with_history(document, std::move(op));

@@ -16,6 +16,7 @@
 #include "core/model/lookup.hpp"
 #include "core/model/property_keys.hpp"
 #include "core/sample/stress_model.hpp"
+#include "core/datamodel/data_model_edits.hpp"
 
 #include <fmt/format.h>
 
@@ -88,13 +89,13 @@ void round_trip(std::uint64_t table_count, quav::checks::DatabaseServer& server,
     edit::DocumentState document;
     document.model = model::clone_model(stress);
     edit::Op logical;
-    logical.variant = edit::Op::DeriveLogical{.tables = tables, .view = grid};
+    logical.variant = datamodel::DeriveLogical{.tables = tables, .view = grid};
     auto start = Clock::now();
     const std::string logical_view = created_view(document, std::move(logical), "derive_logical");
     stages.ms[0] = std::min(stages.ms[0], ms_since(start));
 
     edit::Op physical;
-    physical.variant = edit::Op::DerivePhysical{
+    physical.variant = datamodel::DerivePhysical{
         .entities = shown(document.model, logical_view), .dialect = "postgres", .view = logical_view};
     start = Clock::now();
     const std::string physical_view = created_view(document, std::move(physical), "derive_physical");

@@ -17,6 +17,7 @@
 #include "core/lineage/trace.hpp"
 #include "core/model/property_keys.hpp"
 #include "core/sample/stress_model.hpp"
+#include "core/derived/derived_view_edits.hpp"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -182,7 +183,7 @@ void BM_LineageReach(benchmark::State& state) {
 }
 
 edit::Op lineage_view_op(const Model&, std::size_t) {
-    return edit::Op{edit::Op::LineageView{.element = "st-t0", .upstream = 10, .downstream = 10}};
+    return edit::Op{derived::LineageView{.element = "st-t0", .upstream = 10, .downstream = 10}};
 }
 
 void BM_LineageViewApplyDelta(benchmark::State& state) {
@@ -204,7 +205,7 @@ void BM_TraceViewApplyDelta(benchmark::State& state) {
         state.ResumeTiming();
         const std::uint64_t revision = document->revision;
         auto outcome =
-            edit::apply_with_history(*document, edit::Op{edit::Op::TraceView{"st-t0", std::nullopt, std::nullopt}});
+            edit::apply_with_history(*document, edit::Op{derived::TraceView{"st-t0", std::nullopt, std::nullopt}});
         if (!outcome) {
             state.SkipWithError(model::fmt_core_error(outcome.error()).c_str());
             break;

@@ -1,17 +1,16 @@
-// The edit that records key-profiling outcomes; the command `assessment_profile` builds it after
-// its statements ran, so the whole profiling is one step of the history.
-#include "core/edit/branches.hpp"
+// The edit that records key-profiling outcomes (assessment_edits.hpp).
+#include "core/assess/assessment_edits.hpp"
 
 #include "base/try.hpp"
 #include "core/assess/profile_results.hpp"
 #include "core/model/timestamp.hpp"
 
-namespace quav::core::edit::branch {
+namespace quav::core::assess {
 
-CoreResult<EditOutcome> profile_assessment(Model& model, const Op::ProfileAssessment& op) {
+model::CoreResult<edit::EditOutcome> apply_op(model::Model& model, const ProfileAssessment& op) {
     const auto at = op.at.empty() ? model::now_timestamp() : op.at;
-    TRY(assess::apply_profile_results(model, op.run, op.results, op.sample_pct, at));
-    return EditOutcome{};
+    TRY(apply_profile_results(model, op.run, op.results, op.sample_pct, at));
+    return edit::EditOutcome{};
 }
 
-} // namespace quav::core::edit::branch
+} // namespace quav::core::assess

@@ -18,6 +18,8 @@ namespace {
 using lineage::testing::el;
 using lineage::testing::model_of;
 using lineage::testing::rel;
+using derived::append_child_ids;
+using derived::call_graph_members;
 using testing::op_from;
 using Ids = std::vector<std::string>;
 

@@ -2,8 +2,9 @@
 // branches, the undo history of the open document, labels, captions, deltas and edit replies.
 //
 // Applying one edit operation to a model: the one function that changes a model on behalf of an
-// edit. One branch per kind of operation, each self-contained; nothing runs before the dispatch
-// and nothing after it.
+// edit. One branch per kind of the engine's own operations, each self-contained, and one for the
+// feature rooms' transforms, which apply through their entry (transform.hpp); nothing runs
+// before the dispatch and nothing after it.
 //
 // The model is changed in place and a branch returns at its first failed check, possibly after
 // it already changed something (add_element whose patch fails, for one). Callers that need

@@ -15,6 +15,7 @@
 #include "core/sample/sample_model.hpp"
 #include "core/sample/stress_model.hpp"
 #include "base/test_source_dir.hpp"
+#include "core/datamodel/data_model_edits.hpp"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ TEST(OutsideReaders, AcceptEveryTextOfTheBuiltInAndAwkwardModels) {
     // The data-model example derives its tables with derive_physical; until that edit is in the
     // build, its builder stops, so it is left out.
     model::Model probe = sample::build_data_model_logical();
-    const bool derives = edit::apply_edit(probe, edit::Op{edit::Op::DerivePhysical{
+    const bool derives = edit::apply_edit(probe, edit::Op{datamodel::DerivePhysical{
                                                      .entities = {"e_customer"}, .dialect = "postgres", .view = std::nullopt}})
                              .has_value();
     for (const auto& example : sample::list_examples()) {
