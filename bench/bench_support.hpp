@@ -4,8 +4,8 @@
 #pragma once
 
 #include "base/json/writer.hpp"
-#include "core/edit/document_state.hpp"
-#include "core/edit/reply.hpp"
+#include "core/draft/document_state.hpp"
+#include "core/draft/reply.hpp"
 #include "core/model/model.hpp"
 
 #include <benchmark/benchmark.h>

@@ -9,7 +9,7 @@
 // prints its time beside ours.
 #include "bench_support.hpp"
 #include "core/datamodel/ddl.hpp"
-#include "core/edit/document_state.hpp"
+#include "core/draft/document_state.hpp"
 #include "core/edit/op.hpp"
 #include "core/sample/stress_model.hpp"
 #include "core/datamodel/data_model_edits.hpp"

@@ -22,7 +22,7 @@
 #include "core/allocation.hpp"
 #include "core/databricks/known_tables.hpp"
 #include "core/draft/import_review.hpp"
-#include "core/edit/document_state.hpp"
+#include "core/draft/document_state.hpp"
 #include "core/layout/layout.hpp"
 #include "core/merge/import_reply.hpp"
 #include "core/merge/import_step.hpp"

@@ -11,7 +11,7 @@
 #include "../tests/support/database_server.hpp"
 #include "core/allocation.hpp"
 #include "core/datamodel/ddl.hpp"
-#include "core/edit/document_state.hpp"
+#include "core/draft/document_state.hpp"
 #include "core/edit/op.hpp"
 #include "core/model/lookup.hpp"
 #include "core/model/property_keys.hpp"

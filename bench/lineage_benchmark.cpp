@@ -10,8 +10,8 @@
 // pages get them through apply_delta: applied through the undo history, the delta reply built
 // (validation included) and written.
 #include "bench_support.hpp"
-#include "core/edit/document_state.hpp"
-#include "core/edit/reply.hpp"
+#include "core/draft/document_state.hpp"
+#include "core/draft/reply.hpp"
 #include "core/lineage/data_relationship.hpp"
 #include "core/lineage/reach.hpp"
 #include "core/lineage/trace.hpp"

@@ -19,7 +19,7 @@
 #include "core/allocation.hpp"
 #include "core/databricks/catalog_mapping.hpp"
 #include "core/draft/import_review.hpp"
-#include "core/edit/document_state.hpp"
+#include "core/draft/document_state.hpp"
 #include "core/layout/layout.hpp"
 #include "core/merge/import_step.hpp"
 #include "core/ml/ml_code_relationships.hpp"

@@ -12,7 +12,7 @@
 
 #include "core/assist/change.hpp"
 #include "core/connectors/connection_state.hpp"
-#include "core/edit/document_state.hpp"
+#include "core/draft/document_state.hpp"
 #include "core/model/model.hpp"
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 
 #include "app/commands/document_snapshot.hpp"
 #include "app/state.hpp"
-#include "core/edit/document_state.hpp"
+#include "core/draft/document_state.hpp"
 #include "core/model/model.hpp"
 
 namespace quav::app::commands {

@@ -4,7 +4,7 @@
 #include "base/json/writer.hpp"
 #include "base/try.hpp"
 #include "core/edit/op_reader.hpp"
-#include "core/edit/reply.hpp"
+#include "core/draft/reply.hpp"
 
 #include <optional>
 

@@ -7,7 +7,7 @@
 #include "base/json/writer.hpp"
 #include "base/try.hpp"
 #include "core/assess/key_profiling.hpp"
-#include "core/edit/document_state.hpp"
+#include "core/draft/document_state.hpp"
 #include "platform/profile_database.hpp"
 #include "core/assess/assessment_edits.hpp"
 

@@ -1,7 +1,7 @@
 #include "core/assess/assessment.hpp"
 
 #include "core/assess/assess_test_support.hpp"
-#include "core/edit/document_state.hpp"
+#include "core/draft/document_state.hpp"
 #include "core/edit/edit_test_support.hpp"
 #include "core/model/lookup.hpp"
 

@@ -1,6 +1,6 @@
 #include "core/datamodel/foreign_keys.hpp"
 
-#include "core/edit/document_state.hpp"
+#include "core/draft/document_state.hpp"
 #include "core/edit/edit_test_support.hpp"
 #include "core/model/document.hpp"
 #include "core/model/lookup.hpp"

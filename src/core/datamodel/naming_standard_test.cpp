@@ -5,7 +5,7 @@
 #include "core/datamodel/naming_standard.hpp"
 
 #include "core/edit/apply_edit.hpp"
-#include "core/edit/document_state.hpp"
+#include "core/draft/document_state.hpp"
 #include "core/edit/edit_test_support.hpp"
 #include "core/model/document.hpp"
 #include "core/model/lookup.hpp"

@@ -1,7 +1,7 @@
 #include "core/derived/derived_views.hpp"
 
 #include "core/edit/apply_edit.hpp"
-#include "core/edit/document_state.hpp"
+#include "core/draft/document_state.hpp"
 #include "core/edit/edit_test_support.hpp"
 #include "core/lineage/lineage_test_support.hpp"
 #include "core/model/lookup.hpp"

@@ -15,7 +15,7 @@
 
 #include "core/draft/conflict_details.hpp"
 #include "core/draft/merge_draft.hpp"
-#include "core/edit/document_state.hpp"
+#include "core/draft/document_state.hpp"
 #include "core/model/core_error.hpp"
 #include "core/summary/describe_changes.hpp"
 

@@ -4,7 +4,7 @@
 // up to the history limit; redo is cleared; the document is dirty and its revision rises.
 #pragma once
 
-#include "core/edit/document_state.hpp"
+#include "core/draft/document_state.hpp"
 
 #include <string>
 

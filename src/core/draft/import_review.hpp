@@ -10,7 +10,7 @@
 // The caller holds the document lock for the whole call.
 #pragma once
 
-#include "core/edit/document_state.hpp"
+#include "core/draft/document_state.hpp"
 #include "core/model/core_error.hpp"
 #include "core/summary/describe_changes.hpp"
 

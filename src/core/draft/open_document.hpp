@@ -3,7 +3,7 @@
 // cannot be read or understood leaves the current document as it was.
 #pragma once
 
-#include "core/edit/document_state.hpp"
+#include "core/draft/document_state.hpp"
 #include "core/model/core_error.hpp"
 
 #include <filesystem>

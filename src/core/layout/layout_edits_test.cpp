@@ -1,5 +1,5 @@
 #include "core/edit/apply_edit.hpp"
-#include "core/edit/document_state.hpp"
+#include "core/draft/document_state.hpp"
 #include "core/edit/edit_test_support.hpp"
 #include "core/model/document.hpp"
 

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "core/draft/import_review.hpp"
-#include "core/edit/document_state.hpp"
+#include "core/draft/document_state.hpp"
 #include "core/merge/import_result.hpp"
 #include "core/merge/merge_model.hpp"
 #include "core/merge/merge_summary.hpp"

@@ -1,6 +1,6 @@
 #include "core/survey/survey_reading.hpp"
 
-#include "core/edit/document_state.hpp"
+#include "core/draft/document_state.hpp"
 #include "core/model/lookup.hpp"
 #include "core/portfolio/portfolio_test_support.hpp"
 #include "core/survey/survey_catalogue.hpp"

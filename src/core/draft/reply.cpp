@@ -1,4 +1,4 @@
-#include "core/edit/reply.hpp"
+#include "core/draft/reply.hpp"
 
 #include "base/json/record.hpp"
 #include "base/try.hpp"

@@ -1,4 +1,4 @@
-#include "core/edit/document_state.hpp"
+#include "core/draft/document_state.hpp"
 
 #include "base/file_replace.hpp"
 #include "base/try.hpp"

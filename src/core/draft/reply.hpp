@@ -8,7 +8,7 @@
 
 #include "base/json/writer.hpp"
 #include "core/edit/delta.hpp"
-#include "core/edit/document_state.hpp"
+#include "core/draft/document_state.hpp"
 #include "core/validate/validation_issue.hpp"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The document state: one scripted session through apply, undo, redo and history steps, the
 // history limits, and what a failing edit leaves behind (nothing), in memory and on disk.
-#include "core/edit/document_state.hpp"
+#include "core/draft/document_state.hpp"
 
 #include "core/edit/apply_edit.hpp"
 #include "core/edit/edit_test_support.hpp"

@@ -1,6 +1,6 @@
 // The replies after an edit, undo or redo: delta or snapshot by the rule, what each carries,
 // and the exact keys in their order.
-#include "core/edit/reply.hpp"
+#include "core/draft/reply.hpp"
 
 #include "core/edit/edit_test_support.hpp"
 #include "core/validate/validate_model.hpp"
