@@ -10,6 +10,7 @@
 // pages get them through apply_delta: applied through the undo history, the delta reply built
 // (validation included) and written.
 #include "bench_support.hpp"
+#include "core/derived/derived_view_edits.hpp"
 #include "core/draft/document_state.hpp"
 #include "core/draft/reply.hpp"
 #include "core/lineage/data_relationship.hpp"
@@ -17,7 +18,6 @@
 #include "core/lineage/trace.hpp"
 #include "core/model/property_keys.hpp"
 #include "core/sample/stress_model.hpp"
-#include "core/derived/derived_view_edits.hpp"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -28,6 +28,7 @@
 #include <unordered_map>
 #include <vector>
 
+namespace draft = quav::core::draft;
 namespace edit = quav::core::edit;
 namespace lineage = quav::core::lineage;
 namespace model = quav::core::model;
@@ -196,11 +197,11 @@ void BM_LineageViewApplyDelta(benchmark::State& state) {
 // Each iteration on a fresh document, so that every one builds and lays out the whole view.
 void BM_TraceViewApplyDelta(benchmark::State& state) {
     const Model& m = model_of(state);
-    const edit::SnapshotWriter no_snapshot = [](quav::base::json::Writer& writer) { writer.null(); };
+    const draft::SnapshotWriter no_snapshot = [](quav::base::json::Writer& writer) { writer.null(); };
     std::size_t nodes = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto document = std::make_unique<edit::DocumentState>();
+        auto document = std::make_unique<draft::DocumentState>();
         document->model = model::clone_model(m);
         state.ResumeTiming();
         const std::uint64_t revision = document->revision;
@@ -211,10 +212,10 @@ void BM_TraceViewApplyDelta(benchmark::State& state) {
             break;
         }
         nodes = document->model.views.back()->nodes.size();
-        auto reply = edit::build_delta_reply(*document, revision, edit::newest_undo_model(*document),
-                                             std::move(outcome->created));
+        auto reply = draft::build_delta_reply(*document, revision, draft::newest_undo_model(*document),
+                                              std::move(outcome->created));
         quav::base::json::Writer writer(quav::base::json::Layout::compact);
-        edit::write_edit_result(writer, reply, no_snapshot);
+        draft::write_edit_result(writer, reply, no_snapshot);
         std::string text = writer.take();
         benchmark::DoNotOptimize(text);
         state.PauseTiming();

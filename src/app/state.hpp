@@ -65,7 +65,7 @@ private:
 };
 
 // The open document: model, undo and redo history, file path, open draft, revision, dirty flag.
-using AppState = StateObject<core::edit::DocumentState>;
+using AppState = StateObject<core::draft::DocumentState>;
 
 // The keys the user types in; kept in memory only, never written anywhere.
 struct AiKey {

@@ -34,7 +34,7 @@ struct DocumentSnapshot {
 const base::json::RecordDesc& json_record(const DocumentSnapshot*);
 
 // Never fails and changes nothing; the caller holds the document lock.
-[[nodiscard]] DocumentSnapshot build_snapshot(const core::edit::DocumentState& document);
+[[nodiscard]] DocumentSnapshot build_snapshot(const core::draft::DocumentState& document);
 
 void write_document_snapshot(base::json::Writer& writer, const DocumentSnapshot& snapshot);
 [[nodiscard]] std::string document_snapshot_json(const DocumentSnapshot& snapshot);

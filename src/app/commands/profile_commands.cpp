@@ -6,10 +6,10 @@
 #include "app/connectors/snowflake/snowflake_statements.hpp"
 #include "base/json/writer.hpp"
 #include "base/try.hpp"
+#include "core/assess/assessment_edits.hpp"
 #include "core/assess/key_profiling.hpp"
 #include "core/draft/document_state.hpp"
 #include "platform/profile_database.hpp"
-#include "core/assess/assessment_edits.hpp"
 
 #include <fmt/format.h>
 

@@ -19,7 +19,8 @@ using model::Model;
 base::json::Result<void> check_op_value(const RunAssessment*, const base::json::Value& value, edit::OpForm form,
                                         std::size_t level) {
     if (form == edit::OpForm::array) {
-        return std::unexpected(base::json::Error{base::json::invalid_type("sequence", "struct variant Op::RunAssessment")});
+        return std::unexpected(
+            base::json::Error{base::json::invalid_type("sequence", "struct variant Op::RunAssessment")});
     }
     // The scope reader keeps the keys it does not know by copying them, recursively.
     const auto scope = value.find("scope");
@@ -30,26 +31,27 @@ base::json::Result<void> check_op_value(const RunAssessment*, const base::json::
 }
 
 const base::json::RecordDesc& json_record(const DecideAssessment*) {
-    static const auto desc = base::json::make_record(
-        "variant Op::DecideAssessment", {
-                                            base::json::field<&DecideAssessment::run>("run", Need::required),
-                                            base::json::field<&DecideAssessment::suggestion>("suggestion", Need::required),
-                                            base::json::field<&DecideAssessment::accept>("accept", Need::required),
-                                            base::json::field<&DecideAssessment::by>("by", Need::defaulted),
-                                            base::json::field<&DecideAssessment::at>("at", Need::defaulted),
-                                        });
+    static const auto desc =
+        base::json::make_record("variant Op::DecideAssessment",
+                                {
+                                    base::json::field<&DecideAssessment::run>("run", Need::required),
+                                    base::json::field<&DecideAssessment::suggestion>("suggestion", Need::required),
+                                    base::json::field<&DecideAssessment::accept>("accept", Need::required),
+                                    base::json::field<&DecideAssessment::by>("by", Need::defaulted),
+                                    base::json::field<&DecideAssessment::at>("at", Need::defaulted),
+                                });
     return desc;
 }
 
 const base::json::RecordDesc& json_record(const ProfileAssessment*) {
-    static const auto desc = base::json::make_record(
-        "variant Op::ProfileAssessment",
-        {
-            base::json::field<&ProfileAssessment::run>("run", Need::required),
-            base::json::field<&ProfileAssessment::results>("results", Need::required),
-            base::json::field<&ProfileAssessment::sample_pct>("sample_pct", Need::required),
-            base::json::field<&ProfileAssessment::at>("at", Need::defaulted),
-        });
+    static const auto desc =
+        base::json::make_record("variant Op::ProfileAssessment",
+                                {
+                                    base::json::field<&ProfileAssessment::run>("run", Need::required),
+                                    base::json::field<&ProfileAssessment::results>("results", Need::required),
+                                    base::json::field<&ProfileAssessment::sample_pct>("sample_pct", Need::required),
+                                    base::json::field<&ProfileAssessment::at>("at", Need::defaulted),
+                                });
     return desc;
 }
 
@@ -69,11 +71,9 @@ CoreResult<EditOutcome> apply_op(Model& model, const RunAssessment& op) {
 }
 
 CoreResult<EditOutcome> apply_op(Model& model, const DecideAssessment& op) {
-    TRY(decide_suggestion(model, DecisionRequest{.run = op.run,
-                                                 .suggestion = op.suggestion,
-                                                 .accept = op.accept,
-                                                 .by = op.by,
-                                                 .at = op.at}));
+    TRY(decide_suggestion(
+        model,
+        DecisionRequest{.run = op.run, .suggestion = op.suggestion, .accept = op.accept, .by = op.by, .at = op.at}));
     return EditOutcome{};
 }
 

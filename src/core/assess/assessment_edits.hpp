@@ -12,8 +12,8 @@
 #include "core/model/core_error.hpp"
 #include "core/model/model.hpp"
 
-#include <cstddef>
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>

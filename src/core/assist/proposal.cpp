@@ -6,14 +6,14 @@
 #include "core/edit/apply_edit.hpp"
 #include "core/interchange/text_helpers.hpp"
 #include "core/layout/free_place.hpp"
+#include "core/layout/layout_edits.hpp"
 #include "core/model/lookup.hpp"
 #include "core/model/record_edit.hpp"
 #include "core/model/view_membership.hpp"
 #include "core/planner/plan_options.hpp"
+#include "core/planner/reference_architecture_edit.hpp"
 #include "core/summary/describe_changes.hpp"
 #include "core/validate/validate_model.hpp"
-#include "core/layout/layout_edits.hpp"
-#include "core/planner/reference_architecture_edit.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -306,7 +306,8 @@ CoreResult<void> add_view(Model& model, ChangeContext& context, const Change& ch
     }
     const auto elements = TRY(resolve_elements(context, model, change.elements));
     TRY(show_elements_on_view(model, id, elements));
-    if (!change.elements.empty()) TRY(edit::apply_edit(model, Op{layout::AutoLayout{.view = id, .grid = std::nullopt}}));
+    if (!change.elements.empty())
+        TRY(edit::apply_edit(model, Op{layout::AutoLayout{.view = id, .grid = std::nullopt}}));
     register_ref(context, change.ref, id);
     context.lines.push_back({"view", fmt::format("New view “{}” with {} box(es)", *name, change.elements.size())});
     add_view_once(context, id);

@@ -11,8 +11,8 @@
 #include "core/model/core_error.hpp"
 #include "core/model/model.hpp"
 
-#include <optional>
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>

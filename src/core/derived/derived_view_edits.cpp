@@ -17,12 +17,12 @@ std::string element_name(const model::Model& model, std::string_view id) {
 } // namespace
 
 const base::json::RecordDesc& json_record(const TraceView*) {
-    static const auto desc = base::json::make_record("variant Op::TraceView",
-                                                     {
-                                                         base::json::field<&TraceView::element>("element", Need::required),
-                                                         base::json::field<&TraceView::column>("column", Need::defaulted),
-                                                         base::json::field<&TraceView::depth>("depth", Need::defaulted),
-                                                     });
+    static const auto desc = base::json::make_record(
+        "variant Op::TraceView", {
+                                     base::json::field<&TraceView::element>("element", Need::required),
+                                     base::json::field<&TraceView::column>("column", Need::defaulted),
+                                     base::json::field<&TraceView::depth>("depth", Need::defaulted),
+                                 });
     return desc;
 }
 
@@ -43,12 +43,12 @@ const base::json::RecordDesc& json_record(const OpenElement*) {
 }
 
 const base::json::RecordDesc& json_record(const CallGraph*) {
-    static const auto desc =
-        base::json::make_record("variant Op::CallGraph", {
-                                                             base::json::field<&CallGraph::element>("element", Need::required),
-                                                             base::json::field<&CallGraph::callers>("callers", Need::defaulted),
-                                                             base::json::field<&CallGraph::callees>("callees", Need::defaulted),
-                                                         });
+    static const auto desc = base::json::make_record(
+        "variant Op::CallGraph", {
+                                     base::json::field<&CallGraph::element>("element", Need::required),
+                                     base::json::field<&CallGraph::callers>("callers", Need::defaulted),
+                                     base::json::field<&CallGraph::callees>("callees", Need::defaulted),
+                                 });
     return desc;
 }
 

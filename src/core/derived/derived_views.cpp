@@ -2,7 +2,6 @@
 
 #include "base/try.hpp"
 #include "core/derived/derived_view_edits.hpp"
-#include "core/model/shared_record.hpp"
 #include "core/layout/layout.hpp"
 #include "core/layout/layout_settings.hpp"
 #include "core/lineage/element_lookup.hpp"
@@ -12,6 +11,7 @@
 #include "core/model/lookup.hpp"
 #include "core/model/node.hpp"
 #include "core/model/property_keys.hpp"
+#include "core/model/shared_record.hpp"
 
 #include <fmt/format.h>
 

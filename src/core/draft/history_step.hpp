@@ -12,6 +12,6 @@ namespace quav::core::draft {
 
 // Records `before` as the step that led to the working model. A change that left the model
 // equal to `before` records nothing; false then.
-bool record_change(edit::DocumentState& state, model::Model before, std::string label);
+bool record_change(draft::DocumentState& state, model::Model before, std::string label);
 
 } // namespace quav::core::draft

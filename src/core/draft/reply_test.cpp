@@ -11,6 +11,10 @@
 namespace quav::core::edit {
 namespace {
 
+using draft::DocumentState;
+using draft::EditResult;
+using draft::SnapshotWriter;
+using draft::write_apply_result;
 using model::ElementKind;
 using model::Model;
 using testing::op_from;

@@ -60,7 +60,6 @@ public:
     // A feature room's transform, applied through its entry in the joined table.
     CoreResult<EditOutcome> operator()(FeatureOp&& op) const { return op.transform().apply(model_, op.record()); }
 
-
     template <class Unhandled>
     CoreResult<EditOutcome> operator()(Unhandled&&) const = delete;
 

@@ -234,7 +234,6 @@ struct Batch {
     friend bool operator==(const Batch&, const Batch&) = default;
 };
 
-
 } // namespace ops
 
 struct Op {

@@ -1,9 +1,9 @@
 #include "core/edit/op_reader.hpp"
 
-#include "core/edit/feature_table.hpp"
-#include "core/edit/op_fields.hpp"
 #include "base/json/content.hpp"
 #include "base/json/parse.hpp"
+#include "core/edit/feature_table.hpp"
+#include "core/edit/op_fields.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>

@@ -86,11 +86,12 @@ concept Tagged = requires {
 template <class R>
 concept TransformRecord = Tagged<R> && std::default_initializable<R> && requires(const R& record, model::Model& model) {
     { record == record } -> std::convertible_to<bool>;
-    { json_record(static_cast<const transform_detail::Fields<R>*>(nullptr)) } -> std::same_as<const base::json::RecordDesc&>;
+    {
+        json_record(static_cast<const transform_detail::Fields<R>*>(nullptr))
+    } -> std::same_as<const base::json::RecordDesc&>;
     { op_label(record, std::as_const(model)) } -> std::same_as<std::string>;
     { apply_op(model, record) } -> std::same_as<model::CoreResult<EditOutcome>>;
 };
-
 
 template <TransformRecord R>
 inline constexpr Transform kTransform{
@@ -107,7 +108,8 @@ inline constexpr Transform kTransform{
     },
     .check_value = &transform_detail::check_value<R>,
     .equal = [](const void* a, const void* b) { return *static_cast<const R*>(a) == *static_cast<const R*>(b); },
-    .label = [](const void* record, const model::Model& before) { return op_label(*static_cast<const R*>(record), before); },
+    .label = [](const void* record,
+                const model::Model& before) { return op_label(*static_cast<const R*>(record), before); },
     .apply = [](model::Model& model, const void* record) { return apply_op(model, *static_cast<const R*>(record)); },
 };
 

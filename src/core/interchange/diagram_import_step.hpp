@@ -43,6 +43,6 @@ struct DiagramImportOutcome {
 };
 
 [[nodiscard]] model::CoreResult<DiagramImportOutcome>
-apply_diagram_import(edit::DocumentState& state, DiagramImport diagram, const merge::MergeSteps& steps = {});
+apply_diagram_import(draft::DocumentState& state, DiagramImport diagram, const merge::MergeSteps& steps = {});
 
 } // namespace quav::core::interchange

@@ -14,17 +14,17 @@ using model::CoreResult;
 using model::Model;
 
 const base::json::RecordDesc& json_record(const AutoLayout*) {
-    static const auto desc =
-        base::json::make_record("variant Op::AutoLayout", {
-                                                              base::json::field<&AutoLayout::view>("view", Need::required),
-                                                              base::json::field<&AutoLayout::grid>("grid", Need::defaulted),
-                                                          });
+    static const auto desc = base::json::make_record("variant Op::AutoLayout",
+                                                     {
+                                                         base::json::field<&AutoLayout::view>("view", Need::required),
+                                                         base::json::field<&AutoLayout::grid>("grid", Need::defaulted),
+                                                     });
     return desc;
 }
 
 const base::json::RecordDesc& json_record(const PopulateView*) {
-    static const auto desc = base::json::make_record(
-        "variant Op::PopulateView", {base::json::field<&PopulateView::view>("view", Need::required)});
+    static const auto desc = base::json::make_record("variant Op::PopulateView",
+                                                     {base::json::field<&PopulateView::view>("view", Need::required)});
     return desc;
 }
 

@@ -11,8 +11,8 @@
 #include "core/model/model.hpp"
 #include "core/model/view_filling.hpp"
 
-#include <optional>
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 

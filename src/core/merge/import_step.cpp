@@ -5,7 +5,7 @@
 
 namespace quav::core::merge {
 
-model::CoreResult<MergeSummary> import_into_document(edit::DocumentState& state, ImportResult import,
+model::CoreResult<MergeSummary> import_into_document(draft::DocumentState& state, ImportResult import,
                                                      draft::ReviewSyncs review, const MergeSteps& steps) {
     const std::string source = import.source;
     const std::string key = resync_key(import);

@@ -6,8 +6,8 @@
 // The caller holds the document lock for the whole call.
 #pragma once
 
-#include "core/draft/import_review.hpp"
 #include "core/draft/document_state.hpp"
+#include "core/draft/import_review.hpp"
 #include "core/merge/import_result.hpp"
 #include "core/merge/merge_model.hpp"
 #include "core/merge/merge_summary.hpp"
@@ -15,7 +15,7 @@
 
 namespace quav::core::merge {
 
-[[nodiscard]] model::CoreResult<MergeSummary> import_into_document(edit::DocumentState& state, ImportResult import,
+[[nodiscard]] model::CoreResult<MergeSummary> import_into_document(draft::DocumentState& state, ImportResult import,
                                                                    draft::ReviewSyncs review,
                                                                    const MergeSteps& steps = {});
 

@@ -1,10 +1,10 @@
 #include "core/edit/apply_edit.hpp"
+#include "core/layout/layout_edits.hpp"
 #include "core/model/ancestry.hpp"
 #include "core/model/ids.hpp"
 #include "core/model/shared_record.hpp"
 #include "core/sample/example_models.hpp"
 #include "core/sample/examples.hpp"
-#include "core/layout/layout_edits.hpp"
 
 #include <fmt/format.h>
 

@@ -1,9 +1,9 @@
 #include "core/sample/example_models.hpp"
+#include "core/datamodel/data_model_edits.hpp"
 #include "core/edit/apply_edit.hpp"
+#include "core/layout/layout_edits.hpp"
 #include "core/sample/column_notation.hpp"
 #include "core/sample/examples.hpp"
-#include "core/datamodel/data_model_edits.hpp"
-#include "core/layout/layout_edits.hpp"
 
 #include <fmt/format.h>
 

@@ -1,8 +1,8 @@
 #include "core/edit/apply_edit.hpp"
+#include "core/layout/layout_edits.hpp"
 #include "core/model/shared_record.hpp"
 #include "core/sample/hr_sample_data.hpp"
 #include "core/sample/hr_sample_parts.hpp"
-#include "core/layout/layout_edits.hpp"
 
 #include <initializer_list>
 #include <span>

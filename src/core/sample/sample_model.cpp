@@ -1,14 +1,14 @@
 #include "core/sample/sample_model.hpp"
 
+#include "core/datamodel/data_model_edits.hpp"
 #include "core/edit/apply_edit.hpp"
+#include "core/layout/layout_edits.hpp"
 #include "core/model/ids.hpp"
 #include "core/model/property_keys.hpp"
 #include "core/model/shared_record.hpp"
 #include "core/schedule/cron.hpp"
 #include "core/schedule/schedule.hpp"
 #include "core/vocabulary/viewpoint.hpp"
-#include "core/datamodel/data_model_edits.hpp"
-#include "core/layout/layout_edits.hpp"
 
 #include <fmt/format.h>
 

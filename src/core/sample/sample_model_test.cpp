@@ -1,10 +1,10 @@
 #include "core/sample/sample_model.hpp"
 
 #include "core/edit/apply_edit.hpp"
+#include "core/layout/layout_edits.hpp"
 #include "core/model/document.hpp"
 #include "core/model/ids.hpp"
 #include "core/validate/validate_model.hpp"
-#include "core/layout/layout_edits.hpp"
 
 #include <gtest/gtest.h>
 
