@@ -53,7 +53,7 @@ std::string grid_view(const model::Model& m) {
 
 edit::Op derive_logical_op(const model::Model& m) {
     edit::Op op;
-    op.variant = datamodel::DeriveLogical{.tables = ids_of(m, model::ElementKind::table), .view = grid_view(m)};
+    op.variant = dm::DeriveLogical{.tables = ids_of(m, model::ElementKind::table), .view = grid_view(m)};
     return op;
 }
 
@@ -80,7 +80,7 @@ void BM_DerivePhysicalBackStress(benchmark::State& state) {
         draft::DocumentState document;
         document.model = model::clone_model(logical.model);
         edit::Op op;
-        op.variant = datamodel::DerivePhysical{.entities = ids_of(document.model, model::ElementKind::entity),
+        op.variant = dm::DerivePhysical{.entities = ids_of(document.model, model::ElementKind::entity),
                                                .dialect = "postgres",
                                                .view = logical_view};
         state.ResumeTiming();

@@ -90,13 +90,13 @@ void round_trip(std::uint64_t table_count, quav::checks::DatabaseServer& server,
     draft::DocumentState document;
     document.model = model::clone_model(stress);
     edit::Op logical;
-    logical.variant = datamodel::DeriveLogical{.tables = tables, .view = grid};
+    logical.variant = dm::DeriveLogical{.tables = tables, .view = grid};
     auto start = Clock::now();
     const std::string logical_view = created_view(document, std::move(logical), "derive_logical");
     stages.ms[0] = std::min(stages.ms[0], ms_since(start));
 
     edit::Op physical;
-    physical.variant = datamodel::DerivePhysical{
+    physical.variant = dm::DerivePhysical{
         .entities = shown(document.model, logical_view), .dialect = "postgres", .view = logical_view};
     start = Clock::now();
     const std::string physical_view = created_view(document, std::move(physical), "derive_physical");

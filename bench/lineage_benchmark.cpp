@@ -28,6 +28,7 @@
 #include <unordered_map>
 #include <vector>
 
+namespace derived = quav::core::derived;
 namespace draft = quav::core::draft;
 namespace edit = quav::core::edit;
 namespace lineage = quav::core::lineage;
