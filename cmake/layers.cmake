@@ -23,8 +23,8 @@ set(quav_core_tier_engines datamodel draft edit layout lineage merge naming scan
 # What the user asks of a model: assessment, planning, templates, samples, diagram interchange,
 # exports and the published site, portfolio and governance views, surveys, code and schema
 # readers.
-set(quav_core_tier_features assess code exports governance interchange ml planner portfolio publish sample
-    schema survey templates)
+set(quav_core_tier_features assess code derived exports governance interchange ml planner portfolio publish
+    sample schema survey templates transforms)
 # Mapping of what outside systems return (catalogs, clouds, BI tools, schedulers, warehouses,
 # repositories, language-model providers) into the model.
 set(quav_core_tier_sources api assist connectors databricks dbt devops iac powerbi repo schedulers services
@@ -35,14 +35,6 @@ set(quav_core_tier_sources api assist connectors databricks dbt devops iac power
 # waiting for; its line goes once the include is gone (scripts/room-includes fails on a line
 # that no longer matches any include). A new wrong-way include is not landed by adding a line.
 set(quav_known_tangles
-  # The edit engine still holds feature operations and the draft stash (feature rooms are to
-  # register their transforms in tables the engine joins).
-  "core/edit core/assess"
-  "core/edit core/datamodel"
-  "core/edit core/draft"
-  "core/edit core/planner"
-  "core/edit core/sample"
-  "core/edit core/templates"
   # Connector plumbing still spread over rooms (moving to one low room).
   "core/merge core/connectors"
   "core/connectors core/devops"

@@ -12,7 +12,7 @@
 
 #include "core/assist/change.hpp"
 #include "core/connectors/connection_state.hpp"
-#include "core/edit/document_state.hpp"
+#include "core/draft/document_state.hpp"
 #include "core/model/model.hpp"
 
 #include <cstdint>
@@ -65,7 +65,7 @@ private:
 };
 
 // The open document: model, undo and redo history, file path, open draft, revision, dirty flag.
-using AppState = StateObject<core::edit::DocumentState>;
+using AppState = StateObject<core::draft::DocumentState>;
 
 // The keys the user types in; kept in memory only, never written anywhere.
 struct AiKey {

@@ -4,8 +4,8 @@
 #include "core/datamodel/naming_standard.hpp"
 #include "core/naming/naming_settings.hpp"
 
+#include "core/draft/document_state.hpp"
 #include "core/edit/apply_edit.hpp"
-#include "core/edit/document_state.hpp"
 #include "core/edit/edit_test_support.hpp"
 #include "core/model/document.hpp"
 #include "core/model/lookup.hpp"
@@ -83,7 +83,7 @@ TEST(ApplyNaming, RenamesToTheStandardAndTheColumnTextsFollow) {
     EXPECT_EQ(again->created, "0");
 
     // Through the history it is one step, and undoing it restores names, pairs and lineage.
-    edit::DocumentState document;
+    draft::DocumentState document;
     document.model = before;
     auto step = edit::apply_with_history(document, edit::testing::op_from(R"({"op":"apply_naming","elements":["t","c"]})"));
     ASSERT_TRUE(step);

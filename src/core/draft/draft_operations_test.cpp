@@ -13,7 +13,7 @@
 namespace quav::core::draft {
 namespace {
 
-using edit::DocumentState;
+using draft::DocumentState;
 using model::Model;
 
 // A document on a model with the application "Shop" and `drafts` drafts made from it.

@@ -5,7 +5,7 @@
 
 namespace quav::core::draft {
 
-model::CoreResult<merge::MergeSummary> import_into_document(edit::DocumentState& state, merge::ImportResult import,
+model::CoreResult<merge::MergeSummary> import_into_document(DocumentState& state, merge::ImportResult import,
                                                             ReviewSyncs review, const merge::MergeSteps& steps) {
     const std::string source = import.source;
     const std::string key = merge::resync_key(import);

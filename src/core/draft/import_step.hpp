@@ -6,8 +6,8 @@
 // The caller holds the document lock for the whole call.
 #pragma once
 
+#include "core/draft/document_state.hpp"
 #include "core/draft/import_review.hpp"
-#include "core/edit/document_state.hpp"
 #include "core/merge/import_result.hpp"
 #include "core/merge/merge_model.hpp"
 #include "core/merge/merge_summary.hpp"
@@ -15,7 +15,7 @@
 
 namespace quav::core::draft {
 
-[[nodiscard]] model::CoreResult<merge::MergeSummary> import_into_document(edit::DocumentState& state,
+[[nodiscard]] model::CoreResult<merge::MergeSummary> import_into_document(DocumentState& state,
                                                                           merge::ImportResult import,
                                                                           ReviewSyncs review,
                                                                           const merge::MergeSteps& steps = {});

@@ -17,7 +17,7 @@ constexpr std::string_view kImport = R"({"source":"snowflake","scope_ids":["sf:d
   "views":[{"id":"view-sf","name":"Snowflake","element_ids":["sf:db","sf:orders","sf:customers"]}]})";
 
 TEST(ImportIntoDocument, ASecondIdenticalImportRecordsNoStepAndChangesNothing) {
-    edit::DocumentState state;
+    draft::DocumentState state;
     state.model = model_from(R"({"name":"M","next_id":5,"elements":[{"id":"tbl-1","kind":"table","name":"Orders",
       "properties":{"source":"sqlserver","key.sqlobj":"db.orders"}}]})");
     RecordingLayout layout;
@@ -48,7 +48,7 @@ TEST(ImportIntoDocument, ASecondIdenticalImportRecordsNoStepAndChangesNothing) {
 }
 
 TEST(ImportIntoDocument, AReSyncUnderReviewGoesIntoADraftAndLeavesTheModel) {
-    edit::DocumentState state;
+    draft::DocumentState state;
     state.model = model_from(R"({"name":"M","elements":[{"id":"sf:old","kind":"table","name":"old",
       "parent":"sf:db","properties":{"source":"snowflake"}}]})");
     const model::Model before = model::clone_model(state.model);

@@ -199,7 +199,7 @@ TEST(ExportDrawio, RetailSampleRoundTrips) {
 
     auto diagram = import_drawio("Retail", text);
     ASSERT_TRUE(diagram.has_value()) << diagram.error();
-    edit::DocumentState state;
+    draft::DocumentState state;
     state.model = model;
     auto outcome = apply_diagram_import(state, std::move(*diagram));
     ASSERT_TRUE(outcome.has_value());

@@ -96,7 +96,7 @@ TEST_F(RetailVisio, ReimportMeetsTheModelsOwnElementsAndAddsNothing) {
     ASSERT_EQ(diagram->diagrams.size(), model_.views.size());
     EXPECT_EQ(diagram->source, "visio");
     EXPECT_EQ(diagram->name, "Retail");
-    edit::DocumentState state;
+    draft::DocumentState state;
     state.model = model_;
     const auto outcome = apply_diagram_import(state, std::move(*diagram));
     ASSERT_TRUE(outcome.has_value()) << model::fmt_core_error(outcome.error());

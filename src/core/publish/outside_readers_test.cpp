@@ -2,6 +2,8 @@
 // Chromium, markdown-it, csv-parse; tools/text_checks/check_texts.mjs). A writer that quotes or
 // escapes one name wrongly makes the reader refuse the whole file.
 #include "base/json/parse.hpp"
+#include "base/test_source_dir.hpp"
+#include "core/datamodel/data_model_edits.hpp"
 #include "core/edit/apply_edit.hpp"
 #include "core/exports/dbml_export.hpp"
 #include "core/exports/export_test_model.hpp"
@@ -14,7 +16,6 @@
 #include "core/sample/hr_sample.hpp"
 #include "core/sample/sample_model.hpp"
 #include "core/sample/stress_model.hpp"
-#include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -51,9 +52,10 @@ TEST(OutsideReaders, AcceptEveryTextOfTheBuiltInAndAwkwardModels) {
     // The data-model example derives its tables with derive_physical; until that edit is in the
     // build, its builder stops, so it is left out.
     model::Model probe = sample::build_data_model_logical();
-    const bool derives = edit::apply_edit(probe, edit::Op{edit::Op::DerivePhysical{
-                                                     .entities = {"e_customer"}, .dialect = "postgres", .view = std::nullopt}})
-                             .has_value();
+    const bool derives =
+        edit::apply_edit(probe, edit::Op{datamodel::DerivePhysical{
+                                    .entities = {"e_customer"}, .dialect = "postgres", .view = std::nullopt}})
+            .has_value();
     for (const auto& example : sample::list_examples()) {
         if (example.id == "ex-data-model" && !derives) continue;
         if (auto built = sample::build_examples(example.id)) write_texts(folder, example.id, *built);

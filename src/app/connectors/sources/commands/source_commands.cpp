@@ -4,7 +4,7 @@
 #include "base/json/record.hpp"
 #include "base/json/value.hpp"
 #include "base/try.hpp"
-#include "core/edit/document_state.hpp"
+#include "core/draft/document_state.hpp"
 #include "core/merge/import_builders.hpp"
 #include "core/model/lookup.hpp"
 #include "core/warehouses/metadata_sql.hpp"

@@ -1,7 +1,7 @@
-#include "core/edit/derived_views.hpp"
+#include "core/derived/derived_views.hpp"
 
 #include "base/try.hpp"
-#include "core/edit/branches.hpp"
+#include "core/derived/derived_view_edits.hpp"
 #include "core/layout/layout.hpp"
 #include "core/layout/layout_settings.hpp"
 #include "core/lineage/reach.hpp"
@@ -10,6 +10,7 @@
 #include "core/model/lookup.hpp"
 #include "core/model/node.hpp"
 #include "core/model/property_keys.hpp"
+#include "core/model/shared_record.hpp"
 
 #include <fmt/format.h>
 
@@ -19,7 +20,7 @@
 #include <span>
 #include <unordered_set>
 
-namespace quav::core::edit {
+namespace quav::core::derived {
 
 namespace {
 
@@ -43,8 +44,7 @@ bool admits(Viewpoint viewpoint, ElementKind kind) {
 }
 
 CoreResult<void> lay_out(model::Model& model, const std::string& view_id) {
-    TRY(branch::auto_layout(model, Op::AutoLayout{.view = view_id, .grid = std::nullopt}));
-    return {};
+    return layout::lay_out_view(model, view_id, {.grid = std::nullopt, .settings = std::nullopt});
 }
 
 // The view's own layout settings, folded into the window's shape where that reads better.
@@ -176,24 +176,6 @@ CoreResult<std::string> context_view(model::Model& model, const model::Element& 
         .description = fmt::format("{} and everything it connects to.", element.name),
     };
     return ensure_derived_view(model, view, members);
-}
-
-// The names and descriptions the views opened for an element are made with, the element's
-// name standing where "{}" is. Only forms that hold nothing but the name are here: the others
-// (counts, hops, the kind's label) cannot be told apart from words a user typed.
-constexpr std::string_view kOpenedViewNames[] = {"{}", "{} · context", "Lineage · {}", "Calls · {}"};
-constexpr std::string_view kOpenedViewDescriptions[] = {
-    "{} and everything it connects to.", "Who calls, uses or changes {} and what it calls, two hops each way."};
-constexpr std::string_view kInsidePrefix = "Inside {} (";
-
-// The form that `text` matches with `old_name` in it, written again with `new_name`; none when
-// no form matches.
-std::optional<std::string> renamed_form(std::span<const std::string_view> forms, std::string_view text,
-                                        std::string_view old_name, std::string_view new_name) {
-    for (std::string_view form : forms) {
-        if (text == fmt::format(fmt::runtime(form), old_name)) return fmt::format(fmt::runtime(form), new_name);
-    }
-    return std::nullopt;
 }
 
 // A view that is always new, with a node per member, laid out.
@@ -340,13 +322,14 @@ CoreResult<std::string> open_element_view(model::Model& model, std::string_view 
     return context_view(model, element);
 }
 
-namespace branch {
+using edit::EditOutcome;
+using model::Model;
 
-CoreResult<EditOutcome> open_element(Model& model, const Op::OpenElement& op) {
+CoreResult<EditOutcome> apply_op(Model& model, const OpenElement& op) {
     return EditOutcome{TRY(open_element_view(model, op.element))};
 }
 
-CoreResult<EditOutcome> lineage_view(Model& model, const Op::LineageView& op) {
+CoreResult<EditOutcome> apply_op(Model& model, const LineageView& op) {
     const model::Element* element = model::find_element(model, op.element);
     if (element == nullptr) return std::unexpected(element_not_found(op.element));
     auto reach = lineage::lineage_reach(model, element->id, op.upstream, op.downstream);
@@ -364,7 +347,7 @@ CoreResult<EditOutcome> lineage_view(Model& model, const Op::LineageView& op) {
     return EditOutcome{TRY(add_new_view(model, std::move(view), members))};
 }
 
-CoreResult<EditOutcome> trace_view(Model& model, const Op::TraceView& op) {
+CoreResult<EditOutcome> apply_op(Model& model, const TraceView& op) {
     const model::Element* element = model::find_element(model, op.element);
     if (element == nullptr) return std::unexpected(element_not_found(op.element));
     // Copies: the edits below may replace the element's record.
@@ -402,7 +385,7 @@ CoreResult<EditOutcome> trace_view(Model& model, const Op::TraceView& op) {
     return EditOutcome{id};
 }
 
-CoreResult<EditOutcome> call_graph(Model& model, const Op::CallGraph& op) {
+CoreResult<EditOutcome> apply_op(Model& model, const CallGraph& op) {
     const model::Element* element = model::find_element(model, op.element);
     if (element == nullptr) return std::unexpected(element_not_found(op.element));
     const std::string name = element->name;
@@ -416,28 +399,4 @@ CoreResult<EditOutcome> call_graph(Model& model, const Op::CallGraph& op) {
     return EditOutcome{TRY(add_new_view(model, std::move(view), members))};
 }
 
-} // namespace branch
-
-void follow_renamed_element(model::Model& model, std::string_view element_id, std::string_view old_name,
-                            std::string_view new_name) {
-    if (old_name == new_name) return;
-    const std::string ids[] = {fmt::format("view-open-{}", element_id), fmt::format("view-lineage-{}", element_id),
-                               fmt::format("view-calls-{}", element_id)};
-    const std::string old_inside = fmt::format(fmt::runtime(kInsidePrefix), old_name);
-    for (auto& slot : model.views) {
-        if (std::find(std::begin(ids), std::end(ids), slot->id) == std::end(ids)) continue;
-        auto name = renamed_form(kOpenedViewNames, slot->name, old_name, new_name);
-        auto description = renamed_form(kOpenedViewDescriptions, slot->description, old_name, new_name);
-        if (!description && slot->description.starts_with(old_inside) && slot->description.ends_with(").")) {
-            description =
-                fmt::format(fmt::runtime(kInsidePrefix), new_name) + slot->description.substr(old_inside.size());
-        }
-        if (!name && !description) continue;
-        model::edit(slot, [&](model::View& view) {
-            if (name) view.name = std::move(*name);
-            if (description) view.description = std::move(*description);
-        });
-    }
-}
-
-} // namespace quav::core::edit
+} // namespace quav::core::derived

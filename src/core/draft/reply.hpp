@@ -7,8 +7,8 @@
 #pragma once
 
 #include "base/json/writer.hpp"
+#include "core/draft/document_state.hpp"
 #include "core/edit/delta.hpp"
-#include "core/edit/document_state.hpp"
 #include "core/validate/validation_issue.hpp"
 
 #include <cstdint>
@@ -17,17 +17,17 @@
 #include <string>
 #include <vector>
 
-namespace quav::core::edit {
+namespace quav::core::draft {
 
 // The reply of apply_delta, undo_delta and redo_delta. "delta" and "snapshot" are both always
 // written, exactly one of them null.
 struct EditResult {
-    std::optional<Delta> delta;         // none: the whole snapshot is sent instead
+    std::optional<edit::Delta> delta;   // none: the whole snapshot is sent instead
     std::optional<std::string> created; // always none after undo and redo
     bool dirty = false;
     bool can_undo = false;
     bool can_redo = false;
-    HistoryLabels history;
+    edit::HistoryLabels history;
     // The issues of the model after the step when a delta is sent; empty with the snapshot,
     // which carries its own.
     std::vector<validate::ValidationIssue> issues;
@@ -41,7 +41,7 @@ struct QuietResult {
     bool dirty = false;
     bool can_undo = false;
     bool can_redo = false;
-    HistoryLabels history;
+    edit::HistoryLabels history;
 
     friend bool operator==(const QuietResult&, const QuietResult&) = default;
 };
@@ -77,6 +77,6 @@ inline constexpr std::string_view kOnlyMovesQuietly = "only moves can be applied
 
 // apply_quiet's step: a move_nodes operation through the history, answered without the model;
 // any other operation is refused before the state is touched.
-[[nodiscard]] model::CoreResult<QuietResult> apply_quiet_edit(DocumentState& state, Op op);
+[[nodiscard]] model::CoreResult<QuietResult> apply_quiet_edit(DocumentState& state, edit::Op op);
 
-} // namespace quav::core::edit
+} // namespace quav::core::draft

@@ -1,11 +1,11 @@
 // The document state: one scripted session through apply, undo, redo and history steps, the
 // history limits, and what a failing edit leaves behind (nothing), in memory and on disk.
-#include "core/edit/document_state.hpp"
+#include "core/draft/document_state.hpp"
 
+#include "base/test_source_dir.hpp"
 #include "core/edit/apply_edit.hpp"
 #include "core/edit/edit_test_support.hpp"
 #include "core/model/document.hpp"
-#include "base/test_source_dir.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 namespace quav::core::edit {
 namespace {
 
+using draft::DocumentState;
 using model::ElementKind;
 using model::Model;
 using testing::op_from;

@@ -1,6 +1,6 @@
 #include "core/edit/apply_edit.hpp"
-#include "core/edit/document_state.hpp"
 #include "core/edit/edit_test_support.hpp"
+#include "core/edit/history.hpp"
 #include "core/model/document.hpp"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,16 @@ using testing::add_element;
 using testing::add_line;
 using testing::add_view;
 using testing::op_from;
+
+// The smallest document the engine's history takes: the layout room sits below the drafts, whose
+// document state holds more.
+struct DocumentState {
+    Model model;
+    HistoryStack undo;
+    HistoryStack redo;
+    std::uint64_t revision = 0;
+    bool dirty = false;
+};
 
 std::vector<std::pair<double, double>> positions(const model::View& view) {
     std::vector<std::pair<double, double>> out;

@@ -1,7 +1,7 @@
-#include "core/edit/derived_views.hpp"
+#include "core/derived/derived_views.hpp"
 
+#include "core/draft/document_state.hpp"
 #include "core/edit/apply_edit.hpp"
-#include "core/edit/document_state.hpp"
 #include "core/edit/edit_test_support.hpp"
 #include "core/lineage/lineage_test_support.hpp"
 #include "core/model/lookup.hpp"
@@ -15,6 +15,9 @@
 namespace quav::core::edit {
 namespace {
 
+using derived::append_child_ids;
+using derived::call_graph_members;
+using draft::DocumentState;
 using lineage::testing::el;
 using lineage::testing::model_of;
 using lineage::testing::rel;

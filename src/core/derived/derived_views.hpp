@@ -1,9 +1,9 @@
 // Views made from the model's structure rather than drawn: the view opened for one element
 // (what is inside it, its calls, its lineage or its context), the lineage view of an element
 // within some hops, the trace view of an element or one of its columns, and the call graph of a
-// code element. Each is one arm of apply_edit; the layout it runs is an auto_layout edit inside
-// the same step, so a derived view is one undoable step, and a call that adds nothing to an
-// existing view changes nothing and adds no step.
+// code element. Each is a transform of the edit engine (derived_view_edits.hpp); the layout it
+// runs is the automatic layout inside the same step, so a derived view is one undoable step,
+// and a call that adds nothing to an existing view changes nothing and adds no step.
 #pragma once
 
 #include "core/model/core_error.hpp"
@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quav::core::edit {
+namespace quav::core::derived {
 
 // The whole of `open_element`: the id of the opened view.
 [[nodiscard]] model::CoreResult<std::string> open_element_view(model::Model& model, std::string_view element_id);
@@ -49,13 +49,7 @@ struct DerivedView {
 // True when a member names an element whose kind the data-lineage viewpoint does not admit.
 [[nodiscard]] bool has_non_lineage_member(std::span<const std::string> members, const model::Model& model);
 
-// After element `element_id` was renamed from `old_name` to `new_name`: the views opened for it
-// whose name or description still reads as made from the old name are given the new one. A
-// view the user renamed or described in words of their own keeps them.
-void follow_renamed_element(model::Model& model, std::string_view element_id, std::string_view old_name,
-                            std::string_view new_name);
-
 // Appends the ids of the elements whose parent is `parent_id`, in model order.
 void append_child_ids(const model::Model& model, std::string_view parent_id, std::vector<std::string>& ids);
 
-} // namespace quav::core::edit
+} // namespace quav::core::derived

@@ -1,15 +1,15 @@
-#include "core/edit/reply.hpp"
+#include "core/draft/reply.hpp"
 
 #include "base/json/record.hpp"
 #include "base/try.hpp"
 
-namespace quav::core::edit {
+namespace quav::core::draft {
 
 namespace {
 
 // A delta with nothing in it but the counter: what a step that changed nothing answers.
-Delta empty_delta(const model::Model& model) {
-    Delta delta;
+edit::Delta empty_delta(const model::Model& model) {
+    edit::Delta delta;
     delta.next_id = model.next_id;
     return delta;
 }
@@ -52,20 +52,20 @@ EditResult build_delta_reply(const DocumentState& state, std::uint64_t old_revis
     if (state.revision == old_revision) {
         result.delta = empty_delta(state.model);
     } else if (previous != nullptr) {
-        result.delta = model_delta(*previous, state.model);
+        result.delta = edit::model_delta(*previous, state.model);
     }
     if (result.delta) result.issues = current_issues(state);
     result.created = std::move(created);
     result.dirty = state.dirty;
     result.can_undo = !state.undo.empty();
     result.can_redo = !state.redo.empty();
-    result.history = history_labels(state);
+    result.history = edit::history_labels(state);
     return result;
 }
 
 QuietResult build_quiet_reply(const DocumentState& state, std::optional<std::string> created) {
     return QuietResult{std::move(created), state.dirty, !state.undo.empty(), !state.redo.empty(),
-                       history_labels(state)};
+                       edit::history_labels(state)};
 }
 
 void write_edit_result(base::json::Writer& writer, const EditResult& result, const SnapshotWriter& write_snapshot) {
@@ -102,12 +102,12 @@ void write_apply_result(base::json::Writer& writer, const std::optional<std::str
     writer.end_object();
 }
 
-model::CoreResult<QuietResult> apply_quiet_edit(DocumentState& state, Op op) {
-    if (op.kind() != OpKind::move_nodes) {
+model::CoreResult<QuietResult> apply_quiet_edit(DocumentState& state, edit::Op op) {
+    if (op.kind() != edit::OpKind::move_nodes) {
         return std::unexpected(model::CoreError::invalid(std::string(kOnlyMovesQuietly)));
     }
-    EditOutcome outcome = TRY(apply_with_history(state, std::move(op)));
+    edit::EditOutcome outcome = TRY(edit::apply_with_history(state, std::move(op)));
     return build_quiet_reply(state, std::move(outcome.created));
 }
 
-} // namespace quav::core::edit
+} // namespace quav::core::draft

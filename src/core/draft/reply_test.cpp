@@ -1,6 +1,6 @@
 // The replies after an edit, undo or redo: delta or snapshot by the rule, what each carries,
 // and the exact keys in their order.
-#include "core/edit/reply.hpp"
+#include "core/draft/reply.hpp"
 
 #include "core/edit/edit_test_support.hpp"
 #include "core/validate/validate_model.hpp"
@@ -11,6 +11,10 @@
 namespace quav::core::edit {
 namespace {
 
+using draft::DocumentState;
+using draft::EditResult;
+using draft::SnapshotWriter;
+using draft::write_apply_result;
 using model::ElementKind;
 using model::Model;
 using testing::op_from;
