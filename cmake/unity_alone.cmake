@@ -32,5 +32,6 @@ set(quav_unity_alone
   src/core/layout/node_size_test.cpp
   src/core/sample/sample_model_test.cpp
   src/core/scan/sql_lineage_test.cpp
+  src/core/schedulers/scheduler_model_test.cpp
   tests/ddl_scripts_test.cpp
 )
