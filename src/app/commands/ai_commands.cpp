@@ -14,7 +14,7 @@
 #include "core/connectors/connection_state.hpp"
 #include "core/connectors/json_texts.hpp"
 #include "core/connectors/page_guard.hpp"
-#include "core/repo/connector_error.hpp"
+#include "core/connectors/connector_error.hpp"
 
 #include <fmt/format.h>
 
@@ -26,8 +26,8 @@ namespace quav::app::commands {
 
 namespace json = base::json;
 namespace assist = core::assist;
-using core::repo::ConnectorError;
-using core::repo::fmt_connector_error;
+using core::connectors::ConnectorError;
+using core::connectors::fmt_connector_error;
 
 namespace {
 

@@ -7,13 +7,13 @@
 #pragma once
 
 #include "base/json/record.hpp"
-#include "core/connectors/scan_options.hpp"
-#include "core/connectors/scheduler_source.hpp"
-#include "core/connectors/snowflake.hpp"
-#include "core/connectors/source.hpp"
-#include "core/connectors/sqlserver.hpp"
+#include "core/api/api_options.hpp"
+#include "core/schedulers/scheduler_source.hpp"
+#include "core/snowflake/snowflake_records.hpp"
+#include "core/sources/source.hpp"
+#include "core/sqlserver/sqlserver_records.hpp"
 #include "core/databricks/options.hpp"
-#include "core/edit/credentials.hpp"
+#include "core/databricks/credentials.hpp"
 
 #include <optional>
 #include <string>
@@ -65,7 +65,7 @@ struct SqlScanRequest {
     core::sqlserver::ScanOptions options;
 };
 struct DbxConnectRequest {
-    core::edit::Credentials credentials;
+    core::databricks::Credentials credentials;
 };
 struct DbxSyncRequest {
     core::databricks::SyncOptions options;

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "base/secret.hpp"
-#include "core/connectors/snowflake.hpp"
+#include "core/snowflake/snowflake_records.hpp"
 
 #include <expected>
 #include <memory>

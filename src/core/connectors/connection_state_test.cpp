@@ -2,7 +2,7 @@
 #include "core/snowflake/snowflake_connection.hpp"
 
 #include "base/json/parse.hpp"
-#include "core/connectors/sqlserver.hpp"
+#include "core/sqlserver/sqlserver_records.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

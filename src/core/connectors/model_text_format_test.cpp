@@ -2,7 +2,7 @@
 
 #include "base/json/parse.hpp"
 #include "base/json/record.hpp"
-#include "core/connectors/snowflake.hpp"
+#include "core/snowflake/snowflake_records.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "base/json/value.hpp"
-#include "core/repo/connector_error.hpp"
+#include "core/connectors/connector_error.hpp"
 #include "core/sources/service_settings.hpp"
 
 #include <cstdint>
@@ -24,7 +24,7 @@ inline constexpr std::string_view kKeyVaultResource = sources::KEY_VAULT_RESOURC
 
 // The organisation of a bare name, its address (with or without more path) or the legacy
 // subdomain form; letters, digits, "-", "_" and "." only.
-[[nodiscard]] std::expected<std::string, repo::ConnectorError> parse_devops_org(std::string_view text);
+[[nodiscard]] std::expected<std::string, connectors::ConnectorError> parse_devops_org(std::string_view text);
 
 // The text at a JSON Pointer, or empty when the pointer finds no text.
 [[nodiscard]] std::string json_str_field(const base::json::Value& value, std::string_view pointer);

@@ -1,6 +1,6 @@
 #include "core/merge/import_builders.hpp"
 
-#include "core/scan/element_builders.hpp"
+#include "core/connectors/element_builders.hpp"
 
 #include <gtest/gtest.h>
 
@@ -86,8 +86,8 @@ TEST(QualifiedNames, DotsInsideQuotesStayInTheName) {
         {"[unclosed.x", std::nullopt, "dbo", "unclosed.x"},
     };
     for (const auto& c : cases) {
-        const auto parsed = scan::parse_qualified_name(c.text, "dbo");
-        EXPECT_EQ(parsed, (scan::QualifiedName{c.database, c.schema, c.object})) << c.text;
+        const auto parsed = connectors::parse_qualified_name(c.text, "dbo");
+        EXPECT_EQ(parsed, (connectors::QualifiedName{c.database, c.schema, c.object})) << c.text;
     }
 }
 

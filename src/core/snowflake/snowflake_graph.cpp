@@ -2,7 +2,7 @@
 
 #include "base/unicode_text.hpp"
 #include "core/assess/text_match.hpp"
-#include "core/scan/element_builders.hpp"
+#include "core/connectors/element_builders.hpp"
 
 #include <cstdint>
 #include <cstring>
@@ -81,11 +81,11 @@ std::string_view HeaderPosition::operator()(const ResultRows::Row& row) const {
 
 std::string ensure_snowflake_object(SnowflakeGraph& graph, std::string_view database, std::string_view schema,
                                     std::string_view object, model::ElementKind kind, std::string_view technology) {
-    std::string id = scan::sql_object_id(graph.server, database, schema, object);
+    std::string id = connectors::sql_object_id(graph.server, database, schema, object);
     if (graph.elements.contains(id)) return id;
-    insert_absent(graph, scan::sql_database_element(graph.server, database, "Snowflake database"));
-    insert_absent(graph, scan::sql_schema_element(graph.server, database, schema));
-    insert_absent(graph, scan::sql_object_element(graph.server, database, schema, object, kind, technology));
+    insert_absent(graph, connectors::sql_database_element(graph.server, database, "Snowflake database"));
+    insert_absent(graph, connectors::sql_schema_element(graph.server, database, schema));
+    insert_absent(graph, connectors::sql_object_element(graph.server, database, schema, object, kind, technology));
     return id;
 }
 
@@ -107,14 +107,14 @@ std::string ensure_snowflake_stage(SnowflakeGraph& graph, std::string_view datab
                                    std::string_view stage) {
     // The stage sits under the schema element the builders make, so its id takes their server
     // key and trimmed, lower-cased names: a loopback or upper-case account finds its parent.
-    const std::string object_id = scan::sql_object_id(graph.server, database, schema, stage);
+    const std::string object_id = connectors::sql_object_id(graph.server, database, schema, stage);
     std::string id = "snowstage:" + object_id.substr(std::string_view("sqlobj:").size());
     if (graph.elements.contains(id)) return id;
-    auto schema_element = scan::sql_schema_element(graph.server, database, schema);
+    auto schema_element = connectors::sql_schema_element(graph.server, database, schema);
     auto element = model::new_element(id, model::ElementKind::storage, std::string(base::trim_white_space(stage)));
     element.technology = "Snowflake stage";
     element.parent = schema_element.id;
-    insert_absent(graph, scan::sql_database_element(graph.server, database, "Snowflake database"));
+    insert_absent(graph, connectors::sql_database_element(graph.server, database, "Snowflake database"));
     insert_absent(graph, std::move(schema_element));
     insert_absent(graph, std::move(element));
     return id;
@@ -133,7 +133,7 @@ std::optional<std::string> ensure_referenced_object(SnowflakeGraph& graph, std::
 
 std::optional<std::string> resolve_referenced_object(SnowflakeGraph& graph, std::string_view name,
                                                      std::string_view domain) {
-    const scan::QualifiedName parsed = scan::parse_qualified_name(name, "public");
+    const connectors::QualifiedName parsed = connectors::parse_qualified_name(name, "public");
     if (!parsed.database) return std::nullopt;
     return ensure_referenced_object(graph, *parsed.database, parsed.schema, parsed.object, domain,
                                     ViewSpelling::any_case);
@@ -142,7 +142,7 @@ std::optional<std::string> resolve_referenced_object(SnowflakeGraph& graph, std:
 std::optional<std::string> find_snowflake_object(const SnowflakeGraph& graph, std::string_view database,
                                                  std::string_view schema, std::string_view object) {
     if (database.empty() || object.empty()) return std::nullopt;
-    std::string id = scan::sql_object_id(graph.server, database, schema, object);
+    std::string id = connectors::sql_object_id(graph.server, database, schema, object);
     if (!graph.elements.contains(id)) return std::nullopt;
     return id;
 }

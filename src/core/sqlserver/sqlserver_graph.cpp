@@ -2,7 +2,7 @@
 
 #include "base/unicode_text.hpp"
 #include "core/assess/text_match.hpp"
-#include "core/scan/element_builders.hpp"
+#include "core/connectors/element_builders.hpp"
 #include "core/snowflake/snowflake_graph.hpp"
 
 #include <algorithm>
@@ -75,13 +75,13 @@ std::optional<std::string> resolve_sqlserver_reference(SqlServerGraph& graph, st
     default: return std::nullopt;
     }
     if (object.starts_with('#') || object.starts_with('@')) return std::nullopt;
-    std::string id = scan::sql_object_id(server, db, schema, object);
+    std::string id = connectors::sql_object_id(server, db, schema, object);
     if (graph.elements.contains(id)) return id;
-    add_element(graph, scan::host_element(server, model::ElementKind::server, "SQL Server"));
-    add_element(graph, scan::sql_database_element(server, db, "SQL Server database"));
-    add_element(graph, scan::sql_schema_element(server, db, schema));
-    auto placeholder = scan::sql_object_element(server, db, schema, object, model::ElementKind::table, "SQL Server table");
-    const bool inside = scan::normalize_server(server) == graph.server &&
+    add_element(graph, connectors::host_element(server, model::ElementKind::server, "SQL Server"));
+    add_element(graph, connectors::sql_database_element(server, db, "SQL Server database"));
+    add_element(graph, connectors::sql_schema_element(server, db, schema));
+    auto placeholder = connectors::sql_object_element(server, db, schema, object, model::ElementKind::table, "SQL Server table");
+    const bool inside = connectors::normalize_server(server) == graph.server &&
                         std::ranges::any_of(graph.scanned_databases, [&](const std::string& scanned) {
                             return assess::same_ascii_caseless(scanned, db);
                         });
