@@ -44,11 +44,11 @@ CommandResult pbi_workspaces(CommandCall& call) {
         if (!connection) return std::unexpected(core::connectors::fmt_connector_error(connection.error()));
         auto listed = pbi::powerbi_workspaces(*connection);
         if (!listed) return std::unexpected(core::connectors::fmt_connector_error(listed.error()));
-        std::vector<core::merge::PbiWorkspace> rows =
+        std::vector<core::powerbi::PbiWorkspace> rows =
             core::connectors::pbi_workspace_list(json::Value(std::move(*listed)));
-        std::vector<std::pair<std::string, core::merge::PbiWorkspace>> keyed;
+        std::vector<std::pair<std::string, core::powerbi::PbiWorkspace>> keyed;
         for (auto& row : rows) keyed.emplace_back(base::to_lower(row.name), std::move(row));
-        std::ranges::stable_sort(keyed, {}, &std::pair<std::string, core::merge::PbiWorkspace>::first);
+        std::ranges::stable_sort(keyed, {}, &std::pair<std::string, core::powerbi::PbiWorkspace>::first);
         json::Writer writer;
         writer.begin_array();
         for (const auto& [key, row] : keyed) json::write(writer, row);

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace quav::core::merge {
+namespace quav::core::powerbi {
 
 struct PbiWorkspace {
     std::string id;
@@ -17,4 +17,4 @@ struct PbiWorkspace {
 
 const base::json::RecordDesc& json_record(const PbiWorkspace*);
 
-} // namespace quav::core::merge
+} // namespace quav::core::powerbi

@@ -1,12 +1,12 @@
 // The workspace list is written as a bare array, empty or not.
-#include "core/merge/power_bi_workspace.hpp"
+#include "core/powerbi/power_bi_workspace.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace quav::core::merge {
+namespace quav::core::powerbi {
 namespace {
 
 TEST(PowerBiWorkspace, ListsAreBareArraysAndEmptyOnesAreWritten) {
@@ -16,4 +16,4 @@ TEST(PowerBiWorkspace, ListsAreBareArraysAndEmptyOnesAreWritten) {
 }
 
 } // namespace
-} // namespace quav::core::merge
+} // namespace quav::core::powerbi

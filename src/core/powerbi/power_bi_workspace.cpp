@@ -1,6 +1,6 @@
-#include "core/merge/power_bi_workspace.hpp"
+#include "core/powerbi/power_bi_workspace.hpp"
 
-namespace quav::core::merge {
+namespace quav::core::powerbi {
 
 const base::json::RecordDesc& json_record(const PbiWorkspace*) {
     using base::json::Need;
@@ -12,4 +12,4 @@ const base::json::RecordDesc& json_record(const PbiWorkspace*) {
     return desc;
 }
 
-} // namespace quav::core::merge
+} // namespace quav::core::powerbi
