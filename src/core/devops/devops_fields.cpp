@@ -111,6 +111,17 @@ std::optional<std::string> normalize_vault_name(std::string_view text) {
     return lower;
 }
 
+std::vector<std::string> key_vault_names(std::string_view vaults) {
+    std::vector<std::string> names;
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = vaults.find(',', start);
+        if (auto name = normalize_vault_name(vaults.substr(start, comma == vaults.npos ? vaults.npos : comma - start)))
+            names.push_back(std::move(*name));
+        if (comma == vaults.npos) return names;
+        start = comma + 1;
+    }
+}
+
 std::string percent_encode_segment(std::string_view text) {
     std::string out;
     for (const char c : text) {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quav::core::devops {
 
@@ -34,6 +35,10 @@ inline constexpr std::string_view kKeyVaultResource = sources::KEY_VAULT_RESOURC
 
 // The vault name of a name or address: 3 to 24 lower-case letters, digits and "-", or none.
 [[nodiscard]] std::optional<std::string> normalize_vault_name(std::string_view text);
+
+// Vault names of a comma-separated setting: addresses reduced to their name, lower-cased, kept
+// when 3 to 24 letters, digits or "-". The caller sorts them.
+[[nodiscard]] std::vector<std::string> key_vault_names(std::string_view vaults);
 
 // Letters, digits and "-._~" kept, every other byte "%XX" (upper-case hex).
 [[nodiscard]] std::string percent_encode_segment(std::string_view text);
