@@ -7,7 +7,7 @@
 #include "base/json/writer.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
-#include "core/connectors/api_records.hpp"
+#include "core/powerbi/power_bi_workspace.hpp"
 
 #include <algorithm>
 #include <memory>
@@ -45,7 +45,7 @@ CommandResult pbi_workspaces(CommandCall& call) {
         auto listed = pbi::powerbi_workspaces(*connection);
         if (!listed) return std::unexpected(core::connectors::fmt_connector_error(listed.error()));
         std::vector<core::powerbi::PbiWorkspace> rows =
-            core::connectors::pbi_workspace_list(json::Value(std::move(*listed)));
+            core::powerbi::pbi_workspace_list(json::Value(std::move(*listed)));
         std::vector<std::pair<std::string, core::powerbi::PbiWorkspace>> keyed;
         for (auto& row : rows) keyed.emplace_back(base::to_lower(row.name), std::move(row));
         std::ranges::stable_sort(keyed, {}, &std::pair<std::string, core::powerbi::PbiWorkspace>::first);

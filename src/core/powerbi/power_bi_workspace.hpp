@@ -3,8 +3,10 @@
 #pragma once
 
 #include "base/json/record.hpp"
+#include "base/json/value.hpp"
 
 #include <string>
+#include <vector>
 
 namespace quav::core::powerbi {
 
@@ -16,5 +18,8 @@ struct PbiWorkspace {
 };
 
 const base::json::RecordDesc& json_record(const PbiWorkspace*);
+
+// One record per listed item, its "id" and "name" texts; an absent or odd one is the empty text.
+[[nodiscard]] std::vector<PbiWorkspace> pbi_workspace_list(const base::json::Value& items);
 
 } // namespace quav::core::powerbi
