@@ -147,18 +147,6 @@ std::optional<std::string> find_snowflake_object(const SnowflakeGraph& graph, st
     return id;
 }
 
-void mark_column_key(std::map<std::string, model::Element, std::less<>>& elements, std::string_view id,
-                     std::string_view column, std::string_view key) {
-    const auto found = elements.find(id);
-    if (found == elements.end()) return;
-    for (model::Column& candidate : found->second.columns) {
-        if (!assess::same_ascii_caseless(candidate.name, column)) continue;
-        if (!candidate.key.empty() && key != "pk") return;
-        candidate.key = std::string(key);
-        return;
-    }
-}
-
 void add_snowflake_link(SnowflakeGraph& graph, vocabulary::RelKind kind, std::string_view source,
                         std::string_view target, std::string_view note) {
     if (source == target) return;

@@ -2,8 +2,9 @@
 
 #include "base/unicode_text.hpp"
 #include "core/assess/text_match.hpp"
-#include "core/merge/database_selections.hpp"
+#include "core/connectors/column_keys.hpp"
 #include "core/connectors/element_builders.hpp"
+#include "core/merge/database_selections.hpp"
 #include "core/scan/sql_lineage.hpp"
 #include "core/snowflake/snowflake_stages.hpp"
 
@@ -295,7 +296,7 @@ void map_keys(MappingRun& run, const SnowflakeMetadata& metadata) {
                 connectors::sql_object_id(run.graph.server, cell_by_either(headers, row, "PK_DATABASE_NAME", "database_name"),
                                     cell_by_either(headers, row, "pk_schema_name", "schema_name"),
                                     cell_by_either(headers, row, "pk_table_name", "table_name"));
-            mark_column_key(run.graph.elements, key_table, pk_column, "pk");
+            connectors::mark_column_key(run.graph.elements, key_table, pk_column, "pk");
             const std::string_view fk_table = cell_by_names(headers, row, {"fk_table_name"});
             if (fk_table.empty()) continue;
             const std::string referencing =
@@ -303,7 +304,7 @@ void map_keys(MappingRun& run, const SnowflakeMetadata& metadata) {
                                     cell_by_names(headers, row, {"fk_schema_name"}), fk_table);
             if (!run.graph.elements.contains(referencing) || !run.graph.elements.contains(key_table)) continue;
             const std::string_view fk_column = cell_by_names(headers, row, {"fk_column_name"});
-            mark_column_key(run.graph.elements, referencing, fk_column, "fk");
+            connectors::mark_column_key(run.graph.elements, referencing, fk_column, "fk");
             add_snowflake_link(run.graph, RelKind::references, referencing, key_table,
                                std::string(fk_column) + ">" + std::string(pk_column));
         }

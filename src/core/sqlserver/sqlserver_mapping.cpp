@@ -1,9 +1,9 @@
 #include "core/sqlserver/sqlserver_mapping.hpp"
 
 #include "base/unicode_text.hpp"
-#include "core/model/usage_properties.hpp"
+#include "core/connectors/column_keys.hpp"
 #include "core/connectors/element_builders.hpp"
-#include "core/snowflake/snowflake_graph.hpp"
+#include "core/model/usage_properties.hpp"
 #include "core/sqlserver/sqlserver_graph.hpp"
 
 #include <algorithm>
@@ -113,12 +113,13 @@ void map_columns(SqlServerGraph& graph, std::string_view database, const SqlRows
 
 void map_keys(SqlServerGraph& graph, std::string_view database, const SqlServerDatabaseRows& rows) {
     for (const SqlRow& row : rows.primary_keys)
-        snowflake::mark_column_key(graph.elements, connectors::sql_object_id(graph.server, database, cell(row, 0), cell(row, 1)),
-                                   cell(row, 2), "pk");
+        connectors::mark_column_key(graph.elements,
+                                    connectors::sql_object_id(graph.server, database, cell(row, 0), cell(row, 1)),
+                                    cell(row, 2), "pk");
     for (const SqlRow& row : rows.foreign_keys) {
         const std::string child = connectors::sql_object_id(graph.server, database, cell(row, 0), cell(row, 1));
         const std::string parent = connectors::sql_object_id(graph.server, database, cell(row, 3), cell(row, 4));
-        snowflake::mark_column_key(graph.elements, child, cell(row, 2), "fk");
+        connectors::mark_column_key(graph.elements, child, cell(row, 2), "fk");
         add_sqlserver_link(graph, RelKind::references, child, parent,
                            std::string(cell(row, 2)) + ">" + std::string(cell(row, 5)));
     }
