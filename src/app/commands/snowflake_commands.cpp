@@ -39,7 +39,7 @@ CommandResult snowflake_databases(CommandCall& call) {
     return run_connector_command(call, [&states = call.states, request]() -> CommandResult {
         auto names = sf::list_snowflake_databases(request->connection, {});
         if (!names) return std::unexpected(core::connectors::fmt_connector_error(names.error()));
-        core::connectors::store_snowflake_connection(states.snowflake, request->connection);
+        core::snowflake::store_snowflake_connection(states.snowflake, request->connection);
         json::Writer writer;
         writer.begin_array();
         for (const std::string& name : *names) writer.string(name);
@@ -56,7 +56,7 @@ CommandResult snowflake_scan(CommandCall& call) {
             auto metadata =
                 sf::read_snowflake_metadata(request->connection, request->options, progress_callback(app), {});
             if (!metadata) return std::unexpected(core::connectors::fmt_connector_error(metadata.error()));
-            core::connectors::store_snowflake_connection(states.snowflake, request->connection);
+            core::snowflake::store_snowflake_connection(states.snowflake, request->connection);
             emit_progress(app, "Mapping tables, keys and lineage…");
             auto import = core::snowflake::map_snowflake_metadata(std::move(*metadata));
             return ImportRead{std::move(import), std::move(metadata->warnings)};
