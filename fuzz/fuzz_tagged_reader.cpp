@@ -1,15 +1,18 @@
 // Bytes, as a command's request: the tagged connector records read from it either read or are
 // refused with one of the reader's texts, and no refusal ever carries a secret it was given.
 #include "base/json/parse.hpp"
-#include "core/schedulers/scheduler_source.hpp"
-#include "core/sources/source.hpp"
 #include "core/api/api_options.hpp"
+#include "core/azure/azure_options.hpp"
+#include "core/databricks/credentials.hpp"
+#include "core/databricks/options.hpp"
+#include "core/dbt/dbt_options.hpp"
+#include "core/powerbi/powerbi_options.hpp"
+#include "core/repo/repo_auth.hpp"
+#include "core/schedulers/scheduler_source.hpp"
 #include "core/snowflake/snowflake_records.hpp"
+#include "core/sources/source.hpp"
 #include "core/sqlserver/sql_auth.hpp"
 #include "core/sqlserver/sqlserver_records.hpp"
-#include "core/databricks/options.hpp"
-#include "core/databricks/credentials.hpp"
-#include "core/repo/repo_auth.hpp"
 #include "fuzz_record.hpp"
 
 #include <nlohmann/json.hpp>

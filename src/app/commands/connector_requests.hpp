@@ -8,12 +8,15 @@
 
 #include "base/json/record.hpp"
 #include "core/api/api_options.hpp"
+#include "core/azure/azure_options.hpp"
+#include "core/databricks/credentials.hpp"
+#include "core/databricks/options.hpp"
+#include "core/dbt/dbt_options.hpp"
+#include "core/powerbi/powerbi_options.hpp"
 #include "core/schedulers/scheduler_source.hpp"
 #include "core/snowflake/snowflake_records.hpp"
 #include "core/sources/source.hpp"
 #include "core/sqlserver/sqlserver_records.hpp"
-#include "core/databricks/options.hpp"
-#include "core/databricks/credentials.hpp"
 
 #include <optional>
 #include <string>

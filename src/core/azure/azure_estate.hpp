@@ -8,8 +8,8 @@
 #pragma once
 
 #include "base/json/value.hpp"
+#include "core/azure/azure_options.hpp"
 #include "core/azure/azure_selections.hpp"
-#include "core/api/api_options.hpp"
 #include "core/merge/import_result.hpp"
 #include "core/model/element.hpp"
 #include "core/scan/endpoint_scanner.hpp"

@@ -7,10 +7,10 @@
 
 #include "base/json/error.hpp"
 #include "base/json/value.hpp"
-#include "core/api/api_options.hpp"
+#include "core/connectors/connector_error.hpp"
+#include "core/dbt/dbt_options.hpp"
 #include "core/merge/import_accumulator.hpp"
 #include "core/merge/import_result.hpp"
-#include "core/connectors/connector_error.hpp"
 
 // The loaded artifacts are held whole, so the value type must be complete here.
 #include <nlohmann/json.hpp>

@@ -8,7 +8,7 @@
 
 #include "app/connectors/azure/azure_client.hpp"
 #include "core/azure/azure_estate.hpp"
-#include "core/api/api_options.hpp"
+#include "core/azure/azure_options.hpp"
 
 #include <functional>
 #include <string>

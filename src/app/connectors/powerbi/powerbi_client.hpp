@@ -9,8 +9,8 @@
 
 #include "base/json/value.hpp"
 #include "base/secret.hpp"
-#include "core/api/api_options.hpp"
 #include "core/connectors/connector_error.hpp"
+#include "core/powerbi/powerbi_options.hpp"
 #include "platform/http_client.hpp"
 
 #include <expected>

@@ -1,0 +1,50 @@
+#include "core/azure/azure_options.hpp"
+
+#include "base/json/parse.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <string_view>
+
+namespace quav::core::azure {
+namespace {
+
+namespace json = base::json;
+
+template <class T>
+std::string outcome(std::string_view text) {
+    auto r = json::from_value<T>(*json::parse(text));
+    return r ? std::string("read") : r.error().message;
+}
+
+TEST(AzureOptions, ReadOrRefuse) {
+    struct Case {
+        const char* json;
+        std::string (*read)(std::string_view);
+        const char* outcome;
+    };
+    const Case cases[] = {
+        {R"({})", outcome<AzureOptions>, "read"},
+        {R"({"runtime_days":7.0})", outcome<AzureOptions>, "invalid type: floating point `7.0`, expected u32"},
+        {R"({"runtime_days":-1})", outcome<AzureOptions>, "invalid value: integer `-1`, expected u32"},
+        {R"({"runtime_days":0})", outcome<AzureOptions>, "read"},
+        {R"({"subscriptions":[1]})", outcome<AzureOptions>, "invalid type: integer `1`, expected a string"},
+        {R"({"auth":null})", outcome<AzureOptions>,
+         "invalid type: null, expected internally tagged enum EntraAuth"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.read(c.json), c.outcome) << c.json;
+}
+
+TEST(AzureOptions, Defaults) {
+    auto options = json::from_value<AzureOptions>(*json::parse("{}"));
+    ASSERT_TRUE(options.has_value());
+    EXPECT_FALSE(options->include_app_settings);
+    EXPECT_TRUE(options->include_data_factory && options->include_runtime && options->create_views);
+    EXPECT_EQ(options->runtime_days, 7U);
+    EXPECT_EQ(options->auth.variant.index(), 0U);
+}
+
+} // namespace
+} // namespace quav::core::azure
