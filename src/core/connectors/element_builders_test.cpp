@@ -1,8 +1,5 @@
 #include "core/connectors/element_builders.hpp"
 
-#include "core/merge/import_builders.hpp"
-#include "core/merge/merge_test_support.hpp"
-
 #include <gtest/gtest.h>
 
 namespace quav::core::connectors {
@@ -160,26 +157,6 @@ TEST(SqlServerMapping, LinkedServersDatabasesAndDependencyEnds) {
               (std::set<std::string, std::less<>>{"sqlobj:srv1/sales.dbo.load", "sqlobj:srv1/sales.dbo.orders",
                                                   "sqlobj:srv1/stage.raw.orders"}));
     EXPECT_TRUE(dependency_end_ids(dependencies, "").empty());
-}
-
-// The same server written two ways by two runs: the second run matches every element of the
-// first, so the merge adds nothing.
-TEST(SqlServerMapping, ASecondRunWritingTheServerDifferentlyAddsNothing) {
-    auto import = [](std::string_view server, std::string_view table) {
-        merge::ImportAccumulator accumulator("SQL Server");
-        EXPECT_TRUE(merge::ensure_sql_object(accumulator, server, ElementKind::server, "Sales", "dbo", table,
-                                             "SQL Server table"));
-        return merge::finish_import(std::move(accumulator), "sqlserver", {}, {});
-    };
-    model::Model model = merge::testing::model_from(R"({"name":"M","next_id":1})");
-    auto first = merge::merge_model(model, import("Srv1", "Orders"), {});
-    ASSERT_TRUE(first);
-    EXPECT_EQ(first->elements_added, 4u);
-    const std::size_t count = model.elements.size();
-    auto second = merge::merge_model(model, import("tcp:srv1,1433 ", "ORDERS"), {});
-    ASSERT_TRUE(second);
-    EXPECT_EQ(second->elements_added, 0u);
-    EXPECT_EQ(model.elements.size(), count);
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "base/unicode_text.hpp"
 #include "core/assess/text_match.hpp"
 #include "core/connectors/element_builders.hpp"
-#include "core/snowflake/snowflake_graph.hpp"
+#include "core/connectors/text_routines.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -42,7 +42,7 @@ void add_sqlserver_link(SqlServerGraph& graph, vocabulary::RelKind kind, std::st
 
 std::optional<std::string> resolve_sqlserver_reference(SqlServerGraph& graph, std::string_view name,
                                                        std::string_view database, std::string_view default_schema) {
-    const auto parts = snowflake::dotted_parts(name);
+    const auto parts = connectors::split_texts(name, '.');
     std::string server = graph.server;
     std::string_view db = database;
     std::string_view schema;
