@@ -3,6 +3,7 @@
 #include "base/unicode_text.hpp"
 #include "core/assess/text_match.hpp"
 #include "core/connectors/element_builders.hpp"
+#include "core/connectors/text_routines.hpp"
 
 #include <cstdint>
 #include <cstring>
@@ -16,20 +17,6 @@ void insert_absent(SnowflakeGraph& graph, model::Element element) {
     std::string id = element.id;
     graph.elements.try_emplace(std::move(id), std::move(element));
 }
-
-} // namespace
-
-std::vector<std::string_view> dotted_parts(std::string_view name) {
-    std::vector<std::string_view> parts;
-    for (std::size_t from = 0;;) {
-        const std::size_t dot = name.find('.', from);
-        parts.push_back(name.substr(from, dot == std::string_view::npos ? std::string_view::npos : dot - from));
-        if (dot == std::string_view::npos) return parts;
-        from = dot + 1;
-    }
-}
-
-namespace {
 
 template <class Cells>
 std::string_view cell_of(const std::vector<std::string>& headers, const Cells& row,
@@ -91,7 +78,7 @@ std::string ensure_snowflake_object(SnowflakeGraph& graph, std::string_view data
 
 std::string resolve_snowflake_object(std::string_view database, std::string_view schema, SnowflakeGraph& graph,
                                      std::string_view name, model::ElementKind kind, std::string_view technology) {
-    const auto parts = dotted_parts(name);
+    const auto parts = connectors::split_texts(name, '.');
     if (parts.size() == 1) return ensure_snowflake_object(graph, database, schema, parts[0], kind, technology);
     if (parts.size() == 2) return ensure_snowflake_object(graph, database, parts[0], parts[1], kind, technology);
     const std::size_t last = parts.size() - 1;

@@ -48,9 +48,6 @@ struct SnowflakeGraph {
     std::map<LinkKey, LinkNotes> links;
 };
 
-// The parts of a dotted name as written, empty parts kept ("a..b" has three).
-[[nodiscard]] std::vector<std::string_view> dotted_parts(std::string_view name);
-
 // The row's cell under the first header equal (ASCII case aside) to one of `names`; empty when no
 // header matches, the row is short or the cell is NULL.
 [[nodiscard]] std::string_view cell_by_names(const std::vector<std::string>& headers, const StatementRow& row,
