@@ -1,6 +1,7 @@
 #include "core/api/api_options.hpp"
 
 #include "base/json/parse.hpp"
+#include "core/connectors/record_test_support.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -13,11 +14,7 @@ namespace {
 
 namespace json = base::json;
 
-template <class T>
-std::string outcome(std::string_view text) {
-    auto r = json::from_value<T>(*json::parse(text));
-    return r ? std::string("read") : r.error().message;
-}
+using connectors::testing::read_outcome;
 
 TEST(ApiOptions, ReadOrRefuse) {
     struct Case {
@@ -26,13 +23,13 @@ TEST(ApiOptions, ReadOrRefuse) {
         const char* outcome;
     };
     const Case cases[] = {
-        {R"({})", outcome<ApiOptions>, "read"},
-        {R"({"auth":null})", outcome<ApiOptions>, "invalid type: null, expected struct ApiAuth"},
-        {R"({"auth":["x-api-key","k"]})", outcome<ApiOptions>, "read"},
-        {R"({"attach_to":null})", outcome<ApiOptions>, "read"},
-        {R"({"auth":{"header":"h","value":["tok-9f"]}})", outcome<ApiOptions>,
+        {R"({})", read_outcome<ApiOptions>, "read"},
+        {R"({"auth":null})", read_outcome<ApiOptions>, "invalid type: null, expected struct ApiAuth"},
+        {R"({"auth":["x-api-key","k"]})", read_outcome<ApiOptions>, "read"},
+        {R"({"attach_to":null})", read_outcome<ApiOptions>, "read"},
+        {R"({"auth":{"header":"h","value":["tok-9f"]}})", read_outcome<ApiOptions>,
          "invalid type: sequence, expected a string"},
-        {R"({"auth":{"header":5,"value":"tok-9f"}})", outcome<ApiOptions>,
+        {R"({"auth":{"header":5,"value":"tok-9f"}})", read_outcome<ApiOptions>,
          "invalid type: an integer, expected a string"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.read(c.json), c.outcome) << c.json;

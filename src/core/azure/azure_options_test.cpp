@@ -1,6 +1,7 @@
 #include "core/azure/azure_options.hpp"
 
 #include "base/json/parse.hpp"
+#include "core/connectors/record_test_support.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -13,11 +14,7 @@ namespace {
 
 namespace json = base::json;
 
-template <class T>
-std::string outcome(std::string_view text) {
-    auto r = json::from_value<T>(*json::parse(text));
-    return r ? std::string("read") : r.error().message;
-}
+using connectors::testing::read_outcome;
 
 TEST(AzureOptions, ReadOrRefuse) {
     struct Case {
@@ -26,12 +23,12 @@ TEST(AzureOptions, ReadOrRefuse) {
         const char* outcome;
     };
     const Case cases[] = {
-        {R"({})", outcome<AzureOptions>, "read"},
-        {R"({"runtime_days":7.0})", outcome<AzureOptions>, "invalid type: floating point `7.0`, expected u32"},
-        {R"({"runtime_days":-1})", outcome<AzureOptions>, "invalid value: integer `-1`, expected u32"},
-        {R"({"runtime_days":0})", outcome<AzureOptions>, "read"},
-        {R"({"subscriptions":[1]})", outcome<AzureOptions>, "invalid type: integer `1`, expected a string"},
-        {R"({"auth":null})", outcome<AzureOptions>,
+        {R"({})", read_outcome<AzureOptions>, "read"},
+        {R"({"runtime_days":7.0})", read_outcome<AzureOptions>, "invalid type: floating point `7.0`, expected u32"},
+        {R"({"runtime_days":-1})", read_outcome<AzureOptions>, "invalid value: integer `-1`, expected u32"},
+        {R"({"runtime_days":0})", read_outcome<AzureOptions>, "read"},
+        {R"({"subscriptions":[1]})", read_outcome<AzureOptions>, "invalid type: integer `1`, expected a string"},
+        {R"({"auth":null})", read_outcome<AzureOptions>,
          "invalid type: null, expected internally tagged enum EntraAuth"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.read(c.json), c.outcome) << c.json;

@@ -1,6 +1,6 @@
 #include "core/dbt/dbt_options.hpp"
 
-#include "base/json/parse.hpp"
+#include "core/connectors/record_test_support.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -11,13 +11,7 @@
 namespace quav::core::dbt {
 namespace {
 
-namespace json = base::json;
-
-template <class T>
-std::string outcome(std::string_view text) {
-    auto r = json::from_value<T>(*json::parse(text));
-    return r ? std::string("read") : r.error().message;
-}
+using connectors::testing::read_outcome;
 
 TEST(DbtOptions, ReadOrRefuse) {
     struct Case {
@@ -26,11 +20,11 @@ TEST(DbtOptions, ReadOrRefuse) {
         const char* outcome;
     };
     const Case cases[] = {
-        {R"({"path":null})", outcome<DbtOptions>, "invalid type: null, expected a string"},
-        {R"({})", outcome<DbtCloud>, "missing field `account`"},
-        {R"({"account":"1","host":"tok-9f.example","token":17})", outcome<DbtCloud>,
+        {R"({"path":null})", read_outcome<DbtOptions>, "invalid type: null, expected a string"},
+        {R"({})", read_outcome<DbtCloud>, "missing field `account`"},
+        {R"({"account":"1","host":"tok-9f.example","token":17})", read_outcome<DbtCloud>,
          "invalid type: an integer, expected a string"},
-        {R"({"account":"tok-9f-acct","host":["tok-9f"],"token":"t"})", outcome<DbtCloud>,
+        {R"({"account":"tok-9f-acct","host":["tok-9f"],"token":"t"})", read_outcome<DbtCloud>,
          "invalid type: sequence, expected a string"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.read(c.json), c.outcome) << c.json;

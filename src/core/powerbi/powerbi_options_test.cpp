@@ -1,6 +1,7 @@
 #include "core/powerbi/powerbi_options.hpp"
 
 #include "base/json/parse.hpp"
+#include "core/connectors/record_test_support.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -13,11 +14,7 @@ namespace {
 
 namespace json = base::json;
 
-template <class T>
-std::string outcome(std::string_view text) {
-    auto r = json::from_value<T>(*json::parse(text));
-    return r ? std::string("read") : r.error().message;
-}
+using connectors::testing::read_outcome;
 
 TEST(PowerBiOptions, ReadOrRefuse) {
     struct Case {
@@ -26,10 +23,10 @@ TEST(PowerBiOptions, ReadOrRefuse) {
         const char* outcome;
     };
     const Case cases[] = {
-        {R"({"entra":"eyJ-s"})", outcome<Auth>,
+        {R"({"entra":"eyJ-s"})", read_outcome<Auth>,
          "invalid type: a string, expected internally tagged enum EntraAuth"},
-        {R"({"token":{"eyJ-s":1}})", outcome<Auth>, "invalid type: map, expected a string"},
-        {R"({})", outcome<ScanOptions>, "read"},
+        {R"({"token":{"eyJ-s":1}})", read_outcome<Auth>, "invalid type: map, expected a string"},
+        {R"({})", read_outcome<ScanOptions>, "read"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.read(c.json), c.outcome) << c.json;
 }

@@ -2,6 +2,7 @@
 
 #include "base/json/parse.hpp"
 #include "base/json/record.hpp"
+#include "core/connectors/record_test_support.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -16,10 +17,7 @@ namespace json = base::json;
 
 // Connection records carry secrets: the whole argument tells wrong values by kind alone.
 TEST(SnowflakeRecords, ConnectionsReadQuietlyAndSafely) {
-    auto sf = [](std::string_view text) {
-        auto r = json::from_value<Connection>(*json::parse(text));
-        return r ? std::string("read") : r.error().message;
-    };
+    const auto sf = connectors::testing::read_outcome<Connection>;
     EXPECT_EQ(sf(R"({"account":"a"})"), "read");
     EXPECT_EQ(sf(R"({"token":"t"})"), "missing field `account`");
     EXPECT_EQ(sf(R"({"account":"tok-9f-acct","role":["tok-9f"]})"), "invalid type: sequence, expected a string");

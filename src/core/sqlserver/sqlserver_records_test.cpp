@@ -2,6 +2,7 @@
 
 #include "base/json/parse.hpp"
 #include "base/json/record.hpp"
+#include "core/connectors/record_test_support.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -17,10 +18,7 @@ namespace json = base::json;
 // Connection records carry secrets: the whole argument tells wrong values by kind alone, and
 // skipping certificate checks stays off unless asked for.
 TEST(SqlServerRecords, ConnectionsReadQuietlyAndSafely) {
-    auto sql = [](std::string_view text) {
-        auto r = json::from_value<Connection>(*json::parse(text));
-        return r ? std::string("read") : r.error().message;
-    };
+    const auto sql = connectors::testing::read_outcome<Connection>;
     EXPECT_EQ(sql(R"({"server":"s"})"), "missing field `auth`");
     EXPECT_EQ(
         sql(R"({"server":"s","auth":{"method":"connection_string","value":"Server=x;Password=pw"},"trust_server_certificate":"yes"})"),
