@@ -236,8 +236,8 @@ int main() {
 
     sql::Connection connection;
     connection.server = fmt::format("tcp:127.0.0.1,{}", server.port());
-    connection.auth.variant =
-        quav::core::sqlserver::SqlAuth::SqlLogin{.user = std::string(kUser), .password = quav::base::Secret(std::string(kPassword))};
+    connection.auth.variant = quav::core::sqlserver::SqlAuth::SqlLogin{
+        .user = std::string(kUser), .password = quav::base::Secret(std::string(kPassword))};
     const sql::ScanOptions options{.databases = kDatabases};
     sql::SqlServerCatalog catalog;
     const auto read = [&] {

@@ -261,7 +261,9 @@ CommandResult repo_remote_scan(CommandCall& call) {
     const fs::path folder = cache / repo::repo_cache_folder_name(record, record.branch);
     std::error_code error;
     fs::create_directories(cache, error);
-    if (error) return std::unexpected(core::connectors::fmt_connector_error(core::connectors::ConnectorError::io(cache.string(), error.message())));
+    if (error)
+        return std::unexpected(core::connectors::fmt_connector_error(
+            core::connectors::ConnectorError::io(cache.string(), error.message())));
 
     const auto progress = connector_progress(call.app);
     // One download and scan of a repository and branch at a time: they share the folder.

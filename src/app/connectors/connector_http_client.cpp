@@ -44,7 +44,8 @@ KeptClients& kept_clients() {
 
 } // namespace
 
-std::expected<platform::HttpClient, core::connectors::ConnectorError> connector_http_client(std::chrono::seconds timeout) {
+std::expected<platform::HttpClient, core::connectors::ConnectorError>
+connector_http_client(std::chrono::seconds timeout) {
     auto client = platform::HttpClient::create({.timeout = timeout, .connect_timeout = std::chrono::seconds(10)});
     if (!client) return std::unexpected(core::connectors::ConnectorError::http(client.error()));
     return std::move(*client);

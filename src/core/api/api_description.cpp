@@ -157,7 +157,8 @@ std::string api_element(merge::ImportAccumulator& accumulator, const ApiOptions&
     } else if (options.attach_to) {
         merge::add_relationship_str(accumulator, RelKind::realizes, *options.attach_to, id, "exposes", "");
     } else if (!input.host.empty()) {
-        element.parent = merge::add_element(accumulator, connectors::host_element(input.host, ElementKind::application, "Web API"));
+        element.parent =
+            merge::add_element(accumulator, connectors::host_element(input.host, ElementKind::application, "Web API"));
     }
     return merge::add_element(accumulator, std::move(element));
 }

@@ -234,7 +234,8 @@ void map_runtime(EstateGraph& graph, const std::vector<RuntimeDependency>& calls
                      {"runtime.failed", std::to_string(failed_sum)},
                      {"runtime.type", row.dependency_type},
                      {"lineage.source", "Application Insights"}});
-        if (const auto link = graph.links.find(azure::AzureLinkMap::key_type{role_id, endpoint_id, kind}); link != graph.links.end())
+        if (const auto link = graph.links.find(azure::AzureLinkMap::key_type{role_id, endpoint_id, kind});
+            link != graph.links.end())
             link->second.label = fmt::format("{} calls", calls_sum);
     }
 }
@@ -306,7 +307,8 @@ std::string text_at(const Value& value, std::string_view pointer) {
 void insert_link(EstateGraph& graph, RelKind kind, std::string_view source, std::string_view target,
                  std::string_view label, const LinkDetails& details) {
     if (source == target) return;
-    auto [link, added] = graph.links.try_emplace(azure::AzureLinkMap::key_type{std::string(source), std::string(target), kind});
+    auto [link, added] =
+        graph.links.try_emplace(azure::AzureLinkMap::key_type{std::string(source), std::string(target), kind});
     if (added) link->second.label = std::string(label);
     for (const auto& [key, value] : details) link->second.properties[key] = value;
 }

@@ -60,7 +60,8 @@ struct Factory {
             insert_if_absent(graph, connectors::sql_database_element(endpoint.host, database, "SQL database"));
         }
         insert_if_absent(graph, connectors::sql_schema_element(endpoint.host, database, parts.schema));
-        Element object = connectors::sql_object_element(endpoint.host, database, parts.schema, parts.object, kind, technology);
+        Element object =
+            connectors::sql_object_element(endpoint.host, database, parts.schema, parts.object, kind, technology);
         std::string id = object.id;
         insert_if_absent(graph, std::move(object));
         return id;

@@ -1,8 +1,9 @@
 // What the user connected during this run: the Databricks workspace here, the Snowflake account
-// in its own room (core/snowflake/snowflake_state.hpp). Each state has its own lock, held only to copy, replace or drop a connection; commands work
-// on their own copy with no lock held, so a disconnect never waits for a running request and a
-// request started before it finishes with its copy. Every copy holds its secrets as wiped
-// texts: a replaced, disconnected or finished copy leaves no token behind.
+// in its own room (core/snowflake/snowflake_state.hpp). Each state has its own lock, held only to
+// copy, replace or drop a connection; commands work on their own copy with no lock held, so a
+// disconnect never waits for a running request and a request started before it finishes with
+// its copy. Every copy holds its secrets as wiped texts: a replaced, disconnected or finished
+// copy leaves no token behind.
 #pragma once
 
 #include "base/secret.hpp"

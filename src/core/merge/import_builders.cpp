@@ -61,8 +61,8 @@ std::optional<std::string> ensure_sql_object(ImportAccumulator& accumulator, std
     add_element(accumulator, connectors::host_element(server, host_kind, word));
     add_element(accumulator, connectors::sql_database_element(server, database, std::string(word) + " database"));
     add_element(accumulator, connectors::sql_schema_element(server, database, schema));
-    add_element(accumulator,
-                connectors::sql_object_element(server, database, schema, object, model::ElementKind::table, technology));
+    add_element(accumulator, connectors::sql_object_element(server, database, schema, object, model::ElementKind::table,
+                                                            technology));
     return id;
 }
 

@@ -78,8 +78,8 @@ std::optional<std::string> powerbi_datasource_details(merge::ImportAccumulator& 
                 known->server_technology.empty() ? type : std::string(known->server_technology);
             std::string host_id = add_server(accumulator, server, known->server_kind, technology, true);
             if (database.empty()) return host_id;
-            return merge::add_element(
-                accumulator, connectors::sql_database_element(server, database, fmt::format("{} database", technology)));
+            return merge::add_element(accumulator, connectors::sql_database_element(
+                                                       server, database, fmt::format("{} database", technology)));
         }
         if (type == "analysisservices")
             return add_server(accumulator, server, ElementKind::server, "Analysis Services", false);

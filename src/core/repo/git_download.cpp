@@ -130,14 +130,16 @@ std::expected<void, connectors::ConnectorError> check_clone_address(std::string_
     if (url.starts_with('-'))
         return std::unexpected(connectors::ConnectorError::input("'" + std::string(url) + "' is not a repository URL"));
     const auto origin = clone_origin(url);
-    if (!origin) return std::unexpected(connectors::ConnectorError::input("'" + std::string(url) + "' is not a repository URL"));
+    if (!origin)
+        return std::unexpected(connectors::ConnectorError::input("'" + std::string(url) + "' is not a repository URL"));
     if (origin->scheme == "https" || origin->scheme == "ssh") return {};
     if ((origin->scheme == "http" || origin->scheme == "git") && is_loopback(origin->host)) return {};
-    return std::unexpected(
-        connectors::ConnectorError::input("only https and ssh repository addresses are read (" + origin->scheme + " is not)"));
+    return std::unexpected(connectors::ConnectorError::input("only https and ssh repository addresses are read (" +
+                                                             origin->scheme + " is not)"));
 }
 
-std::expected<std::string, connectors::ConnectorError> run_git(const GitRun& run, const code::ProgressReport& progress) {
+std::expected<std::string, connectors::ConnectorError> run_git(const GitRun& run,
+                                                               const code::ProgressReport& progress) {
     base::ChildProcessRequest request{.program = "git"};
     if (run.working_folder) {
         request.arguments.push_back("-C");

@@ -123,7 +123,8 @@ std::expected<RepoScan, connectors::ConnectorError> walk_repository(const RepoOp
     const std::string trimmed(base::trim_white_space(options.path));
     const fs::path root(trimmed);
     std::error_code error;
-    if (!fs::is_directory(root, error)) return std::unexpected(connectors::ConnectorError::input(trimmed + " is not a folder"));
+    if (!fs::is_directory(root, error))
+        return std::unexpected(connectors::ConnectorError::input(trimmed + " is not a folder"));
 
     RepoScan scan;
     if (options.name && !base::trim_white_space(*options.name).empty()) scan.name = *options.name;

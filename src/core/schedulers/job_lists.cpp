@@ -158,7 +158,8 @@ std::expected<std::vector<SchedulerJob>, connectors::ConnectorError> read_table_
     const bool has_job_column = std::ranges::any_of(columns, [](const std::string& column) {
         return std::ranges::find(kJobAliases, column) != kJobAliases.end();
     });
-    if (!has_job_column) return std::unexpected(connectors::ConnectorError::input("the file needs a 'job' or 'name' column"));
+    if (!has_job_column)
+        return std::unexpected(connectors::ConnectorError::input("the file needs a 'job' or 'name' column"));
 
     std::vector<SchedulerJob> jobs;
     for (std::size_t at = header_at + 1; at < lines.size(); ++at) {

@@ -35,8 +35,8 @@ bool looks_like_controlm_xml(std::string_view text) {
 
 } // namespace
 
-std::expected<SchedulerRead, connectors::ConnectorError> parse_schedule_file(std::string_view text, std::string_view name,
-                                                                       std::string_view tz) {
+std::expected<SchedulerRead, connectors::ConnectorError>
+parse_schedule_file(std::string_view text, std::string_view name, std::string_view tz) {
     const std::string_view zone_text = base::trim_white_space(tz);
     const std::optional<std::string_view> zone =
         zone_text.empty() ? std::nullopt : std::optional<std::string_view>(zone_text);
@@ -69,7 +69,8 @@ std::expected<SchedulerRead, connectors::ConnectorError> parse_schedule_file(std
     } else {
         jobs = TRY(read_table_job_list(text, zone));
     }
-    if (jobs.empty()) return std::unexpected(connectors::ConnectorError::input(fmt::format("no jobs found in {}", name)));
+    if (jobs.empty())
+        return std::unexpected(connectors::ConnectorError::input(fmt::format("no jobs found in {}", name)));
 
     std::string label(format.label);
     if (format.tool == kJobList.tool) {

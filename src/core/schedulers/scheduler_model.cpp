@@ -87,9 +87,12 @@ std::string load_target_schema(merge::ImportAccumulator& accumulator, const Load
     if (const auto* place = std::get_if<WarehouseTarget>(&target))
         return warehouse(place->server, place->technology, place->database, place->schema);
     if (const auto* place = std::get_if<BigQueryTarget>(&target)) {
-        merge::add_element(accumulator, connectors::host_element(kBigQueryHost, ElementKind::data_warehouse, "BigQuery"));
-        merge::add_element(accumulator, connectors::sql_database_element(kBigQueryHost, place->project, "BigQuery project"));
-        return merge::add_element(accumulator, connectors::sql_schema_element(kBigQueryHost, place->project, place->dataset));
+        merge::add_element(accumulator,
+                           connectors::host_element(kBigQueryHost, ElementKind::data_warehouse, "BigQuery"));
+        merge::add_element(accumulator,
+                           connectors::sql_database_element(kBigQueryHost, place->project, "BigQuery project"));
+        return merge::add_element(accumulator,
+                                  connectors::sql_schema_element(kBigQueryHost, place->project, place->dataset));
     }
     const auto& place = std::get<UnityCatalogTarget>(target);
     const std::string catalog = base::to_lower(place.catalog);

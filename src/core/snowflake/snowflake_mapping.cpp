@@ -292,10 +292,10 @@ void map_keys(MappingRun& run, const SnowflakeMetadata& metadata) {
         const auto& headers = block.columns;
         for (const ResultRows::Row row : block.rows) {
             const std::string_view pk_column = cell_by_either(headers, row, "pk_column_name", "column_name");
-            const std::string key_table =
-                connectors::sql_object_id(run.graph.server, cell_by_either(headers, row, "PK_DATABASE_NAME", "database_name"),
-                                    cell_by_either(headers, row, "pk_schema_name", "schema_name"),
-                                    cell_by_either(headers, row, "pk_table_name", "table_name"));
+            const std::string key_table = connectors::sql_object_id(
+                run.graph.server, cell_by_either(headers, row, "PK_DATABASE_NAME", "database_name"),
+                cell_by_either(headers, row, "pk_schema_name", "schema_name"),
+                cell_by_either(headers, row, "pk_table_name", "table_name"));
             connectors::mark_column_key(run.graph.elements, key_table, pk_column, "pk");
             const std::string_view fk_table = cell_by_names(headers, row, {"fk_table_name"});
             if (fk_table.empty()) continue;

@@ -80,7 +80,8 @@ std::optional<std::string> resolve_sqlserver_reference(SqlServerGraph& graph, st
     add_element(graph, connectors::host_element(server, model::ElementKind::server, "SQL Server"));
     add_element(graph, connectors::sql_database_element(server, db, "SQL Server database"));
     add_element(graph, connectors::sql_schema_element(server, db, schema));
-    auto placeholder = connectors::sql_object_element(server, db, schema, object, model::ElementKind::table, "SQL Server table");
+    auto placeholder =
+        connectors::sql_object_element(server, db, schema, object, model::ElementKind::table, "SQL Server table");
     const bool inside = connectors::normalize_server(server) == graph.server &&
                         std::ranges::any_of(graph.scanned_databases, [&](const std::string& scanned) {
                             return assess::same_ascii_caseless(scanned, db);

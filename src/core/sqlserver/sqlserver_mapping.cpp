@@ -40,7 +40,8 @@ void map_object(SqlServerGraph& graph, std::string_view database, const SqlRow& 
 
 void map_usage(SqlServerGraph& graph, std::string_view database, const SqlRow& row,
                std::optional<std::uint32_t> uptime_days) {
-    const auto found = graph.elements.find(connectors::sql_object_id(graph.server, database, cell(row, 0), cell(row, 1)));
+    const auto found =
+        graph.elements.find(connectors::sql_object_id(graph.server, database, cell(row, 0), cell(row, 1)));
     if (found == graph.elements.end()) return;
     auto& properties = found->second.properties;
     model::usage_properties_from_counts(properties,
@@ -88,7 +89,8 @@ void map_columns(SqlServerGraph& graph, std::string_view database, const SqlRows
     placed.reserve(rows.size());
     for (std::size_t at = 0; at < rows.size(); ++at) {
         const SqlRow row = rows[at];
-        const auto found = graph.elements.find(connectors::sql_object_id(graph.server, database, cell(row, 0), cell(row, 1)));
+        const auto found =
+            graph.elements.find(connectors::sql_object_id(graph.server, database, cell(row, 0), cell(row, 1)));
         if (found != graph.elements.end()) placed.push_back({&found->second, integer_text(cell(row, 3)), at});
     }
     // Row order breaks ties, as a stable sort by position within each table would.

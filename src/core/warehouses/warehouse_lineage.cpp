@@ -141,7 +141,8 @@ std::set<std::string> add_warehouse_lineage(const WarehouseImport& import, merge
 merge::ImportResult build_warehouse_lineage(const WarehouseImport& import, std::string_view source) {
     merge::ImportAccumulator accumulator(import.platform);
     const std::string& server = import.server_key;
-    auto host_record = connectors::host_element(server, import.host_kind.value_or(ElementKind::server), import.platform);
+    auto host_record =
+        connectors::host_element(server, import.host_kind.value_or(ElementKind::server), import.platform);
     // The host's own name (pg01 for pg01.prod, an address whole) names the views too.
     const std::string host = host_record.name;
     merge::add_element(accumulator, std::move(host_record));

@@ -61,7 +61,7 @@ void snowflake_headers(platform::HttpRequest& request, const SnowflakeClient& cl
 [[nodiscard]] std::expected<SnowflakeAnswer, core::connectors::ConnectorError> snowflake_send(SnowflakeClient& client,
                                                                                         platform::HttpRequest request);
 // The same, with a 200 or 202 answer's body left as text.
-[[nodiscard]] std::expected<SnowflakeReply, core::connectors::ConnectorError> snowflake_send_text(SnowflakeClient& client,
-                                                                                           platform::HttpRequest request);
+[[nodiscard]] std::expected<SnowflakeReply, core::connectors::ConnectorError>
+snowflake_send_text(SnowflakeClient& client, platform::HttpRequest request);
 
 } // namespace quav::app::connectors::snowflake

@@ -153,8 +153,8 @@ sql::SqlServerCatalog read_sqlserver_catalog(platform::SqlServerClient& client, 
     if (auto linked = runner.run(kLinkedServers)) {
         catalog.linked_servers = std::move(*linked);
     } else if (!runner.lost()) {
-        catalog.warnings.push_back("Could not list linked servers (" + core::connectors::fmt_connector_error(linked.error()) +
-                                   ").");
+        catalog.warnings.push_back("Could not list linked servers (" +
+                                   core::connectors::fmt_connector_error(linked.error()) + ").");
     }
     for (const std::string& name : options.databases) {
         if (runner.lost()) break;
