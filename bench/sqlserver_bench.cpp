@@ -236,14 +236,14 @@ int main() {
 
     sql::Connection connection;
     connection.server = fmt::format("tcp:127.0.0.1,{}", server.port());
-    connection.auth.variant =
-        quav::core::connectors::SqlAuth::SqlLogin{.user = std::string(kUser), .password = quav::base::Secret(std::string(kPassword))};
+    connection.auth.variant = quav::core::sqlserver::SqlAuth::SqlLogin{
+        .user = std::string(kUser), .password = quav::base::Secret(std::string(kPassword))};
     const sql::ScanOptions options{.databases = kDatabases};
     sql::SqlServerCatalog catalog;
     const auto read = [&] {
         auto client = quav::app::connectors::sqlserver::sqlserver_connect(connection);
         if (!client) {
-            std::fprintf(stderr, "connect: %s\n", quav::core::repo::fmt_connector_error(client.error()).c_str());
+            std::fprintf(stderr, "connect: %s\n", quav::core::connectors::fmt_connector_error(client.error()).c_str());
             std::exit(1);
         }
         catalog = quav::app::connectors::sqlserver::read_sqlserver_catalog(**client, "replay", options,
@@ -323,7 +323,7 @@ int main() {
         auto client = quav::app::connectors::sqlserver::sqlserver_connect(connection);
         connection.trust_server_certificate = false;
         if (!client) {
-            std::fprintf(stderr, "connect: %s\n", quav::core::repo::fmt_connector_error(client.error()).c_str());
+            std::fprintf(stderr, "connect: %s\n", quav::core::connectors::fmt_connector_error(client.error()).c_str());
             std::exit(1);
         }
         return quav::bench::heap_held() - before;

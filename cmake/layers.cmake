@@ -11,14 +11,17 @@ set(quav_layer_platform base platform)
 # before quav_core compiles, naming the file, the include and both tiers. Rooms of one tier may
 # include each other as long as no cycle closes between them, which scripts/room-includes checks.
 # A new room gets its line here before it builds. docs/architecture.md says what each tier is for.
-set(quav_core_tiers vocabulary model engines features sources)
+set(quav_core_tiers vocabulary model plumbing engines features sources)
 # The closed word lists every record uses.
 set(quav_core_tier_vocabulary vocabulary)
 # The records and the document.
 set(quav_core_tier_model model)
+# What every import uses, whatever its source: the connector error, row readers, element and id
+# builders, address checks, column keys.
+set(quav_core_tier_plumbing connectors)
 # What works on any model: edits and their history, drafts, the import merge, validation and
 # the naming standard, data models and DDL, layout, lineage walks, summaries of changes,
-# schedules and the scanners' element builders.
+# schedules and the code scanners' endpoint and source scans.
 set(quav_core_tier_engines datamodel draft edit layout lineage merge naming scan schedule summary validate)
 # What the user asks of a model: assessment, planning, templates, samples, diagram interchange,
 # exports and the published site, portfolio and governance views, surveys, code and schema
@@ -27,7 +30,7 @@ set(quav_core_tier_features assess code derived exports governance interchange m
     sample schema survey templates transforms)
 # Mapping of what outside systems return (catalogs, clouds, BI tools, schedulers, warehouses,
 # repositories, language-model providers) into the model.
-set(quav_core_tier_sources api assist connectors databricks dbt devops iac powerbi repo schedulers services
+set(quav_core_tier_sources api assist azure databricks dbt devops iac powerbi repo schedulers services
     snowflake sources sqlserver warehouses)
 
 # Known tangles: includes still allowed against the tiers or closing a cycle between rooms
@@ -35,10 +38,6 @@ set(quav_core_tier_sources api assist connectors databricks dbt devops iac power
 # waiting for; its line goes once the include is gone (scripts/room-includes fails on a line
 # that no longer matches any include). A new wrong-way include is not landed by adding a line.
 set(quav_known_tangles
-  # Connector plumbing still spread over rooms (moving to one low room).
-  "core/merge core/connectors"
-  "core/connectors core/devops"
-  "core/connectors core/snowflake"
   # The program's rooms, outside the core's tiers: start-up beside the state the commands use,
   # and helpers shared between connector rooms from inside one of them.
   "app app/commands"

@@ -11,6 +11,12 @@
 # name with another file's beside it.
 include(${CMAKE_CURRENT_LIST_DIR}/unity_alone.cmake)
 
+foreach(listed IN LISTS quav_unity_alone)
+  if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${listed})
+    message(FATAL_ERROR "cmake/unity_alone.cmake names ${listed}, which is not in the tree: move its line with the file")
+  endif()
+endforeach()
+
 function(quav_unity_tests target)
   cmake_parse_arguments(ARG "" "BATCH" "" ${ARGN})
   if(NOT ARG_BATCH)

@@ -10,13 +10,13 @@ set(quav_unity_alone
   src/app/connectors/sources/streaming_sources_test.cpp
   src/app/connectors/sources/work_sources_test.cpp
   src/core/assess/key_profiling_test.cpp
+  src/core/azure/data_factory_triggers_test.cpp
   src/core/connectors/connection_state_test.cpp
-  src/core/connectors/data_factory_triggers_test.cpp
+  src/core/connectors/list_collection_test.cpp
   src/core/connectors/listing_conversions_test.cpp
   src/core/connectors/model_text_format_test.cpp
   src/core/databricks/ml_collection_test.cpp
   src/core/databricks/ml_genie_replies_test.cpp
-  src/core/datamodel/identifier_checks_test.cpp
   src/core/datamodel/logical_model_test.cpp
   src/core/datamodel/naming_standard_test.cpp
   src/core/datamodel/physical_model_test.cpp
@@ -30,6 +30,8 @@ set(quav_unity_alone
   src/core/layout/layered_placement_test.cpp
   src/core/layout/layout_settings_test.cpp
   src/core/layout/node_size_test.cpp
+  src/core/naming/identifier_checks_test.cpp
+  src/core/powerbi/powerbi_options_test.cpp
   src/core/sample/sample_model_test.cpp
   src/core/scan/sql_lineage_test.cpp
   src/core/schedulers/scheduler_model_test.cpp

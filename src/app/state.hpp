@@ -14,6 +14,7 @@
 #include "core/connectors/connection_state.hpp"
 #include "core/draft/document_state.hpp"
 #include "core/model/model.hpp"
+#include "core/snowflake/snowflake_state.hpp"
 
 #include <cstdint>
 #include <map>
@@ -115,7 +116,7 @@ struct McpServer {
 using McpSlot = std::optional<McpServer>;
 using DatabricksState = core::connectors::DatabricksState<connectors::databricks::DbxClient>;
 // The Snowflake account signed in to: held behind its own lock only to copy or replace it.
-using SnowflakeState = core::connectors::SnowflakeState;
+using SnowflakeState = core::snowflake::SnowflakeState;
 using McpState = StateObject<McpSlot>;
 
 struct AppStates {

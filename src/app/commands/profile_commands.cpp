@@ -85,7 +85,7 @@ ProfileRunners connected_runners(AppStates& states, std::string_view warehouse) 
     ProfileRunners runners;
     if (auto connection = states.databricks.copy(); connection && connection->client)
         runners.databricks = connectors::databricks::dbx_statement_runner(*connection->client, std::string(warehouse));
-    if (auto connection = core::connectors::current_snowflake_connection(states.snowflake))
+    if (auto connection = core::snowflake::current_snowflake_connection(states.snowflake))
         runners.snowflake = connectors::snowflake::snowflake_statement_runner(std::move(*connection));
     return runners;
 }

@@ -192,7 +192,7 @@ TEST_F(ProfileOnWarehouses, SnowflakeRunsEachStatementOnTheAccountAndReadsItsCap
                            {{.body = connectors::snowflake::testing::result_set(kCapitalColumns, row(kCleanRow))},
                             {.body = connectors::snowflake::testing::result_set(kCapitalColumns, row(kOrphanedRow))}});
     testing::App app(snowflake_keys());
-    core::connectors::store_snowflake_connection(app.states.snowflake, account(server));
+    core::snowflake::store_snowflake_connection(app.states.snowflake, account(server));
     const auto reply = call_ok(app.dispatcher, "assessment_profile", sample_args("null"));
     EXPECT_EQ(reply["checked"], 2);
 
@@ -245,7 +245,7 @@ TEST_F(ProfileOnWarehouses, AFailingStatementGivesItsErrorText) {
                     kCapitalColumns, Json::array({Json::array({"1000", "990", "0", "500", "500", "0"})}))};
             server.script_sequence("/api/v2/statements", {c.both ? refused : answered, refused});
             app.emplace(snowflake_keys());
-            core::connectors::store_snowflake_connection(app->states.snowflake, account(server));
+            core::snowflake::store_snowflake_connection(app->states.snowflake, account(server));
         }
         const auto before = app->states.document.lock()->model.assessments;
         const auto reply = call(app->dispatcher, "assessment_profile", sample_args(R"("wh-7")"));
@@ -293,7 +293,7 @@ TEST_F(ProfileOnWarehouses, WithoutASignInOrWarehouseNothingIsSent) {
         ReplayServer server(ReplayServer::Scheme::http);
         testing::App app(c.snowflake_keys ? snowflake_keys() : databricks_keys());
         if (c.connect && c.snowflake_keys)
-            core::connectors::store_snowflake_connection(app.states.snowflake, account(server));
+            core::snowflake::store_snowflake_connection(app.states.snowflake, account(server));
         if (c.connect && !c.snowflake_keys) call_ok(app.dispatcher, "dbx_connect", connect_args(workspace));
         if (c.disconnect) call_ok(app.dispatcher, c.snowflake_keys ? "snowflake_disconnect" : "dbx_disconnect");
         const auto reply = call(app.dispatcher, "assessment_profile", sample_args(c.warehouse));

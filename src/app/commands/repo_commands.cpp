@@ -216,7 +216,7 @@ CommandResult repo_scan(CommandCall& call) {
     return run_import_command(
         call, [&app = call.app, request = std::move(request)]() -> std::expected<ImportRead, std::string> {
             auto scan = repo::walk_repository(request.options, progress_callback(app));
-            if (!scan) return std::unexpected(repo::fmt_connector_error(scan.error()));
+            if (!scan) return std::unexpected(core::connectors::fmt_connector_error(scan.error()));
             std::vector<std::string> notes{"Read " + std::to_string(scan->files_read) + " files in " +
                                            std::to_string(scan->projects.size()) + " project(s)."};
             // The walk's own notes (a listing cut short, names left out) were dropped here.
@@ -235,14 +235,14 @@ CommandResult repo_remote_scan(CommandCall& call) {
         return std::unexpected(std::string("choose what to map: code structure, connections, or both"));
     const fs::path cache = TRY(repo_cache_dir());
     auto resolved = repo::resolve_remote_repository(request.url);
-    if (!resolved) return std::unexpected(repo::fmt_connector_error(resolved.error()));
+    if (!resolved) return std::unexpected(core::connectors::fmt_connector_error(resolved.error()));
     repo::RemoteRepo record = std::move(*resolved);
     if (request.branch && !base::trim_white_space(*request.branch).empty())
         record.branch = std::string(base::trim_white_space(*request.branch));
     if (record.branch && !repo::is_safe_branch_name(*record.branch))
         return std::unexpected("'" + *record.branch + "' is not a branch name");
     if (auto allowed = repo::check_clone_address(record.url); !allowed)
-        return std::unexpected(repo::fmt_connector_error(allowed.error()));
+        return std::unexpected(core::connectors::fmt_connector_error(allowed.error()));
 
     std::optional<std::string> token = record.credential;
     repo::Auth header_auth = auth.copy();
@@ -251,7 +251,7 @@ CommandResult repo_remote_scan(CommandCall& call) {
     } else {
         TRY(check_token_destination(auth, record));
         auto found = connectors::git_token_from_cli(auth);
-        if (!found) return std::unexpected(repo::fmt_connector_error(found.error()));
+        if (!found) return std::unexpected(core::connectors::fmt_connector_error(found.error()));
         token = std::move(*found);
     }
     std::optional<std::string> header;
@@ -261,13 +261,15 @@ CommandResult repo_remote_scan(CommandCall& call) {
     const fs::path folder = cache / repo::repo_cache_folder_name(record, record.branch);
     std::error_code error;
     fs::create_directories(cache, error);
-    if (error) return std::unexpected(repo::fmt_connector_error(repo::ConnectorError::io(cache.string(), error.message())));
+    if (error)
+        return std::unexpected(core::connectors::fmt_connector_error(
+            core::connectors::ConnectorError::io(cache.string(), error.message())));
 
     const auto progress = connector_progress(call.app);
     // One download and scan of a repository and branch at a time: they share the folder.
     auto folder_lock = repo::lock_repository_folder(folder);
     auto checkout = repo::download_repository({.repo = record, .header_line = header, .folder = folder}, progress);
-    if (!checkout) return std::unexpected(repo::fmt_connector_error(checkout.error()));
+    if (!checkout) return std::unexpected(core::connectors::fmt_connector_error(checkout.error()));
 
     RemoteScanParts parts;
     std::optional<core::code::CodeScanStats> stats;
@@ -286,7 +288,7 @@ CommandResult repo_remote_scan(CommandCall& call) {
     if (request.connections) {
         progress("Finding projects and what they connect to\u2026");
         auto scan = repo::walk_repository({.path = path, .name = record.name, .create_views = true}, progress);
-        if (!scan) return std::unexpected(repo::fmt_connector_error(scan.error()));
+        if (!scan) return std::unexpected(core::connectors::fmt_connector_error(scan.error()));
         project_count = scan->projects.size();
         parts.connection_notes = scan->notes;
         parts.connections =
@@ -336,9 +338,9 @@ CommandResult repo_list(CommandCall& call) {
         return std::unexpected(
             std::string("the Azure CLI's token is sent only to Azure DevOps; choose a token for this host"));
     auto token = connectors::git_token_from_cli(auth);
-    if (!token) return std::unexpected(repo::fmt_connector_error(token.error()));
+    if (!token) return std::unexpected(core::connectors::fmt_connector_error(token.error()));
     auto entries = connectors::list_repositories(provider, request.owner, auth, *token);
-    if (!entries) return std::unexpected(repo::fmt_connector_error(entries.error()));
+    if (!entries) return std::unexpected(core::connectors::fmt_connector_error(entries.error()));
     json::Writer writer;
     writer.begin_array();
     for (const auto& entry : *entries) {

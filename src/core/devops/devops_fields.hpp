@@ -5,7 +5,7 @@
 #pragma once
 
 #include "base/json/value.hpp"
-#include "core/repo/connector_error.hpp"
+#include "core/connectors/connector_error.hpp"
 #include "core/services/service_settings.hpp"
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quav::core::devops {
 
@@ -24,7 +25,7 @@ inline constexpr std::string_view kKeyVaultResource = services::KEY_VAULT_RESOUR
 
 // The organisation of a bare name, its address (with or without more path) or the legacy
 // subdomain form; letters, digits, "-", "_" and "." only.
-[[nodiscard]] std::expected<std::string, repo::ConnectorError> parse_devops_org(std::string_view text);
+[[nodiscard]] std::expected<std::string, connectors::ConnectorError> parse_devops_org(std::string_view text);
 
 // The text at a JSON Pointer, or empty when the pointer finds no text.
 [[nodiscard]] std::string json_str_field(const base::json::Value& value, std::string_view pointer);
@@ -34,6 +35,10 @@ inline constexpr std::string_view kKeyVaultResource = services::KEY_VAULT_RESOUR
 
 // The vault name of a name or address: 3 to 24 lower-case letters, digits and "-", or none.
 [[nodiscard]] std::optional<std::string> normalize_vault_name(std::string_view text);
+
+// Vault names of a comma-separated setting: addresses reduced to their name, lower-cased, kept
+// when 3 to 24 letters, digits or "-". The caller sorts them.
+[[nodiscard]] std::vector<std::string> key_vault_names(std::string_view vaults);
 
 // Letters, digits and "-._~" kept, every other byte "%XX" (upper-case hex).
 [[nodiscard]] std::string percent_encode_segment(std::string_view text);

@@ -1,8 +1,8 @@
 #include "core/merge/import_builders.hpp"
 
+#include "core/connectors/element_builders.hpp"
 #include "core/merge/merge_model.hpp"
 #include "core/merge/merge_test_support.hpp"
-#include "core/scan/element_builders.hpp"
 
 #include <gtest/gtest.h>
 
@@ -88,8 +88,8 @@ TEST(QualifiedNames, DotsInsideQuotesStayInTheName) {
         {"[unclosed.x", std::nullopt, "dbo", "unclosed.x"},
     };
     for (const auto& c : cases) {
-        const auto parsed = scan::parse_qualified_name(c.text, "dbo");
-        EXPECT_EQ(parsed, (scan::QualifiedName{c.database, c.schema, c.object})) << c.text;
+        const auto parsed = connectors::parse_qualified_name(c.text, "dbo");
+        EXPECT_EQ(parsed, (connectors::QualifiedName{c.database, c.schema, c.object})) << c.text;
     }
 }
 
@@ -111,11 +111,11 @@ TEST(KindNames, TheVocabularyWords) {
 
 // The same server written two ways by two runs: the second run matches every element of the
 // first, so the merge adds nothing.
-TEST(SqlServerMapping, ASecondRunWritingTheServerDifferentlyAddsNothing) {
+TEST(ImportBuilders, ASecondRunWritingTheServerDifferentlyAddsNothing) {
     auto import = [](std::string_view server, std::string_view table) {
         ImportAccumulator accumulator("SQL Server");
         EXPECT_TRUE(ensure_sql_object(accumulator, server, ElementKind::server, "Sales", "dbo", table,
-                                      "SQL Server table"));
+                                       "SQL Server table"));
         return finish_import(std::move(accumulator), "sqlserver", {}, {});
     };
     model::Model model = testing::model_from(R"({"name":"M","next_id":1})");

@@ -1,7 +1,7 @@
 #include "core/schedulers/openlineage_dataset.hpp"
 
 #include "core/merge/import_builders.hpp"
-#include "core/scan/element_builders.hpp"
+#include "core/connectors/element_builders.hpp"
 #include "core/schedulers/scheduler_model.hpp"
 
 #include <nlohmann/json.hpp>
@@ -144,7 +144,7 @@ std::optional<std::string> openlineage_dataset_platform(merge::ImportAccumulator
             while (!tail.empty() && tail.front() == '/') tail.remove_prefix(1);
             path = std::string(base) + "/" + std::string(tail);
         }
-        id = merge::add_element(accumulator, scan::path_element(path));
+        id = merge::add_element(accumulator, connectors::path_element(path));
     }
     fill_columns(accumulator, *id, dataset);
     return id;

@@ -2,6 +2,7 @@
 // reads, writes, calls and waits for.
 #include "base/unicode_text.hpp"
 #include "core/connectors/pasted_results.hpp"
+#include "core/connectors/text_routines.hpp"
 #include "core/scan/sql_lineage.hpp"
 #include "core/schedule/cron.hpp"
 #include "core/schedule/schedule.hpp"
@@ -127,7 +128,7 @@ void map_tasks(MappingRun& run, const SnowflakeMetadata& metadata) {
                                                    "Snowflake procedure"),
                           "task " + task + " calls");
             for (const std::string& predecessor : predecessors) {
-                const auto parts = dotted_parts(predecessor);
+                const auto parts = connectors::split_texts(predecessor, '.');
                 if (parts.size() != 3) continue;
                 const std::string before = ensure_snowflake_object(run.graph, parts[0], parts[1], parts[2],
                                                                    ElementKind::pipeline, "Snowflake task");

@@ -9,7 +9,7 @@
 #include "core/merge/import_accumulator.hpp"
 #include "core/merge/import_builders.hpp"
 #include "core/merge/view_members.hpp"
-#include "core/scan/element_builders.hpp"
+#include "core/connectors/element_builders.hpp"
 #include "core/sources/atlas_records.hpp"
 #include "core/sources/catalog_fields.hpp"
 #include "core/services/service_settings.hpp"
@@ -124,7 +124,7 @@ std::optional<std::string> place_dataset(merge::ImportAccumulator& accumulator, 
                                     "Delta table");
     }
     if (std::ranges::find(kPathSchemes, scheme) != kPathSchemes.end() && holds_any(lower_type, kPathWords))
-        return merge::add_element(accumulator, scan::path_element(qualified_name));
+        return merge::add_element(accumulator, connectors::path_element(qualified_name));
     if (holds_any(lower_type, kTableWords))
         return merge::add_element(accumulator, atlas_table(qualified_name, entity.name, type_name));
     return std::nullopt;
@@ -262,7 +262,7 @@ merge::ImportResult map_atlas_records(const AtlasRecords& records, const Glossar
     return merge::finish_import(std::move(accumulator), "purview", {}, std::move(views));
 }
 
-std::expected<AtlasFileRead, repo::ConnectorError> import_atlas_file(std::string_view text) {
+std::expected<AtlasFileRead, connectors::ConnectorError> import_atlas_file(std::string_view text) {
     std::vector<Value> entities;
     if (auto document = base::json::parse(base::trim_white_space(text))) {
         connectors::collect_atlas_entities(*document, entities);
@@ -277,7 +277,7 @@ std::expected<AtlasFileRead, repo::ConnectorError> import_atlas_file(std::string
         }
     }
     if (entities.empty())
-        return std::unexpected(repo::ConnectorError::api(
+        return std::unexpected(connectors::ConnectorError::api(
             "no Atlas entities found (expected an entity/bulk response or an export with \"entities\")"));
     AtlasFileRead read;
     read.warnings.push_back(fmt::format("Read {} Atlas entities.", entities.size()));
@@ -285,10 +285,10 @@ std::expected<AtlasFileRead, repo::ConnectorError> import_atlas_file(std::string
     return read;
 }
 
-std::expected<std::string, repo::ConnectorError> read_export_text(std::string_view path) {
+std::expected<std::string, connectors::ConnectorError> read_export_text(std::string_view path) {
     const std::string trimmed(base::trim_white_space(path));
     auto text = base::read_whole_file(trimmed, kMaxExportBytes);
-    if (!text) return std::unexpected(repo::ConnectorError::io(trimmed, text.error().message()));
+    if (!text) return std::unexpected(connectors::ConnectorError::io(trimmed, text.error().message()));
     return std::move(*text);
 }
 

@@ -20,7 +20,7 @@ namespace quav::app::connectors::api {
 namespace {
 
 using base::json::Value;
-using core::repo::ConnectorError;
+using core::connectors::ConnectorError;
 
 constexpr std::chrono::seconds kProbeTimeout{15};
 constexpr std::chrono::seconds kProbeConnectTimeout{6};
@@ -122,7 +122,10 @@ std::expected<ApiProbeHit, ConnectorError> probe_api_paths(std::string_view url,
 ApiProbeResult probe_target_task(const std::string& target, const core::api::ApiAuth& auth, Credentials credentials) {
     auto hit = probe_api_paths(target, auth, credentials);
     if (!hit)
-        return {.target = target, .found = std::nullopt, .kind = "", .error = core::repo::fmt_connector_error(hit.error())};
+        return {.target = target,
+                .found = std::nullopt,
+                .kind = "",
+                .error = core::connectors::fmt_connector_error(hit.error())};
     return {.target = target,
             .found = std::move(hit->location),
             .kind = hit->graphql ? "graphql" : "openapi",

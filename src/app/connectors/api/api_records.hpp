@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/json/record.hpp"
-#include "core/connectors/scan_options.hpp"
+#include "core/api/api_options.hpp"
 
 #include <string>
 #include <vector>

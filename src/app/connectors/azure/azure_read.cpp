@@ -5,7 +5,7 @@
 #include "base/secret.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
-#include "core/connectors/azure_scan_steps.hpp"
+#include "core/azure/azure_scan_steps.hpp"
 #include "core/scan/endpoint_scanner.hpp"
 
 #include <fmt/format.h>
@@ -20,7 +20,7 @@ using base::json::Value;
 using core::azure::AzureEstateScan;
 using core::azure::text_at;
 
-std::string display(const ConnectorError& error) { return core::repo::fmt_connector_error(error); }
+std::string display(const ConnectorError& error) { return core::connectors::fmt_connector_error(error); }
 
 std::string joined(const std::vector<std::string>& parts) {
     std::string out;

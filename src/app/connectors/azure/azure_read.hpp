@@ -7,8 +7,8 @@
 #pragma once
 
 #include "app/connectors/azure/azure_client.hpp"
-#include "core/connectors/azure_estate.hpp"
-#include "core/connectors/scan_options.hpp"
+#include "core/azure/azure_estate.hpp"
+#include "core/azure/azure_options.hpp"
 
 #include <functional>
 #include <string>

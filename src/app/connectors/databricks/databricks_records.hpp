@@ -5,8 +5,8 @@
 #pragma once
 
 #include "base/json/record.hpp"
+#include "core/databricks/credentials.hpp"
 #include "core/databricks/options.hpp"
-#include "core/edit/credentials.hpp"
 
 #include <optional>
 #include <string>
@@ -15,7 +15,7 @@
 namespace quav::app::connectors::databricks {
 
 struct DbxConnectRequest {
-    core::edit::Credentials credentials;
+    core::databricks::Credentials credentials;
 };
 struct DbxSyncRequest {
     core::databricks::SyncOptions options;

@@ -112,7 +112,7 @@ std::expected<Value, ConnectorError> workspace_route(PowerBiConnection& connecti
             } else {
                 warnings.push_back(fmt::format("{}: data sources of {} unavailable ({})", name,
                                                member_or_null(dataset, "name").dump(),
-                                               core::repo::fmt_connector_error(rows.error())));
+                                               core::connectors::fmt_connector_error(rows.error())));
             }
             // A dataset whose id is not text is linked to nothing, not to links without an id.
             dataset["upstreamDataflows"] = member_or_null(dataset, "id").is_string()
@@ -259,7 +259,7 @@ std::expected<PbiScan, ConnectorError> scan_powerbi(const core::powerbi::Auth& a
         } else {
             scan.warnings.push_back(fmt::format("Admin scanner API unavailable, using workspace APIs instead (less "
                                                 "detail: no table schemas or M sources). {}",
-                                                core::repo::fmt_connector_error(scanned.error())));
+                                                core::connectors::fmt_connector_error(scanned.error())));
         }
     }
     if (!result) result = TRY(workspace_route(connection, ids, hooks, scan.warnings));

@@ -14,7 +14,7 @@ namespace quav::app::connectors::schedulers {
 namespace {
 
 namespace sched = core::schedulers;
-using core::repo::ConnectorError;
+using core::connectors::ConnectorError;
 
 std::expected<sched::SchedulerRead, ConnectorError> read_source(const sched::Source& source,
                                                                 const Progress& progress) {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/json/record.hpp"
-#include "core/connectors/scheduler_source.hpp"
+#include "core/schedulers/scheduler_source.hpp"
 
 namespace quav::app::connectors::schedulers {
 

@@ -1,7 +1,7 @@
 #include "app/connectors/snowflake/snowflake_read.hpp"
 
 #include "base/try.hpp"
-#include "core/repo/connector_error.hpp"
+#include "core/connectors/connector_error.hpp"
 
 #include <fmt/format.h>
 
@@ -11,7 +11,7 @@ namespace quav::app::connectors::snowflake {
 
 namespace {
 
-using core::repo::ConnectorError;
+using core::connectors::ConnectorError;
 using core::snowflake::SnowflakeMetadata;
 using core::snowflake::StatementRows;
 
@@ -23,7 +23,7 @@ void keep_or_warn(Outcome outcome, std::vector<StatementRows>& into, SnowflakeMe
     if (outcome) into.push_back(std::move(*outcome));
     else
         metadata.warnings.push_back(
-            fmt::format(fmt::runtime(warning), core::repo::fmt_connector_error(outcome.error())));
+            fmt::format(fmt::runtime(warning), core::connectors::fmt_connector_error(outcome.error())));
 }
 
 void keep_or_warn(Outcome outcome, std::optional<StatementRows>& into, SnowflakeMetadata& metadata,
@@ -31,7 +31,7 @@ void keep_or_warn(Outcome outcome, std::optional<StatementRows>& into, Snowflake
     if (outcome) into = std::move(*outcome);
     else
         metadata.warnings.push_back(
-            fmt::format(fmt::runtime(warning), core::repo::fmt_connector_error(outcome.error())));
+            fmt::format(fmt::runtime(warning), core::connectors::fmt_connector_error(outcome.error())));
 }
 
 // A database's name is the user's text: it goes into a warning as a value, never as a pattern.

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/json/record.hpp"
-#include "core/connectors/snowflake.hpp"
+#include "core/snowflake/snowflake_records.hpp"
 
 namespace quav::app::connectors::snowflake {
 

@@ -2,7 +2,7 @@
 
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
-#include "core/schedulers/address_checks.hpp"
+#include "core/connectors/address_checks.hpp"
 #include "core/services/service_settings.hpp"
 #include "core/warehouses/metadata_sql.hpp"
 #include "core/warehouses/result_blocks.hpp"
@@ -15,7 +15,7 @@
 namespace quav::app::connectors::sources {
 namespace {
 
-using core::repo::ConnectorError;
+using core::connectors::ConnectorError;
 namespace wh = core::warehouses;
 
 std::string prepared_region(std::string_view region) {
@@ -36,8 +36,8 @@ CliWithInput bq_runner() {
 
 SourceResult import_bigquery(const core::sources::Source::Bigquery& source, std::uint32_t days,
                              const Progress& progress, const CliWithInput& run) {
-    const std::string project = TRY(core::schedulers::check_cli_value(source.project, "Project id"));
-    const std::string region = TRY(core::schedulers::check_cli_value(prepared_region(source.region), "Region"));
+    const std::string project = TRY(core::connectors::check_cli_value(source.project, "Project id"));
+    const std::string region = TRY(core::connectors::check_cli_value(prepared_region(source.region), "Region"));
     const std::uint32_t window = std::clamp<std::uint32_t>(days, 1, 180);
     auto queries = wh::bigquery_metadata_queries(project, region, window);
     if (!queries) return std::unexpected(ConnectorError::input(std::move(queries.error())));

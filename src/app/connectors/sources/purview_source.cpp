@@ -25,7 +25,7 @@ namespace {
 using base::json::json_text_or_empty;
 using base::json::member_or_null;
 using base::json::Value;
-using core::repo::ConnectorError;
+using core::connectors::ConnectorError;
 
 constexpr std::uint64_t kLeastAssets = 50;
 constexpr std::uint64_t kMostAssets = 20000;
@@ -122,7 +122,7 @@ SourceResult import_purview(const core::sources::Source::Purview& source, std::u
     if (auto answer = session.search(search_body(Value{{"or", std::move(processes)}}))) collect_ids(*answer, ids);
     else
         notes.push_back(fmt::format("Purview processes could not be searched ({}); no lineage was read.",
-                                    core::repo::fmt_connector_error(answer.error())));
+                                    core::connectors::fmt_connector_error(answer.error())));
 
     std::ranges::sort(ids);
     ids.erase(std::ranges::unique(ids).begin(), ids.end());
@@ -151,7 +151,7 @@ SourceResult import_purview(const core::sources::Source::Purview& source, std::u
     auto glossaries = session.send({.url = fmt::format("{}/datamap/api/atlas/v2/glossary?api-version={}", base, kApiVersion)});
     if (!glossaries) {
         notes.push_back(fmt::format("The Purview glossary could not be read ({}); terms are named as the assets name them.",
-                                    core::repo::fmt_connector_error(glossaries.error())));
+                                    core::connectors::fmt_connector_error(glossaries.error())));
     } else if (glossaries->is_array()) {
         for (const Value& list : *glossaries)
             for (const Value& term : schedulers::array_member(list, "terms"))

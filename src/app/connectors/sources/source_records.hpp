@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/json/record.hpp"
-#include "core/connectors/source.hpp"
+#include "core/sources/source.hpp"
 
 namespace quav::app::connectors::sources {
 

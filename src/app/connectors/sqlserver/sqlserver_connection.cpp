@@ -9,8 +9,8 @@ namespace quav::app::connectors::sqlserver {
 
 namespace {
 
-using core::repo::ConnectorError;
-using core::connectors::SqlAuth;
+using core::connectors::ConnectorError;
+using core::sqlserver::SqlAuth;
 
 constexpr std::string_view kVersionQuery = "SELECT CAST(SERVERPROPERTY('ProductVersion') AS NVARCHAR(50)) + ' ' + "
                                            "CAST(SERVERPROPERTY('Edition') AS NVARCHAR(100))";
@@ -70,7 +70,7 @@ sqlserver_connect(const core::sqlserver::Connection& connection) {
     return std::move(*client);
 }
 
-std::expected<core::scan::SqlRows, ConnectorError> sqlserver_query_rows(platform::SqlServerClient& client,
+std::expected<core::connectors::SqlRows, ConnectorError> sqlserver_query_rows(platform::SqlServerClient& client,
                                                                        const std::string& sql) {
     auto rows = client.query_rows(sql);
     if (!rows) return std::unexpected(ConnectorError::sql_server(std::move(rows.error())));
@@ -79,15 +79,15 @@ std::expected<core::scan::SqlRows, ConnectorError> sqlserver_query_rows(platform
 
 std::expected<SqlServerDatabases, std::string> list_sqlserver_databases(const core::sqlserver::Connection& connection) {
     auto client = sqlserver_connect(connection);
-    if (!client) return std::unexpected(core::repo::fmt_connector_error(client.error()));
+    if (!client) return std::unexpected(core::connectors::fmt_connector_error(client.error()));
     auto version = sqlserver_query_rows(**client, std::string(kVersionQuery));
-    if (!version) return std::unexpected(core::repo::fmt_connector_error(version.error()));
+    if (!version) return std::unexpected(core::connectors::fmt_connector_error(version.error()));
     auto names = sqlserver_query_rows(**client, std::string(kDatabasesQuery));
-    if (!names) return std::unexpected(core::repo::fmt_connector_error(names.error()));
+    if (!names) return std::unexpected(core::connectors::fmt_connector_error(names.error()));
     client->reset();
     SqlServerDatabases listing;
     if (!version->empty() && !(*version)[0].empty() && (*version)[0][0]) listing.version = *(*version)[0][0];
-    for (const core::scan::SqlRow row : *names)
+    for (const core::connectors::SqlRow row : *names)
         if (!row.empty() && row[0]) listing.databases.emplace_back(*row[0]);
     return listing;
 }

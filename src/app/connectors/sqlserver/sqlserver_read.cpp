@@ -15,8 +15,8 @@ namespace quav::app::connectors::sqlserver {
 namespace {
 
 namespace sql = core::sqlserver;
-using core::repo::ConnectorError;
-using core::scan::SqlRows;
+using core::connectors::ConnectorError;
+using core::connectors::SqlRows;
 
 constexpr std::string_view kLinkedServers = "SELECT name, data_source FROM sys.servers WHERE is_linked = 1";
 constexpr std::string_view kUptime =
@@ -45,7 +45,7 @@ public:
         if (!rows && client_.dead()) {
             lost_ = true;
             catalog_.warnings.push_back("Lost the connection to SQL Server (" +
-                                        core::repo::fmt_connector_error(rows.error()) +
+                                        core::connectors::fmt_connector_error(rows.error()) +
                                         "); what was not read yet is left out.");
         }
         return rows;
@@ -96,7 +96,7 @@ void read_database(ScanStatements& runner, sql::SqlServerCatalog& catalog, const
         if (statement.label == "objects") database.objects_read = false;
         if (runner.lost()) break;
         catalog.warnings.push_back(name + ": could not read " + statement.label + " (" +
-                                   core::repo::fmt_connector_error(rows.error()) + ").");
+                                   core::connectors::fmt_connector_error(rows.error()) + ").");
     }
     if (!runner.lost()) {
         progress(name + ": reading when each table was last used\u2026");
@@ -105,7 +105,7 @@ void read_database(ScanStatements& runner, sql::SqlServerCatalog& catalog, const
             database.usage = std::move(*usage);
         } else if (!runner.lost()) {
             catalog.warnings.push_back(name + ": table usage unavailable; it needs VIEW SERVER STATE (" +
-                                       core::repo::fmt_connector_error(usage.error()) + ").");
+                                       core::connectors::fmt_connector_error(usage.error()) + ").");
         }
     }
     // Half a database is no root: what was not read would turn stale in the merge.
@@ -139,10 +139,10 @@ void read_agent(ScanStatements& runner, sql::SqlServerCatalog& catalog, const Sc
 
 std::string sqlserver_server_key(const sql::Connection& connection) {
     std::string text = connection.server;
-    if (const auto* string_auth = std::get_if<core::connectors::SqlAuth::ConnectionString>(&connection.auth.variant)) {
+    if (const auto* string_auth = std::get_if<core::sqlserver::SqlAuth::ConnectionString>(&connection.auth.variant)) {
         if (auto named = sql::connection_string_server(string_auth->value.reveal())) text = std::move(*named);
     }
-    return core::scan::normalize_server(text);
+    return core::connectors::normalize_server(text);
 }
 
 sql::SqlServerCatalog read_sqlserver_catalog(platform::SqlServerClient& client, std::string server_key,
@@ -153,8 +153,8 @@ sql::SqlServerCatalog read_sqlserver_catalog(platform::SqlServerClient& client, 
     if (auto linked = runner.run(kLinkedServers)) {
         catalog.linked_servers = std::move(*linked);
     } else if (!runner.lost()) {
-        catalog.warnings.push_back("Could not list linked servers (" + core::repo::fmt_connector_error(linked.error()) +
-                                   ").");
+        catalog.warnings.push_back("Could not list linked servers (" +
+                                   core::connectors::fmt_connector_error(linked.error()) + ").");
     }
     for (const std::string& name : options.databases) {
         if (runner.lost()) break;
@@ -173,7 +173,7 @@ std::expected<SqlServerScan, std::string> sqlserver_scan_body(const sql::Connect
                                                               const sql::ScanOptions& options,
                                                               const ScanProgress& progress) {
     auto client = sqlserver_connect(connection);
-    if (!client) return std::unexpected(core::repo::fmt_connector_error(client.error()));
+    if (!client) return std::unexpected(core::connectors::fmt_connector_error(client.error()));
     auto catalog = read_sqlserver_catalog(**client, sqlserver_server_key(connection), options, progress);
     client->reset();
     progress("Tracing lineage through procedures and views\u2026");

@@ -5,7 +5,7 @@
 // connection that dies mid-way stops the read with one warning instead of one per statement.
 #pragma once
 
-#include "core/connectors/sqlserver.hpp"
+#include "core/sqlserver/sqlserver_records.hpp"
 #include "core/merge/import_result.hpp"
 #include "core/sqlserver/sqlserver_catalog.hpp"
 #include "platform/sqlserver_client.hpp"

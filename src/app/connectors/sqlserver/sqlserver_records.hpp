@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/json/record.hpp"
-#include "core/connectors/sqlserver.hpp"
+#include "core/sqlserver/sqlserver_records.hpp"
 
 namespace quav::app::connectors::sqlserver {
 

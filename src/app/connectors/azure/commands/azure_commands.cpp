@@ -31,7 +31,7 @@ CommandResult azure_subscriptions(CommandCall& call) {
     auto request = std::make_shared<AzureSubscriptionsRequest>(std::move(parsed));
     return run_connector_command(call, [request]() -> CommandResult {
         auto listed = connectors::azure::list_subscriptions(request->auth);
-        if (!listed) return std::unexpected(core::repo::fmt_connector_error(listed.error()));
+        if (!listed) return std::unexpected(core::connectors::fmt_connector_error(listed.error()));
         json::Writer writer;
         writer.begin_array();
         for (auto& entry : *listed)
@@ -46,7 +46,7 @@ CommandResult azure_scan(CommandCall& call) {
     auto request = std::make_shared<AzureScanRequest>(std::move(parsed));
     return run_import_command(call, [&app = call.app, request]() -> std::expected<ImportRead, std::string> {
         auto scan = connectors::azure::scan_azure(request->options, progress_callback(app));
-        if (!scan) return std::unexpected(core::repo::fmt_connector_error(scan.error()));
+        if (!scan) return std::unexpected(core::connectors::fmt_connector_error(scan.error()));
         emit_progress(app, "Mapping resources and connections\u2026");
         core::merge::ImportResult mapped = core::azure::map_azure_estate(*scan, request->options);
         return ImportRead{std::move(mapped), std::move(scan->warnings)};

@@ -21,7 +21,7 @@ CommandResult dbt_import(CommandCall& call) {
     return run_import_command(call, [&app = call.app, request]() -> std::expected<ImportRead, std::string> {
         emit_progress(app, "Reading the dbt project…");
         auto read = core::dbt::read_dbt_artifacts_task(request->options);
-        if (!read) return std::unexpected(core::repo::fmt_connector_error(read.error()));
+        if (!read) return std::unexpected(core::connectors::fmt_connector_error(read.error()));
         std::vector<std::string> cloud_warnings;
 
         if (request->cloud) {
@@ -32,7 +32,7 @@ CommandResult dbt_import(CommandCall& call) {
                 auto base_url = TRY(core::dbt::dbt_cloud_base_url(cloud, dbt_cloud_origin()));
                 emit_progress(app, "Reading dbt Cloud jobs…");
                 auto jobs = list_dbt_cloud_jobs(base_url, token, cloud_warnings);
-                if (!jobs) return std::unexpected(core::repo::fmt_connector_error(jobs.error()));
+                if (!jobs) return std::unexpected(core::connectors::fmt_connector_error(jobs.error()));
                 const std::size_t count =
                     core::dbt::map_dbt_cloud_jobs(read->import, *jobs, account, read->cloud_project_id);
                 read->note +=

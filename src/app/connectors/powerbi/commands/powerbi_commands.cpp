@@ -6,7 +6,7 @@
 #include "base/json/writer.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
-#include "core/connectors/api_records.hpp"
+#include "core/powerbi/power_bi_workspace.hpp"
 
 #include <algorithm>
 #include <memory>
@@ -43,14 +43,14 @@ CommandResult pbi_workspaces(CommandCall& call) {
     auto request = std::make_shared<PbiWorkspacesRequest>(std::move(parsed));
     return run_connector_command(call, [request]() -> CommandResult {
         auto connection = pbi::powerbi_connect(request->auth);
-        if (!connection) return std::unexpected(core::repo::fmt_connector_error(connection.error()));
+        if (!connection) return std::unexpected(core::connectors::fmt_connector_error(connection.error()));
         auto listed = pbi::powerbi_workspaces(*connection);
-        if (!listed) return std::unexpected(core::repo::fmt_connector_error(listed.error()));
-        std::vector<core::merge::PbiWorkspace> rows =
-            core::connectors::pbi_workspace_list(json::Value(std::move(*listed)));
-        std::vector<std::pair<std::string, core::merge::PbiWorkspace>> keyed;
+        if (!listed) return std::unexpected(core::connectors::fmt_connector_error(listed.error()));
+        std::vector<core::powerbi::PbiWorkspace> rows =
+            core::powerbi::pbi_workspace_list(json::Value(std::move(*listed)));
+        std::vector<std::pair<std::string, core::powerbi::PbiWorkspace>> keyed;
         for (auto& row : rows) keyed.emplace_back(base::to_lower(row.name), std::move(row));
-        std::ranges::stable_sort(keyed, {}, &std::pair<std::string, core::merge::PbiWorkspace>::first);
+        std::ranges::stable_sort(keyed, {}, &std::pair<std::string, core::powerbi::PbiWorkspace>::first);
         json::Writer writer;
         writer.begin_array();
         for (const auto& [key, row] : keyed) json::write(writer, row);
@@ -66,7 +66,7 @@ CommandResult pbi_scan(CommandCall& call) {
         const pbi::ScanHooks hooks{.progress = progress_callback(app),
                                    .wait = [](std::chrono::seconds pause) { std::this_thread::sleep_for(pause); }};
         auto scan = pbi::scan_powerbi(request->auth, request->options, hooks);
-        if (!scan) return std::unexpected(core::repo::fmt_connector_error(scan.error()));
+        if (!scan) return std::unexpected(core::connectors::fmt_connector_error(scan.error()));
         emit_progress(app, "Mapping semantic models, reports and sources\u2026");
         std::vector<std::string> warnings = std::move(scan->warnings);
         return as_import_read(core::powerbi::map_powerbi_scan(std::move(*scan)), std::move(warnings));
@@ -79,7 +79,7 @@ CommandResult pbi_import_text(CommandCall& call) {
     call.hand_off([&states = call.states, request = std::move(request)]() -> CommandResult {
         ImportReader reader = [&request]() -> std::expected<ImportRead, std::string> {
             auto scan = core::powerbi::parse_powerbi_scan_text(request.text);
-            if (!scan) return std::unexpected(core::repo::fmt_connector_error(scan.error()));
+            if (!scan) return std::unexpected(core::connectors::fmt_connector_error(scan.error()));
             std::vector<std::string> warnings = std::move(scan->warnings);
             return as_import_read(core::powerbi::map_powerbi_scan(std::move(*scan)), std::move(warnings));
         };

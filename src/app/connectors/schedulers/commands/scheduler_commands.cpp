@@ -11,7 +11,7 @@ CommandResult scheduler_import(CommandCall& call) {
     auto source = std::make_shared<core::schedulers::Source>(std::move(request.source));
     return run_import_command(call, [&app = call.app, source]() -> std::expected<ImportRead, std::string> {
         auto read = connectors::schedulers::import_scheduler_source(*source, progress_callback(app));
-        if (!read) return std::unexpected(core::repo::fmt_connector_error(read.error()));
+        if (!read) return std::unexpected(core::connectors::fmt_connector_error(read.error()));
         return ImportRead{std::move(read->import), std::move(read->warnings)};
     });
 }

@@ -72,8 +72,8 @@ TEST_F(SnowflakeCommands, ScanAndListingRememberTheConnection) {
     const auto listed = call(app.dispatcher, "snowflake_databases", Json{{"connection", connection()}}.dump());
     ASSERT_TRUE(listed.ok) << listed.body;
     EXPECT_EQ(Json::parse(listed.body), Json::array({"DEV", "SALES"}));
-    EXPECT_TRUE(core::connectors::current_snowflake_connection(app.states.snowflake));
-    core::connectors::snowflake_disconnect(app.states.snowflake);
+    EXPECT_TRUE(core::snowflake::current_snowflake_connection(app.states.snowflake));
+    core::snowflake::snowflake_disconnect(app.states.snowflake);
 
     const auto scanned =
         call(app.dispatcher, "snowflake_scan",
@@ -82,7 +82,7 @@ TEST_F(SnowflakeCommands, ScanAndListingRememberTheConnection) {
                  .dump());
     app.app.detach();
     ASSERT_TRUE(scanned.ok) << scanned.body;
-    const auto remembered = core::connectors::current_snowflake_connection(app.states.snowflake);
+    const auto remembered = core::snowflake::current_snowflake_connection(app.states.snowflake);
     ASSERT_TRUE(remembered);
     EXPECT_EQ(remembered->account, server_->origin());
     const auto log = door.log();

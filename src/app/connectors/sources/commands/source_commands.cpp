@@ -101,7 +101,7 @@ CommandResult source_import(CommandCall& call) {
     return run_connector_command(call, [&states = call.states, &app = call.app,
                                         request = std::move(request)]() -> CommandResult {
         auto outcome = sources::import_source(request.source, known_elements(states), progress_callback(app));
-        if (!outcome) return std::unexpected(core::repo::fmt_connector_error(outcome.error()));
+        if (!outcome) return std::unexpected(core::connectors::fmt_connector_error(outcome.error()));
         return finish_source_outcome(states, std::move(*outcome));
     });
 }
