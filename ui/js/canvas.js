@@ -85,7 +85,7 @@ function isColumnLine(rel, view) {
   return !!source && !!target && showsFields(source, view) && showsFields(target, view);
 }
 
-function renderCanvas({ only = null, boxesOnly = false } = {}) {
+function renderCanvas({ only = null, boxesOnly = false, lines = null, lineEnds = null } = {}) {
   const svg = document.getElementById('canvas');
   const layers = canvasLayers();
   if (!svg || layers.some((layer) => !layer)) return;
@@ -120,10 +120,12 @@ function renderCanvas({ only = null, boxesOnly = false } = {}) {
   const detail = !large || viewCamera.k >= 0.55 ? 'full' : viewCamera.k >= 0.22 ? 'compact' : 'min';
   const visible = visibleWorldRect(viewCamera);
   const shown = (rect) => !large || overlaps(rect, visible);
-  state.renderedAt = { k: viewCamera.k, x: viewCamera.x, y: viewCamera.y };
   svg.setAttribute('aria-label', `Diagram: ${view.name}, ${view.nodes.length} boxes`);
 
   const partial = !!only;
+  // Only a whole draw brings in what the camera now shows; a partial one right after a zoom
+  // must leave the refresh still to come.
+  if (!partial) state.renderedAt = { k: viewCamera.k, x: viewCamera.x, y: viewCamera.y };
   const touched = new Set();
   if (partial) {
     for (const id of only) {
@@ -158,7 +160,8 @@ function renderCanvas({ only = null, boxesOnly = false } = {}) {
   for (const id of groups) {
     const rect = geometry.rects.get(id);
     const selected = selectionClassOf(id) === 'selected';
-    if (selected) labels.append(boundGrips(id, rect));
+    // The grips come before every line label, where a whole draw puts them.
+    if (selected) labels.prepend(boundGrips(id, rect));
     if (partial && !touched.has(id)) continue;
     if (!shown(rect)) continue;
     const element = elementById(id);
@@ -178,7 +181,7 @@ function renderCanvas({ only = null, boxesOnly = false } = {}) {
     for (const boundary of bounds.querySelectorAll('.boundary')) if (inList(highlight.ids, boundary.dataset.id)) boundary.classList.add('hl');
   }
 
-  if (!boxesOnly) drawLines(geometry, view, { partial, touched, detail, large, visible, edges, labels, front });
+  if (!boxesOnly) drawLines(geometry, view, { partial, touched: lineEnds || touched, lines, detail, large, visible, edges, labels, front });
 
   const redrawn = [];
   for (const [id, rect] of geometry.rects) {
@@ -222,7 +225,7 @@ function insertInDrawingOrder(layer, boxes, geometry) {
   while (next < boxes.length) layer.append(boxes[next++]);
 }
 
-function drawLines(geometry, view, { partial, touched, detail, large, visible, edges, labels, front }) {
+function drawLines(geometry, view, { partial, touched, lines = null, detail, large, visible, edges, labels, front }) {
   const rels = viewRelationships(geometry);
   linePairs(geometry, rels);
   const merged = detail === 'min';
@@ -236,15 +239,20 @@ function drawLines(geometry, view, { partial, touched, detail, large, visible, e
   if (!merged) {
     const skip = (rel) => isColumnLine(rel, view) || !!planned?.has(rel.id);
     if (partial) {
+      // A lit hover trace has lifted lines into the front layer; back in their places first,
+      // the lines drawn again take those places.
+      pageFunction('clearHoverTrace')?.();
       const near = new Set(touched);
       for (const id of touched) for (const rel of geometry.incident.get(id) || []) near.add(rel.source).add(rel.target);
+      // A line drawn again for its own record shares its boxes' sides with their other lines.
+      for (const rel of rels) if (lines?.has(rel.id)) near.add(rel.source).add(rel.target);
       const local = new Set();
       for (const id of near) for (const rel of geometry.incident.get(id) || []) local.add(rel);
       const fresh = linePorts(geometry, [...local], skip);
       redrawIds = new Set();
       for (const rel of local) {
         const port = fresh.get(rel.id);
-        const endTouched = touched.has(rel.source) || touched.has(rel.target);
+        const endTouched = touched.has(rel.source) || touched.has(rel.target) || !!lines?.has(rel.id);
         if (endTouched || !samePort(port, ports.get(rel.id)) || planned?.get(rel.id) !== plannedBefore?.get(rel.id)) {
           redrawIds.add(rel.id);
           if (port) ports.set(rel.id, port);
@@ -265,9 +273,10 @@ function drawLines(geometry, view, { partial, touched, detail, large, visible, e
     if (large && !overlaps(spanOf(sourceBox, targetBox), visible)) continue;
     const key = geometry.pairKey(rel);
     if (!merged && isColumnLine(rel, view)) {
-      if (partial && !(touched.has(rel.source) || touched.has(rel.target))) continue;
-      if (partial) removeRel(rel.id, edges, labels, front);
-      edges.append(drawColumnEdges(rel, sourceBox, targetBox, elementById(rel.source), elementById(rel.target)));
+      if (partial && !(touched.has(rel.source) || touched.has(rel.target) || lines?.has(rel.id))) continue;
+      const spots = partial ? holdPlaces(rel.id, edges, labels, front) : null;
+      putInPlace(edges, drawColumnEdges(rel, sourceBox, targetBox, elementById(rel.source), elementById(rel.target)), spots);
+      releasePlaces(spots);
       continue;
     }
     const fan = fanNumber.get(key) || 0;
@@ -285,23 +294,27 @@ function drawLines(geometry, view, { partial, touched, detail, large, visible, e
     }
     if (partial && !redrawIds.has(rel.id)) {
       const kept = state.edgeRoutes.get(rel.id);
-      if (isSelectedRel(rel.id) && kept) labels.append(drawRouteHandles(rel, kept));
+      if (isSelectedRel(rel.id) && kept) afterLabel(labels, rel.id, drawRouteHandles(rel, kept));
       continue;
     }
-    if (partial) removeRel(rel.id, edges, labels, front);
+    const spots = partial ? holdPlaces(rel.id, edges, labels, front) : null;
     const drawn = drawEdge(rel, sourceBox, targetBox, offset, planned?.get(rel.id) || null, large ? (route) => routeCrosses(route, visible) : null, ports.get(rel.id));
-    if (!drawn) continue;
+    if (!drawn) {
+      releasePlaces(spots);
+      continue;
+    }
     const highlight = state.highlight && state.highlight.viewId === view.id ? state.highlight : null;
     if (highlight && inList(highlight.rels, rel.id)) {
       drawn.line.classList.add('hl');
       drawn.label.classList.add('hl');
     }
-    (drawn.line.front ? front : edges).append(drawn.line);
+    putInPlace(drawn.line.front ? front : edges, drawn.line, spots);
     if (detail === 'full') {
-      labels.append(drawn.label);
+      putInPlace(labels, drawn.label, spots);
       drawnLabels.push({ group: drawn.label, route: drawn.route, fixed: rel.properties?.[PROPERTY_KEYS.styleLabelPosition] != null });
     }
-    if (isSelectedRel(rel.id)) labels.append(drawRouteHandles(rel, drawn.route));
+    releasePlaces(spots);
+    if (isSelectedRel(rel.id)) afterLabel(labels, rel.id, drawRouteHandles(rel, drawn.route));
   }
   if (!partial && drawnLabels.length >= 2 && drawnLabels.length <= 1500) clearLabels(drawnLabels);
   if (partial && drawnLabels.length) {
@@ -317,9 +330,42 @@ function inList(list, id) {
   return typeof list.has === 'function' ? list.has(id) : list.includes(id);
 }
 
-function removeRel(id, ...layers) {
+// A line drawn again takes the place of its old drawing in each layer, so the paint order is
+// the one a whole draw gives: each layer's first old piece becomes a marker, the rest go.
+function holdPlaces(id, ...layers) {
+  const spots = new Map();
   const selector = `[data-rel="${cssEscape(id)}"]`;
-  for (const layer of layers) removeMatching(layer, selector);
+  for (const layer of layers) {
+    const [first, ...rest] = layer.querySelectorAll(`:scope > ${selector}`);
+    for (const found of rest) found.remove();
+    for (const found of layer.querySelectorAll(selector)) if (found !== first) found.remove();
+    if (!first) continue;
+    const spot = document.createComment('');
+    first.replaceWith(spot);
+    spots.set(layer, spot);
+  }
+  return spots;
+}
+
+function putInPlace(layer, node, spots) {
+  const spot = spots?.get(layer);
+  if (!spot) {
+    layer.append(node);
+    return;
+  }
+  spot.replaceWith(node);
+  spots.delete(layer);
+}
+
+function releasePlaces(spots) {
+  for (const spot of spots?.values() || []) spot.remove();
+}
+
+// A selected line's handles follow its label, as in a whole draw.
+function afterLabel(labels, id, handles) {
+  const label = labels.querySelector(`:scope > [data-rel="${cssEscape(id)}"]`);
+  if (label) label.after(handles);
+  else labels.append(handles);
 }
 
 // A large view brings in what scrolled into sight once the camera rests.
@@ -338,6 +384,55 @@ function scheduleRefresh() {
   }, CANVAS_REFRESH_MS);
 }
 
+const sameRect = (a, b) => a.x === b.x && a.y === b.y && a.w === b.w && a.h === b.h;
+
+function sameEntries(a, b) {
+  if (a.size !== b.size) return false;
+  for (const [key, value] of a) if (!b.has(key) || b.get(key) !== value) return false;
+  return true;
+}
+
+// Whether two geometries place the same boxes in the same groups, whatever their sizes.
+function sameMembership(before, after) {
+  if (before.rects.size !== after.rects.size || before.boundaries.size !== after.boundaries.size) return false;
+  for (const id of after.rects.keys()) if (!before.rects.has(id)) return false;
+  for (const id of after.boundaries) if (!before.boundaries.has(id)) return false;
+  return sameEntries(before.parentOf, after.parentOf) && sameEntries(before.hidden, after.hidden);
+}
+
+// A reply that rewrote records: the changed elements' boxes are drawn again; a box the change
+// resized (columns added or taken away) is redrawn with its lines, as a move would be; a line
+// whose record changed, or that shows a changed box's columns, is drawn again in its place. A
+// change that alters what the view shows or how it nests draws the whole view.
+function redrawChangedRecords({ elements, relationships }) {
+  const view = currentView();
+  const before = state.geometry;
+  if (!view || !before || state.dragGeometry || (typeof isSequence === 'function' && isSequence(view))) {
+    renderCanvas();
+    return;
+  }
+  const geometry = computeGeometry(view);
+  if (!sameMembership(before, geometry)) {
+    renderCanvas();
+    return;
+  }
+  const resized = new Set();
+  for (const [id, rect] of geometry.rects) if (!sameRect(rect, before.rects.get(id))) resized.add(id);
+  const boxes = new Set([...elements].filter((id) => geometry.rects.has(id)));
+  const rels = viewRelationships(geometry);
+  linePairs(geometry, rels);
+  const lines = new Set([...relationships].filter((id) => rels.some((rel) => rel.id === id)));
+  for (const id of boxes) {
+    for (const rel of geometry.incident.get(id) || []) if (rel.properties?.[PROPERTY_KEYS.columnPairs]) lines.add(rel.id);
+  }
+  if (!boxes.size && !resized.size && !lines.size) return;
+  if (!resized.size && !lines.size) {
+    renderCanvas({ only: boxes, boxesOnly: true });
+    return;
+  }
+  renderCanvas({ only: new Set([...boxes, ...resized]), lines, lineEnds: resized });
+}
+
 // What each change redraws of the canvas. `renderCanvas` is called by its global name, so a
 // wrapper put in its place (the timing overlay's) sees these draws too.
 function redrawCanvas(change) {
@@ -347,6 +442,10 @@ function redrawCanvas(change) {
   }
   if (change.kind === 'quiet' && change.moved) {
     renderCanvas({ only: change.moved });
+    return;
+  }
+  if (change.kind === 'fields') {
+    redrawChangedRecords(change);
     return;
   }
   if (change.kind === 'selection') {
@@ -360,5 +459,5 @@ function redrawCanvas(change) {
 }
 
 defineFeature('canvas', {
-  renderers: [{ order: 700, on: ['all', 'moved', 'quiet', 'selection', 'look'], render: redrawCanvas }],
+  renderers: [{ order: 700, on: ['all', 'moved', 'quiet', 'selection', 'look', 'fields'], render: redrawCanvas }],
 });
