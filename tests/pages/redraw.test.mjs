@@ -246,3 +246,35 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
     assert.deepEqual(narrow.values, whole.values, `${edit.name}: a field differs from a whole redraw`);
   }
 });
+
+test('the first drawing of a large view puts up what the screen shows first and the margin around it after, as a whole drawing has it', async () => {
+  // Boxes spread far wider than the screen at the farthest zoom, so that some lie in the margin
+  // drawn around the screen and some beyond it.
+  await page.evaluate(async () => {
+    const fresh = await invoke('new_model', {});
+    const view = fresh.model.views[0]?.id ?? (await invoke('apply', { op: { op: 'add_view', name: 'Wide', viewpoint: 'custom' } })).created;
+    const ops = [];
+    for (let i = 0; i < 2000; i += 1) ops.push({ op: 'add_element', kind: 'service', name: `Wide ${i}`, view, x: (i % 50) * 1200, y: Math.floor(i / 50) * 800 });
+    await invoke('apply', { op: { op: 'batch', ops, label: 'Generate' } });
+  });
+  const counting = (p) =>
+    p.addInitScript(() => {
+      window.drawnCounts = [];
+      new MutationObserver(() => {
+        const count = document.querySelectorAll('#layer-nodes .node').length;
+        if (count && count !== window.drawnCounts.at(-1)) window.drawnCounts.push(count);
+      }).observe(document, { subtree: true, childList: true });
+    });
+  const { page: fresh, context } = await openPage(browser, program.address, { viewport: { width: 1400, height: 900 }, before: counting });
+  assert.equal(await waitReady(fresh), 'true');
+  await fresh.waitForFunction(() => marginBoxes.ids.size === 0 && window.drawnCounts.length > 0);
+  const sliced = await fresh.evaluate(() => ({ counts: window.drawnCounts, markup: document.getElementById('canvas').innerHTML }));
+  const whole = await fresh.evaluate(() => {
+    renderCanvas();
+    return { count: document.querySelectorAll('#layer-nodes .node').length, markup: document.getElementById('canvas').innerHTML };
+  });
+  assert.ok(sliced.counts[0] < whole.count, `the first drawing put up ${sliced.counts[0]} of ${whole.count} boxes at once`);
+  assert.ok(whole.count < 2000, `only what is near the screen is drawn, drew ${whole.count}`);
+  assert.ok(sliced.markup === whole.markup, `the drawing after the slices differs from a whole one\n${firstDifference(sliced.markup, whole.markup)}`);
+  await context.close();
+});

@@ -39,9 +39,9 @@ function selectionClassOf(id) {
   return '';
 }
 
-function visibleWorldRect(viewCamera) {
+function visibleWorldRect(viewCamera, past = DRAWN_PAST_SCREEN) {
   const rect = canvasRect();
-  const pad = DRAWN_PAST_SCREEN / viewCamera.k;
+  const pad = past / viewCamera.k;
   return { x: -viewCamera.x / viewCamera.k - pad, y: -viewCamera.y / viewCamera.k - pad, w: rect.width / viewCamera.k + 2 * pad, h: rect.height / viewCamera.k + 2 * pad };
 }
 
@@ -109,6 +109,7 @@ function renderCanvas({ only = null, boxesOnly = false, lines = null, lineEnds =
   state.geometry = geometry;
 
   const viewCamera = camera();
+  const firstDraw = viewCamera.fresh;
   state.rendering = true;
   try {
     if (viewCamera.fresh) fitView();
@@ -123,6 +124,7 @@ function renderCanvas({ only = null, boxesOnly = false, lines = null, lineEnds =
   svg.setAttribute('aria-label', `Diagram: ${view.name}, ${view.nodes.length} boxes`);
 
   const partial = !!only;
+  if (!partial) marginBoxes.ids = new Set();
   // Only a whole draw brings in what the camera now shows; a partial one right after a zoom
   // must leave the refresh still to come.
   if (!partial) state.renderedAt = { k: viewCamera.k, x: viewCamera.x, y: viewCamera.y };
@@ -133,6 +135,7 @@ function renderCanvas({ only = null, boxesOnly = false, lines = null, lineEnds =
       for (let parent = geometry.parentOf.get(id); parent && !touched.has(parent); parent = geometry.parentOf.get(parent)) touched.add(parent);
     }
     for (const id of touched) {
+      marginBoxes.ids.delete(id);
       const selector = `[data-id="${cssEscape(id)}"]`;
       removeMatching(nodes, selector);
       removeMatching(bounds, selector);
@@ -183,30 +186,74 @@ function renderCanvas({ only = null, boxesOnly = false, lines = null, lineEnds =
 
   if (!boxesOnly) drawLines(geometry, view, { partial, touched: lineEnds || touched, lines, detail, large, visible, edges, labels, front });
 
+  // The first drawing of a large view puts up what the screen shows at once; the boxes in the
+  // margin around it, there so that a pan finds them drawn, follow in idle slices.
+  const screen = firstDraw && large && !partial && !design ? visibleWorldRect(viewCamera, 0) : null;
   const redrawn = [];
   for (const [id, rect] of geometry.rects) {
     if (rect.boundary) continue;
     if (partial && !touched.has(id)) continue;
     if (!shown(rect)) continue;
-    const element = elementById(id);
-    if (!element) continue;
-    const box = withChangeMark(drawNode(element, rect, selectionClassOf(id), detail), id, rect);
-    if (geometry.collapsed.has(id)) box.classList.add('collapsed');
-    if (detail !== 'min' && typeof statusBadges === 'function') {
-      const badges = statusBadges(element, rect.w);
-      if (badges && !box.hasAttribute('transform')) badges.setAttribute('transform', `translate(${rect.x},${rect.y})`);
-      if (badges) box.append(badges);
+    if (screen && !overlaps(rect, screen)) {
+      marginBoxes.ids.add(id);
+      continue;
     }
-    if (highlight && inList(highlight.ids, id)) {
-      box.classList.add('hl');
-      if (highlight.root === id) box.classList.add('hl-root');
-    }
+    const box = drawBox(id, rect, geometry, detail, highlight);
+    if (!box) continue;
     if (partial) redrawn.push(box);
     else nodes.append(box);
   }
   if (redrawn.length) insertInDrawingOrder(nodes, redrawn, geometry);
+  if (marginBoxes.ids.size && !partial) {
+    Object.assign(marginBoxes, { geometry, detail });
+    whenIdle(drawMarginSlice);
+  }
   if (design) fitDrawnText(nodes, geometry);
   render({ kind: 'drawn' });
+}
+
+function drawBox(id, rect, geometry, detail, highlight) {
+  const element = elementById(id);
+  if (!element) return null;
+  const box = withChangeMark(drawNode(element, rect, selectionClassOf(id), detail), id, rect);
+  if (geometry.collapsed.has(id)) box.classList.add('collapsed');
+  if (detail !== 'min' && typeof statusBadges === 'function') {
+    const badges = statusBadges(element, rect.w);
+    if (badges && !box.hasAttribute('transform')) badges.setAttribute('transform', `translate(${rect.x},${rect.y})`);
+    if (badges) box.append(badges);
+  }
+  if (highlight && inList(highlight.ids, id)) {
+    box.classList.add('hl');
+    if (highlight.root === id) box.classList.add('hl-root');
+  }
+  return box;
+}
+
+// The margin's boxes still to draw after a first drawing; a whole draw starts the set afresh
+// and a partial one takes out the boxes it draws itself.
+const marginBoxes = { ids: new Set(), geometry: null, detail: 'full' };
+// Boxes a slice draws at the least, so that a page too busy for idle time still finishes.
+const MARGIN_SLICE = 200;
+
+function drawMarginSlice(deadline) {
+  const { ids, geometry, detail } = marginBoxes;
+  if (!ids.size) return;
+  const nodes = document.getElementById('layer-nodes');
+  const view = currentView();
+  if (!nodes || !view || state.geometry !== geometry) {
+    ids.clear();
+    return;
+  }
+  const highlight = state.highlight && state.highlight.viewId === view.id ? state.highlight : null;
+  const boxes = [];
+  for (const id of ids) {
+    ids.delete(id);
+    const box = drawBox(id, geometry.rects.get(id), geometry, detail, highlight);
+    if (box) boxes.push(box);
+    if (boxes.length >= MARGIN_SLICE && deadline.timeRemaining() <= 0) break;
+  }
+  insertInDrawingOrder(nodes, boxes, geometry);
+  if (ids.size) whenIdle(drawMarginSlice);
 }
 
 // Later nodes of the view are drawn over earlier ones. Boxes drawn again (a selection, a drag

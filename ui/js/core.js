@@ -156,6 +156,16 @@ function runCommand(name, ...args) {
   return Promise.resolve(run(...args)).catch(() => {});
 }
 
+// Work that can wait until the page is idle: handed a deadline, as the browser's idle callback
+// gives one; where there is none, a timer's turn of a few milliseconds stands in.
+function whenIdle(work) {
+  if (typeof requestIdleCallback === 'function') return requestIdleCallback(work, { timeout: 300 });
+  return setTimeout(() => {
+    const end = performance.now() + 8;
+    work({ didTimeout: false, timeRemaining: () => Math.max(0, end - performance.now()) });
+  }, 0);
+}
+
 function $(selector) {
   return document.querySelector(selector);
 }
