@@ -5,7 +5,11 @@
 // a pan of the stress model at 5 %, 30 % and 100 % zoom; on the stress model of 10,000 tables
 // the validation list's redraw and a find keystroke to its drawn rows; the inspector on a table
 // of 200 columns in the stress model; a keystroke in the template gallery's search to its
-// redrawn list (budget 16 ms).
+// redrawn list (budget 16 ms); and edits made with real key presses and clicks, from the press to
+// the painted frame: a rename on the 2,000-element view, a rename of a selected 200-column table
+// on the stress model and its undo, typing in that table's column fields under a long-task
+// observer, and on the stress model of 10,000 tables a click on a box to the inspector showing
+// it, a column rename and the model's rename.
 // Usage: node bench/pages_benchmark.mjs [path/to/ruvek] [--only shell|inspector|gallery|edits|first] (default build-bench).
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -432,18 +436,18 @@ async function editsBenchmark(address) {
     opened = await openPage(browser, address);
     if ((await waitReady(opened.page)) !== 'true') throw new Error('the page did not start');
     page = opened.page;
-    // At a zoom where boxes are big enough to aim at, the boxes well inside the canvas.
+    // At a zoom where boxes show in full, a point on each box's header inside the canvas.
     const boxes = await page.evaluate(async () => {
-      zoomBy(1 / camera().k);
+      zoomBy(0.6 / camera().k);
       renderCanvas();
       await new Promise((resolve) => requestAnimationFrame(() => resolve()));
       const area = canvasRect();
       return [...document.querySelectorAll('#layer-nodes .node[data-id]')]
         .map((node) => ({ id: node.dataset.id, rect: node.getBoundingClientRect() }))
-        .filter(({ rect }) => rect.width > 20 && rect.top > area.top + 40 && rect.bottom < area.bottom - 40 && rect.left > area.left + 40 && rect.right < area.right - 40)
-        .filter(({ id, rect }) => document.elementFromPoint(rect.left + rect.width / 2, rect.top + 12)?.closest('.node[data-id]')?.dataset.id === id)
-        .slice(0, 12)
-        .map(({ id, rect }) => ({ id, x: rect.left + rect.width / 2, y: rect.top + 12 }));
+        .map(({ id, rect }) => ({ id, x: rect.left + rect.width / 2, y: Math.max(rect.top, area.top) + 12 }))
+        .filter(({ x, y }) => x > area.left + 20 && x < area.right - 20 && y < area.bottom - 20)
+        .filter(({ id, x, y }) => document.elementFromPoint(x, y)?.closest('.node[data-id]')?.dataset.id === id)
+        .slice(0, 12);
     });
     const clicks = [];
     for (const box of boxes) {

@@ -458,13 +458,16 @@ function redrawChangedRecords({ elements, relationships }) {
     renderCanvas();
     return;
   }
-  const geometry = computeGeometry(view);
-  if (!sameMembership(before, geometry)) {
-    renderCanvas();
-    return;
+  let resized = refreshGeometry(view, before, elements, relationships);
+  const geometry = resized ? before : computeGeometry(view);
+  if (!resized) {
+    if (!sameMembership(before, geometry)) {
+      renderCanvas();
+      return;
+    }
+    resized = new Set();
+    for (const [id, rect] of geometry.rects) if (!sameRect(rect, before.rects.get(id))) resized.add(id);
   }
-  const resized = new Set();
-  for (const [id, rect] of geometry.rects) if (!sameRect(rect, before.rects.get(id))) resized.add(id);
   const boxes = new Set([...elements].filter((id) => geometry.rects.has(id)));
   const rels = viewRelationships(geometry);
   linePairs(geometry, rels);
