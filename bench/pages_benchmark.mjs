@@ -373,6 +373,14 @@ function longTaskSummary(tasks) {
   return tasks.length ? `${tasks.length} over 50 ms, longest ${Math.max(...tasks).toFixed(1)} ms` : 'none over 50 ms';
 }
 
+// A page started on the document `load` leaves on the server.
+async function openStarted(browser, address, load) {
+  await openDocument(browser, address, load);
+  const opened = await openPage(browser, address);
+  if ((await waitReady(opened.page)) !== 'true') throw new Error('the page did not start');
+  return opened;
+}
+
 // The edits of the goals, each a real key press or click: a rename on a view of 2,000 elements;
 // on the stress model with a 200-column table selected, its rename and the undo of it, and
 // typing in its column fields under a long-task observer; on the stress model of 10,000 tables
@@ -380,9 +388,7 @@ function longTaskSummary(tasks) {
 async function editsBenchmark(address) {
   const browser = await launchBrowser({ args: ['--disable-gpu-vsync', '--disable-frame-rate-limit'] });
   try {
-    await openDocument(browser, address, (page) => loadGeneratedModel(page, 2000));
-    let opened = await openPage(browser, address);
-    if ((await waitReady(opened.page)) !== 'true') throw new Error('the page did not start');
+    let opened = await openStarted(browser, address, (other) => loadGeneratedModel(other, 2000));
     let page = opened.page;
     const ids = await page.evaluate(() => currentView().nodes.slice(0, 20).map((node) => node.element));
     const edits = [];
@@ -395,9 +401,7 @@ async function editsBenchmark(address) {
     console.log(`one edit by key, 2,000 elements, key press to painted frame: ${summary(edits)}`);
     await opened.context.close();
 
-    await openDocument(browser, address, (other) => other.evaluate((name) => invoke('load_sample', { name }), STRESS));
-    opened = await openPage(browser, address);
-    if ((await waitReady(opened.page)) !== 'true') throw new Error('the page did not start');
+    opened = await openStarted(browser, address, (other) => other.evaluate((name) => invoke('load_sample', { name }), STRESS));
     page = opened.page;
     const wide = await page.evaluate(async () => {
       const onView = new Set(currentView().nodes.map((node) => node.element));
@@ -432,9 +436,7 @@ async function editsBenchmark(address) {
     console.log(`typing in the inspector's column fields with commits, ${STRESS}: ${longTaskSummary(typed)}`);
     await opened.context.close();
 
-    await openDocument(browser, address, (other) => other.evaluate((name) => invoke('load_sample', { name }), SHELL_STRESS));
-    opened = await openPage(browser, address);
-    if ((await waitReady(opened.page)) !== 'true') throw new Error('the page did not start');
+    opened = await openStarted(browser, address, (other) => other.evaluate((name) => invoke('load_sample', { name }), SHELL_STRESS));
     page = opened.page;
     // At a zoom where boxes show in full, a point on each box's header inside the canvas.
     const boxes = await page.evaluate(async () => {
