@@ -438,7 +438,8 @@ async function editsBenchmark(address) {
 
     opened = await openStarted(browser, address, (other) => other.evaluate((name) => invoke('load_sample', { name }), SHELL_STRESS));
     page = opened.page;
-    // At a zoom where boxes show in full, a point on each box's header inside the canvas.
+    // At a zoom where boxes show in full, a point on each box's header inside the canvas (a
+    // press on a column row picks the column instead).
     const boxes = await page.evaluate(async () => {
       zoomBy(0.6 / camera().k);
       renderCanvas();
@@ -446,7 +447,8 @@ async function editsBenchmark(address) {
       const area = canvasRect();
       return [...document.querySelectorAll('#layer-nodes .node[data-id]')]
         .map((node) => ({ id: node.dataset.id, rect: node.getBoundingClientRect() }))
-        .map(({ id, rect }) => ({ id, x: rect.left + rect.width / 2, y: Math.max(rect.top, area.top) + 12 }))
+        .filter(({ rect }) => rect.top > area.top + 4)
+        .map(({ id, rect }) => ({ id, x: rect.left + rect.width / 2, y: rect.top + 10 }))
         .filter(({ x, y }) => x > area.left + 20 && x < area.right - 20 && y < area.bottom - 20)
         .filter(({ id, x, y }) => document.elementFromPoint(x, y)?.closest('.node[data-id]')?.dataset.id === id)
         .slice(0, 12);

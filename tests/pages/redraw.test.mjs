@@ -247,7 +247,7 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
   }
 });
 
-test('the first drawing of a large view puts up what the screen shows first and the margin around it after, as a whole drawing has it', async () => {
+test('the first drawing of a large view puts up the middle of the screen first and the rest after, as a whole drawing has it', async () => {
   // Boxes spread far wider than the screen at the farthest zoom, so that some lie in the margin
   // drawn around the screen and some beyond it.
   await page.evaluate(async () => {
@@ -267,7 +267,7 @@ test('the first drawing of a large view puts up what the screen shows first and 
     });
   const { page: fresh, context } = await openPage(browser, program.address, { viewport: { width: 1400, height: 900 }, before: counting });
   assert.equal(await waitReady(fresh), 'true');
-  await fresh.waitForFunction(() => marginBoxes.ids.size === 0 && window.drawnCounts.length > 0);
+  await fresh.waitForFunction(() => laterBoxes.ids.size === 0 && window.drawnCounts.length > 0);
   const sliced = await fresh.evaluate(() => ({ counts: window.drawnCounts, markup: document.getElementById('canvas').innerHTML }));
   const whole = await fresh.evaluate(() => {
     renderCanvas();

@@ -124,7 +124,7 @@ function renderCanvas({ only = null, boxesOnly = false, lines = null, lineEnds =
   svg.setAttribute('aria-label', `Diagram: ${view.name}, ${view.nodes.length} boxes`);
 
   const partial = !!only;
-  if (!partial) marginBoxes.ids = new Set();
+  if (!partial) laterBoxes.ids = new Set();
   // Only a whole draw brings in what the camera now shows; a partial one right after a zoom
   // must leave the refresh still to come.
   if (!partial) state.renderedAt = { k: viewCamera.k, x: viewCamera.x, y: viewCamera.y };
@@ -135,7 +135,7 @@ function renderCanvas({ only = null, boxesOnly = false, lines = null, lineEnds =
       for (let parent = geometry.parentOf.get(id); parent && !touched.has(parent); parent = geometry.parentOf.get(parent)) touched.add(parent);
     }
     for (const id of touched) {
-      marginBoxes.ids.delete(id);
+      laterBoxes.ids.delete(id);
       const selector = `[data-id="${cssEscape(id)}"]`;
       removeMatching(nodes, selector);
       removeMatching(bounds, selector);
@@ -186,16 +186,17 @@ function renderCanvas({ only = null, boxesOnly = false, lines = null, lineEnds =
 
   if (!boxesOnly) drawLines(geometry, view, { partial, touched: lineEnds || touched, lines, detail, large, visible, edges, labels, front });
 
-  // The first drawing of a large view puts up what the screen shows at once; the boxes in the
-  // margin around it, there so that a pan finds them drawn, follow in idle slices.
-  const screen = firstDraw && large && !partial && !design ? visibleWorldRect(viewCamera, 0) : null;
+  // The first drawing of a large view puts up at once the boxes nearest the middle of the
+  // screen; the others it shows, and those in the margin around it that a pan finds drawn,
+  // follow in idle slices.
+  const first = firstDraw && large && !partial && !design ? firstBoxes(geometry, visibleWorldRect(viewCamera, 0)) : null;
   const redrawn = [];
   for (const [id, rect] of geometry.rects) {
     if (rect.boundary) continue;
     if (partial && !touched.has(id)) continue;
     if (!shown(rect)) continue;
-    if (screen && !overlaps(rect, screen)) {
-      marginBoxes.ids.add(id);
+    if (first && !first.has(id)) {
+      laterBoxes.ids.add(id);
       continue;
     }
     const box = drawBox(id, rect, geometry, detail, highlight);
@@ -204,9 +205,9 @@ function renderCanvas({ only = null, boxesOnly = false, lines = null, lineEnds =
     else nodes.append(box);
   }
   if (redrawn.length) insertInDrawingOrder(nodes, redrawn, geometry);
-  if (marginBoxes.ids.size && !partial) {
-    Object.assign(marginBoxes, { geometry, detail });
-    whenIdle(drawMarginSlice);
+  if (laterBoxes.ids.size && !partial) {
+    Object.assign(laterBoxes, { geometry, detail });
+    whenIdle(drawLaterSlice);
   }
   if (design) fitDrawnText(nodes, geometry);
   render({ kind: 'drawn' });
@@ -229,14 +230,28 @@ function drawBox(id, rect, geometry, detail, highlight) {
   return box;
 }
 
-// The margin's boxes still to draw after a first drawing; a whole draw starts the set afresh
-// and a partial one takes out the boxes it draws itself.
-const marginBoxes = { ids: new Set(), geometry: null, detail: 'full' };
-// Boxes a slice draws at the least, so that a page too busy for idle time still finishes.
-const MARGIN_SLICE = 200;
+// The boxes a first drawing leaves for later; a whole draw starts the set afresh and a partial
+// one takes out the boxes it draws itself.
+const laterBoxes = { ids: new Set(), geometry: null, detail: 'full' };
+// Boxes a first drawing puts up at once: a few frames' worth, against thousands on a view.
+const FIRST_BOXES = 500;
 
-function drawMarginSlice(deadline) {
-  const { ids, geometry, detail } = marginBoxes;
+function firstBoxes(geometry, screen) {
+  const middleX = screen.x + screen.w / 2;
+  const middleY = screen.y + screen.h / 2;
+  const onScreen = [];
+  for (const [id, rect] of geometry.rects) {
+    if (rect.boundary || !overlaps(rect, screen)) continue;
+    onScreen.push({ id, far: (rect.x + rect.w / 2 - middleX) ** 2 + (rect.y + rect.h / 2 - middleY) ** 2 });
+  }
+  if (onScreen.length > FIRST_BOXES) onScreen.sort((a, b) => a.far - b.far);
+  return new Set(onScreen.slice(0, FIRST_BOXES).map((box) => box.id));
+}
+// Boxes a slice draws at the least, so that a page too busy for idle time still finishes.
+const LATER_SLICE = 200;
+
+function drawLaterSlice(deadline) {
+  const { ids, geometry, detail } = laterBoxes;
   if (!ids.size) return;
   const nodes = document.getElementById('layer-nodes');
   const view = currentView();
@@ -250,10 +265,10 @@ function drawMarginSlice(deadline) {
     ids.delete(id);
     const box = drawBox(id, geometry.rects.get(id), geometry, detail, highlight);
     if (box) boxes.push(box);
-    if (boxes.length >= MARGIN_SLICE && deadline.timeRemaining() <= 0) break;
+    if (boxes.length >= LATER_SLICE && deadline.timeRemaining() <= 0) break;
   }
   insertInDrawingOrder(nodes, boxes, geometry);
-  if (ids.size) whenIdle(drawMarginSlice);
+  if (ids.size) whenIdle(drawLaterSlice);
 }
 
 // Later nodes of the view are drawn over earlier ones. Boxes drawn again (a selection, a drag
