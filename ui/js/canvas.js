@@ -398,8 +398,7 @@ function holdPlaces(id, ...layers) {
   const spots = new Map();
   const selector = `[data-rel="${cssEscape(id)}"]`;
   for (const layer of layers) {
-    const [first, ...rest] = layer.querySelectorAll(`:scope > ${selector}`);
-    for (const found of rest) found.remove();
+    const first = layer.querySelector(`:scope > ${selector}`);
     for (const found of layer.querySelectorAll(selector)) if (found !== first) found.remove();
     if (!first) continue;
     const spot = document.createComment('');
