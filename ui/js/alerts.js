@@ -164,5 +164,5 @@ function alertsPopover(anchor = document.getElementById('alerts-btn')) {
 }
 
 defineFeature('alerts', {
-  renderers: [{ order: 990, on: ['all'], render: () => queueAlerts() }],
+  renderers: [{ order: 990, on: ['all', 'fields', 'model'], render: () => queueAlerts() }],
 });

@@ -540,7 +540,7 @@ if (document.readyState === 'loading') document.addEventListener('DOMContentLoad
 else wireMinimap();
 
 defineFeature('canvas-tools', {
-  renderers: [{ order: 120, on: ['all', 'moved', 'quiet', 'camera', 'drawn'], render: () => {
+  renderers: [{ order: 120, on: ['all', 'moved', 'quiet', 'camera', 'drawn', 'fields'], render: () => {
     queueMinimap();
     renderLayersButton();
   } }],

@@ -461,7 +461,7 @@ defineFeature('commands', {
     {
       // After the toolbar, which enables its buttons by whether a view is open.
       order: 110,
-      on: ['all', 'moved', 'quiet'],
+      on: ['all', 'moved', 'quiet', 'fields', 'model'],
       render: () => {
         markAvailability();
         renderLayoutTicks();

@@ -13,7 +13,7 @@ attach('geometry', {
   ],
   provides: {
     boxSizes, computeGeometry, fieldCapacity, fieldMode, forgetGeometry, idList, isAncestorOf,
-    nodeSize, patchGeometry, showsFields, viewRelationships, visibleColumns,
+    nodeSize, patchGeometry, refreshGeometry, showsFields, viewRelationships, visibleColumns,
   },
   shares: ['propertiesOf'],
 });
@@ -117,17 +117,18 @@ function computeGeometry(view) {
   return geometry;
 }
 
+// Whether the view places the element's box, filters considered.
+function placedOnView(element, view) {
+  if (!element) return false;
+  // The layers filter of the canvas tools, when that script is on the page.
+  if (provided('layerShown') && !layerShown(element)) return false;
+  if (provided('hiddenByUsage') && propertiesOf(view)['usage.hide'] && hiddenByUsage(element, view)) return false;
+  return !(provided('hiddenByState') && hiddenByState(element, view));
+}
+
 function buildGeometry(view) {
   const properties = propertiesOf(view);
-  const usageFilter = provided('hiddenByUsage') && properties['usage.hide'];
-  // The layers filter of the canvas tools, when that script is on the page.
-  const shownByLayers = provided('layerShown') ? layerShown : () => true;
-  const nodes = view.nodes.filter((node) => {
-    const element = elementById(node.element);
-    if (!element || !shownByLayers(element)) return false;
-    if (usageFilter && hiddenByUsage(element, view)) return false;
-    return !(provided('hiddenByState') && hiddenByState(element, view));
-  });
+  const nodes = view.nodes.filter((node) => placedOnView(elementById(node.element), view));
   const placed = new Set(nodes.map((node) => node.element));
   const collapsed = new Set(idList(properties[PROPERTY_KEYS.collapsed]));
   const hidden = new Map();
@@ -247,6 +248,42 @@ function patchGeometry(geometry, view, moved, nodeOf) {
   }
   geometry.bbox = null;
   return geometry;
+}
+
+// After a reply that rewrote records and nothing of the view or the nesting, the geometry last
+// drawn is brought up to date box by box instead of being built again, which on a view of
+// thousands of boxes costs more than the redraw itself. Answers the ids whose rectangles
+// changed (boxes and the groups around them), or nothing when a changed element is placed or
+// filtered otherwise than before: then only a new geometry will do.
+function refreshGeometry(view, geometry, elements, relationships) {
+  if (geometryCache.geometry !== geometry || geometry.sequence || geometryCache.key !== geometryKey(view)) return null;
+  const resized = new Set();
+  const groups = new Set();
+  for (const id of elements) {
+    const node = geometry.nodeOf.get(id);
+    if (!node) continue;
+    const element = elementById(id);
+    if (placedOnView(element, view) !== (geometry.ids.has(id) || geometry.hidden.has(id))) return null;
+    const rect = geometry.rects.get(id);
+    if (!rect || rect.boundary) continue;
+    const [width, height] = nodeSize(element, view, node);
+    if (width === rect.w && height === rect.h) continue;
+    geometry.rects.set(id, { ...rect, w: width, h: height });
+    resized.add(id);
+    for (let parent = geometry.parentOf.get(id); parent && !groups.has(parent); parent = geometry.parentOf.get(parent)) groups.add(parent);
+  }
+  for (const group of [...groups].sort((a, b) => geometry.depth(b) - geometry.depth(a))) {
+    const before = geometry.rects.get(group);
+    const after = groupRect(geometry, group);
+    geometry.rects.set(group, after);
+    if (!before || before.x !== after.x || before.y !== after.y || before.w !== after.w || before.h !== after.h) resized.add(group);
+  }
+  if (resized.size) geometry.bbox = null;
+  // The lines hold the records they were made from, and which of them the view draws depends
+  // on their fields: changed lines have them chosen afresh.
+  if (relationships.size) geometry.rels = null;
+  geometryCache.snap = state.snap;
+  return resized;
 }
 
 function isAncestorOf(maybe, id) {

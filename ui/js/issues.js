@@ -226,5 +226,5 @@ function goToElement(id) {
 findBox()?.addEventListener('input', renderSearch);
 
 defineFeature('issues', {
-  renderers: [{ order: 800, on: ['all', 'moved'], render: () => renderIssues() }],
+  renderers: [{ order: 800, on: ['all', 'moved', 'fields', 'model'], render: () => renderIssues() }],
 });

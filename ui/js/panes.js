@@ -263,9 +263,9 @@ defineFeature('panes', {
   renderers: [
     {
       order: 630,
-      on: ['all', 'pane', 'selection'],
+      on: ['all', 'pane', 'selection', 'fields'],
       render: (change) => {
-        if (change.kind !== 'selection' && (change.kind !== 'pane' || change.pane === 'components')) foldPalette();
+        if (change.kind !== 'selection' && change.kind !== 'fields' && (change.kind !== 'pane' || change.pane === 'components')) foldPalette();
         if (change.kind !== 'pane' || change.pane === 'model') foldModelTree();
       },
     },

@@ -547,7 +547,7 @@ function forPane(change, pane) {
 
 defineFeature('chrome', {
   renderers: [
-    { order: 100, on: ['all', 'moved', 'quiet'], render: () => renderToolbar() },
+    { order: 100, on: ['all', 'moved', 'quiet', 'fields', 'model'], render: () => renderToolbar() },
     { order: 300, on: ['all'], render: () => renderTabs() },
     {
       order: 600,
@@ -565,7 +565,7 @@ defineFeature('chrome', {
     },
     {
       order: 620,
-      on: ['all', 'pane', 'selection'],
+      on: ['all', 'pane', 'selection', 'fields'],
       render: (change) => {
         if (forPane(change, 'model')) renderModelTree();
       },

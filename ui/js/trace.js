@@ -460,7 +460,7 @@ function selectedTraceRoot() {
 state.traceState = null;
 
 defineFeature('trace', {
-  renderers: [{ order: 900, on: ['all'], render: () => state.traceState && refreshTrace() }],
+  renderers: [{ order: 900, on: ['all', 'fields'], render: () => state.traceState && refreshTrace() }],
   commands: {
     'trace-lineage': (id = selectedTraceRoot(), column = null) => id && openTrace(id, column),
     'close-trace': closeTrace,
