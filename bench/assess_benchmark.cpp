@@ -5,6 +5,7 @@
 //   - detect_star_schema alone on a generated star of 5,000 tables of 20 columns whose keys
 //     all match by name, where a walk of every column against every table would be 10^8 pairs.
 #include "bench_support.hpp"
+#include "core/assess/assessment_edits.hpp"
 #include "core/assess/evidence.hpp"
 #include "core/assess/naming.hpp"
 #include "core/sample/stress_model.hpp"
@@ -17,6 +18,7 @@
 
 namespace model = quav::core::model;
 namespace assess = quav::core::assess;
+namespace draft = quav::core::draft;
 namespace edit = quav::core::edit;
 
 namespace {
@@ -26,7 +28,7 @@ edit::Op lineage_run() {
     options.depth = assess::Depth::lineage;
     options.by = "bench";
     options.at = "2026-01-01T00:00:00Z";
-    return edit::Op{edit::Op::RunAssessment{std::move(options)}};
+    return edit::Op{assess::RunAssessment{std::move(options)}};
 }
 
 const model::Model& stress() {
@@ -36,7 +38,7 @@ const model::Model& stress() {
 
 const model::Model& assessed_stress() {
     static const model::Model m = [] {
-        edit::DocumentState document;
+        draft::DocumentState document;
         document.model = model::clone_model(stress());
         (void)edit::apply_with_history(document, lineage_run());
         return document.model;
@@ -48,7 +50,7 @@ void BM_AssessRunStress(benchmark::State& state) {
     std::size_t suggestions = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        edit::DocumentState document;
+        draft::DocumentState document;
         document.model = model::clone_model(stress());
         state.ResumeTiming();
         auto outcome = edit::apply_with_history(document, lineage_run());

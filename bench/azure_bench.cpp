@@ -14,9 +14,9 @@
 #include "core/allocation.hpp"
 #include "curl_multi_replay.hpp"
 
-#include "app/connectors/azure/azure_scan.hpp"
+#include "app/connectors/azure/azure_read.hpp"
 #include "base/json/parse.hpp"
-#include "core/connectors/azure_estate.hpp"
+#include "core/azure/azure_estate.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -413,7 +413,7 @@ ScanRun scan_run(const Servers& servers, int subscriptions, int mappings) {
         auto scan = quav::app::connectors::azure::scan_azure(options, progress);
         if (!scan) {
             std::fprintf(stderr, "the scan failed: %s\n",
-                         quav::core::repo::fmt_connector_error(scan.error()).c_str());
+                         quav::core::connectors::fmt_connector_error(scan.error()).c_str());
             std::_Exit(1);
         }
         close_stage();

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "base/json/writer.hpp"
-#include "core/edit/document_state.hpp"
-#include "core/edit/reply.hpp"
+#include "core/draft/document_state.hpp"
+#include "core/draft/reply.hpp"
 #include "core/model/model.hpp"
 
 #include <benchmark/benchmark.h>
@@ -76,11 +76,12 @@ struct EditRoundTrips {
 template <class EditAt = decltype(&rename_element)>
 EditRoundTrips time_edit_round_trips(benchmark::State& state, core::model::Model model,
                                      EditAt edit_at = &rename_element) {
+    namespace draft = core::draft;
     namespace edit = core::edit;
     using Clock = std::chrono::steady_clock;
-    edit::DocumentState document;
+    draft::DocumentState document;
     document.model = std::move(model);
-    const edit::SnapshotWriter no_snapshot = [](base::json::Writer& writer) { writer.null(); };
+    const draft::SnapshotWriter no_snapshot = [](base::json::Writer& writer) { writer.null(); };
     EditRoundTrips trips;
     std::size_t step = 0;
     for (auto _ : state) {
@@ -93,11 +94,11 @@ EditRoundTrips time_edit_round_trips(benchmark::State& state, core::model::Model
             break;
         }
         const auto applied = Clock::now();
-        edit::EditResult reply =
-            edit::build_delta_reply(document, revision, edit::newest_undo_model(document), std::move(outcome->created));
+        draft::EditResult reply = draft::build_delta_reply(document, revision, draft::newest_undo_model(document),
+                                                           std::move(outcome->created));
         const auto built = Clock::now();
         base::json::Writer writer(base::json::Layout::compact);
-        edit::write_edit_result(writer, reply, no_snapshot);
+        draft::write_edit_result(writer, reply, no_snapshot);
         std::string text = writer.take();
         trips.total.push_back(milliseconds_since(start));
         trips.apply.push_back(std::chrono::duration<double, std::milli>(applied - start).count());
@@ -127,7 +128,7 @@ template <class EditAt>
 std::pair<std::size_t, std::size_t> heap_added_by_edits(benchmark::State& state, const core::model::Model& base,
                                                         std::size_t steps, EditAt edit_at) {
     state.PauseTiming();
-    auto document = std::make_unique<core::edit::DocumentState>();
+    auto document = std::make_unique<core::draft::DocumentState>();
     document->model = core::model::clone_model(base);
     const std::size_t before = heap_in_use();
     state.ResumeTiming();
@@ -135,8 +136,8 @@ std::pair<std::size_t, std::size_t> heap_added_by_edits(benchmark::State& state,
         const std::uint64_t revision = document->revision;
         auto outcome = core::edit::apply_with_history(*document, edit_at(document->model, step));
         if (!outcome) continue;
-        auto reply = core::edit::build_delta_reply(*document, revision, core::edit::newest_undo_model(*document),
-                                                   std::move(outcome->created));
+        auto reply = core::draft::build_delta_reply(*document, revision, core::draft::newest_undo_model(*document),
+                                                    std::move(outcome->created));
         benchmark::DoNotOptimize(reply);
     }
     state.PauseTiming();

@@ -3,8 +3,8 @@
 // peak growth over the text's own size: the parsed value plus the one copy the record keeps.
 #include "../tests/support/connector_record_cases.hpp"
 #include "base/json/parse.hpp"
-#include "core/connectors/scheduler_source.hpp"
-#include "core/connectors/source.hpp"
+#include "core/schedulers/scheduler_source.hpp"
+#include "core/sources/source.hpp"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>

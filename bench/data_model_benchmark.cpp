@@ -8,8 +8,9 @@
 // 20 ms of the plain edit's. bench/run ddl also runs the DDL in a throwaway PostgreSQL and
 // prints its time beside ours.
 #include "bench_support.hpp"
+#include "core/datamodel/data_model_edits.hpp"
 #include "core/datamodel/ddl.hpp"
-#include "core/edit/document_state.hpp"
+#include "core/draft/document_state.hpp"
 #include "core/edit/op.hpp"
 #include "core/sample/stress_model.hpp"
 
@@ -24,6 +25,7 @@
 namespace {
 
 namespace model = quav::core::model;
+namespace draft = quav::core::draft;
 namespace edit = quav::core::edit;
 namespace dm = quav::core::datamodel;
 
@@ -51,14 +53,14 @@ std::string grid_view(const model::Model& m) {
 
 edit::Op derive_logical_op(const model::Model& m) {
     edit::Op op;
-    op.variant = edit::Op::DeriveLogical{.tables = ids_of(m, model::ElementKind::table), .view = grid_view(m)};
+    op.variant = dm::DeriveLogical{.tables = ids_of(m, model::ElementKind::table), .view = grid_view(m)};
     return op;
 }
 
 void BM_DeriveLogicalStress(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        edit::DocumentState document;
+        draft::DocumentState document;
         document.model = model::clone_model(stress());
         auto op = derive_logical_op(document.model);
         state.ResumeTiming();
@@ -69,17 +71,18 @@ void BM_DeriveLogicalStress(benchmark::State& state) {
 }
 
 void BM_DerivePhysicalBackStress(benchmark::State& state) {
-    edit::DocumentState logical;
+    draft::DocumentState logical;
     logical.model = model::clone_model(stress());
     auto view = edit::apply_with_history(logical, derive_logical_op(logical.model));
     const std::string logical_view = view && view->created ? *view->created : std::string();
     for (auto _ : state) {
         state.PauseTiming();
-        edit::DocumentState document;
+        draft::DocumentState document;
         document.model = model::clone_model(logical.model);
         edit::Op op;
-        op.variant = edit::Op::DerivePhysical{
-            .entities = ids_of(document.model, model::ElementKind::entity), .dialect = "postgres", .view = logical_view};
+        op.variant = dm::DerivePhysical{.entities = ids_of(document.model, model::ElementKind::entity),
+                                               .dialect = "postgres",
+                                               .view = logical_view};
         state.ResumeTiming();
         auto done = edit::apply_with_history(document, std::move(op));
         if (!done) state.SkipWithError("derive_physical failed");

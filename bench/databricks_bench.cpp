@@ -21,11 +21,11 @@
 #include "base/json/writer.hpp"
 #include "core/allocation.hpp"
 #include "core/databricks/known_tables.hpp"
+#include "core/draft/document_state.hpp"
 #include "core/draft/import_review.hpp"
-#include "core/edit/document_state.hpp"
 #include "core/layout/layout.hpp"
 #include "core/merge/import_reply.hpp"
-#include "core/merge/import_step.hpp"
+#include "core/draft/import_step.hpp"
 #include "core/ml/ml_code_relationships.hpp"
 
 #include <curl/curl.h>
@@ -306,7 +306,7 @@ struct RunFigures {
 // read), the catalog sync with the jobs stage, the merge under the document's lock (its views
 // laid out by the automatic layout, counted here) and the snapshot reply.
 RunFigures sync_into(const dbx::DbxClient& client, const Counters& counters, int catalogs,
-                     quav::core::edit::DocumentState& document) {
+                     quav::core::draft::DocumentState& document) {
     quav::core::databricks::SyncOptions options;
     options.warehouse_id = "wh1";
     for (int c = 0; c < catalogs; ++c) options.scope.catalogs.push_back(catalog_name(c));
@@ -338,7 +338,7 @@ RunFigures sync_into(const dbx::DbxClient& client, const Counters& counters, int
             return quav::core::layout::lay_out_view(model, view);
         },
         .link_ml_assets = quav::core::ml::ml_code_relationships};
-    auto summary = quav::core::merge::import_into_document(document, std::move(synced->result),
+    auto summary = quav::core::draft::import_into_document(document, std::move(synced->result),
                                                            quav::core::draft::ReviewSyncs::off, steps);
     if (!summary) {
         fmt::print(stderr, "merge failed\n");
@@ -700,19 +700,19 @@ int main(int argc, char** argv) {
 
     // Untimed first runs: the workspaces build and keep their answers.
     {
-        quav::core::edit::DocumentState warm;
+        quav::core::draft::DocumentState warm;
         (void)sync_into(five_client, *counters, five_catalogs, warm);
     }
     {
-        quav::core::edit::DocumentState warm;
+        quav::core::draft::DocumentState warm;
         (void)sync_into(whole_client, *counters, size.catalogs, warm);
     }
 
-    quav::core::edit::DocumentState five_document;
+    quav::core::draft::DocumentState five_document;
     const RunFigures five = sync_into(five_client, *counters, five_catalogs, five_document);
 
     // The whole workspace into an empty document; what the document then holds is the model's memory.
-    auto document = std::make_unique<quav::core::edit::DocumentState>();
+    auto document = std::make_unique<quav::core::draft::DocumentState>();
     malloc_trim(0);
     const double empty_mb = resident_mb();
     const std::size_t empty_heap = mallinfo2().uordblks;

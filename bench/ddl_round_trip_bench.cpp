@@ -10,8 +10,9 @@
 // two runs of each stage, and the tables PostgreSQL holds afterwards.
 #include "../tests/support/database_server.hpp"
 #include "core/allocation.hpp"
+#include "core/datamodel/data_model_edits.hpp"
 #include "core/datamodel/ddl.hpp"
-#include "core/edit/document_state.hpp"
+#include "core/draft/document_state.hpp"
 #include "core/edit/op.hpp"
 #include "core/model/lookup.hpp"
 #include "core/model/property_keys.hpp"
@@ -29,6 +30,7 @@
 namespace {
 
 namespace model = quav::core::model;
+namespace draft = quav::core::draft;
 namespace edit = quav::core::edit;
 namespace dm = quav::core::datamodel;
 using Clock = std::chrono::steady_clock;
@@ -43,7 +45,7 @@ std::vector<std::string> shown(const model::Model& m, const std::string& view) {
     return ids;
 }
 
-std::string created_view(edit::DocumentState& document, edit::Op op, const char* stage) {
+std::string created_view(draft::DocumentState& document, edit::Op op, const char* stage) {
     auto done = edit::apply_with_history(document, std::move(op));
     if (!done || !done->created) throw std::runtime_error(fmt::format("{} failed", stage));
     return *done->created;
@@ -85,16 +87,16 @@ void round_trip(std::uint64_t table_count, quav::checks::DatabaseServer& server,
     for (const auto& view : stress.views)
         if (grid.empty() || view->nodes.size() > model::find_view(stress, grid)->nodes.size()) grid = view->id;
 
-    edit::DocumentState document;
+    draft::DocumentState document;
     document.model = model::clone_model(stress);
     edit::Op logical;
-    logical.variant = edit::Op::DeriveLogical{.tables = tables, .view = grid};
+    logical.variant = dm::DeriveLogical{.tables = tables, .view = grid};
     auto start = Clock::now();
     const std::string logical_view = created_view(document, std::move(logical), "derive_logical");
     stages.ms[0] = std::min(stages.ms[0], ms_since(start));
 
     edit::Op physical;
-    physical.variant = edit::Op::DerivePhysical{
+    physical.variant = dm::DerivePhysical{
         .entities = shown(document.model, logical_view), .dialect = "postgres", .view = logical_view};
     start = Clock::now();
     const std::string physical_view = created_view(document, std::move(physical), "derive_physical");

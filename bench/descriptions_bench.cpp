@@ -19,13 +19,13 @@
 #include "core/allocation.hpp"
 #include "iac_texts.hpp"
 
-#include "app/connectors/api/api_probe.hpp"
+#include "app/connectors/api/api_read.hpp"
 #include "app/connectors/sources/devops_source.hpp"
 #include "base/file_read.hpp"
 #include "base/unicode_text.hpp"
 #include "core/api/api_description.hpp"
 #include "core/iac/terraform_import.hpp"
-#include "core/lineage/openlineage_events.hpp"
+#include "core/schedulers/openlineage_events.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -361,7 +361,7 @@ int main(int argc, char** argv) {
             auto hit = quav::app::connectors::api::probe_api_paths(server.url("/shop"), {},
                                                                    quav::app::connectors::api::Credentials::withhold);
             if (!hit) {
-                std::fprintf(stderr, "probe: %s\n", quav::core::repo::fmt_connector_error(hit.error()).c_str());
+                std::fprintf(stderr, "probe: %s\n", quav::core::connectors::fmt_connector_error(hit.error()).c_str());
                 std::exit(1);
             }
             const auto result = quav::core::api::import_openapi(hit->document, hit->location, {});
@@ -393,9 +393,9 @@ int main(int argc, char** argv) {
             // As the command reads a file: whole, checked, and each event mapped as it is read.
             const std::string text = read_text(events);
             if (!quav::base::is_valid_utf8(text)) std::exit(1);
-            quav::core::lineage::OpenLineageImport import;
+            quav::core::schedulers::OpenLineageImport import;
             std::size_t count = 0;
-            quav::core::lineage::for_each_openlineage_event(text, [&](quav::base::json::Value event) {
+            quav::core::schedulers::for_each_openlineage_event(text, [&](quav::base::json::Value event) {
                 ++count;
                 import.add(event);
             });
@@ -435,7 +435,7 @@ int main(int argc, char** argv) {
                 .auth = {.variant = quav::core::connectors::EntraAuth::Token{.token = quav::base::Secret(std::string("kv"))}}};
             const auto read = quav::app::connectors::sources::import_azure_devops(source, [](const std::string&) {});
             if (!read) {
-                std::fprintf(stderr, "devops: %s\n", quav::core::repo::fmt_connector_error(read.error()).c_str());
+                std::fprintf(stderr, "devops: %s\n", quav::core::connectors::fmt_connector_error(read.error()).c_str());
                 std::exit(1);
             }
             return fmt::format("{} elements, {} relationships", read->import.elements.size(),

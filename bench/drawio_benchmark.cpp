@@ -139,7 +139,7 @@ void BM_DrawioApply(benchmark::State& state) {
     const auto read = interchange::import_drawio("Stress", stress_text());
     for (auto _ : state) {
         state.PauseTiming();
-        quav::core::edit::DocumentState document;
+        quav::core::draft::DocumentState document;
         document.model = model::clone_model(stress());
         interchange::DiagramImport diagram = *read;
         state.ResumeTiming();

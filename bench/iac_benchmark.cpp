@@ -11,7 +11,7 @@
 #include "base/json/parse.hpp"
 #include "core/iac/iac_mapping.hpp"
 #include "core/iac/terraform_import.hpp"
-#include "core/lineage/openlineage_events.hpp"
+#include "core/schedulers/openlineage_events.hpp"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -26,7 +26,7 @@
 namespace {
 
 namespace iac = quav::core::iac;
-namespace lineage = quav::core::lineage;
+namespace schedulers = quav::core::schedulers;
 using quav::bench::events_text;
 using quav::bench::state_text;
 
@@ -63,8 +63,8 @@ BENCHMARK(BM_TerraformState20000_NlohmannParse)->Unit(benchmark::kMillisecond);
 void BM_OpenLineage100000Events(benchmark::State& state) {
     const std::string& text = events_text();
     for (auto _ : state) {
-        lineage::OpenLineageImport import;
-        lineage::for_each_openlineage_event(text, [&](const quav::base::json::Value& event) { import.add(event); });
+        schedulers::OpenLineageImport import;
+        schedulers::for_each_openlineage_event(text, [&](const quav::base::json::Value& event) { import.add(event); });
         auto result = std::move(import).finish();
         benchmark::DoNotOptimize(result);
     }

@@ -10,8 +10,9 @@
 // pages get them through apply_delta: applied through the undo history, the delta reply built
 // (validation included) and written.
 #include "bench_support.hpp"
-#include "core/edit/document_state.hpp"
-#include "core/edit/reply.hpp"
+#include "core/derived/derived_view_edits.hpp"
+#include "core/draft/document_state.hpp"
+#include "core/draft/reply.hpp"
 #include "core/lineage/data_relationship.hpp"
 #include "core/lineage/reach.hpp"
 #include "core/lineage/trace.hpp"
@@ -27,6 +28,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace derived = quav::core::derived;
+namespace draft = quav::core::draft;
 namespace edit = quav::core::edit;
 namespace lineage = quav::core::lineage;
 namespace model = quav::core::model;
@@ -182,7 +185,7 @@ void BM_LineageReach(benchmark::State& state) {
 }
 
 edit::Op lineage_view_op(const Model&, std::size_t) {
-    return edit::Op{edit::Op::LineageView{.element = "st-t0", .upstream = 10, .downstream = 10}};
+    return edit::Op{derived::LineageView{.element = "st-t0", .upstream = 10, .downstream = 10}};
 }
 
 void BM_LineageViewApplyDelta(benchmark::State& state) {
@@ -195,25 +198,25 @@ void BM_LineageViewApplyDelta(benchmark::State& state) {
 // Each iteration on a fresh document, so that every one builds and lays out the whole view.
 void BM_TraceViewApplyDelta(benchmark::State& state) {
     const Model& m = model_of(state);
-    const edit::SnapshotWriter no_snapshot = [](quav::base::json::Writer& writer) { writer.null(); };
+    const draft::SnapshotWriter no_snapshot = [](quav::base::json::Writer& writer) { writer.null(); };
     std::size_t nodes = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto document = std::make_unique<edit::DocumentState>();
+        auto document = std::make_unique<draft::DocumentState>();
         document->model = model::clone_model(m);
         state.ResumeTiming();
         const std::uint64_t revision = document->revision;
         auto outcome =
-            edit::apply_with_history(*document, edit::Op{edit::Op::TraceView{"st-t0", std::nullopt, std::nullopt}});
+            edit::apply_with_history(*document, edit::Op{derived::TraceView{"st-t0", std::nullopt, std::nullopt}});
         if (!outcome) {
             state.SkipWithError(model::fmt_core_error(outcome.error()).c_str());
             break;
         }
         nodes = document->model.views.back()->nodes.size();
-        auto reply = edit::build_delta_reply(*document, revision, edit::newest_undo_model(*document),
-                                             std::move(outcome->created));
+        auto reply = draft::build_delta_reply(*document, revision, draft::newest_undo_model(*document),
+                                              std::move(outcome->created));
         quav::base::json::Writer writer(quav::base::json::Layout::compact);
-        edit::write_edit_result(writer, reply, no_snapshot);
+        draft::write_edit_result(writer, reply, no_snapshot);
         std::string text = writer.take();
         benchmark::DoNotOptimize(text);
         state.PauseTiming();

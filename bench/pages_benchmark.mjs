@@ -5,8 +5,14 @@
 // a pan of the stress model at 5 %, 30 % and 100 % zoom; on the stress model of 10,000 tables
 // the validation list's redraw and a find keystroke to its drawn rows; the inspector on a table
 // of 200 columns in the stress model; a keystroke in the template gallery's search to its
-// redrawn list (budget 16 ms).
-// Usage: node bench/pages_benchmark.mjs [path/to/ruvek] [--only shell|inspector|gallery] (default build-bench).
+// redrawn list (budget 16 ms); and edits made with real key presses and clicks, from the press to
+// the painted frame: a rename on the 2,000-element view, a rename of a selected 200-column table
+// on the stress model and its undo, typing in that table's column fields under a long-task
+// observer, and on the stress model of 10,000 tables a click on a box to the inspector showing
+// it, a column rename and the model's rename.
+// Usage: node bench/pages_benchmark.mjs [path/to/ruvek] [--only start|first|shell|inspector|gallery|edits]
+// (default build-bench); `start` is the sample model's first drawn view alone, `first` that and
+// the stress model's.
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -311,6 +317,182 @@ async function inspectorBenchmark(address) {
   }
 }
 
+// What a user's edit costs from the key press to the painted frame: the time runs from the
+// key's own event (its time stamp) to the first animation frame after the page shows the
+// reply, so the back end's answer, the page's patch, its redraw and the frame's layout are all
+// in it. The key presses are real ones: Enter commits an inspector field, Ctrl+Z undoes.
+async function untilPainted(page, check, argument, press) {
+  await page.evaluate(() => {
+    window.__pressed = null;
+    const note = (event) => {
+      window.__pressed ??= event.timeStamp;
+    };
+    document.addEventListener('keydown', note, { capture: true, once: true });
+    document.addEventListener('pointerdown', note, { capture: true, once: true });
+  });
+  await press();
+  return page.evaluate(
+    ([name, value]) =>
+      new Promise((resolve) => {
+        const checks = {
+          named: ({ id, name: wanted }) => elementById(id)?.name === wanted,
+          column: ({ id, name: wanted }) => elementById(id)?.columns?.[2]?.name === wanted,
+          model: (wanted) => model().name === wanted,
+          shown: (id) => state.selection?.id === id && document.querySelector('#inspector [data-field="name"]')?.value === elementById(id).name,
+        };
+        const poll = () => {
+          if (window.__pressed === null || !checks[name](value)) return setTimeout(poll, 0);
+          requestAnimationFrame(() => resolve(performance.now() - window.__pressed));
+          return undefined;
+        };
+        poll();
+      }),
+    [check, argument],
+  );
+}
+
+async function renameByKey(page, field, name) {
+  await page.locator(`#inspector [data-field="${field}"]`).fill(name);
+  await page.locator(`#inspector [data-field="${field}"]`).focus();
+}
+
+// Every long task (over 50 ms) the page runs while `work` goes on.
+async function longTasks(page, work) {
+  await page.evaluate(() => {
+    window.__longTasks = [];
+    window.__longObserver = new PerformanceObserver((list) => window.__longTasks.push(...list.getEntries().map((entry) => entry.duration)));
+    window.__longObserver.observe({ type: 'longtask' });
+  });
+  await work();
+  return page.evaluate(async () => {
+    await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+    window.__longObserver.disconnect();
+    return window.__longTasks;
+  });
+}
+
+function longTaskSummary(tasks) {
+  return tasks.length ? `${tasks.length} over 50 ms, longest ${Math.max(...tasks).toFixed(1)} ms` : 'none over 50 ms';
+}
+
+// A page started on the document `load` leaves on the server.
+async function openStarted(browser, address, load) {
+  await openDocument(browser, address, load);
+  const opened = await openPage(browser, address);
+  if ((await waitReady(opened.page)) !== 'true') throw new Error('the page did not start');
+  return opened;
+}
+
+// The edits of the goals, each a real key press or click: a rename on a view of 2,000 elements;
+// on the stress model with a 200-column table selected, its rename and the undo of it, and
+// typing in its column fields under a long-task observer; on the stress model of 10,000 tables
+// a click on a box to the inspector showing it, a column rename and the model's rename.
+async function editsBenchmark(address) {
+  const browser = await launchBrowser({ args: ['--disable-gpu-vsync', '--disable-frame-rate-limit'] });
+  try {
+    let opened = await openStarted(browser, address, (other) => loadGeneratedModel(other, 2000));
+    let page = opened.page;
+    const ids = await page.evaluate(() => currentView().nodes.slice(0, 20).map((node) => node.element));
+    const edits = [];
+    for (const [i, id] of ids.entries()) {
+      await page.evaluate((chosen) => select({ type: 'element', id: chosen }), id);
+      const name = `Renamed ${i}`;
+      await renameByKey(page, 'name', name);
+      edits.push(await untilPainted(page, 'named', { id, name }, () => page.keyboard.press('Enter')));
+    }
+    console.log(`one edit by key, 2,000 elements, key press to painted frame: ${summary(edits)}`);
+    await opened.context.close();
+
+    opened = await openStarted(browser, address, (other) => other.evaluate((name) => invoke('load_sample', { name }), STRESS));
+    page = opened.page;
+    const wide = await page.evaluate(async () => {
+      const onView = new Set(currentView().nodes.map((node) => node.element));
+      const table = model().elements.find((e) => e.kind === 'table' && onView.has(e.id));
+      const columns = [];
+      for (let i = 0; i < 200; i += 1) columns.push({ name: i === 0 ? 'id' : `col_${i}`, data_type: 'BIGINT', key: i === 0 ? 'pk' : '', nullable: i !== 0, description: '' });
+      await apply({ op: 'update_element', id: table.id, patch: { columns } });
+      select({ type: 'element', id: table.id });
+      return table.id;
+    });
+    const renames = [];
+    const undos = [];
+    for (let i = 0; i < 15; i += 1) {
+      const name = `wide_${i}`;
+      const before = await page.evaluate((id) => elementById(id).name, wide);
+      await renameByKey(page, 'name', name);
+      renames.push(await untilPainted(page, 'named', { id: wide, name }, () => page.keyboard.press('Enter')));
+      await page.evaluate(() => document.activeElement?.blur());
+      undos.push(await untilPainted(page, 'named', { id: wide, name: before }, () => page.keyboard.press('Control+z')));
+    }
+    console.log(`rename of a selected 200-column table, ${STRESS}, key press to painted frame: ${summary(renames)}`);
+    console.log(`  its undo by Ctrl+Z: ${summary(undos)}`);
+    const typed = await longTasks(page, async () => {
+      for (let i = 0; i < 3; i += 1) {
+        await page.locator('#inspector [data-field="col-5-name"]').click();
+        await page.keyboard.press('End');
+        await page.keyboard.type(`_typed_${i}`);
+        await page.keyboard.press('Enter');
+        await page.waitForFunction(([id, wanted]) => elementById(id).columns[5].name.endsWith(wanted), [wide, `typed_${i}`]);
+      }
+    });
+    console.log(`typing in the inspector's column fields with commits, ${STRESS}: ${longTaskSummary(typed)}`);
+    await opened.context.close();
+
+    opened = await openStarted(browser, address, (other) => other.evaluate((name) => invoke('load_sample', { name }), SHELL_STRESS));
+    page = opened.page;
+    // At a zoom where boxes show in full, a point on each box's header inside the canvas (a
+    // press on a column row picks the column instead).
+    const boxes = await page.evaluate(async () => {
+      zoomBy(0.6 / camera().k);
+      renderCanvas();
+      await new Promise((resolve) => requestAnimationFrame(() => resolve()));
+      const area = canvasRect();
+      return [...document.querySelectorAll('#layer-nodes .node[data-id]')]
+        .map((node) => ({ id: node.dataset.id, rect: node.getBoundingClientRect() }))
+        .filter(({ rect }) => rect.top > area.top + 4)
+        .map(({ id, rect }) => ({ id, x: rect.left + rect.width / 2, y: rect.top + 10 }))
+        .filter(({ x, y }) => x > area.left + 20 && x < area.right - 20 && y < area.bottom - 20)
+        .filter(({ id, x, y }) => document.elementFromPoint(x, y)?.closest('.node[data-id]')?.dataset.id === id)
+        .slice(0, 12);
+    });
+    const clicks = [];
+    for (const box of boxes) {
+      await page.evaluate(() => select(null));
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve())));
+      clicks.push(
+        await untilPainted(page, 'shown', box.id, () => page.mouse.click(box.x, box.y)),
+      );
+    }
+    console.log(`click on a box to the inspector showing it, ${SHELL_STRESS}: ${summary(clicks)}`);
+    const table = await page.evaluate(() => {
+      const onView = new Set(currentView().nodes.map((node) => node.element));
+      const found = model().elements.find((e) => e.kind === 'table' && onView.has(e.id) && (e.columns || []).length > 5);
+      select({ type: 'element', id: found.id });
+      return found.id;
+    });
+    const columnRenames = [];
+    for (let i = 0; i < 12; i += 1) {
+      const name = `column_${i}`;
+      await renameByKey(page, 'col-2-name', name);
+      columnRenames.push(await untilPainted(page, 'column', { id: table, name }, () => page.keyboard.press('Enter')));
+    }
+    console.log(`column rename by key, ${SHELL_STRESS}, key press to painted frame: ${summary(columnRenames)}`);
+    await page.evaluate(() => select(null));
+    const modelSection = page.locator('#inspector [data-section="model"]');
+    if (await modelSection.evaluate((section) => section.classList.contains('folded'))) await modelSection.locator('.insp-head').click();
+    const modelRenames = [];
+    for (let i = 0; i < 8; i += 1) {
+      const name = `Stress ${i}`;
+      await renameByKey(page, 'model-name', name);
+      modelRenames.push(await untilPainted(page, 'model', name, () => page.keyboard.press('Enter')));
+    }
+    console.log(`model rename by key, ${SHELL_STRESS}, key press to painted frame: ${summary(modelRenames)}`);
+    await opened.context.close();
+  } finally {
+    await browser.close();
+  }
+}
+
 // Every keystroke of a few searches, typed one character at a time and cleared again, timed from
 // the redraw's start to the new list laid out; the catalogues are fetched before the first.
 async function galleryBenchmark(address) {
@@ -346,9 +528,27 @@ async function galleryBenchmark(address) {
   }
 }
 
-async function everything(server, browser) {
+async function sampleStart(server, browser) {
   const sample = await firstPictures(browser, server.address, 10);
   console.log(`first drawn view, sample model: ${summary(sample.drawn)} (start finished: ${summary(sample.ready)})`);
+}
+
+async function stressFirstView(server, browser) {
+  await openDocument(browser, server.address, (page) => page.evaluate((name) => invoke('load_sample', { name }), STRESS));
+  const stress = await firstPictures(browser, server.address, 5);
+  console.log(`first drawn view, ${STRESS}: ${summary(stress.drawn)}`);
+  console.log(`  of which the snapshot request: ${summary(stress.snapshot)}`);
+  console.log(`  of which its reply to the drawn box: ${summary(stress.afterReply)}`);
+}
+
+// The first drawn views alone: the sample model's and the stress model's.
+async function firstViews(server, browser) {
+  await sampleStart(server, browser);
+  await stressFirstView(server, browser);
+}
+
+async function everything(server, browser) {
+  await sampleStart(server, browser);
 
   await openDocument(browser, server.address, (page) => loadGeneratedModel(page, 2000));
   const large = await firstPictures(browser, server.address, 5);
@@ -375,23 +575,23 @@ async function everything(server, browser) {
   console.log(`one edit, 2,000 elements, whole snapshot: ${summary(timings.whole)}`);
   await edit.context.close();
 
-  await openDocument(browser, server.address, (page) => page.evaluate((name) => invoke('load_sample', { name }), STRESS));
-  const stress = await firstPictures(browser, server.address, 5);
-  console.log(`first drawn view, ${STRESS}: ${summary(stress.drawn)}`);
-  console.log(`  of which the snapshot request: ${summary(stress.snapshot)}`);
-  console.log(`  of which its reply to the drawn box: ${summary(stress.afterReply)}`);
+  await stressFirstView(server, browser);
   await panBenchmark(server.address);
   await shellBenchmark(server.address);
   await inspectorBenchmark(server.address);
+  await editsBenchmark(server.address);
   await galleryBenchmark(server.address);
 }
 
 const server = await startProgram();
 const browser = await launchBrowser();
 try {
-  if (only === 'shell') await shellBenchmark(server.address);
+  if (only === 'start') await sampleStart(server, browser);
+  else if (only === 'shell') await shellBenchmark(server.address);
   else if (only === 'inspector') await inspectorBenchmark(server.address);
   else if (only === 'gallery') await galleryBenchmark(server.address);
+  else if (only === 'edits') await editsBenchmark(server.address);
+  else if (only === 'first') await firstViews(server, browser);
   else await everything(server, browser);
 } finally {
   await browser.close();

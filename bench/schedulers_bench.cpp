@@ -7,7 +7,7 @@
 // It prints the best of three runs of each side, the import's requests against the ones it must
 // make, and the goal figures: import <= 1.3 x (curl + nlohmann) + 0.3 s; peak <= 2 x the model.
 #include "app/background_server_test_support.hpp"
-#include "app/connectors/schedulers/scheduler_import.hpp"
+#include "app/connectors/schedulers/scheduler_read.hpp"
 #include "core/allocation.hpp"
 #include "core/merge/merge_model.hpp"
 #include "core/model/model.hpp"
@@ -100,7 +100,7 @@ int main() {
         auto result = quav::app::connectors::schedulers::import_scheduler_source(source, [](const std::string&) {});
         best_import = std::min(best_import, ms_since(start));
         if (!result) {
-            fmt::print(stderr, "the import failed: {}\n", quav::core::repo::fmt_connector_error(result.error()));
+            fmt::print(stderr, "the import failed: {}\n", quav::core::connectors::fmt_connector_error(result.error()));
             return 1;
         }
         if (run == 0) {

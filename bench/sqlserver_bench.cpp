@@ -17,7 +17,7 @@
 
 #include "../tests/support/tds_replay_server.hpp"
 #include "app/connectors/sqlserver/sqlserver_connection.hpp"
-#include "app/connectors/sqlserver/sqlserver_scan.hpp"
+#include "app/connectors/sqlserver/sqlserver_read.hpp"
 #include "base/json/record.hpp"
 #include "core/sqlserver/sqlserver_catalog.hpp"
 #include "core/sqlserver/sqlserver_mapping.hpp"
@@ -236,17 +236,18 @@ int main() {
 
     sql::Connection connection;
     connection.server = fmt::format("tcp:127.0.0.1,{}", server.port());
-    connection.auth.variant =
-        quav::core::connectors::SqlAuth::SqlLogin{.user = std::string(kUser), .password = quav::base::Secret(std::string(kPassword))};
+    connection.auth.variant = quav::core::sqlserver::SqlAuth::SqlLogin{
+        .user = std::string(kUser), .password = quav::base::Secret(std::string(kPassword))};
     const sql::ScanOptions options{.databases = kDatabases};
     sql::SqlServerCatalog catalog;
     const auto read = [&] {
-        auto client = quav::app::connectors::sqlserver_connect(connection);
+        auto client = quav::app::connectors::sqlserver::sqlserver_connect(connection);
         if (!client) {
-            std::fprintf(stderr, "connect: %s\n", quav::core::repo::fmt_connector_error(client.error()).c_str());
+            std::fprintf(stderr, "connect: %s\n", quav::core::connectors::fmt_connector_error(client.error()).c_str());
             std::exit(1);
         }
-        catalog = quav::app::connectors::read_sqlserver_catalog(**client, "replay", options, [](const std::string&) {});
+        catalog = quav::app::connectors::sqlserver::read_sqlserver_catalog(**client, "replay", options,
+                                                                           [](const std::string&) {});
     };
 
     // tsql: the same batches, each ended by "go", over a connection with the same settings.
@@ -319,10 +320,10 @@ int main() {
     const auto connection_bytes = [&](bool trust) {
         connection.trust_server_certificate = trust;
         const long long before = quav::bench::heap_held();
-        auto client = quav::app::connectors::sqlserver_connect(connection);
+        auto client = quav::app::connectors::sqlserver::sqlserver_connect(connection);
         connection.trust_server_certificate = false;
         if (!client) {
-            std::fprintf(stderr, "connect: %s\n", quav::core::repo::fmt_connector_error(client.error()).c_str());
+            std::fprintf(stderr, "connect: %s\n", quav::core::connectors::fmt_connector_error(client.error()).c_str());
             std::exit(1);
         }
         return quav::bench::heap_held() - before;

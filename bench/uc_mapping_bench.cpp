@@ -18,10 +18,10 @@
 #include "base/json/writer.hpp"
 #include "core/allocation.hpp"
 #include "core/databricks/catalog_mapping.hpp"
+#include "core/draft/document_state.hpp"
 #include "core/draft/import_review.hpp"
-#include "core/edit/document_state.hpp"
 #include "core/layout/layout.hpp"
-#include "core/merge/import_step.hpp"
+#include "core/draft/import_step.hpp"
 #include "core/ml/ml_code_relationships.hpp"
 #include "core/scan/source_scan.hpp"
 
@@ -306,7 +306,7 @@ struct Merged {
     bool step_added = false;
 };
 
-Merged merge_into(quav::core::edit::DocumentState& document, quav::core::merge::ImportResult result) {
+Merged merge_into(quav::core::draft::DocumentState& document, quav::core::merge::ImportResult result) {
     Merged merged;
     merged.views = result.views.size();
     const std::uint64_t revision = document.revision;
@@ -320,7 +320,7 @@ Merged merge_into(quav::core::edit::DocumentState& document, quav::core::merge::
         },
         .link_ml_assets = quav::core::ml::ml_code_relationships};
     const auto started = Clock::now();
-    auto summary = quav::core::merge::import_into_document(document, std::move(result),
+    auto summary = quav::core::draft::import_into_document(document, std::move(result),
                                                            quav::core::draft::ReviewSyncs::off, steps);
     merged.ms = ms_since(started);
     if (!summary) {
@@ -377,7 +377,7 @@ int main(int argc, char** argv) {
     Mapped mapped = map_rows(size);
     const std::size_t elements = mapped.result.elements.size();
     const std::size_t relationships = mapped.result.relationships.size();
-    auto document = std::make_unique<quav::core::edit::DocumentState>();
+    auto document = std::make_unique<quav::core::draft::DocumentState>();
     const Merged first = merge_into(*document, std::move(mapped.result));
     malloc_trim(0);
     const double model_mb = resident_mb() - start_mb;

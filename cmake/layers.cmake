@@ -6,6 +6,50 @@ set(quav_layer_base base)
 set(quav_layer_core base core)
 set(quav_layer_platform base platform)
 
+# Tiers inside src/core, lowest first. A room (a folder under src/core) may include rooms of its
+# own tier and of the tiers below it; an include of a room in a higher tier fails the build
+# before quav_core compiles, naming the file, the include and both tiers. Rooms of one tier may
+# include each other as long as no cycle closes between them, which scripts/room-includes checks.
+# A new room gets its line here before it builds. docs/architecture.md says what each tier is for.
+set(quav_core_tiers vocabulary model plumbing engines features sources)
+# The closed word lists every record uses.
+set(quav_core_tier_vocabulary vocabulary)
+# The records and the document.
+set(quav_core_tier_model model)
+# What every import uses, whatever its source: the connector error, row readers, element and id
+# builders, address checks, column keys.
+set(quav_core_tier_plumbing connectors)
+# What works on any model: edits and their history, drafts, the import merge, validation and
+# the naming standard, data models and DDL, layout, lineage walks, summaries of changes,
+# schedules and the code scanners' endpoint and source scans.
+set(quav_core_tier_engines datamodel draft edit layout lineage merge naming scan schedule summary validate)
+# What the user asks of a model: assessment, planning, templates, samples, diagram interchange,
+# exports and the published site, portfolio and governance views, surveys, code and schema
+# readers.
+set(quav_core_tier_features assess code derived exports governance interchange ml planner portfolio publish
+    sample schema survey templates transforms)
+# Mapping of what outside systems return (catalogs, clouds, BI tools, schedulers, warehouses,
+# repositories, language-model providers) into the model.
+set(quav_core_tier_sources api assist azure databricks dbt devops iac powerbi repo schedulers services
+    snowflake sources sqlserver warehouses)
+
+# Known tangles: includes still allowed against the tiers or closing a cycle between rooms
+# anywhere under src/, one room pair a line, the including room first. Each names what it is
+# waiting for; its line goes once the include is gone (scripts/room-includes fails on a line
+# that no longer matches any include). A new wrong-way include is not landed by adding a line.
+set(quav_known_tangles
+  # The program's rooms, outside the core's tiers: start-up beside the state the commands use,
+  # and helpers shared between connector rooms from inside one of them.
+  "app app/commands"
+  "app/commands app/mcp"
+  "app/connectors app/commands"
+  "app/connectors app/connectors/entra"
+  "app/connectors app/connectors/schedulers"
+  "app/connectors app/connectors/sources"
+  "app/connectors/schedulers app/connectors/sources"
+  "app/connectors/llm app/connectors/snowflake"
+)
+
 # Gives each layer's library (quav_<layer>) a check that reruns whenever a file of the layer
 # changes, and that the library's compiles wait for.
 function(quav_check_layers)
@@ -34,5 +78,16 @@ function(quav_check_layers)
       VERBATIM)
     add_custom_target(quav_${layer}_layer DEPENDS ${stamp})
     add_dependencies(quav_${layer} quav_${layer}_layer)
+    if(layer STREQUAL core)
+      set(tier_stamp ${PROJECT_BINARY_DIR}/layers/core_tiers.checked)
+      add_custom_command(OUTPUT ${tier_stamp}
+        COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}/src -DLAYERS=${PROJECT_SOURCE_DIR}/cmake/layers.cmake
+                -DSTAMP=${tier_stamp} -P ${PROJECT_SOURCE_DIR}/cmake/check_tiers.cmake
+        DEPENDS ${files} ${PROJECT_SOURCE_DIR}/cmake/check_tiers.cmake ${PROJECT_SOURCE_DIR}/cmake/layers.cmake
+        COMMENT "Checking the tiers inside src/core"
+        VERBATIM)
+      add_custom_target(quav_core_tiers DEPENDS ${tier_stamp})
+      add_dependencies(quav_core quav_core_tiers)
+    endif()
   endforeach()
 endfunction()

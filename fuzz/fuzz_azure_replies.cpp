@@ -5,11 +5,11 @@
 // under the Synapse domain and nothing more.
 #include "base/json/parse.hpp"
 #include "base/unicode_text.hpp"
-#include "core/connectors/azure_estate.hpp"
-#include "core/connectors/azure_resource_types.hpp"
-#include "core/connectors/azure_scan_steps.hpp"
-#include "core/connectors/data_factory_lineage.hpp"
-#include "core/connectors/data_factory_triggers.hpp"
+#include "core/azure/azure_estate.hpp"
+#include "core/azure/azure_resource_types.hpp"
+#include "core/azure/azure_scan_steps.hpp"
+#include "core/azure/data_factory_lineage.hpp"
+#include "core/azure/data_factory_triggers.hpp"
 #include "core/connectors/listing_conversions.hpp"
 #include "fuzz_record.hpp"
 
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     scan.resources = items;
     scan.resource_groups = azure::resource_groups_from_ids(items);
     for (const Value& item : items) {
-        (void)quav::core::connectors::classify_azure_resource(item);
+        (void)quav::core::azure::classify_azure_resource(item);
         (void)azure::linked_service_endpoint(item);
         (void)azure::trigger_schedule(item);
         check_endpoint(item);

@@ -1,7 +1,7 @@
 // Bytes as an OpenLineage event file. Reading never fails; every value it gives is an event,
 // every shape of the same events agrees, and the import of them is well formed: views name only
 // elements it holds, and run health stays within the runs it counted.
-#include "core/lineage/openlineage_events.hpp"
+#include "core/schedulers/openlineage_events.hpp"
 #include "fuzz_record.hpp"
 
 #include <nlohmann/json.hpp>
@@ -12,17 +12,17 @@
 #include <string>
 
 using quav::fuzz::require;
-namespace lineage = quav::core::lineage;
+namespace schedulers = quav::core::schedulers;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const auto events = lineage::parse_openlineage_file(text);
-    for (const auto& event : events) require(lineage::is_openlineage_event(event), "a value without a job object");
+    const auto events = schedulers::parse_openlineage_file(text);
+    for (const auto& event : events) require(schedulers::is_openlineage_event(event), "a value without a job object");
     if (!events.empty()) {
-        const auto again = lineage::parse_openlineage_file(quav::base::json::Value(events).dump());
+        const auto again = schedulers::parse_openlineage_file(quav::base::json::Value(events).dump());
         require(again == events, "the array of the events reads differently");
     }
-    const auto result = lineage::import_openlineage_events(events);
+    const auto result = schedulers::import_openlineage_events(events);
     std::set<std::string, std::less<>> ids;
     for (const auto& element : result.elements) ids.insert(element.id);
     for (const auto& view : result.views) {

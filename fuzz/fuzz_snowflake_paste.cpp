@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view account = text.substr(0, std::min<std::size_t>(size, 24));
     auto metadata = snowflake::parse_snowflake_results_text(text, account);
     if (!metadata) {
-        require(metadata.error().text == snowflake::kNoSnowflakeResults, "a refusal with another message");
+        require(metadata.error().detail == snowflake::kNoSnowflakeResults, "a refusal with another message");
         return 0;
     }
     require(metadata->account.ends_with(snowflake::kAccountDomain), "an account host outside the domain");

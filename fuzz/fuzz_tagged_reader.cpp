@@ -1,15 +1,18 @@
 // Bytes, as a command's request: the tagged connector records read from it either read or are
 // refused with one of the reader's texts, and no refusal ever carries a secret it was given.
 #include "base/json/parse.hpp"
-#include "core/connectors/scheduler_source.hpp"
-#include "core/connectors/source.hpp"
-#include "core/connectors/scan_options.hpp"
-#include "core/connectors/snowflake.hpp"
-#include "core/connectors/sql_auth.hpp"
-#include "core/connectors/sqlserver.hpp"
+#include "core/api/api_options.hpp"
+#include "core/azure/azure_options.hpp"
+#include "core/databricks/credentials.hpp"
 #include "core/databricks/options.hpp"
-#include "core/edit/credentials.hpp"
+#include "core/dbt/dbt_options.hpp"
+#include "core/powerbi/powerbi_options.hpp"
 #include "core/repo/repo_auth.hpp"
+#include "core/schedulers/scheduler_source.hpp"
+#include "core/snowflake/snowflake_records.hpp"
+#include "core/sources/source.hpp"
+#include "core/sqlserver/sql_auth.hpp"
+#include "core/sqlserver/sqlserver_records.hpp"
 #include "fuzz_record.hpp"
 
 #include <nlohmann/json.hpp>
@@ -73,9 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!source) check(source.error(), *r);
         auto imported = json::read_union_arg<quav::core::sources::Source>(*r, "source", "source_import");
         if (!imported) check(imported.error(), *r);
-        auto sign_in = json::read_union_arg<quav::core::connectors::SqlAuth>(*r, "source", "sql_scan");
+        auto sign_in = json::read_union_arg<quav::core::sqlserver::SqlAuth>(*r, "source", "sql_scan");
         if (!sign_in) check(sign_in.error(), *r);
-        auto credentials = quav::core::edit::read_credentials_arg(*r);
+        auto credentials = quav::core::databricks::read_credentials_arg(*r);
         if (!credentials) check(credentials.error(), *r);
         auto repo_sign_in = json::read_union_arg<quav::core::repo::Auth>(*r, "source", "repo_list");
         if (!repo_sign_in) check(repo_sign_in.error(), *r);

@@ -4,7 +4,7 @@
 // a server here. Also what hostile names, descriptions, defaults and types cannot do.
 #include "core/datamodel/ddl.hpp"
 #include "core/datamodel/model_derivation.hpp"
-#include "core/datamodel/reserved_words.hpp"
+#include "core/naming/reserved_words.hpp"
 #include "core/edit/apply_edit.hpp"
 #include "core/edit/op_reader.hpp"
 #include "core/model/document.hpp"
@@ -27,6 +27,7 @@
 namespace {
 
 namespace dm = quav::core::datamodel;
+namespace naming = quav::core::naming;
 namespace model = quav::core::model;
 using quav::checks::DatabaseServer;
 using quav::checks::Engine;
@@ -315,12 +316,12 @@ TEST_P(DdlOnServer, EveryReservedWordQuotedNamesAColumn) {
     table.kind = model::ElementKind::table;
     table.name = "words";
     // integer, not text: 73 columns of varchar(255) pass MariaDB's row size.
-    for (std::string_view word : dm::kReservedWords) table.columns.push_back({.name = std::string(word), .data_type = "integer"});
+    for (std::string_view word : naming::kReservedWords) table.columns.push_back({.name = std::string(word), .data_type = "integer"});
     m.elements.push_back(model::share(std::move(table)));
     const auto run = server_->run_script(ddl(m, dialect()));
     ASSERT_TRUE(run.ok) << run.output;
     std::string expected;
-    for (std::string_view word : dm::kReservedWords) expected += fmt::format("{}\n", word);
+    for (std::string_view word : naming::kReservedWords) expected += fmt::format("{}\n", word);
     EXPECT_EQ(columns_of(default_schema(), "words"), expected);
 }
 

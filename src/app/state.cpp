@@ -4,8 +4,8 @@ namespace quav::app {
 
 namespace {
 
-core::edit::DocumentState fresh_document(core::model::Model model) {
-    core::edit::DocumentState document;
+core::draft::DocumentState fresh_document(core::model::Model model) {
+    core::draft::DocumentState document;
     document.model = std::move(model);
     return document;
 }

@@ -12,8 +12,9 @@
 
 #include "core/assist/change.hpp"
 #include "core/connectors/connection_state.hpp"
-#include "core/edit/document_state.hpp"
+#include "core/draft/document_state.hpp"
 #include "core/model/model.hpp"
+#include "core/snowflake/snowflake_state.hpp"
 
 #include <cstdint>
 #include <map>
@@ -65,7 +66,7 @@ private:
 };
 
 // The open document: model, undo and redo history, file path, open draft, revision, dirty flag.
-using AppState = StateObject<core::edit::DocumentState>;
+using AppState = StateObject<core::draft::DocumentState>;
 
 // The keys the user types in; kept in memory only, never written anywhere.
 struct AiKey {
@@ -115,7 +116,7 @@ struct McpServer {
 using McpSlot = std::optional<McpServer>;
 using DatabricksState = core::connectors::DatabricksState<connectors::databricks::DbxClient>;
 // The Snowflake account signed in to: held behind its own lock only to copy or replace it.
-using SnowflakeState = core::connectors::SnowflakeState;
+using SnowflakeState = core::snowflake::SnowflakeState;
 using McpState = StateObject<McpSlot>;
 
 struct AppStates {

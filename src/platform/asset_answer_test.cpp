@@ -6,9 +6,13 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <string_view>
 
 namespace quav::platform {
 
@@ -21,6 +25,28 @@ namespace fs = std::filesystem;
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The page without the lines that load its scripts and style sheets: the one part of the index
+// page that the build rewrites, when it joins them into one file each.
+std::string without_loading_lines(std::string_view page) {
+    std::string kept;
+    while (!page.empty()) {
+        const std::size_t end = std::min(page.find('\n'), page.size() - 1);
+        const std::string_view line = page.substr(0, end + 1);
+        page.remove_prefix(end + 1);
+        const std::string_view text = line.substr(std::min(line.find_first_not_of(" \t"), line.size()));
+        if (!text.starts_with("<script src=\"") && !text.starts_with("<link rel=\"stylesheet\""))
+            kept += line;
+    }
+    return kept;
+}
+
+std::size_t count_of(std::string_view text, std::string_view part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
 }
 
 // Hash sources of the fixture folder, worked out with `openssl dgst -sha256 -binary | base64`.
@@ -92,8 +118,19 @@ TEST(AssetStore, EveryFileOfTheRealPagesComesBackWholeAndEveryScriptIsPinned) {
         SCOPED_TRACE(key);
         const std::optional<std::string> bytes = store.lookup(key);
         ASSERT_TRUE(bytes);
-        EXPECT_EQ(*bytes, read_file(entry.path()));
+        if (key != "/index.html") {
+            EXPECT_EQ(*bytes, read_file(entry.path()));
+            continue;
+        }
+        // The index page loads the joined script and sheet, once each, and is otherwise as written.
+        EXPECT_EQ(without_loading_lines(*bytes), without_loading_lines(read_file(entry.path())));
+        EXPECT_EQ(count_of(*bytes, "<script src="), 1U);
+        EXPECT_EQ(count_of(*bytes, "<script src=\"js/bundle.js\"></script>"), 1U);
+        EXPECT_EQ(count_of(*bytes, "<link rel=\"stylesheet\""), 1U);
+        EXPECT_EQ(count_of(*bytes, "<link rel=\"stylesheet\" href=\"css/bundle.css\">"), 1U);
     }
+    EXPECT_TRUE(store.contains("/js/bundle.js"));
+    EXPECT_TRUE(store.contains("/css/bundle.css"));
     // Files made at build time join the store too; every script among them needs its hash.
     std::size_t scripts = 0;
     for (const EmbeddedFile& file : store.entries()) {

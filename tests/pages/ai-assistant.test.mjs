@@ -86,6 +86,16 @@ function filesHolding(folder, text) {
   return found;
 }
 
+test('the panel draws its icons, on either tab', async () => {
+  const { page, context } = await openSamplePage(browser, program.address);
+  await page.click('#ai-btn');
+  await page.waitForSelector('#ai-panel .ai-head i[data-icon="ui-sparkles"] svg');
+  await page.getByRole('tab', { name: 'Ask & review' }).click();
+  await page.waitForSelector('#ai-panel .ai-head i[data-icon="ui-sparkles"] svg');
+  assert.equal(await page.locator('#ai-panel i[data-icon]:empty').count(), 0);
+  await context.close();
+});
+
 test('a turn shows its steps and proposal; accept applies it and Ctrl+Z undoes it; the key stays in memory', async () => {
   const { page, context } = await openSamplePage(browser, program.address);
   const events = [];

@@ -71,24 +71,24 @@ describe('command table', () => {
     const { page, context } = await samplePage();
     const got = await page.evaluate(async () => {
       const row = document.querySelector('[data-cmd="import-diagram"]');
-      const built = window.importDiagramDialog;
+      const built = pageFunction('importDiagramDialog');
       // A build without the feature: the name the entry calls is not a function.
-      window.importDiagramDialog = undefined;
+      scriptRegistry.functions.delete('importDiagramDialog');
       render();
       const before = { about: commandAvailable('about'), save: commandAvailable('save'), hr: commandAvailable('sample-hr'), map: commandAvailable('import-diagram') };
       const shown = { disabled: row.classList.contains('disabled'), title: row.title, aria: row.getAttribute('aria-disabled') };
       let ran = 0;
       // The feature arrives as a page function of the name the entry calls.
-      window.importDiagramDialog = () => {
+      scriptRegistry.functions.set('importDiagramDialog', () => {
         ran += 1;
-      };
+      });
       render();
       const after = { map: commandAvailable('import-diagram'), disabled: row.classList.contains('disabled'), title: row.getAttribute('title') };
       await runCommand('import-diagram');
-      window.importDiagramDialog = undefined;
+      scriptRegistry.functions.delete('importDiagramDialog');
       render();
       const again = row.classList.contains('disabled');
-      window.importDiagramDialog = built;
+      scriptRegistry.functions.set('importDiagramDialog', built);
       render();
       return { before, shown, after, ran, again };
     });
@@ -104,7 +104,7 @@ describe('command table', () => {
     const { page, context, traffic, errors } = await samplePage();
     // Every entry of this build can run; one is made to wait for its feature as a later one would.
     const unavailable = await page.evaluate(() => {
-      window.importDiagramDialog = undefined;
+      scriptRegistry.functions.delete('importDiagramDialog');
       render();
       return COMMAND_TABLE.filter((entry) => !commandAvailable(entry.name)).map((entry) => entry.name);
     });
@@ -407,7 +407,7 @@ describe('keys', () => {
     await page.evaluate(async () => {
       await apply({ op: 'update_model', name: 'Renamed once' });
       window.__palette = 0;
-      window.commandPalette = () => (window.__palette += 1);
+      scriptRegistry.functions.set('commandPalette', () => (window.__palette += 1));
       $('#dialog-form').replaceChildren(h('input', { type: 'text', 'aria-label': 'probe' }));
       $('#dialog').showModal();
     });

@@ -101,7 +101,7 @@ describe('the Connect hub', () => {
     const { page, context, traffic } = await samplePage();
     // Every card's dialog is built now: one taken away stands for a build without it.
     await page.evaluate(() => {
-      window.codeDialog = undefined;
+      scriptRegistry.functions.delete('codeDialog');
     });
     for (const title of ['Code base (GitHub, Azure DevOps, folder)']) {
       await page.evaluate(() => connectHub());
@@ -131,7 +131,7 @@ describe('the Connect hub', () => {
     // A source opened from the hub gets the arguments its card names.
     const opened = await page.evaluate(() => {
       const calls = [];
-      window.sourcesDialog = (...args) => calls.push(args);
+      scriptRegistry.functions.set('sourcesDialog', (...args) => calls.push(args));
       connectHub();
       const byTitle = (title) => [...document.querySelectorAll('#dialog .hub-card')].find((card) => card.querySelector('b').textContent === title);
       byTitle('PostgreSQL / Redshift').click();
@@ -145,6 +145,46 @@ describe('the Connect hub', () => {
     await page.click('#dialog .hub-card:has(b:text-is("Code base (GitHub, Azure DevOps, folder)"))');
     await page.waitForSelector('#dialog[open] .mode-tab[data-mode="repo"][aria-selected="true"]');
     assert.equal(await page.textContent('#dialog h3'), 'Map a code base');
+    await context.close();
+  });
+});
+
+describe('registering a source with the hub', () => {
+  test('a card its page script registers shows in its group at its place, tagged as it says, and opens its dialog', async () => {
+    const { page, context, errors } = await samplePage();
+    // What a new source's page script does when it loads; its card opens a dialog the page has.
+    await page.evaluate(() => {
+      defineConnector('example', {
+        cards: [{ group: 'Cloud & runtime', order: 25, title: 'Example source', description: 'An example source that registers its own card.', glyph: 'api', token: 'gray', opens: 'importDialog', args: ['mermaid'], preview: true }],
+      });
+    });
+    await page.click('[data-cmd="connect"]');
+    await page.waitForSelector('#dialog[open] .hub-grid');
+    const cloud = (await readHub(page)).find((group) => group.caption === 'Cloud & runtime');
+    assert.deepEqual(cloud.cards.map((card) => card.title).slice(0, 4), ['Azure', 'Power BI', 'Example source', 'APIs']);
+    assert.equal(cloud.cards[2].tag, 'Preview');
+    await page.click('#dialog .hub-card:has(b:text-is("Example source"))');
+    await page.waitForSelector('#dialog[open] [data-field="import-format"]');
+    assert.equal(await page.locator('#dialog .hub-grid').count(), 0);
+    assert.equal(await page.inputValue('[data-field="import-format"]'), 'mermaid');
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('a source registered twice, or a card naming no group, is refused whole', async () => {
+    const { page, context } = await samplePage();
+    const card = { group: 'Data platforms', order: 5, title: 'SQL Server again', description: 'A second registration under a taken name.', glyph: 'database', token: 'teal', opens: 'sqlServerDialog' };
+    await assert.rejects(page.evaluate((card) => defineConnector('sqlserver', { cards: [card] }), card), /the connector sqlserver is defined twice/);
+    await assert.rejects(
+      page.evaluate((card) => defineConnector('elsewhere', { cards: [card, { ...card, group: 'Spreadsheets', title: 'Sheets' }] }), card),
+      /the card Sheets names no hub group \(Spreadsheets\)/,
+    );
+    // The refused name is still free, and neither refusal left a card behind.
+    await page.evaluate((card) => defineConnector('elsewhere', { cards: [{ ...card, title: 'Elsewhere' }] }), card);
+    await page.click('[data-cmd="connect"]');
+    await page.waitForSelector('#dialog[open] .hub-grid');
+    const platforms = (await readHub(page)).find((group) => group.caption === 'Data platforms');
+    assert.deepEqual(platforms.cards.map((shown) => shown.title).slice(0, 3), ['Elsewhere', 'Databricks', 'SQL Server / Azure SQL']);
     await context.close();
   });
 });

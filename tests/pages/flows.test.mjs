@@ -76,6 +76,28 @@ test('steps fill from the lines in reading order, play one at a time, and go whe
   assert.equal(await page.evaluate(() => currentView().properties?.['flow.steps'] ?? null), null);
 });
 
+test('a participant whose kind the layers hide leaves the sequence diagram, and comes back with it', async () => {
+  await page.evaluate(async () => {
+    await invoke('new_model', {});
+    const add = async (op) => (await invoke('apply', { op })).created;
+    const viewId = await add({ op: 'add_view', name: 'Checkout', viewpoint: 'sequence' });
+    await add({ op: 'add_element', kind: 'service', name: 'Client', view: viewId, x: 0, y: 0 });
+    await add({ op: 'add_element', kind: 'queue', name: 'Orders', view: viewId, x: 230, y: 0 });
+    setSnapshot(await invoke('snapshot', {}), { resetView: true });
+    switchView(viewId);
+  });
+  const lifelines = () => page.locator('.seq-lifeline').count();
+  await page.waitForSelector('.seq-empty');
+  assert.equal(await lifelines(), 2);
+  await page.click('#layers-btn');
+  const queues = page.locator('.layer-row.kind[data-kind="queue"] input');
+  await queues.uncheck();
+  await page.waitForFunction(() => document.querySelectorAll('.seq-lifeline').length === 1);
+  await queues.check();
+  await page.waitForFunction(() => document.querySelectorAll('.seq-lifeline').length === 2);
+  await page.keyboard.press('Escape');
+});
+
 test('a sequence diagram draws lifelines, messages and a loop for a message to oneself', async () => {
   const { ids } = await build('sequence', [['Client', 0, 0], ['Server', 230, 0]]);
   const lifelines = () => page.evaluate(() => [...document.querySelectorAll('.seq-lifeline')].map((line) => [Number(line.getAttribute('y1')), Number(line.getAttribute('y2'))]));

@@ -53,7 +53,7 @@ test('the dialog lists all eight tutorials, disabling those this build cannot ru
   // A tutorial this build cannot run says why when reached by its command, and starts nothing:
   // here the Connect hub's, with the hub taken away.
   await page.evaluate(() => {
-    window.connectHub = undefined;
+    scriptRegistry.functions.delete('connectHub');
     startTutorial('connect');
   });
   assert.equal(await page.textContent('#toast'), 'Not in this build yet: the Connect hub.');

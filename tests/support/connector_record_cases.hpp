@@ -6,11 +6,11 @@
 #include "base/json/parse.hpp"
 #include "base/json/source.hpp"
 #include "core/connectors/entra_auth.hpp"
-#include "core/connectors/scheduler_source.hpp"
-#include "core/connectors/source.hpp"
-#include "core/connectors/sql_auth.hpp"
-#include "core/connectors/sqlserver.hpp"
-#include "core/edit/credentials.hpp"
+#include "core/schedulers/scheduler_source.hpp"
+#include "core/sources/source.hpp"
+#include "core/sqlserver/sql_auth.hpp"
+#include "core/sqlserver/sqlserver_records.hpp"
+#include "core/databricks/credentials.hpp"
 #include "core/repo/repo_auth.hpp"
 
 #include <string>
@@ -43,9 +43,9 @@ inline std::string read_row(const json::Value& request, const std::string& recor
     if (record == "schedulers::Source") return read_union_row<quav::core::schedulers::Source>(request, key, command);
     if (record == "sources::Source") return read_union_row<quav::core::sources::Source>(request, key, command);
     if (record == "EntraAuth") return read_union_row<quav::core::connectors::EntraAuth>(request, key, command);
-    if (record == "SqlAuth") return read_union_row<quav::core::connectors::SqlAuth>(request, key, command);
+    if (record == "SqlAuth") return read_union_row<quav::core::sqlserver::SqlAuth>(request, key, command);
     if (record == "Auth") return read_union_row<quav::core::repo::Auth>(request, key, command);
-    if (record == "Credentials") return read_union_row<quav::core::edit::Credentials>(request, key, command);
+    if (record == "Credentials") return read_union_row<quav::core::databricks::Credentials>(request, key, command);
     if (record == "sqlserver::Connection")
         return read_record_row<quav::core::sqlserver::Connection>(request, key, command);
     return "no reader for " + record;

@@ -2,11 +2,13 @@
 // stands, adds the six font files from the font packages and writes js/generated/icons.js from the
 // two icon sets, so that neither the fonts nor the generated table ever sit in the source tree. It
 // also writes js/generated/secret-patterns.js from the back end's list of secret patterns, so the
-// pages mask their pictures with exactly the rules the back end masks its exports with.
+// pages mask their pictures with exactly the rules the back end masks its exports with. Last, it
+// joins the scripts and the style sheets into one file each (bundle_pages.mjs).
 // Usage: node stage_pages.mjs <ui-folder> <node_modules-folder> <out-folder> [<secret-patterns.json>]
 import { cpSync, mkdirSync, readFileSync, rmSync, writeFileSync, existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { GLYPH_SOURCES } from './glyph_names.mjs';
+import { bundlePages } from './bundle_pages.mjs';
 
 const [uiFolder, modules, out, secretPatterns] = process.argv.slice(2);
 if (!uiFolder || !modules || !out) {
@@ -97,6 +99,8 @@ const header = [
   '// Brand logos are trademarks of their owners and are shown only to identify the technology.',
   "'use strict';",
   '',
+  "attach('generated/icons', { shares: ['QUAV_ICONS'] });",
+  '',
 ].join('\n');
 
 rmSync(out, { recursive: true, force: true });
@@ -109,8 +113,10 @@ if (secretPatterns) {
   writeFileSync(
     join(out, 'js', 'generated', 'secret-patterns.js'),
     `// Generated at build time from src/core/exports/secret_patterns.json; not for editing.\n'use strict';\n` +
+      `attach('generated/secret-patterns', { shares: ['SECRET_PATTERNS'] });\n` +
       `const SECRET_PATTERNS = ${JSON.stringify({ keywords: list.keywords, rules: list.rules })};\n`,
   );
 }
 mkdirSync(join(out, 'fonts'), { recursive: true });
 for (const [name, file] of FONTS) cpSync(packageFile(name, 'files', file), join(out, 'fonts', file));
+bundlePages(out);

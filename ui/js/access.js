@@ -6,6 +6,21 @@
 // recovery copy and its offer at the next start. Model text (names, kinds, messages) goes into
 // the page as text nodes only: markup in a page that can write files is a file write.
 
+attach('access', {
+  uses: [
+    'BOUND_PAD', 'BOUND_TOP', 'QUAV_WEB', 'ancestors', 'apply', 'bridge', 'call', 'camera',
+    'canvas', 'canvasRect', 'centerOn', 'checkLost', 'computeGeometry', 'currentView',
+    'defineFeature', 'elementById', 'elementWhereabouts', 'goToElement', 'h', 'invertSelection',
+    'invoke', 'kindOf', 'kindTile', 'model', 'nodeSize', 'openDialog', 'placeFloating', 'render',
+    'runCommand', 'select', 'selectionOfIds', 'setSnapshot', 'settingsDialog', 'showPath', 'state',
+    'switchView', 'toast', 'vpOf',
+  ],
+  provides: {
+    announce, commandPalette, connectPicker, keyboardMenu, pathPicker, shellDialog, stepTextSize,
+    textSizeSection,
+  },
+});
+
 const TEXT_SIZES = Object.freeze([9, 10, 11, 12, 13, 14, 16, 18, 20, 22, 24]);
 const DEFAULT_TEXT_SIZE = 12;
 const ROW_HEIGHT = 60;
@@ -31,7 +46,7 @@ state.canvasTabbing = false;
 // The shared dialog frame when the dialogs part is loaded; a bare frame otherwise, so the close
 // question and Settings still open.
 function shellDialog(content, { wide = false } = {}) {
-  if (typeof openDialog === 'function') return openDialog(content, { wide });
+  if (provided('openDialog')) return openDialog(content, { wide });
   const dialog = document.getElementById('dialog');
   const form = document.getElementById('dialog-form');
   dialog.classList.toggle('wide', wide);
@@ -434,15 +449,15 @@ function pathPicker(fromId, anchor = null) {
     foot: '↑ ↓ choose · Enter show the path · Esc close',
     anchor,
     onPick: (toId) => {
-      if (typeof showPath === 'function') showPath(fromId, toId);
+      if (provided('showPath')) showPath(fromId, toId);
     },
   });
 }
 
 // A page function by name, or null while its part is not in the build.
 function pageCall(name, ...args) {
-  const found = globalThis[name];
-  return typeof found === 'function' ? () => found(...args) : null;
+  const found = pageFunction(name);
+  return found ? () => found(...args) : null;
 }
 
 const FIXED_PALETTE_COMMANDS = Object.freeze([
@@ -532,14 +547,14 @@ function paletteEntries() {
   for (const element of model()?.elements || []) {
     entries.push({ group: 'Element', label: element.name, hint: kindOf(element.kind)?.label || '', run: () => goToElementFromPalette(element.id) });
   }
-  if (typeof QUAV_WEB !== 'undefined' && QUAV_WEB) {
+  if (provided('QUAV_WEB') && QUAV_WEB) {
     return entries.filter((entry) => entry.group !== 'Command' || !WEB_LEFT_OUT.test(entry.label));
   }
   return entries;
 }
 
 function goToElementFromPalette(id) {
-  if (typeof goToElement === 'function') return goToElement(id);
+  if (provided('goToElement')) return goToElement(id);
   const holder = model().views.find((view) => view.id === state.viewId && view.nodes.some((node) => node.element === id))
     || model().views.find((view) => view.nodes.some((node) => node.element === id));
   if (holder && holder.id !== state.viewId) switchView(holder.id, { type: 'element', id });

@@ -4,6 +4,14 @@
 // that started them. A toolbar chip shows what runs and opens a panel (not a modal) with the
 // live connections, the running tasks and the recent results.
 
+attach('activity', {
+  uses: [
+    'bridge', 'call', 'defineFeature', 'errorText', 'h', 'hydrateIcons', 'model', 'renderToolbar',
+    'runCommand', 'state', 'switchView', 'toast',
+  ],
+  provides: { busyOn, runTask, watchTask },
+});
+
 const ACTIVITY_KEEP = 12;
 const ACTIVITY_TICK = 1000;
 

@@ -5,6 +5,15 @@
 // the tabs and the assistant use. Answers come from a language model and are shown as text:
 // `markdownHtml` escapes every piece before it adds its own tags.
 
+attach('ai', {
+  uses: [
+    'DATA_ASSET_KINDS', 'apply', 'call', 'closeTrace', 'defineFeature', 'errorText', 'fit', 'h',
+    'hydrateIcons', 'invoke', 'model', 'openDialog', 'refreshAssistStatus', 'renderAssistant',
+    'saveText', 'selectedElementIds', 'setSnapshot', 'sharedDialog', 'state', 'switchView', 'toast',
+  ],
+  provides: { aiAsk, aiSuggestDialog, markdownHtml, renderAi, toggleAi },
+});
+
 const AI_TABS = [
   { id: 'assistant', label: 'Assistant' },
   { id: 'ask', label: 'Ask & review' },
@@ -40,8 +49,8 @@ function toggleAi(open) {
   panel.hidden = !next;
   document.getElementById('ai-btn')?.classList.toggle('active', next);
   if (next) {
-    if (typeof closeTrace === 'function' && state.traceState) closeTrace();
-    Promise.all([aiRefreshStatus(), typeof refreshAssistStatus === 'function' ? refreshAssistStatus() : null]).then(renderAi);
+    if (provided('closeTrace') && state.traceState) closeTrace();
+    Promise.all([aiRefreshStatus(), provided('refreshAssistStatus') ? refreshAssistStatus() : null]).then(renderAi);
   }
   renderAi();
 }
@@ -60,7 +69,7 @@ function aiTabs() {
           'aria-selected': String(state.ai.tab === tab.id),
           onclick: () => {
             state.ai.tab = tab.id;
-            if (tab.id === 'assistant' && typeof refreshAssistStatus === 'function') refreshAssistStatus().then(renderAi);
+            if (tab.id === 'assistant' && provided('refreshAssistStatus')) refreshAssistStatus().then(renderAi);
             renderAi();
           },
         },
@@ -228,14 +237,14 @@ function renderAi() {
     h('button', { type: 'button', class: 'ai-close', title: 'Close', 'aria-label': 'Close', onclick: () => toggleAi(false) }, '×'),
   );
   if (onAssistant) {
-    panel.replaceChildren(head, aiTabs(), typeof renderAssistant === 'function' ? renderAssistant() : h('div'));
+    panel.replaceChildren(head, aiTabs(), provided('renderAssistant') ? renderAssistant() : h('div'));
   } else {
     const body = state.ai.tab === 'generate' ? aiGenerateTab() : aiAskTab();
     const busy = state.ai.busy ? h('p', { class: 'ai-busy' }, h('span', { class: 'spinner' }), ' Waiting for Claude… large models can take a minute.') : null;
     const history = h('div', { class: 'ai-history' }, ...[...state.ai.history].reverse().map(aiHistoryEntry));
     panel.replaceChildren(head, aiKeyBox(), aiTabs(), body, busy || '', history);
   }
-  if (typeof paintIcons === 'function') paintIcons(panel);
+  hydrateIcons(panel);
 }
 
 async function aiAsk(preset, question, heading) {

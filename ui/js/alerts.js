@@ -4,6 +4,14 @@
 // element, or post them to a Teams or Slack channel. The webhook address is a secret: it lives
 // in page memory only and is forgotten when the program closes.
 
+attach('alerts', {
+  uses: [
+    'call', 'closePopovers', 'cssVar', 'defineFeature', 'goToElement', 'h', 'invoke', 'model',
+    'popover', 'state', 'toast',
+  ],
+  provides: { alertsPopover },
+});
+
 const ALERTS_DELAY_MS = 800;
 const ALERTS_SENT_AT_MOST = 25;
 const DISMISSED_KEY = 'quav-studio-dismissed:';
@@ -156,5 +164,5 @@ function alertsPopover(anchor = document.getElementById('alerts-btn')) {
 }
 
 defineFeature('alerts', {
-  renderers: [{ order: 990, on: ['all'], render: () => queueAlerts() }],
+  renderers: [{ order: 990, on: ['all', 'fields', 'model'], render: () => queueAlerts() }],
 });

@@ -9,6 +9,16 @@
 // inference of its own: it sends run_assessment and decide_assessment, asks assessment_profile
 // to test keys on the warehouses, and reads the runs from the model's assessment store.
 
+attach('assess', {
+  uses: [
+    'PROPERTY_KEYS', 'ancestors', 'apply', 'applyBatch', 'currentView', 'dialogActions',
+    'elementById', 'errorText', 'field', 'fitView', 'foldedKinds', 'h', 'invoke', 'kindOf',
+    'layoutStep', 'model', 'openDialog', 'runTask', 'setSnapshot', 'sharedDialog', 'state', 'toast',
+    'warningHint',
+  ],
+  provides: { assessmentDialog, toggleFoldCopies },
+});
+
 const TIER_LABEL = { confirmed: 'Confirmed', strong: 'Strong', probable: 'Probable', hint: 'Hint' };
 const HOP_LABEL = {
   pure_copy: 'Plain copy',

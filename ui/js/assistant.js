@@ -6,6 +6,16 @@
 // Claude Code, agents) read the model and send those proposals. Everything a model or an outside
 // application sends is shown as text, or as Markdown escaped piece by piece, never as markup.
 
+attach('assistant', {
+  uses: [
+    'ENTRA_TOKEN_METHODS', 'bridge', 'call', 'databricksDialog', 'defineFeature', 'entraFields',
+    'errorText', 'fit', 'fitView', 'h', 'invoke', 'markdownHtml', 'model', 'previewTag', 'remember',
+    'remembered', 'renderAi', 'selectedElementIds', 'setSnapshot', 'snowflakeDialog', 'state',
+    'switchView', 'toast', 'toggleAi',
+  ],
+  provides: { openAssistant, refreshAssistStatus, renderAssistant },
+});
+
 const MCP_REMOTE = 'mcp-remote@0.1.25';
 
 const PREVIEW_MARKS = { add: '+', change: '~', remove: '−', view: '▣' };

@@ -13,6 +13,18 @@
 // (it draws half as far); a longer pan, a zoom and every drawing pass put the camera on the
 // drawing, which paints it all again, so the reach is what keeps those frames rare.
 
+attach('camera', {
+  uses: [
+    'CANVAS_REACH', 'LARGE_VIEW', 'boxSizes', 'canvasRect', 'currentView', 'designOf', 'lanesBox',
+    'render', 'scheduleRefresh', 'snap', 'state',
+  ],
+  provides: {
+    applyCamera, camera, centerOn, checkLost, contentBox, fitView, isLargeView, settleCanvas,
+    toWorld, unslideCanvas, viewCenter, zoomBy,
+  },
+  shares: ['cameraGlide'],
+});
+
 const CAMERA_MIN_ZOOM = 0.05;
 const CAMERA_MAX_ZOOM = 3;
 const CAMERA_MAX_FIT = 1.25;
@@ -151,7 +163,7 @@ function contentBox() {
   geometry.bbox = { x0, y0: y0 - 16, x1, y1 };
   // A designed view's title block sits above the drawing and its legend to the right.
   const view = currentView();
-  if (typeof designOf === 'function' && designOf(view) && view.properties?.['style.frame'] !== 'off') {
+  if (provided('designOf') && designOf(view) && view.properties?.['style.frame'] !== 'off') {
     geometry.bbox.y0 -= 92;
     geometry.bbox.x1 += 250;
   }

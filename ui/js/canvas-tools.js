@@ -5,6 +5,18 @@
 // this computer's choices (local storage); the layers filter lives in the window; the reference
 // drawing is a property of the view and travels with the model.
 
+attach('canvas-tools', {
+  uses: [
+    'apply', 'applyCamera', 'boxSizes', 'camera', 'canvasRect', 'cssVar', 'currentView',
+    'defineFeature', 'elementById', 'h', 'info', 'kindOf', 'pickTextFile', 'popover', 'render',
+    'runCommand', 's', 'safeColor', 'snapToGrid', 'state', 'toast', 'tokenOf', 'viewCenter',
+  ],
+  provides: {
+    addReferenceSvg, backgroundMenu, drawReference, layerShown, layersKey, layersMenu,
+    referenceControls, renderMinimap, themeColour, toggleMinimap, utf8Base64,
+  },
+});
+
 // The ids match the shell's `BACKGROUNDS`, which it checks the stored choice against at start.
 const BACKGROUND_LABELS = Object.freeze([
   { id: 'dots', label: 'Dots' },
@@ -528,7 +540,7 @@ if (document.readyState === 'loading') document.addEventListener('DOMContentLoad
 else wireMinimap();
 
 defineFeature('canvas-tools', {
-  renderers: [{ order: 120, on: ['all', 'moved', 'quiet', 'camera', 'drawn'], render: () => {
+  renderers: [{ order: 120, on: ['all', 'moved', 'quiet', 'camera', 'drawn', 'fields'], render: () => {
     queueMinimap();
     renderLayersButton();
   } }],

@@ -4,6 +4,20 @@
 // only what is near the screen and less detail the farther out the zoom; drags and selection
 // changes redraw only the boxes they touch and the lines on them.
 
+attach('canvas', {
+  uses: [
+    'LARGE_VIEW', 'PROPERTY_KEYS', 'applyCamera', 'applyDesignToCanvas', 'boundGrips', 'camera',
+    'canvasRect', 'checkLost', 'clearHoverTrace', 'clearLabels', 'computeGeometry', 'currentView',
+    'defineFeature', 'designOf', 'drawBoundary', 'drawColumnEdges', 'drawDesignFrame', 'drawEdge',
+    'drawLanes', 'drawNode', 'drawReference', 'drawRouteHandles', 'edgeStyle', 'elementById',
+    'fitDrawnText', 'fitView', 'isLargeView', 'isSelectedRel', 'isSequence', 'labelBox',
+    'lineColor', 'linePorts', 'liveRoutes', 'paletteSingleClick', 'refreshGeometry', 'render',
+    'routeCrosses', 'routeEdge', 's', 'samePort', 'settleCanvas', 'showsFields', 'state',
+    'statusBadges', 'unslideCanvas', 'viewRelationships', 'whenIdle', 'withChangeMark',
+  ],
+  provides: { canvasLayers, isColumnLine, renderCanvas, scheduleRefresh },
+});
+
 const CANVAS_REFRESH_MS = 120;
 // A large view draws what lies within this many screen pixels of the screen.
 const DRAWN_PAST_SCREEN = 240;
@@ -39,9 +53,9 @@ function selectionClassOf(id) {
   return '';
 }
 
-function visibleWorldRect(viewCamera) {
+function visibleWorldRect(viewCamera, past = DRAWN_PAST_SCREEN) {
   const rect = canvasRect();
-  const pad = DRAWN_PAST_SCREEN / viewCamera.k;
+  const pad = past / viewCamera.k;
   return { x: -viewCamera.x / viewCamera.k - pad, y: -viewCamera.y / viewCamera.k - pad, w: rect.width / viewCamera.k + 2 * pad, h: rect.height / viewCamera.k + 2 * pad };
 }
 
@@ -85,14 +99,14 @@ function isColumnLine(rel, view) {
   return !!source && !!target && showsFields(source, view) && showsFields(target, view);
 }
 
-function renderCanvas({ only = null, boxesOnly = false } = {}) {
+function renderCanvas({ only = null, boxesOnly = false, lines = null, lineEnds = null } = {}) {
   const svg = document.getElementById('canvas');
   const layers = canvasLayers();
   if (!svg || layers.some((layer) => !layer)) return;
   const [bounds, edges, nodes, labels, overlay, front] = layers;
   if (!state.edgeRoutes) state.edgeRoutes = new Map();
   const view = currentView();
-  if (typeof applyDesignToCanvas === 'function') applyDesignToCanvas(view);
+  if (provided('applyDesignToCanvas')) applyDesignToCanvas(view);
   else svg.dataset.design = view?.properties?.[PROPERTY_KEYS.styleDesign] || '';
   if (!view) {
     for (const layer of layers) layer.replaceChildren();
@@ -109,6 +123,7 @@ function renderCanvas({ only = null, boxesOnly = false } = {}) {
   state.geometry = geometry;
 
   const viewCamera = camera();
+  const firstDraw = viewCamera.fresh;
   state.rendering = true;
   try {
     if (viewCamera.fresh) fitView();
@@ -120,10 +135,13 @@ function renderCanvas({ only = null, boxesOnly = false } = {}) {
   const detail = !large || viewCamera.k >= 0.55 ? 'full' : viewCamera.k >= 0.22 ? 'compact' : 'min';
   const visible = visibleWorldRect(viewCamera);
   const shown = (rect) => !large || overlaps(rect, visible);
-  state.renderedAt = { k: viewCamera.k, x: viewCamera.x, y: viewCamera.y };
   svg.setAttribute('aria-label', `Diagram: ${view.name}, ${view.nodes.length} boxes`);
 
   const partial = !!only;
+  if (!partial) laterBoxes.ids = new Set();
+  // Only a whole draw brings in what the camera now shows; a partial one right after a zoom
+  // must leave the refresh still to come.
+  if (!partial) state.renderedAt = { k: viewCamera.k, x: viewCamera.x, y: viewCamera.y };
   const touched = new Set();
   if (partial) {
     for (const id of only) {
@@ -131,6 +149,7 @@ function renderCanvas({ only = null, boxesOnly = false } = {}) {
       for (let parent = geometry.parentOf.get(id); parent && !touched.has(parent); parent = geometry.parentOf.get(parent)) touched.add(parent);
     }
     for (const id of touched) {
+      laterBoxes.ids.delete(id);
       const selector = `[data-id="${cssEscape(id)}"]`;
       removeMatching(nodes, selector);
       removeMatching(bounds, selector);
@@ -146,11 +165,11 @@ function renderCanvas({ only = null, boxesOnly = false } = {}) {
     // The planner's lane bands lie behind everything, so they go first into the rearmost layer.
     pageFunction('drawLanes')?.(view, bounds);
     // The drawing traced over lies behind every group box.
-    const reference = typeof drawReference === 'function' ? drawReference(view) : null;
+    const reference = provided('drawReference') ? drawReference(view) : null;
     if (reference) bounds.append(reference);
   }
 
-  const design = typeof designOf === 'function' ? designOf(view) : null;
+  const design = provided('designOf') ? designOf(view) : null;
   if (design && !partial && !boxesOnly) drawDesignFrame(view, bounds);
 
   // Group boxes, outer before inner, so nesting reads right.
@@ -158,7 +177,8 @@ function renderCanvas({ only = null, boxesOnly = false } = {}) {
   for (const id of groups) {
     const rect = geometry.rects.get(id);
     const selected = selectionClassOf(id) === 'selected';
-    if (selected) labels.append(boundGrips(id, rect));
+    // The grips come before every line label, where a whole draw puts them.
+    if (selected) labels.prepend(boundGrips(id, rect));
     if (partial && !touched.has(id)) continue;
     if (!shown(rect)) continue;
     const element = elementById(id);
@@ -178,32 +198,91 @@ function renderCanvas({ only = null, boxesOnly = false } = {}) {
     for (const boundary of bounds.querySelectorAll('.boundary')) if (inList(highlight.ids, boundary.dataset.id)) boundary.classList.add('hl');
   }
 
-  if (!boxesOnly) drawLines(geometry, view, { partial, touched, detail, large, visible, edges, labels, front });
+  if (!boxesOnly) drawLines(geometry, view, { partial, touched: lineEnds || touched, lines, detail, large, visible, edges, labels, front });
 
+  // The first drawing of a large view puts up at once the boxes nearest the middle of the
+  // screen; the others it shows, and those in the margin around it that a pan finds drawn,
+  // follow in idle slices.
+  const first = firstDraw && large && !partial && !design ? firstBoxes(geometry, visibleWorldRect(viewCamera, 0)) : null;
   const redrawn = [];
   for (const [id, rect] of geometry.rects) {
     if (rect.boundary) continue;
     if (partial && !touched.has(id)) continue;
     if (!shown(rect)) continue;
-    const element = elementById(id);
-    if (!element) continue;
-    const box = withChangeMark(drawNode(element, rect, selectionClassOf(id), detail), id, rect);
-    if (geometry.collapsed.has(id)) box.classList.add('collapsed');
-    if (detail !== 'min' && typeof statusBadges === 'function') {
-      const badges = statusBadges(element, rect.w);
-      if (badges && !box.hasAttribute('transform')) badges.setAttribute('transform', `translate(${rect.x},${rect.y})`);
-      if (badges) box.append(badges);
+    if (first && !first.has(id)) {
+      laterBoxes.ids.add(id);
+      continue;
     }
-    if (highlight && inList(highlight.ids, id)) {
-      box.classList.add('hl');
-      if (highlight.root === id) box.classList.add('hl-root');
-    }
+    const box = drawBox(id, rect, geometry, detail, highlight);
+    if (!box) continue;
     if (partial) redrawn.push(box);
     else nodes.append(box);
   }
   if (redrawn.length) insertInDrawingOrder(nodes, redrawn, geometry);
+  if (laterBoxes.ids.size && !partial) {
+    Object.assign(laterBoxes, { geometry, detail });
+    whenIdle(drawLaterSlice);
+  }
   if (design) fitDrawnText(nodes, geometry);
   render({ kind: 'drawn' });
+}
+
+function drawBox(id, rect, geometry, detail, highlight) {
+  const element = elementById(id);
+  if (!element) return null;
+  const box = withChangeMark(drawNode(element, rect, selectionClassOf(id), detail), id, rect);
+  if (geometry.collapsed.has(id)) box.classList.add('collapsed');
+  if (detail !== 'min' && provided('statusBadges')) {
+    const badges = statusBadges(element, rect.w);
+    if (badges && !box.hasAttribute('transform')) badges.setAttribute('transform', `translate(${rect.x},${rect.y})`);
+    if (badges) box.append(badges);
+  }
+  if (highlight && inList(highlight.ids, id)) {
+    box.classList.add('hl');
+    if (highlight.root === id) box.classList.add('hl-root');
+  }
+  return box;
+}
+
+// The boxes a first drawing leaves for later; a whole draw starts the set afresh and a partial
+// one takes out the boxes it draws itself.
+const laterBoxes = { ids: new Set(), geometry: null, detail: 'full' };
+// Boxes a first drawing puts up at once: a few frames' worth, against thousands on a view.
+const FIRST_BOXES = 500;
+
+function firstBoxes(geometry, screen) {
+  const middleX = screen.x + screen.w / 2;
+  const middleY = screen.y + screen.h / 2;
+  const onScreen = [];
+  for (const [id, rect] of geometry.rects) {
+    if (rect.boundary || !overlaps(rect, screen)) continue;
+    onScreen.push({ id, far: (rect.x + rect.w / 2 - middleX) ** 2 + (rect.y + rect.h / 2 - middleY) ** 2 });
+  }
+  if (onScreen.length > FIRST_BOXES) onScreen.sort((a, b) => a.far - b.far);
+  return new Set(onScreen.slice(0, FIRST_BOXES).map((box) => box.id));
+}
+// Boxes a slice draws at the least, so that a page too busy for idle time still finishes.
+const LATER_SLICE = 200;
+
+function drawLaterSlice(deadline) {
+  const { ids, geometry, detail } = laterBoxes;
+  if (!ids.size) return;
+  const nodes = document.getElementById('layer-nodes');
+  const view = currentView();
+  if (!nodes || !view || state.geometry !== geometry) {
+    ids.clear();
+    return;
+  }
+  const highlight = state.highlight && state.highlight.viewId === view.id ? state.highlight : null;
+  const boxes = [];
+  for (const id of ids) {
+    ids.delete(id);
+    const box = drawBox(id, geometry.rects.get(id), geometry, detail, highlight);
+    if (box) boxes.push(box);
+    if (boxes.length >= LATER_SLICE && deadline.timeRemaining() <= 0) break;
+  }
+  insertInDrawingOrder(nodes, boxes, geometry);
+  if (ids.size) whenIdle(drawLaterSlice);
 }
 
 // Later nodes of the view are drawn over earlier ones. Boxes drawn again (a selection, a drag
@@ -222,7 +301,7 @@ function insertInDrawingOrder(layer, boxes, geometry) {
   while (next < boxes.length) layer.append(boxes[next++]);
 }
 
-function drawLines(geometry, view, { partial, touched, detail, large, visible, edges, labels, front }) {
+function drawLines(geometry, view, { partial, touched, lines = null, detail, large, visible, edges, labels, front }) {
   const rels = viewRelationships(geometry);
   linePairs(geometry, rels);
   const merged = detail === 'min';
@@ -236,15 +315,20 @@ function drawLines(geometry, view, { partial, touched, detail, large, visible, e
   if (!merged) {
     const skip = (rel) => isColumnLine(rel, view) || !!planned?.has(rel.id);
     if (partial) {
+      // A lit hover trace has lifted lines into the front layer; back in their places first,
+      // the lines drawn again take those places.
+      pageFunction('clearHoverTrace')?.();
       const near = new Set(touched);
       for (const id of touched) for (const rel of geometry.incident.get(id) || []) near.add(rel.source).add(rel.target);
+      // A line drawn again for its own record shares its boxes' sides with their other lines.
+      for (const rel of rels) if (lines?.has(rel.id)) near.add(rel.source).add(rel.target);
       const local = new Set();
       for (const id of near) for (const rel of geometry.incident.get(id) || []) local.add(rel);
       const fresh = linePorts(geometry, [...local], skip);
       redrawIds = new Set();
       for (const rel of local) {
         const port = fresh.get(rel.id);
-        const endTouched = touched.has(rel.source) || touched.has(rel.target);
+        const endTouched = touched.has(rel.source) || touched.has(rel.target) || !!lines?.has(rel.id);
         if (endTouched || !samePort(port, ports.get(rel.id)) || planned?.get(rel.id) !== plannedBefore?.get(rel.id)) {
           redrawIds.add(rel.id);
           if (port) ports.set(rel.id, port);
@@ -265,9 +349,10 @@ function drawLines(geometry, view, { partial, touched, detail, large, visible, e
     if (large && !overlaps(spanOf(sourceBox, targetBox), visible)) continue;
     const key = geometry.pairKey(rel);
     if (!merged && isColumnLine(rel, view)) {
-      if (partial && !(touched.has(rel.source) || touched.has(rel.target))) continue;
-      if (partial) removeRel(rel.id, edges, labels, front);
-      edges.append(drawColumnEdges(rel, sourceBox, targetBox, elementById(rel.source), elementById(rel.target)));
+      if (partial && !(touched.has(rel.source) || touched.has(rel.target) || lines?.has(rel.id))) continue;
+      const spots = partial ? holdPlaces(rel.id, edges, labels, front) : null;
+      putInPlace(edges, drawColumnEdges(rel, sourceBox, targetBox, elementById(rel.source), elementById(rel.target)), spots);
+      releasePlaces(spots);
       continue;
     }
     const fan = fanNumber.get(key) || 0;
@@ -285,23 +370,27 @@ function drawLines(geometry, view, { partial, touched, detail, large, visible, e
     }
     if (partial && !redrawIds.has(rel.id)) {
       const kept = state.edgeRoutes.get(rel.id);
-      if (isSelectedRel(rel.id) && kept) labels.append(drawRouteHandles(rel, kept));
+      if (isSelectedRel(rel.id) && kept) afterLabel(labels, rel.id, drawRouteHandles(rel, kept));
       continue;
     }
-    if (partial) removeRel(rel.id, edges, labels, front);
+    const spots = partial ? holdPlaces(rel.id, edges, labels, front) : null;
     const drawn = drawEdge(rel, sourceBox, targetBox, offset, planned?.get(rel.id) || null, large ? (route) => routeCrosses(route, visible) : null, ports.get(rel.id));
-    if (!drawn) continue;
+    if (!drawn) {
+      releasePlaces(spots);
+      continue;
+    }
     const highlight = state.highlight && state.highlight.viewId === view.id ? state.highlight : null;
     if (highlight && inList(highlight.rels, rel.id)) {
       drawn.line.classList.add('hl');
       drawn.label.classList.add('hl');
     }
-    (drawn.line.front ? front : edges).append(drawn.line);
+    putInPlace(drawn.line.front ? front : edges, drawn.line, spots);
     if (detail === 'full') {
-      labels.append(drawn.label);
+      putInPlace(labels, drawn.label, spots);
       drawnLabels.push({ group: drawn.label, route: drawn.route, fixed: rel.properties?.[PROPERTY_KEYS.styleLabelPosition] != null });
     }
-    if (isSelectedRel(rel.id)) labels.append(drawRouteHandles(rel, drawn.route));
+    releasePlaces(spots);
+    if (isSelectedRel(rel.id)) afterLabel(labels, rel.id, drawRouteHandles(rel, drawn.route));
   }
   if (!partial && drawnLabels.length >= 2 && drawnLabels.length <= 1500) clearLabels(drawnLabels);
   if (partial && drawnLabels.length) {
@@ -317,9 +406,41 @@ function inList(list, id) {
   return typeof list.has === 'function' ? list.has(id) : list.includes(id);
 }
 
-function removeRel(id, ...layers) {
+// A line drawn again takes the place of its old drawing in each layer, so the paint order is
+// the one a whole draw gives: each layer's first old piece becomes a marker, the rest go.
+function holdPlaces(id, ...layers) {
+  const spots = new Map();
   const selector = `[data-rel="${cssEscape(id)}"]`;
-  for (const layer of layers) removeMatching(layer, selector);
+  for (const layer of layers) {
+    const first = layer.querySelector(`:scope > ${selector}`);
+    for (const found of layer.querySelectorAll(selector)) if (found !== first) found.remove();
+    if (!first) continue;
+    const spot = document.createComment('');
+    first.replaceWith(spot);
+    spots.set(layer, spot);
+  }
+  return spots;
+}
+
+function putInPlace(layer, node, spots) {
+  const spot = spots?.get(layer);
+  if (!spot) {
+    layer.append(node);
+    return;
+  }
+  spot.replaceWith(node);
+  spots.delete(layer);
+}
+
+function releasePlaces(spots) {
+  for (const spot of spots?.values() || []) spot.remove();
+}
+
+// A selected line's handles follow its label, as in a whole draw.
+function afterLabel(labels, id, handles) {
+  const label = labels.querySelector(`:scope > [data-rel="${cssEscape(id)}"]`);
+  if (label) label.after(handles);
+  else labels.append(handles);
 }
 
 // A large view brings in what scrolled into sight once the camera rests.
@@ -338,6 +459,58 @@ function scheduleRefresh() {
   }, CANVAS_REFRESH_MS);
 }
 
+const sameRect = (a, b) => a.x === b.x && a.y === b.y && a.w === b.w && a.h === b.h;
+
+function sameEntries(a, b) {
+  if (a.size !== b.size) return false;
+  for (const [key, value] of a) if (!b.has(key) || b.get(key) !== value) return false;
+  return true;
+}
+
+// Whether two geometries place the same boxes in the same groups, whatever their sizes.
+function sameMembership(before, after) {
+  if (before.rects.size !== after.rects.size || before.boundaries.size !== after.boundaries.size) return false;
+  for (const id of after.rects.keys()) if (!before.rects.has(id)) return false;
+  for (const id of after.boundaries) if (!before.boundaries.has(id)) return false;
+  return sameEntries(before.parentOf, after.parentOf) && sameEntries(before.hidden, after.hidden);
+}
+
+// A reply that rewrote records: the changed elements' boxes are drawn again; a box the change
+// resized (columns added or taken away) is redrawn with its lines, as a move would be; a line
+// whose record changed, or that shows a changed box's columns, is drawn again in its place. A
+// change that alters what the view shows or how it nests draws the whole view.
+function redrawChangedRecords({ elements, relationships }) {
+  const view = currentView();
+  const before = state.geometry;
+  if (!view || !before || state.dragGeometry || (provided('isSequence') && isSequence(view))) {
+    renderCanvas();
+    return;
+  }
+  let resized = refreshGeometry(view, before, elements, relationships);
+  const geometry = resized ? before : computeGeometry(view);
+  if (!resized) {
+    if (!sameMembership(before, geometry)) {
+      renderCanvas();
+      return;
+    }
+    resized = new Set();
+    for (const [id, rect] of geometry.rects) if (!sameRect(rect, before.rects.get(id))) resized.add(id);
+  }
+  const boxes = new Set([...elements].filter((id) => geometry.rects.has(id)));
+  const rels = viewRelationships(geometry);
+  linePairs(geometry, rels);
+  const lines = new Set([...relationships].filter((id) => rels.some((rel) => rel.id === id)));
+  for (const id of boxes) {
+    for (const rel of geometry.incident.get(id) || []) if (rel.properties?.[PROPERTY_KEYS.columnPairs]) lines.add(rel.id);
+  }
+  if (!boxes.size && !resized.size && !lines.size) return;
+  if (!resized.size && !lines.size) {
+    renderCanvas({ only: boxes, boxesOnly: true });
+    return;
+  }
+  renderCanvas({ only: new Set([...boxes, ...resized]), lines, lineEnds: resized });
+}
+
 // What each change redraws of the canvas. `renderCanvas` is called by its global name, so a
 // wrapper put in its place (the timing overlay's) sees these draws too.
 function redrawCanvas(change) {
@@ -347,6 +520,10 @@ function redrawCanvas(change) {
   }
   if (change.kind === 'quiet' && change.moved) {
     renderCanvas({ only: change.moved });
+    return;
+  }
+  if (change.kind === 'fields') {
+    redrawChangedRecords(change);
     return;
   }
   if (change.kind === 'selection') {
@@ -360,5 +537,5 @@ function redrawCanvas(change) {
 }
 
 defineFeature('canvas', {
-  renderers: [{ order: 700, on: ['all', 'moved', 'quiet', 'selection', 'look'], render: redrawCanvas }],
+  renderers: [{ order: 700, on: ['all', 'moved', 'quiet', 'selection', 'look', 'fields'], render: redrawCanvas }],
 });

@@ -7,6 +7,17 @@
 // Names in a summary come from the model, from imports and from users, and these pages can
 // write files: they only ever become text nodes, never markup.
 
+attach('changes', {
+  uses: [
+    'call', 'currentView', 'defineFeature', 'elementById', 'fit', 'goToElement', 'h', 'model',
+    'openDialog', 'openTrace', 'relById', 'renderCanvas', 's', 'state', 'syncReviewBlock', 'toast',
+  ],
+  provides: {
+    changeChip, changeHeadline, changeMark, changeReport, changeValue, changesButton,
+    clearChangesOnCanvas, compareWithVersion,
+  },
+});
+
 const COLUMN_CHANGES = Object.freeze({
   added: 'added',
   removed: 'removed',
@@ -73,7 +84,7 @@ function changeLink(id, given, { asGiven = false } = {}) {
       class: 'link-btn',
       onclick: () => {
         closeChangeDialog();
-        if (typeof goToElement === 'function') goToElement(id);
+        if (provided('goToElement')) goToElement(id);
       },
     },
     name,
@@ -86,7 +97,7 @@ function closeChangeDialog() {
 }
 
 function changesButton(summary, title) {
-  const block = typeof syncReviewBlock === 'function' ? syncReviewBlock(summary) : null;
+  const block = provided('syncReviewBlock') ? syncReviewBlock(summary) : null;
   if (block) return block;
   const diff = summary?.changes;
   if (!changeCount(diff)) return null;
@@ -121,7 +132,7 @@ function breakingBlock(entries) {
               class: 'link-btn',
               onclick: () => {
                 closeChangeDialog();
-                if (typeof openTrace === 'function') openTrace(entry.element, entry.column || null);
+                if (provided('openTrace')) openTrace(entry.element, entry.column || null);
               },
             },
             'Trace impact',

@@ -4,6 +4,15 @@
 // it lives, what it holds, and what it calls, uses, reads, writes, extends and imports, read both
 // ways), its source, its explanation in the AI panel, and call graphs.
 
+attach('code-map', {
+  uses: [
+    'aiAsk', 'apply', 'button', 'call', 'defineFeature', 'elementById', 'fitView', 'goToElement',
+    'h', 'invoke', 'kindOf', 'model', 'saveText', 'section', 'state', 'switchView', 'textDialog',
+    'toggleAi',
+  ],
+  provides: { callGraph, codeSection },
+});
+
 const CODE_KINDS = new Set(['code_package', 'code_module', 'code_class', 'code_function', 'code_variable']);
 // A module of a large scan calls hundreds of things; the inspector shows the first ones.
 const CODE_CHIP_LIMIT = 40;

@@ -4,6 +4,14 @@
 // system's own colour dialog and the recent colours. Every colour it reports is "#rrggbb", so a
 // picked colour reaches a style attribute only in that form.
 
+attach('color-picker', {
+  uses: [
+    'PROPERTY_KEYS', 'defineFeature', 'edgeStyle', 'h', 'lineColor', 'popover', 'relById',
+    'renderCanvas', 'sendEdit',
+  ],
+  provides: { colorPicker, openColorPicker, recentColors },
+});
+
 const FALLBACK_RGB = Object.freeze([37, 99, 235]);
 const RECENT_KEY = 'quav-studio-colors';
 const COMMIT_DELAY = 450;

@@ -5,6 +5,19 @@
 // tables whose `columns` property lists the key pairs. Every edit here keeps them in step,
 // in the same undo step where the user thinks of it as one change.
 
+attach('columns', {
+  uses: [
+    'PROPERTY_KEYS', 'apply', 'applyBatch', 'columnTermField', 'currentView', 'defineFeature',
+    'elementById', 'field', 'focusName', 'h', 'hydrateIcons', 'laterButton', 'lazySelect', 'model',
+    'openTrace', 'render', 'renderInspector', 'select', 'selectInput', 'snap', 'state', 'textArea',
+    'textInput', 'toast', 'viewCenter', 'whenIdle',
+  ],
+  provides: {
+    columnCard, columnFacts, columnModeLink, columnsEditor, keyTarget, selectColumn, setKeyTarget,
+  },
+  shares: ['COLUMN_KINDS', 'STARTER_COLUMNS'],
+});
+
 const COMMON_TYPES = [
   'BIGINT', 'INT', 'SMALLINT', 'DECIMAL(18,2)', 'NUMERIC', 'FLOAT', 'BOOLEAN', 'VARCHAR(255)', 'NVARCHAR(255)', 'TEXT', 'STRING',
   'CHAR(2)', 'DATE', 'TIMESTAMP', 'TIMESTAMP_NTZ', 'DATETIME2', 'TIME', 'UUID', 'JSON', 'VARIANT', 'ARRAY', 'BINARY',
@@ -356,6 +369,8 @@ function saveColumnText(e, text) {
 }
 
 const EAGER_ROWS = 40;
+// Rows an idle slice builds at the least, so that a page too busy for idle time still finishes.
+const LAZY_ROWS_LEAST = 20;
 // The row whose name field a new column will focus once the reply is drawn.
 let columnFocusWanted = null;
 
@@ -539,16 +554,22 @@ function columnsEditor(e, update) {
   // a reply to an edit is drawn at once; the row holding the focus, or about to, is built now.
   const eager = Math.max(EAGER_ROWS, focusedColumnRow() + 1, (columnFocusWanted ?? -1) + 1);
   for (let i = 0; i < Math.min(eager, cols.length); i += 1) rows.append(buildRow(cols[i], i));
+  // The rest come in idle slices after every drawing, not a frame's worth at a time: a reply
+  // redraws the inspector while the user types, and a frame that builds rows is a frame late.
   let next = eager;
-  const more = () => {
+  const more = (deadline) => {
     if (!rows.isConnected) return;
     const chunk = h('div', {});
-    for (const end = Math.min(cols.length, next + EAGER_ROWS * 2); next < end; next += 1) chunk.append(buildRow(cols[next], next));
+    const least = Math.min(cols.length, next + LAZY_ROWS_LEAST);
+    while (next < cols.length && (next < least || deadline.timeRemaining() > 0)) {
+      chunk.append(buildRow(cols[next], next));
+      next += 1;
+    }
     hydrateIcons(chunk);
     rows.append(...chunk.childNodes);
-    if (next < cols.length) requestAnimationFrame(more);
+    if (next < cols.length) whenIdle(more);
   };
-  if (next < cols.length) requestAnimationFrame(more);
+  if (next < cols.length) whenIdle(more);
   const list = h('datalist', { id: 'col-types' }, (e.kind === 'entity' ? LOGICAL_TYPES : COMMON_TYPES).map((t) => h('option', { value: t })));
   const header = cols.length
     ? h('div', { class: 'col-header' }, ['', 'Name', 'Type', 'Key', 'Null', '', ''].map((t) => h('span', {}, t)))
@@ -697,7 +718,7 @@ function columnCard(e, c, update) {
           ),
         )
       : null,
-    typeof columnTermField === 'function' ? columnTermField(column, change) : null,
+    provided('columnTermField') ? columnTermField(column, change) : null,
     otherDetails
       ? h(
           'div',

@@ -12,6 +12,19 @@
 // key (shortcut text), title (tooltip), layout (the `data-layout` value), calls, args, needs,
 // built, run.
 
+attach('commands', {
+  uses: [
+    'LINES_ROUTE_KEY', 'alertsPopover', 'apply', 'backgroundMenu', 'bigPicture', 'bridge',
+    'buildSvg', 'call', 'clearRoutes', 'currentView', 'defineFeature', 'fitView', 'gridOrNull', 'h',
+    'helpPopover', 'historyPopover', 'historyStep', 'hydrateIcons', 'layersMenu', 'model',
+    'openTrace', 'pageZoom', 'pathPicker', 'pickTextFile', 'renderLayoutTicks', 'renderToolbar',
+    'routeAroundBoxes', 'runCommand', 'saveText', 'selectedElementIds', 'setLayout', 'setSnapshot',
+    'showPath', 'state', 'textDialog', 'toast', 'toggleFold', 'zoomBy',
+  ],
+  provides: { closeMenus, commandAvailable, discardAllowed, modelName, populate, toggleSnap },
+  shares: ['UNAVAILABLE_TITLE'],
+});
+
 const UNAVAILABLE_TITLE = 'Not in this build yet';
 
 function storeLock(on) {
@@ -315,11 +328,6 @@ function commandEntry(name) {
   return COMMAND_INDEX.get(name) || null;
 }
 
-function pageFunction(name) {
-  const found = globalThis[name];
-  return typeof found === 'function' ? found : null;
-}
-
 // Whether the named entry can run in this build: its page functions are all defined, and it is
 // not marked as waiting for the back end (`built: false`, a sample this build does not make).
 // A name outside the table is not available.
@@ -453,7 +461,7 @@ defineFeature('commands', {
     {
       // After the toolbar, which enables its buttons by whether a view is open.
       order: 110,
-      on: ['all', 'moved', 'quiet'],
+      on: ['all', 'moved', 'quiet', 'fields', 'model'],
       render: () => {
         markAvailability();
         renderLayoutTicks();

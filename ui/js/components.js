@@ -4,6 +4,16 @@
 // placed again as copies. The list lives in the page only; a components file or a model file can
 // fill it, and it can be saved as a components file.
 
+attach('components', {
+  uses: [
+    'apply', 'boxSizes', 'call', 'camera', 'canvasRect', 'copiedNode', 'copiedRecords',
+    'copyRecord', 'currentView', 'defineFeature', 'elementById', 'h', 'htmlTile', 'info', 'kindOf',
+    'model', 'paletteSingleClick', 'pickTextFile', 'renderPalette', 'saveText', 'selectCreated',
+    'selectedElementIds', 'selectionWithContents', 'snap', 'toast',
+  ],
+  provides: { componentFromSelection, userComponentsSection },
+});
+
 const COMPONENTS_FORMAT = 'quav-studio-components';
 
 let userComponents = [];
@@ -118,7 +128,7 @@ async function saveComponentsFile() {
   };
   const text = JSON.stringify(file, null, 2);
   const fileName = `${model()?.name || 'Model'} components.json`;
-  if (typeof saveText === 'function') return saveText(text, fileName, 'Components', 'json');
+  if (provided('saveText')) return saveText(text, fileName, 'Components', 'json');
   const path = await call('save_text', { content: text, fileName, filterName: 'Components', extension: 'json' });
   if (path) toast(`Saved ${path}`);
   return path;

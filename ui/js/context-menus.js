@@ -4,6 +4,19 @@
 // and the empty canvas. Each lists only what applies to what was clicked and runs the same
 // actions as the toolbar, the keys and the inspector.
 
+attach('context-menus', {
+  uses: [
+    'PROPERTY_KEYS', 'STARTER_COLUMNS', 'apply', 'arrangeItems', 'backgroundMenu', 'bendIndex',
+    'clipboard', 'copySelection', 'currentView', 'defineFeature', 'deleteElements',
+    'duplicateSelection', 'edgeStyle', 'elementById', 'fieldMode', 'fitView', 'focusField',
+    'gridRound', 'gridStep', 'h', 'hydrateIcons', 'idList', 'insideChosen', 'keyTarget',
+    'layersMenu', 'model', 'pasteClipboard', 'placeFloating', 'relById', 'removeFromView', 'render',
+    'resetEnds', 'resetSize', 'runCommand', 'saveBends', 'select', 'selectColumn',
+    'selectedElementIds', 'setKeyTarget', 'sizeToFit', 'snap', 'snapToGrid', 'state', 'toWorld',
+  ],
+  provides: { toggleColumnLineage },
+});
+
 const FIELD_KINDS = new Set(['table', 'dataset', 'api', 'entity', 'pipeline']);
 
 function hideContextMenu() {

@@ -5,10 +5,24 @@
 // back end owns the model: the pages keep the last snapshot for drawing only and bring it up to
 // date from every reply.
 
+attach('core', {
+  uses: ['DIAGRAM_FORMATS', 'PROPERTY_KEYS', 'QUAV_ICONS', 'bridge', 'flushNudge'],
+  provides: {
+    $, apply, applyBatch, applyQuiet, call, canvasRect, cssVar, currentView, defineFeature,
+    elementById, elementWhereabouts, errorText, gridStep, h, hasCommand, historyStep, invoke,
+    isExternal, kindOf, model, pageZoom, panOnly, pickTextFile, placeFloating, relById, render,
+    runCommand, s, selectedElementIds, setSnapshot, snap, toast, tokenOf, vpOf, whenIdle,
+  },
+  shares: [
+    'BOUND_PAD', 'BOUND_TOP', 'C4_KINDS', 'CANVAS_REACH', 'FLOW_BACKWARD', 'FLOW_FORWARD', 'ICONS',
+    'LARGE_VIEW', 'REL_TOKENS', 'canvas', 'canvasBox', 'features', 'info', 'state',
+  ],
+});
+
 const SVG_NS = 'http://www.w3.org/2000/svg';
 // The icon table is the one script the build writes; without it the page still starts, with
 // empty tiles.
-const ICONS = typeof QUAV_ICONS === 'object' && QUAV_ICONS ? QUAV_ICONS : { glyphs: {}, brands: {} };
+const ICONS = provided('QUAV_ICONS') && QUAV_ICONS ? QUAV_ICONS : { glyphs: {}, brands: {} };
 const BOUND_PAD = 22;
 const BOUND_TOP = 34;
 const C4_KINDS = new Set(['person', 'software_system', 'container', 'component']);
@@ -103,6 +117,9 @@ const features = {
 
 // `renderers`: [{ order, on: [change kinds], render(change) }]. The kinds core sends: "all"
 // (everything, `render()`), "moved" (a delta that only moved the boxes in `change.moved`),
+// "fields" (a delta that only rewrote the elements in `change.elements` and the relationships
+// in `change.relationships`, records the page already held, the structure as it was),
+// "model" (the model's own name or description changed, nothing else),
 // "quiet" (a move recorded by `applyQuiet`, `change.moved` the boxes or null for the whole
 // view), "selection" (`change.touched`, `change.narrow`), "look" (theme or fonts), "pane" (a
 // sidebar pane opened, `change.pane`), "camera" (the camera was applied) and "drawn" (the canvas
@@ -148,9 +165,19 @@ function hasCommand(name) {
 function runCommand(name, ...args) {
   const run = features.commands.get(name);
   if (!run) return Promise.resolve();
-  const waiting = typeof flushNudge === 'function' ? flushNudge() : null;
+  const waiting = provided('flushNudge') ? flushNudge() : null;
   if (waiting) return waiting.then(() => run(...args)).catch(() => {});
   return Promise.resolve(run(...args)).catch(() => {});
+}
+
+// Work that can wait until the page is idle: handed a deadline, as the browser's idle callback
+// gives one; where there is none, a timer's turn of a few milliseconds stands in.
+function whenIdle(work) {
+  if (typeof requestIdleCallback === 'function') return requestIdleCallback(work, { timeout: 300 });
+  return setTimeout(() => {
+    const end = performance.now() + 8;
+    work({ didTimeout: false, timeRemaining: () => Math.max(0, end - performance.now()) });
+  }, 0);
 }
 
 function $(selector) {
@@ -436,7 +463,8 @@ function useDelta() {
 async function apply(op) {
   if (useDelta()) {
     const reply = await call('apply_delta', { op });
-    applyChanged(reply);
+    if (op.op === 'update_model' && reply.snapshot && modelFieldsOnly(state.snap, reply.snapshot)) applyModelFields(reply.snapshot);
+    else applyChanged(reply);
     return reply.created ?? null;
   }
   const reply = await call('apply', { op });
@@ -524,6 +552,31 @@ function movedOnly(model, delta) {
   return moved.size <= MOVED_REDRAW_LIMIT ? moved : null;
 }
 
+// A delta that only rewrote records the page already holds: nothing added, removed or
+// reordered, no view touched, no element given another kind or parent and no line another kind
+// or other ends. The view's membership, the nesting, the child counts and the data flows stay
+// as they were, so only what shows the changed records is drawn again. Answers the changed ids,
+// or nothing.
+function fieldsOnly(delta) {
+  if ((delta.removed_elements || []).length || (delta.removed_relationships || []).length) return null;
+  if ((delta.views || []).length || (delta.removed_views || []).length) return null;
+  if (delta.element_order || delta.relationship_order || delta.view_order) return null;
+  const elements = new Set();
+  for (const next of delta.elements || []) {
+    const before = index.elements.get(next.id);
+    if (!before || before.kind !== next.kind || (before.parent ?? null) !== (next.parent ?? null)) return null;
+    elements.add(next.id);
+  }
+  const relationships = new Set();
+  for (const next of delta.relationships || []) {
+    const before = index.rels.get(next.id);
+    if (!before || before.kind !== next.kind || before.source !== next.source || before.target !== next.target) return null;
+    relationships.add(next.id);
+  }
+  if (elements.size + relationships.size > MOVED_REDRAW_LIMIT) return null;
+  return { elements, relationships };
+}
+
 function applyChanged(reply) {
   if (reply.snapshot) {
     setSnapshot(reply.snapshot);
@@ -549,14 +602,54 @@ function applyChanged(reply) {
     issues: reply.issues ?? current.issues,
   };
   const moved = movedOnly(previous, delta);
-  if (!moved) {
+  if (moved) {
+    // Only boxes moved: the look-up maps still hold, so only what shows positions is redrawn.
+    state.snap = next;
+    render({ kind: 'moved', moved });
+    return reply;
+  }
+  const fields = fieldsOnly(delta);
+  if (!fields) {
     setSnapshot(next);
     return reply;
   }
-  // Only boxes moved: the look-up maps still hold, so only what shows positions is redrawn.
   state.snap = next;
-  render({ kind: 'moved', moved });
+  for (const element of delta.elements || []) index.elements.set(element.id, element);
+  for (const rel of delta.relationships || []) index.rels.set(rel.id, rel);
+  render({ kind: 'fields', ...fields });
   return reply;
+}
+
+// The reply to a change of the model's own fields is the whole document. When its history has
+// this one step more than the page's copy, and its lists hold the same records in the same
+// order, nothing but the model's name or description changed: the page keeps its own lists,
+// and with them every look-up map and drawing.
+function modelFieldsOnly(current, snapshot) {
+  const before = current.model;
+  const after = snapshot.model;
+  const undo = current.history?.undo || [];
+  const now = snapshot.history?.undo || [];
+  // A full undo stack lets go of its oldest step as it takes the new one.
+  const kept = now.length === undo.length + 1 ? undo : undo.slice(1);
+  if (now.length !== kept.length + 1 || kept.some((label, i) => now[i] !== label)) return false;
+  if ((snapshot.history?.redo || []).length) return false;
+  if (before.next_id !== after.next_id || before.format_version !== after.format_version) return false;
+  if (JSON.stringify(before.properties ?? {}) !== JSON.stringify(after.properties ?? {})) return false;
+  const sameIds = (a = [], b = []) => a.length === b.length && a.every((record, i) => record.id === b[i].id);
+  const sameNames = (a = [], b = []) => a.length === b.length && a.every((record, i) => record.name === b[i].name);
+  return (
+    sameIds(before.elements, after.elements) &&
+    sameIds(before.relationships, after.relationships) &&
+    sameIds(before.views, after.views) &&
+    sameNames(before.versions, after.versions) &&
+    sameNames(before.drafts, after.drafts)
+  );
+}
+
+function applyModelFields(snapshot) {
+  const { elements, relationships, views } = state.snap.model;
+  state.snap = { ...snapshot, model: { ...snapshot.model, elements, relationships, views } };
+  render({ kind: 'model' });
 }
 
 function rebuildIndex(nextModel) {
@@ -619,7 +712,7 @@ function selectedElementIds() {
 // Undo or redo from the page: large models take the delta, small ones the whole snapshot.
 // Nothing to undo answers with the unchanged state, so the window stays as it is.
 async function historyStep(direction) {
-  if (typeof flushNudge === 'function') await flushNudge();
+  if (provided('flushNudge')) await flushNudge();
   if (useDelta()) {
     applyChanged(await call(`${direction}_delta`, {}));
     return;

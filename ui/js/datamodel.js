@@ -1,7 +1,18 @@
+'use strict';
+
 // Data modelling in the pages: the dialog "Logical and physical models", the SQL DDL dialog,
 // the naming-standard dialog, and the inspector sections of tables, entities and model views.
 // Every change goes through an edit operation, so each derivation and each naming fix is one
 // undo step; the catalogue of presets, dialects and logical types comes from the back end once.
+
+attach('datamodel', {
+  uses: [
+    'apply', 'button', 'call', 'currentView', 'dialogActions', 'elementById', 'errorText', 'field',
+    'goToElement', 'h', 'invoke', 'model', 'modelName', 'openDialog', 'saveText', 'section',
+    'selectedElementIds', 'sharedDialog', 'state', 'switchView', 'textDialog', 'toast',
+  ],
+  provides: { dataModelSection, dataModellingDialog, ddlDialog, namingDialog, viewDataModelSection },
+});
 
 const CASES = [
   ['', 'Any'],
@@ -172,7 +183,7 @@ async function dataModellingDialog() {
 
 async function saveScript(text, base) {
   const args = [`${base}.sql`, 'SQL', 'sql'];
-  if (typeof saveText === 'function') return saveText(text, ...args);
+  if (provided('saveText')) return saveText(text, ...args);
   const [fileName, filterName, extension] = args;
   const path = await call('save_text', { content: text, fileName, filterName, extension });
   if (path) toast(`Saved ${path}`);

@@ -3,6 +3,15 @@
 // decision, and the list of every decision in the model. A record is the element's `adr.*`
 // properties; a cleared field removes its key rather than storing an empty text.
 
+attach('decisions', {
+  uses: [
+    'apply', 'call', 'currentView', 'dialogActions', 'elementById', 'field', 'fit', 'focusName',
+    'goToElement', 'h', 'model', 'openDialog', 'saveText', 'select', 'selectInput', 'sharedDialog',
+    'textArea', 'textDialog', 'textInput', 'toast', 'viewCenter',
+  ],
+  provides: { adrEditor, decisionsDialog },
+});
+
 const ADR_STATUSES = Object.freeze(['Proposed', 'Accepted', 'Superseded', 'Deprecated', 'Rejected']);
 const ADR_SUMMARY_CHARS = 180;
 

@@ -4,6 +4,20 @@
 // eight token colours, how boxes, groups and lines look, a title block and a legend. A design is
 // the view property `style.design`; layout and content stay as they are, and undo takes it back.
 
+attach('designs', {
+  uses: [
+    'PROPERTY_KEYS', 'apply', 'borderDash', 'clearTextCaches', 'contentBox', 'cornerRadius',
+    'cssVar', 'currentView', 'dialogActions', 'elementById', 'fitTo', 'glyphMarkup', 'h', 'iconFor',
+    'isExternal', 'kindOf', 'markupText', 'model', 'nodeToken', 'openDialog', 'relKindOf', 's',
+    'safeColor', 'setDesignFont', 'sharedDialog', 'state', 'svgTile', 'swatchColor', 'textOn',
+    'textOnCache', 'toast', 'wrapTo',
+  ],
+  provides: {
+    applyDesignToCanvas, designDialog, designOf, drawDesignFrame, drawDesignedBoundary,
+    drawDesignedNode, fitDrawnText, kindLabel,
+  },
+});
+
 const DESIGN_TOKENS = ['blue', 'teal', 'amber', 'purple', 'coral', 'green', 'gray', 'indigo'];
 
 const DESIGNS = [
@@ -77,9 +91,9 @@ function applyDesignToCanvas(view) {
     });
   }
   // Text is now measured in another font, and colours under it changed.
-  if (typeof setDesignFont === 'function') setDesignFont(design?.font || '');
-  if (typeof clearTextCaches === 'function') clearTextCaches();
-  if (typeof textOnCache !== 'undefined') textOnCache.clear();
+  if (provided('setDesignFont')) setDesignFont(design?.font || '');
+  if (provided('clearTextCaches')) clearTextCaches();
+  if (provided('textOnCache')) textOnCache.clear();
 }
 
 function measureFont(font) {

@@ -5,6 +5,16 @@
 // page recognises the format the way the back end does, only to say what it will read; the back
 // end decides, and its refusals are shown in its own words.
 
+attach('diagram-import', {
+  uses: [
+    'call', 'defineFeature', 'dialogActions', 'errorText', 'field', 'fitView', 'h',
+    'importStatusText', 'invoke', 'model', 'openDialog', 'setSnapshot', 'sharedDialog',
+    'statusLine', 'switchView', 'toast', 'warningHint',
+  ],
+  provides: { importDiagramDialog },
+  shares: ['DIAGRAM_FORMATS'],
+});
+
 const DIAGRAM_EXTENSIONS = ['drawio', 'dio', 'xml', 'vsdx', 'vsdm', 'vsd', 'dsl', 'puml', 'plantuml', 'pu'];
 
 // The reader of each format, its label as the back end words it, and the extension that steers

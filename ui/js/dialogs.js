@@ -5,6 +5,17 @@
 // system is drawn into the same `#dialog` by `openDialog`; one that opens another swaps the
 // content in place.
 
+attach('dialogs', {
+  uses: [
+    'apply', 'bridge', 'call', 'defineFeature', 'field', 'h', 'hydrateIcons', 'info', 'invoke',
+    'model', 'saveText', 'state', 'switchView', 'toast',
+  ],
+  provides: {
+    aboutDialog, deleteView, dialogActions, openDialog, sharedDialog, textDialog, warningHint,
+  },
+  shares: ['QUAV_WEB'],
+});
+
 // True only in a build of the pages that runs in a plain browser without our program behind it.
 const QUAV_WEB = false;
 const ENTER_KEEPS_NATIVE = new Set(['checkbox', 'radio', 'button', 'submit', 'file', 'range', 'color']);
@@ -226,7 +237,7 @@ async function aboutDialog() {
 
 async function saveLicences(text) {
   const args = ['Ruvek licences.txt', 'Text', 'txt'];
-  if (typeof saveText === 'function') return saveText(text, ...args);
+  if (provided('saveText')) return saveText(text, ...args);
   const [fileName, filterName, extension] = args;
   const path = await call('save_text', { content: text, fileName, filterName, extension });
   if (path) toast(`Saved ${path}`);

@@ -1,5 +1,9 @@
 'use strict';
 
+attach('door', {
+  shares: ['bridge'],
+});
+
 // The page interface: the one way from the pages to the back end. The same two calls work in the
 // desktop window (a script message channel) and in a browser (HTTP on the loopback address), so
 // no page needs to know which door it came through.

@@ -12,6 +12,14 @@
 //
 // Draft names, notes and conflicts are user and import text: text nodes only.
 
+attach('drafts', {
+  uses: [
+    'call', 'changeHeadline', 'changeReport', 'changeValue', 'defineFeature', 'h', 'hydrateIcons',
+    'model', 'openDialog', 'setSnapshot', 'state', 'toast',
+  ],
+  provides: { draftsDialog, importedText, setReviewSyncs, syncReviewBlock },
+});
+
 const REVIEW_KEY = 'quav-studio-review-syncs';
 const REVIEW_LABEL = 'Review connector re-syncs as drafts before they change the model';
 const CONFLICTS_LISTED = 50;
@@ -390,7 +398,7 @@ function syncReviewBlock(summary) {
   const index = summary.draft;
   // The draft as it stood when the import answered: what the buttons below mean to act on.
   const painted = draftsOfModel()[index] || null;
-  const headline = typeof changeHeadline === 'function' ? changeHeadline(summary.changes) : '';
+  const headline = provided('changeHeadline') ? changeHeadline(summary.changes) : '';
   const block = h(
     'div',
     { class: 'sync-review' },

@@ -4,6 +4,20 @@
 // defaults, where it meets its two boxes, the path in one of three routing styles, arrow heads
 // and a label pill. Everything here is in canvas units.
 
+attach('edges', {
+  uses: [
+    'PROPERTY_KEYS', 'REL_TOKENS', 'apply', 'cssVar', 'currentView', 'designOf', 'fieldRowY', 'fit',
+    'info', 'pointsKey', 'relById', 's', 'safeColor', 'scheduleOfLine', 'state',
+  ],
+  provides: {
+    anchorAt, autoSides, bendIndex, center, clearLabels, drawColumnEdges, drawEdge,
+    drawRouteHandles, edgeStyle, formatPoints, isSelectedRel, labelBox, lineColor, linePorts,
+    nearestT, orthPoints, parsePoints, relKindOf, resetEnds, routeCrosses, routeEdge, samePort,
+    saveBends, setBends, sidePoint,
+  },
+  shares: ['LINE_COLORS', 'LINE_END_KEYS'],
+});
+
 const LINE_COLORS = ['blue', 'teal', 'purple', 'amber', 'coral', 'green', 'indigo', 'gray'];
 const SIDE_DIRECTIONS = { top: [0, -1], bottom: [0, 1], left: [-1, 0], right: [1, 0] };
 // The side each end of a line attaches to, and where along that side.
@@ -347,7 +361,7 @@ function drawEdge(rel, sourceBox, targetBox, offset = 0, planned = null, cull = 
   if (style.dash === 'dotted') dash = '1.5 4';
   else if (style.dash === 'solid') dash = null;
   else if (style.dash === 'dashed' || relKindOf(rel.kind)?.dashed) dash = '6 4';
-  const design = typeof designOf === 'function' ? designOf() : null;
+  const design = provided('designOf') ? designOf() : null;
   if (!style.dash && design?.dash && !relKindOf(rel.kind)?.dashed) dash = design.dash;
   const count = Number(rel.count) || 1;
   let width = isNew ? 3 : style.width || (count > 1 ? Math.min(6, 1.6 + Math.log2(count) * 1.1) : design?.lineWidth || 1.6);

@@ -3,6 +3,20 @@
 // The clipboard, align and distribute, and the history list: tools that act on the selection of
 // the open view and reach the back end as one edit each.
 
+attach('edit-tools', {
+  uses: [
+    'apply', 'call', 'currentView', 'defineFeature', 'elementById', 'gridStep', 'h', 'model',
+    'popover', 'select', 'selectedElementIds', 'selectionOfIds', 'setSnapshot', 'snap', 'state',
+    'toast', 'viewNodeMap',
+  ],
+  provides: {
+    alignSelection, arrangeItems, copiedNode, copiedRecords, copyRecord, copySelection,
+    distributeSelection, duplicateSelection, historyPopover, insideChosen, pasteClipboard,
+    selectCreated, selectionWithContents, snapIf,
+  },
+  shares: ['clipboard'],
+});
+
 // Null until the first copy; shared by every view of the window and gone with it.
 let clipboard = null;
 

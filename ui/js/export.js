@@ -6,6 +6,19 @@
 // (`redactSecrets`, the back end's own list); the back end only asks where to save and writes
 // the bytes.
 
+attach('export', {
+  uses: [
+    'LARGE_VIEW', 'applyTheme', 'call', 'changeChip', 'currentView', 'dialogActions', 'elementById',
+    'errorText', 'field', 'h', 'invoke', 'kindOf', 'legendSvg', 'model', 'openDialog',
+    'redactSecrets', 'relKindOf', 'renderCanvas', 'sharedDialog', 'state', 'statusLine', 'themeOf',
+    'toast', 'utf8Base64', 'viewpointLabel',
+  ],
+  provides: {
+    buildSvg, escapeHtml, exportHtml, exportPng, exportShareCard, exportStatusLine, pdfDialog,
+    renderPng, saveFromDialog, saveText, svgPixelSize, xmlText,
+  },
+});
+
 // The computed styles copied onto every exported element, so the picture keeps the theme's
 // look without the page's style sheets.
 const BAKED = Object.freeze(['fill', 'fill-opacity', 'stroke', 'stroke-width', 'stroke-dasharray', 'stroke-opacity', 'opacity', 'font-family', 'font-size', 'font-weight', 'font-style', 'letter-spacing']);
@@ -100,7 +113,7 @@ function svgOfCanvas({ aspect = null } = {}) {
     defs ? serializer.serializeToString(defs) : '',
     `<rect x="${x}" y="${y}" width="${w}" height="${h}" fill="${xmlEscape(background)}"/>`,
     serializer.serializeToString(clone),
-    typeof legendSvg === 'function' ? legendSvg(x + 8, y + 8) : '',
+    provided('legendSvg') ? legendSvg(x + 8, y + 8) : '',
     '</svg>',
   ].join(''));
 }
@@ -163,7 +176,7 @@ function shareCardLine(view) {
   const highlight = state.highlight && state.highlight.viewId === view.id ? state.highlight : null;
   if (highlight) return document.getElementById('hl-text')?.textContent || highlight.text || '';
   if (state.changeOverlay) {
-    const text = typeof changeChip === 'function' ? changeChip().text?.textContent : '';
+    const text = provided('changeChip') ? changeChip().text?.textContent : '';
     if (text) return text;
   }
   return model()?.name || '';
@@ -317,7 +330,7 @@ function exportHtml() {
 
 // The open view in light colours when asked and a dark theme is on; the theme comes back after.
 function diagramSvg(light) {
-  const theme = typeof themeOf === 'function' ? themeOf(state.theme) : null;
+  const theme = provided('themeOf') ? themeOf(state.theme) : null;
   if (!light || theme?.mode !== 'dark') return buildSvg();
   const palette = state.palette || 'theme';
   applyTheme(themeOf('light'), palette);
@@ -388,7 +401,7 @@ function rememberedPdfOptions() {
 
 // A dialog's status line: the shell's own when it has one, else a plain line of the same look.
 function exportStatusLine() {
-  if (typeof statusLine === 'function') return statusLine();
+  if (provided('statusLine')) return statusLine();
   const line = h('p', { class: 'status-line', role: 'status' });
   line.set = (text, kind = '') => {
     line.className = `status-line${kind ? ` ${kind}` : ''}`;

@@ -5,6 +5,15 @@
 // and edited in the view inspector, played one at a time, and on a "sequence" view drawn as
 // messages between participants with lifelines.
 
+attach('flows', {
+  uses: [
+    'apply', 'applyBatch', 'canvasLayers', 'centerOn', 'clearHighlight', 'currentView',
+    'defineFeature', 'elementById', 'fit', 'fitView', 'h', 'kindOf', 'layerShown', 'relKindOf',
+    'render', 's', 'section', 'setHighlight', 'state', 'switchView', 'toast',
+  ],
+  provides: { flowSection, isSequence, sequenceGeometry, stopFlow },
+});
+
 const SEQ = { head: 56, top: 40, gap: 54, width: 170, spacing: 230 };
 const FLOW_STEPS_KEY = 'flow.steps';
 const FILL_LIMIT = 40;
@@ -37,8 +46,8 @@ function isSequence(view) {
 }
 
 function sequenceGeometry(view) {
-  const layerHidden = (element) => typeof hiddenByLayers === 'function' && hiddenByLayers(element);
-  const nodes = view.nodes.filter((node) => elementById(node.element) && !layerHidden(elementById(node.element))).sort((a, b) => a.x - b.x);
+  const shownByLayers = provided('layerShown') ? layerShown : () => true;
+  const nodes = view.nodes.filter((node) => elementById(node.element) && shownByLayers(elementById(node.element))).sort((a, b) => a.x - b.x);
   const rects = new Map();
   for (const node of nodes) rects.set(node.element, { x: node.x, y: node.y, w: node.w || SEQ.width, h: SEQ.head });
   const ids = new Set(rects.keys());
@@ -159,7 +168,7 @@ function playFlow(i = 0) {
     h('button', { type: 'button', class: 'btn small', title: 'Stop', onclick: () => stopFlow() }, '✕'),
   );
   bar.hidden = false;
-  if (!isSequence(view) && typeof centerOn === 'function') centerOn(step.to);
+  if (!isSequence(view) && provided('centerOn')) centerOn(step.to);
 }
 
 function stopFlow() {
@@ -223,7 +232,7 @@ async function openAsSequence(view, steps) {
   const fresh = state.snap.model.views.find((one) => one.id === created);
   if (fresh) await saveSteps(fresh, steps);
   switchView(created);
-  if (typeof fitView === 'function') fitView({ animate: true });
+  if (provided('fitView')) fitView({ animate: true });
 }
 
 function flowSection(view) {

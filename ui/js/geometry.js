@@ -5,6 +5,19 @@
 // view state; a drag only moves rectangles and refits the groups around them, because views
 // hold thousands of boxes and a pointer move must not recompute them all.
 
+attach('geometry', {
+  uses: [
+    'BOUND_PAD', 'BOUND_TOP', 'PROPERTY_KEYS', 'collapsedRelationships', 'currentView',
+    'elementById', 'fieldsKey', 'hiddenByState', 'hiddenByUsage', 'inWindow', 'isSequence',
+    'layerShown', 'layersKey', 'sequenceGeometry', 'state',
+  ],
+  provides: {
+    boxSizes, computeGeometry, fieldCapacity, fieldMode, forgetGeometry, idList, isAncestorOf,
+    nodeSize, patchGeometry, refreshGeometry, showsFields, viewRelationships, visibleColumns,
+  },
+  shares: ['propertiesOf'],
+});
+
 const GEOMETRY_DEFAULTS = {
   node_width: 200,
   node_height: 84,
@@ -91,12 +104,12 @@ function geometryKey(view) {
     .filter((key) => key.startsWith(PROPERTY_KEYS.fieldsPrefix))
     .map((key) => `${key}=${properties[key]}`)
     .join(',');
-  return [view.id, view.nodes.length, fingerprint, properties[PROPERTY_KEYS.collapsed] || '', properties[PROPERTY_KEYS.styleFields] || '', view.show_fields, fields, properties[PROPERTY_KEYS.layoutFlat] || '', properties[PROPERTY_KEYS.linesKinds] || '', properties['usage.hide'] || '', state.lineageDays || '', properties['state.show'] || '', typeof layersKey === 'function' ? layersKey() : ''].join('|');
+  return [view.id, view.nodes.length, fingerprint, properties[PROPERTY_KEYS.collapsed] || '', properties[PROPERTY_KEYS.styleFields] || '', view.show_fields, fields, properties[PROPERTY_KEYS.layoutFlat] || '', properties[PROPERTY_KEYS.linesKinds] || '', properties['usage.hide'] || '', state.lineageDays || '', properties['state.show'] || '', provided('layersKey') ? layersKey() : ''].join('|');
 }
 
 function computeGeometry(view) {
   // A sequence diagram places its participants in a row with lifelines, not as the view lays out.
-  if (typeof isSequence === 'function' && isSequence(view)) return sequenceGeometry(view);
+  if (provided('isSequence') && isSequence(view)) return sequenceGeometry(view);
   const key = geometryKey(view);
   if (geometryCache.geometry && geometryCache.snap === state.snap && geometryCache.key === key) return geometryCache.geometry;
   const geometry = buildGeometry(view);
@@ -104,17 +117,18 @@ function computeGeometry(view) {
   return geometry;
 }
 
+// Whether the view places the element's box, filters considered.
+function placedOnView(element, view) {
+  if (!element) return false;
+  // The layers filter of the canvas tools, when that script is on the page.
+  if (provided('layerShown') && !layerShown(element)) return false;
+  if (provided('hiddenByUsage') && propertiesOf(view)['usage.hide'] && hiddenByUsage(element, view)) return false;
+  return !(provided('hiddenByState') && hiddenByState(element, view));
+}
+
 function buildGeometry(view) {
   const properties = propertiesOf(view);
-  const usageFilter = typeof hiddenByUsage === 'function' && properties['usage.hide'];
-  // The layers filter of the canvas tools, when that script is on the page.
-  const shownByLayers = typeof layerShown === 'function' ? layerShown : () => true;
-  const nodes = view.nodes.filter((node) => {
-    const element = elementById(node.element);
-    if (!element || !shownByLayers(element)) return false;
-    if (usageFilter && hiddenByUsage(element, view)) return false;
-    return !(typeof hiddenByState === 'function' && hiddenByState(element, view));
-  });
+  const nodes = view.nodes.filter((node) => placedOnView(elementById(node.element), view));
   const placed = new Set(nodes.map((node) => node.element));
   const collapsed = new Set(idList(properties[PROPERTY_KEYS.collapsed]));
   const hidden = new Map();
@@ -236,6 +250,42 @@ function patchGeometry(geometry, view, moved, nodeOf) {
   return geometry;
 }
 
+// After a reply that rewrote records and nothing of the view or the nesting, the geometry last
+// drawn is brought up to date box by box instead of being built again, which on a view of
+// thousands of boxes costs more than the redraw itself. Answers the ids whose rectangles
+// changed (boxes and the groups around them), or nothing when a changed element is placed or
+// filtered otherwise than before: then only a new geometry will do.
+function refreshGeometry(view, geometry, elements, relationships) {
+  if (geometryCache.geometry !== geometry || geometry.sequence || geometryCache.key !== geometryKey(view)) return null;
+  const resized = new Set();
+  const groups = new Set();
+  for (const id of elements) {
+    const node = geometry.nodeOf.get(id);
+    if (!node) continue;
+    const element = elementById(id);
+    if (placedOnView(element, view) !== (geometry.ids.has(id) || geometry.hidden.has(id))) return null;
+    const rect = geometry.rects.get(id);
+    if (!rect || rect.boundary) continue;
+    const [width, height] = nodeSize(element, view, node);
+    if (width === rect.w && height === rect.h) continue;
+    geometry.rects.set(id, { ...rect, w: width, h: height });
+    resized.add(id);
+    for (let parent = geometry.parentOf.get(id); parent && !groups.has(parent); parent = geometry.parentOf.get(parent)) groups.add(parent);
+  }
+  for (const group of [...groups].sort((a, b) => geometry.depth(b) - geometry.depth(a))) {
+    const before = geometry.rects.get(group);
+    const after = groupRect(geometry, group);
+    geometry.rects.set(group, after);
+    if (!before || before.x !== after.x || before.y !== after.y || before.w !== after.w || before.h !== after.h) resized.add(group);
+  }
+  if (resized.size) geometry.bbox = null;
+  // The lines hold the records they were made from, and which of them the view draws depends
+  // on their fields: changed lines have them chosen afresh.
+  if (relationships.size) geometry.rels = null;
+  geometryCache.snap = state.snap;
+  return resized;
+}
+
 function isAncestorOf(maybe, id) {
   const seen = new Set([id]);
   for (let parent = elementById(id)?.parent; parent != null && !seen.has(parent); parent = elementById(parent)?.parent) {
@@ -265,8 +315,8 @@ function viewRelationships(geometry) {
   const kinds = idList(propertiesOf(currentView())[PROPERTY_KEYS.linesKinds]);
   let lines = kinds.length ? refined.filter((rel) => kinds.includes(rel.kind)) : refined;
   // The health page adds the time window and the lines rolled up onto collapsed groups.
-  if (typeof inWindow === 'function') lines = lines.filter(inWindow);
-  if (typeof collapsedRelationships === 'function') lines = lines.concat(collapsedRelationships(currentView(), geometry.ids, geometry.hidden));
+  if (provided('inWindow')) lines = lines.filter(inWindow);
+  if (provided('collapsedRelationships')) lines = lines.concat(collapsedRelationships(currentView(), geometry.ids, geometry.hidden));
   geometry.rels = lines;
   return geometry.rels;
 }

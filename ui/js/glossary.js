@@ -3,6 +3,16 @@
 // model elements of kind glossary_term, linked to what they describe by `describes` lines and to
 // columns by the column detail "term"; the back end writes the dictionary and the site from them.
 
+attach('glossary', {
+  uses: [
+    'apply', 'buildSvg', 'call', 'dialogActions', 'elementById', 'field', 'h', 'hydrateIcons',
+    'kindLabel', 'kindOf', 'model', 'modelName', 'openDialog', 'render', 'renderCanvas', 'saveText',
+    'selectInput', 'sharedDialog', 'state', 'textDialog',
+  ],
+  provides: { columnTermField, exportDictionary, glossaryDialog, publishDialog, trustFields },
+  shares: ['DATA_ASSET_KINDS'],
+});
+
 const DATA_ASSET_KINDS = new Set(['table', 'dataset', 'data_product', 'report', 'database', 'data_warehouse', 'data_lake']);
 
 function glossaryTerms() {

@@ -5,6 +5,17 @@
 // of them the highlight (with its chip), the path between two elements, drilling into an
 // element and the breadcrumb trail of views drilled through.
 
+attach('graph', {
+  uses: [
+    'announce', 'applyBatch', 'currentView', 'defineFeature', 'elementById', 'h', 'render', 'state',
+    'switchView', 'toast',
+  ],
+  provides: {
+    ancestors, clearHighlight, confirmDiscard, flowOf, highlight, lineageWalk, openElement,
+    openLineage, setHighlight, showPath, trace,
+  },
+});
+
 const DATA_FORWARD = new Set(['data_flow', 'writes', 'publishes']);
 const DATA_BACKWARD = new Set(['reads', 'subscribes']);
 const NOT_ROUTES = new Set(['owned_by', 'governed_by']);
@@ -237,7 +248,7 @@ function showPath(a, b) {
   if (found.routes > 1) text += `, ${found.routes > 999 ? 'over 1,000' : found.routes.toLocaleString()} routes`;
   text += clause;
   setHighlight(a, found, text);
-  if (typeof announce === 'function') announce(`Path found: ${n} steps`);
+  if (provided('announce')) announce(`Path found: ${n} steps`);
   return found;
 }
 

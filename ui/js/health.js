@@ -5,6 +5,20 @@
 // "Health and usage" section. Also the two controls that thin out large lineage views: groups
 // collapsed to one box (their lines rolled up onto it) and a window on when lineage was last seen.
 
+attach('health', {
+  uses: [
+    'PROPERTY_KEYS', 'ancestors', 'apply', 'cssVar', 'currentView', 'defineFeature', 'elementById',
+    'field', 'flowOf', 'glyphCopy', 'goToElement', 'h', 'idList', 'kindOf', 'lineageWalk',
+    'propertiesOf', 'render', 'runCommand', 's', 'section', 'snapIf', 'state', 'toast',
+  ],
+  provides: {
+    collapseKind, collapsedRelationships, hasUsage, healthOf, healthSection, hiddenByUsage,
+    inWindow, lastReadBucket, lineageDisplaySection, setCollapsed, statusBadges, toggleHealth,
+    traceHealthNote, usageHiddenCount,
+  },
+  shares: ['CERT_LABELS', 'DAY_MS', 'LAST_READ_ORDER', 'USAGE_FILTERS'],
+});
+
 const FAILED_STATES = new Set(['failed']);
 const DAY_MS = 86400000;
 
@@ -282,7 +296,7 @@ function collapsedOf(view) {
 }
 
 function snapTo(value) {
-  return typeof snapIf === 'function' ? snapIf(value) : value;
+  return provided('snapIf') ? snapIf(value) : value;
 }
 
 async function setCollapsed(ids, collapse) {

@@ -3,6 +3,11 @@
 // The small popovers that open under a button, and the two help lists under the round help
 // button: where to start, and every key and mouse gesture.
 
+attach('help', {
+  uses: ['h', 'hydrateIcons', 'placeFloating', 'runCommand'],
+  provides: { closePopovers, helpPopover, popover, shortcutsPopover },
+});
+
 // A small box under a button; opening one closes any other, and a press outside both closes it.
 function popover(anchor, build, cls = '') {
   for (const open of document.querySelectorAll('.popover')) open.remove();

@@ -6,6 +6,15 @@
 // view; a Mermaid flowchart arrives as elements and links. The reply offers to open each view it
 // made, laid out.
 
+attach('import', {
+  uses: [
+    'changesButton', 'defineConnector', 'defineFeature', 'dialogActions', 'errorText', 'field', 'h',
+    'invoke', 'model', 'openDialog', 'pickTextFile', 'runCommand', 'setSnapshot', 'statusLine',
+    'switchView',
+  ],
+  provides: { importDialog, importStatusText },
+});
+
 const IMPORT_FORMATS = [
   ['auto', 'Detect automatically'],
   ['sql', 'SQL DDL (CREATE TABLE)'],
@@ -159,3 +168,14 @@ function importDialog(initial = 'auto') {
 }
 
 defineFeature('import');
+
+// Where DBML comes from, named in the "Data model files" card.
+const DBML_TOOL = 'dbdiagram.io';
+
+// Its cards in the Connect hub.
+defineConnector('import', {
+  cards: [
+    { group: 'Files & standards', order: 10, title: 'Data model files', description: `SQL DDL, DBML (${DBML_TOOL}), JSON Schema, YAML, CSV metadata, Python models.`, glyph: 'table', token: 'teal', opens: 'importDialog', args: ['auto'] },
+    { group: 'Files & standards', order: 20, title: 'Mermaid', description: 'Flowcharts become elements and connections; erDiagram becomes tables.', glyph: 'application', token: 'purple', opens: 'importDialog', args: ['mermaid'] },
+  ],
+});

@@ -5,6 +5,11 @@
 // through one cached function. The canvas and the lists ask at the moment they act
 // (`state.input` reads through here), so a change takes effect at once.
 
+attach('input', {
+  uses: ['h', 'renderPalette', 'state'],
+  provides: { addsToSelection, inputPrefs, inputSettingsSection },
+});
+
 const INPUT_STORAGE_KEY = 'quav-studio-input';
 
 // Each choice key: its label in Settings, its choices (value and the text shown) and default.
@@ -104,7 +109,7 @@ function inputPrefs() {
 }
 
 function rerenderComponents() {
-  if (typeof renderPalette === 'function') renderPalette();
+  if (provided('renderPalette')) renderPalette();
 }
 
 function setInputPref(key, value) {

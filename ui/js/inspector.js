@@ -5,6 +5,24 @@
 // taking boxes off the open view and deleting elements from the model. Each editable control
 // carries its field key in `data-field`, so focus can be found again after a redraw.
 
+attach('inspector', {
+  uses: [
+    'API_KINDS', 'COLUMN_KINDS', 'DATA_ASSET_KINDS', 'FLOW_BACKWARD', 'FLOW_FORWARD', 'LOGOS',
+    'LOGO_BY_ID', 'PROPERTY_KEYS', 'UNAVAILABLE_TITLE', 'addExistingAtCenter', 'adrEditor',
+    'aiSuggestDialog', 'alignSelection', 'apiDialog', 'apply', 'applyBatch', 'columnCard',
+    'columnModeLink', 'columnsEditor', 'connectPicker', 'currentView', 'defineFeature',
+    'distributeSelection', 'duplicateSelection', 'elementById', 'elementUrl', 'h', 'htmlTile',
+    'hydrateIcons', 'iconFor', 'info', 'inspectRelationship', 'inspectView', 'isAncestorOf',
+    'kindOf', 'matchLogo', 'model', 'openElement', 'openLineage', 'openTrace', 'paneLayout',
+    'relById', 'runCommand', 'saveLayout', 'select', 'showPath', 'state', 'switchView', 'toast',
+    'tokenOf',
+  ],
+  provides: {
+    button, deleteElements, featurePart, field, issuesFor, laterButton, lazySelect, removeFromView,
+    renderInspector, section, selectInput, sendEdit, textArea, textInput,
+  },
+});
+
 function field(label, control) {
   return h('label', { class: 'field' }, h('span', {}, label), control);
 }
@@ -194,6 +212,34 @@ function renderInspector() {
   if (focused) host.querySelector(`[data-field="${CSS.escape(focused)}"]`)?.focus();
 }
 
+// Whether the inspector shows any of the records a reply rewrote. One selected element shows
+// its own fields and the names of what it nests in, holds and links to; one selected line, its
+// ends. With nothing or several selected, the view's sections may list anything.
+function inspectorShows({ elements, relationships }) {
+  const selection = state.selection;
+  if (selection?.type !== 'element' && selection?.type !== 'relationship') return true;
+  if (selection.type === 'relationship') {
+    const rel = relById(selection.id);
+    return relationships.has(selection.id) || !rel || elements.has(rel.source) || elements.has(rel.target);
+  }
+  const id = selection.id;
+  if (elements.has(id) || elements.has(elementById(id)?.parent)) return true;
+  for (const changed of elements) if (elementById(changed)?.parent === id) return true;
+  for (const rel of model().relationships) {
+    if (rel.source !== id && rel.target !== id) continue;
+    if (relationships.has(rel.id) || elements.has(rel.source) || elements.has(rel.target)) return true;
+  }
+  return false;
+}
+
+// A change of the model's own name or description shows only in the view's sections, with
+// nothing selected; a reply that rewrote records, only where the inspector shows one of them.
+function redrawInspector(change) {
+  if (change.kind === 'model' && state.selection) return;
+  if (change.kind === 'fields' && !inspectorShows(change)) return;
+  renderInspector();
+}
+
 function button(label, onclick, { icon = null, cls = 'btn', title = null } = {}) {
   return h('button', { type: 'button', class: cls, title, onclick }, icon ? h('i', { 'data-icon': icon, 'aria-hidden': 'true' }) : null, label);
 }
@@ -210,11 +256,11 @@ function elementHead(e) {
 
 // Until the data-asset feature brings its own kind list, this stands in.
 function isDataAssetKind(kind) {
-  return typeof DATA_ASSET_KINDS !== 'undefined' ? [...DATA_ASSET_KINDS].includes(kind) : ['table', 'dataset', 'data_product', 'entity'].includes(kind);
+  return provided('DATA_ASSET_KINDS') ? [...DATA_ASSET_KINDS].includes(kind) : ['table', 'dataset', 'data_product', 'entity'].includes(kind);
 }
 
 function isApiKind(kind) {
-  return typeof API_KINDS !== 'undefined' ? [...API_KINDS].includes(kind) : kind === 'api';
+  return provided('API_KINDS') ? [...API_KINDS].includes(kind) : kind === 'api';
 }
 
 function quickActions(e) {
@@ -556,5 +602,5 @@ function setCorners(ids, value) {
 }
 
 defineFeature('inspector', {
-  renderers: [{ order: 720, on: ['all', 'selection'], render: () => renderInspector() }],
+  renderers: [{ order: 720, on: ['all', 'selection', 'fields', 'model'], render: redrawInspector }],
 });

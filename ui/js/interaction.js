@@ -4,6 +4,23 @@
 // pointer moves, so the drawing follows it, and records the result on release as one edit:
 // a drag of many boxes is one "Move" step in the history, not one per frame.
 
+attach('interaction', {
+  uses: [
+    'LINE_END_KEYS', 'LOGO_BY_ID', 'PROPERTY_KEYS', 'STARTER_COLUMNS', 'addsToSelection',
+    'anchorAt', 'apply', 'applyBatch', 'applyCamera', 'applyQuiet', 'bendIndex', 'boxSizes',
+    'camera', 'center', 'currentView', 'elementById', 'forgetGeometry', 'formatPoints', 'gridStep',
+    'groupLabel', 'hasCommand', 'isSelectedRel', 'kindOf', 'logoKind', 'nearestT', 'panOnly',
+    'parsePoints', 'patchGeometry', 'pillKey', 'pointsKey', 'relById', 'renderCanvas', 'resetEnds',
+    'runCommand', 's', 'saveBends', 'select', 'selectedElementIds', 'setBends', 'snap', 'state',
+    'textWidth', 'toWorld', 'toast', 'toggleInSelection', 'viewCenter', 'viewRelationships',
+    'zoomBy',
+  ],
+  provides: {
+    addElementAtCenter, addExistingAtCenter, flushNudge, focusField, focusName, gridRound, nudge,
+    resetSize, snapToGrid, viewNodeMap,
+  },
+});
+
 const DRAG_THRESHOLD = 3;
 let lastPointer = { x: 0, y: 0 };
 

@@ -4,6 +4,16 @@
 // through one export dialog, the slide pictures a PowerPoint deck is made of, and presentation
 // mode, which shows the views full screen one at a time.
 
+attach('interchange', {
+  uses: [
+    'buildSvg', 'camera', 'cameraGlide', 'canvasBox', 'currentView', 'dialogActions',
+    'exportStatusLine', 'fitView', 'h', 'invoke', 'model', 'modelName', 'nextFrame', 'openDialog',
+    'render', 'renderPng', 'saveFromDialog', 'sharedDialog', 'state', 'svgPixelSize', 'switchView',
+    'toast',
+  ],
+  provides: { exportDiagramDialog, presentMode },
+});
+
 const EXPORT_FORMATS = Object.freeze([
   {
     key: 'drawio',

@@ -4,6 +4,15 @@
 // snapshot in the back end's order; a click takes the user to what a finding is about. Messages
 // and names come from the model, so they only ever become text nodes.
 
+attach('issues', {
+  uses: [
+    'centerOn', 'currentView', 'defineFeature', 'elementById', 'elementWhereabouts', 'h',
+    'htmlTile', 'hydrateIcons', 'iconFor', 'kindOf', 'model', 'relById', 'select', 'state',
+    'switchView', 'tokenOf',
+  ],
+  provides: { goToElement, hideSearchResults, renderSearch },
+});
+
 const SEVERITIES = Object.freeze([
   { severity: 'error', noun: 'errors' },
   { severity: 'warning', noun: 'warnings' },
@@ -217,5 +226,5 @@ function goToElement(id) {
 findBox()?.addEventListener('input', renderSearch);
 
 defineFeature('issues', {
-  renderers: [{ order: 800, on: ['all', 'moved'], render: () => renderIssues() }],
+  renderers: [{ order: 800, on: ['all', 'moved', 'fields', 'model'], render: () => renderIssues() }],
 });

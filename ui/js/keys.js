@@ -6,6 +6,16 @@
 // command is not in this build does nothing. Before all of them, Enter and Space on a focused
 // list item press it, the way they press a native button.
 
+attach('keys', {
+  uses: [
+    'apply', 'applyBatch', 'applyCamera', 'clearHighlight', 'closeMenus', 'closePopovers',
+    'closeTrace', 'commandAvailable', 'copySelection', 'currentView', 'gridStep', 'invertSelection',
+    'nudge', 'removeFromView', 'render', 'runCommand', 'select', 'selectedElementIds',
+    'selectionOfIds', 'shortcutsPopover', 'snapToGrid', 'state', 'stopFlow', 'toggleSnap',
+  ],
+  provides: { isTyping },
+});
+
 const TYPING_TAGS = new Set(['INPUT', 'TEXTAREA', 'SELECT']);
 const NATIVE_CONTROLS = new Set(['BUTTON', 'A', 'INPUT', 'SELECT', 'TEXTAREA', 'SUMMARY']);
 const PRESSABLE_ROLES = new Set(['button', 'tab', 'menuitem', 'menuitemradio', 'menuitemcheckbox', 'option']);

@@ -5,6 +5,18 @@
 // layout properties and lays the view out again as one undo step, which the layout engine
 // reads back from those properties.
 
+attach('layout-choices', {
+  uses: [
+    'PROPERTY_KEYS', 'applyBatch', 'currentView', 'elementById', 'fitView', 'gridStep', 'idList',
+    'isAncestorOf', 'state', 'toast',
+  ],
+  provides: {
+    bigPicture, foldedKinds, gridOrNull, layoutOf, layoutStep, renderLayoutTicks, setLayout,
+    toggleFold,
+  },
+  shares: ['LINES_ROUTE_KEY', 'SPACING_GAPS'],
+});
+
 const SPACING_GAPS = Object.freeze({
   compact: { rank: 60, node: 18 },
   standard: { rank: 110, node: 50 },

@@ -4,6 +4,17 @@
 // found. Style changes send only the keys they change; the back end merges them key by key and
 // removes a key sent as empty text, which is how a choice goes back to its default.
 
+attach('line-style', {
+  uses: [
+    'FLOW_BACKWARD', 'FLOW_FORWARD', 'LINE_COLORS', 'PROPERTY_KEYS', 'REL_TOKENS',
+    'UNAVAILABLE_TITLE', 'button', 'cssVar', 'edgeStyle', 'elementById', 'featurePart', 'field',
+    'h', 'htmlTile', 'info', 'issuesFor', 'openColorPicker', 'recentColors', 'renderInspector',
+    'resetEnds', 'safeColor', 'saveBends', 'select', 'selectInput', 'sendEdit', 'state',
+    'textInput',
+  ],
+  provides: { inspectRelationship, optionsOf },
+});
+
 function relationshipHead(r) {
   const kind = info.rels.get(r.kind);
   const source = elementById(r.source);

@@ -4,6 +4,12 @@
 // else a logo found from the element's technology (or, without one, its name), else the glyph
 // of its kind. Matching tries every alias of every logo, so answers are cached per kind and text.
 
+attach('logos', {
+  uses: ['ICONS', 'cssVar', 'h', 's'],
+  provides: { glyphMarkup, htmlTile, hydrateIcons, iconFor, luminance, matchLogo, svgTile },
+  shares: ['LOGOS', 'LOGO_BY_ID', 'LOGO_KIND'],
+});
+
 const TEXT_BRANDS = [
   { slug: 'azure', title: 'Microsoft Azure', hex: '0078D4', abbr: 'Az', aliases: ['azure', 'microsoft azure'] },
   { slug: 'powerbi', title: 'Power BI', hex: 'F2C811', abbr: 'BI', aliases: ['power bi', 'powerbi'] },

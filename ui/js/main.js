@@ -4,6 +4,14 @@
 // then the first picture. Loaded last, after every feature script, so that everything `start`
 // reaches is already defined.
 
+attach('main', {
+  uses: [
+    '$', 'PALETTES', 'THEMES', 'applyTheme', 'call', 'canvas', 'errorText', 'h', 'hydrateIcons',
+    'info', 'runCommand', 'setSnapshot', 'state', 'themeOf',
+  ],
+  provides: { start, storedValue },
+});
+
 const BACKGROUNDS = ['dots', 'grid', 'lines', 'cross', 'none'];
 
 // Every read is guarded: a disabled or broken storage must never stop the start.

@@ -4,6 +4,22 @@
 // card, or, far out on a large view, a bare outline. Interaction finds what was hit by the
 // classes and data attributes set here, so they are part of the canvas's contract.
 
+attach('nodes', {
+  uses: [
+    'C4_KINDS', 'PROPERTY_KEYS', 'borderDash', 'changeMark', 'columnFacts', 'contrastRatio',
+    'cssVar', 'currentView', 'designOf', 'drawAnnotation', 'drawDesignedBoundary',
+    'drawDesignedNode', 'elementById', 'fieldCapacity', 'fieldMode', 'fit', 'fitTo', 'glyphMarkup',
+    'iconFor', 'isExternal', 'kindOf', 'lifecycleClass', 'nodeOutline', 'nodeToken', 'pillKey', 's',
+    'showsFields', 'state', 'svgTile', 'textDesignFont', 'textWidth', 'tokenOf', 'visibleColumns',
+    'wrapTo',
+  ],
+  provides: {
+    boundGrips, cornerRadius, drawBoundary, drawNode, fieldRowY, glyphCopy, groupLabel, safeColor,
+    textOn, withChangeMark,
+  },
+  shares: ['textOnCache'],
+});
+
 function cornerRadius(element, radius) {
   const own = element?.properties?.[PROPERTY_KEYS.styleCorners];
   const shared = currentView()?.properties?.[PROPERTY_KEYS.styleCorners];
@@ -114,7 +130,7 @@ function commonParts(group, element, width, height, selectionClass, detail) {
 // world coordinates, take it moved to their corner.
 function withChangeMark(group, id, rect) {
   const change = state.changeOverlay?.elements.get(id);
-  if (!change || typeof changeMark !== 'function') return group;
+  if (!change || !provided('changeMark')) return group;
   const mark = changeMark(change, rect);
   if (!group.hasAttribute('transform')) mark.setAttribute('transform', `translate(${rect.x},${rect.y})`);
   group.append(mark);
@@ -150,7 +166,7 @@ function drawNode(element, rect, selectionClass, detail) {
     commonParts(group, element, width, height, selectionClass, detail);
     return group;
   }
-  const design = typeof designOf === 'function' ? designOf(view) : null;
+  const design = provided('designOf') ? designOf(view) : null;
   if (design && !(design.id === 'c4' && C4_KINDS.has(element.kind))) {
     const attrs = { dataset: { id: element.id }, transform: `translate(${rect.x},${rect.y})` };
     const group = drawDesignedNode(element, rect, design, { tip: nodeTooltip(element), stale: stale + lifecycle, selClass: selectionClass, attrs, handle: null });
@@ -255,7 +271,7 @@ function boundaryColor(element) {
 
 function drawBoundary(element, rect, selected) {
   const token = boundaryColor(element);
-  const design = typeof designOf === 'function' ? designOf() : null;
+  const design = provided('designOf') ? designOf() : null;
   const designed = design ? drawDesignedBoundary(element, rect, selected, design, token) : null;
   if (designed) return designed;
   const color = cssVar(token);

@@ -4,6 +4,15 @@
 // their splitters, the validation list by its own, and the sidebar's sections fold. All of it is
 // one record kept in local storage on this computer, so the window opens as it was left.
 
+attach('panes', {
+  uses: [
+    'applyCamera', 'camera', 'checkLost', 'currentView', 'defineFeature', 'h', 'hydrateIcons',
+    'model', 'renderPalette',
+  ],
+  provides: { saveLayout, togglePanel },
+  shares: ['paneLayout'],
+});
+
 const PANE_LAYOUT_KEY = 'quav-studio-layout';
 const PANE_DEFAULTS = Object.freeze({
   left: 236,
@@ -254,9 +263,9 @@ defineFeature('panes', {
   renderers: [
     {
       order: 630,
-      on: ['all', 'pane', 'selection'],
+      on: ['all', 'pane', 'selection', 'fields'],
       render: (change) => {
-        if (change.kind !== 'selection' && (change.kind !== 'pane' || change.pane === 'components')) foldPalette();
+        if (change.kind !== 'selection' && change.kind !== 'fields' && (change.kind !== 'pane' || change.pane === 'components')) foldPalette();
         if (change.kind !== 'pane' || change.pane === 'model') foldModelTree();
       },
     },

@@ -5,6 +5,18 @@
 // every function it times already exists; nothing is measured until the overlay or a benchmark
 // asks for it, and until then each wrapper costs one flag test.
 
+attach('perf', {
+  uses: [
+    'apply', 'applyCamera', 'applyQuiet', 'bridge', 'call', 'camera', 'clearHoverTrace',
+    'computeGeometry', 'confirmDiscard', 'contentBox', 'currentView', 'dialogActions',
+    'discardAllowed', 'errorText', 'field', 'fitView', 'forgetGeometry', 'h', 'hoverTrace', 'model',
+    'openDialog', 'patchGeometry', 'renderCanvas', 'runCommand', 'select', 'selectInput',
+    'setSnapshot', 'sharedDialog', 'state', 'toast', 'zoomBy',
+  ],
+  provides: { pct, runBenchmark, stressDialog, togglePerfOverlay },
+  shares: ['nextFrame'],
+});
+
 const PERF_TIMED = [
   ['renderCanvas', 'Draw canvas'],
   ['computeGeometry', 'Geometry'],
@@ -56,8 +68,8 @@ function pct(samples, p) {
   return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
 }
 
-// Page scripts call one another through the global names, so replacing the global is enough for
-// every caller to be timed.
+// Page scripts call one another through the global names or through the registry, which replaces
+// both at once, so every caller is timed.
 function timedCall(label, run, extra = null) {
   if (!perfMeasuring()) return run();
   const started = performance.now();
@@ -79,14 +91,16 @@ function timedCall(label, run, extra = null) {
 }
 
 function perfWrap(name, label = name) {
-  const original = globalThis[name];
-  if (typeof original !== 'function' || perf.wrapped.has(name) || original.perfWrapped) return;
-  const wrapper = function (...args) {
-    return timedCall(label, () => original.apply(this, args));
-  };
-  wrapper.perfWrapped = true;
+  const original = pageFunction(name);
+  if (!original || perf.wrapped.has(name) || original.perfWrapped) return;
+  replaceProvided(name, (timed) => {
+    const wrapper = function (...args) {
+      return timedCall(label, () => timed.apply(this, args));
+    };
+    wrapper.perfWrapped = true;
+    return wrapper;
+  });
   perf.wrapped.add(name);
-  globalThis[name] = wrapper;
 }
 
 function replySize(reply) {
@@ -100,7 +114,7 @@ function replySize(reply) {
 }
 
 function wrapBackend() {
-  if (typeof bridge !== 'object' || !bridge || typeof bridge.invoke !== 'function' || bridge.invoke.perfWrapped) return;
+  if (!provided('bridge') || !bridge || typeof bridge.invoke !== 'function' || bridge.invoke.perfWrapped) return;
   const original = bridge.invoke;
   const wrapper = (command, args) =>
     timedCall('backend', () => original.call(bridge, command, args), (reply) => {

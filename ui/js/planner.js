@@ -9,6 +9,15 @@
 // is read with JSON.parse only, every caption goes into a text node, and a band whose numbers are
 // not finite is skipped rather than drawn somewhere absurd.
 
+attach('planner', {
+  uses: [
+    'apply', 'boxSizes', 'call', 'cssVar', 'currentView', 'dialogActions', 'errorText', 'field',
+    'fitView', 'h', 'model', 'openDialog', 's', 'selectInput', 'selectedElementIds', 'sharedDialog',
+    'switchView', 'toast',
+  ],
+  provides: { drawLanes, lanesBox, referenceDialog, referenceLaneField },
+});
+
 const LANE_TOKENS = {
   source: 'gray',
   ingest: 'blue',

@@ -4,6 +4,14 @@
 // from the back end's `portfolio` command; what the user sets here is stored as ordinary element
 // properties, so connectors and owner surveys fill the same fields.
 
+attach('portfolio', {
+  uses: [
+    'call', 'cssVar', 'dialogActions', 'field', 'fit', 'goToElement', 'h', 'model', 'openDialog',
+    's', 'saveText', 'section', 'selectInput', 'sharedDialog', 'textInput',
+  ],
+  provides: { capabilityHeatMap, money, portfolioDialog, portfolioSection, timeInfo, timeOf },
+});
+
 const TIME = Object.freeze([
   { value: 'invest', label: 'Invest', token: 'green', description: 'Keep and develop: the business needs it and it is sound.' },
   { value: 'tolerate', label: 'Tolerate', token: 'blue', description: 'Keep as it is: sound, but of little value to the business.' },

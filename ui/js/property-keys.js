@@ -1,5 +1,10 @@
 'use strict';
 
+attach('property-keys', {
+  provides: { fieldsKey, pillKey, pointsKey },
+  shares: ['PROPERTY_KEYS'],
+});
+
 // The keys of the property maps of models, elements, relationships and views, and the prefixes
 // of keys that end in an id or a name, as the back end names them in
 // src/core/model/property_keys.hpp; a back-end test holds the two lists equal. Documents store

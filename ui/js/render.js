@@ -7,6 +7,19 @@
 // regions of other features: the toolbar 100, the view tabs 300, the Components, Logos and
 // Model panes 600 to 620; the canvas draws at 700.
 
+attach('render', {
+  uses: [
+    '$', 'LOGOS', 'LOGO_KIND', 'addElementAtCenter', 'addExistingAtCenter', 'applyBatch',
+    'currentView', 'defineFeature', 'flushNudge', 'h', 'htmlTile', 'hydrateIcons', 'iconFor',
+    'info', 'kindOf', 'luminance', 'model', 'render', 'runCommand', 's', 'selectedElementIds',
+    'state', 'stopFlow', 'toast', 'tokenOf', 'userComponentsSection', 'vpOf',
+  ],
+  provides: {
+    invertSelection, kindTile, logoKind, paletteSingleClick, renderPalette, renderToolbar, select,
+    selectionOfIds, switchView, toggleInSelection, viewpointLabel,
+  },
+});
+
 const treeState = { key: null, shown: new Map(), items: new Map() };
 const TREE_FIRST_PAGE = 300;
 const TREE_MORE = 1200;
@@ -106,9 +119,9 @@ function renderTabs() {
 }
 
 function switchView(id, selection = null, { keepTrail = false } = {}) {
-  if (typeof flushNudge === 'function') flushNudge();
+  if (provided('flushNudge')) flushNudge();
   if (!keepTrail) state.trail = [];
-  if (state.flowPlay && state.flowPlay.view !== id && typeof stopFlow === 'function') stopFlow();
+  if (state.flowPlay && state.flowPlay.view !== id && provided('stopFlow')) stopFlow();
   if (state.highlight && state.highlight.viewId !== id) {
     state.highlight = null;
     const chip = document.getElementById('hl-chip');
@@ -203,7 +216,7 @@ function renderPalette() {
   const suitedKinds = new Set(viewpoint?.kinds || []);
   const sections = [];
   // The user's own components come first, when that script is on the page.
-  const own = typeof userComponentsSection === 'function' ? userComponentsSection(searching ? matches : null) : null;
+  const own = provided('userComponentsSection') ? userComponentsSection(searching ? matches : null) : null;
   if (own) sections.push(own);
   if (!searching && suitedKinds.size) {
     const kinds = state.catalog.kinds.filter((descriptor) => suitedKinds.has(descriptor.kind));
@@ -534,7 +547,7 @@ function forPane(change, pane) {
 
 defineFeature('chrome', {
   renderers: [
-    { order: 100, on: ['all', 'moved', 'quiet'], render: () => renderToolbar() },
+    { order: 100, on: ['all', 'moved', 'quiet', 'fields', 'model'], render: () => renderToolbar() },
     { order: 300, on: ['all'], render: () => renderTabs() },
     {
       order: 600,
@@ -552,7 +565,7 @@ defineFeature('chrome', {
     },
     {
       order: 620,
-      on: ['all', 'pane', 'selection'],
+      on: ['all', 'pane', 'selection', 'fields'],
       render: (change) => {
         if (forPane(change, 'model')) renderModelTree();
       },

@@ -3,6 +3,14 @@
 // (or area), with decisions and drafts as milestones. The drawing is a standalone SVG that the
 // user can save as it is, so its colours are written as values, not theme variables.
 
+attach('roadmap', {
+  uses: [
+    'DAY_MS', 'call', 'dialogActions', 'fit', 'goToElement', 'h', 'model', 'openDialog', 's',
+    'saveText', 'sharedDialog', 'themeColour', 'xmlText',
+  ],
+  provides: { roadmapDialog },
+});
+
 const PHASE_TOKENS = Object.freeze({ building: 'blue', live: 'green', 'phasing out': 'amber' });
 const ROADMAP = Object.freeze({ width: 980, label: 240, axis: 46, row: 26, lane: 22, right: 20, minYear: 56 });
 

@@ -1,3 +1,5 @@
+'use strict';
+
 // Lines routed around the boxes: a view setting (`lines.route` "around"), worked out again from
 // the current boxes whenever they move, by an A* search on a 20-unit grid over the drawing. Also
 // the hover trace, which lights a box's lines while the pointer rests on it.
@@ -7,6 +9,17 @@
 // of 32 × 32 cells made only where something touches them, and one set of them serves a whole
 // planning run. The plan itself runs in slices, so a large view never holds the page for long;
 // the canvas draws automatic paths until it is done, and a newer key abandons an older plan.
+
+attach('routing', {
+  uses: [
+    'LINES_ROUTE_KEY', 'PROPERTY_KEYS', 'applyBatch', 'autoSides', 'currentView', 'inputPrefs',
+    'isAncestorOf', 'isColumnLine', 'isSequence', 'orthPoints', 'relById', 'renderCanvas',
+    'sidePoint', 'state', 'toast', 'viewRelationships',
+  ],
+  provides: {
+    clearHoverTrace, clearRoutes, hoverTrace, liveRoutes, routeAroundBoxes, routesLive, search,
+  },
+});
 
 const ROUTE_STEP = 20;
 const DIRS = [

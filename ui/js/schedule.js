@@ -6,6 +6,15 @@
 // each start converted from its own time zone and lists the loads that may start before their
 // inputs are ready. It reads only the window's copy of the model.
 
+attach('schedule', {
+  uses: [
+    'DATA_ASSET_KINDS', 'centerOn', 'currentView', 'dialogActions', 'escapeHtml', 'field', 'flowOf',
+    'h', 'model', 'openDialog', 'relById', 'select', 'sendEdit', 'sharedDialog', 'textInput',
+    'warningHint',
+  ],
+  provides: { loadScheduleDialog, scheduleFields, scheduleOfLine },
+});
+
 const WINDOWS_TZ = new Map([
   ['UTC', 'UTC'],
   ['Coordinated Universal Time', 'UTC'],

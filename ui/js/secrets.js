@@ -3,6 +3,11 @@
 // The rules are the back end's own list (SECRET_PATTERNS, generated at build time), applied in
 // the same order with the same replacements, so a picture and an export mask alike.
 
+attach('secrets', {
+  uses: ['SECRET_PATTERNS'],
+  provides: { redactSecrets },
+});
+
 const SECRET_RULES = SECRET_PATTERNS.rules.map((rule) => ({
   pattern: new RegExp(rule.pattern.replaceAll('{keywords}', SECRET_PATTERNS.keywords.join('|')), 'giu'),
   replacement: rule.replacement,

@@ -4,6 +4,15 @@
 // the window opens) and the preferences the pages keep in local storage, plus "Reset everything
 // to defaults". Tokens and passwords are never stored anywhere.
 
+attach('settings', {
+  uses: [
+    'PALETTES', 'THEMES', 'TOKENS', 'bodyValue', 'call', 'forgetConnections', 'h',
+    'inputSettingsSection', 'invoke', 'paletteOf', 'rememberDetails', 'setReviewSyncs', 'setTheme',
+    'shellDialog', 'state', 'textSizeSection', 'themeOf', 'toast',
+  ],
+  provides: { settingsDialog },
+});
+
 const GPU_MODES = Object.freeze([
   { value: 'auto', label: 'Auto', hint: 'Use the graphics card when Chromium considers it reliable, software otherwise.' },
   {
@@ -203,7 +212,7 @@ function reviewSyncsOn() {
 function setReviewPreference(on) {
   // The drafts part stores the flag and tells the back end; until it is in the build the flag is
   // only stored, which is what it reads at load.
-  if (typeof setReviewSyncs === 'function') return setReviewSyncs(on);
+  if (provided('setReviewSyncs')) return setReviewSyncs(on);
   storePreference('review-syncs', on ? '1' : '0');
   return undefined;
 }
@@ -268,7 +277,7 @@ function privacySection() {
 }
 
 function paintSettings() {
-  const mouse = typeof inputSettingsSection === 'function' ? inputSettingsSection(paintSettings) : null;
+  const mouse = provided('inputSettingsSection') ? inputSettingsSection(paintSettings) : null;
   shellDialog(
     [
       h('div', { class: 'set-title' }, h('h3', {}, 'Settings')),

@@ -5,6 +5,20 @@
 // notes and text labels. All of it is element and view properties, so it travels with the model;
 // the drawing code asks here for colours, outlines, classes and visibility.
 
+attach('styling', {
+  uses: [
+    'CERT_LABELS', 'LAST_READ_ORDER', 'PROPERTY_KEYS', 'USAGE_FILTERS', 'ancestors', 'colorPicker',
+    'cssVar', 'currentView', 'defineFeature', 'elementById', 'field', 'fitTo', 'h', 'hasUsage',
+    'healthOf', 'info', 'kindOf', 'lastReadBucket', 'model', 'propertiesOf', 'renderCanvas', 's',
+    'safeColor', 'selectInput', 'sizeToFit', 'state', 'timeInfo', 'timeOf', 'toast', 'tokenOf',
+    'usageHiddenCount', 'wrapTo',
+  ],
+  provides: {
+    borderDash, drawAnnotation, hiddenByState, legendSvg, lifecycleClass, markupText, nodeOutline,
+    nodeToken, styleFields, swatchColor, viewStyleFields,
+  },
+});
+
 const COLOR_TOKENS = ['blue', 'teal', 'green', 'amber', 'coral', 'purple', 'indigo', 'gray'];
 const HASH_TOKENS = ['blue', 'teal', 'purple', 'amber', 'coral', 'green', 'indigo'];
 
@@ -79,7 +93,7 @@ function ownerOf(e) {
 }
 
 function certificationValue(value) {
-  const labels = typeof CERT_LABELS !== 'undefined' ? CERT_LABELS : CERT_FALLBACK;
+  const labels = provided('CERT_LABELS') ? CERT_LABELS : CERT_FALLBACK;
   const full = (labels instanceof Map ? labels.get(value) : labels[value]) || '';
   return [full ? full.split(':')[0] : value, CERT_TOKENS[value] || 'gray'];
 }
@@ -184,7 +198,7 @@ function legendEntries(view = currentView()) {
     const order = LIFECYCLE.map(([, label]) => label);
     entries.sort((a, b) => order.indexOf(a[0]) - order.indexOf(b[0]));
   } else if (by === 'lastread') {
-    const order = typeof LAST_READ_ORDER !== 'undefined' ? [...LAST_READ_ORDER] : READ_ORDER;
+    const order = provided('LAST_READ_ORDER') ? [...LAST_READ_ORDER] : READ_ORDER;
     entries.sort((a, b) => order.indexOf(a[0]) - order.indexOf(b[0]));
   } else {
     entries.sort((a, b) => String(a[0]).localeCompare(String(b[0])));
@@ -350,7 +364,7 @@ function viewStyleFields(view, update) {
 }
 
 function usageFilterField(view, update) {
-  if (!pageFunction('hasUsage') || typeof USAGE_FILTERS === 'undefined') return null;
+  if (!pageFunction('hasUsage') || !provided('USAGE_FILTERS')) return null;
   if (!view.nodes.some((node) => hasUsage(elementById(node.element) || {}))) return null;
   const hiddenNow = pageFunction('usageHiddenCount') ? usageHiddenCount(view) : 0;
   const choose = async (value) => {

@@ -5,6 +5,14 @@
 // an answers file to the model: nothing is applied before the user has seen it here and left
 // it ticked.
 
+attach('survey', {
+  uses: [
+    'call', 'currentView', 'dialogActions', 'errorText', 'field', 'h', 'model', 'openDialog',
+    'selectedElementIds', 'setSnapshot', 'sharedDialog', 'statusLine', 'toast',
+  ],
+  provides: { surveyDialog },
+});
+
 const SURVEY_TICKED = new Set(['description', 'owner', 'lifecycle', 'lifecycle.retire', 'apm.business_fit', 'apm.technical_fit', 'cost.annual']);
 
 const SURVEY_SCOPES = [

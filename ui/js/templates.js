@@ -6,6 +6,14 @@
 // The three catalogues come from the back end once per page load; the search box and the
 // groups' fold state decide what is drawn.
 
+attach('templates', {
+  uses: [
+    'apply', 'call', 'clearChangesOnCanvas', 'defineFeature', 'discardAllowed', 'h', 'hydrateIcons',
+    'model', 'paneLayout', 'saveLayout', 'setSnapshot', 'switchView', 'toast',
+  ],
+  provides: { loadSample },
+});
+
 const EXAMPLES = Object.freeze([
   {
     id: 'hr-vault',
@@ -228,7 +236,7 @@ async function loadSample(id = null) {
     // `call` has shown the back end's message; the open model stays.
     return;
   }
-  if (typeof clearChangesOnCanvas === 'function') clearChangesOnCanvas();
+  if (provided('clearChangesOnCanvas')) clearChangesOnCanvas();
   setSnapshot(snapshot, { resetView: true });
   const start = sampleStartView(id);
   if (start && model().views.some((view) => view.id === start)) switchView(start);

@@ -5,6 +5,15 @@
 // measureContext (never from the SVG's layout, which would force a layout of the whole drawing) and are
 // cached; a per-font scale corrects set-ups where SVG text is drawn wider than measured.
 
+attach('text', {
+  uses: [
+    'C4_KINDS', 'applyBatch', 'boxSizes', 'currentView', 'elementById', 'isExternal', 'kindOf',
+    'render', 'showsFields', 'state', 'toast',
+  ],
+  provides: { clearTextCaches, fit, fitTo, setDesignFont, sizeToFit, textWidth, wrapTo },
+  shares: ['textDesignFont'],
+});
+
 const TEXT_SANS = '"DM Sans", system-ui, sans-serif';
 const TEXT_MONO = '"JetBrains Mono", monospace';
 

@@ -5,6 +5,12 @@
 // every colour style is a table here. Whatever is applied, a last pass nudges text colours until
 // they read well on the surfaces they sit on.
 
+attach('themes', {
+  uses: ['currentView', 'render', 'state'],
+  provides: { applyTheme, bodyValue, contrastRatio, paletteOf, setTheme, themeOf },
+  shares: ['PALETTES', 'THEMES', 'TOKENS'],
+});
+
 const TOKENS = ['blue', 'teal', 'amber', 'purple', 'coral', 'green', 'gray', 'indigo'];
 const BUILT_IN_THEMES = new Set(['light', 'dark', 'blueprint', 'minimal']);
 const SURFACE_VARS = [

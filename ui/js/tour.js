@@ -10,6 +10,15 @@
 // tutorial whose example or features this build lacks is listed, disabled, with the reason,
 // instead of walking the user into buttons that do nothing.
 
+attach('tour', {
+  uses: [
+    'addElementAtCenter', 'apply', 'call', 'compareWithVersion', 'currentView', 'defineFeature',
+    'elementById', 'fitView', 'h', 'model', 'openDialog', 'pageZoom', 'runCommand', 'select',
+    'setSnapshot', 'state', 'storedValue', 'switchView', 'toast',
+  ],
+  provides: { startTour, startTutorial, tutorialsDialog },
+});
+
 const TOURED_KEY = 'quav-studio-toured';
 const TUTORIALS_DONE_KEY = 'quav-studio-tutorials';
 const HR_TABLE = 'uc:hr_prod.gold.dim_employee';
@@ -25,8 +34,8 @@ const tourRun = { tutorial: null, step: 0, timer: null, memo: null, ring: null, 
 // Examples the back end refused to load in this session: their tutorials are disabled.
 const missingSamples = new Map();
 
-const tourPageHas = (name) => typeof window[name] === 'function';
-const tourRunPage = (name, ...args) => (tourPageHas(name) ? window[name](...args) : undefined);
+const tourPageHas = (name) => pageFunction(name) !== null;
+const tourRunPage = (name, ...args) => (tourPageHas(name) ? pageFunction(name)(...args) : undefined);
 const tourWait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 function tourSelectedId() {

@@ -10,6 +10,15 @@
 // or a selection costs nothing, and a reply that arrives after a newer request went out is
 // dropped, so a slow answer never overwrites a fresh one.
 
+attach('trace', {
+  uses: [
+    'apply', 'call', 'centerOn', 'currentView', 'defineFeature', 'elementById', 'errorText',
+    'features', 'h', 'hasCommand', 'htmlTile', 'iconFor', 'kindOf', 'model', 'render', 'runCommand',
+    'select', 'state', 'switchView', 'toast', 'tokenOf',
+  ],
+  provides: { closeTrace, openTrace, traceToView },
+});
+
 const TRACE_DEPTHS = [
   { value: 1, label: '1 hop' },
   { value: 2, label: '2 hops' },
@@ -42,8 +51,7 @@ function tracePanel() {
 // The shell's highlight services come from the canvas editing feature when it is there; until
 // then the panel lights its ids up through the canvas's own highlight record.
 function traceService(name, fallback) {
-  if (typeof globalThis[name] === 'function') return globalThis[name];
-  return features.commands.get(name) || fallback;
+  return pageFunction(name) || features.commands.get(name) || fallback;
 }
 
 function traceShowHighlight(record) {
@@ -452,7 +460,7 @@ function selectedTraceRoot() {
 state.traceState = null;
 
 defineFeature('trace', {
-  renderers: [{ order: 900, on: ['all'], render: () => state.traceState && refreshTrace() }],
+  renderers: [{ order: 900, on: ['all', 'fields'], render: () => state.traceState && refreshTrace() }],
   commands: {
     'trace-lineage': (id = selectedTraceRoot(), column = null) => id && openTrace(id, column),
     'close-trace': closeTrace,

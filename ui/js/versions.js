@@ -2,6 +2,14 @@
 // The versions dialog: named copies of the model kept inside the model file, saved, restored,
 // compared with now and deleted, each as one undoable edit.
 
+attach('versions', {
+  uses: [
+    'apply', 'compareWithVersion', 'dialogActions', 'field', 'h', 'hydrateIcons', 'model',
+    'openDialog', 'render', 'state', 'switchView', 'toast',
+  ],
+  provides: { versionsDialog },
+});
+
 function versionLine(version) {
   const saved = new Date(version.saved_at);
   const when = Number.isNaN(saved.getTime()) ? version.saved_at : saved.toLocaleString();

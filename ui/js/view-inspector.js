@@ -4,6 +4,18 @@
 // keys of the view's properties; each control sends only its own key, and empty text for a
 // default, so the back end removes the key rather than storing the default.
 
+attach('view-inspector', {
+  uses: [
+    'PROPERTY_KEYS', 'SPACING_GAPS', 'apply', 'assessmentDialog', 'bigPicture', 'button',
+    'clearRoutes', 'currentView', 'deleteView', 'designDialog', 'designOf', 'featurePart', 'field',
+    'h', 'htmlTile', 'issuesFor', 'laterButton', 'layoutOf', 'model', 'optionsOf',
+    'renderInspector', 'routeAroundBoxes', 'routesLive', 'runCommand', 'section', 'selectInput',
+    'sendEdit', 'setLayout', 'state', 'textArea', 'textInput', 'toast', 'toggleColumnLineage',
+    'vpOf',
+  ],
+  provides: { inferKeys, inspectView },
+});
+
 function modelSection(open) {
   const m = model();
   const stat = (n, label) => h('div', { class: 'stat' }, h('b', {}, String(n)), label);

@@ -14,7 +14,7 @@
 #include "core/connectors/connection_state.hpp"
 #include "core/connectors/json_texts.hpp"
 #include "core/connectors/page_guard.hpp"
-#include "core/repo/connector_error.hpp"
+#include "core/connectors/connector_error.hpp"
 
 #include <fmt/format.h>
 
@@ -26,8 +26,8 @@ namespace quav::app::commands {
 
 namespace json = base::json;
 namespace assist = core::assist;
-using core::repo::ConnectorError;
-using core::repo::fmt_connector_error;
+using core::connectors::ConnectorError;
+using core::connectors::fmt_connector_error;
 
 namespace {
 
@@ -129,7 +129,7 @@ CommandResult assistant_status(CommandCall& call) {
         databricks = connection->host;
         for (std::size_t at; (at = databricks->find("https://")) != std::string::npos;) databricks->erase(at, 8);
     }
-    const auto snowflake = core::connectors::current_snowflake_connection(call.states.snowflake);
+    const auto snowflake = core::snowflake::current_snowflake_connection(call.states.snowflake);
     const bool claude_key = !is_blank(resolve_ai_key(call.states.ai));
     const bool azure_key = call.states.azure_key.lock()->key.has_value();
     json::Writer writer;
@@ -152,10 +152,10 @@ CommandResult context_ask(CommandCall& call) {
     std::expected<assist::ContextAnswer, std::string> answer;
     if (args.source == "analyst")
         answer = connectors::snowflake::cortex_analyst_ask(
-            core::connectors::current_snowflake_connection(call.states.snowflake), args.config.analyst, args.question);
+            core::snowflake::current_snowflake_connection(call.states.snowflake), args.config.analyst, args.question);
     else if (args.source == "agent")
         answer = connectors::snowflake::cortex_agent_ask(
-            core::connectors::current_snowflake_connection(call.states.snowflake), args.config.agent, args.question);
+            core::snowflake::current_snowflake_connection(call.states.snowflake), args.config.agent, args.question);
     else if (args.source == "genie") answer = ask_genie_directly(call.states, args);
     else return std::unexpected(fmt::format("unknown source {}", args.source));
     return json::to_text(TRY(std::move(answer)), json::Layout::compact);

@@ -117,7 +117,7 @@ TEST_F(AssistantTurn, RefusedCortexSqlIsAFailedStep) {
     auto connection = base::json::from_value<core::snowflake::Connection>(
         parse(fmt::format(R"({{"account":"http://127.0.0.1:{}","token":"pat-t"}})", server_.port())));
     ASSERT_TRUE(connection) << connection.error().message;
-    core::connectors::store_snowflake_connection(app_.states.snowflake, *connection);
+    core::snowflake::store_snowflake_connection(app_.states.snowflake, *connection);
     server_.script("/api/v2/cortex/analyst/message",
                    {.body = R"({"message":{"content":[{"type":"sql","statement":"SELECT $$ ' $$ ; DROP TABLE x; -- '"}]}})"});
     server_.script_sequence("/v1/messages", {tool_reply("tu1", "ask_cortex_analyst", R"({"question":"Clean up?"})"),

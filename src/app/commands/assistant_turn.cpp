@@ -127,7 +127,7 @@ std::expected<AssistantReply, std::string> assistant_chat_loop(AppStates& states
     TurnCopies copies;
     if (auto connection = states.databricks.copy(); connection && connection->client)
         copies.access.databricks = *connection->client;
-    copies.access.snowflake = core::connectors::current_snowflake_connection(states.snowflake);
+    copies.access.snowflake = core::snowflake::current_snowflake_connection(states.snowflake);
     copies.access.ai_key = resolve_ai_key(states.ai);
     copies.access.azure_key = states.azure_key.lock()->key;
 

@@ -5,7 +5,7 @@
 namespace quav::app::commands {
 
 CommandResult snowflake_disconnect(CommandCall& call) {
-    core::connectors::snowflake_disconnect(call.states.snowflake);
+    core::snowflake::snowflake_disconnect(call.states.snowflake);
     return std::string(kNullReply);
 }
 

@@ -25,13 +25,6 @@ namespace quav::app::commands::testing {
 namespace fs = std::filesystem;
 using platform::DialogAnswer;
 
-inline std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 inline DialogAnswer chosen(std::vector<std::string> entries) { return DialogAnswer(std::move(entries)); }
 
 // Each test answers the program's dialogs from a script of its own, in a folder of its own, and

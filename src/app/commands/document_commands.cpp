@@ -142,7 +142,7 @@ CommandResult save_model_to(AppStates& states, const std::filesystem::path& path
     DocumentSnapshot snapshot;
     {
         auto document = states.document.lock();
-        TRY_MAP(core::edit::save_document(*document, path), core::model::fmt_core_error);
+        TRY_MAP(core::draft::save_document(*document, path), core::model::fmt_core_error);
         // Only this session's own copy goes: an earlier session's copy still waiting for the
         // user's answer is not this save's to delete.
         (void)clear_recovery_files();
@@ -169,7 +169,7 @@ CommandResult download_model(AppStates& states, std::string_view name) {
 CommandResult open_model_text(CommandCall& call) {
     const auto request = TRY(call.request<PickedModel>());
     auto model = TRY_MAP(core::model::read_model_json(request.content), core::model::fmt_core_error);
-    core::edit::DocumentState opened;
+    core::draft::DocumentState opened;
     opened.model = std::move(model);
     return document_snapshot_json(replace_document(call.states.document, std::move(opened)));
 }

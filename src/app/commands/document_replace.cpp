@@ -2,13 +2,13 @@
 
 namespace quav::app::commands {
 
-core::edit::DocumentState fresh_document(core::model::Model model) {
-    core::edit::DocumentState document;
+core::draft::DocumentState fresh_document(core::model::Model model) {
+    core::draft::DocumentState document;
     document.model = std::move(model);
     return document;
 }
 
-DocumentSnapshot replace_document(AppState& state, core::edit::DocumentState fresh) {
+DocumentSnapshot replace_document(AppState& state, core::draft::DocumentState fresh) {
     fresh.undo.clear();
     fresh.redo.clear();
     fresh.stash.reset();

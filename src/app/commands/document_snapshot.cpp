@@ -30,9 +30,9 @@ model::SharedList<model::Draft> drafts_without_texts(const model::SharedList<mod
     return out;
 }
 
-void drop_table_snapshots(core::assess::Store& store) {
+void drop_table_snapshots(core::model::Store& store) {
     for (auto& run : store.runs) {
-        if (!run->snapshot.empty()) model::edit(run, [](core::assess::Run& r) { r.snapshot.clear(); });
+        if (!run->snapshot.empty()) model::edit(run, [](core::model::Run& r) { r.snapshot.clear(); });
     }
 }
 
@@ -55,7 +55,7 @@ const base::json::RecordDesc& json_record(const DocumentSnapshot*) {
     return desc;
 }
 
-DocumentSnapshot build_snapshot(const core::edit::DocumentState& document) {
+DocumentSnapshot build_snapshot(const core::draft::DocumentState& document) {
     DocumentSnapshot snapshot;
     snapshot.model = model::clone_model(document.model);
     drop_version_texts(snapshot.model.versions);
@@ -69,7 +69,7 @@ DocumentSnapshot build_snapshot(const core::edit::DocumentState& document) {
     snapshot.can_undo = !document.undo.empty();
     snapshot.can_redo = !document.redo.empty();
     snapshot.history = core::edit::history_labels(document);
-    snapshot.issues = core::edit::current_issues(document);
+    snapshot.issues = core::draft::current_issues(document);
     if (document.stash) snapshot.draft = document.stash->draft_index;
     return snapshot;
 }

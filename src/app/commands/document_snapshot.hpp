@@ -8,7 +8,7 @@
 
 #include "base/json/record.hpp"
 #include "base/json/writer.hpp"
-#include "core/edit/document_state.hpp"
+#include "core/draft/document_state.hpp"
 #include "core/model/model.hpp"
 #include "core/validate/validation_issue.hpp"
 
@@ -34,7 +34,7 @@ struct DocumentSnapshot {
 const base::json::RecordDesc& json_record(const DocumentSnapshot*);
 
 // Never fails and changes nothing; the caller holds the document lock.
-[[nodiscard]] DocumentSnapshot build_snapshot(const core::edit::DocumentState& document);
+[[nodiscard]] DocumentSnapshot build_snapshot(const core::draft::DocumentState& document);
 
 void write_document_snapshot(base::json::Writer& writer, const DocumentSnapshot& snapshot);
 [[nodiscard]] std::string document_snapshot_json(const DocumentSnapshot& snapshot);

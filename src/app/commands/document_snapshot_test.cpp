@@ -28,15 +28,15 @@ model::Model model_with_history() {
     draft.base = text;
     draft.model = text;
     model.drafts.push_back(model::share(draft));
-    core::assess::Run run;
+    core::model::Run run;
     run.id = "assess-1";
-    run.snapshot.push_back(core::assess::SnapTable{"tbl-1", "Orders", "orders", {}});
+    run.snapshot.push_back(core::model::SnapTable{"tbl-1", "Orders", "orders", {}});
     model.assessments.runs.push_back(model::share(run));
     return model;
 }
 
 TEST(DocumentSnapshot, LeavesStoredModelTextsOutOfTheReplyButNotOutOfTheDocument) {
-    core::edit::DocumentState document;
+    core::draft::DocumentState document;
     document.model = model_with_history();
     const OrderedJson reply = OrderedJson::parse(document_snapshot_json(build_snapshot(document)));
 
@@ -55,7 +55,7 @@ TEST(DocumentSnapshot, LeavesStoredModelTextsOutOfTheReplyButNotOutOfTheDocument
 }
 
 TEST(DocumentSnapshot, WithADraftOpenShowsTheDraftModelAndTheMainModelsDrafts) {
-    core::edit::DocumentState document;
+    core::draft::DocumentState document;
     document.model = model_with_history();
     ASSERT_TRUE(core::draft::open_draft(document, 0).has_value());
     const OrderedJson reply = OrderedJson::parse(document_snapshot_json(build_snapshot(document)));
@@ -69,7 +69,7 @@ TEST(DocumentSnapshot, WithADraftOpenShowsTheDraftModelAndTheMainModelsDrafts) {
 }
 
 TEST(DocumentSnapshot, WritesAPathThatIsNotUnicodeWithReplacementCharacters) {
-    core::edit::DocumentState document;
+    core::draft::DocumentState document;
     document.model = testing::two_table_model();
     document.path = std::filesystem::path("/models/caf\xe9.json");
     const OrderedJson reply = OrderedJson::parse(document_snapshot_json(build_snapshot(document)));
@@ -79,7 +79,7 @@ TEST(DocumentSnapshot, WritesAPathThatIsNotUnicodeWithReplacementCharacters) {
 }
 
 TEST(DocumentSnapshot, CarriesTheIssuesOfTheWorkingModel) {
-    core::edit::DocumentState document;
+    core::draft::DocumentState document;
     document.model = testing::two_table_model();
     model::View empty;
     empty.id = "view-9";

@@ -163,7 +163,7 @@ std::size_t position(std::uint64_t index) {
 // Refuses a request whose painted draft is no longer the one at its index. A request without
 // the two fields (an older page, the draft bar) acts on the position as before.
 template <class Request>
-std::expected<void, std::string> same_draft(const core::edit::DocumentState& document, const Request& request) {
+std::expected<void, std::string> same_draft(const core::draft::DocumentState& document, const Request& request) {
     if (!request.name && !request.created_at) return {};
     const auto& drafts = draft::main_model(document).drafts;
     const std::size_t at = position(request.index);
@@ -191,7 +191,7 @@ CommandResult snapshot_after(CommandCall& call, const Request& request, Step ste
 
 CommandResult draft_new(CommandCall& call) {
     const auto request = TRY(call.request<DraftNew>());
-    return snapshot_after(call, NoDraft{}, [&](core::edit::DocumentState& document) -> core::model::CoreResult<void> {
+    return snapshot_after(call, NoDraft{}, [&](core::draft::DocumentState& document) -> core::model::CoreResult<void> {
         TRY(draft::new_draft(document, request.name, request.note));
         return {};
     });
@@ -199,13 +199,13 @@ CommandResult draft_new(CommandCall& call) {
 
 CommandResult draft_open(CommandCall& call) {
     const auto request = TRY(call.request<DraftOpen>());
-    return snapshot_after(call, request, [&](core::edit::DocumentState& document) {
+    return snapshot_after(call, request, [&](core::draft::DocumentState& document) {
         return draft::open_draft(document, position(request.index));
     });
 }
 
 CommandResult draft_close(CommandCall& call) {
-    return snapshot_after(call, NoDraft{}, [](core::edit::DocumentState& document) -> core::model::CoreResult<void> {
+    return snapshot_after(call, NoDraft{}, [](core::draft::DocumentState& document) -> core::model::CoreResult<void> {
         draft::close_draft(document);
         return {};
     });
@@ -242,7 +242,7 @@ CommandResult draft_compare(CommandCall& call) {
 
 CommandResult draft_discard(CommandCall& call) {
     const auto request = TRY(call.request<DraftDiscard>());
-    return snapshot_after(call, request, [&](core::edit::DocumentState& document) {
+    return snapshot_after(call, request, [&](core::draft::DocumentState& document) {
         return draft::discard_draft(document, position(request.index));
     });
 }
@@ -252,7 +252,7 @@ CommandResult draft_set_target(CommandCall& call) {
     const draft::DateCheck is_date = [](std::string_view text) {
         return core::portfolio::normalize_date(text, core::portfolio::PeriodDay::first).has_value();
     };
-    return snapshot_after(call, request, [&](core::edit::DocumentState& document) {
+    return snapshot_after(call, request, [&](core::draft::DocumentState& document) {
         return draft::set_draft_target(document, position(request.index), request.target, is_date);
     });
 }

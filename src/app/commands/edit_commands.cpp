@@ -3,14 +3,15 @@
 #include "app/commands/document_snapshot.hpp"
 #include "base/json/writer.hpp"
 #include "base/try.hpp"
+#include "core/draft/reply.hpp"
 #include "core/edit/op_reader.hpp"
-#include "core/edit/reply.hpp"
 
 #include <optional>
 
 namespace quav::app::commands {
 
 namespace edit = core::edit;
+namespace draft = core::draft;
 namespace json = base::json;
 
 namespace {
@@ -42,21 +43,21 @@ const json::RecordDesc& json_record(const StepHistory*) {
 
 // An EditResult together with the snapshot it sends instead of a delta, built under the lock.
 struct DeltaReply {
-    edit::EditResult result;
+    draft::EditResult result;
     std::optional<DocumentSnapshot> snapshot;
 };
 
-DeltaReply delta_reply(const edit::DocumentState& document, std::uint64_t old_revision,
+DeltaReply delta_reply(const draft::DocumentState& document, std::uint64_t old_revision,
                        const core::model::Model* previous, std::optional<std::string> created) {
-    DeltaReply reply{edit::build_delta_reply(document, old_revision, previous, std::move(created)), std::nullopt};
+    DeltaReply reply{draft::build_delta_reply(document, old_revision, previous, std::move(created)), std::nullopt};
     if (reply.result.sends_snapshot()) reply.snapshot = build_snapshot(document);
     return reply;
 }
 
 std::string write_delta_reply(const DeltaReply& reply) {
     json::Writer writer;
-    edit::write_edit_result(writer, reply.result,
-                            [&](json::Writer& w) { write_document_snapshot(w, *reply.snapshot); });
+    draft::write_edit_result(writer, reply.result,
+                             [&](json::Writer& w) { write_document_snapshot(w, *reply.snapshot); });
     return writer.take();
 }
 
@@ -100,19 +101,19 @@ CommandResult apply(CommandCall& call) {
         snapshot = build_snapshot(*document);
     }
     json::Writer writer;
-    edit::write_apply_result(writer, created, [&](json::Writer& w) { write_document_snapshot(w, snapshot); });
+    draft::write_apply_result(writer, created, [&](json::Writer& w) { write_document_snapshot(w, snapshot); });
     return writer.take();
 }
 
 CommandResult apply_quiet(CommandCall& call) {
     auto request = TRY(call.request<ApplyQuiet>());
     // Refused before the lock: a caller falling back to `apply` should not wait on an import.
-    if (request.op.kind() != edit::OpKind::move_nodes) return std::unexpected(std::string(edit::kOnlyMovesQuietly));
+    if (request.op.kind() != edit::OpKind::move_nodes) return std::unexpected(std::string(draft::kOnlyMovesQuietly));
 
-    edit::QuietResult result;
+    draft::QuietResult result;
     {
         auto document = call.states.document.lock();
-        result = TRY_MAP(edit::apply_quiet_edit(*document, std::move(request.op)), failure_text);
+        result = TRY_MAP(draft::apply_quiet_edit(*document, std::move(request.op)), failure_text);
     }
     return json::to_text(result, json::Layout::compact);
 }
@@ -125,32 +126,32 @@ CommandResult apply_delta(CommandCall& call) {
         auto document = call.states.document.lock();
         const std::uint64_t revision = document->revision;
         auto outcome = TRY_MAP(edit::apply_with_history(*document, std::move(request.op)), failure_text);
-        reply = delta_reply(*document, revision, edit::newest_undo_model(*document), std::move(outcome.created));
+        reply = delta_reply(*document, revision, draft::newest_undo_model(*document), std::move(outcome.created));
     }
     return write_delta_reply(reply);
 }
 
 CommandResult undo(CommandCall& call) {
-    return history_step(call, [](edit::DocumentState& document) { edit::undo_edit(document); });
+    return history_step(call, [](draft::DocumentState& document) { edit::undo_edit(document); });
 }
 
 CommandResult redo(CommandCall& call) {
-    return history_step(call, [](edit::DocumentState& document) { edit::redo_edit(document); });
+    return history_step(call, [](draft::DocumentState& document) { edit::redo_edit(document); });
 }
 
 CommandResult undo_delta(CommandCall& call) {
     return history_delta_step(
-        call, [](edit::DocumentState& document) { edit::undo_edit(document); }, edit::newest_redo_model);
+        call, [](draft::DocumentState& document) { edit::undo_edit(document); }, draft::newest_redo_model);
 }
 
 CommandResult redo_delta(CommandCall& call) {
     return history_delta_step(
-        call, [](edit::DocumentState& document) { edit::redo_edit(document); }, edit::newest_undo_model);
+        call, [](draft::DocumentState& document) { edit::redo_edit(document); }, draft::newest_undo_model);
 }
 
 CommandResult step_history(CommandCall& call) {
     const auto request = TRY(call.request<StepHistory>());
-    return history_step(call, [&](edit::DocumentState& document) { edit::step_edits(document, request.steps); });
+    return history_step(call, [&](draft::DocumentState& document) { edit::step_edits(document, request.steps); });
 }
 
 } // namespace quav::app::commands

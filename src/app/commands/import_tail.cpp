@@ -5,7 +5,7 @@
 #include "base/try.hpp"
 #include "core/connectors/import_stats.hpp"
 #include "core/merge/import_reply.hpp"
-#include "core/merge/import_step.hpp"
+#include "core/draft/import_step.hpp"
 #include "core/ml/ml_code_relationships.hpp"
 
 namespace quav::app::commands {
@@ -19,7 +19,7 @@ std::expected<MergedImport, std::string> merge_import_locked(AppStates& states, 
     if (before_merge) before_merge(document->model, import);
     // Every import may bring code or models the other side of a link was waiting for.
     const core::merge::MergeSteps steps{.layout = {}, .link_ml_assets = core::ml::ml_code_relationships};
-    merged.summary = TRY_MAP(core::merge::import_into_document(*document, std::move(import), review_switch(), steps),
+    merged.summary = TRY_MAP(core::draft::import_into_document(*document, std::move(import), review_switch(), steps),
                              core::model::fmt_core_error);
     merged.snapshot = build_snapshot(*document);
     return merged;

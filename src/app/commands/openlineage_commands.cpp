@@ -5,7 +5,7 @@
 #include "base/json/record.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
-#include "core/lineage/openlineage_events.hpp"
+#include "core/schedulers/openlineage_events.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -37,7 +37,7 @@ const json::RecordDesc& json_record(const OpenLineageImportRequest*) {
 // Each file's events go into the import as its text is read, so the events of all files are
 // never held at once; a file that cannot be read still ends the command before any merge.
 std::expected<ImportRead, std::string> read_event_files(const std::vector<std::string>& paths) {
-    core::lineage::OpenLineageImport import;
+    core::schedulers::OpenLineageImport import;
     std::size_t events = 0;
     for (const std::string& path : paths) {
         auto text = base::read_whole_file(path, kMaxEventFileBytes);
@@ -45,7 +45,7 @@ std::expected<ImportRead, std::string> read_event_files(const std::vector<std::s
             return std::unexpected(text.error() == std::errc::file_too_large ? std::string("larger than 1 GiB")
                                                                              : text.error().message());
         if (!base::is_valid_utf8(*text)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
-        core::lineage::for_each_openlineage_event(*text, [&](base::json::Value event) {
+        core::schedulers::for_each_openlineage_event(*text, [&](base::json::Value event) {
             ++events;
             import.add(event);
         });

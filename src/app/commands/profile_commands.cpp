@@ -6,8 +6,9 @@
 #include "app/connectors/snowflake/snowflake_statements.hpp"
 #include "base/json/writer.hpp"
 #include "base/try.hpp"
+#include "core/assess/assessment_edits.hpp"
 #include "core/assess/key_profiling.hpp"
-#include "core/edit/document_state.hpp"
+#include "core/draft/document_state.hpp"
 #include "platform/profile_database.hpp"
 
 #include <fmt/format.h>
@@ -84,7 +85,7 @@ ProfileRunners connected_runners(AppStates& states, std::string_view warehouse) 
     ProfileRunners runners;
     if (auto connection = states.databricks.copy(); connection && connection->client)
         runners.databricks = connectors::databricks::dbx_statement_runner(*connection->client, std::string(warehouse));
-    if (auto connection = core::connectors::current_snowflake_connection(states.snowflake))
+    if (auto connection = core::snowflake::current_snowflake_connection(states.snowflake))
         runners.snowflake = connectors::snowflake::snowflake_statement_runner(std::move(*connection));
     return runners;
 }
@@ -133,7 +134,7 @@ CommandResult profile_keys(AppStates& states, AppHandle& app, const ProfileReque
     ProfileReply reply;
     reply.checked = results.size();
     reply.skipped = collected.skipped;
-    core::edit::Op op{core::edit::Op::ProfileAssessment{
+    core::edit::Op op{core::assess::ProfileAssessment{
         .run = request.run,
         .results = std::move(results),
         .sample_pct = request.samplePct,

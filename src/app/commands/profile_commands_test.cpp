@@ -17,7 +17,6 @@
 namespace quav::app::commands {
 namespace {
 
-namespace assess = core::assess;
 using testing::call;
 
 constexpr std::string_view kTables = R"(
@@ -42,9 +41,9 @@ CREATE TABLE sales.stores (region_code int);
 INSERT INTO sales.stores SELECT 1 + g % 98 FROM generate_series(1, 200) g;
 )";
 
-assess::Suggestion key(std::string id, std::string source, std::string column, std::string target,
+core::model::Suggestion key(std::string id, std::string source, std::string column, std::string target,
                        std::string target_column) {
-    assess::Suggestion suggestion;
+    core::model::Suggestion suggestion;
     suggestion.id = std::move(id);
     suggestion.source = std::move(source);
     suggestion.source_column = std::move(column);
@@ -52,7 +51,7 @@ assess::Suggestion key(std::string id, std::string source, std::string column, s
     suggestion.target_column = std::move(target_column);
     suggestion.evidence = {{"name", 0.6, "named like the key"}};
     suggestion.score = 0.6;
-    suggestion.tier = assess::Tier::probable;
+    suggestion.tier = core::model::Tier::probable;
     return suggestion;
 }
 
@@ -67,10 +66,10 @@ core::model::Model profiled_model() {
         table.properties["sql.full_name"] = name;
         model.elements.push_back(core::model::share(std::move(table)));
     }
-    assess::Run run;
+    core::model::Run run;
     run.id = "assess-1";
     run.at = "2026-01-01T00:00:00Z";
-    run.depth = assess::Depth::lineage;
+    run.depth = core::model::Depth::lineage;
     run.suggestions = {
         key("fk:60", "uc:main.sales.orders_60", "customer_id", "uc:main.sales.customers", "id"),
         key("fk:50", "sf-orders", "customer.id", "sf-customers", "ID"),
@@ -80,9 +79,9 @@ core::model::Model profiled_model() {
     return model;
 }
 
-const assess::Suggestion& suggestion(AppStates& states, std::string_view id) {
+const core::model::Suggestion& suggestion(AppStates& states, std::string_view id) {
     const auto& run = *states.document.lock()->model.assessments.runs.front();
-    return *std::ranges::find(run.suggestions, id, &assess::Suggestion::id);
+    return *std::ranges::find(run.suggestions, id, &core::model::Suggestion::id);
 }
 
 // Notes each statement in the door's log before running it, so the log shows whether the
@@ -144,7 +143,7 @@ TEST_F(ProfileCommand, OrphansAndDuplicateParentsAreFoundWithBothStatementForms)
     EXPECT_EQ(sixty.evidence.back().weight, 0);
     EXPECT_EQ(sixty.evidence.back().detail, "sampled 1000 rows (100%): 1000 values, 60 with no parent (6.0%); the "
                                             "parent key is unique and never null");
-    EXPECT_EQ(sixty.tier, assess::Tier::hint);
+    EXPECT_EQ(sixty.tier, core::model::Tier::hint);
 
     const auto& fifty = suggestion(app.states, "fk:50");
     EXPECT_EQ(fifty.evidence.back().weight, 0.5);
@@ -155,11 +154,11 @@ TEST_F(ProfileCommand, OrphansAndDuplicateParentsAreFoundWithBothStatementForms)
     const auto& duplicated = suggestion(app.states, "fk:dup");
     EXPECT_EQ(duplicated.evidence.back().detail, "sampled 200 rows (100%): 200 values, 0 with no parent (0.0%); the "
                                                  "parent key is not unique (98 distinct in 100 rows, 1 null)");
-    EXPECT_EQ(duplicated.tier, assess::Tier::hint);
+    EXPECT_EQ(duplicated.tier, core::model::Tier::hint);
 
     const auto document = app.states.document.lock();
     const auto& run = *document->model.assessments.runs.front();
-    EXPECT_EQ(run.depth, assess::Depth::profiling);
+    EXPECT_EQ(run.depth, core::model::Depth::profiling);
     // 250 % asked for, all rows sampled: the note says what the data had.
     EXPECT_EQ(run.notes.back(), "Profiling: 3 key(s) checked on a 100% sample; 2 contradicted by the data.");
     EXPECT_EQ(core::edit::history_labels(*document).undo.back(), "Profile 3 keys");

@@ -20,7 +20,6 @@
 namespace quav::app::commands {
 namespace {
 
-namespace assess = core::assess;
 using platform::testing::ReplayServer;
 using platform::testing::ScriptedReply;
 using quav::testing::FakeWorkspace;
@@ -72,7 +71,7 @@ core::model::Model two_keys(const std::array<Table, 3>& tables, std::array<std::
         .technology = {},
         .properties = {{"columns", columns[2] + ">" + columns[3]}},
     }));
-    assess::Suggestion key;
+    core::model::Suggestion key;
     key.id = "fk:1";
     key.source = tables[0].id;
     key.source_column = columns[0];
@@ -80,11 +79,11 @@ core::model::Model two_keys(const std::array<Table, 3>& tables, std::array<std::
     key.target_column = columns[1];
     key.evidence = {{"name", 0.6, "named like the key"}};
     key.score = 0.6;
-    key.tier = assess::Tier::probable;
-    assess::Run run;
+    key.tier = core::model::Tier::probable;
+    core::model::Run run;
     run.id = "assess-1";
     run.at = "2026-01-01T00:00:00Z";
-    run.depth = assess::Depth::lineage;
+    run.depth = core::model::Depth::lineage;
     run.suggestions = {std::move(key)};
     model.assessments.runs.push_back(core::model::share(std::move(run)));
     return model;
@@ -138,7 +137,7 @@ std::string sample_args(std::string_view warehouse) {
 
 // What the keys came to: fk:1's newest evidence, rel:2's profile properties, the run's last note.
 struct Recorded {
-    assess::Evidence key;
+    core::model::Evidence key;
     base::json::TextMap line;
     std::string note;
 };
@@ -193,7 +192,7 @@ TEST_F(ProfileOnWarehouses, SnowflakeRunsEachStatementOnTheAccountAndReadsItsCap
                            {{.body = connectors::snowflake::testing::result_set(kCapitalColumns, row(kCleanRow))},
                             {.body = connectors::snowflake::testing::result_set(kCapitalColumns, row(kOrphanedRow))}});
     testing::App app(snowflake_keys());
-    core::connectors::store_snowflake_connection(app.states.snowflake, account(server));
+    core::snowflake::store_snowflake_connection(app.states.snowflake, account(server));
     const auto reply = call_ok(app.dispatcher, "assessment_profile", sample_args("null"));
     EXPECT_EQ(reply["checked"], 2);
 
@@ -246,7 +245,7 @@ TEST_F(ProfileOnWarehouses, AFailingStatementGivesItsErrorText) {
                     kCapitalColumns, Json::array({Json::array({"1000", "990", "0", "500", "500", "0"})}))};
             server.script_sequence("/api/v2/statements", {c.both ? refused : answered, refused});
             app.emplace(snowflake_keys());
-            core::connectors::store_snowflake_connection(app->states.snowflake, account(server));
+            core::snowflake::store_snowflake_connection(app->states.snowflake, account(server));
         }
         const auto before = app->states.document.lock()->model.assessments;
         const auto reply = call(app->dispatcher, "assessment_profile", sample_args(R"("wh-7")"));
@@ -294,7 +293,7 @@ TEST_F(ProfileOnWarehouses, WithoutASignInOrWarehouseNothingIsSent) {
         ReplayServer server(ReplayServer::Scheme::http);
         testing::App app(c.snowflake_keys ? snowflake_keys() : databricks_keys());
         if (c.connect && c.snowflake_keys)
-            core::connectors::store_snowflake_connection(app.states.snowflake, account(server));
+            core::snowflake::store_snowflake_connection(app.states.snowflake, account(server));
         if (c.connect && !c.snowflake_keys) call_ok(app.dispatcher, "dbx_connect", connect_args(workspace));
         if (c.disconnect) call_ok(app.dispatcher, c.snowflake_keys ? "snowflake_disconnect" : "dbx_disconnect");
         const auto reply = call(app.dispatcher, "assessment_profile", sample_args(c.warehouse));

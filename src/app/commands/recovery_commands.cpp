@@ -28,11 +28,11 @@ bool is_model_file_path(const std::string& text) {
 // What `model_for_save` reads of the document, without the histories. The models are shared
 // records, so this costs a copy of their lists, where the text (made later, on the recovery
 // thread) costs tens of milliseconds on a large model.
-core::edit::DocumentState models_for_save(const core::edit::DocumentState& document) {
-    core::edit::DocumentState taken;
+core::draft::DocumentState models_for_save(const core::draft::DocumentState& document) {
+    core::draft::DocumentState taken;
     taken.model = core::model::clone_model(document.model);
     if (document.stash) {
-        taken.stash.emplace(core::edit::DraftStash{
+        taken.stash.emplace(core::draft::DraftStash<core::edit::HistoryStack>{
             .main = core::model::clone_model(document.stash->main),
             .main_undo = {},
             .main_redo = {},

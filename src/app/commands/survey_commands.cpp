@@ -5,7 +5,7 @@
 #include "base/file_replace.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
-#include "core/edit/document_state.hpp"
+#include "core/draft/document_state.hpp"
 #include "core/model/core_error.hpp"
 #include "core/survey/campaign.hpp"
 #include "core/survey/owner_survey.hpp"

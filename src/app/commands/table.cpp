@@ -1,79 +1,10 @@
 #include "app/commands/table.hpp"
 
-#include "app/commands/ai_commands.hpp"
-#include "app/commands/analysis_commands.hpp"
-#include "app/commands/api_commands.hpp"
-#include "app/commands/app_commands.hpp"
-#include "app/commands/assistant_commands.hpp"
-#include "app/commands/azure_commands.hpp"
-#include "app/commands/code_commands.hpp"
-#include "app/commands/connection_commands.hpp"
-#include "app/commands/data_model_commands.hpp"
-#include "app/commands/databricks_commands.hpp"
-#include "app/commands/databricks_file_commands.hpp"
-#include "app/commands/dbt_commands.hpp"
-#include "app/commands/diagram_commands.hpp"
-#include "app/commands/dialog_commands.hpp"
-#include "app/commands/document_commands.hpp"
-#include "app/commands/draft_commands.hpp"
-#include "app/commands/edit_commands.hpp"
-#include "app/commands/export_commands.hpp"
-#include "app/commands/interchange_commands.hpp"
-#include "app/commands/openlineage_commands.hpp"
-#include "app/commands/portfolio_commands.hpp"
-#include "app/commands/profile_commands.hpp"
-#include "app/commands/recovery_commands.hpp"
-#include "app/commands/repo_commands.hpp"
-#include "app/commands/scheduler_commands.hpp"
-#include "app/commands/schema_commands.hpp"
-#include "app/commands/settings_commands.hpp"
-#include "app/commands/powerbi_commands.hpp"
-#include "app/commands/snowflake_commands.hpp"
-#include "app/commands/source_commands.hpp"
-#include "app/commands/sqlserver_commands.hpp"
-#include "app/commands/survey_commands.hpp"
-#include "app/commands/webhook_commands.hpp"
+#include "app/commands/command_groups.hpp"
 
 #include <algorithm>
-#include <array>
 
 namespace quav::app::commands {
-
-namespace {
-
-constexpr bool shorter_or_before(const CommandEntry& a, const CommandEntry& b) {
-    if (a.name.size() != b.name.size()) return a.name.size() < b.name.size();
-    return a.name < b.name;
-}
-
-// The groups' tables as one, in lookup order. Done by the compiler, so nothing is sorted at
-// start and no one keeps a list of every command by hand.
-template <std::size_t... Sizes>
-constexpr auto in_lookup_order(const std::array<CommandEntry, Sizes>&... groups) {
-    std::array<CommandEntry, (Sizes + ...)> all{};
-    auto next = all.begin();
-    ((next = std::ranges::copy(groups, next).out), ...);
-    std::ranges::sort(all, shorter_or_before);
-    return all;
-}
-
-constexpr auto kCommands =
-    in_lookup_order(kAnalysisCommands, kAppCommands, kAssistantCommands, kCodeCommands, kConnectionCommands,
-                    kDataModelCommands, kDiagramCommands, kDialogCommands, kDocumentCommands, kDraftCommands,
-                    kEditCommands, kExportCommands, kInterchangeCommands, kPortfolioCommands, kProfileCommands,
-                    kRecoveryCommands, kRepoCommands, kSchedulerCommands, kSchemaCommands, kSettingsCommands,
-                    kSurveyCommands, kWebhookCommands, kSourceCommands, kAiCommands, kDbtCommands,
-                    kDatabricksFileCommands, kSnowflakeCommands, kOpenLineageCommands, kDatabricksCommands,
-                    kPowerBiCommands, kSqlServerCommands, kAzureCommands, kApiCommands);
-
-// find_command's binary search depends on the order; a name listed twice would hide one body.
-static_assert(std::ranges::is_sorted(kCommands, shorter_or_before), "the command table is not in lookup order");
-static_assert(std::ranges::adjacent_find(kCommands, {}, &CommandEntry::name) == kCommands.end(),
-              "a command name is listed twice");
-
-} // namespace
-
-std::span<const CommandEntry> command_table() { return kCommands; }
 
 const CommandEntry* find_command(std::span<const CommandEntry> table, std::string_view name) {
     const CommandEntry probe{name};

@@ -2,9 +2,11 @@
 // command whose subsystem has not been built is not in the table, so its name answers
 // "Command {} not found" like any unknown name, never with a made-up reply.
 //
-// The table is the groups' own tables (kDraftCommands in draft_commands.hpp and so on) joined
-// and put in lookup order by the compiler: a new command is added to its group's table alone,
-// and a name that two groups both list stops the build.
+// The table is the groups' own tables (kDraftCommands in draft_commands.hpp and so on, the
+// connectors' as one group from app/command_table/connector_commands.hpp) joined and put in
+// lookup order by the compiler: a new command is added to its group's table alone, and a name
+// that two groups both list stops the build. command_table() is defined in app/command_table,
+// above every group's room, so the connectors' rooms can use the dispatcher without a cycle.
 #pragma once
 
 #include "app/commands/command.hpp"

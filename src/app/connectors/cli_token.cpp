@@ -8,7 +8,7 @@
 namespace quav::app::connectors {
 namespace {
 
-using core::repo::ConnectorError;
+using core::connectors::ConnectorError;
 
 // Azure DevOps as a resource of Microsoft Entra ID: the Azure CLI issues its token for this id.
 constexpr std::string_view kAzureDevOpsResource = "499b84ac-1321-427f-aa17-267ca6975798";

@@ -16,7 +16,7 @@
 namespace quav::app::connectors {
 namespace {
 
-using core::repo::ConnectorError;
+using core::connectors::ConnectorError;
 
 constexpr std::size_t kPageSize = 100;
 // Past this many jobs no further page is asked for; with full pages that is 51 requests.

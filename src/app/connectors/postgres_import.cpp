@@ -16,7 +16,7 @@ namespace quav::app::connectors {
 namespace {
 
 namespace wh = core::warehouses;
-using core::repo::ConnectorError;
+using core::connectors::ConnectorError;
 
 platform::PgTls tls_of(core::sources::TlsLevel level) {
     switch (level) {

@@ -12,7 +12,7 @@
 namespace quav::app::connectors {
 namespace {
 
-using core::repo::ConnectorError;
+using core::connectors::ConnectorError;
 
 constexpr std::chrono::seconds kListingTimeout{60};
 

@@ -131,7 +131,7 @@ Value call_tool(AppStates& states, AppHandle& app, const std::string& name, cons
     if (name == "proposal_status") return proposal_status(states, arguments);
     auto document = states.document.lock();
     const auto text = core::assist::run_read_tool(document->model, name, arguments,
-                                                  [&] { return core::edit::current_issues(*document); });
+                                                  [&] { return core::draft::current_issues(*document); });
     if (!text) return tool_result("Error: " + core::model::fmt_core_error(text.error()), true);
     return tool_result(*text, false);
 }

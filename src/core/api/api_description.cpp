@@ -4,8 +4,8 @@
 #include "base/json/parse.hpp"
 #include "base/unicode_text.hpp"
 #include "core/merge/import_builders.hpp"
+#include "core/connectors/element_builders.hpp"
 #include "core/model/api_property_keys.hpp"
-#include "core/scan/element_builders.hpp"
 #include "core/schema/yaml_value.hpp"
 
 #include <nlohmann/json.hpp>
@@ -112,7 +112,7 @@ std::string api_host(std::string_view address) {
     rest = rest.substr(0, rest.find_first_of("#/?"));
     // "u:pw@db:5432": the host follows the last "@" of the authority.
     if (const auto at = rest.rfind('@'); at != std::string_view::npos) rest.remove_prefix(at + 1);
-    return scan::normalize_server(rest);
+    return connectors::normalize_server(rest);
 }
 
 std::string public_spec_address(std::string_view address) {
@@ -158,7 +158,8 @@ std::string api_element(merge::ImportAccumulator& accumulator, const ApiOptions&
     } else if (options.attach_to) {
         merge::add_relationship_str(accumulator, RelKind::realizes, *options.attach_to, id, "exposes", "");
     } else if (!input.host.empty()) {
-        element.parent = merge::add_element(accumulator, scan::host_element(input.host, ElementKind::application, "Web API"));
+        element.parent =
+            merge::add_element(accumulator, connectors::host_element(input.host, ElementKind::application, "Web API"));
     }
     return merge::add_element(accumulator, std::move(element));
 }

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "base/json/value.hpp"
-#include "core/connectors/scan_options.hpp"
+#include "core/api/api_options.hpp"
 #include "core/merge/import_accumulator.hpp"
 #include "core/merge/import_result.hpp"
 

@@ -1,3 +1,7 @@
+// Room core/assess, the data assessment: runs over imported tables, what they suggest and
+// change, the decisions taken and the options of a run. The records a run leaves are the
+// model's (model/assessment_*.hpp); records.hpp names them here.
+//
 // The two assessment edits: a run over a scope, stored with its snapshot, changes and scored
 // suggestions in the model's assessment store; and the user's decision on one suggestion, which
 // makes the change an accepted suggestion stands for. Both work on the edit engine's working

@@ -1,7 +1,7 @@
 #include "core/assess/assessment.hpp"
 
 #include "core/assess/assess_test_support.hpp"
-#include "core/edit/document_state.hpp"
+#include "core/draft/document_state.hpp"
 #include "core/edit/edit_test_support.hpp"
 #include "core/model/lookup.hpp"
 
@@ -103,7 +103,7 @@ TEST(AssessRun, UndoRemovesTheRunAndTheRenameItFollowed) {
     auto model = model_of({table("o", "orders", {{"cust_id", "int", "", "c1"}}),
                            table("c", "customers", {{"id", "int", "pk"}})},
                           {line("r", RelKind::references, "o", "c", {{"columns", "cust_id>id"}})});
-    edit::DocumentState state;
+    draft::DocumentState state;
     state.model = model;
     ASSERT_TRUE(edit::apply_with_history(state, edit::testing::op_from(R"({"op":"run_assessment","by":"ana"})")));
     model::edit(state.model.elements[0], [](model::Element& e) { e.columns[0].name = "customer_id"; });
@@ -121,7 +121,7 @@ TEST(AssessRun, UndoRemovesTheRunAndTheRenameItFollowed) {
 }
 
 TEST(AssessRun, EditsAfterARunShareItWithTheirUndoSteps) {
-    edit::DocumentState state;
+    draft::DocumentState state;
     state.model = star_model();
     ASSERT_TRUE(edit::apply_with_history(state, edit::testing::op_from(R"({"op":"run_assessment","by":"ana"})")));
     ASSERT_TRUE(edit::apply_with_history(

@@ -1,9 +1,9 @@
 #include "core/assess/change_detection.hpp"
 
 #include "base/unicode_text.hpp"
-#include "core/assess/element_index.hpp"
 #include "core/assess/text_match.hpp"
 #include "core/datamodel/logical_types.hpp"
+#include "core/model/lookup.hpp"
 #include "core/model/shared_property_keys.hpp"
 
 #include <unordered_map>
@@ -85,7 +85,7 @@ ColumnIdentity column_identity(const model::Column& column) {
 }
 
 std::vector<SnapTable> snapshot_tables(const model::Model& model, std::span<const std::string> ids) {
-    const ElementIndex index(model);
+    const model::ElementIndex index(model);
     std::vector<SnapTable> tables;
     tables.reserve(ids.size());
     for (const std::string& id : ids) {

@@ -3,8 +3,7 @@
 // the same position and type, columns dropped and re-created, added and dropped.
 #pragma once
 
-#include "core/assess/change.hpp"
-#include "core/assess/snapshot.hpp"
+#include "core/assess/records.hpp"
 #include "core/model/model.hpp"
 
 #include <span>

@@ -1,11 +1,11 @@
 // Pass-through copies and the keys they inherit, both read from the column lineage that
 // connectors record as "lineage.columns.{source id}" = "source_column>own_column,...".
-#include "core/assess/element_index.hpp"
 #include "core/assess/evidence.hpp"
+#include "core/assess/naming.hpp"
 #include "core/assess/predicates.hpp"
 #include "core/assess/scoring.hpp"
-#include "core/assess/naming.hpp"
 #include "core/assess/text_match.hpp"
+#include "core/model/lookup.hpp"
 #include "core/model/property_keys.hpp"
 #include "core/model/property_lists.hpp"
 
@@ -79,7 +79,7 @@ std::set<std::string> readers_of(const model::Model& model, const std::string& c
 } // namespace
 
 std::vector<Suggestion> find_same_shape_tables(const model::Model& model, std::span<const std::string> ids) {
-    const ElementIndex index(model);
+    const model::ElementIndex index(model);
     std::vector<Suggestion> out;
     for (const std::string& id : ids) {
         const model::Element* copy = index.find(id);
@@ -166,7 +166,7 @@ std::vector<Suggestion> find_same_shape_tables(const model::Model& model, std::s
 }
 
 std::vector<Suggestion> lineage_copy_key_evidence(const model::Model& model, std::span<const std::string> ids) {
-    const ElementIndex index(model);
+    const model::ElementIndex index(model);
     std::vector<Suggestion> out;
     for (const std::string& id : ids) {
         const model::Element* copy = index.find(id);

@@ -7,8 +7,8 @@
 //   - keys from the equality joins recorded in the SQL of scanned code ("sql.joins").
 #pragma once
 
+#include "core/assess/records.hpp"
 #include "core/assess/rules.hpp"
-#include "core/assess/suggestion.hpp"
 #include "core/model/model.hpp"
 
 #include <span>

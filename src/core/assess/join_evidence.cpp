@@ -1,11 +1,11 @@
 // Keys from the equality joins that scanned SQL recorded in "sql.joins" as
 // "table#column=table#column;...". A table text is a table's name or a dot-separated tail of
 // its full name; a text several tables share resolves to nothing rather than to a guess.
-#include "core/assess/element_index.hpp"
 #include "core/assess/evidence.hpp"
 #include "core/assess/naming.hpp"
 #include "core/assess/text_match.hpp"
 #include "core/datamodel/logical_types.hpp"
+#include "core/model/lookup.hpp"
 
 #include "base/unicode_text.hpp"
 #include "core/model/shared_property_keys.hpp"
@@ -105,7 +105,7 @@ std::vector<Suggestion> join_evidence(const model::Model& model, const Rules& ru
         }
     }
 
-    const ElementIndex index(model);
+    const model::ElementIndex index(model);
     std::vector<Suggestion> out;
     for (const auto& [key, recorders] : joins) {
         const auto& [from_id, from_column, to_id, to_column] = key;

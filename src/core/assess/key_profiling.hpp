@@ -8,7 +8,7 @@
 #pragma once
 
 #include "core/assess/key_check.hpp"
-#include "core/assess/suggestion.hpp"
+#include "core/assess/records.hpp"
 #include "core/model/core_error.hpp"
 #include "core/model/model.hpp"
 

@@ -2,13 +2,13 @@
 // entity texts a child column can match, so each column looks up its few candidates instead of
 // walking every table: a star of thousands of tables would otherwise cost columns x tables.
 #include "core/assess/change_detection.hpp"
-#include "core/assess/element_index.hpp"
 #include "core/assess/evidence.hpp"
 #include "core/assess/naming.hpp"
 #include "core/assess/predicates.hpp"
 #include "core/assess/scoring.hpp"
 #include "core/assess/text_match.hpp"
 #include "core/datamodel/logical_types.hpp"
+#include "core/model/lookup.hpp"
 #include "core/model/property_keys.hpp"
 #include "core/model/property_lists.hpp"
 
@@ -76,7 +76,7 @@ Suggestion make_fk_suggestion(const model::Element& source, const model::Column&
 std::vector<Suggestion> detect_star_schema(const model::Model& model, const Rules& rules,
                                            std::span<const std::string> ids, bool lineage) {
     const DeclaredKeys declared = declared_keys(model);
-    const ElementIndex index(model);
+    const model::ElementIndex index(model);
     std::vector<const model::Element*> tables;
     for (const std::string& id : ids) {
         if (const model::Element* table = index.find(id)) tables.push_back(table);

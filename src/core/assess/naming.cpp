@@ -1,9 +1,9 @@
 #include "core/assess/naming.hpp"
 
 #include "base/unicode_text.hpp"
-#include "core/datamodel/case_style.hpp"
 #include "core/model/property_keys.hpp"
 #include "core/model/property_lists.hpp"
+#include "core/naming/case_style.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -62,7 +62,7 @@ std::string normalize_words(const Rules& rules, const std::vector<std::string>& 
 }
 
 TableName table_role(const Rules& rules, std::string_view name) {
-    std::vector<std::string> words = datamodel::split_words(name);
+    std::vector<std::string> words = naming::split_words(name);
     TableRole role = TableRole::none;
     if (words.size() >= 2) {
         const std::string& first = words.front();
@@ -87,7 +87,7 @@ TableName table_role(const Rules& rules, std::string_view name) {
 }
 
 KeyName key_role(const Rules& rules, std::string_view name) {
-    std::vector<std::string> words = datamodel::split_words(name);
+    std::vector<std::string> words = naming::split_words(name);
     if (words.empty()) return {};
     if (words.size() == 1) {
         if (words[0] == "id" || words[0] == "key") return KeyName{"", KeyRole::business};

@@ -5,8 +5,8 @@
 // `Rules`; entity texts are the words expanded, made singular and joined with "_".
 #pragma once
 
+#include "core/assess/records.hpp"
 #include "core/assess/rules.hpp"
-#include "core/assess/suggestion.hpp"
 #include "core/model/model.hpp"
 
 #include <cstdint>

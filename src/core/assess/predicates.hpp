@@ -3,7 +3,7 @@
 // line was made by accepting a suggestion, and whether an element lies inside chosen elements.
 #pragma once
 
-#include "core/assess/scope.hpp"
+#include "core/assess/records.hpp"
 #include "core/model/core_error.hpp"
 #include "core/model/model.hpp"
 #include "core/model/view_membership.hpp"

@@ -1,6 +1,6 @@
 #include "core/assess/rules.hpp"
 
-#include "core/assess/round_trip_test.hpp"
+#include "core/model/round_trip_test.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 namespace quav::core::assess {
 namespace {
 
-using test_support::expect_round_trip;
-using test_support::refusal;
-using test_support::refusal_message;
+using model::test_support::expect_round_trip;
+using model::test_support::refusal;
+using model::test_support::refusal_message;
 
 TEST(AssessRules, BuiltInRulesAreTheDocumentedLists) {
     const Rules& rules = builtin_rules();

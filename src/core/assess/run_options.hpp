@@ -2,8 +2,7 @@
 #pragma once
 
 #include "base/json/record.hpp"
-#include "core/assess/scope.hpp"
-#include "core/assess/words.hpp"
+#include "core/assess/records.hpp"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // the order in which suggestions are shown.
 #pragma once
 
-#include "core/assess/suggestion.hpp"
+#include "core/assess/records.hpp"
 
 #include <vector>
 

@@ -6,11 +6,13 @@
 #include "core/edit/apply_edit.hpp"
 #include "core/interchange/text_helpers.hpp"
 #include "core/layout/free_place.hpp"
+#include "core/layout/layout_edits.hpp"
 #include "core/model/lookup.hpp"
 #include "core/model/record_edit.hpp"
 #include "core/model/shared_property_keys.hpp"
 #include "core/model/view_membership.hpp"
 #include "core/planner/plan_options.hpp"
+#include "core/planner/reference_architecture_edit.hpp"
 #include "core/summary/describe_changes.hpp"
 #include "core/validate/validate_model.hpp"
 
@@ -305,7 +307,8 @@ CoreResult<void> add_view(Model& model, ChangeContext& context, const Change& ch
     }
     const auto elements = TRY(resolve_elements(context, model, change.elements));
     TRY(show_elements_on_view(model, id, elements));
-    if (!change.elements.empty()) TRY(edit::apply_edit(model, Op{edit::ops::AutoLayout{.view = id, .grid = std::nullopt}}));
+    if (!change.elements.empty())
+        TRY(edit::apply_edit(model, Op{layout::AutoLayout{.view = id, .grid = std::nullopt}}));
     register_ref(context, change.ref, id);
     context.lines.push_back({"view", fmt::format("New view “{}” with {} box(es)", *name, change.elements.size())});
     add_view_once(context, id);
@@ -345,7 +348,7 @@ CoreResult<void> hide_from_view(Model& model, ChangeContext& context, const Chan
 
 CoreResult<void> layout_view(Model& model, ChangeContext& context, const Change& change) {
     const auto view = TRY(summary::resolve_element_ref_inner(context.refs, model, change.view));
-    TRY(edit::apply_edit(model, Op{edit::ops::AutoLayout{.view = view, .grid = std::nullopt}}));
+    TRY(edit::apply_edit(model, Op{layout::AutoLayout{.view = view, .grid = std::nullopt}}));
     const auto* laid = TRY(model::view_or_error(model, view));
     context.lines.push_back({"view", fmt::format("Lay out “{}” again", laid->name)});
     add_view_once(context, view);
@@ -361,7 +364,7 @@ CoreResult<void> reference_architecture(Model& model, ChangeContext& context, co
     options.name = given(change.name).value_or(std::string());
     options.from_view = std::move(view);
     const auto outcome =
-        TRY(edit::apply_edit(model, Op{edit::ops::ReferenceArchitecture{.options = std::move(options)}}));
+        TRY(edit::apply_edit(model, Op{planner::ReferenceArchitecture{.options = std::move(options)}}));
     if (!outcome.created) return std::unexpected(CoreError::invalid("no view"));
     const auto* planned = TRY(model::view_or_error(model, *outcome.created));
 

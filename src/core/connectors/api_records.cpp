@@ -62,13 +62,6 @@ std::vector<Value> datasource_usages(const Value& items, JsonMap& datasources) {
     return usages;
 }
 
-std::vector<merge::PbiWorkspace> pbi_workspace_list(const Value& items) {
-    std::vector<merge::PbiWorkspace> workspaces;
-    for (const Value& item : json_array_or_empty(items))
-        workspaces.push_back({.id = json_text_or_empty(item, "id"), .name = json_text_or_empty(item, "name")});
-    return workspaces;
-}
-
 std::vector<ChatEndpoint> collect_chat_endpoints(const Value& reply) {
     std::vector<ChatEndpoint> endpoints;
     for (const Value& endpoint : json_array_or_empty(json_member(reply, "endpoints"))) {

@@ -7,7 +7,6 @@
 
 #include "base/json/record.hpp"
 #include "base/json/value.hpp"
-#include "core/merge/power_bi_workspace.hpp"
 #include "core/model/model.hpp"
 
 #include <cstdint>
@@ -58,8 +57,6 @@ using RelationRoles = std::map<std::string, std::pair<std::string, std::string>,
 // A dataset's datasources reshaped as the admin scanner writes them: one usage per item, and
 // the scan-wide instance map keeps the first datasource met under each key.
 [[nodiscard]] std::vector<base::json::Value> datasource_usages(const base::json::Value& items, JsonMap& datasources);
-
-[[nodiscard]] std::vector<merge::PbiWorkspace> pbi_workspace_list(const base::json::Value& items);
 
 [[nodiscard]] std::vector<ChatEndpoint> collect_chat_endpoints(const base::json::Value& reply);
 

@@ -136,8 +136,6 @@ TEST(ListingNames, GlueDatabasesAirflowTagsAndWorkspaces) {
     EXPECT_EQ(glue_database_names(pages), (std::vector<std::string>{"raw", "", "gold"}));
     EXPECT_EQ(airflow_tag_names(json(R"({"tags":[{"name":"etl"},{"name":""},"daily",{"name":3}]})")),
               (std::vector<std::string>{"etl"}));
-    EXPECT_EQ(pbi_workspace_list(json(R"([{"id":"w1","name":"Sales"},{"id":2}])")),
-              (std::vector<merge::PbiWorkspace>{{"w1", "Sales"}, {"", ""}}));
 }
 
 TEST(ModelLists, ExistingElementsAndKindLinesForTheAssistant) {

@@ -1,12 +1,12 @@
-// What the user connected during this run: the Databricks workspace and the Snowflake account.
-// Each state has its own lock, held only to copy, replace or drop a connection; commands work
-// on their own copy with no lock held, so a disconnect never waits for a running request and a
-// request started before it finishes with its copy. Every copy holds its secrets as wiped
-// texts: a replaced, disconnected or finished copy leaves no token behind.
+// What the user connected during this run: the Databricks workspace here, the Snowflake account
+// in its own room (core/snowflake/snowflake_state.hpp). Each state has its own lock, held only to
+// copy, replace or drop a connection; commands work on their own copy with no lock held, so a
+// disconnect never waits for a running request and a request started before it finishes with
+// its copy. Every copy holds its secrets as wiped texts: a replaced, disconnected or finished
+// copy leaves no token behind.
 #pragma once
 
 #include "base/secret.hpp"
-#include "core/connectors/snowflake.hpp"
 
 #include <expected>
 #include <memory>
@@ -64,7 +64,6 @@ struct DatabricksConnection {
 
 template <class Client>
 using DatabricksState = LockedSlot<DatabricksConnection<Client>>;
-using SnowflakeState = LockedSlot<snowflake::Connection>;
 
 template <class Client>
 std::expected<DatabricksConnection<Client>, std::string> dbx_client_or_error(const DatabricksState<Client>& state) {
@@ -85,15 +84,6 @@ template <class Client>
 void dbx_disconnect(DatabricksState<Client>& state) {
     state.clear();
 }
-
-// Copies before taking the lock, then replaces what was stored.
-inline void store_snowflake_connection(SnowflakeState& state, const snowflake::Connection& connection) {
-    state.store(connection.copy());
-}
-inline std::optional<snowflake::Connection> current_snowflake_connection(const SnowflakeState& state) {
-    return state.copy();
-}
-inline void snowflake_disconnect(SnowflakeState& state) { state.clear(); }
 
 // The first profile named exactly `name` (case counts); the rest of the list is let go.
 template <class Profile>

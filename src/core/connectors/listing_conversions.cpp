@@ -2,8 +2,6 @@
 
 #include "base/unicode_text.hpp"
 #include "core/connectors/json_texts.hpp"
-#include "core/devops/devops_fields.hpp"
-#include "core/schedule/observed_schedule.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -70,22 +68,6 @@ std::vector<std::string> alation_table_keys(const std::vector<Value>& values) {
     return keys;
 }
 
-std::vector<RunEntry> fabric_job_runs(const Value& instances) {
-    constexpr std::size_t kRuns = 20;
-    std::vector<RunEntry> runs;
-    for (const Value& instance : json_array_or_empty(instances)) {
-        if (runs.size() == kRuns) break;
-        const std::string status = json_text_or_empty(instance, "status");
-        RunOutcome outcome = RunOutcome::other;
-        if (status == "Completed") outcome = RunOutcome::succeeded;
-        if (status == "Failed" || status == "Cancelled") outcome = RunOutcome::failed;
-        runs.push_back({.start = schedule::parse_timestamp(json_text_or_empty(instance, "startTimeUtc")),
-                        .end = schedule::parse_timestamp(json_text_or_empty(instance, "endTimeUtc")),
-                        .outcome = outcome});
-    }
-    return runs;
-}
-
 std::vector<std::string> collibra_asset_type_ids(const Value& asset_types) {
     static constexpr std::array<std::string_view, 10> kWords{"table",    "view", "column", "database",  "schema",
                                                              "data set", "file", "report", "dashboard", "system"};
@@ -139,17 +121,6 @@ std::vector<ServedModel> served_model_versions(const Value& entities, const Rout
         out.push_back({.name = std::move(name), .version = *version, .traffic = traffic});
     }
     return out;
-}
-
-std::vector<std::string> key_vault_names(std::string_view vaults) {
-    std::vector<std::string> names;
-    for (std::size_t start = 0;;) {
-        const std::size_t comma = vaults.find(',', start);
-        if (auto name = devops::normalize_vault_name(vaults.substr(start, comma == vaults.npos ? vaults.npos : comma - start)))
-            names.push_back(std::move(*name));
-        if (comma == vaults.npos) return names;
-        start = comma + 1;
-    }
 }
 
 } // namespace quav::core::connectors

@@ -28,16 +28,6 @@ struct SubscriptionEntry {
 // The same record as the GitHub listing's entry: `repo_list` answers one shape for every host.
 using RepoEntry = RemoteRepo;
 
-enum class RunOutcome : std::uint8_t { failed, succeeded, other };
-
-struct RunEntry {
-    std::optional<std::int64_t> start; // seconds since 1970, UTC
-    std::optional<std::int64_t> end;
-    RunOutcome outcome = RunOutcome::other;
-
-    friend bool operator==(const RunEntry&, const RunEntry&) = default;
-};
-
 struct ServedModel {
     std::string name; // lower case
     std::uint64_t version = 0;
@@ -60,9 +50,6 @@ using RouteTraffic = std::map<std::string, std::uint64_t, std::less<>>;
 // The "key" of each node whose "otype" is "table", from every array among the values.
 [[nodiscard]] std::vector<std::string> alation_table_keys(const std::vector<base::json::Value>& values);
 
-// The first 20 job instances with their times and outcome.
-[[nodiscard]] std::vector<RunEntry> fabric_job_runs(const base::json::Value& instances);
-
 // Ids of the asset types whose lower-cased name holds a word of a data asset.
 [[nodiscard]] std::vector<std::string> collibra_asset_type_ids(const base::json::Value& asset_types);
 
@@ -84,9 +71,5 @@ inline std::vector<base::json::Value> dataset_upstream_dataflows(std::span<const
 [[nodiscard]] std::vector<ServedModel> served_model_versions(const base::json::Value& entities,
                                                              const RouteTraffic& routes,
                                                              const std::set<std::string, std::less<>>& known_models);
-
-// Vault names of a comma-separated setting: addresses reduced to their name, lower-cased, kept
-// when 3 to 24 letters, digits or "-". The caller sorts them.
-[[nodiscard]] std::vector<std::string> key_vault_names(std::string_view vaults);
 
 } // namespace quav::core::connectors

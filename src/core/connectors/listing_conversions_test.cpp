@@ -47,23 +47,6 @@ TEST(AlationLineage, TableNodesOfEveryArray) {
     EXPECT_EQ(alation_table_keys(values), (Texts{"1.sales.orders", ""}));
 }
 
-TEST(FabricRuns, AtMostTwentyWithTheirOutcome) {
-    Value instances = Value::array();
-    instances.push_back(json(R"({"status":"Completed","startTimeUtc":"2024-03-10T14:30:00Z","endTimeUtc":"soon"})"));
-    for (std::string_view status : {"Failed", "Cancelled", "InProgress", "completed"})
-        instances.push_back(Value{{"status", status}});
-    instances.push_back(Value::object());
-    while (instances.size() < 21) instances.push_back(Value{{"status", "Completed"}});
-    const auto runs = fabric_job_runs(instances);
-    ASSERT_EQ(runs.size(), 20u);
-    EXPECT_EQ(runs[0], (RunEntry{1710081000, std::nullopt, RunOutcome::succeeded}));
-    EXPECT_EQ(runs[1].outcome, RunOutcome::failed);
-    EXPECT_EQ(runs[2].outcome, RunOutcome::failed);
-    EXPECT_EQ(runs[3].outcome, RunOutcome::other);
-    EXPECT_EQ(runs[4].outcome, RunOutcome::other) << "the status is compared exactly";
-    EXPECT_EQ(runs[5], RunEntry{});
-}
-
 TEST(CollibraAssetTypes, NamesHoldingAWordOfADataAsset) {
     const Value types = json(R"([{"id":"1","name":"Data Set"},{"id":"2","name":"Dataset"},
                                  {"id":"3","name":"Database View"},{"id":"4","name":"Business Term"},
@@ -94,13 +77,6 @@ TEST(ServedModels, VersionsOfKnownModelsWithTheirTraffic) {
     ])");
     EXPECT_EQ(served_model_versions(entities, traffic, {"main.ml.churn"}),
               (std::vector<ServedModel>{{"main.ml.churn", 7, 80}, {"main.ml.churn", 3, 100}}));
-}
-
-TEST(KeyVaults, NamesOfAllowedLengthAndCharacters) {
-    EXPECT_EQ(key_vault_names(" https://KV-Prod01.vault.azure.net/ ,ab,kv_test,,abc"), (Texts{"kv-prod01", "abc"}));
-    EXPECT_EQ(key_vault_names("abcdefghijklmnopqrstuvwxy,abcdefghijklmnopqrstuvwx"),
-              (Texts{"abcdefghijklmnopqrstuvwx"}));
-    EXPECT_TRUE(key_vault_names("").empty());
 }
 
 } // namespace

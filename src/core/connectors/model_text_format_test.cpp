@@ -2,7 +2,6 @@
 
 #include "base/json/parse.hpp"
 #include "base/json/record.hpp"
-#include "core/connectors/snowflake.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -12,8 +11,7 @@ namespace {
 
 namespace json = base::json;
 
-// Names read alone or as a one-key object holding null, for both vocabularies the connectors
-// read by name.
+// Names read alone or as a one-key object holding null.
 TEST(ConnectorVocabularies, NameOrOneKeyObject) {
     struct Case {
         const char* json;
@@ -34,9 +32,6 @@ TEST(ConnectorVocabularies, NameOrOneKeyObject) {
         auto read = json::from_value<Format>(*json::parse(c.json));
         EXPECT_EQ(read ? std::to_string(static_cast<int>(*read)) : read.error().message, c.outcome) << c.json;
     }
-    auto token_type = json::from_value<snowflake::SnowflakeTokenType>(*json::parse(R"({"oauth":null})"));
-    ASSERT_TRUE(token_type.has_value());
-    EXPECT_EQ(*token_type, snowflake::SnowflakeTokenType::oauth);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "core/connectors/pasted_results.hpp"
 
 #include "base/unicode_text.hpp"
-#include "core/scan/text_routines.hpp"
+#include "core/connectors/text_routines.hpp"
 
 namespace quav::core::connectors {
 namespace {
@@ -56,7 +56,7 @@ std::optional<ResultTable> result_block_table(const std::vector<ResultBlock>& bl
         if (block.empty()) continue;
         ResultTable table;
         table.header.reserve(block.front().size());
-        for (const std::string& cell : block.front()) table.header.push_back(scan::normalize_row_header(cell));
+        for (const std::string& cell : block.front()) table.header.push_back(connectors::normalize_row_header(cell));
         table.rows.reserve(block.size() - 1);
         for (std::size_t row = 1; row < block.size(); ++row) {
             CellTexts cells;

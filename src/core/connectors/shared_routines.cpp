@@ -7,8 +7,6 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include <unordered_set>
-
 namespace quav::core::connectors {
 namespace {
 
@@ -116,19 +114,6 @@ std::vector<std::optional<std::string>> optional_result_cells(const std::vector<
         else cells.emplace_back(std::string(trimmed));
     }
     return cells;
-}
-
-std::vector<std::string> keep_known_view_ids(const merge::ImportAccumulator& accumulator,
-                                             std::vector<std::string> ids) {
-    std::vector<std::string> kept;
-    // Seen ids are views of the accumulator's own keys, which outlive this call.
-    std::unordered_set<std::string_view> seen;
-    for (std::string& id : ids) {
-        const auto found = accumulator.elements.find(id);
-        if (found == accumulator.elements.end()) continue;
-        if (seen.insert(found->first).second) kept.push_back(std::move(id));
-    }
-    return kept;
 }
 
 std::optional<std::string> looker_explore_id(const base::json::Value& element) {

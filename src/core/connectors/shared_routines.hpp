@@ -4,7 +4,6 @@
 #pragma once
 
 #include "base/json/value.hpp"
-#include "core/merge/import_accumulator.hpp"
 #include "core/model/model.hpp"
 
 #include <map>
@@ -38,11 +37,6 @@ void index_by_lower_name(const std::vector<base::json::Value>& items, JsonIndex&
 [[nodiscard]] std::vector<std::string> normalize_result_cells(const std::vector<std::string>& row);
 // Trimmed; empty or exactly "NULL" becomes absent.
 [[nodiscard]] std::vector<std::optional<std::string>> optional_result_cells(const std::vector<std::string>& row);
-
-// The ids that name an accumulated element, each at its first place; every finished import's
-// views are narrowed so.
-[[nodiscard]] std::vector<std::string> keep_known_view_ids(const merge::ImportAccumulator& accumulator,
-                                                           std::vector<std::string> ids);
 
 // "looker:explore:{model}/{view}" of a dashboard element's query (or its result maker's).
 [[nodiscard]] std::optional<std::string> looker_explore_id(const base::json::Value& element);

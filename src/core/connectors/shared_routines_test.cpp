@@ -51,13 +51,6 @@ TEST(SharedRoutines, ResultCells) {
               (std::vector<std::optional<std::string>>{std::nullopt, "null", std::nullopt, "x"}));
 }
 
-TEST(SharedRoutines, KnownViewIds) {
-    merge::ImportAccumulator accumulator("t");
-    merge::add_element(accumulator, model::new_element("a", model::ElementKind::table, "a"));
-    merge::add_element(accumulator, model::new_element("b", model::ElementKind::table, "b"));
-    EXPECT_EQ(keep_known_view_ids(accumulator, {"b", "x", "a", "b"}), (std::vector<std::string>{"b", "a"}));
-}
-
 TEST(SharedRoutines, LookerExploresAndPowerQueryText) {
     EXPECT_EQ(looker_explore_id(Value::parse(R"({"query":null,"result_maker":{"query":{"model":"m","view":"v"}}})")),
               "looker:explore:m/v");

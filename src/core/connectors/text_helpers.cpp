@@ -24,6 +24,8 @@ std::optional<std::string> split_trim_lower_next(std::string_view text, char sep
     return base::to_lower(*piece);
 }
 
+base::Secret trimmed_secret(std::string_view text) { return base::Secret(std::string(base::trim_white_space(text))); }
+
 void hex_lower(std::string_view bytes, std::string& out) {
     static constexpr char kDigits[] = "0123456789abcdef";
     out.reserve(out.size() + 2 * bytes.size());

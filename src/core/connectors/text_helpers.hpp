@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/json/value.hpp"
+#include "base/secret.hpp"
 
 #include <cstddef>
 #include <optional>
@@ -19,6 +20,9 @@ namespace quav::core::connectors {
                                                                  std::size_t& at);
 // The same piece lower-cased.
 [[nodiscard]] std::optional<std::string> split_trim_lower_next(std::string_view text, char separator, std::size_t& at);
+
+// The text without white space at both ends, as a secret: what a pasted token or key becomes.
+[[nodiscard]] base::Secret trimmed_secret(std::string_view text);
 
 // Two lower-case hex digits per byte, appended.
 void hex_lower(std::string_view bytes, std::string& out);

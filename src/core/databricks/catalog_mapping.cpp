@@ -6,9 +6,9 @@
 #include "core/model/sample_property_keys.hpp"
 #include "core/model/shared_property_keys.hpp"
 #include "core/model/usage_properties.hpp"
-#include "core/scan/element_builders.hpp"
+#include "core/connectors/element_builders.hpp"
 #include "core/scan/endpoint_scanner.hpp"
-#include "core/scan/text_routines.hpp"
+#include "core/connectors/text_routines.hpp"
 
 #include <fmt/format.h>
 
@@ -69,7 +69,7 @@ private:
     std::size_t next_ = 0;
 };
 
-std::vector<std::string_view> split_dots(std::string_view name) { return scan::split_texts(name, '.'); }
+std::vector<std::string_view> split_dots(std::string_view name) { return connectors::split_texts(name, '.'); }
 
 // A decimal integer: one optional "+" (or the "-" of a signed type), then digits only.
 template <typename Integer>
@@ -431,13 +431,13 @@ void read_code_files(CatalogMapState& state, const JobsData& jobs, const MapOpti
                 for (const std::string& output : written_tables) through.emplace(input, output);
         }
         for (const scan::EndpointTable& reference : scan.endpoint_tables) {
-            const scan::QualifiedName parsed = scan::parse_qualified_name(reference.table, "dbo");
+            const connectors::QualifiedName parsed = connectors::parse_qualified_name(reference.table, "dbo");
             if (parsed.object.empty()) continue;
             const std::string database = reference.database.empty() ? std::string("default") : reference.database;
-            insert_new(state, scan::host_element(reference.host, ElementKind::server, "SQL Server"));
-            insert_new(state, scan::sql_database_element(reference.host, database, "SQL Server database"));
-            insert_new(state, scan::sql_schema_element(reference.host, database, parsed.schema));
-            Element table = scan::sql_object_element(reference.host, database, parsed.schema, parsed.object,
+            insert_new(state, connectors::host_element(reference.host, ElementKind::server, "SQL Server"));
+            insert_new(state, connectors::sql_database_element(reference.host, database, "SQL Server database"));
+            insert_new(state, connectors::sql_schema_element(reference.host, database, parsed.schema));
+            Element table = connectors::sql_object_element(reference.host, database, parsed.schema, parsed.object,
                                                      ElementKind::table, "SQL Server table");
             const std::string table_key = table.id;
             insert_new(state, std::move(table));
@@ -829,7 +829,7 @@ void add_pending_relationship(CatalogMapState& state, RelKind kind, std::string_
 }
 
 std::string ensure_path_element(CatalogMapState& state, std::string_view path) {
-    Element element = scan::path_element(path);
+    Element element = connectors::path_element(path);
     element.tags.push_back("external");
     return state.elements.try_add(std::move(element)).id;
 }

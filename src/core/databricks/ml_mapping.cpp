@@ -3,11 +3,11 @@
 #include "base/unicode_text.hpp"
 #include "core/code/ml_marks.hpp"
 #include "core/databricks/catalog_mapping.hpp"
+#include "core/connectors/text_routines.hpp"
 #include "core/model/code_property_keys.hpp"
 #include "core/model/databricks_property_keys.hpp"
 #include "core/model/property_keys.hpp"
 #include "core/model/shared_property_keys.hpp"
-#include "core/scan/text_routines.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -25,7 +25,7 @@ using vocabulary::RelKind;
 
 std::string lower(std::string_view text) { return base::to_lower(text); }
 
-std::vector<std::string_view> split_dots(std::string_view name) { return scan::split_texts(name, '.'); }
+std::vector<std::string_view> split_dots(std::string_view name) { return connectors::split_texts(name, '.'); }
 
 std::string_view after_last_dot(std::string_view text) {
     const auto dot = text.rfind('.');

@@ -2,10 +2,10 @@
 
 #include "base/unicode_text.hpp"
 #include "core/datamodel/logical_types.hpp"
-#include "core/datamodel/naming_settings.hpp"
 #include "core/model/lookup.hpp"
 #include "core/model/property_keys.hpp"
 #include "core/model/property_lists.hpp"
+#include "core/naming/naming_settings.hpp"
 
 #include <fmt/format.h>
 
@@ -19,6 +19,12 @@
 #include <vector>
 
 namespace quav::core::datamodel {
+
+using naming::apply_case_style;
+using naming::CaseStyle;
+using naming::key_name_template;
+using naming::NamingSettings;
+using naming::read_naming_settings;
 
 using model::Column;
 using model::ElementKind;

@@ -42,21 +42,7 @@ struct Proposal {
     std::string target_column;
 };
 
-// Positions of the first record with each id: the model keeps no index, and a scan per look-up
-// would make the pass quadratic on imported schemas with thousands of tables.
-class ElementIndex {
-public:
-    explicit ElementIndex(const Model& model) {
-        for (std::size_t i = 0; i < model.elements.size(); ++i) first_.try_emplace(model.elements[i]->id, i);
-    }
-    [[nodiscard]] CoreResult<std::size_t> at(std::string_view id) const {
-        if (auto found = first_.find(std::string(id)); found != first_.end()) return found->second;
-        return std::unexpected(CoreError::not_found(fmt::format("element '{}'", id)));
-    }
-
-private:
-    std::unordered_map<std::string, std::size_t> first_;
-};
+using model::ElementIndex;
 
 std::vector<Table> table_list(const Model& model, const std::unordered_set<std::string>* scope) {
     std::vector<Table> tables;
@@ -126,14 +112,14 @@ CoreResult<std::vector<Proposal>> proposals(const Model& model, const std::vecto
     const TableNames names(tables);
     std::vector<Proposal> found;
     for (const auto& table : tables) {
-        const Element& source = *model.elements[TRY(elements.at(table.id))];
+        const Element& source = *model.elements[TRY(elements.position_or_error(table.id))];
         for (const auto& column : source.columns) {
             const std::string lower = base::to_lower(column.name);
             const auto stem = key_stem_of(lower);
             if (!stem || column.key == kPrimaryKey) continue;
             const Table* target_table = names.target_for(*stem, table.id);
             if (!target_table) continue;
-            const Column* to = target_column(*model.elements[TRY(elements.at(target_table->id))], column.name);
+            const Column* to = target_column(*model.elements[TRY(elements.position_or_error(target_table->id))], column.name);
             if (!to) continue;
             found.push_back(Proposal{table.id, target_table->id, column.name, to->name});
         }
@@ -248,8 +234,8 @@ CoreResult<std::size_t> infer_foreign_keys(Model& model, std::optional<std::stri
             model.relationships.push_back(model::share(std::move(relationship)));
             ++created;
         }
-        marks.add(TRY(elements.at(proposal.source)), proposal.source_column, kForeignKey);
-        marks.add(TRY(elements.at(proposal.target)), proposal.target_column, kPrimaryKey);
+        marks.add(TRY(elements.position_or_error(proposal.source)), proposal.source_column, kForeignKey);
+        marks.add(TRY(elements.position_or_error(proposal.target)), proposal.target_column, kPrimaryKey);
     }
     marks.apply(model);
     return created;

@@ -1,11 +1,11 @@
 #include "core/datamodel/foreign_keys.hpp"
 
-#include "core/edit/document_state.hpp"
+#include "base/test_source_dir.hpp"
+#include "core/draft/document_state.hpp"
 #include "core/edit/edit_test_support.hpp"
 #include "core/model/document.hpp"
 #include "core/model/lookup.hpp"
 #include "core/model/property_keys.hpp"
-#include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -268,7 +268,7 @@ TEST(InferForeignKeys, OnAViewTheStarLinksOnlyWhatIsShown) {
 }
 
 TEST(InferForeignKeysEdit, IsOneLabelledStepCountingTheLinesAndNoStepWhenNothingChanges) {
-    edit::DocumentState state;
+    draft::DocumentState state;
     state.model = read_fixture("retail_star.json");
     const auto first = edit::apply_with_history(state, edit::testing::op_from(R"({"op":"infer_foreign_keys"})"));
     ASSERT_TRUE(first) << model::fmt_core_error(first.error());

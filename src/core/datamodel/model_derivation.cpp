@@ -3,12 +3,12 @@
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/datamodel/logical_types.hpp"
-#include "core/datamodel/naming_settings.hpp"
 #include "core/model/derivation_filters.hpp"
 #include "core/model/ids.hpp"
 #include "core/model/property_keys.hpp"
 #include "core/model/property_lists.hpp"
 #include "core/model/shared_record.hpp"
+#include "core/naming/naming_settings.hpp"
 
 #include <fmt/format.h>
 
@@ -19,6 +19,14 @@
 #include <vector>
 
 namespace quav::core::datamodel {
+
+using naming::apply_case_style;
+using naming::CaseStyle;
+using naming::key_name_template;
+using naming::NamingSettings;
+using naming::read_naming_settings;
+using naming::strip_table_prefix;
+
 namespace {
 
 using model::Column;

@@ -1,3 +1,6 @@
+// Room core/datamodel, data modelling: logical and physical models derived from each other,
+// foreign keys found by naming, the naming standard applied, DDL, and the columns it keeps.
+//
 // Deriving one data model from another: logical entities from tables (the business view of
 // imported or drawn data) and physical tables from entities (what one database would hold),
 // each tied to its source by an "implements" line from table to entity. Both run again safely:

@@ -1,9 +1,9 @@
 #include "core/datamodel/naming_standard.hpp"
 
 #include "core/datamodel/column_rename.hpp"
-#include "core/datamodel/naming_settings.hpp"
 #include "core/model/lookup.hpp"
 #include "core/model/shared_record.hpp"
+#include "core/naming/naming_settings.hpp"
 
 #include <fmt/format.h>
 
@@ -11,6 +11,13 @@
 #include <vector>
 
 namespace quav::core::datamodel {
+
+using naming::apply_case_style;
+using naming::CaseStyle;
+using naming::key_name_template;
+using naming::NamingSettings;
+using naming::read_naming_settings;
+using naming::strip_key_suffix;
 
 model::CoreResult<std::string> apply_naming_standard(model::Model& original, std::span<const std::string> elements) {
     model::Model model = original;

@@ -1,11 +1,11 @@
 // apply_naming and follow_column_rename: names to the standard, and the texts that name the
 // renamed columns following them.
 #include "core/datamodel/column_rename.hpp"
-#include "core/datamodel/naming_settings.hpp"
 #include "core/datamodel/naming_standard.hpp"
+#include "core/naming/naming_settings.hpp"
 
+#include "core/draft/document_state.hpp"
 #include "core/edit/apply_edit.hpp"
-#include "core/edit/document_state.hpp"
 #include "core/edit/edit_test_support.hpp"
 #include "core/model/document.hpp"
 #include "core/model/lookup.hpp"
@@ -17,6 +17,10 @@
 #include <vector>
 
 namespace quav::core::datamodel {
+
+using naming::follow_chain;
+using naming::strip_key_suffix;
+
 namespace {
 
 using model::Model;
@@ -79,7 +83,7 @@ TEST(ApplyNaming, RenamesToTheStandardAndTheColumnTextsFollow) {
     EXPECT_EQ(again->created, "0");
 
     // Through the history it is one step, and undoing it restores names, pairs and lineage.
-    edit::DocumentState document;
+    draft::DocumentState document;
     document.model = before;
     auto step = edit::apply_with_history(document, edit::testing::op_from(R"({"op":"apply_naming","elements":["t","c"]})"));
     ASSERT_TRUE(step);

@@ -1,10 +1,12 @@
 #include "core/datamodel/sql_dialect.hpp"
 
-#include "core/datamodel/reserved_words.hpp"
+#include "core/naming/reserved_words.hpp"
 
 #include <fmt/format.h>
 
 namespace quav::core::datamodel {
+
+using naming::is_reserved_word;
 
 std::string_view dialect_name(SqlDialect dialect) {
     switch (dialect) {

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "base/json/value.hpp"
-#include "core/connectors/scan_options.hpp"
+#include "core/dbt/dbt_options.hpp"
 #include "core/merge/import_result.hpp"
 
 #include <cstddef>

@@ -60,7 +60,7 @@ const Value* at_pointer(const Value& value, std::string_view pointer) {
 
 } // namespace
 
-std::expected<std::string, repo::ConnectorError> parse_devops_org(std::string_view text) {
+std::expected<std::string, connectors::ConnectorError> parse_devops_org(std::string_view text) {
     std::string_view rest = base::trim_white_space(text);
     while (rest.ends_with('/')) rest.remove_suffix(1);
     if (rest.starts_with("https://")) rest.remove_prefix(8);
@@ -77,7 +77,7 @@ std::expected<std::string, repo::ConnectorError> parse_devops_org(std::string_vi
     bool valid = !org.empty();
     for (const char c : org) valid = valid && org_char(c);
     if (!valid)
-        return std::unexpected(repo::ConnectorError::input(
+        return std::unexpected(connectors::ConnectorError::input(
             fmt::format("enter the Azure DevOps organisation, e.g. acme or https://{}/acme", kDevOpsHost)));
     return std::string(org);
 }
@@ -109,6 +109,17 @@ std::optional<std::string> normalize_vault_name(std::string_view text) {
     for (const char c : lower)
         if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return std::nullopt;
     return lower;
+}
+
+std::vector<std::string> key_vault_names(std::string_view vaults) {
+    std::vector<std::string> names;
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = vaults.find(',', start);
+        if (auto name = normalize_vault_name(vaults.substr(start, comma == vaults.npos ? vaults.npos : comma - start)))
+            names.push_back(std::move(*name));
+        if (comma == vaults.npos) return names;
+        start = comma + 1;
+    }
 }
 
 std::string percent_encode_segment(std::string_view text) {

@@ -5,26 +5,27 @@
 #pragma once
 
 #include "base/json/value.hpp"
-#include "core/repo/connector_error.hpp"
-#include "core/sources/service_settings.hpp"
+#include "core/connectors/connector_error.hpp"
+#include "core/services/service_settings.hpp"
 
 #include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quav::core::devops {
 
-inline constexpr std::string_view kDevOpsHost = sources::AZURE_DEVOPS_HOST;
-inline constexpr std::string_view kReleaseHost = sources::AZURE_DEVOPS_RELEASE_HOST;
-inline constexpr std::string_view kLegacyOrgSuffix = sources::AZURE_DEVOPS_LEGACY_SUFFIX;
-inline constexpr std::string_view kKeyVaultSuffix = sources::KEY_VAULT_HOST_SUFFIX;
-inline constexpr std::string_view kKeyVaultResource = sources::KEY_VAULT_RESOURCE;
+inline constexpr std::string_view kDevOpsHost = services::AZURE_DEVOPS_HOST;
+inline constexpr std::string_view kReleaseHost = services::AZURE_DEVOPS_RELEASE_HOST;
+inline constexpr std::string_view kLegacyOrgSuffix = services::AZURE_DEVOPS_LEGACY_SUFFIX;
+inline constexpr std::string_view kKeyVaultSuffix = services::KEY_VAULT_HOST_SUFFIX;
+inline constexpr std::string_view kKeyVaultResource = services::KEY_VAULT_RESOURCE;
 
 // The organisation of a bare name, its address (with or without more path) or the legacy
 // subdomain form; letters, digits, "-", "_" and "." only.
-[[nodiscard]] std::expected<std::string, repo::ConnectorError> parse_devops_org(std::string_view text);
+[[nodiscard]] std::expected<std::string, connectors::ConnectorError> parse_devops_org(std::string_view text);
 
 // The text at a JSON Pointer, or empty when the pointer finds no text.
 [[nodiscard]] std::string json_str_field(const base::json::Value& value, std::string_view pointer);
@@ -34,6 +35,10 @@ inline constexpr std::string_view kKeyVaultResource = sources::KEY_VAULT_RESOURC
 
 // The vault name of a name or address: 3 to 24 lower-case letters, digits and "-", or none.
 [[nodiscard]] std::optional<std::string> normalize_vault_name(std::string_view text);
+
+// Vault names of a comma-separated setting: addresses reduced to their name, lower-cased, kept
+// when 3 to 24 letters, digits or "-". The caller sorts them.
+[[nodiscard]] std::vector<std::string> key_vault_names(std::string_view vaults);
 
 // Letters, digits and "-._~" kept, every other byte "%XX" (upper-case hex).
 [[nodiscard]] std::string percent_encode_segment(std::string_view text);

@@ -7,6 +7,7 @@ namespace quav::core::devops {
 namespace {
 
 using base::json::Value;
+using Texts = std::vector<std::string>;
 
 TEST(ParseDevopsOrg, EveryWrittenFormGivesTheOrganisation) {
     struct Case {
@@ -76,6 +77,13 @@ TEST(JsonStrField, ReadsTextsByPointerOnly) {
 
 TEST(PercentEncodeSegment, KeepsUnreservedAndEncodesTheRest) {
     EXPECT_EQ(percent_encode_segment("Fabrikam Fiber/a&b=c?é~._-"), "Fabrikam%20Fiber%2Fa%26b%3Dc%3F%C3%A9~._-");
+}
+
+TEST(KeyVaults, NamesOfAllowedLengthAndCharacters) {
+    EXPECT_EQ(key_vault_names(" https://KV-Prod01.vault.azure.net/ ,ab,kv_test,,abc"), (Texts{"kv-prod01", "abc"}));
+    EXPECT_EQ(key_vault_names("abcdefghijklmnopqrstuvwxy,abcdefghijklmnopqrstuvwx"),
+              (Texts{"abcdefghijklmnopqrstuvwx"}));
+    EXPECT_TRUE(key_vault_names("").empty());
 }
 
 } // namespace

@@ -172,7 +172,7 @@ void apply_renumbering(Model& draft, const Renumbering& renumbering) {
         if (previous) changed |= renumbering.rename(*previous);
         // A run keeps a snapshot of every table in its scope: copy it only when an id moved.
         if (!changed) continue;
-        model::edit(slot, [&](assess::Run& run) {
+        model::edit(slot, [&](model::Run& run) {
             run.id = std::move(id);
             run.previous = std::move(previous);
         });

@@ -13,7 +13,7 @@ namespace quav::core::draft {
 
 namespace {
 
-using edit::DocumentState;
+using draft::DocumentState;
 using model::CoreError;
 using model::CoreResult;
 using model::Model;

@@ -13,7 +13,7 @@
 namespace quav::core::draft {
 namespace {
 
-using edit::DocumentState;
+using draft::DocumentState;
 using model::Model;
 
 // A document on a model with the application "Shop" and `drafts` drafts made from it.
@@ -163,7 +163,7 @@ TEST(ApplyDraft, CarriesVersionsAndAssessmentRunsMadeInTheDraft) {
     apply(state, R"({"op":"save_version","name":"Main v1","saved_at":"t1"})");
     ASSERT_TRUE(new_draft(state, "Plan", ""));
     apply(state, R"({"op":"save_version","name":"Draft v1","saved_at":"t2"})");
-    assess::Run run;
+    model::Run run;
     run.id = model::new_id(state.model, "assess");
     run.by = "ana";
     state.model.assessments.runs.push_back(model::share(run));

@@ -2,7 +2,7 @@
 
 namespace quav::core::draft {
 
-bool record_change(edit::DocumentState& state, model::Model before, std::string label) {
+bool record_change(draft::DocumentState& state, model::Model before, std::string label) {
     if (state.model == before) return false;
     state.undo.push_back(edit::HistoryEntry{std::move(before), std::move(label)});
     std::size_t limit =

@@ -4,7 +4,7 @@
 // up to the history limit; redo is cleared; the document is dirty and its revision rises.
 #pragma once
 
-#include "core/edit/document_state.hpp"
+#include "core/draft/document_state.hpp"
 
 #include <string>
 
@@ -12,6 +12,6 @@ namespace quav::core::draft {
 
 // Records `before` as the step that led to the working model. A change that left the model
 // equal to `before` records nothing; false then.
-bool record_change(edit::DocumentState& state, model::Model before, std::string label);
+bool record_change(draft::DocumentState& state, model::Model before, std::string label);
 
 } // namespace quav::core::draft

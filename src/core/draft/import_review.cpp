@@ -16,7 +16,7 @@ namespace quav::core::draft {
 using model::CoreResult;
 using model::Model;
 
-CoreResult<ImportOutcome> merge_import_with_history(edit::DocumentState& state, std::string_view source,
+CoreResult<ImportOutcome> merge_import_with_history(draft::DocumentState& state, std::string_view source,
                                                     const ImportMerge& merge, const summary::LineageTracer& trace) {
     std::string label = fmt::format("Import from {}", source);
     Model before = model::clone_model(state.model);
@@ -30,7 +30,7 @@ CoreResult<ImportOutcome> merge_import_with_history(edit::DocumentState& state, 
     return outcome;
 }
 
-CoreResult<ImportOutcome> import_as_draft(edit::DocumentState& state, const ImportSource& source, ReviewSyncs review,
+CoreResult<ImportOutcome> import_as_draft(draft::DocumentState& state, const ImportSource& source, ReviewSyncs review,
                                           const ImportMerge& merge, const summary::LineageTracer& trace) {
     const bool reviewed = review == ReviewSyncs::on && source.name != kAssistantSource && !state.stash && source.held &&
                           source.held(state.model);

@@ -10,7 +10,7 @@
 // The caller holds the document lock for the whole call.
 #pragma once
 
-#include "core/edit/document_state.hpp"
+#include "core/draft/document_state.hpp"
 #include "core/model/core_error.hpp"
 #include "core/summary/describe_changes.hpp"
 
@@ -51,7 +51,7 @@ struct ImportSource {
 
 // Merges the import into the working model (the open draft's while one is open) as the step
 // "Import from {source}". A merge that changes nothing records no step.
-[[nodiscard]] model::CoreResult<ImportOutcome> merge_import_with_history(edit::DocumentState& state,
+[[nodiscard]] model::CoreResult<ImportOutcome> merge_import_with_history(draft::DocumentState& state,
                                                                          std::string_view source,
                                                                          const ImportMerge& merge,
                                                                          const summary::LineageTracer& trace = {});
@@ -60,7 +60,7 @@ struct ImportSource {
 // other than the assistant goes into a review draft "{Source} sync", replacing an older review
 // draft of the same key, as the step "Review {name}"; the model's items stay as they are. A
 // re-sync that would change nothing makes no draft. Everything else merges as above.
-[[nodiscard]] model::CoreResult<ImportOutcome> import_as_draft(edit::DocumentState& state, const ImportSource& source,
+[[nodiscard]] model::CoreResult<ImportOutcome> import_as_draft(draft::DocumentState& state, const ImportSource& source,
                                                                ReviewSyncs review, const ImportMerge& merge,
                                                                const summary::LineageTracer& trace = {});
 

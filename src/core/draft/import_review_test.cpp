@@ -11,7 +11,7 @@
 namespace quav::core::draft {
 namespace {
 
-using edit::DocumentState;
+using draft::DocumentState;
 using model::Model;
 
 // A document whose model already holds one element from Snowflake.

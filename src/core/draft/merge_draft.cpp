@@ -176,14 +176,14 @@ void merge_model_fields(const Model& base, const Model& draft, const Model& curr
 // same three ways as items; they are not reported as conflicts, whose kinds the pages know only
 // for the model's items.
 void merge_assessments(const Model& base, const Model& draft, const Model& current, Prefer prefer, Model& merged) {
-    auto by_id = [](const model::SharedList<assess::Run>& runs) {
-        std::unordered_map<std::string_view, const model::Shared<assess::Run>*> index;
+    auto by_id = [](const model::SharedList<model::Run>& runs) {
+        std::unordered_map<std::string_view, const model::Shared<model::Run>*> index;
         for (const auto& run : runs) index[run->id] = &run;
         return index;
     };
     auto base_runs = by_id(base.assessments.runs);
     auto current_runs = by_id(current.assessments.runs);
-    model::SharedList<assess::Run>& runs = merged.assessments.runs;
+    model::SharedList<model::Run>& runs = merged.assessments.runs;
     for (const auto& run : draft.assessments.runs) {
         auto in_base = base_runs.find(run->id);
         auto in_current = current_runs.find(run->id);
@@ -198,10 +198,10 @@ void merge_assessments(const Model& base, const Model& draft, const Model& curre
         bool model_changed = in_base == base_runs.end() || !model::same_record(*in_current->second, *in_base->second);
         if (model_changed && prefer == Prefer::model) continue;
         auto slot =
-            std::ranges::find_if(runs, [&](const model::Shared<assess::Run>& kept) { return kept->id == run->id; });
+            std::ranges::find_if(runs, [&](const model::Shared<model::Run>& kept) { return kept->id == run->id; });
         if (slot != runs.end()) *slot = run;
     }
-    std::vector<assess::Decision>& decisions = merged.assessments.decisions;
+    std::vector<model::Decision>& decisions = merged.assessments.decisions;
     for (const auto& decision : draft.assessments.decisions) {
         bool known = std::ranges::find(base.assessments.decisions, decision) != base.assessments.decisions.end() ||
                      std::ranges::find(decisions, decision) != decisions.end();

@@ -281,17 +281,17 @@ TEST(MergeDraft, MovesBendPointsWithARenumberedLine) {
 
 TEST(MergeDraft, AddsAssessmentRunsMadeInTheDraft) {
     Model base = bare_model(1);
-    assess::Run old_run;
+    model::Run old_run;
     old_run.id = "assess-1";
     base.assessments.runs.push_back(model::share(old_run));
     Model draft = base;
-    assess::Run draft_run;
+    model::Run draft_run;
     draft_run.id = model::new_id(draft, "assess");
     draft_run.by = "draft";
     draft.assessments.runs.push_back(model::share(draft_run));
-    draft.assessments.decisions.push_back(assess::Decision{"s1", true, draft_run.id, "ana", "2026"});
+    draft.assessments.decisions.push_back(model::Decision{"s1", true, draft_run.id, "ana", "2026"});
     Model current = base;
-    assess::Run current_run;
+    model::Run current_run;
     current_run.id = model::new_id(current, "assess");
     current_run.by = "model";
     current.assessments.runs.push_back(model::share(current_run));

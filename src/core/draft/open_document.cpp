@@ -19,10 +19,10 @@ model::CoreResult<std::string> read_text(const std::filesystem::path& path) {
 
 } // namespace
 
-model::CoreResult<edit::DocumentState> open_document(const std::filesystem::path& path) {
+model::CoreResult<draft::DocumentState> open_document(const std::filesystem::path& path) {
     const std::string text = TRY(read_text(path));
     model::Model model = TRY(model::read_model_json(text));
-    edit::DocumentState state;
+    draft::DocumentState state;
     state.model = std::move(model);
     state.path = path;
     return state;

@@ -3,7 +3,7 @@
 // cannot be read or understood leaves the current document as it was.
 #pragma once
 
-#include "core/edit/document_state.hpp"
+#include "core/draft/document_state.hpp"
 #include "core/model/core_error.hpp"
 
 #include <filesystem>
@@ -12,6 +12,6 @@ namespace quav::core::draft {
 
 // Io with the system's text when the file cannot be read; the document reader's error when it
 // does not hold a model this build understands.
-[[nodiscard]] model::CoreResult<edit::DocumentState> open_document(const std::filesystem::path& path);
+[[nodiscard]] model::CoreResult<draft::DocumentState> open_document(const std::filesystem::path& path);
 
 } // namespace quav::core::draft

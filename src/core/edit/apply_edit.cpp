@@ -2,7 +2,7 @@
 
 #include "base/try.hpp"
 #include "core/edit/branches.hpp"
-#include "core/planner/placement.hpp"
+#include "core/edit/feature_table.hpp"
 
 #include <fmt/format.h>
 
@@ -16,6 +16,8 @@ model::CoreError not_available(std::string_view operation) {
 }
 
 namespace branch {
+
+const model::AutoLayout& auto_layout_step() { return *feature_table().auto_layout; }
 
 namespace {
 
@@ -40,7 +42,6 @@ public:
     }
     CoreResult<EditOutcome> operator()(Op::AddView&& op) const { return add_view(model_, std::move(op)); }
     CoreResult<EditOutcome> operator()(Op::UpdateView&& op) const { return update_view(model_, std::move(op)); }
-    CoreResult<EditOutcome> operator()(Op::InsertTemplate&& op) const { return insert_template(model_, std::move(op)); }
     CoreResult<EditOutcome> operator()(Op::ResizeNode&& op) const { return resize_node(model_, std::move(op)); }
     CoreResult<EditOutcome> operator()(Op::SaveVersion&& op) const { return save_version(model_, std::move(op)); }
     CoreResult<EditOutcome> operator()(Op::RestoreVersion&& op) const { return restore_version(model_, std::move(op)); }
@@ -52,27 +53,12 @@ public:
         return remove_from_view(model_, std::move(op));
     }
     CoreResult<EditOutcome> operator()(Op::MoveNodes&& op) const { return move_nodes(model_, std::move(op)); }
-    CoreResult<EditOutcome> operator()(Op::AutoLayout&& op) const { return auto_layout(model_, op); }
-    CoreResult<EditOutcome> operator()(Op::PopulateView&& op) const { return populate_view(model_, op); }
     CoreResult<EditOutcome> operator()(Op::UpdateModel&& op) const { return update_model(model_, std::move(op)); }
     CoreResult<EditOutcome> operator()(Op::Paste&& op) const { return paste(model_, std::move(op)); }
     CoreResult<EditOutcome> operator()(Op::Batch&& op) const { return batch(model_, std::move(op), depth_); }
-    CoreResult<EditOutcome> operator()(Op::InferForeignKeys&& op) const { return infer_foreign_keys(model_, op); }
-    CoreResult<EditOutcome> operator()(Op::DeriveLogical&& op) const { return derive_logical(model_, op); }
-    CoreResult<EditOutcome> operator()(Op::DerivePhysical&& op) const { return derive_physical(model_, op); }
-    CoreResult<EditOutcome> operator()(Op::ApplyNaming&& op) const { return apply_naming(model_, op); }
-    CoreResult<EditOutcome> operator()(Op::TraceView&& op) const { return trace_view(model_, op); }
-    CoreResult<EditOutcome> operator()(Op::LineageView&& op) const { return lineage_view(model_, op); }
-    CoreResult<EditOutcome> operator()(Op::OpenElement&& op) const { return open_element(model_, op); }
-    CoreResult<EditOutcome> operator()(Op::CallGraph&& op) const { return call_graph(model_, op); }
-    CoreResult<EditOutcome> operator()(Op::ProfileAssessment&& op) const { return profile_assessment(model_, op); }
 
-    CoreResult<EditOutcome> operator()(Op::ReferenceArchitecture&& op) const {
-        return EditOutcome{.created = TRY(planner::place_on_reference_architecture(model_, op.options))};
-    }
-
-    CoreResult<EditOutcome> operator()(Op::RunAssessment&& op) const { return run_assessment(model_, op); }
-    CoreResult<EditOutcome> operator()(Op::DecideAssessment&& op) const { return decide_assessment(model_, op); }
+    // A feature room's transform, applied through its entry in the joined table.
+    CoreResult<EditOutcome> operator()(FeatureOp&& op) const { return op.transform().apply(model_, op.record()); }
 
     template <class Unhandled>
     CoreResult<EditOutcome> operator()(Unhandled&&) const = delete;

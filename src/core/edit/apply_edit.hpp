@@ -1,13 +1,16 @@
 // Room core/edit, the edit engine: the edit operations and their records, apply_edit and its
-// branches, the undo history of the open document, labels, captions, deltas and edit replies.
+// branches, the transforms other rooms lend it, the undo history, labels, captions and deltas.
+// It knows the model alone; the document around the history and the edit replies are the draft
+// room's (core/draft/document_state.hpp, core/draft/reply.hpp).
 //
 // Applying one edit operation to a model: the one function that changes a model on behalf of an
-// edit. One branch per kind of operation, each self-contained; nothing runs before the dispatch
-// and nothing after it.
+// edit. One branch per kind of the engine's own operations, each self-contained, and one for the
+// feature rooms' transforms, which apply through their entry (transform.hpp); nothing runs
+// before the dispatch and nothing after it.
 //
 // The model is changed in place and a branch returns at its first failed check, possibly after
 // it already changed something (add_element whose patch fails, for one). Callers that need
-// all-or-nothing work on a copy, as the undo history does (document_state.hpp).
+// all-or-nothing work on a copy, as the undo history does (history.hpp).
 //
 // Operations whose work belongs to subsystems this build does not have yet (the planner,
 // templates, the data assessment, naming and derivation) are refused with the Invalid error

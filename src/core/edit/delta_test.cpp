@@ -69,8 +69,8 @@ T named(std::string name) {
     return record;
 }
 
-assess::Decision accepted(std::string suggestion) {
-    assess::Decision decision;
+model::Decision accepted(std::string suggestion) {
+    model::Decision decision;
     decision.suggestion = std::move(suggestion);
     decision.accept = true;
     return decision;

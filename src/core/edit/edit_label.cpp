@@ -2,7 +2,6 @@
 
 #include "core/edit/captions.hpp"
 #include "core/edit/white_space.hpp"
-#include "core/templates/template_catalogue.hpp"
 
 #include <fmt/format.h>
 
@@ -103,8 +102,6 @@ std::string single_label(const Op& op, const Model& model) {
             else if constexpr (std::is_same_v<R, Op::AddView>) return fmt::format("Add view {}", r.name);
             else if constexpr (std::is_same_v<R, Op::UpdateView>)
                 return fmt::format("Edit view {}", view_name_or_id(model, r.id));
-            else if constexpr (std::is_same_v<R, Op::InsertTemplate>)
-                return fmt::format("Insert template {}", templates::template_display_name(r.template_id));
             else if constexpr (std::is_same_v<R, Op::ResizeNode>)
                 return fmt::format("Resize {}", element_name(model, r.element));
             else if constexpr (std::is_same_v<R, Op::SaveVersion>) return fmt::format("Save version {}", r.name);
@@ -122,38 +119,11 @@ std::string single_label(const Op& op, const Model& model) {
             else if constexpr (std::is_same_v<R, Op::MoveNodes>) {
                 if (r.moves.size() == 1) return fmt::format("Move {}", element_name(model, r.moves.front().element));
                 return fmt::format("Move {}", count_noun(r.moves.size(), "box", "boxes"));
-            } else if constexpr (std::is_same_v<R, Op::AutoLayout>)
-                return fmt::format("Auto layout {}", view_name_or_id(model, r.view));
-            else if constexpr (std::is_same_v<R, Op::PopulateView>)
-                return fmt::format("Fill view {}", view_name_or_id(model, r.view));
-            else if constexpr (std::is_same_v<R, Op::UpdateModel>)
+            } else if constexpr (std::is_same_v<R, Op::UpdateModel>)
                 return r.properties ? "Change model settings" : "Edit model details";
-            else if constexpr (std::is_same_v<R, Op::TraceView>) {
-                if (r.column && !r.column->empty())
-                    return fmt::format("Trace view of {}.{}", element_name(model, r.element), *r.column);
-                return fmt::format("Trace view of {}", element_name(model, r.element));
-            } else if constexpr (std::is_same_v<R, Op::ReferenceArchitecture>)
-                return r.options.replace ? "Lay out on the reference architecture" : "Reference architecture view";
-            else if constexpr (std::is_same_v<R, Op::LineageView>)
-                return fmt::format("Lineage view of {}", element_name(model, r.element));
-            else if constexpr (std::is_same_v<R, Op::OpenElement>)
-                return fmt::format("Open {}", element_name(model, r.element));
-            else if constexpr (std::is_same_v<R, Op::CallGraph>)
-                return fmt::format("Call graph of {}", element_name(model, r.element));
             else if constexpr (std::is_same_v<R, Op::Paste>) return paste_label(r);
             else if constexpr (std::is_same_v<R, Op::Batch>) return batch_label(r, model);
-            else if constexpr (std::is_same_v<R, Op::InferForeignKeys>) return "Infer foreign keys";
-            else if constexpr (std::is_same_v<R, Op::RunAssessment>) return "Run data assessment";
-            else if constexpr (std::is_same_v<R, Op::DecideAssessment>)
-                return r.accept ? "Accept assessment suggestion" : "Reject assessment suggestion";
-            else if constexpr (std::is_same_v<R, Op::ProfileAssessment>)
-                return fmt::format("Profile {}", count_noun(r.results.size(), "key", "keys"));
-            else if constexpr (std::is_same_v<R, Op::ApplyNaming>)
-                return fmt::format("Apply naming standard to {}", count_noun(r.elements.size(), "item", "items"));
-            else if constexpr (std::is_same_v<R, Op::DerivePhysical>)
-                return fmt::format("Physical tables for {}", count_noun(r.entities.size(), "entity", "entities"));
-            else if constexpr (std::is_same_v<R, Op::DeriveLogical>)
-                return fmt::format("Logical entities for {}", count_noun(r.tables.size(), "table", "tables"));
+            else if constexpr (std::is_same_v<R, FeatureOp>) return r.transform().label(r.record(), model);
             else static_assert(sizeof(R) == 0, "every operation needs a label");
         },
         op.variant);
@@ -164,7 +134,7 @@ std::string single_label(const Op& op, const Model& model) {
 bool all_same_variant(std::span<const Op> ops) {
     if (ops.empty()) return true;
     for (const auto& op : ops) {
-        if (op.variant.index() != ops.front().variant.index()) return false;
+        if (op.kind() != ops.front().kind()) return false;
     }
     return true;
 }

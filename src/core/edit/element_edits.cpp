@@ -2,7 +2,7 @@
 #include "core/edit/branches.hpp"
 
 #include "base/try.hpp"
-#include "core/edit/derived_views.hpp"
+#include "core/edit/renamed_views.hpp"
 #include "core/edit/white_space.hpp"
 #include "core/model/ancestry.hpp"
 #include "core/model/ids.hpp"

@@ -1,24 +1,25 @@
 // The edit operations: every change to the open model arrives as one `Op` and becomes one
-// labelled, undoable step. An operation is a tagged union of 35 kinds; in JSON an object whose
-// key "op" names the kind, with the kind's fields beside it. This header holds the records in
-// memory; op_reader.hpp reads them, the edit engine applies them.
+// labelled, undoable step. An operation is a tagged union; in JSON an object whose key "op"
+// names the kind, with the kind's fields beside it. This header holds the engine's own records
+// in memory (elements, relationships, views and nodes, versions, the model's details, paste and
+// batch); every other kind is a feature room's transform (transform.hpp), held as a FeatureOp.
+// op_reader.hpp reads them, the edit engine applies them.
 //
-// The variants keep the tag table's order: `OpKind` and `Op::variant` share one numbering, the
-// one a tag given by its index refers to.
+// The tag table numbers every kind, the engine's and the transforms', and a tag may be given by
+// that number: `OpKind` is that number, named here for the engine's own kinds.
 #pragma once
 
 #include "base/json/record.hpp"
-#include "core/assess/key_check.hpp"
-#include "core/assess/run_options.hpp"
 #include "core/edit/op_patch.hpp"
+#include "core/edit/transform.hpp"
 #include "core/model/element.hpp"
 #include "core/model/node.hpp"
 #include "core/model/relationship.hpp"
-#include "core/planner/plan_options.hpp"
 #include "core/vocabulary/element_kind.hpp"
 #include "core/vocabulary/rel_kind.hpp"
 #include "core/vocabulary/viewpoint.hpp"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -29,53 +30,70 @@
 
 namespace quav::core::edit {
 
+// A kind's number in the tag table. The engine's own kinds have names; the numbers between them
+// belong to the feature rooms' transforms.
 enum class OpKind : std::uint8_t {
-    add_element,
-    update_element,
-    delete_element,
-    add_relationship,
-    update_relationship,
-    delete_relationship,
-    add_view,
-    update_view,
-    insert_template,
-    resize_node,
-    save_version,
-    restore_version,
-    delete_version,
-    reorder_nodes,
-    delete_view,
-    add_to_view,
-    remove_from_view,
-    move_nodes,
-    auto_layout,
-    populate_view,
-    update_model,
-    trace_view,
-    reference_architecture,
-    lineage_view,
-    open_element,
-    call_graph,
-    paste,
-    batch,
-    infer_foreign_keys,
-    run_assessment,
-    decide_assessment,
-    profile_assessment,
-    apply_naming,
-    derive_physical,
-    derive_logical,
+    add_element = 0,
+    update_element = 1,
+    delete_element = 2,
+    add_relationship = 3,
+    update_relationship = 4,
+    delete_relationship = 5,
+    add_view = 6,
+    update_view = 7,
+    resize_node = 9,
+    save_version = 10,
+    restore_version = 11,
+    delete_version = 12,
+    reorder_nodes = 13,
+    delete_view = 14,
+    add_to_view = 15,
+    remove_from_view = 16,
+    move_nodes = 17,
+    update_model = 20,
+    paste = 26,
+    batch = 27,
 };
 
-inline constexpr std::size_t kOpKindCount = 35;
+struct EngineTag {
+    std::string_view tag;
+    OpKind kind;
+};
 
-// The 35 tags in table order ("add_element" ... "derive_logical").
+// The engine's own tags, in the order of `Op::variant`.
+inline constexpr std::array<EngineTag, 20> kEngineTags{{
+    {"add_element", OpKind::add_element},
+    {"update_element", OpKind::update_element},
+    {"delete_element", OpKind::delete_element},
+    {"add_relationship", OpKind::add_relationship},
+    {"update_relationship", OpKind::update_relationship},
+    {"delete_relationship", OpKind::delete_relationship},
+    {"add_view", OpKind::add_view},
+    {"update_view", OpKind::update_view},
+    {"resize_node", OpKind::resize_node},
+    {"save_version", OpKind::save_version},
+    {"restore_version", OpKind::restore_version},
+    {"delete_version", OpKind::delete_version},
+    {"reorder_nodes", OpKind::reorder_nodes},
+    {"delete_view", OpKind::delete_view},
+    {"add_to_view", OpKind::add_to_view},
+    {"remove_from_view", OpKind::remove_from_view},
+    {"move_nodes", OpKind::move_nodes},
+    {"update_model", OpKind::update_model},
+    {"paste", OpKind::paste},
+    {"batch", OpKind::batch},
+}};
+
+// How many kinds the tag table holds, the transforms' included (feature_table.hpp).
+extern const std::size_t kOpKindCount;
+
+// Every tag in table order ("add_element" ... "derive_logical").
 std::span<const std::string_view> json_variant_names(const OpKind*);
 [[nodiscard]] std::string_view op_tag(OpKind kind);
 
 struct Op;
 
-// The records of the 35 kinds, spelt Op::AddElement and so on everywhere else. They stand outside
+// The records of the engine's kinds, spelt Op::AddElement and so on everywhere else. They stand outside
 // Op because g++ cannot use the default member initialisers of a class nested in a class that is
 // still being defined, and would then take them for not default-constructible.
 namespace ops {
@@ -137,11 +155,6 @@ struct UpdateView {
     std::optional<base::json::TextMap> properties; // merged: an empty value removes its key
     friend bool operator==(const UpdateView&, const UpdateView&) = default;
 };
-struct InsertTemplate {
-    // The key "template"; the word is taken in C++.
-    std::string template_id;
-    friend bool operator==(const InsertTemplate&, const InsertTemplate&) = default;
-};
 struct ResizeNode {
     std::string view;
     std::string element;
@@ -199,49 +212,11 @@ struct MoveNodes {
     friend bool operator==(const MoveNodes&, const MoveNodes&) = default;
 };
 
-// ---- layout and derived views ----
-
-struct AutoLayout {
-    std::string view;
-    std::optional<double> grid;
-    friend bool operator==(const AutoLayout&, const AutoLayout&) = default;
-};
-struct PopulateView {
-    std::string view;
-    friend bool operator==(const PopulateView&, const PopulateView&) = default;
-};
 struct UpdateModel {
     std::optional<std::string> name;
     std::optional<std::string> description;
     std::optional<base::json::TextMap> properties; // merged: a blank value removes its key
     friend bool operator==(const UpdateModel&, const UpdateModel&) = default;
-};
-struct TraceView {
-    std::string element;
-    std::optional<std::string> column;  // none: the whole element
-    std::optional<std::uint64_t> depth; // none: every hop
-    friend bool operator==(const TraceView&, const TraceView&) = default;
-};
-struct ReferenceArchitecture {
-    // Left out: the empty options (every switch off), not the per-field defaults.
-    planner::PlanOptions options = planner::PlanOptions::empty();
-    friend bool operator==(const ReferenceArchitecture&, const ReferenceArchitecture&) = default;
-};
-struct LineageView {
-    std::string element;
-    std::uint64_t upstream = 4;
-    std::uint64_t downstream = 4;
-    friend bool operator==(const LineageView&, const LineageView&) = default;
-};
-struct OpenElement {
-    std::string element;
-    friend bool operator==(const OpenElement&, const OpenElement&) = default;
-};
-struct CallGraph {
-    std::string element;
-    std::uint64_t callers = 2;
-    std::uint64_t callees = 2;
-    friend bool operator==(const CallGraph&, const CallGraph&) = default;
 };
 
 // ---- paste and batch ----
@@ -259,48 +234,6 @@ struct Batch {
     friend bool operator==(const Batch&, const Batch&) = default;
 };
 
-// ---- data modelling and assessment ----
-
-struct InferForeignKeys {
-    std::optional<std::string> view; // none: the whole model
-    friend bool operator==(const InferForeignKeys&, const InferForeignKeys&) = default;
-};
-// Its keys stand in the operation object itself, beside "op".
-struct RunAssessment {
-    assess::RunOptions options;
-    friend bool operator==(const RunAssessment&, const RunAssessment&) = default;
-};
-struct DecideAssessment {
-    std::string run;
-    std::string suggestion;
-    bool accept = false;
-    std::string by;
-    std::string at;
-    friend bool operator==(const DecideAssessment&, const DecideAssessment&) = default;
-};
-struct ProfileAssessment {
-    std::string run;
-    std::vector<assess::ProfileResult> results;
-    double sample_pct = 0;
-    std::string at;
-    friend bool operator==(const ProfileAssessment&, const ProfileAssessment&) = default;
-};
-struct ApplyNaming {
-    std::vector<std::string> elements;
-    friend bool operator==(const ApplyNaming&, const ApplyNaming&) = default;
-};
-struct DerivePhysical {
-    std::vector<std::string> entities;
-    std::string dialect; // empty: Postgres
-    std::optional<std::string> view;
-    friend bool operator==(const DerivePhysical&, const DerivePhysical&) = default;
-};
-struct DeriveLogical {
-    std::vector<std::string> tables;
-    std::optional<std::string> view;
-    friend bool operator==(const DeriveLogical&, const DeriveLogical&) = default;
-};
-
 } // namespace ops
 
 struct Op {
@@ -312,7 +245,6 @@ struct Op {
     using DeleteRelationship = ops::DeleteRelationship;
     using AddView = ops::AddView;
     using UpdateView = ops::UpdateView;
-    using InsertTemplate = ops::InsertTemplate;
     using ResizeNode = ops::ResizeNode;
     using SaveVersion = ops::SaveVersion;
     using RestoreVersion = ops::RestoreVersion;
@@ -322,36 +254,26 @@ struct Op {
     using AddToView = ops::AddToView;
     using RemoveFromView = ops::RemoveFromView;
     using MoveNodes = ops::MoveNodes;
-    using AutoLayout = ops::AutoLayout;
-    using PopulateView = ops::PopulateView;
     using UpdateModel = ops::UpdateModel;
-    using TraceView = ops::TraceView;
-    using ReferenceArchitecture = ops::ReferenceArchitecture;
-    using LineageView = ops::LineageView;
-    using OpenElement = ops::OpenElement;
-    using CallGraph = ops::CallGraph;
     using Paste = ops::Paste;
     using Batch = ops::Batch;
-    using InferForeignKeys = ops::InferForeignKeys;
-    using RunAssessment = ops::RunAssessment;
-    using DecideAssessment = ops::DecideAssessment;
-    using ProfileAssessment = ops::ProfileAssessment;
-    using ApplyNaming = ops::ApplyNaming;
-    using DerivePhysical = ops::DerivePhysical;
-    using DeriveLogical = ops::DeriveLogical;
 
+    // A feature room's record converts to its FeatureOp: `Op{planner::ReferenceArchitecture{}}`.
     std::variant<AddElement, UpdateElement, DeleteElement, AddRelationship, UpdateRelationship, DeleteRelationship,
-                 AddView, UpdateView, InsertTemplate, ResizeNode, SaveVersion, RestoreVersion, DeleteVersion,
-                 ReorderNodes, DeleteView, AddToView, RemoveFromView, MoveNodes, AutoLayout, PopulateView, UpdateModel,
-                 TraceView, ReferenceArchitecture, LineageView, OpenElement, CallGraph, Paste, Batch, InferForeignKeys,
-                 RunAssessment, DecideAssessment, ProfileAssessment, ApplyNaming, DerivePhysical, DeriveLogical>
+                 AddView, UpdateView, ResizeNode, SaveVersion, RestoreVersion, DeleteVersion, ReorderNodes, DeleteView,
+                 AddToView, RemoveFromView, MoveNodes, UpdateModel, Paste, Batch, FeatureOp>
         variant;
 
-    [[nodiscard]] OpKind kind() const { return static_cast<OpKind>(variant.index()); }
+    [[nodiscard]] OpKind kind() const {
+        if (const auto* feature = std::get_if<FeatureOp>(&variant)) {
+            return static_cast<OpKind>(feature->transform().number);
+        }
+        return kEngineTags[variant.index()].kind;
+    }
 
     friend bool operator==(const Op&, const Op&) = default;
 };
 
-static_assert(std::variant_size_v<decltype(Op::variant)> == kOpKindCount);
+static_assert(std::variant_size_v<decltype(Op::variant)> == kEngineTags.size() + 1);
 
 } // namespace quav::core::edit

@@ -2,9 +2,11 @@
 
 #include "base/json/content.hpp"
 #include "base/try.hpp"
+#include "core/edit/feature_table.hpp"
 #include "core/edit/op_reader.hpp"
 
 #include <array>
+#include <optional>
 #include <utility>
 
 namespace quav::core::edit {
@@ -38,7 +40,7 @@ base::json::FieldEntry batch_ops_field() {
 
 // Record names read "variant Op::X", so that a short array is refused with "invalid length 1,
 // expected struct variant Op::DecideAssessment with 5 elements".
-std::array<RecordDesc, kOpKindCount> make_tables() {
+std::array<RecordDesc, kEngineTags.size()> make_tables() {
     using O = Op;
     return {
         base::json::make_record("variant Op::AddElement",
@@ -86,7 +88,6 @@ std::array<RecordDesc, kOpKindCount> make_tables() {
                                     defaulted<&O::UpdateView::show_fields>("show_fields"),
                                     defaulted<&O::UpdateView::properties>("properties"),
                                 }),
-        base::json::make_record("variant Op::InsertTemplate", {required<&O::InsertTemplate::template_id>("template")}),
         base::json::make_record("variant Op::ResizeNode",
                                 {
                                     required<&O::ResizeNode::view>("view"),
@@ -128,40 +129,11 @@ std::array<RecordDesc, kOpKindCount> make_tables() {
                                     required<&O::MoveNodes::view>("view"),
                                     required<&O::MoveNodes::moves>("moves"),
                                 }),
-        base::json::make_record("variant Op::AutoLayout",
-                                {
-                                    required<&O::AutoLayout::view>("view"),
-                                    defaulted<&O::AutoLayout::grid>("grid"),
-                                }),
-        base::json::make_record("variant Op::PopulateView", {required<&O::PopulateView::view>("view")}),
         base::json::make_record("variant Op::UpdateModel",
                                 {
                                     defaulted<&O::UpdateModel::name>("name"),
                                     defaulted<&O::UpdateModel::description>("description"),
                                     defaulted<&O::UpdateModel::properties>("properties"),
-                                }),
-        base::json::make_record("variant Op::TraceView",
-                                {
-                                    required<&O::TraceView::element>("element"),
-                                    defaulted<&O::TraceView::column>("column"),
-                                    defaulted<&O::TraceView::depth>("depth"),
-                                }),
-        base::json::make_record("variant Op::ReferenceArchitecture",
-                                {
-                                    defaulted<&O::ReferenceArchitecture::options>("options"),
-                                }),
-        base::json::make_record("variant Op::LineageView",
-                                {
-                                    required<&O::LineageView::element>("element"),
-                                    defaulted<&O::LineageView::upstream>("upstream"),
-                                    defaulted<&O::LineageView::downstream>("downstream"),
-                                }),
-        base::json::make_record("variant Op::OpenElement", {required<&O::OpenElement::element>("element")}),
-        base::json::make_record("variant Op::CallGraph",
-                                {
-                                    required<&O::CallGraph::element>("element"),
-                                    defaulted<&O::CallGraph::callers>("callers"),
-                                    defaulted<&O::CallGraph::callees>("callees"),
                                 }),
         base::json::make_record("variant Op::Paste",
                                 {
@@ -175,36 +147,6 @@ std::array<RecordDesc, kOpKindCount> make_tables() {
                                     batch_ops_field(),
                                     defaulted<&O::Batch::label>("label"),
                                 }),
-        base::json::make_record("variant Op::InferForeignKeys", {defaulted<&O::InferForeignKeys::view>("view")}),
-        // Never used to read: the keys of "run_assessment" are those of its RunOptions.
-        base::json::make_record("variant Op::RunAssessment", {}),
-        base::json::make_record("variant Op::DecideAssessment",
-                                {
-                                    required<&O::DecideAssessment::run>("run"),
-                                    required<&O::DecideAssessment::suggestion>("suggestion"),
-                                    required<&O::DecideAssessment::accept>("accept"),
-                                    defaulted<&O::DecideAssessment::by>("by"),
-                                    defaulted<&O::DecideAssessment::at>("at"),
-                                }),
-        base::json::make_record("variant Op::ProfileAssessment",
-                                {
-                                    required<&O::ProfileAssessment::run>("run"),
-                                    required<&O::ProfileAssessment::results>("results"),
-                                    required<&O::ProfileAssessment::sample_pct>("sample_pct"),
-                                    defaulted<&O::ProfileAssessment::at>("at"),
-                                }),
-        base::json::make_record("variant Op::ApplyNaming", {required<&O::ApplyNaming::elements>("elements")}),
-        base::json::make_record("variant Op::DerivePhysical",
-                                {
-                                    required<&O::DerivePhysical::entities>("entities"),
-                                    defaulted<&O::DerivePhysical::dialect>("dialect"),
-                                    defaulted<&O::DerivePhysical::view>("view"),
-                                }),
-        base::json::make_record("variant Op::DeriveLogical",
-                                {
-                                    required<&O::DeriveLogical::tables>("tables"),
-                                    defaulted<&O::DeriveLogical::view>("view"),
-                                }),
     };
 }
 
@@ -213,25 +155,40 @@ constexpr auto make_op_table(std::index_sequence<I...>) {
     return std::array<Op (*)(), sizeof...(I)>{+[]() { return Op{decltype(Op::variant)(std::in_place_index<I>)}; }...};
 }
 
-constexpr auto kMakeOp = make_op_table(std::make_index_sequence<kOpKindCount>{});
+constexpr auto kMakeOp = make_op_table(std::make_index_sequence<kEngineTags.size()>{});
+
+// The place in `Op::variant` of an engine kind; none for a transform's number.
+constexpr std::optional<std::size_t> engine_index(OpKind kind) {
+    for (std::size_t i = 0; i < kEngineTags.size(); ++i) {
+        if (kEngineTags[i].kind == kind) return i;
+    }
+    return std::nullopt;
+}
+
+const Transform& transform_of(OpKind kind) { return *feature_table().transforms[static_cast<std::size_t>(kind)]; }
 
 } // namespace
 
 const RecordDesc& op_fields(OpKind kind) {
-    static const std::array<RecordDesc, kOpKindCount> tables = make_tables();
-    if (kind == OpKind::run_assessment) return json_record(static_cast<const assess::RunOptions*>(nullptr));
-    return tables[static_cast<std::size_t>(kind)];
+    static const std::array<RecordDesc, kEngineTags.size()> tables = make_tables();
+    if (const auto index = engine_index(kind)) return tables[*index];
+    return transform_of(kind).fields();
 }
 
-Op make_op(OpKind kind) { return kMakeOp[static_cast<std::size_t>(kind)](); }
+Op make_op(OpKind kind) {
+    if (const auto index = engine_index(kind)) return kMakeOp[*index]();
+    return Op{FeatureOp(transform_of(kind))};
+}
 
 void* op_fields_address(Op& op) {
-    if (auto* run = std::get_if<Op::RunAssessment>(&op.variant)) return &run->options;
+    if (auto* feature = std::get_if<FeatureOp>(&op.variant)) return feature->fields_for_reading();
     return std::visit([](auto& record) -> void* { return &record; }, op.variant);
 }
 
 const void* op_fields_address(const Op& op) {
-    if (const auto* run = std::get_if<Op::RunAssessment>(&op.variant)) return &run->options;
+    if (const auto* feature = std::get_if<FeatureOp>(&op.variant)) {
+        return feature->transform().const_fields_address(feature->record());
+    }
     return std::visit([](const auto& record) -> const void* { return &record; }, op.variant);
 }
 

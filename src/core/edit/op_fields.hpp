@@ -13,8 +13,8 @@ namespace quav::core::edit {
 // An operation of `kind` with every field at its initial value.
 [[nodiscard]] Op make_op(OpKind kind);
 
-// Where the fields of the operation's record live: the variant's own struct, except for
-// "run_assessment", whose keys are those of the RunOptions it holds.
+// Where the fields of the operation's record live: the variant's own struct, or what a
+// transform's record gives its field table.
 [[nodiscard]] void* op_fields_address(Op& op);
 [[nodiscard]] const void* op_fields_address(const Op& op);
 

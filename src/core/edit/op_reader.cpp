@@ -1,8 +1,9 @@
 #include "core/edit/op_reader.hpp"
 
-#include "core/edit/op_fields.hpp"
 #include "base/json/content.hpp"
 #include "base/json/parse.hpp"
+#include "core/edit/feature_table.hpp"
+#include "core/edit/op_fields.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -36,29 +37,18 @@ private:
     std::size_t level_;
 };
 
-// The text reader's wording for the same limit, so a batch built in memory is refused as the
-// same batch typed as text would be.
-base::json::Error too_deep() { return base::json::Error{"recursion limit exceeded"}; }
-
-// True when arrays and objects nest more than `limit` levels deep in `value`. Walks with its own
-// stack: the values it guards are the ones that could overflow a recursive walk.
-bool nests_deeper_than(const Value& value, std::size_t limit) {
-    std::vector<std::pair<const Value*, std::size_t>> pending{{&value, 0}};
-    while (!pending.empty()) {
-        const auto [next, depth] = pending.back();
-        pending.pop_back();
-        if (!next->is_structured()) continue;
-        if (depth + 1 > limit) return true;
-        for (const Value& child : *next) pending.emplace_back(&child, depth + 1);
-    }
-    return false;
-}
-
 Result<Op> read_fields(const Value& fields, OpKind kind, std::size_t level) {
     Op op = make_op(kind);
     OpContentSource source(fields, level);
     TRY(base::json::read_record(source, op_fields(kind), op_fields_address(op)));
     return op;
+}
+
+// A transform may refuse a form or a value before its record is read.
+Result<void> check_value(const Value& value, OpKind kind, OpForm form, std::size_t level) {
+    const Transform* transform = feature_table().transforms[static_cast<std::size_t>(kind)];
+    if (transform == nullptr) return {};
+    return transform->check_value(value, form, level);
 }
 
 Result<OpKind> read_kind(const Value& object) {
@@ -76,10 +66,7 @@ Result<Op> read_array_form(const Value& array, std::size_t level) {
     Value tag_holder = Value::object();
     tag_holder[std::string(kTag)] = items.front();
     const OpKind kind = TRY(read_kind(tag_holder));
-    // Its keys are gathered by name only; there are no positions to give them.
-    if (kind == OpKind::run_assessment) {
-        return std::unexpected(base::json::Error{base::json::invalid_type("sequence", "struct variant Op::RunAssessment")});
-    }
+    TRY(check_value(array, kind, OpForm::array, level));
     Value fields = Value::array();
     for (std::size_t i = 1; i < items.size(); ++i) fields.push_back(items[i]);
     return read_fields(fields, kind, level);
@@ -89,13 +76,7 @@ Result<Op> read_at(const Value& value, std::size_t level) {
     if (level >= base::json::kMaxDepth) return std::unexpected(too_deep());
     if (value.is_array()) return read_array_form(value, level);
     const OpKind kind = TRY(read_kind(value));
-    if (kind == OpKind::run_assessment) {
-        // The scope reader keeps the keys it does not know by copying them, recursively.
-        const auto scope = value.find("scope");
-        if (scope != value.end() && nests_deeper_than(*scope, base::json::kMaxDepth - level - 1)) {
-            return std::unexpected(too_deep());
-        }
-    }
+    TRY(check_value(value, kind, OpForm::object, level));
     return read_fields(value, kind, level);
 }
 
@@ -125,6 +106,20 @@ Result<Value> buffer_value(base::json::Source& source, std::size_t depth) {
 }
 
 } // namespace
+
+base::json::Error too_deep() { return base::json::Error{"recursion limit exceeded"}; }
+
+bool nests_deeper_than(const Value& value, std::size_t limit) {
+    std::vector<std::pair<const Value*, std::size_t>> pending{{&value, 0}};
+    while (!pending.empty()) {
+        const auto [next, depth] = pending.back();
+        pending.pop_back();
+        if (!next->is_structured()) continue;
+        if (depth + 1 > limit) return true;
+        for (const Value& child : *next) pending.emplace_back(&child, depth + 1);
+    }
+    return false;
+}
 
 Result<Op> deserialize_op(const Value& value) { return read_at(value, 1); }
 

@@ -27,6 +27,13 @@ namespace quav::core::edit {
 // refused refuses the list.
 [[nodiscard]] base::json::Result<std::vector<Op>> read_op_list(base::json::Source& source);
 
+// For transforms that check an operation's value before reading it: true when arrays and
+// objects nest more than `limit` levels deep in `value` (walked with its own stack, since the
+// values it guards are the ones that could overflow a recursive walk), and the text reader's
+// wording for that limit, so a value built in memory is refused as the same text would be.
+[[nodiscard]] bool nests_deeper_than(const base::json::Value& value, std::size_t limit);
+[[nodiscard]] base::json::Error too_deep();
+
 // Writes an operation as an object: "op" first, then the record's keys in declared order, every
 // one of them (none as null), so that what was read, defaults included, can be seen whole.
 void write_op(base::json::Writer& writer, const Op& op);

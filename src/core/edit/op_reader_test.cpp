@@ -100,7 +100,7 @@ TEST(OpReader, EveryKindReadsByNameAndByNumber) {
         ASSERT_TRUE(member.has_value()) << tags[i] << ": " << member.error().text();
         EXPECT_EQ(std::get<Op::Batch>(member->variant).ops.at(0), initial) << tags[i];
 
-        if (kind == OpKind::run_assessment) continue; // no positional form
+        if (op_tag(kind) == "run_assessment") continue; // no positional form
         base::json::Value positional = base::json::Value::array({i});
         for (const base::json::FieldEntry& field : op_fields(kind).fields)
             positional.push_back(by_name[std::string(field.key)]);

@@ -8,7 +8,6 @@
 #include "core/model/lookup.hpp"
 #include "core/model/node.hpp"
 #include "core/model/view_filling.hpp"
-#include "core/templates/instantiate_template.hpp"
 
 #include <fmt/format.h>
 
@@ -62,18 +61,6 @@ CoreResult<EditOutcome> update_view(Model& model, Op::UpdateView op) {
         if (op.description) view.description = std::string(trim_white_space(*op.description));
     });
     return EditOutcome{};
-}
-
-CoreResult<EditOutcome> insert_template(Model& model, Op::InsertTemplate op) {
-    std::string id = TRY(templates::instantiate_template(model, op.template_id));
-    auto index = model::view_index(model, id);
-    const auto shows_columns = [&](const model::Node& node) {
-        const auto* element = model::find_element(model, node.element);
-        return element != nullptr && !element->columns.empty();
-    };
-    // Tables with columns need room the template's positions do not give them.
-    if (index && std::ranges::any_of(model.views[*index]->nodes, shows_columns)) TRY(auto_layout_step()(model, id));
-    return EditOutcome{std::move(id)};
 }
 
 CoreResult<EditOutcome> resize_node(Model& model, Op::ResizeNode op) {

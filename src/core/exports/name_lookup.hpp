@@ -3,7 +3,7 @@
 // over the lineage walks' index, so a report of thousands of rows searches no list per cell.
 #pragma once
 
-#include "core/lineage/element_lookup.hpp"
+#include "core/model/lookup.hpp"
 #include "core/model/model.hpp"
 
 #include <string_view>
@@ -20,7 +20,7 @@ public:
     [[nodiscard]] std::vector<std::string_view> ancestors(std::string_view id) const { return elements_.ancestors(id); }
 
 private:
-    lineage::ElementLookup elements_;
+    model::ElementIndex elements_;
 };
 
 } // namespace quav::core::exports

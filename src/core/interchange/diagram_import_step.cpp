@@ -275,7 +275,7 @@ DiagramImportPlan diagram_to_import(const DiagramImport& diagram) {
     return plan;
 }
 
-model::CoreResult<DiagramImportOutcome> apply_diagram_import(edit::DocumentState& state, DiagramImport diagram,
+model::CoreResult<DiagramImportOutcome> apply_diagram_import(draft::DocumentState& state, DiagramImport diagram,
                                                              const merge::MergeSteps& steps) {
     DiagramImportPlan plan = diagram_to_import(diagram);
     std::string label = fmt::format("Import {} ({})", diagram.name, source_tool_label(diagram.source));

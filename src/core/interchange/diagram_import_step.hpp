@@ -6,7 +6,7 @@
 // its history and its dirty flag exactly as they were.
 #pragma once
 
-#include "core/edit/document_state.hpp"
+#include "core/draft/document_state.hpp"
 #include "core/interchange/diagram_import.hpp"
 #include "core/merge/import_result.hpp"
 #include "core/merge/merge_model.hpp"
@@ -43,6 +43,6 @@ struct DiagramImportOutcome {
 };
 
 [[nodiscard]] model::CoreResult<DiagramImportOutcome>
-apply_diagram_import(edit::DocumentState& state, DiagramImport diagram, const merge::MergeSteps& steps = {});
+apply_diagram_import(draft::DocumentState& state, DiagramImport diagram, const merge::MergeSteps& steps = {});
 
 } // namespace quav::core::interchange

@@ -73,7 +73,7 @@ TEST(DiagramToImport, GivesIdsViewsAndSharesShapesAcrossPages) {
 }
 
 TEST(ApplyDiagramImport, ScalesGeometryAndIsOneUndoStep) {
-    edit::DocumentState state;
+    draft::DocumentState state;
     state.model = model::empty_model();
     const model::Model original = state.model;
     DiagramImport diagram;
@@ -112,7 +112,7 @@ TEST(ApplyDiagramImport, ScalesGeometryAndIsOneUndoStep) {
 }
 
 TEST(ApplyDiagramImport, AFailedMergeLeavesTheDocumentAsItWas) {
-    edit::DocumentState state;
+    draft::DocumentState state;
     state.model = model::empty_model();
     state.dirty = false;
     const model::Model original = state.model;
@@ -134,7 +134,7 @@ TEST(ApplyDiagramImport, AFailedMergeLeavesTheDocumentAsItWas) {
 }
 
 TEST(ApplyDiagramImport, NotesShapesThatAimAtElementsAlreadyThere) {
-    edit::DocumentState state;
+    draft::DocumentState state;
     state.model = model::empty_model();
     state.model.elements.push_back(model::share(model::new_element("app-3", ElementKind::service, "Billing")));
     DiagramImport diagram;

@@ -3,7 +3,7 @@
 #include "core/interchange/kind_colours.hpp"
 
 #include "base/unicode_text.hpp"
-#include "core/interchange/export_nodes.hpp"
+#include "core/layout/export_nodes.hpp"
 #include "core/interchange/text_helpers.hpp"
 #include "core/model/own_colour.hpp"
 #include "core/model/view_membership.hpp"
@@ -71,7 +71,7 @@ bool is_external(const model::Element& element) {
     return std::ranges::find(element.tags, kExternalTag) != element.tags.end();
 }
 
-std::string node_label(const ExportNode& node) {
+std::string node_label(const layout::ExportNode& node) {
     const model::Element& element = *node.element;
     std::string label = "<b>";
     append_html_escaped(label, element.name);
@@ -105,7 +105,7 @@ bool needs_light_text(std::string_view colour) {
     return 299 * channel(1) + 587 * channel(3) + 114 * channel(5) < 150000;
 }
 
-std::string node_style(const ExportNode& node) {
+std::string node_style(const layout::ExportNode& node) {
     const model::Element& element = *node.element;
     Colours colours = kind_colours(element.kind);
     // A colour of the box's own fills and outlines it instead of its kind's.
@@ -185,7 +185,7 @@ void write_view(std::string& out, const model::Model& model, const model::View& 
            "fold=\"1\" page=\"0\" pageScale=\"1\" math=\"0\" shadow=\"0\">\n      <root>\n        <mxCell id=\"0\"/>\n"
            "        <mxCell id=\"1\" parent=\"0\"/>\n";
 
-    std::vector<ExportNode> nodes = layout_export_nodes(model, view);
+    std::vector<layout::ExportNode> nodes = layout::layout_export_nodes(model, view);
     std::unordered_map<std::string_view, std::string> cell_ids;
     std::unordered_map<std::string_view, std::pair<double, double>> positions;
     cell_ids.reserve(nodes.size());

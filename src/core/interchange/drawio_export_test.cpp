@@ -2,7 +2,7 @@
 #include "core/interchange/drawio_export.hpp"
 #include "core/interchange/drawio_reader.hpp"
 #include "core/interchange/export_diagrams.hpp"
-#include "core/interchange/export_nodes.hpp"
+#include "core/layout/export_nodes.hpp"
 #include "core/model/lookup.hpp"
 #include "core/sample/sample_model.hpp"
 
@@ -105,7 +105,7 @@ TEST(ExportDrawio, WritesTheDocumentLineByLine) {
                         "fillColor=#f5f5f5;strokeColor=#999999;dashed=1;"),
               std::string::npos);
     // db inside the fitted box of sys: coordinates relative to the container.
-    auto nodes = layout_export_nodes(model, *model.views[0]);
+    auto nodes = layout::layout_export_nodes(model, *model.views[0]);
     ASSERT_EQ(nodes[0].element->id, "sys");
     EXPECT_EQ(nodes[0].x, 100 - 24);
     EXPECT_EQ(nodes[0].y, 80 - 44);
@@ -159,7 +159,7 @@ TEST(LayoutExportNodes, FitsInnerContainersFirst) {
     model::View view = *model.views[0];
     view.nodes = {model::place_node("c", 100, 100), model::place_node("b", 0, 0), model::place_node("a", 0, 0),
                   model::place_node("t", 500, 0)};
-    auto nodes = layout_export_nodes(model, view);
+    auto nodes = layout::layout_export_nodes(model, view);
     ASSERT_EQ(nodes.size(), 4u);
     EXPECT_EQ(nodes[0].element->id, "a");
     EXPECT_EQ(nodes[1].element->id, "t");
@@ -172,7 +172,7 @@ TEST(LayoutExportNodes, FitsInnerContainersFirst) {
     EXPECT_EQ(nodes[1].w, 260);
     EXPECT_EQ(nodes[1].h, 370);
     view.properties["style.fields"] = "none";
-    EXPECT_EQ(layout_export_nodes(model, view)[1].h, 84);
+    EXPECT_EQ(layout::layout_export_nodes(model, view)[1].h, 84);
 }
 
 // Every retail-sample view: well formed, the same twice, every reference names a cell, and a
@@ -199,7 +199,7 @@ TEST(ExportDrawio, RetailSampleRoundTrips) {
 
     auto diagram = import_drawio("Retail", text);
     ASSERT_TRUE(diagram.has_value()) << diagram.error();
-    edit::DocumentState state;
+    draft::DocumentState state;
     state.model = model;
     auto outcome = apply_diagram_import(state, std::move(*diagram));
     ASSERT_TRUE(outcome.has_value());

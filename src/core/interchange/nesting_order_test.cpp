@@ -1,4 +1,4 @@
-#include "core/interchange/export_nodes.hpp"
+#include "core/layout/export_nodes.hpp"
 #include "core/interchange/text_helpers.hpp"
 #include "core/model/shared_record.hpp"
 
@@ -39,10 +39,10 @@ TEST(OrderByNesting, PutsContainersBeforeWhatTheyHoldAndKeepsTies) {
         {{"x", "a", "y"}, {"a", "x", "y"}, {"x", "a", "y"}},
         {{"loop1", "a", "loop2"}, {"loop1", "loop2", "a"}, {"a", "loop1", "loop2"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(order_by_nesting(c.ids, model, c.on_view), c.ordered);
-    EXPECT_EQ(on_view_depth(model, {"a"}, "c"), 1u);
-    EXPECT_EQ(on_view_depth(model, {"a", "b"}, "c"), 2u);
-    EXPECT_EQ(on_view_depth(model, {"a"}, "missing"), 0u);
+    for (const auto& c : cases) EXPECT_EQ(layout::order_by_nesting(c.ids, model, c.on_view), c.ordered);
+    EXPECT_EQ(layout::on_view_depth(model, {"a"}, "c"), 1u);
+    EXPECT_EQ(layout::on_view_depth(model, {"a", "b"}, "c"), 2u);
+    EXPECT_EQ(layout::on_view_depth(model, {"a"}, "missing"), 0u);
 }
 
 TEST(C4LabelLines, SplitsTrimsAndDropsEmptyLines) {

@@ -37,7 +37,7 @@ TEST(OwnExportRoundTrip, ReimportingAnUnchangedExportChangesNoElementOrRelations
         ASSERT_TRUE(file.has_value()) << file.error();
         auto diagram = sniff_diagram_format(c.file, *file);
         ASSERT_TRUE(diagram.has_value()) << diagram.error();
-        edit::DocumentState state;
+        draft::DocumentState state;
         state.model = model;
         const auto outcome = apply_diagram_import(state, std::move(*diagram));
         ASSERT_TRUE(outcome.has_value()) << model::fmt_core_error(outcome.error());

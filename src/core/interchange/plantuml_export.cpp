@@ -1,6 +1,6 @@
 #include "core/interchange/plantuml_export.hpp"
 
-#include "core/interchange/export_nodes.hpp"
+#include "core/layout/export_nodes.hpp"
 #include "core/interchange/structurizr_export.hpp"
 #include "core/interchange/structurizr_reader.hpp"
 #include "core/model/view_membership.hpp"
@@ -45,7 +45,7 @@ bool has_tag(const model::Element& element, std::string_view tag) {
 using Q = std::string;
 
 struct Block {
-    const std::vector<ExportNode>& items;
+    const std::vector<layout::ExportNode>& items;
     std::unordered_map<std::string, std::vector<std::size_t>> children;
     std::vector<std::size_t> top_level;
     std::unordered_map<std::string, std::string> aliases;
@@ -62,7 +62,7 @@ struct Block {
         return alias;
     }
 
-    void write(const ExportNode& item, std::size_t depth) {
+    void write(const layout::ExportNode& item, std::size_t depth) {
         const model::Element& element = *item.element;
         std::string indent(2 * depth, ' ');
         std::string alias = alias_of(element);
@@ -146,7 +146,7 @@ std::string plantuml_quote(std::string_view text) {
 std::string export_plantuml_c4(const model::Model& model, std::span<const model::View* const> views) {
     std::string out;
     for (const auto* view : views) {
-        auto items = layout_export_nodes(model, *view);
+        auto items = layout::layout_export_nodes(model, *view);
         Block block{items, {}, {}, {}, {}, false, false, {}};
         for (std::size_t i = 0; i < items.size(); ++i) {
             if (items[i].container) {

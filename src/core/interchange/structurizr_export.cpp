@@ -1,8 +1,8 @@
 #include "core/interchange/structurizr_export.hpp"
 
 #include "base/unicode_text.hpp"
-#include "core/interchange/element_index.hpp"
 #include "core/interchange/structurizr_reader.hpp"
+#include "core/model/lookup.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -191,7 +191,7 @@ struct ViewHead {
     std::string scope;
 };
 
-std::optional<std::string> parent_of(const ElementIndex& index, std::string_view id) {
+std::optional<std::string> parent_of(const model::ElementIndex& index, std::string_view id) {
     const auto* element = index.find(id);
     if (!element) return std::nullopt;
     return element->parent;
@@ -204,7 +204,7 @@ StatementKind statement_of(const StatementMap& statements, const std::string& id
 
 // The element whose block holds the element's statement in the written text: groups are
 // passed through, and the children of a person or component stand beside it.
-std::optional<std::string> statement_parent(const ElementIndex& index, const StatementMap& statements,
+std::optional<std::string> statement_parent(const model::ElementIndex& index, const StatementMap& statements,
                                             std::string_view id) {
     std::unordered_set<std::string> seen;
     auto parent = parent_of(index, id);
@@ -219,7 +219,7 @@ std::optional<std::string> statement_parent(const ElementIndex& index, const Sta
 
 // What kind of view holds the view's elements: the components of one container make a
 // component view of it, the containers of one system a container view of that system.
-ViewHead view_head(const std::vector<std::string>& ids, const StatementMap& statements, const ElementIndex& index) {
+ViewHead view_head(const std::vector<std::string>& ids, const StatementMap& statements, const model::ElementIndex& index) {
     std::set<std::string> component_parents;
     std::set<std::string> systems;
     for (const auto& id : ids) {
@@ -236,7 +236,7 @@ ViewHead view_head(const std::vector<std::string>& ids, const StatementMap& stat
 }
 
 // Whether Structurizr accepts the element on a view of that kind.
-bool view_permits(const ViewHead& head, StatementKind kind, const std::string& id, const ElementIndex& index,
+bool view_permits(const ViewHead& head, StatementKind kind, const std::string& id, const model::ElementIndex& index,
                   const StatementMap& statements) {
     switch (head.type) {
     case ViewType::landscape: return kind == StatementKind::person || kind == StatementKind::software_system;
@@ -253,7 +253,7 @@ bool view_permits(const ViewHead& head, StatementKind kind, const std::string& i
     return false;
 }
 
-bool is_ancestor(const ElementIndex& index, const std::string& ancestor, const std::string& of) {
+bool is_ancestor(const model::ElementIndex& index, const std::string& ancestor, const std::string& of) {
     std::unordered_set<std::string_view> seen;
     auto parent = parent_of(index, of);
     while (parent && seen.insert(*parent).second) {
@@ -309,7 +309,7 @@ std::string dsl_identifier(std::string_view name, std::size_t max_length, std::u
 
 void container_view_systems(std::span<const std::string> ids, const StatementMap& statements, const model::Model& model,
                             std::unordered_set<std::string>& out) {
-    ElementIndex index(model);
+    model::ElementIndex index(model);
     for (const auto& id : ids) {
         auto found = statements.find(id);
         if (found == statements.end() || found->second != StatementKind::container) continue;
@@ -318,7 +318,7 @@ void container_view_systems(std::span<const std::string> ids, const StatementMap
 }
 
 std::string export_structurizr_dsl(const model::Model& model, std::span<const model::View* const> views) {
-    ElementIndex index(model);
+    model::ElementIndex index(model);
     std::unordered_set<std::string> included;
     for (const auto* view : views)
         for (const auto& node : view->nodes) {

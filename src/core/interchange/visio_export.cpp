@@ -3,7 +3,7 @@
 #include "core/interchange/visio.hpp"
 
 #include "base/unicode_text.hpp"
-#include "core/interchange/export_nodes.hpp"
+#include "core/layout/export_nodes.hpp"
 #include "core/interchange/kind_colours.hpp"
 #include "core/interchange/text_helpers.hpp"
 #include "core/interchange/zip_writer.hpp"
@@ -98,7 +98,7 @@ std::string_view first_chars(std::string_view text, std::size_t count) {
     return text.substr(0, at);
 }
 
-std::vector<std::string> shape_lines(const ExportNode& node) {
+std::vector<std::string> shape_lines(const layout::ExportNode& node) {
     const model::Element& element = *node.element;
     std::vector<std::string> lines{element.name};
     std::string kind_line = fmt::format("[{}", vocabulary::element_kind_label(element.kind));
@@ -136,7 +136,7 @@ struct Box {
     [[nodiscard]] double centre_y() const { return bottom + height / 2; }
 };
 
-void append_element_shape(std::string& out, int id, const ExportNode& node, const Box& box) {
+void append_element_shape(std::string& out, int id, const layout::ExportNode& node, const Box& box) {
     const model::Element& element = *node.element;
     const std::string name = shape_name(element.kind);
     fmt::format_to(std::back_inserter(out),
@@ -270,13 +270,13 @@ struct Extent {
 
 // The drawing's extent; a coordinate that is not a finite number counts for nothing, and an
 // axis with none at all spans the default 800 × 600.
-Extent extent_of(const std::vector<ExportNode>& nodes) {
+Extent extent_of(const std::vector<layout::ExportNode>& nodes) {
     Extent extent;
     auto widen = [](double& low, double& high, double from, double to) {
         if (std::isfinite(from)) low = std::min(low, from);
         if (std::isfinite(to)) high = std::max(high, to);
     };
-    for (const ExportNode& node : nodes) {
+    for (const layout::ExportNode& node : nodes) {
         widen(extent.min_x, extent.max_x, node.x, node.x + node.w);
         widen(extent.min_y, extent.max_y, node.y, node.y + node.h);
     }
@@ -337,7 +337,7 @@ std::string package_part(std::string_view content) { return std::string(kPackage
 } // namespace
 
 VsdxPage write_vsdx_shapes(const model::Model& model, const model::View& view) {
-    const std::vector<ExportNode> nodes = layout_export_nodes(model, view);
+    const std::vector<layout::ExportNode> nodes = layout::layout_export_nodes(model, view);
     const Extent extent = extent_of(nodes);
     VsdxPage page;
     page.width = (extent.max_x - extent.min_x + kPixelsPerInch) / kPixelsPerInch;
@@ -352,7 +352,7 @@ VsdxPage write_vsdx_shapes(const model::Model& model, const model::View& view) {
     std::unordered_map<std::string_view, ShapeRef> shapes;
     shapes.reserve(nodes.size());
     int id = 0;
-    for (const ExportNode& node : nodes) {
+    for (const layout::ExportNode& node : nodes) {
         ++id;
         const Box box{.left = (node.x - extent.min_x + kMargin) / kPixelsPerInch,
                       .bottom = page.height - (node.y - extent.min_y + kMargin + node.h) / kPixelsPerInch,

@@ -4,7 +4,7 @@
 // round trip onto the model the package came from.
 #include "core/interchange/diagram_import_step.hpp"
 #include "core/interchange/export_diagrams.hpp"
-#include "core/interchange/export_nodes.hpp"
+#include "core/layout/export_nodes.hpp"
 #include "core/interchange/outside_tool_test_support.hpp"
 #include "core/interchange/sniff_diagram_format.hpp"
 #include "core/interchange/visio.hpp"
@@ -65,7 +65,7 @@ TEST_F(RetailVisio, LibvisioReadsEveryNameLabelAndPage) {
     const auto text = testing::run_command(fmt::format("vsd2text '{}'", (folder_ / "retail.vsdx").string()));
     ASSERT_EQ(text.status, 0) << text.output;
     for (const auto& view : model_.views) {
-        for (const ExportNode& node : layout_export_nodes(model_, *view)) {
+        for (const layout::ExportNode& node : layout::layout_export_nodes(model_, *view)) {
             EXPECT_NE(text.output.find(node.element->name), std::string::npos)
                 << view->name << ": " << node.element->name;
         }
@@ -96,7 +96,7 @@ TEST_F(RetailVisio, ReimportMeetsTheModelsOwnElementsAndAddsNothing) {
     ASSERT_EQ(diagram->diagrams.size(), model_.views.size());
     EXPECT_EQ(diagram->source, "visio");
     EXPECT_EQ(diagram->name, "Retail");
-    edit::DocumentState state;
+    draft::DocumentState state;
     state.model = model_;
     const auto outcome = apply_diagram_import(state, std::move(*diagram));
     ASSERT_TRUE(outcome.has_value()) << model::fmt_core_error(outcome.error());

@@ -1,6 +1,6 @@
 #include "core/layout/free_place.hpp"
 
-#include "core/interchange/export_nodes.hpp"
+#include "core/layout/export_nodes.hpp"
 #include "core/layout/node_size.hpp"
 #include "core/model/ancestry.hpp"
 #include "core/model/lookup.hpp"
@@ -55,7 +55,7 @@ struct Drawn {
 class Scene {
 public:
     Scene(const model::Model& model, const model::View& view, std::string_view element) {
-        for (const auto& node : interchange::layout_export_nodes(model, view)) {
+        for (const auto& node : layout_export_nodes(model, view)) {
             if (node.element->id == element) continue;
             drawn_.push_back({node.element->id, {node.x, node.y, node.w, node.h}, node.is_container});
             if (node.container) container_of_[node.element->id] = *node.container;

@@ -58,12 +58,12 @@ double neighbour_mean(std::string_view box_id, const NeighbourSets& neighbours, 
     return count == 0 ? std::numeric_limits<double>::max() : total / static_cast<double>(count);
 }
 
-void order_ids_by_name(std::vector<std::string>& ids, const ElementIndex& index) {
+void order_ids_by_name(std::vector<std::string>& ids, const model::ElementIndex& index) {
     // Callers pass ids they found in the index; one that is missing sorts as an empty name
     // rather than ending the program.
     auto name_of = [&](const std::string& id) -> std::string_view {
-        auto found = index.find(id);
-        return found == index.end() ? std::string_view() : std::string_view(found->second->name);
+        const model::Element* found = index.find(id);
+        return found == nullptr ? std::string_view() : std::string_view(found->name);
     };
     std::stable_sort(ids.begin(), ids.end(),
                      [&](const std::string& a, const std::string& b) { return name_of(a) < name_of(b); });
@@ -93,25 +93,22 @@ namespace detail {
 
 std::vector<std::size_t> depths_of(std::span<const std::string_view> ids,
                                    const model::SharedList<model::Element>& elements, const ViewNodeSet& on_view) {
-    std::unordered_map<std::string_view, const model::Element*> first;
-    first.reserve(elements.size());
-    for (const auto& element : elements) first.try_emplace(element->id, element.get());
+    const model::ElementIndex first(elements);
     std::vector<std::size_t> depths;
     depths.reserve(ids.size());
     std::vector<const model::Element*> visited;
     for (std::string_view id : ids) {
         std::size_t depth = 0;
-        auto found = first.find(id);
-        const model::Element* current = found == first.end() ? nullptr : found->second;
+        const model::Element* current = first.find(id);
         visited.clear();
         // A parent chain that loops ends at the first element met a second time.
         while (current && current->parent) {
             if (std::find(visited.begin(), visited.end(), current) != visited.end()) break;
             visited.push_back(current);
-            auto parent = first.find(*current->parent);
-            if (parent == first.end()) break;
+            const model::Element* parent = first.find(*current->parent);
+            if (parent == nullptr) break;
             if (on_view.contains(*current->parent)) ++depth;
-            current = parent->second;
+            current = parent;
         }
         depths.push_back(depth);
     }

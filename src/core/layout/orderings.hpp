@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/model/element.hpp"
+#include "core/model/lookup.hpp"
 #include "core/model/shared_record.hpp"
 
 #include <span>
@@ -15,7 +16,6 @@
 
 namespace quav::core::layout {
 
-using ElementIndex = std::unordered_map<std::string_view, const model::Element*>;
 using NeighbourSets = std::unordered_map<std::string_view, std::unordered_set<std::string_view>>;
 using LanePositions = std::unordered_map<std::string_view, double>;
 using ViewNodeSet = std::unordered_set<std::string_view>;
@@ -32,7 +32,7 @@ struct OrderedBox {
                                     const LanePositions& positions);
 
 // Ids ascending by their elements' names in byte order (capitals before small letters).
-void order_ids_by_name(std::vector<std::string>& ids, const ElementIndex& index);
+void order_ids_by_name(std::vector<std::string>& ids, const model::ElementIndex& index);
 
 // Box indices ascending by neighbour mean (IEEE total order), then by lower-cased name.
 void order_by_neighbour_mean(std::vector<std::size_t>& indices, std::span<const OrderedBox> boxes,

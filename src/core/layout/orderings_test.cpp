@@ -17,8 +17,7 @@ TEST(Orderings, MemberIdsByNameInByteOrder) {
     for (auto [id, name] : {std::pair{"x1", "b"}, {"x2", "B"}, {"x3", "a"}, {"x4", "ab"}, {"x5", "a"}}) {
         model.elements.push_back(model::share(model::new_element(id, ElementKind::application, name)));
     }
-    ElementIndex index;
-    for (const auto& element : model.elements) index.emplace(element->id, element.get());
+    const model::ElementIndex index(model);
     std::vector<std::string> ids{"x1", "x2", "x4", "x3", "x5"};
     order_ids_by_name(ids, index);
     EXPECT_EQ(ids, (std::vector<std::string>{"x2", "x3", "x5", "x4", "x1"}));

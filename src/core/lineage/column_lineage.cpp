@@ -1,7 +1,7 @@
 #include "core/lineage/column_lineage.hpp"
 
 #include "core/lineage/data_relationship.hpp"
-#include "core/lineage/element_lookup.hpp"
+#include "core/model/lookup.hpp"
 #include "core/model/property_keys.hpp"
 #include "core/model/property_lists.hpp"
 
@@ -137,7 +137,7 @@ HitsById walk_downstream(const MappingsByUpstream& index, const model::Element& 
     return walk.take();
 }
 
-HitsById walk_upstream(const ElementLookup& elements, const model::Element& root, std::string_view column,
+HitsById walk_upstream(const model::ElementIndex& elements, const model::Element& root, std::string_view column,
                        std::uint64_t max_depth) {
     MappingWalk walk(root, column, MappingWalk::Direction::upstream);
     while (const auto item = walk.next(max_depth)) {
@@ -207,7 +207,7 @@ bool has_any_pair(std::string_view pairs) {
 
 // Elements fed by what the trace reached over data lines that record no column lineage: the
 // column may well reach them, so they count as affected. They are not followed further.
-void add_table_users(const model::Model& model, const ElementLookup& elements, const model::Element& root,
+void add_table_users(const model::Model& model, const model::ElementIndex& elements, const model::Element& root,
                      std::vector<TraceHit>& impact) {
     std::unordered_set<std::string_view> reached{root.id};
     std::unordered_map<std::string_view, std::uint64_t> first_depth;
@@ -242,7 +242,7 @@ void add_table_users(const model::Model& model, const ElementLookup& elements, c
 
 ColumnTrace column_lineage_edges(const model::Model& model, const model::Element& element, std::string_view column,
                                  std::uint64_t max_depth) {
-    const ElementLookup elements(model);
+    const model::ElementIndex elements(model);
     ColumnTrace trace;
     HitsById downstream = walk_downstream(mappings_by_upstream(model), element, column, max_depth);
     HitsById upstream = walk_upstream(elements, element, column, max_depth);

@@ -1,7 +1,7 @@
 #include "core/lineage/reach.hpp"
 
 #include "core/lineage/data_relationship.hpp"
-#include "core/lineage/element_lookup.hpp"
+#include "core/model/lookup.hpp"
 #include "core/model/property_keys.hpp"
 #include "core/model/property_lists.hpp"
 
@@ -44,7 +44,7 @@ private:
     std::unordered_set<std::string_view> seen_;
 };
 
-void reach_pass(const ReachMap& edges, const ElementLookup& elements, std::string_view start, std::uint64_t hops,
+void reach_pass(const ReachMap& edges, const model::ElementIndex& elements, std::string_view start, std::uint64_t hops,
                 ReachResult& result) {
     std::unordered_set<std::string_view> visited{start};
     std::deque<std::pair<std::string_view, std::uint64_t>> queue{{start, 0}};
@@ -83,7 +83,7 @@ std::vector<std::string> lineage_reach(const model::Model& model, std::string_vi
         down[ends->from].push_back({ends->to, listed(*line, model::kLineageOutputs)});
         up[ends->to].push_back({ends->from, listed(*line, model::kLineageInputs)});
     }
-    const ElementLookup elements(model);
+    const model::ElementIndex elements(model);
     ReachResult result(element_id);
     reach_pass(up, elements, element_id, upstream, result);
     reach_pass(down, elements, element_id, downstream, result);
@@ -91,7 +91,7 @@ std::vector<std::string> lineage_reach(const model::Model& model, std::string_vi
 }
 
 std::vector<std::string> expand_with_ancestors(const model::Model& model, std::vector<std::string> ids) {
-    const ElementLookup elements(model);
+    const model::ElementIndex elements(model);
     std::unordered_set<std::string> seen(ids.begin(), ids.end());
     const std::size_t given = ids.size();
     for (std::size_t i = 0; i < given; ++i) {

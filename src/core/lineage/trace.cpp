@@ -2,7 +2,7 @@
 
 #include "core/lineage/column_lineage.hpp"
 #include "core/lineage/data_relationship.hpp"
-#include "core/lineage/element_lookup.hpp"
+#include "core/model/lookup.hpp"
 #include "core/model/property_keys.hpp"
 #include "core/model/property_lists.hpp"
 
@@ -81,7 +81,7 @@ Adjacency build_adjacency(const model::Model& model) {
 }
 
 // The element and everything nested in it, in model order: a schema is traced with its tables.
-std::vector<std::string_view> trace_seeds(const model::Model& model, const ElementLookup& elements,
+std::vector<std::string_view> trace_seeds(const model::Model& model, const model::ElementIndex& elements,
                                           const model::Element& root) {
     std::vector<std::string_view> seeds{root.id};
     const bool anything_nested = std::any_of(model.elements.begin(), model.elements.end(),
@@ -96,7 +96,7 @@ std::vector<std::string_view> trace_seeds(const model::Model& model, const Eleme
 
 // Keeps the hits on real elements other than the traced ones. A column trace is held to the
 // same rule: its mappings may name ids that no longer exist, or lead back into the element.
-void prune(std::vector<TraceHit>& hits, const ElementLookup& elements,
+void prune(std::vector<TraceHit>& hits, const model::ElementIndex& elements,
            const std::unordered_set<std::string_view>& seeds) {
     std::erase_if(hits,
                   [&](const TraceHit& hit) { return seeds.contains(hit.element) || !elements.contains(hit.element); });
@@ -213,7 +213,7 @@ TraceReport trace_lineage(const model::Model& model, std::string_view element_id
     report.column = options.column;
     const std::uint64_t limit = std::min(options.depth.value_or(kTraceDepthLimit), kTraceDepthLimit);
 
-    const ElementLookup elements(model);
+    const model::ElementIndex elements(model);
     const model::Element* root = elements.find(element_id);
     if (root == nullptr) return report;
 

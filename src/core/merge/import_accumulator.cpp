@@ -1,10 +1,10 @@
 #include "core/merge/import_accumulator.hpp"
 
-#include "core/connectors/shared_routines.hpp"
 #include "core/model/property_keys.hpp"
 #include "core/model/shared_property_keys.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace quav::core::merge {
 
@@ -97,13 +97,25 @@ const model::Element* find_import_element(const ImportAccumulator& accumulator, 
     return found == accumulator.elements.end() ? nullptr : &found->second;
 }
 
+std::vector<std::string> keep_known_view_ids(const ImportAccumulator& accumulator, std::vector<std::string> ids) {
+    std::vector<std::string> kept;
+    // Seen ids are views of the accumulator's own keys, which outlive this call.
+    std::unordered_set<std::string_view> seen;
+    for (std::string& id : ids) {
+        const auto found = accumulator.elements.find(id);
+        if (found == accumulator.elements.end()) continue;
+        if (seen.insert(found->first).second) kept.push_back(std::move(id));
+    }
+    return kept;
+}
+
 ImportResult finish_import(ImportAccumulator accumulator, std::string source, std::vector<std::string> scope,
                            std::vector<ImportViewSpec> views) {
     ImportResult result;
     result.source = std::move(source);
     result.scope_ids = std::move(scope);
     for (ImportViewSpec& view : views) {
-        view.element_ids = connectors::keep_known_view_ids(accumulator, std::move(view.element_ids));
+        view.element_ids = keep_known_view_ids(accumulator, std::move(view.element_ids));
         if (view.element_ids.empty()) continue;
         result.views.push_back(std::move(view));
     }

@@ -82,6 +82,11 @@ void add_foreign_key(ImportAccumulator& accumulator, std::string_view child, std
 
 [[nodiscard]] const model::Element* find_import_element(const ImportAccumulator& accumulator, std::string_view id);
 
+// The ids that name an accumulated element, each at its first place; every finished import's
+// views are narrowed so.
+[[nodiscard]] std::vector<std::string> keep_known_view_ids(const ImportAccumulator& accumulator,
+                                                           std::vector<std::string> ids);
+
 // Elements in id order, relationships in key order with their evidence joined, the views
 // narrowed to the elements found (each once) and the empty ones dropped.
 [[nodiscard]] ImportResult finish_import(ImportAccumulator accumulator, std::string source,

@@ -169,5 +169,12 @@ TEST(ImportAccumulator, ManyRelationshipsOverSharedEndsComeOutAsTheyWereMet) {
     }
 }
 
+TEST(ImportAccumulator, KnownViewIdsKeepEachAccumulatedIdOnceInItsFirstPlace) {
+    ImportAccumulator accumulator("t");
+    add_element(accumulator, table("a", "a"));
+    add_element(accumulator, table("b", "b"));
+    EXPECT_EQ(keep_known_view_ids(accumulator, {"b", "x", "a", "b"}), (std::vector<std::string>{"b", "a"}));
+}
+
 } // namespace
 } // namespace quav::core::merge

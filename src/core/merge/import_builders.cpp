@@ -1,9 +1,9 @@
 #include "core/merge/import_builders.hpp"
 
 #include "base/unicode_text.hpp"
+#include "core/connectors/element_builders.hpp"
+#include "core/connectors/text_routines.hpp"
 #include "core/model/shared_property_keys.hpp"
-#include "core/scan/element_builders.hpp"
-#include "core/scan/text_routines.hpp"
 #include "core/vocabulary/element_kind.hpp"
 
 #include <vector>
@@ -55,21 +55,21 @@ std::optional<std::string> ensure_sql_object(ImportAccumulator& accumulator, std
                                              model::ElementKind host_kind, std::string_view database,
                                              std::string_view schema, std::string_view object,
                                              std::string_view technology) {
-    if (scan::normalize_server(server).empty()) return std::nullopt;
-    std::string id = scan::sql_object_id(server, database, schema, object);
+    if (connectors::normalize_server(server).empty()) return std::nullopt;
+    std::string id = connectors::sql_object_id(server, database, schema, object);
     if (accumulator.elements.contains(id)) return id;
     const std::string_view word = first_word(technology);
-    add_element(accumulator, scan::host_element(server, host_kind, word));
-    add_element(accumulator, scan::sql_database_element(server, database, std::string(word) + " database"));
-    add_element(accumulator, scan::sql_schema_element(server, database, schema));
-    add_element(accumulator,
-                scan::sql_object_element(server, database, schema, object, model::ElementKind::table, technology));
+    add_element(accumulator, connectors::host_element(server, host_kind, word));
+    add_element(accumulator, connectors::sql_database_element(server, database, std::string(word) + " database"));
+    add_element(accumulator, connectors::sql_schema_element(server, database, schema));
+    add_element(accumulator, connectors::sql_object_element(server, database, schema, object, model::ElementKind::table,
+                                                            technology));
     return id;
 }
 
 std::string slug(std::string_view text) {
     // Every character that is not an ASCII letter or digit is already one "-" here.
-    const std::string dashed = scan::slugify(base::to_lower(base::trim_white_space(text)));
+    const std::string dashed = connectors::slugify(base::to_lower(base::trim_white_space(text)));
     std::string out;
     out.reserve(dashed.size());
     for (const char c : dashed) {

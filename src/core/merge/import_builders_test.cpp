@@ -1,6 +1,8 @@
 #include "core/merge/import_builders.hpp"
 
-#include "core/scan/element_builders.hpp"
+#include "core/connectors/element_builders.hpp"
+#include "core/merge/merge_model.hpp"
+#include "core/merge/merge_test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -86,8 +88,8 @@ TEST(QualifiedNames, DotsInsideQuotesStayInTheName) {
         {"[unclosed.x", std::nullopt, "dbo", "unclosed.x"},
     };
     for (const auto& c : cases) {
-        const auto parsed = scan::parse_qualified_name(c.text, "dbo");
-        EXPECT_EQ(parsed, (scan::QualifiedName{c.database, c.schema, c.object})) << c.text;
+        const auto parsed = connectors::parse_qualified_name(c.text, "dbo");
+        EXPECT_EQ(parsed, (connectors::QualifiedName{c.database, c.schema, c.object})) << c.text;
     }
 }
 
@@ -105,6 +107,26 @@ TEST(Slug, LettersAndDigitsWithSingleDashes) {
 TEST(KindNames, TheVocabularyWords) {
     EXPECT_EQ(element_kind_name(ElementKind::software_system), "software_system");
     EXPECT_EQ(rel_kind_name(vocabulary::RelKind::data_flow), "data_flow");
+}
+
+// The same server written two ways by two runs: the second run matches every element of the
+// first, so the merge adds nothing.
+TEST(ImportBuilders, ASecondRunWritingTheServerDifferentlyAddsNothing) {
+    auto import = [](std::string_view server, std::string_view table) {
+        ImportAccumulator accumulator("SQL Server");
+        EXPECT_TRUE(ensure_sql_object(accumulator, server, ElementKind::server, "Sales", "dbo", table,
+                                       "SQL Server table"));
+        return finish_import(std::move(accumulator), "sqlserver", {}, {});
+    };
+    model::Model model = testing::model_from(R"({"name":"M","next_id":1})");
+    auto first = merge_model(model, import("Srv1", "Orders"), {});
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->elements_added, 4u);
+    const std::size_t count = model.elements.size();
+    auto second = merge_model(model, import("tcp:srv1,1433 ", "ORDERS"), {});
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->elements_added, 0u);
+    EXPECT_EQ(model.elements.size(), count);
 }
 
 } // namespace

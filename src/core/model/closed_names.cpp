@@ -39,9 +39,9 @@ std::span<const std::string_view> json_variant_names(const ChatPreset*) { return
 base::json::Result<Gpu> match_gpu(std::string_view text) { return match<Gpu>(text); }
 base::json::Result<ChatPreset> match_preset(std::string_view text) { return match<ChatPreset>(text); }
 
-base::json::Result<assess::Depth> match_depth(std::string_view text) {
-    const auto names = assess::json_variant_names(static_cast<const assess::Depth*>(nullptr));
-    if (const auto found = position(names, text)) return static_cast<assess::Depth>(*found);
+base::json::Result<Depth> match_depth(std::string_view text) {
+    const auto names = json_variant_names(static_cast<const Depth*>(nullptr));
+    if (const auto found = position(names, text)) return static_cast<Depth>(*found);
     return std::unexpected(base::json::Error{base::json::unknown_variant(text, names)});
 }
 

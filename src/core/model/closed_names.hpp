@@ -9,7 +9,7 @@
 #pragma once
 
 #include "base/json/error.hpp"
-#include "core/assess/words.hpp"
+#include "core/model/assessment_words.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -27,7 +27,7 @@ std::span<const std::string_view> json_variant_names(const ChatPreset*);
 // A text to its name, or "unknown variant `x`, expected one of `a`, `b`, ...".
 [[nodiscard]] base::json::Result<Gpu> match_gpu(std::string_view text);
 [[nodiscard]] base::json::Result<ChatPreset> match_preset(std::string_view text);
-[[nodiscard]] base::json::Result<assess::Depth> match_depth(std::string_view text);
+[[nodiscard]] base::json::Result<Depth> match_depth(std::string_view text);
 
 // The fields of the assistant configuration and of a generated element, in declaration order.
 enum class ConfigField : std::uint8_t {

@@ -2,7 +2,6 @@
 
 #include "base/json/parse.hpp"
 #include "base/json/record.hpp"
-#include "core/edit/op_patch.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -54,10 +53,6 @@ TEST(ClosedNames, FieldNamesMatchExactlyAndOthersAreSkipped) {
     EXPECT_EQ(config_field_from_str("Provider"), std::nullopt);
     EXPECT_EQ(gen_element_field_from_str("columns"), GenElementField::columns);
     EXPECT_EQ(gen_element_field_from_str("icon"), std::nullopt);
-    EXPECT_EQ(edit::element_patch_field_from_str("columns"), 8u);
-    EXPECT_EQ(edit::element_patch_field_from_str("id"), std::nullopt);
-    EXPECT_EQ(edit::relationship_patch_field_from_str("properties"), 3u);
-    EXPECT_EQ(edit::relationship_patch_field_from_str("source"), std::nullopt);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 namespace quav::core::model {
 
 namespace {
@@ -50,6 +52,54 @@ CoreResult<const Relationship*> relationship_or_error(const Model& model, std::s
 }
 CoreResult<const View*> view_or_error(const Model& model, std::string_view id) {
     return find_or_error(model.views, id, "view");
+}
+
+ElementIndex::ElementIndex(const SharedList<Element>& elements) {
+    by_id_.reserve(elements.size());
+    for (std::size_t i = 0; i < elements.size(); ++i) by_id_.try_emplace(elements[i]->id, Entry{elements[i].get(), i});
+}
+
+const Element* ElementIndex::find(std::string_view id) const {
+    const auto found = by_id_.find(id);
+    return found == by_id_.end() ? nullptr : found->second.element;
+}
+
+CoreResult<std::size_t> ElementIndex::position_or_error(std::string_view id) const {
+    if (const auto found = by_id_.find(id); found != by_id_.end()) return found->second.position;
+    return std::unexpected(CoreError::not_found(fmt::format("element '{}'", id)));
+}
+
+std::vector<std::string_view> ElementIndex::ancestors(std::string_view id) const {
+    std::vector<std::string_view> chain;
+    const Element* current = find(id);
+    if (current == nullptr) return chain;
+    auto seen = [&](std::string_view candidate) {
+        return candidate == id || std::find(chain.begin(), chain.end(), candidate) != chain.end();
+    };
+    while (current->parent) {
+        const std::string_view parent = *current->parent;
+        if (seen(parent)) break;
+        chain.push_back(parent);
+        current = find(parent);
+        if (current == nullptr) break;
+    }
+    return chain;
+}
+
+bool ElementIndex::has_ancestor(std::string_view id, std::string_view ancestor) const {
+    // Real chains are a few levels deep; a longer walk may be going round a nesting cycle, whose
+    // exact end the full chain finds.
+    constexpr int kShortChain = 32;
+    const Element* current = find(id);
+    for (int step = 0; current != nullptr && current->parent && step < kShortChain; ++step) {
+        const std::string_view parent = *current->parent;
+        if (parent == id) return false;
+        if (parent == ancestor) return true;
+        current = find(parent);
+    }
+    if (current == nullptr || !current->parent) return false;
+    const auto chain = ancestors(id);
+    return std::find(chain.begin(), chain.end(), ancestor) != chain.end();
 }
 
 } // namespace quav::core::model

@@ -2,6 +2,7 @@
 
 #include "core/model/ancestry.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace quav::core::model {
@@ -65,7 +66,44 @@ TEST(Ancestry, ChainsAreNearestFirstAndStopAtCyclesAndUnknownParents) {
         {"empty-text parent", model_of({nested("A", "")}), "A", {""}},
         {"unknown id", model_of({nested("A", "B")}), "Z", {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(ancestor_ids(c.model, c.id), c.chain) << c.what;
+    for (const Case& c : cases) {
+        EXPECT_EQ(ancestor_ids(c.model, c.id), c.chain) << c.what;
+        const ElementIndex index(c.model);
+        EXPECT_EQ(index.ancestors(c.id), c.chain) << c.what;
+        for (std::string_view ancestor : c.chain) EXPECT_TRUE(index.has_ancestor(c.id, ancestor)) << c.what;
+        EXPECT_FALSE(index.has_ancestor(c.id, "nobody")) << c.what;
+    }
+}
+
+TEST(ElementIndex, FindsWhatTheScanningLookUpsFind) {
+    const Model model = model_of({nested("a", std::nullopt), nested("a", "first-wins"), nested("b", "a")});
+    const ElementIndex index(model);
+    for (std::string_view id : {"a", "b", "c"}) {
+        EXPECT_EQ(index.find(id), find_element(model, id)) << id;
+        EXPECT_EQ(index.contains(id), find_element(model, id) != nullptr) << id;
+    }
+    EXPECT_EQ(index.position_or_error("a"), 0U);
+    EXPECT_EQ(index.position_or_error("b"), 2U);
+    const auto missing = index.position_or_error("c");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().kind, CoreError::Kind::NotFound);
+    EXPECT_EQ(fmt_core_error(missing.error()), "element 'c' not found");
+}
+
+// Past the short walk, a chain that ends in a nesting cycle is answered as the full chain does.
+TEST(ElementIndex, LongChainsEndingInACycleAnswerAsTheFullChain) {
+    Model model;
+    constexpr int kLength = 40;
+    for (int i = 0; i < kLength; ++i) {
+        model.elements.push_back(share(nested(fmt::format("e{}", i), fmt::format("e{}", i + 1))));
+    }
+    model.elements.push_back(share(nested(fmt::format("e{}", kLength), "e30")));
+    const ElementIndex index(model);
+    EXPECT_EQ(index.ancestors("e0"), ancestor_ids(model, "e0"));
+    EXPECT_TRUE(index.has_ancestor("e0", fmt::format("e{}", kLength)));
+    EXPECT_TRUE(index.has_ancestor("e0", "e35"));
+    EXPECT_FALSE(index.has_ancestor("e0", "e0"));
+    EXPECT_FALSE(index.has_ancestor("e0", "elsewhere"));
 }
 
 TEST(Ancestry, IsAncestorOfFollowsTheChain) {

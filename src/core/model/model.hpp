@@ -1,5 +1,6 @@
-// Room core/model, the model: its records and document, ids and look-ups, view membership, the
-// property keys, closed name lists read from JSON, timestamps and usage statistics.
+// Room core/model, the model: its records and document, ids and look-ups (with the element
+// index), view membership, the property keys, closed name lists read from JSON, timestamps,
+// usage statistics and the assessment's stored records.
 //
 // The architecture model: one `Model` value holds the elements, the relationships between them,
 // the views that place elements on diagrams, the saved versions, the drafts and the results of
@@ -12,7 +13,7 @@
 #pragma once
 
 #include "base/json/record.hpp"
-#include "core/assess/store.hpp"
+#include "core/model/assessment_store.hpp"
 #include "core/model/draft.hpp"
 #include "core/model/element.hpp"
 #include "core/model/relationship.hpp"
@@ -43,7 +44,7 @@ struct Model {
     base::json::TextMap properties;
     SharedList<Version> versions; // oldest first
     SharedList<Draft> drafts;
-    assess::Store assessments;
+    Store assessments;
 
     friend bool operator==(const Model& a, const Model& b) { return model_eq(a, b); }
 };

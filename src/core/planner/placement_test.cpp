@@ -1,7 +1,7 @@
 #include "core/planner/placement.hpp"
 
+#include "core/draft/document_state.hpp"
 #include "core/edit/apply_edit.hpp"
-#include "core/edit/document_state.hpp"
 #include "core/edit/edit_test_support.hpp"
 #include "core/model/document.hpp"
 #include "core/model/lookup.hpp"
@@ -221,7 +221,7 @@ edit::Op reference_op(std::string options_json) {
 }
 
 TEST(ReferenceArchitectureEdit, CreatesThenReLaysTheSameScopeAndUndoIsExact) {
-    edit::DocumentState state;
+    draft::DocumentState state;
     state.model = sample::stress_model(40, 4);
     const std::string before = model::model_to_json(state.model);
     std::vector<std::string> picked;
@@ -258,7 +258,7 @@ TEST(ReferenceArchitectureEdit, CreatesThenReLaysTheSameScopeAndUndoIsExact) {
     EXPECT_EQ(model::model_to_json(state.model), before);
 
     // Nothing to place changes nothing and records no step.
-    edit::DocumentState empty;
+    draft::DocumentState empty;
     const std::string bare = model::model_to_json(empty.model);
     EXPECT_FALSE(edit::apply_with_history(empty, reference_op("{}")));
     EXPECT_EQ(model::model_to_json(empty.model), bare);

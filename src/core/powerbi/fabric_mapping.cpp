@@ -5,9 +5,9 @@
 #include "core/merge/import_accumulator.hpp"
 #include "core/merge/import_builders.hpp"
 #include "core/merge/view_members.hpp"
+#include "core/connectors/element_builders.hpp"
 #include "core/model/powerbi_property_keys.hpp"
 #include "core/model/shared_property_keys.hpp"
-#include "core/scan/element_builders.hpp"
 
 #include <fmt/format.h>
 
@@ -161,7 +161,7 @@ merge::ImportResult map_fabric_workspaces(const std::vector<FabricWorkspaceRecor
                 view_ids.push_back(table_id);
             }
             if (host.empty()) continue;
-            if (model::Element* endpoint = present(accumulator, scan::host_element_id(host))) {
+            if (model::Element* endpoint = present(accumulator, connectors::host_element_id(host))) {
                 endpoint->name = fmt::format("{} (SQL endpoint)", name);
                 endpoint->parent = workspace_id;
             }

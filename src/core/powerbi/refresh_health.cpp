@@ -9,9 +9,9 @@
 #include "core/model/property_keys.hpp"
 #include "core/model/shared_property_keys.hpp"
 #include "core/powerbi/scan_fields.hpp"
-#include "core/scan/element_builders.hpp"
+#include "core/connectors/element_builders.hpp"
 #include "core/schedule/observed_schedule.hpp"
-#include "core/schedulers/address_checks.hpp"
+#include "core/connectors/address_checks.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -53,8 +53,8 @@ bool is_ip_address(std::string_view host) {
 
 std::string add_server(merge::ImportAccumulator& accumulator, std::string_view server, ElementKind kind,
                        std::string_view technology, bool short_name_rule) {
-    model::Element host = scan::host_element(server, kind, technology);
-    const std::string normalised = scan::normalize_server(server);
+    model::Element host = connectors::host_element(server, kind, technology);
+    const std::string normalised = connectors::normalize_server(server);
     if (is_ip_address(normalised)) host.name = normalised;
     else if (short_name_rule && base::char_count(host.name) <= 2) host.name = std::string(server);
     return merge::add_element(accumulator, std::move(host));
@@ -81,14 +81,14 @@ std::optional<std::string> powerbi_datasource_details(merge::ImportAccumulator& 
                 known->server_technology.empty() ? type : std::string(known->server_technology);
             std::string host_id = add_server(accumulator, server, known->server_kind, technology, true);
             if (database.empty()) return host_id;
-            return merge::add_element(
-                accumulator, scan::sql_database_element(server, database, fmt::format("{} database", technology)));
+            return merge::add_element(accumulator, connectors::sql_database_element(
+                                                       server, database, fmt::format("{} database", technology)));
         }
         if (type == "analysisservices")
             return add_server(accumulator, server, ElementKind::server, "Analysis Services", false);
     }
     if (!location.empty()) {
-        model::Element path = scan::path_element(location);
+        model::Element path = connectors::path_element(location);
         path.kind = ElementKind::dataset;
         path.technology = declared_type;
         return merge::add_element(accumulator, std::move(path));
@@ -121,14 +121,14 @@ void powerbi_refresh_health(TextMap& properties, const Value& history) {
     if (!history.is_array() || history.empty()) return;
     const std::vector<const Value*> finished = finished_refreshes(history);
     const auto failures = std::ranges::count_if(
-        finished, [](const Value* refresh) { return schedulers::run_status_word(*refresh) == "FAILED"; });
+        finished, [](const Value* refresh) { return connectors::run_status_word(*refresh) == "FAILED"; });
     properties.insert_or_assign(std::string(model::kHealthRuns), std::to_string(finished.size()));
     properties.insert_or_assign(std::string(model::kHealthFailures), std::to_string(failures));
-    if (schedulers::run_status_word(history.front()) == "RUNNING")
+    if (connectors::run_status_word(history.front()) == "RUNNING")
         properties.insert_or_assign(std::string(model::kHealthRunning), "refreshing now");
     if (!finished.empty()) {
         const Value& latest = *finished.front();
-        const std::string_view word = schedulers::run_status_word(latest);
+        const std::string_view word = connectors::run_status_word(latest);
         properties.insert_or_assign(std::string(model::kHealthLastState), std::string(word));
         std::string when = json_text_or_empty(latest, "endTime");
         if (when.empty()) when = json_text_or_empty(latest, "startTime");
@@ -145,13 +145,13 @@ void powerbi_refresh_health(TextMap& properties, const Value& history) {
     }
     if (finished.empty()) return;
     const auto success = std::ranges::find_if(
-        finished, [](const Value* refresh) { return schedulers::run_status_word(*refresh) == "SUCCEEDED"; });
+        finished, [](const Value* refresh) { return connectors::run_status_word(*refresh) == "SUCCEEDED"; });
     if (success != finished.end()) {
         if (const std::string end = json_text_or_empty(**success, "endTime"); !end.empty())
             properties.insert_or_assign(std::string(model::kHealthUpdated), short_time(end));
     }
     const char* status = "ok";
-    if (schedulers::run_status_word(*finished.front()) == "FAILED") status = "failed";
+    if (connectors::run_status_word(*finished.front()) == "FAILED") status = "failed";
     else if (failures > 0) status = "warning";
     properties.insert_or_assign(std::string(model::kHealthStatus), status);
 }

@@ -3,7 +3,7 @@
 #include "base/json/json_texts.hpp"
 #include "core/interchange/text_helpers.hpp"
 #include "core/schedule/observed_schedule.hpp"
-#include "core/schedulers/address_checks.hpp"
+#include "core/connectors/address_checks.hpp"
 
 namespace quav::core::powerbi {
 
@@ -71,7 +71,7 @@ std::vector<std::int64_t> refresh_start_times(std::span<const Value> histories) 
 std::vector<const Value*> finished_refreshes(const Value& history) {
     std::vector<const Value*> finished;
     for (const Value& record : array_or_empty(history))
-        if (schedulers::run_status_word(record) != "RUNNING") finished.push_back(&record);
+        if (connectors::run_status_word(record) != "RUNNING") finished.push_back(&record);
     return finished;
 }
 

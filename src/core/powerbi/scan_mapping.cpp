@@ -8,7 +8,7 @@
 #include "core/powerbi/m_sources.hpp"
 #include "core/powerbi/refresh_health.hpp"
 #include "core/powerbi/scan_fields.hpp"
-#include "core/scan/element_builders.hpp"
+#include "core/connectors/element_builders.hpp"
 #include "core/scan/sql_lineage.hpp"
 
 #include <fmt/format.h>
@@ -27,7 +27,7 @@ using base::json::json_text_or_empty;
 using base::json::member_or_null;
 using base::json::Value;
 using model::ElementKind;
-using repo::ConnectorError;
+using connectors::ConnectorError;
 using vocabulary::RelKind;
 
 constexpr std::size_t kLineageMembers = 500;
@@ -192,7 +192,7 @@ private:
         const scan::SqlLineage lineage = scan::scan_sql(source.query);
         bool linked = false;
         for (const std::string& name : lineage.sources) {
-            const scan::QualifiedName parts = scan::parse_qualified_name(name, "dbo");
+            const connectors::QualifiedName parts = connectors::parse_qualified_name(name, "dbo");
             if (auto id = merge::ensure_sql_object(accumulator_, source.server, ElementKind::server, source.database,
                                                    parts.schema, parts.object, "SQL Server table")) {
                 link(*id, table_id, "Power Query native query");
@@ -201,7 +201,7 @@ private:
         }
         if (linked || !lineage.sources.empty() || source.database.empty()) return;
         const std::string database = merge::add_element(
-            accumulator_, scan::sql_database_element(source.server, source.database, "SQL Server database"));
+            accumulator_, connectors::sql_database_element(source.server, source.database, "SQL Server database"));
         link(database, table_id, "Power Query source");
     }
 
@@ -217,7 +217,7 @@ private:
     }
 
     void link_source(const Url& source, const std::string& table_id) {
-        const std::string id = merge::add_element(accumulator_, scan::path_element(source.url));
+        const std::string id = merge::add_element(accumulator_, connectors::path_element(source.url));
         link(id, table_id, "Power Query source");
     }
 

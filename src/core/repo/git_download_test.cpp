@@ -26,7 +26,8 @@ TEST(GitDownload, FailureReasonsPickTheLastFatalOrErrorLine) {
          "disabled). Choose a sign-in method or a token with read access to the code"},
         {"", "git: "},
     };
-    for (const auto& c : cases) EXPECT_EQ(fmt_connector_error(git_failure(c.error_output)), c.shown) << c.error_output;
+    for (const auto& c : cases)
+        EXPECT_EQ(connectors::fmt_connector_error(git_failure(c.error_output)), c.shown) << c.error_output;
 }
 
 TEST(GitDownload, CloneAddressesGitMayReach) {

@@ -3,7 +3,7 @@
 #include "base/unicode_text.hpp"
 #include "core/model/shared_property_keys.hpp"
 #include "core/repo/scan_result_steps.hpp"
-#include "core/scan/element_builders.hpp"
+#include "core/connectors/element_builders.hpp"
 
 #include <algorithm>
 
@@ -35,9 +35,9 @@ std::vector<std::pair<std::string, std::string>> sql_server_connections(const st
 void procedure_step(const std::string& name, const std::pair<std::string, std::string>& connection,
                     const std::string& project_id, const RepoFile& file, RepositoryTables& tables) {
     const auto& [server, database] = connection;
-    const auto parts = scan::parse_qualified_name(name, "dbo");
-    tables.add_element(scan::sql_schema_element(server, database, parts.schema));
-    auto procedure = scan::sql_object_element(server, database, parts.schema, parts.object, ElementKind::pipeline,
+    const auto parts = connectors::parse_qualified_name(name, "dbo");
+    tables.add_element(connectors::sql_schema_element(server, database, parts.schema));
+    auto procedure = connectors::sql_object_element(server, database, parts.schema, parts.object, ElementKind::pipeline,
                                               "Stored procedure");
     const std::string id = procedure.id;
     tables.add_element(std::move(procedure));
@@ -46,12 +46,12 @@ void procedure_step(const std::string& name, const std::pair<std::string, std::s
 
 void table_reference_step(const scan::EndpointTable& reference, const std::string& project_id, const RepoFile& file,
                           RepositoryTables& tables) {
-    const auto parts = scan::parse_qualified_name(reference.table, "dbo");
+    const auto parts = connectors::parse_qualified_name(reference.table, "dbo");
     const std::string database_id = "sqldb:" + reference.host + "/" + base::to_lower(reference.database);
     if (!tables.elements.contains(database_id))
-        tables.add_element(scan::sql_database_element(reference.host, reference.database, "SQL database"));
-    tables.add_element(scan::sql_schema_element(reference.host, reference.database, parts.schema));
-    auto table = scan::sql_object_element(reference.host, reference.database, parts.schema, parts.object,
+        tables.add_element(connectors::sql_database_element(reference.host, reference.database, "SQL database"));
+    tables.add_element(connectors::sql_schema_element(reference.host, reference.database, parts.schema));
+    auto table = connectors::sql_object_element(reference.host, reference.database, parts.schema, parts.object,
                                           ElementKind::table, "SQL table");
     const std::string id = table.id;
     tables.add_element(std::move(table));
@@ -87,7 +87,7 @@ void scan_file(const RepoFile& file, const std::string& project_id,
     }
     for (const auto& reference : findings.endpoint_tables) table_reference_step(reference, project_id, file, tables);
     auto add_path = [&](const std::string& path, bool written) {
-        auto element = scan::path_element(path);
+        auto element = connectors::path_element(path);
         element.tags.push_back("external");
         const std::string id = element.id;
         tables.add_element(std::move(element));
@@ -127,14 +127,14 @@ std::string resolve_code_table(const std::string& name, const TableContext& cont
         return id;
     }
     const auto& [server, database] = context.connections[0];
-    const auto parts = scan::parse_qualified_name(name, "dbo");
+    const auto parts = connectors::parse_qualified_name(name, "dbo");
     if (!tables.elements.contains("host:" + server))
-        tables.add_element(scan::host_element(server, ElementKind::server, "SQL Server"));
+        tables.add_element(connectors::host_element(server, ElementKind::server, "SQL Server"));
     if (!tables.elements.contains("sqldb:" + server + "/" + base::to_lower(database)))
-        tables.add_element(scan::sql_database_element(server, database, "SQL database"));
-    tables.add_element(scan::sql_schema_element(server, database, parts.schema));
+        tables.add_element(connectors::sql_database_element(server, database, "SQL database"));
+    tables.add_element(connectors::sql_schema_element(server, database, parts.schema));
     auto table =
-        scan::sql_object_element(server, database, parts.schema, parts.object, ElementKind::table, "SQL table");
+        connectors::sql_object_element(server, database, parts.schema, parts.object, ElementKind::table, "SQL table");
     const std::string id = table.id;
     tables.add_element(std::move(table));
     return id;

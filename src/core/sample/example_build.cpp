@@ -1,4 +1,5 @@
 #include "core/edit/apply_edit.hpp"
+#include "core/layout/layout_edits.hpp"
 #include "core/model/ancestry.hpp"
 #include "core/model/ids.hpp"
 #include "core/model/shared_record.hpp"
@@ -116,7 +117,7 @@ Model finish_example(ExampleBuild build) {
     }
     for (auto& id : to_lay_out) {
         auto laid_out =
-            edit::apply_edit(build.model, edit::Op{edit::Op::AutoLayout{.view = std::move(id), .grid = 20.0}});
+            edit::apply_edit(build.model, edit::Op{layout::AutoLayout{.view = std::move(id), .grid = 20.0}});
         if (!laid_out) broken_example("example views lay out", model::debug_core_error(laid_out.error()));
     }
     return std::move(build.model);

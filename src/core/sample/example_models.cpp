@@ -1,5 +1,7 @@
 #include "core/sample/example_models.hpp"
+#include "core/datamodel/data_model_edits.hpp"
 #include "core/edit/apply_edit.hpp"
+#include "core/layout/layout_edits.hpp"
 #include "core/model/property_keys.hpp"
 #include "core/model/sample_property_keys.hpp"
 #include "core/sample/column_notation.hpp"
@@ -598,7 +600,7 @@ Model build_data_model_logical() {
 
 Model build_data_model() {
     Model model = build_data_model_logical();
-    edit::Op::DerivePhysical derive;
+    datamodel::DerivePhysical derive;
     for (const auto& row : kEntities) derive.entities.emplace_back(row.id);
     derive.dialect = "postgres";
     derive.view = "dm-logical";
@@ -627,7 +629,7 @@ Model build_data_model() {
         physical.nodes.push_back(model::place_node("db_policy", 0, 0));
         physical.nodes.push_back(model::place_node("sch_policy", 0, 0));
     });
-    if (auto laid_out = edit::apply_edit(model, edit::Op{edit::Op::AutoLayout{.view = view_id, .grid = 20.0}});
+    if (auto laid_out = edit::apply_edit(model, edit::Op{layout::AutoLayout{.view = view_id, .grid = 20.0}});
         !laid_out) {
         broken_example("physical view lays out", model::debug_core_error(laid_out.error()));
     }

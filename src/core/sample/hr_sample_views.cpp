@@ -1,4 +1,5 @@
 #include "core/edit/apply_edit.hpp"
+#include "core/layout/layout_edits.hpp"
 #include "core/model/property_keys.hpp"
 #include "core/model/shared_record.hpp"
 #include "core/sample/hr_sample_data.hpp"
@@ -30,7 +31,7 @@ void add_hr_view(Model& model, std::string_view id, std::string_view name, Viewp
     }
     if (compact) view.properties.insert_or_assign(std::string(model::kLayoutMode), "compact");
     model.views.push_back(model::share(std::move(view)));
-    if (auto laid_out = edit::apply_edit(model, edit::Op{edit::Op::AutoLayout{.view = std::string(id), .grid = 20.0}});
+    if (auto laid_out = edit::apply_edit(model, edit::Op{layout::AutoLayout{.view = std::string(id), .grid = 20.0}});
         !laid_out) {
         broken_hr_assumption("sample views lay out", model::debug_core_error(laid_out.error()));
     }

@@ -1,6 +1,8 @@
 #include "core/sample/sample_model.hpp"
 
+#include "core/datamodel/data_model_edits.hpp"
 #include "core/edit/apply_edit.hpp"
+#include "core/layout/layout_edits.hpp"
 #include "core/model/ids.hpp"
 #include "core/model/property_keys.hpp"
 #include "core/model/shared_record.hpp"
@@ -287,7 +289,7 @@ void add_sample_view(Model& model, std::string_view name, Viewpoint viewpoint,
     model.views.push_back(model::share(std::move(view)));
     // Laid out at once, so each view's positions reflect only what the model holds at this step.
     if (auto laid_out =
-            edit::apply_edit(model, edit::Op{edit::Op::AutoLayout{.view = std::move(id), .grid = std::nullopt}});
+            edit::apply_edit(model, edit::Op{layout::AutoLayout{.view = std::move(id), .grid = std::nullopt}});
         !laid_out) {
         broken_assumption("sample views lay out", model::debug_core_error(laid_out.error()));
     }
@@ -367,7 +369,7 @@ Model sample_model() {
 
     // Only the star schema has columns at this point, so only its keys link up; the lake's
     // datasets get their columns afterwards on purpose.
-    if (auto inferred = edit::apply_edit(model, edit::Op{edit::Op::InferForeignKeys{}}); !inferred) {
+    if (auto inferred = edit::apply_edit(model, edit::Op{datamodel::InferForeignKeys{}}); !inferred) {
         broken_assumption("star schema keys link up", model::debug_core_error(inferred.error()));
     }
 

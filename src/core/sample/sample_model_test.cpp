@@ -1,6 +1,7 @@
 #include "core/sample/sample_model.hpp"
 
 #include "core/edit/apply_edit.hpp"
+#include "core/layout/layout_edits.hpp"
 #include "core/model/document.hpp"
 #include "core/model/ids.hpp"
 #include "core/validate/validate_model.hpp"
@@ -350,7 +351,7 @@ TEST(SampleModel, LaysOutTheLineageViewBeforeTheLakeHasColumns) {
             model::edit(slot, [](Element& e) { e.columns.clear(); });
         }
     }
-    ASSERT_TRUE(edit::apply_edit(before, edit::Op{edit::Op::AutoLayout{.view = "view-36", .grid = std::nullopt}}));
+    ASSERT_TRUE(edit::apply_edit(before, edit::Op{layout::AutoLayout{.view = "view-36", .grid = std::nullopt}}));
     EXPECT_EQ(before.views[2]->nodes, sample().views[2]->nodes);
 }
 

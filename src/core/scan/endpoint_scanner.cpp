@@ -1,7 +1,7 @@
 #include "core/scan/endpoint_scanner.hpp"
 
 #include "base/unicode_text.hpp"
-#include "core/scan/element_builders.hpp"
+#include "core/connectors/element_builders.hpp"
 #include "core/scan/fixed_pattern.hpp"
 
 #include <array>
@@ -311,13 +311,13 @@ std::vector<EndpointFinding> scan_endpoints(std::string_view text) {
 
 EndpointElements endpoint_element(const EndpointFinding& finding) {
     if (finding.kind == EndpointKind::http_api) {
-        auto host = host_element(finding.host, vocabulary::ElementKind::software_system, "HTTP API");
+        auto host = connectors::host_element(finding.host, vocabulary::ElementKind::software_system, "HTTP API");
         host.tags.push_back("external");
         return {.primary = std::move(host), .supporting = {}};
     }
-    auto host = host_element(finding.host, host_element_kind(finding.kind), display_name(finding.kind));
+    auto host = connectors::host_element(finding.host, host_element_kind(finding.kind), display_name(finding.kind));
     if (names_database(finding.kind) && finding.database) {
-        auto database = sql_database_element(finding.host, *finding.database,
+        auto database = connectors::sql_database_element(finding.host, *finding.database,
                                              std::string(display_name(finding.kind)) + " database");
         std::vector<model::Element> supporting;
         supporting.push_back(std::move(host));

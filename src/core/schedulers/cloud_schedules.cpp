@@ -4,7 +4,7 @@
 #include "core/model/schedulers_property_keys.hpp"
 #include "core/scan/sql_lineage.hpp"
 #include "core/schedule/schedule_expression.hpp"
-#include "core/sources/bigquery_table_keys.hpp"
+#include "core/schedulers/bigquery_table_keys.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -166,7 +166,7 @@ std::optional<SchedulerJob> map_bigquery_transfers(const Value& config, std::str
     const scan::SqlLineage scan = scan::scan_sql(pointer_text(config, "/params/query"));
     const std::set<std::string, std::less<>> written(scan.targets.begin(), scan.targets.end());
     const std::set<std::string, std::less<>> read(scan.sources.begin(), scan.sources.end());
-    job.writes = sources::bigquery_table_keys(project, written);
+    job.writes = bigquery_table_keys(project, written);
     const std::string template_name = pointer_text(config, "/params/destination_table_name_template");
     const Value& dataset = member_or_null(config, "destinationDatasetId");
     if (dataset.is_string() && !dataset.get_ref<const std::string&>().empty() && !template_name.empty()) {
@@ -174,9 +174,9 @@ std::optional<SchedulerJob> map_bigquery_transfers(const Value& config, std::str
         while (table.ends_with('_')) table.pop_back();
         const std::set<std::string, std::less<>> destination{
             fmt::format("{}.{}.{}", project, dataset.get_ref<const std::string&>(), table)};
-        for (std::string& key : sources::bigquery_table_keys(project, destination)) job.writes.push_back(std::move(key));
+        for (std::string& key : bigquery_table_keys(project, destination)) job.writes.push_back(std::move(key));
     }
-    job.reads = sources::bigquery_table_keys(project, read);
+    job.reads = bigquery_table_keys(project, read);
     return job;
 }
 

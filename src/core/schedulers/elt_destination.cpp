@@ -1,7 +1,7 @@
 #include "core/schedulers/elt_destination.hpp"
 
 #include "base/unicode_text.hpp"
-#include "core/lineage/openlineage_dataset.hpp"
+#include "core/schedulers/openlineage_dataset.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -49,7 +49,7 @@ std::optional<LoadTarget> elt_destination_namespace(std::string_view kind, const
     if (host.empty() || database.empty()) return std::nullopt;
     // A bare Snowflake account identifier names the account's host.
     if (technology == "Snowflake" && host.find('.') == std::string::npos)
-        host += "." + std::string(lineage::kSnowflakeDomain);
+        host += "." + std::string(kSnowflakeDomain);
     return WarehouseTarget{.server = std::move(host), .technology = std::string(technology),
                            .database = std::move(database), .schema = std::string(name_space)};
 }

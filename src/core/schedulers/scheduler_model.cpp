@@ -1,10 +1,10 @@
 #include "core/schedulers/scheduler_model.hpp"
 
 #include "base/unicode_text.hpp"
-#include "core/lineage/openlineage_dataset.hpp"
+#include "core/connectors/element_builders.hpp"
 #include "core/model/property_keys.hpp"
 #include "core/model/shared_property_keys.hpp"
-#include "core/scan/element_builders.hpp"
+#include "core/schedulers/openlineage_dataset.hpp"
 #include "core/schedule/observed_schedule.hpp"
 
 #include <fmt/format.h>
@@ -82,17 +82,20 @@ void write_observed_schedule(const SchedulerJob& job, base::json::TextMap& prope
 std::string load_target_schema(merge::ImportAccumulator& accumulator, const LoadTarget& target) {
     const auto warehouse = [&](std::string_view server, std::string_view technology, std::string_view database,
                                std::string_view schema) {
-        merge::add_element(accumulator, scan::host_element(server, ElementKind::data_warehouse, technology));
+        merge::add_element(accumulator, connectors::host_element(server, ElementKind::data_warehouse, technology));
         merge::add_element(accumulator,
-                           scan::sql_database_element(server, database, fmt::format("{} database", technology)));
-        return merge::add_element(accumulator, scan::sql_schema_element(server, database, schema));
+                           connectors::sql_database_element(server, database, fmt::format("{} database", technology)));
+        return merge::add_element(accumulator, connectors::sql_schema_element(server, database, schema));
     };
     if (const auto* place = std::get_if<WarehouseTarget>(&target))
         return warehouse(place->server, place->technology, place->database, place->schema);
     if (const auto* place = std::get_if<BigQueryTarget>(&target)) {
-        merge::add_element(accumulator, scan::host_element(kBigQueryHost, ElementKind::data_warehouse, "BigQuery"));
-        merge::add_element(accumulator, scan::sql_database_element(kBigQueryHost, place->project, "BigQuery project"));
-        return merge::add_element(accumulator, scan::sql_schema_element(kBigQueryHost, place->project, place->dataset));
+        merge::add_element(accumulator,
+                           connectors::host_element(kBigQueryHost, ElementKind::data_warehouse, "BigQuery"));
+        merge::add_element(accumulator,
+                           connectors::sql_database_element(kBigQueryHost, place->project, "BigQuery project"));
+        return merge::add_element(accumulator,
+                                  connectors::sql_schema_element(kBigQueryHost, place->project, place->dataset));
     }
     const auto& place = std::get<UnityCatalogTarget>(target);
     const std::string catalog = base::to_lower(place.catalog);
@@ -155,7 +158,7 @@ std::optional<std::string> resolve_dataset_reference(merge::ImportAccumulator& a
     }
     const bool plain = name_space.empty() && scheme_end == text.npos;
     const base::json::Value dataset{{"namespace", name_space}, {"name", name}};
-    const std::optional<std::string> id = lineage::openlineage_dataset_platform(accumulator, dataset);
+    const std::optional<std::string> id = openlineage_dataset_platform(accumulator, dataset);
     if (id && !(plain && id->starts_with("path:"))) return id;
     // A bare name on no known platform is a dataset of its own, not a storage path.
     auto element = model::new_element("dataset:" + base::to_lower(text), ElementKind::dataset, std::string(text));

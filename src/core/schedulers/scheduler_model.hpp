@@ -1,5 +1,5 @@
-// Room core/schedulers: jobs read from schedulers, orchestrators, ELT tools and schedule files,
-// and the one model every such source ends in.
+// Room core/schedulers: jobs read from schedulers, orchestrators, ELT tools, schedule files and
+// the OpenLineage events they send, and the one model every such source ends in.
 //
 // Every scheduler source fills these records and nothing else; `build_scheduler_model` turns
 // them into one application per scheduler instance, one pipeline per job, the data flows to what
@@ -7,7 +7,7 @@
 // and one lineage view.
 #pragma once
 
-#include "core/sources/service_settings.hpp"
+#include "core/services/service_settings.hpp"
 
 #include "base/json/record.hpp"
 #include "core/merge/import_accumulator.hpp"
@@ -80,7 +80,7 @@ struct SchedulerImport {
 };
 
 // The host every BigQuery reader files tables under, so that their identity keys meet.
-inline constexpr std::string_view kBigQueryHost = sources::BIGQUERY_SERVER;
+inline constexpr std::string_view kBigQueryHost = services::BIGQUERY_SERVER;
 
 // Never fails.
 [[nodiscard]] merge::ImportResult build_scheduler_model(SchedulerImport source);

@@ -3,7 +3,7 @@
 // came from, so that record can be dropped or changed while the copy is in use.
 #pragma once
 
-#include "core/connectors/snowflake.hpp"
+#include "core/snowflake/snowflake_records.hpp"
 
 namespace quav::core::snowflake {
 

@@ -2,7 +2,8 @@
 
 #include "base/unicode_text.hpp"
 #include "core/assess/text_match.hpp"
-#include "core/scan/element_builders.hpp"
+#include "core/connectors/element_builders.hpp"
+#include "core/connectors/text_routines.hpp"
 
 #include <cstdint>
 #include <cstring>
@@ -16,20 +17,6 @@ void insert_absent(SnowflakeGraph& graph, model::Element element) {
     std::string id = element.id;
     graph.elements.try_emplace(std::move(id), std::move(element));
 }
-
-} // namespace
-
-std::vector<std::string_view> dotted_parts(std::string_view name) {
-    std::vector<std::string_view> parts;
-    for (std::size_t from = 0;;) {
-        const std::size_t dot = name.find('.', from);
-        parts.push_back(name.substr(from, dot == std::string_view::npos ? std::string_view::npos : dot - from));
-        if (dot == std::string_view::npos) return parts;
-        from = dot + 1;
-    }
-}
-
-namespace {
 
 template <class Cells>
 std::string_view cell_of(const std::vector<std::string>& headers, const Cells& row,
@@ -81,17 +68,17 @@ std::string_view HeaderPosition::operator()(const ResultRows::Row& row) const {
 
 std::string ensure_snowflake_object(SnowflakeGraph& graph, std::string_view database, std::string_view schema,
                                     std::string_view object, model::ElementKind kind, std::string_view technology) {
-    std::string id = scan::sql_object_id(graph.server, database, schema, object);
+    std::string id = connectors::sql_object_id(graph.server, database, schema, object);
     if (graph.elements.contains(id)) return id;
-    insert_absent(graph, scan::sql_database_element(graph.server, database, "Snowflake database"));
-    insert_absent(graph, scan::sql_schema_element(graph.server, database, schema));
-    insert_absent(graph, scan::sql_object_element(graph.server, database, schema, object, kind, technology));
+    insert_absent(graph, connectors::sql_database_element(graph.server, database, "Snowflake database"));
+    insert_absent(graph, connectors::sql_schema_element(graph.server, database, schema));
+    insert_absent(graph, connectors::sql_object_element(graph.server, database, schema, object, kind, technology));
     return id;
 }
 
 std::string resolve_snowflake_object(std::string_view database, std::string_view schema, SnowflakeGraph& graph,
                                      std::string_view name, model::ElementKind kind, std::string_view technology) {
-    const auto parts = dotted_parts(name);
+    const auto parts = connectors::split_texts(name, '.');
     if (parts.size() == 1) return ensure_snowflake_object(graph, database, schema, parts[0], kind, technology);
     if (parts.size() == 2) return ensure_snowflake_object(graph, database, parts[0], parts[1], kind, technology);
     const std::size_t last = parts.size() - 1;
@@ -107,14 +94,14 @@ std::string ensure_snowflake_stage(SnowflakeGraph& graph, std::string_view datab
                                    std::string_view stage) {
     // The stage sits under the schema element the builders make, so its id takes their server
     // key and trimmed, lower-cased names: a loopback or upper-case account finds its parent.
-    const std::string object_id = scan::sql_object_id(graph.server, database, schema, stage);
+    const std::string object_id = connectors::sql_object_id(graph.server, database, schema, stage);
     std::string id = "snowstage:" + object_id.substr(std::string_view("sqlobj:").size());
     if (graph.elements.contains(id)) return id;
-    auto schema_element = scan::sql_schema_element(graph.server, database, schema);
+    auto schema_element = connectors::sql_schema_element(graph.server, database, schema);
     auto element = model::new_element(id, model::ElementKind::storage, std::string(base::trim_white_space(stage)));
     element.technology = "Snowflake stage";
     element.parent = schema_element.id;
-    insert_absent(graph, scan::sql_database_element(graph.server, database, "Snowflake database"));
+    insert_absent(graph, connectors::sql_database_element(graph.server, database, "Snowflake database"));
     insert_absent(graph, std::move(schema_element));
     insert_absent(graph, std::move(element));
     return id;
@@ -133,7 +120,7 @@ std::optional<std::string> ensure_referenced_object(SnowflakeGraph& graph, std::
 
 std::optional<std::string> resolve_referenced_object(SnowflakeGraph& graph, std::string_view name,
                                                      std::string_view domain) {
-    const scan::QualifiedName parsed = scan::parse_qualified_name(name, "public");
+    const connectors::QualifiedName parsed = connectors::parse_qualified_name(name, "public");
     if (!parsed.database) return std::nullopt;
     return ensure_referenced_object(graph, *parsed.database, parsed.schema, parsed.object, domain,
                                     ViewSpelling::any_case);
@@ -142,21 +129,9 @@ std::optional<std::string> resolve_referenced_object(SnowflakeGraph& graph, std:
 std::optional<std::string> find_snowflake_object(const SnowflakeGraph& graph, std::string_view database,
                                                  std::string_view schema, std::string_view object) {
     if (database.empty() || object.empty()) return std::nullopt;
-    std::string id = scan::sql_object_id(graph.server, database, schema, object);
+    std::string id = connectors::sql_object_id(graph.server, database, schema, object);
     if (!graph.elements.contains(id)) return std::nullopt;
     return id;
-}
-
-void mark_column_key(std::map<std::string, model::Element, std::less<>>& elements, std::string_view id,
-                     std::string_view column, std::string_view key) {
-    const auto found = elements.find(id);
-    if (found == elements.end()) return;
-    for (model::Column& candidate : found->second.columns) {
-        if (!assess::same_ascii_caseless(candidate.name, column)) continue;
-        if (!candidate.key.empty() && key != "pk") return;
-        candidate.key = std::string(key);
-        return;
-    }
 }
 
 void add_snowflake_link(SnowflakeGraph& graph, vocabulary::RelKind kind, std::string_view source,

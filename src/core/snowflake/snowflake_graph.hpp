@@ -48,9 +48,6 @@ struct SnowflakeGraph {
     std::map<LinkKey, LinkNotes> links;
 };
 
-// The parts of a dotted name as written, empty parts kept ("a..b" has three).
-[[nodiscard]] std::vector<std::string_view> dotted_parts(std::string_view name);
-
 // The row's cell under the first header equal (ASCII case aside) to one of `names`; empty when no
 // header matches, the row is short or the cell is NULL.
 [[nodiscard]] std::string_view cell_by_names(const std::vector<std::string>& headers, const StatementRow& row,
@@ -102,10 +99,6 @@ std::optional<std::string> ensure_referenced_object(SnowflakeGraph& graph, std::
 
 [[nodiscard]] std::optional<std::string> find_snowflake_object(const SnowflakeGraph& graph, std::string_view database,
                                                                std::string_view schema, std::string_view object);
-
-// "pk" replaces any key; "fk" only fills an empty one. Unknown element or column: nothing.
-void mark_column_key(std::map<std::string, model::Element, std::less<>>& elements, std::string_view id,
-                     std::string_view column, std::string_view key);
 
 // No self-links; a note already held changes nothing.
 void add_snowflake_link(SnowflakeGraph& graph, vocabulary::RelKind kind, std::string_view source,

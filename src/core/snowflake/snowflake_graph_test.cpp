@@ -75,18 +75,8 @@ TEST(SnowflakeGraph, ReferencedObjectsByDomain) {
     EXPECT_FALSE(ensure_referenced_object(graph, "D", "S", " ", "TABLE", ViewSpelling::upper_case));
 }
 
-TEST(SnowflakeGraph, KeyMarksAndLinks) {
+TEST(SnowflakeGraph, LinksKeepEachNoteOnceAndNoSelfLinks) {
     SnowflakeGraph graph{.server = "a"};
-    const auto id = ensure_snowflake_object(graph, "D", "S", "T", ElementKind::table, "Snowflake table");
-    graph.elements.at(id).columns = {{.name = "order_id"}, {.name = "line"}};
-    mark_column_key(graph.elements, id, "ORDER_ID", "fk");
-    mark_column_key(graph.elements, id, "order_id", "pk");
-    mark_column_key(graph.elements, id, "order_id", "fk");
-    mark_column_key(graph.elements, id, "line", "fk");
-    mark_column_key(graph.elements, "sqlobj:a/none.s.t", "line", "pk");
-    EXPECT_EQ(graph.elements.at(id).columns[0].key, "pk");
-    EXPECT_EQ(graph.elements.at(id).columns[1].key, "fk");
-
     add_snowflake_link(graph, vocabulary::RelKind::data_flow, "a", "b", "one");
     add_snowflake_link(graph, vocabulary::RelKind::data_flow, "a", "b", "two");
     add_snowflake_link(graph, vocabulary::RelKind::data_flow, "a", "b", "one");

@@ -2,10 +2,11 @@
 
 #include "base/unicode_text.hpp"
 #include "core/assess/text_match.hpp"
+#include "core/connectors/column_keys.hpp"
+#include "core/connectors/element_builders.hpp"
 #include "core/merge/database_selections.hpp"
 #include "core/model/property_keys.hpp"
 #include "core/model/shared_property_keys.hpp"
-#include "core/scan/element_builders.hpp"
 #include "core/scan/sql_lineage.hpp"
 #include "core/snowflake/snowflake_stages.hpp"
 
@@ -65,14 +66,14 @@ std::string column_type(const ColumnCells& cells, const ResultRows::Row& row) {
     // Sized exactly: a wide account holds thousands of these.
     if (type == "TEXT") {
         const std::string_view length = cells.length(row);
-        if (!length.empty()) return scan::joined_text({"VARCHAR(", length, ")"});
+        if (!length.empty()) return connectors::joined_text({"VARCHAR(", length, ")"});
     }
     if (type == "NUMBER") {
         const std::string_view precision = cells.precision(row);
         if (!precision.empty()) {
             std::string_view scale = cells.scale(row);
             if (scale.empty()) scale = "0";
-            return scan::joined_text({"NUMBER(", precision, ",", scale, ")"});
+            return connectors::joined_text({"NUMBER(", precision, ",", scale, ")"});
         }
     }
     return std::string(type);
@@ -80,7 +81,7 @@ std::string column_type(const ColumnCells& cells, const ResultRows::Row& row) {
 
 // "sf:{account}{what}{id}": every column of a large account keeps one.
 std::string stable_id(std::string_view account, std::string_view what, std::string_view id) {
-    return scan::joined_text({"sf:", account, what, id});
+    return connectors::joined_text({"sf:", account, what, id});
 }
 
 // The database, schema and object texts of the row before, so a run of rows of one table
@@ -168,7 +169,7 @@ merge::ImportResult import_result_of(MappingRun& run, const SnowflakeMetadata& m
 } // namespace
 
 void map_account(MappingRun& run, const SnowflakeMetadata& metadata) {
-    auto account = scan::host_element(metadata.account, ElementKind::data_warehouse, "Snowflake");
+    auto account = connectors::host_element(metadata.account, ElementKind::data_warehouse, "Snowflake");
     account.name = "Snowflake " + metadata.account.substr(0, metadata.account.find('.'));
     account.icon = "brand:snowflake";
     std::string id = account.id;
@@ -193,7 +194,7 @@ void map_tables(MappingRun& run, const SnowflakeMetadata& metadata) {
             const std::string id =
                 ensure_snowflake_object(run.graph, database, schema, name, ElementKind::table, technology);
             if (last_database != database) {
-                run.database_ids.insert(scan::sql_database_id(run.graph.server, database));
+                run.database_ids.insert(connectors::sql_database_id(run.graph.server, database));
                 last_database = database;
             }
             model::Element& element = element_at(run, id);
@@ -228,7 +229,7 @@ void map_columns(MappingRun& run, const SnowflakeMetadata& metadata) {
                 const std::string id =
                     ensure_snowflake_object(run.graph, database, schema, table, ElementKind::table, "Snowflake table");
                 if (!last.held || last.database != database)
-                    run.database_ids.insert(scan::sql_database_id(run.graph.server, database));
+                    run.database_ids.insert(connectors::sql_database_id(run.graph.server, database));
                 model::Element* element = &element_at(run, id);
                 const auto [found, fresh] = table_slot.try_emplace(element, tables.size());
                 if (fresh) tables.emplace_back(element, std::vector<Place>());
@@ -295,19 +296,19 @@ void map_keys(MappingRun& run, const SnowflakeMetadata& metadata) {
         const auto& headers = block.columns;
         for (const ResultRows::Row row : block.rows) {
             const std::string_view pk_column = cell_by_either(headers, row, "pk_column_name", "column_name");
-            const std::string key_table =
-                scan::sql_object_id(run.graph.server, cell_by_either(headers, row, "PK_DATABASE_NAME", "database_name"),
-                                    cell_by_either(headers, row, "pk_schema_name", "schema_name"),
-                                    cell_by_either(headers, row, "pk_table_name", "table_name"));
-            mark_column_key(run.graph.elements, key_table, pk_column, "pk");
+            const std::string key_table = connectors::sql_object_id(
+                run.graph.server, cell_by_either(headers, row, "PK_DATABASE_NAME", "database_name"),
+                cell_by_either(headers, row, "pk_schema_name", "schema_name"),
+                cell_by_either(headers, row, "pk_table_name", "table_name"));
+            connectors::mark_column_key(run.graph.elements, key_table, pk_column, "pk");
             const std::string_view fk_table = cell_by_names(headers, row, {"fk_table_name"});
             if (fk_table.empty()) continue;
             const std::string referencing =
-                scan::sql_object_id(run.graph.server, cell_by_names(headers, row, {"FK_DATABASE_NAME"}),
+                connectors::sql_object_id(run.graph.server, cell_by_names(headers, row, {"FK_DATABASE_NAME"}),
                                     cell_by_names(headers, row, {"fk_schema_name"}), fk_table);
             if (!run.graph.elements.contains(referencing) || !run.graph.elements.contains(key_table)) continue;
             const std::string_view fk_column = cell_by_names(headers, row, {"fk_column_name"});
-            mark_column_key(run.graph.elements, referencing, fk_column, "fk");
+            connectors::mark_column_key(run.graph.elements, referencing, fk_column, "fk");
             add_snowflake_link(run.graph, RelKind::references, referencing, key_table,
                                std::string(fk_column) + ">" + std::string(pk_column));
         }

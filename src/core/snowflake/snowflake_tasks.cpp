@@ -2,6 +2,7 @@
 // reads, writes, calls and waits for.
 #include "base/unicode_text.hpp"
 #include "core/connectors/pasted_results.hpp"
+#include "core/connectors/text_routines.hpp"
 #include "core/model/shared_property_keys.hpp"
 #include "core/model/snowflake_property_keys.hpp"
 #include "core/scan/sql_lineage.hpp"
@@ -129,7 +130,7 @@ void map_tasks(MappingRun& run, const SnowflakeMetadata& metadata) {
                                                    "Snowflake procedure"),
                           "task " + task + " calls");
             for (const std::string& predecessor : predecessors) {
-                const auto parts = dotted_parts(predecessor);
+                const auto parts = connectors::split_texts(predecessor, '.');
                 if (parts.size() != 3) continue;
                 const std::string before = ensure_snowflake_object(run.graph, parts[0], parts[1], parts[2],
                                                                    ElementKind::pipeline, "Snowflake task");

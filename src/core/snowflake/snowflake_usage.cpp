@@ -2,7 +2,7 @@
 // observed access history and the last use of each table.
 #include "base/unicode_text.hpp"
 #include "core/model/usage_properties.hpp"
-#include "core/scan/element_builders.hpp"
+#include "core/connectors/element_builders.hpp"
 
 #include "core/snowflake/snowflake_stages.hpp"
 #include <algorithm>
@@ -76,8 +76,8 @@ void map_table_usage(MappingRun& run, const SnowflakeMetadata& metadata) {
     const auto& headers = metadata.table_usage->columns;
     std::set<std::string> used_tables;
     for (const ResultRows::Row row : metadata.table_usage->rows) {
-        const scan::QualifiedName name =
-            scan::parse_qualified_name(cell_by_names(headers, row, {"object_name"}), "public");
+        const connectors::QualifiedName name =
+            connectors::parse_qualified_name(cell_by_names(headers, row, {"object_name"}), "public");
         if (!name.database) continue;
         const auto id = find_snowflake_object(run.graph, *name.database, name.schema, name.object);
         if (!id) continue;

@@ -5,8 +5,8 @@
 #include "core/merge/import_accumulator.hpp"
 #include "core/merge/import_builders.hpp"
 #include "core/merge/view_members.hpp"
+#include "core/connectors/text_routines.hpp"
 #include "core/model/sources_property_keys.hpp"
-#include "core/scan/text_routines.hpp"
 #include "core/sources/catalog_fields.hpp"
 #include "core/sources/catalog_text.hpp"
 
@@ -57,7 +57,7 @@ const Platform& platform_of(const AlationDataSource* source) {
 
 std::string non_empty_or(const std::string& text, std::string fallback) { return text.empty() ? fallback : text; }
 
-std::vector<std::string_view> split_dots(std::string_view name) { return scan::split_texts(name, '.'); }
+std::vector<std::string_view> split_dots(std::string_view name) { return connectors::split_texts(name, '.'); }
 
 model::Column alation_column(const AlationColumn& column) {
     model::Column made;

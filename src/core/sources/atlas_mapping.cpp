@@ -8,12 +8,11 @@
 #include "core/merge/import_accumulator.hpp"
 #include "core/merge/import_builders.hpp"
 #include "core/merge/view_members.hpp"
+#include "core/connectors/element_builders.hpp"
 #include "core/model/sources_property_keys.hpp"
-#include "core/scan/element_builders.hpp"
+#include "core/services/service_settings.hpp"
 #include "core/sources/atlas_records.hpp"
 #include "core/sources/catalog_fields.hpp"
-#include "core/sources/catalog_text.hpp"
-#include "core/sources/service_settings.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -73,7 +72,7 @@ QualifiedName split_qualified_name(std::string_view name) {
 // host names are case-insensitive; both would otherwise hide an Azure SQL server.
 bool is_azure_sql_server(std::string_view server) {
     const std::string host = base::ascii_lower(server.substr(0, server.find(':')));
-    return host.ends_with(AZURE_SQL_HOST_SUFFIX);
+    return host.ends_with(services::AZURE_SQL_HOST_SUFFIX);
 }
 
 std::optional<std::string> sql_chain(merge::ImportAccumulator& accumulator, const QualifiedName& name,
@@ -110,11 +109,11 @@ std::optional<std::string> place_dataset(merge::ImportAccumulator& accumulator, 
         return sql_chain(accumulator, name, name.segments[0], ElementKind::server, fmt::format("{} table", "Oracle"));
     if (scheme == "snowflake" && count >= 4) {
         std::string server = name.segments[0];
-        if (server.find('.') == std::string::npos) server += SNOWFLAKE_ACCOUNT_SUFFIX;
+        if (server.find('.') == std::string::npos) server += services::SNOWFLAKE_ACCOUNT_SUFFIX;
         return sql_chain(accumulator, name, std::move(server), ElementKind::data_warehouse, "Snowflake table");
     }
     if (scheme == "bigquery" && count >= 3)
-        return merge::ensure_sql_object(accumulator, BIGQUERY_SERVER, ElementKind::data_warehouse,
+        return merge::ensure_sql_object(accumulator, services::BIGQUERY_SERVER, ElementKind::data_warehouse,
                                         name.segments[count - 3], name.segments[count - 2], name.segments[count - 1],
                                         "BigQuery table");
     if (scheme == "databricks" && count >= 4) {
@@ -125,7 +124,7 @@ std::optional<std::string> place_dataset(merge::ImportAccumulator& accumulator, 
                                     "Delta table");
     }
     if (std::ranges::find(kPathSchemes, scheme) != kPathSchemes.end() && holds_any(lower_type, kPathWords))
-        return merge::add_element(accumulator, scan::path_element(qualified_name));
+        return merge::add_element(accumulator, connectors::path_element(qualified_name));
     if (holds_any(lower_type, kTableWords))
         return merge::add_element(accumulator, atlas_table(qualified_name, entity.name, type_name));
     return std::nullopt;
@@ -161,7 +160,7 @@ void describe_dataset(Element& element, const AtlasDataset& entity, const Glossa
     element.properties[std::string(model::kPurviewGuid)] = guid;
     if (!account.empty())
         element.properties[std::string(model::kPurviewUrl)] =
-            fmt::format("{}/resource/{}/main/catalog/entity?guid={}", PURVIEW_PORTAL, account, guid);
+            fmt::format("{}/resource/{}/main/catalog/entity?guid={}", services::PURVIEW_PORTAL, account, guid);
     const auto& classifications = entity.classifications;
     if (!classifications.empty())
         element.properties[std::string(model::kClassification)] =
@@ -264,7 +263,7 @@ merge::ImportResult map_atlas_records(const AtlasRecords& records, const Glossar
     return merge::finish_import(std::move(accumulator), "purview", {}, std::move(views));
 }
 
-std::expected<AtlasFileRead, repo::ConnectorError> import_atlas_file(std::string_view text) {
+std::expected<AtlasFileRead, connectors::ConnectorError> import_atlas_file(std::string_view text) {
     std::vector<Value> entities;
     if (auto document = base::json::parse(base::trim_white_space(text))) {
         connectors::collect_atlas_entities(*document, entities);
@@ -279,7 +278,7 @@ std::expected<AtlasFileRead, repo::ConnectorError> import_atlas_file(std::string
         }
     }
     if (entities.empty())
-        return std::unexpected(repo::ConnectorError::api(
+        return std::unexpected(connectors::ConnectorError::api(
             "no Atlas entities found (expected an entity/bulk response or an export with \"entities\")"));
     AtlasFileRead read;
     read.warnings.push_back(fmt::format("Read {} Atlas entities.", entities.size()));
@@ -287,10 +286,10 @@ std::expected<AtlasFileRead, repo::ConnectorError> import_atlas_file(std::string
     return read;
 }
 
-std::expected<std::string, repo::ConnectorError> read_export_text(std::string_view path) {
+std::expected<std::string, connectors::ConnectorError> read_export_text(std::string_view path) {
     const std::string trimmed(base::trim_white_space(path));
     auto text = base::read_whole_file(trimmed, kMaxExportBytes);
-    if (!text) return std::unexpected(repo::ConnectorError::unreadable(trimmed, text.error().message()));
+    if (!text) return std::unexpected(connectors::ConnectorError::unreadable(trimmed, text.error().message()));
     return std::move(*text);
 }
 

@@ -6,10 +6,10 @@
 #include "core/merge/import_accumulator.hpp"
 #include "core/merge/import_builders.hpp"
 #include "core/merge/view_members.hpp"
+#include "core/connectors/element_builders.hpp"
 #include "core/model/property_keys.hpp"
 #include "core/model/shared_property_keys.hpp"
 #include "core/model/sources_property_keys.hpp"
-#include "core/scan/element_builders.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -181,7 +181,7 @@ void map_functions(AwsMapState& state, const Value& list) {
         state.function_ids.insert_or_assign(arn, id);
         for (const std::string& host : lambda_setting_hosts(entry)) {
             const std::string host_id =
-                merge::add_element(state.acc, scan::host_element(host, ElementKind::database, ""));
+                merge::add_element(state.acc, connectors::host_element(host, ElementKind::database, ""));
             merge::add_relationship_str(state.acc, vocabulary::RelKind::uses, id, host_id, "",
                                         "Lambda environment setting");
         }

@@ -4,7 +4,7 @@
 #include "base/unicode_text.hpp"
 #include "core/connectors/shared_routines.hpp"
 #include "core/merge/import_builders.hpp"
-#include "core/sources/service_settings.hpp"
+#include "core/services/service_settings.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -108,11 +108,11 @@ std::optional<std::string> bi_connection_platform(merge::ImportAccumulator& accu
         return merge::add_uc_schema(accumulator, fmt::format("{}.{}.{}", catalog, schema, table), "Delta table");
     }
     if (row.route == Route::bigquery)
-        return merge::ensure_sql_object(accumulator, BIGQUERY_SERVER, ElementKind::data_warehouse, database, schema,
-                                        table, "BigQuery table");
+        return merge::ensure_sql_object(accumulator, services::BIGQUERY_SERVER, ElementKind::data_warehouse, database,
+                                        schema, table, "BigQuery table");
     if (host.empty()) return std::nullopt;
     std::string server = host;
-    if (row.label == "Snowflake" && server.find('.') == std::string::npos) server += SNOWFLAKE_ACCOUNT_SUFFIX;
+    if (row.label == "Snowflake" && server.find('.') == std::string::npos) server += services::SNOWFLAKE_ACCOUNT_SUFFIX;
     return merge::ensure_sql_object(accumulator, server, row.host_kind, database.empty() ? "default" : database,
                                     schema.empty() ? "dbo" : schema, table, fmt::format("{} table", row.label));
 }

@@ -1,4 +1,3 @@
-#include "core/sources/bigquery_table_keys.hpp"
 #include "core/sources/bi_platforms.hpp"
 #include "core/sources/catalog_fields.hpp"
 #include "core/sources/qlik_mapping.hpp"
@@ -59,14 +58,6 @@ TEST(CatalogFields, BiReaders) {
     EXPECT_EQ(columns[0].data_type, "numeric");
     EXPECT_EQ(columns[1].data_type, "");
     EXPECT_FALSE(columns[0].nullable);
-}
-
-TEST(CatalogFields, BigQueryTableKeys) {
-    EXPECT_EQ(bigquery_table_keys("p", {"`ds.orders`", "a.b.c.d", "orders", "other.ds.orders"}),
-              (std::vector<std::string>{"bigquery://bigquery.googleapis.com|p.ds.orders",
-                                        "bigquery://bigquery.googleapis.com|a.b.c.d",
-                                        "bigquery://bigquery.googleapis.com|p.orders",
-                                        "bigquery://bigquery.googleapis.com|other.ds.orders"}));
 }
 
 } // namespace

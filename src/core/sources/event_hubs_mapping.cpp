@@ -4,10 +4,10 @@
 #include "base/unicode_text.hpp"
 #include "core/merge/import_accumulator.hpp"
 #include "core/merge/view_members.hpp"
+#include "core/connectors/address_checks.hpp"
+#include "core/connectors/element_builders.hpp"
 #include "core/model/shared_property_keys.hpp"
 #include "core/model/sources_property_keys.hpp"
-#include "core/scan/element_builders.hpp"
-#include "core/schedulers/address_checks.hpp"
 
 #include <fmt/format.h>
 
@@ -35,7 +35,7 @@ Element azure_element(std::string_view resource_id, ElementKind kind, std::strin
 std::string namespace_host(const Value& space) {
     const Value& endpoint = member_or_null(member_or_null(space, "properties"), "serviceBusEndpoint");
     if (!endpoint.is_string()) return {};
-    return scan::normalize_server(schedulers::url_host_key(endpoint.get_ref<const std::string&>()));
+    return connectors::normalize_server(connectors::url_host_key(endpoint.get_ref<const std::string&>()));
 }
 
 Element hub_element(const HubListing& listing, const std::string& namespace_id, const std::string& host) {

@@ -6,7 +6,7 @@
 #include "core/merge/view_members.hpp"
 #include "core/model/property_keys.hpp"
 #include "core/model/shared_property_keys.hpp"
-#include "core/sources/service_settings.hpp"
+#include "core/services/service_settings.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -116,7 +116,7 @@ merge::ImportResult map_gcp_assets(const std::vector<Value>& assets) {
         const std::string_view last = segments.empty() ? std::string_view{} : segments.back();
         std::string id;
         if (type == "bigquery.googleapis.com/Table") {
-            auto table = merge::ensure_sql_object(acc, BIGQUERY_SERVER, ElementKind::data_warehouse,
+            auto table = merge::ensure_sql_object(acc, services::BIGQUERY_SERVER, ElementKind::data_warehouse,
                                                   segment_after(segments, "projects"),
                                                   segment_after(segments, "datasets"),
                                                   segment_after(segments, "tables"), "BigQuery table");

@@ -3,8 +3,8 @@
 #include "base/json/json_texts.hpp"
 #include "core/merge/import_accumulator.hpp"
 #include "core/merge/view_members.hpp"
+#include "core/connectors/address_checks.hpp"
 #include "core/model/sources_property_keys.hpp"
-#include "core/schedulers/address_checks.hpp"
 #include "core/sources/bi_platforms.hpp"
 
 #include <fmt/format.h>
@@ -57,7 +57,7 @@ Element explore_element(const std::string& model_name, const Value& explore, con
 } // namespace
 
 merge::ImportResult map_looker(const LookerReadout& readout, std::string_view url, SiteRead read) {
-    const std::string host = schedulers::url_host_key(url);
+    const std::string host = connectors::url_host_key(url);
     merge::ImportAccumulator accumulator("Looker");
     std::vector<std::string> members;
 

@@ -7,9 +7,9 @@
 #include "core/model/property_keys.hpp"
 #include "core/model/shared_property_keys.hpp"
 #include "core/model/timestamp.hpp"
-#include "core/scan/element_builders.hpp"
+#include "core/connectors/element_builders.hpp"
 #include "core/scan/sql_lineage.hpp"
-#include "core/schedulers/address_checks.hpp"
+#include "core/connectors/address_checks.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -81,7 +81,7 @@ void add_sources(merge::ImportAccumulator& accumulator, const QlikAppRecord& app
         const std::string discriminator = json_text_or_empty(item, "discriminator");
         const std::string_view stripped = strip_brackets(discriminator);
         if (names_file(stripped)) {
-            Element file = scan::path_element(stripped);
+            Element file = connectors::path_element(stripped);
             file.technology = "Qlik data file";
             const std::string id = merge::add_element(accumulator, std::move(file));
             merge::add_relationship_str(accumulator, RelKind::data_flow, id, app_id, "", "Qlik load script");
@@ -124,7 +124,7 @@ std::vector<model::Column> qlik_table_columns(const Value& fields, std::string_v
 }
 
 merge::ImportResult map_qlik(const std::vector<QlikAppRecord>& apps, std::string_view url, SiteRead read) {
-    const std::string host = schedulers::url_host_key(url);
+    const std::string host = connectors::url_host_key(url);
     merge::ImportAccumulator accumulator("Qlik");
     std::vector<std::string> members;
 

@@ -8,7 +8,7 @@
 #include "core/model/shared_property_keys.hpp"
 #include "core/model/sources_property_keys.hpp"
 #include "core/model/timestamp.hpp"
-#include "core/schedulers/address_checks.hpp"
+#include "core/connectors/address_checks.hpp"
 #include "core/sources/bi_platforms.hpp"
 
 #include <fmt/format.h>
@@ -114,7 +114,7 @@ std::vector<model::Column> tableau_columns(const Value& fields) {
 }
 
 merge::ImportResult map_tableau(Value data, std::string_view url, SiteRead read) {
-    const std::string host = schedulers::url_host_key(url);
+    const std::string host = connectors::url_host_key(url);
     merge::ImportAccumulator accumulator("Tableau");
     std::vector<std::string> members;
 

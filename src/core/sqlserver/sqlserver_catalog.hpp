@@ -3,7 +3,7 @@
 // is kept apart from mapping so the mapping is a pure function of this record.
 #pragma once
 
-#include "core/scan/element_builders.hpp"
+#include "core/connectors/element_builders.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -14,8 +14,8 @@
 
 namespace quav::core::sqlserver {
 
-using scan::SqlRow;
-using scan::SqlRows;
+using connectors::SqlRow;
+using connectors::SqlRows;
 
 struct SqlServerDatabaseRows {
     std::string name; // as the user picked or typed it

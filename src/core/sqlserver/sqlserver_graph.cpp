@@ -2,8 +2,8 @@
 
 #include "base/unicode_text.hpp"
 #include "core/assess/text_match.hpp"
-#include "core/scan/element_builders.hpp"
-#include "core/snowflake/snowflake_graph.hpp"
+#include "core/connectors/element_builders.hpp"
+#include "core/connectors/text_routines.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -42,7 +42,7 @@ void add_sqlserver_link(SqlServerGraph& graph, vocabulary::RelKind kind, std::st
 
 std::optional<std::string> resolve_sqlserver_reference(SqlServerGraph& graph, std::string_view name,
                                                        std::string_view database, std::string_view default_schema) {
-    const auto parts = snowflake::dotted_parts(name);
+    const auto parts = connectors::split_texts(name, '.');
     std::string server = graph.server;
     std::string_view db = database;
     std::string_view schema;
@@ -75,13 +75,14 @@ std::optional<std::string> resolve_sqlserver_reference(SqlServerGraph& graph, st
     default: return std::nullopt;
     }
     if (object.starts_with('#') || object.starts_with('@')) return std::nullopt;
-    std::string id = scan::sql_object_id(server, db, schema, object);
+    std::string id = connectors::sql_object_id(server, db, schema, object);
     if (graph.elements.contains(id)) return id;
-    add_element(graph, scan::host_element(server, model::ElementKind::server, "SQL Server"));
-    add_element(graph, scan::sql_database_element(server, db, "SQL Server database"));
-    add_element(graph, scan::sql_schema_element(server, db, schema));
-    auto placeholder = scan::sql_object_element(server, db, schema, object, model::ElementKind::table, "SQL Server table");
-    const bool inside = scan::normalize_server(server) == graph.server &&
+    add_element(graph, connectors::host_element(server, model::ElementKind::server, "SQL Server"));
+    add_element(graph, connectors::sql_database_element(server, db, "SQL Server database"));
+    add_element(graph, connectors::sql_schema_element(server, db, schema));
+    auto placeholder =
+        connectors::sql_object_element(server, db, schema, object, model::ElementKind::table, "SQL Server table");
+    const bool inside = connectors::normalize_server(server) == graph.server &&
                         std::ranges::any_of(graph.scanned_databases, [&](const std::string& scanned) {
                             return assess::same_ascii_caseless(scanned, db);
                         });

@@ -1,7 +1,7 @@
 #include "base/unicode_text.hpp"
+#include "core/connectors/element_builders.hpp"
 #include "core/model/property_keys.hpp"
 #include "core/model/shared_property_keys.hpp"
-#include "core/scan/element_builders.hpp"
 #include "core/scan/sql_lineage.hpp"
 #include "core/schedule/schedule.hpp"
 #include "core/schedule/sql_agent_schedule.hpp"
@@ -22,7 +22,7 @@ void map_step(SqlServerGraph& graph, const SqlRow& row) {
     if (!graph.elements.contains(id)) {
         auto job = model::new_element(id, model::ElementKind::pipeline, std::string(cell(row, 0)));
         job.technology = "SQL Agent job";
-        job.parent = scan::host_element_id(graph.server);
+        job.parent = connectors::host_element_id(graph.server);
         add_element(graph, std::move(job));
     }
     if (cell(row, 2) != "TSQL") {

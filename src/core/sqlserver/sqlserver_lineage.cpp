@@ -1,7 +1,7 @@
 #include "base/unicode_text.hpp"
 #include "core/merge/database_selections.hpp"
+#include "core/connectors/element_builders.hpp"
 #include "core/model/shared_property_keys.hpp"
-#include "core/scan/element_builders.hpp"
 #include "core/scan/sql_lineage.hpp"
 #include "core/sqlserver/sqlserver_graph.hpp"
 
@@ -19,7 +19,7 @@ void map_module(SqlServerGraph& graph, std::string_view database, const SqlRow& 
     const std::string_view schema = cell(row, 0);
     const std::string_view name = cell(row, 1);
     const std::string_view definition = cell(row, 3);
-    const std::string module_id = scan::sql_object_id(graph.server, database, schema, name);
+    const std::string module_id = connectors::sql_object_id(graph.server, database, schema, name);
     const auto scanned = scan::scan_sql(definition);
     if (!scanned.joins.empty()) {
         if (const auto found = graph.elements.find(module_id); found != graph.elements.end())
@@ -72,7 +72,7 @@ bool linked_either_way(const SqlServerGraph& graph, const std::string& a, const 
 void map_dependency(SqlServerGraph& graph, std::string_view database, const SqlRow& row,
                     std::set<std::string>& lineage_ids) {
     if (cell(row, 3).empty() && cell(row, 4).empty()) return;
-    const std::string referencing = scan::sql_object_id(graph.server, database, cell(row, 0), cell(row, 1));
+    const std::string referencing = connectors::sql_object_id(graph.server, database, cell(row, 0), cell(row, 1));
     if (!graph.elements.contains(referencing)) return;
     std::string name;
     for (const std::string_view part : {cell(row, 3), cell(row, 4).empty() ? database : cell(row, 4),

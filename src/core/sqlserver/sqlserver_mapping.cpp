@@ -1,11 +1,11 @@
 #include "core/sqlserver/sqlserver_mapping.hpp"
 
 #include "base/unicode_text.hpp"
+#include "core/connectors/column_keys.hpp"
+#include "core/connectors/element_builders.hpp"
 #include "core/model/property_keys.hpp"
 #include "core/model/shared_property_keys.hpp"
 #include "core/model/usage_properties.hpp"
-#include "core/scan/element_builders.hpp"
-#include "core/snowflake/snowflake_graph.hpp"
 #include "core/sqlserver/sqlserver_graph.hpp"
 
 #include <algorithm>
@@ -31,9 +31,9 @@ ObjectKind object_kind(std::string_view type) {
 }
 
 void map_object(SqlServerGraph& graph, std::string_view database, const SqlRow& row) {
-    add_element(graph, scan::sql_schema_element(graph.server, database, cell(row, 0)));
+    add_element(graph, connectors::sql_schema_element(graph.server, database, cell(row, 0)));
     const auto [kind, technology] = object_kind(cell(row, 2));
-    auto element = scan::sql_object_element(graph.server, database, cell(row, 0), cell(row, 1), kind, technology);
+    auto element = connectors::sql_object_element(graph.server, database, cell(row, 0), cell(row, 1), kind, technology);
     element.description = std::string(cell(row, 3));
     element.properties[std::string(model::kSqlType)] = std::string(cell(row, 2));
     std::string id = element.id;
@@ -42,7 +42,8 @@ void map_object(SqlServerGraph& graph, std::string_view database, const SqlRow& 
 
 void map_usage(SqlServerGraph& graph, std::string_view database, const SqlRow& row,
                std::optional<std::uint32_t> uptime_days) {
-    const auto found = graph.elements.find(scan::sql_object_id(graph.server, database, cell(row, 0), cell(row, 1)));
+    const auto found =
+        graph.elements.find(connectors::sql_object_id(graph.server, database, cell(row, 0), cell(row, 1)));
     if (found == graph.elements.end()) return;
     auto& properties = found->second.properties;
     model::usage_properties_from_counts(properties,
@@ -90,7 +91,8 @@ void map_columns(SqlServerGraph& graph, std::string_view database, const SqlRows
     placed.reserve(rows.size());
     for (std::size_t at = 0; at < rows.size(); ++at) {
         const SqlRow row = rows[at];
-        const auto found = graph.elements.find(scan::sql_object_id(graph.server, database, cell(row, 0), cell(row, 1)));
+        const auto found =
+            graph.elements.find(connectors::sql_object_id(graph.server, database, cell(row, 0), cell(row, 1)));
         if (found != graph.elements.end()) placed.push_back({&found->second, integer_text(cell(row, 3)), at});
     }
     // Row order breaks ties, as a stable sort by position within each table would.
@@ -115,12 +117,13 @@ void map_columns(SqlServerGraph& graph, std::string_view database, const SqlRows
 
 void map_keys(SqlServerGraph& graph, std::string_view database, const SqlServerDatabaseRows& rows) {
     for (const SqlRow& row : rows.primary_keys)
-        snowflake::mark_column_key(graph.elements, scan::sql_object_id(graph.server, database, cell(row, 0), cell(row, 1)),
-                                   cell(row, 2), "pk");
+        connectors::mark_column_key(graph.elements,
+                                    connectors::sql_object_id(graph.server, database, cell(row, 0), cell(row, 1)),
+                                    cell(row, 2), "pk");
     for (const SqlRow& row : rows.foreign_keys) {
-        const std::string child = scan::sql_object_id(graph.server, database, cell(row, 0), cell(row, 1));
-        const std::string parent = scan::sql_object_id(graph.server, database, cell(row, 3), cell(row, 4));
-        snowflake::mark_column_key(graph.elements, child, cell(row, 2), "fk");
+        const std::string child = connectors::sql_object_id(graph.server, database, cell(row, 0), cell(row, 1));
+        const std::string parent = connectors::sql_object_id(graph.server, database, cell(row, 3), cell(row, 4));
+        connectors::mark_column_key(graph.elements, child, cell(row, 2), "fk");
         add_sqlserver_link(graph, RelKind::references, child, parent,
                            std::string(cell(row, 2)) + ">" + std::string(cell(row, 5)));
     }
@@ -151,7 +154,7 @@ void map_database(SqlServerGraph& graph, const SqlServerCatalog& catalog, std::s
                   const Done& done) {
     const SqlServerDatabaseRows& rows = catalog.databases[index];
     const std::string_view database = rows.name;
-    add_element(graph, scan::sql_database_element(graph.server, database, "SQL Server database"));
+    add_element(graph, connectors::sql_database_element(graph.server, database, "SQL Server database"));
     for (const SqlRow& row : rows.objects)
         graph.known_objects.emplace(base::to_lower(database), base::to_lower(cell(row, 0)), base::to_lower(cell(row, 1)));
     for (const SqlRow& row : rows.objects) map_object(graph, database, row);
@@ -172,10 +175,10 @@ template <class Done>
 merge::ImportResult map_in_stages(const SqlServerCatalog& catalog, const ScanOptions& options, const Done& done) {
     SqlServerGraph graph;
     graph.server = catalog.server;
-    scan::linked_server_map(catalog.linked_servers, graph.linked_hosts);
+    connectors::linked_server_map(catalog.linked_servers, graph.linked_hosts);
     done(&SqlServerCatalog::linked_servers);
     for (const auto& database : catalog.databases) graph.scanned_databases.push_back(database.name);
-    add_element(graph, scan::host_element(graph.server, ElementKind::server, "SQL Server"));
+    add_element(graph, connectors::host_element(graph.server, ElementKind::server, "SQL Server"));
     for (std::size_t index = 0; index < catalog.databases.size(); ++index)
         map_database(graph, catalog, index, options.create_views, done);
     map_agent_jobs(graph, catalog);
@@ -189,7 +192,7 @@ merge::ImportResult map_in_stages(const SqlServerCatalog& catalog, const ScanOpt
     merge::ImportResult result;
     result.source = "sqlserver";
     for (const auto& database : catalog.databases)
-        if (database.objects_read) result.scope_ids.push_back(scan::sql_database_id(graph.server, database.name));
+        if (database.objects_read) result.scope_ids.push_back(connectors::sql_database_id(graph.server, database.name));
     // Each element leaves the map as it joins the list, so the two are never held whole at once.
     result.elements.reserve(graph.elements.size());
     while (!graph.elements.empty())

@@ -4,7 +4,7 @@
 // statement and reports nothing.
 #pragma once
 
-#include "core/connectors/sqlserver.hpp"
+#include "core/sqlserver/sqlserver_records.hpp"
 #include "core/merge/import_result.hpp"
 #include "core/sqlserver/sqlserver_catalog.hpp"
 

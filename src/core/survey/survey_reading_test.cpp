@@ -1,6 +1,6 @@
 #include "core/survey/survey_reading.hpp"
 
-#include "core/edit/document_state.hpp"
+#include "core/draft/document_state.hpp"
 #include "core/model/lookup.hpp"
 #include "core/portfolio/portfolio_test_support.hpp"
 #include "core/survey/survey_catalogue.hpp"
@@ -167,7 +167,7 @@ TEST(ApplySurveyAnswers, MakesOneUndoableStepWithOneUpdatePerElement) {
             {"apm.criticality", "high"}, {"cost.annual", "120000"}, {"lifecycle", "retired"}, {"owner", "Accounts"}}));
     EXPECT_FALSE(app.patch.name.has_value());
 
-    edit::DocumentState document;
+    draft::DocumentState document;
     document.model = fixture.builder.model;
     ASSERT_TRUE(edit::apply_with_history(document, std::move(op)).has_value());
     EXPECT_EQ(model::find_element(document.model, "ops")->properties.at("lifecycle"), "build");

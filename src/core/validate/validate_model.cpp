@@ -1,8 +1,8 @@
 #include "core/validate/validate_model.hpp"
 
 #include "base/unicode_text.hpp"
-#include "core/datamodel/identifier_checks.hpp"
 #include "core/model/key_lines.hpp"
+#include "core/naming/identifier_checks.hpp"
 #include "core/validate/expected_target.hpp"
 #include "core/validate/flat_index.hpp"
 #include "core/validate/kind_set.hpp"
@@ -596,7 +596,7 @@ void check_views(const Model& model, const Resolved& resolved, Issues& issues) {
 
 // The model's own naming standard, as the identifier checks find it broken.
 void check_naming(const Model& model, Issues& issues) {
-    for (const auto& finding : datamodel::check_identifiers(model)) {
+    for (const auto& finding : naming::check_identifiers(model)) {
         const auto message = [&] {
             return finding.suggested ? fmt::format("Naming: {} (suggested: {})", finding.message, *finding.suggested)
                                      : fmt::format("Naming: {}", finding.message);

@@ -4,7 +4,7 @@
 // the row reader recognises.
 #pragma once
 
-#include "core/sources/service_settings.hpp"
+#include "core/services/service_settings.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -27,7 +27,7 @@ struct MetadataQuery {
 inline constexpr std::uint32_t kLastScansSince = 160000;
 
 // The host every BigQuery import files its tables under, live or pasted.
-inline constexpr std::string_view kBigQueryHost = sources::BIGQUERY_SERVER;
+inline constexpr std::string_view kBigQueryHost = services::BIGQUERY_SERVER;
 
 // The statements of the live import, in the order run.
 [[nodiscard]] std::vector<MetadataQuery> postgres_catalog_queries(bool redshift);

@@ -2,7 +2,7 @@
 
 #include "base/unicode_text.hpp"
 #include "core/connectors/pasted_results.hpp"
-#include "core/scan/element_builders.hpp"
+#include "core/connectors/element_builders.hpp"
 
 namespace quav::core::warehouses {
 
@@ -19,7 +19,7 @@ WarehouseImport new_warehouse_import(std::string_view platform, std::string_view
                                      std::string_view schema) {
     WarehouseImport import;
     import.platform = std::string(platform);
-    import.server_key = scan::normalize_server(host);
+    import.server_key = connectors::normalize_server(host);
     import.default_database = trimmed_lower(database);
     import.default_schema = trimmed_lower(schema);
     import.host_kind = host_kind;

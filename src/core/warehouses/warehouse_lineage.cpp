@@ -6,7 +6,7 @@
 #include "core/model/property_keys.hpp"
 #include "core/model/property_lists.hpp"
 #include "core/model/usage_properties.hpp"
-#include "core/scan/element_builders.hpp"
+#include "core/connectors/element_builders.hpp"
 #include "core/scan/sql_lineage.hpp"
 
 #include <fmt/format.h>
@@ -27,7 +27,7 @@ using vocabulary::RelKind;
 constexpr std::size_t kModelTableLimit = 150;
 
 std::string object_id(const WarehouseImport& import, const WarehouseName& name) {
-    return scan::sql_object_id(import.server_key, name.database, name.schema, name.name);
+    return connectors::sql_object_id(import.server_key, name.database, name.schema, name.name);
 }
 
 void add_flow(merge::ImportAccumulator& accumulator, std::set<std::string>& nodes, const std::string& source,
@@ -142,7 +142,8 @@ std::set<std::string> add_warehouse_lineage(const WarehouseImport& import, merge
 merge::ImportResult build_warehouse_lineage(const WarehouseImport& import, std::string_view source) {
     merge::ImportAccumulator accumulator(import.platform);
     const std::string& server = import.server_key;
-    auto host_record = scan::host_element(server, import.host_kind.value_or(ElementKind::server), import.platform);
+    auto host_record =
+        connectors::host_element(server, import.host_kind.value_or(ElementKind::server), import.platform);
     // The host's own name (pg01 for pg01.prod, an address whole) names the views too.
     const std::string host = host_record.name;
     merge::add_element(accumulator, std::move(host_record));
@@ -155,9 +156,9 @@ merge::ImportResult build_warehouse_lineage(const WarehouseImport& import, std::
         if (kind.kind == ElementKind::pipeline && object.object_type == "function" &&
             scan::scan_sql(object.definition).targets.empty())
             kind = {ElementKind::code_function, "function"};
-        merge::add_element(accumulator, scan::sql_database_element(server, name.database, database_technology));
-        merge::add_element(accumulator, scan::sql_schema_element(server, name.database, name.schema));
-        auto element = scan::sql_object_element(server, name.database, name.schema, name.name, kind.kind,
+        merge::add_element(accumulator, connectors::sql_database_element(server, name.database, database_technology));
+        merge::add_element(accumulator, connectors::sql_schema_element(server, name.database, name.schema));
+        auto element = connectors::sql_object_element(server, name.database, name.schema, name.name, kind.kind,
                                                 import.platform + " " + std::string(kind.word));
         // A partition is shown under the table it is a part of, not as a table of its own.
         if (object.partition_of) {
@@ -238,7 +239,7 @@ merge::ImportResult build_warehouse_lineage(const WarehouseImport& import, std::
     std::string technology = accumulator.tool;
     auto result =
         merge::finish_import(std::move(accumulator), std::string(source),
-                             scan::database_ids({databases.begin(), databases.end()}, server), std::move(views));
+                             connectors::database_ids({databases.begin(), databases.end()}, server), std::move(views));
     for (auto& line : foreign_key_lines(import)) {
         line.technology = technology;
         result.relationships.push_back(std::move(line));

@@ -5,6 +5,16 @@
 // known. The header value lives in its field while the dialog is open and is never stored; in
 // the search it goes only to the rows ticked "send credentials".
 
+attach('connectors/api', {
+  uses: [
+    'CONNECTOR_CHANNEL', 'bridge', 'defineConnector', 'dialogActions', 'field', 'h', 'htmlTile',
+    'invoke', 'kindOf', 'modeTabs', 'model', 'openDialog', 'pickTextFile', 'remember', 'remembered',
+    'runConnector', 'setSnapshot', 'statusLine',
+  ],
+  provides: { apiDialog, elementUrl },
+  shares: ['API_KINDS'],
+});
+
 const API_STORE_KEY = 'quav-studio-api';
 
 const API_KINDS = new Set(['application', 'service', 'api', 'api_gateway', 'software_system', 'container', 'user_interface']);
@@ -227,3 +237,10 @@ function apiDialog(options = {}) {
     { wide: true },
   );
 }
+
+// Its card in the Connect hub.
+defineConnector('api', {
+  cards: [
+    { group: 'Cloud & runtime', order: 30, title: 'APIs', description: 'OpenAPI / Swagger and GraphQL: operations and data models, for one service or every system in the model.', glyph: 'api', token: 'purple', opens: 'apiDialog' },
+  ],
+});

@@ -6,6 +6,15 @@
 // the resource groups and the options are remembered as the user's setting allows; no secret,
 // key password or token is ever stored.
 
+attach('connectors/azure', {
+  uses: [
+    'ENTRA_TOKEN_METHODS', 'brandTile', 'connectHub', 'defineConnector', 'dialogActions',
+    'entraFields', 'field', 'h', 'invoke', 'openDialog', 'remember', 'remembered', 'runConnector',
+    'statusLine',
+  ],
+  provides: { azureDialog },
+});
+
 const AZURE_STORE_KEY = 'quav-studio-azure';
 
 function azureSection(step, title, ...content) {
@@ -145,3 +154,10 @@ function azureDialog() {
     { wide: true },
   );
 }
+
+// Its card in the Connect hub.
+defineConnector('azure', {
+  cards: [
+    { group: 'Cloud & runtime', order: 10, title: 'Azure', description: 'Every resource, private endpoints, app settings, Data Factory pipelines and Application Insights runtime calls.', logo: 'azure', glyph: 'cloud_region', token: 'gray', opens: 'azureDialog' },
+  ],
+});

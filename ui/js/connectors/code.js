@@ -6,6 +6,14 @@
 // folders, owners and branches are remembered as the user's setting allows; a token lives in its
 // field for one listing or scan and is emptied after a scan, whatever the outcome.
 
+attach('connectors/code', {
+  uses: [
+    'brandTile', 'call', 'connectHub', 'defineConnector', 'dialogActions', 'errorText', 'field',
+    'h', 'modeTabs', 'openDialog', 'remember', 'remembered', 'runConnector', 'statusLine',
+  ],
+  provides: { codeDialog },
+});
+
 const CODE_STORE_KEY = 'quav-studio-code';
 const CODE_DEFAULT_FILES = 5000;
 const CODE_LEAST_FILES = 50;
@@ -225,3 +233,20 @@ function codeDialog(initial = 'repo') {
     { wide: true },
   );
 }
+
+// Its card in the Connect hub.
+defineConnector('code', {
+  cards: [
+    {
+      group: 'Code',
+      order: 10,
+      title: 'Code base (GitHub, Azure DevOps, folder)',
+      // The code scanners read 18 languages; the card once said 16.
+      description: 'GitHub, Azure DevOps, GitLab or a folder: projects and their connections, plus classes, functions, calls and shared state in 18 languages.',
+      logo: 'github',
+      glyph: 'application',
+      token: 'purple',
+      opens: 'codeDialog',
+    },
+  ],
+});

@@ -5,6 +5,16 @@
 // the desktop cannot reach, show the SQL to run there and import the downloaded results. The
 // connection stays in `state.dbx` until the program ends or the user disconnects.
 
+attach('connectors/databricks', {
+  uses: [
+    'brandTile', 'busyOn', 'call', 'changesButton', 'connectHub', 'dbxPicker', 'defineConnector',
+    'dialogActions', 'errorText', 'field', 'h', 'hydrateIcons', 'model', 'openDialog',
+    'renderToolbar', 'runTask', 'saveText', 'setSnapshot', 'state', 'statusLine', 'switchView',
+    'textDialog', 'warningHint', 'watchTask',
+  ],
+  provides: { databricksDialog, dbxConnectedText },
+});
+
 const DBX_STORE_KEY = 'quav-studio-dbx';
 // Written only while the user keeps "Remember this workspace" ticked; a token never is.
 const DBX_IDENTIFYING = ['method', 'profile', 'host', 'warehouse', 'catalogs', 'schemas', 'tables'];
@@ -462,3 +472,10 @@ function databricksDialog() {
   const syncing = busyOn('dbx-progress');
   if (syncing) followSync(syncing);
 }
+
+// Its card in the Connect hub.
+defineConnector('databricks', {
+  cards: [
+    { group: 'Data platforms', order: 10, title: 'Databricks', description: 'Unity Catalog, system-table lineage, and lineage from the code jobs run.', logo: 'databricks', glyph: 'data_lake', token: 'teal', opens: 'databricksDialog' },
+  ],
+});

@@ -5,6 +5,14 @@
 // are remembered as the user's setting allows; the dbt Cloud token lives in its field for one
 // import and is emptied after it, whatever the outcome.
 
+attach('connectors/dbt', {
+  uses: [
+    'brandTile', 'call', 'defineConnector', 'dialogActions', 'h', 'modeTabs', 'openDialog',
+    'remember', 'remembered', 'runConnector', 'statusLine',
+  ],
+  provides: { dbtDialog },
+});
+
 const DBT_STORE_KEY = 'quav-studio-dbt';
 const DBT_CLOUD_DEFAULT_HOST = 'cloud.getdbt.com';
 
@@ -142,3 +150,10 @@ function dbtDialog() {
     { wide: true },
   );
 }
+
+// Its card in the Connect hub.
+defineConnector('dbt', {
+  cards: [
+    { group: 'Files & standards', order: 30, title: 'dbt / OpenLineage', description: 'dbt manifest.json lineage, keys from tests, exposures; OpenLineage events from Airflow, Spark and more.', logo: 'dbt', glyph: 'pipeline', token: 'coral', opens: 'dbtDialog' },
+  ],
+});

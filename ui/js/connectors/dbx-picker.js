@@ -5,6 +5,11 @@
 // picked catalog or schema covers everything below it, so the picks stay a short list of
 // the largest pieces chosen.
 
+attach('connectors/dbx-picker', {
+  uses: ['call', 'h', 'toast'],
+  provides: { dbxPicker },
+});
+
 const DBX_PICKER_TABLES_SHOWN = 400;
 const DBX_PICKER_FILTER_DELAY = 120;
 

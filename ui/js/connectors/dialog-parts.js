@@ -3,6 +3,11 @@
 // The pieces every connector dialog is built from: the source's tile, the "Preview" tag and
 // note, the status line and the tab bar of a dialog with several modes.
 
+attach('connectors/dialog-parts', {
+  uses: ['LOGO_BY_ID', 'h', 'htmlTile'],
+  provides: { brandTile, modeTabs, previewNote, previewTag, statusLine },
+});
+
 const PREVIEW_TOOLTIP =
   'Preview: built to the vendor’s documented API and tested with sample data; not yet proven on every real system. Tell us how it works for you.';
 

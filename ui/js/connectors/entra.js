@@ -6,6 +6,12 @@
 // tenant, client ids and the certificate path, never a secret, key password or token, whose
 // inputs also never start filled.
 
+attach('connectors/entra', {
+  uses: ['call', 'field', 'h'],
+  provides: { entraFields },
+  shares: ['ENTRA_TOKEN_METHODS'],
+});
+
 const ENTRA_DEVICE_LOGIN = 'microsoft.com/devicelogin';
 
 // The sign-ins that can give a token for any scope a service asks: every method but a pasted

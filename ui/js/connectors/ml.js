@@ -4,6 +4,14 @@
 // registered models (versions, training data and code, serving) into the model. It borrows the
 // connection the Databricks dialog keeps in `state.dbx`; without one it offers that dialog.
 
+attach('connectors/ml', {
+  uses: [
+    'databricksDialog', 'dbxConnectedText', 'defineConnector', 'field', 'h', 'htmlTile',
+    'openDialog', 'previewNote', 'remember', 'remembered', 'runConnector', 'state', 'statusLine',
+  ],
+  provides: { mlModelsDialog },
+});
+
 const ML_STORE_KEY = 'quav-studio-ml';
 // Catalogs every workspace has that hold no models of the user's own.
 const ML_HIDDEN_CATALOGS = new Set(['system', 'samples', '__databricks_internal']);
@@ -94,3 +102,10 @@ function mlModelsDialog() {
     { wide: true },
   );
 }
+
+// Its card in the Connect hub.
+defineConnector('ml', {
+  cards: [
+    { group: 'Data platforms', order: 30, title: 'ML models (Databricks)', description: 'Unity Catalog models and versions: model type, input columns, the data and code that trained them, and where they are served.', glyph: 'ml_model', token: 'purple', opens: 'mlModelsDialog', preview: true },
+  ],
+});

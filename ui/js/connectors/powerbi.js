@@ -5,6 +5,14 @@
 // sign-in choice (without its secrets), the two check boxes and the ticked workspaces are
 // remembered as the user's setting allows; no token is ever stored.
 
+attach('connectors/powerbi', {
+  uses: [
+    'brandTile', 'defineConnector', 'entraFields', 'h', 'invoke', 'modeTabs', 'openDialog',
+    'pickTextFile', 'remember', 'remembered', 'runConnector', 'statusLine',
+  ],
+  provides: { powerBiDialog },
+});
+
 const POWERBI_STORE_KEY = 'quav-studio-pbi';
 
 function powerBiCheck(checked, text) {
@@ -124,3 +132,10 @@ function powerBiDialog() {
     { wide: true },
   );
 }
+
+// Its card in the Connect hub.
+defineConnector('powerbi', {
+  cards: [
+    { group: 'Cloud & runtime', order: 20, title: 'Power BI', description: 'Workspaces, semantic models, reports, dataflows, and the warehouse tables behind them.', logo: 'powerbi', glyph: 'report', token: 'amber', opens: 'powerBiDialog' },
+  ],
+});

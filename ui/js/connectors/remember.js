@@ -4,6 +4,12 @@
 // storage key. Members that identify a system or a person stay only while the user has switched
 // remembering on; options are always kept; passwords, tokens and keys are never handed in.
 
+attach('connectors/remember', {
+  uses: ['toast'],
+  provides: { forgetConnections, remember, rememberDetails, remembered },
+  shares: ['CONNECTION_KEYS', 'IDENTIFYING'],
+});
+
 // The keys "Forget saved connection details" clears. Pages that keep details of their own
 // append their key when they load.
 const CONNECTION_KEYS = [

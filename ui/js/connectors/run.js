@@ -3,6 +3,15 @@
 // Every connector run starts here. All connectors report progress on one channel, so the pages
 // run one import at a time; the back end itself would take a second.
 
+attach('connectors/run', {
+  uses: [
+    'busyOn', 'call', 'changesButton', 'h', 'hydrateIcons', 'importedText', 'model', 'runTask',
+    'setSnapshot', 'switchView', 'watchTask',
+  ],
+  provides: { runConnector },
+  shares: ['CONNECTOR_CHANNEL'],
+});
+
 const CONNECTOR_CHANNEL = 'connector-progress';
 
 // A status line over `element`: what `watchTask` keeps showing while the dialog is open.

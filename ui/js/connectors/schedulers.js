@@ -5,6 +5,14 @@
 // user's setting allows; passwords, tokens and keys live in their inputs for one run and are
 // emptied after it, whatever the outcome.
 
+attach('connectors/schedulers', {
+  uses: [
+    'ENTRA_TOKEN_METHODS', 'call', 'defineConnector', 'dialogActions', 'entraFields', 'field', 'h',
+    'htmlTile', 'openDialog', 'previewNote', 'remember', 'remembered', 'runConnector', 'statusLine',
+  ],
+  provides: { schedulersDialog },
+});
+
 const SCHEDULER_STORE_KEY = 'quav-studio-sched';
 
 // In the order the select lists them; the first is the default.
@@ -217,3 +225,10 @@ function schedulersDialog(tool) {
     { wide: true },
   );
 }
+
+// Its card in the Connect hub.
+defineConnector('schedulers', {
+  cards: [
+    { group: 'Files & standards', order: 40, title: 'Schedulers and orchestrators', description: 'When jobs run and what they load: Airflow, Fivetran, Airbyte, Prefect, Dagster, Fabric, AWS, Google Cloud, or a schedule file (CSV, JSON, Control-M, AutoSys).', glyph: 'pipeline', token: 'teal', opens: 'schedulersDialog', preview: true },
+  ],
+});

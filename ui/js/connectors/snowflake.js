@@ -6,6 +6,14 @@
 // Entra fields' non-secret part are remembered as the user's setting allows; the token, the key
 // password and Entra secrets live in their fields for one run and are never stored.
 
+attach('connectors/snowflake', {
+  uses: [
+    'brandTile', 'call', 'connectHub', 'defineConnector', 'dialogActions', 'entraFields', 'field',
+    'h', 'modeTabs', 'openDialog', 'remember', 'remembered', 'runConnector', 'statusLine',
+  ],
+  provides: { snowflakeDialog },
+});
+
 const SNOWFLAKE_STORE_KEY = 'quav-studio-snowflake';
 
 const SNOWFLAKE_METHODS = [
@@ -232,3 +240,10 @@ function snowflakeDialog() {
     { wide: true },
   );
 }
+
+// Its card in the Connect hub.
+defineConnector('snowflake', {
+  cards: [
+    { group: 'Data platforms', order: 40, title: 'Snowflake', description: 'Tables, keys, procedure and view lineage, and observed ACCESS_HISTORY lineage. Live or from pasted results.', logo: 'snowflake', glyph: 'data_warehouse', token: 'teal', opens: 'snowflakeDialog' },
+  ],
+});

@@ -6,6 +6,15 @@
 // system stays remembered only while the user allows it; options always; a password, token, key
 // or pasted text never.
 
+attach('connectors/sources', {
+  uses: [
+    'CONNECTION_KEYS', 'IDENTIFYING', 'call', 'connectHub', 'defineConnector', 'dialogActions',
+    'entraFields', 'field', 'h', 'htmlTile', 'openDialog', 'previewNote', 'remember', 'remembered',
+    'runConnector', 'statusLine', 'toast',
+  ],
+  provides: { sourcesDialog },
+});
+
 const SOURCES_KEY = 'quav-studio-sources';
 
 // Field types: text (the default), secret, file, files, folder, path, select:a|b, number, check, paste.
@@ -306,3 +315,27 @@ function sourcesDraw(entries, entry, group) {
     { wide: true },
   );
 }
+
+// Its cards in the Connect hub.
+defineConnector('sources', {
+  cards: [
+    { group: 'Data platforms', order: 50, title: 'Microsoft Fabric', description: 'Workspaces, lakehouses and their tables, warehouses, pipelines, notebooks, semantic models and reports.', glyph: 'data_warehouse', token: 'teal', opens: 'sourcesDialog', args: ['fabric'], preview: true },
+    { group: 'Data platforms', order: 60, title: 'PostgreSQL / Redshift', description: 'Tables, keys, view and function lineage, and when tables were last read. Live connection.', logo: 'postgresql', glyph: 'database', token: 'teal', opens: 'sourcesDialog', args: ['postgres', 'Databases'], preview: true },
+    { group: 'Data platforms', order: 70, title: 'BigQuery', description: 'Datasets, tables, keys, and usage and lineage from the job history, through the bq CLI.', logo: 'googlebigquery', glyph: 'data_warehouse', token: 'teal', opens: 'sourcesDialog', args: ['bigquery', 'Databases'], preview: true },
+    { group: 'Data platforms', order: 80, title: 'Oracle, MySQL, Db2, Teradata, HANA', description: 'Run the catalog queries we give you and paste the results: tables, keys, views and dependencies.', logo: 'oracle', glyph: 'database', token: 'teal', opens: 'sourcesDialog', args: ['pasted', 'Databases'], preview: true },
+    { group: 'Catalogs & governance', order: 10, title: 'Microsoft Purview', description: 'Descriptions, owners, classifications, glossary terms and process lineage from the data map.', glyph: 'catalog', token: 'purple', opens: 'sourcesDialog', args: ['purview', 'Catalogs'], preview: true },
+    { group: 'Catalogs & governance', order: 20, title: 'Collibra', description: 'Data assets with descriptions, status and domain, and the lineage relations between them.', glyph: 'catalog', token: 'purple', opens: 'sourcesDialog', args: ['collibra', 'Catalogs'], preview: true },
+    { group: 'Catalogs & governance', order: 30, title: 'Alation', description: 'Tables and columns with titles, descriptions and stewards, and table lineage.', glyph: 'catalog', token: 'purple', opens: 'sourcesDialog', args: ['alation', 'Catalogs'], preview: true },
+    { group: 'Cloud & runtime', order: 40, title: 'AWS', description: 'RDS, Redshift, S3, Lambda and its triggers, queues, streams and Glue Data Catalog tables, through the AWS CLI.', logo: 'amazonwebservices', glyph: 'cloud_region', token: 'gray', opens: 'sourcesDialog', args: ['aws', 'Infrastructure'], preview: true },
+    { group: 'Cloud & runtime', order: 50, title: 'Google Cloud', description: 'Every resource Cloud Asset Inventory lists for a project, through the gcloud CLI.', logo: 'googlecloud', glyph: 'cloud_region', token: 'gray', opens: 'sourcesDialog', args: ['gcp', 'Infrastructure'], preview: true },
+    { group: 'Cloud & runtime', order: 60, title: 'Terraform / Bicep', description: 'Resources and their dependencies from state, plans, .tf files, Bicep or ARM templates.', logo: 'terraform', glyph: 'application', token: 'purple', opens: 'sourcesDialog', args: ['terraform', 'Infrastructure'], preview: true },
+    { group: 'Cloud & runtime', order: 70, title: 'Azure DevOps & Key Vault', description: 'Keys and secrets your pipelines use: where each is stored (Key Vault or DevOps), what uses it, and where else it is kept, so an update reaches every copy.', logo: 'azuredevops', glyph: 'key_vault', token: 'coral', opens: 'sourcesDialog', args: ['azure_devops', 'Secrets'], preview: true },
+    { group: 'Cloud & runtime', order: 80, title: 'Kafka / Event Hubs', description: 'Topics with their message fields from a schema registry; Event Hubs namespaces, hubs, consumer groups and Capture.', logo: 'apachekafka', glyph: 'event_stream', token: 'coral', opens: 'sourcesDialog', args: ['schema_registry', 'Streaming'], preview: true },
+    { group: 'BI', order: 10, title: 'Tableau', description: 'Workbooks, published data sources with fields and calculations, and the tables underneath.', logo: 'tableau', glyph: 'report', token: 'amber', opens: 'sourcesDialog', args: ['tableau', 'BI'], preview: true },
+    { group: 'BI', order: 20, title: 'Looker', description: 'Explores with dimensions and measures, their base tables, and the dashboards that use them.', logo: 'looker', glyph: 'report', token: 'amber', opens: 'sourcesDialog', args: ['looker', 'BI'], preview: true },
+    { group: 'BI', order: 30, title: 'Qlik Cloud', description: 'Apps with their data model, and the files and tables their load scripts read.', logo: 'qlik', glyph: 'report', token: 'amber', opens: 'sourcesDialog', args: ['qlik', 'BI'], preview: true },
+    { group: 'Work tracking & service management', order: 10, title: 'Jira', description: 'Links issues to the systems and tables they mention: open work on every element.', logo: 'jira', glyph: 'note', token: 'purple', opens: 'sourcesDialog', args: ['jira', 'Work tracking'], preview: true },
+    { group: 'Work tracking & service management', order: 20, title: 'Confluence', description: 'Links documentation pages to the elements they describe.', logo: 'confluence', glyph: 'note', token: 'purple', opens: 'sourcesDialog', args: ['confluence', 'Work tracking'], preview: true },
+    { group: 'Work tracking & service management', order: 30, title: 'ServiceNow CMDB', description: 'Business applications, services and databases with owners, lifecycle and relationships.', glyph: 'application', token: 'teal', opens: 'sourcesDialog', args: ['servicenow', 'Work tracking'], preview: true },
+  ],
+});

@@ -6,6 +6,14 @@
 // remembered as the user's setting allows; the password and the connection string live in
 // their fields while the dialog is open and are never stored.
 
+attach('connectors/sqlserver', {
+  uses: [
+    'brandTile', 'call', 'connectHub', 'defineConnector', 'dialogActions', 'entraFields', 'field',
+    'h', 'openDialog', 'remember', 'remembered', 'runConnector', 'statusLine',
+  ],
+  provides: { sqlServerDialog },
+});
+
 const SQLSERVER_STORE_KEY = 'quav-studio-sql';
 
 const SQLSERVER_METHODS = [
@@ -163,3 +171,10 @@ function sqlServerDialog() {
     { wide: true },
   );
 }
+
+// Its card in the Connect hub.
+defineConnector('sqlserver', {
+  cards: [
+    { group: 'Data platforms', order: 20, title: 'SQL Server / Azure SQL', description: 'Tables, keys, and lineage through stored procedures, views, linked servers and Agent jobs.', logo: 'sqlserver', glyph: 'database', token: 'teal', opens: 'sqlServerDialog' },
+  ],
+});

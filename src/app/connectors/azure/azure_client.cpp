@@ -8,7 +8,7 @@
 #include "base/json/parse.hpp"
 #include "base/try.hpp"
 #include "base/utf8_lossy.hpp"
-#include "core/connectors/azure_selections.hpp"
+#include "core/azure/azure_selections.hpp"
 #include "core/connectors/page_guard.hpp"
 
 #include <fmt/format.h>
@@ -166,7 +166,7 @@ list_subscriptions(const core::connectors::EntraAuth& auth) {
 std::string resource_group_filter(const std::vector<std::string>& resource_groups) {
     if (resource_groups.empty()) return {};
     std::string joined;
-    for (const std::string& literal : core::connectors::resource_group_literals(resource_groups)) {
+    for (const std::string& literal : core::azure::resource_group_literals(resource_groups)) {
         if (!joined.empty()) joined += ',';
         joined += literal;
     }

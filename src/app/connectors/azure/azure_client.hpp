@@ -12,7 +12,7 @@
 #include "base/secret.hpp"
 #include "core/connectors/entra_auth.hpp"
 #include "core/connectors/listing_conversions.hpp"
-#include "core/repo/connector_error.hpp"
+#include "core/connectors/connector_error.hpp"
 #include "platform/http_client.hpp"
 
 #include <cstdint>
@@ -24,7 +24,7 @@
 
 namespace quav::app::connectors::azure {
 
-using core::repo::ConnectorError;
+using core::connectors::ConnectorError;
 
 // Where the Azure calls go; RUVEK_BASE_URL_ARM, _SYNAPSE and _LOG_ANALYTICS name local test
 // servers instead.

@@ -184,8 +184,8 @@ std::expected<std::string, std::string> dbx_run_cli(std::vector<std::string> com
     return platform::run_cli_process(std::move(command_line), std::nullopt, platform::kCliTimeLimit);
 }
 
-DbxResult<SignedIn> resolve_credentials(const core::edit::Credentials& credentials, const CliRun& run) {
-    using Credentials = core::edit::Credentials;
+DbxResult<SignedIn> resolve_credentials(const core::databricks::Credentials& credentials, const CliRun& run) {
+    using Credentials = core::databricks::Credentials;
     if (const auto* token = std::get_if<Credentials::Token>(&credentials.variant)) {
         std::string trimmed(base::trim_white_space(token->token.reveal()));
         if (trimmed.empty()) return std::unexpected(DatabricksError::sign_in("enter a personal access token"));

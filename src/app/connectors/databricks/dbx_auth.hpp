@@ -12,7 +12,7 @@
 
 #include "app/connectors/databricks/dbx_client.hpp"
 #include "base/secret.hpp"
-#include "core/edit/credentials.hpp"
+#include "core/databricks/credentials.hpp"
 
 #include <expected>
 #include <filesystem>
@@ -59,7 +59,7 @@ struct SignedIn {
 };
 
 // `run` is the tool runner (dbx_run_cli unless a test gives another).
-[[nodiscard]] DbxResult<SignedIn> resolve_credentials(const core::edit::Credentials& credentials,
+[[nodiscard]] DbxResult<SignedIn> resolve_credentials(const core::databricks::Credentials& credentials,
                                                       const CliRun& run = dbx_run_cli);
 
 } // namespace quav::app::connectors::databricks

@@ -14,7 +14,7 @@ namespace quav::app::connectors::databricks {
 namespace {
 
 namespace fs = std::filesystem;
-using core::edit::Credentials;
+using core::databricks::Credentials;
 
 const std::string kFixture = std::string(QUAV_SOURCE_DIR) + "/tests/fixtures/databricks/databrickscfg";
 

@@ -50,7 +50,7 @@ const base::json::RecordDesc& json_record(const DbxConnectResult*) {
     return desc;
 }
 
-DbxResult<Connected> connect_workspace(const core::edit::Credentials& credentials, const CliRun& run,
+DbxResult<Connected> connect_workspace(const core::databricks::Credentials& credentials, const CliRun& run,
                                        DbxClientOptions options) {
     auto signed_in = TRY(resolve_credentials(credentials, run));
     options.refresh = std::move(signed_in.refresh);

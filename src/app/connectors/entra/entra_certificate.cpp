@@ -23,7 +23,7 @@
 namespace quav::app::connectors {
 namespace {
 
-using core::repo::ConnectorError;
+using core::connectors::ConnectorError;
 
 constexpr std::uint64_t kMaxCredentialFile = 1 << 20;
 constexpr std::string_view kWrongPassword = "could not open the private key: wrong password?";

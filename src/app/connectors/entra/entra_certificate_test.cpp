@@ -14,7 +14,7 @@ namespace quav::app::connectors {
 namespace {
 
 using core::connectors::EntraAuth;
-using core::repo::fmt_connector_error;
+using core::connectors::fmt_connector_error;
 using namespace testing;
 
 std::string read_text(const fs::path& path) {

@@ -25,7 +25,7 @@ namespace quav::app::connectors {
 namespace {
 
 using core::connectors::EntraAuth;
-using core::repo::ConnectorError;
+using core::connectors::ConnectorError;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kSuccessPage =

@@ -11,7 +11,7 @@ namespace quav::app::connectors {
 namespace {
 
 using core::connectors::EntraAuth;
-using core::repo::fmt_connector_error;
+using core::connectors::fmt_connector_error;
 using namespace testing;
 
 // The prompts the sign-ins sent, through the process-wide slot. The slot keeps its first sink

@@ -23,7 +23,7 @@ namespace quav::app::connectors {
 namespace {
 
 using core::connectors::EntraAuth;
-using core::repo::ConnectorError;
+using core::connectors::ConnectorError;
 
 // Tool tokens carry their real expiry in the token; one that does not say is kept briefly.
 constexpr std::uint64_t kUnknownToolExpiry = 300;

@@ -7,7 +7,7 @@ namespace quav::app::connectors {
 namespace {
 
 using core::connectors::EntraAuth;
-using core::repo::fmt_connector_error;
+using core::connectors::fmt_connector_error;
 using namespace testing;
 
 TEST(ReadTokenResponse, TokensLifetimesAndMessages) {

@@ -16,7 +16,7 @@ namespace quav::app::connectors {
 namespace {
 
 using core::connectors::EntraAuth;
-using core::repo::ConnectorError;
+using core::connectors::ConnectorError;
 
 // A PEM file of a certificate chain and a key is a few KiB; anything this large is not one.
 constexpr std::uint64_t kMaxCertificateFile = 1 << 20;

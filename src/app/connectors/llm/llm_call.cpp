@@ -20,7 +20,7 @@ namespace {
 
 using base::json::Value;
 using core::assist::Dialect;
-using core::repo::ConnectorError;
+using core::connectors::ConnectorError;
 
 constexpr std::string_view kAnthropicVersion = "2023-06-01";
 constexpr std::string_view kCognitiveServicesResource = "https://cognitiveservices.azure.com";
@@ -77,15 +77,15 @@ std::expected<core::assist::ModelReply, std::string> anthropic(const core::assis
                                                       conversation, tools);
     const std::string key = trimmed(access.ai_key);
     if (key.empty())
-        return std::unexpected(core::repo::fmt_connector_error(
+        return std::unexpected(core::connectors::fmt_connector_error(
             ConnectorError::sign_in("add a Claude API key in the AI copilot (or set ANTHROPIC_API_KEY)")));
     auto exchange = post_json(addresses, addresses.anthropic + "/v1/messages",
                               {{"x-api-key", key}, {"anthropic-version", std::string(kAnthropicVersion)}}, body);
-    if (!exchange) return std::unexpected(core::repo::fmt_connector_error(exchange.error()));
+    if (!exchange) return std::unexpected(core::connectors::fmt_connector_error(exchange.error()));
     if (success(exchange->status)) return core::assist::llm_read_reply(Dialect::messages, exchange->reply);
     const std::string message = service_message(exchange->reply);
     if (exchange->status == 401 || exchange->status == 403)
-        return std::unexpected(core::repo::fmt_connector_error(
+        return std::unexpected(core::connectors::fmt_connector_error(
             ConnectorError::sign_in(fmt::format("the Claude API rejected the key ({})", message))));
     return std::unexpected(fmt::format("Claude API {}: {}", schedulers::status_text(exchange->status), message));
 }
@@ -105,21 +105,21 @@ std::expected<core::assist::ModelReply, std::string> azure(const core::assist::C
     platform::HttpHeaders headers;
     if (config.azure_entra) {
         auto token = TRY_MAP(entra_access_token(*config.azure_entra, kCognitiveServicesResource),
-                             core::repo::fmt_connector_error);
+                             core::connectors::fmt_connector_error);
         headers.emplace_back("Authorization", "Bearer " + std::string(token.reveal()));
     } else {
         const std::string key = trimmed(*access.azure_key);
         if (key.empty())
-            return std::unexpected(core::repo::fmt_connector_error(
+            return std::unexpected(core::connectors::fmt_connector_error(
                 ConnectorError::sign_in("enter the Azure OpenAI key, or sign in with Entra ID")));
         headers.emplace_back("api-key", key);
     }
     auto exchange =
-        TRY_MAP(post_json(addresses, target.url, std::move(headers), body), core::repo::fmt_connector_error);
+        TRY_MAP(post_json(addresses, target.url, std::move(headers), body), core::connectors::fmt_connector_error);
     if (success(exchange.status)) return core::assist::llm_read_reply(Dialect::chat_completions, exchange.reply);
     const std::string message = service_message(exchange.reply);
     if (exchange.status == 401 || exchange.status == 403)
-        return std::unexpected(core::repo::fmt_connector_error(
+        return std::unexpected(core::connectors::fmt_connector_error(
             ConnectorError::sign_in(fmt::format("Azure refused the request ({})", message))));
     if (exchange.status == 404) return std::unexpected(fmt::format("no such deployment or endpoint ({})", message));
     return std::unexpected(fmt::format("Azure OpenAI {}: {}", schedulers::status_text(exchange.status), message));
@@ -166,7 +166,7 @@ call_model(const core::assist::Config& config, const ModelAccess& access, std::s
                                                           8000, system, conversation, tools);
         auto answer = TRY_MAP(snowflake::snowflake_post_json(*access.snowflake, "/api/v2/cortex/v1/chat/completions",
                                                              body, addresses.timeout),
-                              core::repo::fmt_connector_error);
+                              core::connectors::fmt_connector_error);
         return core::assist::llm_read_reply(Dialect::chat_completions, answer.body);
     }
     return std::unexpected(fmt::format("choose where the assistant runs (unknown provider “{}”)", config.provider));

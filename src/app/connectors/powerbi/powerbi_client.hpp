@@ -9,8 +9,8 @@
 
 #include "base/json/value.hpp"
 #include "base/secret.hpp"
-#include "core/connectors/scan_options.hpp"
-#include "core/repo/connector_error.hpp"
+#include "core/connectors/connector_error.hpp"
+#include "core/powerbi/powerbi_options.hpp"
 #include "platform/http_client.hpp"
 
 #include <expected>
@@ -22,7 +22,7 @@
 
 namespace quav::app::connectors::powerbi {
 
-using core::repo::ConnectorError;
+using core::connectors::ConnectorError;
 
 // The public service's addresses; RUVEK_BASE_URL_POWERBI names a local test server instead.
 [[nodiscard]] std::string powerbi_rest_endpoint();

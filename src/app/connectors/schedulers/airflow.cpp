@@ -11,7 +11,7 @@
 #include "core/model/schedulers_property_keys.hpp"
 #include "core/model/shared_property_keys.hpp"
 #include "core/schedule/observed_schedule.hpp"
-#include "core/schedulers/address_checks.hpp"
+#include "core/connectors/address_checks.hpp"
 #include "core/schedulers/airflow_schedule.hpp"
 
 #include <fmt/format.h>
@@ -24,7 +24,7 @@ namespace {
 
 using base::json::json_text_or_empty;
 using base::json::Value;
-using core::repo::ConnectorError;
+using core::connectors::ConnectorError;
 namespace sched = core::schedulers;
 
 constexpr std::size_t kPageSize = 100;
@@ -169,7 +169,7 @@ base::json::TextMap dag_properties(const Value& dag) {
 
 std::expected<sched::SchedulerRead, ConnectorError> import_airflow(const sched::Source::Airflow& source,
                                                                    const Progress& progress) {
-    std::string base = TRY(sched::check_http_url(source.url, ""));
+    std::string base = TRY(core::connectors::check_http_url(source.url, ""));
     auto http = TRY(connector_http_client(std::chrono::seconds(60)));
     AirflowClient client{.http = std::move(http), .base = std::move(base)};
     const std::string user(base::trim_white_space(source.user));
@@ -206,7 +206,7 @@ std::expected<sched::SchedulerRead, ConnectorError> import_airflow(const sched::
     sched::SchedulerRead result;
     result.import.tool = "airflow";
     result.import.label = "Airflow";
-    result.import.system = sched::url_host_key(client.base);
+    result.import.system = core::connectors::url_host_key(client.base);
     for (const auto* pages : {&dag_pages, &dataset_pages})
         if (auto warning = pages->warning()) result.warnings.push_back(std::move(*warning));
     for (std::size_t position = 0; position < dag_count; ++position) {
@@ -238,7 +238,7 @@ std::expected<sched::SchedulerRead, ConnectorError> import_airflow(const sched::
     // Without the datasets the DAGs lose their data flows: say so rather than show none.
     if (datasets_failed)
         result.warnings.push_back(
-            fmt::format("Datasets not read ({}).", core::repo::fmt_connector_error(*datasets_failed)));
+            fmt::format("Datasets not read ({}).", core::connectors::fmt_connector_error(*datasets_failed)));
     if (dag_count > kDagsWithRuns)
         result.warnings.push_back(
             fmt::format("Runs and time zones read for the first {} of {} DAGs.", kDagsWithRuns, dag_count));

@@ -5,14 +5,14 @@
 #pragma once
 
 #include "app/connectors/schedulers/send_for_json.hpp"
-#include "core/connectors/scheduler_source.hpp"
+#include "core/schedulers/scheduler_source.hpp"
 #include "core/schedulers/schedule_file.hpp"
 
 #include <expected>
 
 namespace quav::app::connectors::schedulers {
 
-[[nodiscard]] std::expected<core::schedulers::SchedulerRead, core::repo::ConnectorError>
+[[nodiscard]] std::expected<core::schedulers::SchedulerRead, core::connectors::ConnectorError>
 import_airflow(const core::schedulers::Source::Airflow& source, const Progress& progress);
 
 } // namespace quav::app::connectors::schedulers

@@ -5,7 +5,7 @@
 
 #include "app/connectors/cloud_cli.hpp"
 #include "app/connectors/schedulers/send_for_json.hpp"
-#include "core/connectors/scheduler_source.hpp"
+#include "core/schedulers/scheduler_source.hpp"
 #include "core/schedulers/schedule_file.hpp"
 
 #include <expected>
@@ -13,12 +13,12 @@
 namespace quav::app::connectors::schedulers {
 
 // Glue triggers, EventBridge Scheduler schedules and EventBridge scheduled rules of one region.
-[[nodiscard]] std::expected<core::schedulers::SchedulerRead, core::repo::ConnectorError>
+[[nodiscard]] std::expected<core::schedulers::SchedulerRead, core::connectors::ConnectorError>
 import_aws_schedules(const core::schedulers::Source::Aws& source, const Progress& progress,
                      const CliRunner& run = system_cli_runner());
 
 // Cloud Scheduler jobs of one location and the project's BigQuery scheduled queries.
-[[nodiscard]] std::expected<core::schedulers::SchedulerRead, core::repo::ConnectorError>
+[[nodiscard]] std::expected<core::schedulers::SchedulerRead, core::connectors::ConnectorError>
 import_gcp_schedules(const core::schedulers::Source::Gcp& source, const Progress& progress,
                      const CliRunner& run = system_cli_runner());
 

@@ -12,7 +12,7 @@
 #include "core/schedule/cron.hpp"
 #include "core/schedule/observed_schedule.hpp"
 #include "core/schedule/weekly_times.hpp"
-#include "core/schedulers/address_checks.hpp"
+#include "core/connectors/address_checks.hpp"
 #include "core/schedulers/elt_destination.hpp"
 
 #include <fmt/format.h>
@@ -30,7 +30,7 @@ using base::json::json_text_or_empty;
 using base::json::member_or_null;
 using base::json::json_value_text;
 using base::json::Value;
-using core::repo::ConnectorError;
+using core::connectors::ConnectorError;
 namespace sched = core::schedulers;
 
 // The fixed name of the Fivetran service in ids; the service itself moves only for tests.
@@ -279,7 +279,7 @@ core::schedule::Schedule airbyte_schedule(const Value& connection) {
 
 std::expected<sched::SchedulerRead, ConnectorError> import_airbyte(const sched::Source::Airbyte& source,
                                                                    const Progress& progress) {
-    std::string base = TRY(sched::check_http_url(source.url, airbyte_base()));
+    std::string base = TRY(core::connectors::check_http_url(source.url, airbyte_base()));
     AirbyteClient client{.http = TRY(connector_http_client(std::chrono::seconds(60))), .base = std::move(base), .token = {}};
     const std::string_view client_id = base::trim_white_space(source.client_id);
     const std::string_view client_secret = base::trim_white_space(source.client_secret.reveal());
@@ -314,7 +314,7 @@ std::expected<sched::SchedulerRead, ConnectorError> import_airbyte(const sched::
     if (auto warning = connection_pages.warning()) result.warnings.push_back(std::move(*warning));
     result.import.tool = "airbyte";
     result.import.label = "Airbyte";
-    result.import.system = sched::url_host_key(client.base);
+    result.import.system = core::connectors::url_host_key(client.base);
     std::map<std::string, Value, std::less<>> sources;
     std::map<std::string, Value, std::less<>> destinations;
     for (std::size_t index = 0; index < connections.size(); ++index) {

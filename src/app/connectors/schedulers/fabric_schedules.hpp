@@ -5,7 +5,7 @@
 #pragma once
 
 #include "app/connectors/schedulers/send_for_json.hpp"
-#include "core/connectors/scheduler_source.hpp"
+#include "core/schedulers/scheduler_source.hpp"
 #include "core/schedule/schedule.hpp"
 #include "core/schedulers/schedule_file.hpp"
 
@@ -13,7 +13,7 @@
 
 namespace quav::app::connectors::schedulers {
 
-[[nodiscard]] std::expected<core::schedulers::SchedulerRead, core::repo::ConnectorError>
+[[nodiscard]] std::expected<core::schedulers::SchedulerRead, core::connectors::ConnectorError>
 import_fabric_schedules(const core::schedulers::Source::Fabric& source, const Progress& progress);
 
 // The schedule of a Fabric schedule's "configuration"; none for a type it does not know.

@@ -9,7 +9,7 @@
 #include "core/connectors/page_guard.hpp"
 #include "core/schedule/cron.hpp"
 #include "core/schedule/observed_schedule.hpp"
-#include "core/schedulers/address_checks.hpp"
+#include "core/connectors/address_checks.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -26,7 +26,7 @@ using base::json::json_text_or_empty;
 using base::json::member_or_null;
 using base::json::json_value_text;
 using base::json::Value;
-using core::repo::ConnectorError;
+using core::connectors::ConnectorError;
 namespace sched = core::schedulers;
 
 constexpr std::size_t kPrefectPage = 200;
@@ -136,7 +136,7 @@ std::optional<core::schedule::Schedule> prefect_deployment_schedule(const Value&
 
 std::expected<sched::SchedulerRead, ConnectorError> import_prefect(const sched::Source::Prefect& source,
                                                                    const Progress& progress) {
-    std::string base = TRY(sched::check_http_url(source.url, ""));
+    std::string base = TRY(core::connectors::check_http_url(source.url, ""));
     PrefectClient client{.http = TRY(connector_http_client(std::chrono::seconds(60))), .base = std::move(base), .key = {}};
     client.key = std::string(base::trim_white_space(source.key.reveal()));
     if (!client.key.empty()) TRY(check_credentials_transport(client.base, "Prefect"));
@@ -185,7 +185,7 @@ std::expected<sched::SchedulerRead, ConnectorError> import_prefect(const sched::
 
     result.import.tool = "prefect";
     result.import.label = "Prefect";
-    result.import.system = sched::url_host_key(client.base);
+    result.import.system = core::connectors::url_host_key(client.base);
     result.import.jobs = prefect_deployment_jobs(deployments, flows, runs);
     return result;
 }
@@ -294,7 +294,7 @@ std::vector<sched::SchedulerJob> map_dagster_repositories(const Value& data, std
 
 std::expected<sched::SchedulerRead, ConnectorError> import_dagster(const sched::Source::Dagster& source,
                                                                    const Progress& progress) {
-    std::string endpoint = TRY(sched::check_http_url(source.url, ""));
+    std::string endpoint = TRY(core::connectors::check_http_url(source.url, ""));
     if (!endpoint.ends_with("/graphql")) endpoint += "/graphql";
     auto http = TRY(connector_http_client(std::chrono::seconds(90)));
     const std::string token(base::trim_white_space(source.token.reveal()));
@@ -317,7 +317,7 @@ std::expected<sched::SchedulerRead, ConnectorError> import_dagster(const sched::
     sched::SchedulerRead result;
     result.import.tool = "dagster";
     result.import.label = "Dagster";
-    result.import.system = sched::url_host_key(endpoint);
+    result.import.system = core::connectors::url_host_key(endpoint);
     result.import.jobs = map_dagster_repositories(data, result.import.system);
     if (array_member(member_or_null(data, "runsOrError"), "results").size() >= kDagsterRuns)
         result.warnings.push_back(

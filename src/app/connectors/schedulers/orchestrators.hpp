@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/connectors/schedulers/send_for_json.hpp"
-#include "core/connectors/scheduler_source.hpp"
+#include "core/schedulers/scheduler_source.hpp"
 #include "core/schedule/schedule.hpp"
 #include "core/schedulers/schedule_file.hpp"
 
@@ -18,10 +18,10 @@
 
 namespace quav::app::connectors::schedulers {
 
-[[nodiscard]] std::expected<core::schedulers::SchedulerRead, core::repo::ConnectorError>
+[[nodiscard]] std::expected<core::schedulers::SchedulerRead, core::connectors::ConnectorError>
 import_prefect(const core::schedulers::Source::Prefect& source, const Progress& progress);
 
-[[nodiscard]] std::expected<core::schedulers::SchedulerRead, core::repo::ConnectorError>
+[[nodiscard]] std::expected<core::schedulers::SchedulerRead, core::connectors::ConnectorError>
 import_dagster(const core::schedulers::Source::Dagster& source, const Progress& progress);
 
 // Flow runs by the value text of their "deployment_id".

@@ -16,7 +16,7 @@
 namespace quav::app::connectors::schedulers {
 namespace {
 
-using core::repo::ConnectorError;
+using core::connectors::ConnectorError;
 
 constexpr std::size_t kBodyCharsShown = 200;
 

@@ -15,7 +15,7 @@ namespace quav::app::connectors::snowflake {
 namespace {
 
 namespace assist = core::assist;
-using core::repo::fmt_connector_error;
+using core::connectors::fmt_connector_error;
 
 constexpr std::string_view kConnectFirst = "connect to Snowflake first (Connect → Snowflake, then list databases)";
 

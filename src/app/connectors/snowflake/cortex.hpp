@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/assist/context_answer.hpp"
-#include "core/connectors/snowflake.hpp"
+#include "core/snowflake/snowflake_records.hpp"
 
 #include <expected>
 #include <optional>

@@ -14,7 +14,7 @@ namespace quav::app::connectors::snowflake {
 
 namespace {
 
-using core::repo::ConnectorError;
+using core::connectors::ConnectorError;
 
 constexpr std::int64_t kResignAfterSeconds = 50 * 60;
 

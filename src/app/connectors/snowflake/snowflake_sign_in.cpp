@@ -18,7 +18,7 @@ namespace quav::app::connectors::snowflake {
 
 namespace {
 
-using core::repo::ConnectorError;
+using core::connectors::ConnectorError;
 
 constexpr std::uint64_t kMaxKeyFile = 1 << 20;
 constexpr std::int64_t kTokenLifeSeconds = 3540;

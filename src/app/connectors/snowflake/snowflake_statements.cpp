@@ -1,7 +1,7 @@
 #include "app/connectors/snowflake/snowflake_statements.hpp"
 
 #include "base/try.hpp"
-#include "core/repo/connector_error.hpp"
+#include "core/connectors/connector_error.hpp"
 #include "core/snowflake/result_set_reader.hpp"
 
 #include <fmt/format.h>
@@ -13,7 +13,7 @@ namespace quav::app::connectors::snowflake {
 
 namespace {
 
-using core::repo::ConnectorError;
+using core::connectors::ConnectorError;
 
 constexpr int kMostStatusPolls = 1200;
 
@@ -86,7 +86,7 @@ public:
 
     platform::StatementResult run(std::string_view sql) override {
         auto rows = snowflake_query(connection_, sql, options_, std::size_t{1});
-        if (!rows) return std::unexpected(core::repo::fmt_connector_error(rows.error()));
+        if (!rows) return std::unexpected(core::connectors::fmt_connector_error(rows.error()));
         platform::StatementRows out{.columns = std::move(rows->columns), .first_row = std::nullopt};
         if (!rows->rows.empty()) out.first_row = rows->rows[0].cells();
         return out;

@@ -2,8 +2,8 @@
 
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
-#include "core/schedulers/address_checks.hpp"
-#include "core/sources/service_settings.hpp"
+#include "core/connectors/address_checks.hpp"
+#include "core/services/service_settings.hpp"
 #include "core/warehouses/metadata_sql.hpp"
 #include "core/warehouses/result_blocks.hpp"
 #include "core/warehouses/warehouse_lineage.hpp"
@@ -15,7 +15,7 @@
 namespace quav::app::connectors::sources {
 namespace {
 
-using core::repo::ConnectorError;
+using core::connectors::ConnectorError;
 namespace wh = core::warehouses;
 
 std::string prepared_region(std::string_view region) {
@@ -36,11 +36,11 @@ CliWithInput bq_runner() {
 
 SourceResult import_bigquery(const core::sources::Source::Bigquery& source, std::uint32_t days,
                              const Progress& progress, const CliWithInput& run) {
-    const std::string project = TRY(core::schedulers::check_cli_value(source.project, "Project id"));
-    const std::string region = TRY(core::schedulers::check_cli_value(prepared_region(source.region), "Region"));
+    const std::string project = TRY(core::connectors::check_cli_value(source.project, "Project id"));
+    const std::string region = TRY(core::connectors::check_cli_value(prepared_region(source.region), "Region"));
     const std::uint32_t window = std::clamp<std::uint32_t>(days, 1, 180);
     auto queries = TRY_MAP(wh::bigquery_metadata_queries(project, region, window), ConnectorError::input);
-    wh::WarehouseImport import = wh::new_warehouse_import("BigQuery", core::sources::BIGQUERY_SERVER,
+    wh::WarehouseImport import = wh::new_warehouse_import("BigQuery", core::services::BIGQUERY_SERVER,
                                                           core::model::ElementKind::data_warehouse, project, "");
     import.usage_window_days = window;
 

@@ -7,7 +7,7 @@
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/connectors/page_guard.hpp"
-#include "core/schedulers/address_checks.hpp"
+#include "core/connectors/address_checks.hpp"
 #include "core/sources/alation_mapping.hpp"
 #include "core/sources/collibra_mapping.hpp"
 
@@ -24,7 +24,7 @@ using base::json::json_text_or_empty;
 using base::json::json_value_text;
 using base::json::member_or_null;
 using base::json::Value;
-using core::repo::ConnectorError;
+using core::connectors::ConnectorError;
 
 constexpr std::size_t kPage = 1000;
 constexpr std::size_t kLineageTables = 400;
@@ -42,7 +42,7 @@ Value take_results(Value& answer) {
 
 SourceResult import_alation(const core::sources::Source::Alation& source, std::uint64_t max,
                             const Progress& progress) {
-    const std::string url = TRY(core::schedulers::check_http_url(source.url, ""));
+    const std::string url = TRY(core::connectors::check_http_url(source.url, ""));
     platform::HttpClient client = TRY(connector_http_client(std::chrono::seconds(90)));
     const std::uint64_t limit = clamp_limit(max);
     const auto send = [&](std::string_view path, const QueryPairs& pairs) {
@@ -132,7 +132,7 @@ SourceResult import_alation(const core::sources::Source::Alation& source, std::u
 
 SourceResult import_collibra(const core::sources::Source::Collibra& source, std::uint64_t max,
                              const Progress& progress) {
-    const std::string url = TRY(core::schedulers::check_http_url(source.url, ""));
+    const std::string url = TRY(core::connectors::check_http_url(source.url, ""));
     platform::HttpClient client = TRY(connector_http_client(std::chrono::seconds(90)));
     const std::uint64_t limit = clamp_limit(max);
     const auto get = [&](std::string_view path, const QueryPairs& pairs) {

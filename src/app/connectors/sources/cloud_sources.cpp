@@ -4,7 +4,7 @@
 #include "base/json/parse.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
-#include "core/schedulers/address_checks.hpp"
+#include "core/connectors/address_checks.hpp"
 #include "core/sources/aws_inventory.hpp"
 #include "core/sources/cloud_outputs.hpp"
 #include "core/sources/gcp_inventory.hpp"
@@ -16,8 +16,8 @@ namespace quav::app::connectors::sources {
 namespace {
 
 using base::json::Value;
-using core::repo::ConnectorError;
-using core::schedulers::check_cli_value;
+using core::connectors::ConnectorError;
+using core::connectors::check_cli_value;
 
 std::string first_line(std::string_view text) { return std::string(text.substr(0, text.find('\n'))); }
 

@@ -5,7 +5,7 @@
 
 #include "app/connectors/cloud_cli.hpp"
 #include "app/connectors/sources/source_read.hpp"
-#include "core/connectors/source.hpp"
+#include "core/sources/source.hpp"
 
 namespace quav::app::connectors::sources {
 

@@ -5,7 +5,7 @@
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/connectors/page_guard.hpp"
-#include "core/schedulers/address_checks.hpp"
+#include "core/connectors/address_checks.hpp"
 #include "core/sources/work_replies.hpp"
 
 #include <fmt/format.h>
@@ -17,7 +17,7 @@
 namespace quav::app::connectors::sources {
 namespace {
 
-using core::repo::ConnectorError;
+using core::connectors::ConnectorError;
 
 constexpr std::string_view kLabel = "Confluence";
 constexpr std::size_t kMostPages = 5000;
@@ -44,7 +44,7 @@ std::vector<std::string> base_candidates(const std::string& site) {
 
 LinkResult import_confluence(const core::sources::Source::Confluence& source,
                              const std::vector<core::sources::ElementRef>& elements, const Progress& progress) {
-    const std::string site = core::sources::without_query(TRY(core::schedulers::check_http_url(source.url, "")));
+    const std::string site = core::sources::without_query(TRY(core::connectors::check_http_url(source.url, "")));
     // Every request carries the token: refuse a plain-http address before the first one.
     TRY(schedulers::check_credentials_transport(site, kLabel));
     platform::HttpClient client = TRY(connector_http_client(std::chrono::seconds(60)));
@@ -77,7 +77,7 @@ LinkResult import_confluence(const core::sources::Source::Confluence& source,
                     return std::unexpected(std::move(answer.error()));
                 if (answered)
                     notes.push_back(fmt::format("Confluence stopped after {} pages: {}", list.pages.size(),
-                                                core::repo::fmt_connector_error(answer.error())));
+                                                core::connectors::fmt_connector_error(answer.error())));
                 else last_failure = std::move(answer.error());
                 break;
             }

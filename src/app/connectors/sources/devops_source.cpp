@@ -26,7 +26,7 @@ using base::json::Value;
 using core::devops::json_str_field;
 using core::devops::normalize_vault_name;
 using core::devops::percent_encode_segment;
-using core::repo::ConnectorError;
+using core::connectors::ConnectorError;
 using schedulers::send_for_json;
 
 constexpr std::string_view kDevOpsScope = "499b84ac-1321-427f-aa17-267ca6975798/.default";
@@ -91,7 +91,7 @@ std::vector<Value> project_list_or_warn(const std::string& project,
                                         std::vector<std::string>& warnings) {
     if (!answer) {
         warnings.push_back(fmt::format("{}: could not read {} ({}).", project, what,
-                                       core::repo::fmt_connector_error(answer.error())));
+                                       core::connectors::fmt_connector_error(answer.error())));
         return {};
     }
     return value_items(std::move(*answer));
@@ -186,7 +186,7 @@ void read_vaults(platform::HttpClient& client, const core::sources::Source::Azur
     if (!token) {
         inventory.warnings.push_back(
             fmt::format("Key Vaults were not read ({}); the secrets shown are the ones variable groups and pipelines name.",
-                        core::repo::fmt_connector_error(token.error())));
+                        core::connectors::fmt_connector_error(token.error())));
         return;
     }
     static constexpr std::array<std::pair<const char*, const char*>, 3> kKinds{
@@ -204,7 +204,7 @@ void read_vaults(platform::HttpClient& client, const core::sources::Source::Azur
                 vault.error = fmt::format(
                     "could not list its secrets ({}). The secrets shown are the ones variable groups and pipelines "
                     "name; listing the rest needs the Key Vault Reader role (or a List permission).",
-                    core::repo::fmt_connector_error(items.error()));
+                    core::connectors::fmt_connector_error(items.error()));
                 break;
             }
             for (Value& item : *items) vault.items.push_back({.kind = kind, .item = std::move(item)});

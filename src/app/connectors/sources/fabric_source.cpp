@@ -24,7 +24,7 @@ namespace {
 using base::json::json_text_or_empty;
 using base::json::member_or_null;
 using base::json::Value;
-using core::repo::ConnectorError;
+using core::connectors::ConnectorError;
 namespace powerbi = core::powerbi;
 
 constexpr std::size_t kTablesPerPage = 100;
@@ -105,9 +105,10 @@ SourceResult import_fabric(const core::sources::Source::Fabric& source, const Pr
                     fmt::format("/workspaces/{}/lakehouses/{}/tables?maxResults={}", id, item_id, kTablesPerPage),
                     "data");
                 if (!tables)
-                    notes.push_back(fmt::format(
-                        "{}: tables not listed ({}). Scan its SQL endpoint with the SQL Server connector.",
-                        json_text_or_empty(item, "displayName"), core::repo::fmt_connector_error(tables.error())));
+                    notes.push_back(
+                        fmt::format("{}: tables not listed ({}). Scan its SQL endpoint with the SQL Server connector.",
+                                    json_text_or_empty(item, "displayName"),
+                                    core::connectors::fmt_connector_error(tables.error())));
                 record.lakehouses.push_back({.id = item_id,
                                              .detail = detail ? std::move(*detail) : Value(),
                                              .tables = tables ? std::move(*tables) : std::vector<Value>{}});

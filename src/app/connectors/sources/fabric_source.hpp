@@ -9,7 +9,7 @@
 #include "base/json/value.hpp"
 #include "base/secret.hpp"
 #include "core/connectors/entra_auth.hpp"
-#include "core/connectors/source.hpp"
+#include "core/sources/source.hpp"
 #include "platform/http_client.hpp"
 
 #include <expected>
@@ -31,13 +31,13 @@ struct FabricSession {
     std::vector<std::string> warnings;
 
     // GET of fabric_api() + "/v1" + path.
-    [[nodiscard]] std::expected<base::json::Value, core::repo::ConnectorError> get(std::string_view path);
+    [[nodiscard]] std::expected<base::json::Value, core::connectors::ConnectorError> get(std::string_view path);
     // Every member of `member` over the pages of `path` (which may already hold a query).
-    [[nodiscard]] std::expected<std::vector<base::json::Value>, core::repo::ConnectorError>
+    [[nodiscard]] std::expected<std::vector<base::json::Value>, core::connectors::ConnectorError>
     list(std::string_view path, std::string_view member);
 };
 
-[[nodiscard]] std::expected<FabricSession, core::repo::ConnectorError>
+[[nodiscard]] std::expected<FabricSession, core::connectors::ConnectorError>
 fabric_session(const core::connectors::EntraAuth& auth);
 
 // Ids of workspaces and items enter request paths only when made of ASCII letters, digits and "-".

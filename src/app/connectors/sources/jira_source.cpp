@@ -7,7 +7,7 @@
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/connectors/page_guard.hpp"
-#include "core/schedulers/address_checks.hpp"
+#include "core/connectors/address_checks.hpp"
 #include "core/sources/work_replies.hpp"
 
 #include <fmt/format.h>
@@ -21,7 +21,7 @@ namespace quav::app::connectors::sources {
 namespace {
 
 using base::json::Value;
-using core::repo::ConnectorError;
+using core::connectors::ConnectorError;
 
 constexpr std::string_view kLabel = "Jira";
 constexpr std::string_view kDefaultJql = "updated >= -180d ORDER BY updated DESC";
@@ -107,7 +107,7 @@ struct JiraSearch {
 
 LinkResult import_jira(const core::sources::Source::Jira& source,
                        const std::vector<core::sources::ElementRef>& elements, const Progress& progress) {
-    const std::string site = core::sources::without_query(TRY(core::schedulers::check_http_url(source.url, "")));
+    const std::string site = core::sources::without_query(TRY(core::connectors::check_http_url(source.url, "")));
     // Every request carries the token: refuse a plain-http address before the first one.
     TRY(schedulers::check_credentials_transport(site, kLabel));
     // The look-ups over the model's names are built, and each page matched, on a thread of their

@@ -7,7 +7,7 @@
 #include "base/json/json_texts.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
-#include "core/schedulers/address_checks.hpp"
+#include "core/connectors/address_checks.hpp"
 #include "core/sources/looker_mapping.hpp"
 
 #include <fmt/format.h>
@@ -18,7 +18,7 @@ namespace {
 
 using base::json::json_text_or_empty;
 using base::json::Value;
-using core::repo::ConnectorError;
+using core::connectors::ConnectorError;
 using schedulers::only_safe_chars;
 using schedulers::send_for_json;
 
@@ -98,7 +98,7 @@ read_instance(const LookerSession& session, const Progress& progress, std::vecto
     auto dashboards = session.get("/dashboards?fields=id,title,folder(name)");
     if (!dashboards) {
         notes.push_back(fmt::format("Looker dashboards could not be read ({}); nothing was marked stale.",
-                                    core::repo::fmt_connector_error(dashboards.error())));
+                                    core::connectors::fmt_connector_error(dashboards.error())));
         return readout;
     }
     if (!dashboards->is_array()) return readout;
@@ -121,7 +121,7 @@ read_instance(const LookerSession& session, const Progress& progress, std::vecto
 } // namespace
 
 SourceResult import_looker(const core::sources::Source::Looker& source, const Progress& progress) {
-    const std::string url = TRY(core::schedulers::check_http_url(source.url, ""));
+    const std::string url = TRY(core::connectors::check_http_url(source.url, ""));
     platform::HttpClient client = TRY(connector_http_client(std::chrono::seconds(90)));
     progress("Signing in to Looker\u2026");
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/connectors/sources/source_read.hpp"
-#include "core/connectors/source.hpp"
+#include "core/sources/source.hpp"
 
 namespace quav::app::connectors::sources {
 

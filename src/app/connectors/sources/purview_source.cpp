@@ -11,7 +11,7 @@
 #include "core/connectors/page_guard.hpp"
 #include "core/sources/atlas_mapping.hpp"
 #include "core/sources/atlas_records.hpp"
-#include "core/sources/service_settings.hpp"
+#include "core/services/service_settings.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -25,7 +25,7 @@ namespace {
 using base::json::json_text_or_empty;
 using base::json::member_or_null;
 using base::json::Value;
-using core::repo::ConnectorError;
+using core::connectors::ConnectorError;
 
 constexpr std::uint64_t kLeastAssets = 50;
 constexpr std::uint64_t kMostAssets = 20000;
@@ -74,7 +74,7 @@ bool label_char(char c) {
 
 std::expected<std::string, ConnectorError> purview_account_name(std::string_view account) {
     std::string_view name = base::trim_white_space(account);
-    const std::string_view suffix = core::sources::PURVIEW_HOST_SUFFIX;
+    const std::string_view suffix = core::services::PURVIEW_HOST_SUFFIX;
     while (name.size() >= suffix.size() && base::ascii_lower(name.substr(name.size() - suffix.size())) == suffix)
         name.remove_suffix(suffix.size());
     // The name becomes the host of every request that carries the token: only a host label may
@@ -88,9 +88,9 @@ std::expected<std::string, ConnectorError> purview_account_name(std::string_view
 SourceResult import_purview(const core::sources::Source::Purview& source, std::uint64_t max,
                             const Progress& progress) {
     const std::string account = TRY(purview_account_name(source.account));
-    const base::Secret token = TRY(entra_access_token(source.auth, core::sources::PURVIEW_RESOURCE));
+    const base::Secret token = TRY(entra_access_token(source.auth, core::services::PURVIEW_RESOURCE));
     const std::string base = platform::service_base_url(
-        "PURVIEW", fmt::format("https://{}{}", account, core::sources::PURVIEW_HOST_SUFFIX));
+        "PURVIEW", fmt::format("https://{}{}", account, core::services::PURVIEW_HOST_SUFFIX));
     platform::HttpClient client = TRY(connector_http_client(std::chrono::seconds(90)));
     const PurviewSession session{client, base, token};
     const std::uint64_t limit = std::min(std::max(max, kLeastAssets), kMostAssets);
@@ -122,7 +122,7 @@ SourceResult import_purview(const core::sources::Source::Purview& source, std::u
     if (auto answer = session.search(search_body(Value{{"or", std::move(processes)}}))) collect_ids(*answer, ids);
     else
         notes.push_back(fmt::format("Purview processes could not be searched ({}); no lineage was read.",
-                                    core::repo::fmt_connector_error(answer.error())));
+                                    core::connectors::fmt_connector_error(answer.error())));
 
     std::ranges::sort(ids);
     ids.erase(std::ranges::unique(ids).begin(), ids.end());
@@ -151,7 +151,7 @@ SourceResult import_purview(const core::sources::Source::Purview& source, std::u
     auto glossaries = session.send({.url = fmt::format("{}/datamap/api/atlas/v2/glossary?api-version={}", base, kApiVersion)});
     if (!glossaries) {
         notes.push_back(fmt::format("The Purview glossary could not be read ({}); terms are named as the assets name them.",
-                                    core::repo::fmt_connector_error(glossaries.error())));
+                                    core::connectors::fmt_connector_error(glossaries.error())));
     } else if (glossaries->is_array()) {
         for (const Value& list : *glossaries)
             for (const Value& term : schedulers::array_member(list, "terms"))

@@ -7,7 +7,7 @@
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/connectors/page_guard.hpp"
-#include "core/schedulers/address_checks.hpp"
+#include "core/connectors/address_checks.hpp"
 #include "core/sources/qlik_mapping.hpp"
 
 #include <fmt/format.h>
@@ -19,7 +19,7 @@ namespace {
 using base::json::json_text_or_empty;
 using base::json::member_or_null;
 using base::json::Value;
-using core::repo::ConnectorError;
+using core::connectors::ConnectorError;
 
 constexpr std::size_t kMostApps = 500;
 
@@ -57,7 +57,7 @@ std::optional<std::string> qlik_next_page(std::string_view base, std::string_vie
 }
 
 SourceResult import_qlik(const core::sources::Source::Qlik& source, const Progress& progress) {
-    const std::string url = TRY(core::schedulers::check_http_url(source.url, ""));
+    const std::string url = TRY(core::connectors::check_http_url(source.url, ""));
     platform::HttpClient client = TRY(connector_http_client(std::chrono::seconds(90)));
     const auto get = [&](std::string address) {
         platform::HttpRequest request{.url = std::move(address)};

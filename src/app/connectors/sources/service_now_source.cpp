@@ -6,7 +6,7 @@
 #include "base/try.hpp"
 #include "core/connectors/list_collection.hpp"
 #include "core/connectors/page_guard.hpp"
-#include "core/schedulers/address_checks.hpp"
+#include "core/connectors/address_checks.hpp"
 #include "core/sources/cmdb_mapping.hpp"
 #include "core/sources/work_replies.hpp"
 
@@ -17,7 +17,7 @@
 namespace quav::app::connectors::sources {
 namespace {
 
-using core::repo::ConnectorError;
+using core::connectors::ConnectorError;
 
 constexpr std::string_view kLabel = "ServiceNow";
 constexpr std::string_view kFields = "sys_id,name,sys_class_name,short_description,owned_by,managed_by,support_group,"
@@ -83,7 +83,7 @@ std::string cmdb_relationship_query(const std::vector<std::string>& tables) {
 }
 
 SourceResult import_service_now(const core::sources::Source::ServiceNow& source, const Progress& progress) {
-    const std::string instance = core::sources::without_query(TRY(core::schedulers::check_http_url(source.url, "")));
+    const std::string instance = core::sources::without_query(TRY(core::connectors::check_http_url(source.url, "")));
     // Every request carries the token: refuse a plain-http address before the first one.
     TRY(schedulers::check_credentials_transport(instance, kLabel));
     platform::HttpClient client = TRY(connector_http_client(std::chrono::seconds(90)));
@@ -116,7 +116,7 @@ SourceResult import_service_now(const core::sources::Source::ServiceNow& source,
                 if (read_items.error().kind == ConnectorError::Kind::SignIn)
                     return std::unexpected(std::move(read_items.error()));
                 notes.push_back(
-                    fmt::format("Skipped {}: {}", table, core::repo::fmt_connector_error(read_items.error())));
+                    fmt::format("Skipped {}: {}", table, core::connectors::fmt_connector_error(read_items.error())));
                 break;
             }
             const std::size_t items = *read_items;

@@ -25,7 +25,7 @@
 namespace quav::app::connectors::sources {
 namespace {
 
-using core::repo::ConnectorError;
+using core::connectors::ConnectorError;
 using Source = core::sources::Source;
 
 constexpr std::uint64_t kDefaultAssets = 5000;

@@ -5,7 +5,7 @@
 
 #include "app/connectors/sources/source_read.hpp"
 #include "base/json/record.hpp"
-#include "core/connectors/source.hpp"
+#include "core/sources/source.hpp"
 
 #include <cstdint>
 #include <map>
@@ -38,7 +38,7 @@ struct SourceVariantInfo {
 
 [[nodiscard]] const SourceVariantInfo& source_variant_info(std::size_t index);
 
-[[nodiscard]] std::expected<SourceOutcome, core::repo::ConnectorError>
+[[nodiscard]] std::expected<SourceOutcome, core::connectors::ConnectorError>
 import_source(const core::sources::Source& source, const std::vector<KnownElement>& elements,
               const Progress& progress);
 

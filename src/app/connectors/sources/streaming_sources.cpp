@@ -9,7 +9,7 @@
 #include "base/unicode_text.hpp"
 #include "core/connectors/page_guard.hpp"
 #include "core/connectors/shared_routines.hpp"
-#include "core/schedulers/address_checks.hpp"
+#include "core/connectors/address_checks.hpp"
 #include "core/sources/event_hubs_mapping.hpp"
 #include "core/sources/schema_registry_mapping.hpp"
 
@@ -24,7 +24,7 @@ namespace {
 using base::json::json_text_or_empty;
 using base::json::member_or_null;
 using base::json::Value;
-using core::repo::ConnectorError;
+using core::connectors::ConnectorError;
 using schedulers::send_for_json;
 
 constexpr std::size_t kProgressEvery = 50;
@@ -81,7 +81,7 @@ std::optional<std::string> arm_next_page(std::string_view next_link) {
 }
 
 SourceResult import_schema_registry(const core::sources::Source::SchemaRegistry& source, const Progress& progress) {
-    const std::string base = TRY(core::schedulers::check_http_url(source.url, ""));
+    const std::string base = TRY(core::connectors::check_http_url(source.url, ""));
     platform::HttpClient client = TRY(connector_http_client(std::chrono::seconds(60)));
     const auto get = [&](std::string_view path) {
         LabelledRequest labelled = schema_registry_request(base, source.key.reveal(), source.secret, path);
@@ -103,7 +103,7 @@ SourceResult import_schema_registry(const core::sources::Source::SchemaRegistry&
     }
 
     const std::string_view cluster = base::trim_white_space(source.cluster);
-    const std::string cluster_name = cluster.empty() ? core::schedulers::url_host_key(base) : std::string(cluster);
+    const std::string cluster_name = cluster.empty() ? core::connectors::url_host_key(base) : std::string(cluster);
     // Topics of subjects that were not read, or lay beyond the cap, are not gone from the cluster.
     const auto read = failures == 0 && names.size() <= kMostSubjects ? core::sources::SiteRead::whole
                                                                      : core::sources::SiteRead::partial;
@@ -115,7 +115,7 @@ SourceResult import_schema_registry(const core::sources::Source::SchemaRegistry&
 }
 
 SourceResult import_event_hubs(const core::sources::Source::EventHubs& source, const Progress& progress) {
-    const std::string subscription = TRY(core::schedulers::check_cli_value(source.subscription, "Subscription"));
+    const std::string subscription = TRY(core::connectors::check_cli_value(source.subscription, "Subscription"));
     const base::Secret token = TRY(entra_access_token(source.auth, arm_endpoint()));
     platform::HttpClient client = TRY(connector_http_client(std::chrono::seconds(60)));
     std::vector<std::string> warnings;

@@ -6,7 +6,7 @@
 #include "base/json/json_texts.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
-#include "core/schedulers/address_checks.hpp"
+#include "core/connectors/address_checks.hpp"
 #include "core/sources/tableau_mapping.hpp"
 
 #include <fmt/format.h>
@@ -18,7 +18,7 @@ namespace {
 using base::json::json_text_or_empty;
 using base::json::member_or_null;
 using base::json::Value;
-using core::repo::ConnectorError;
+using core::connectors::ConnectorError;
 using schedulers::send_for_json;
 
 std::size_t list_size(const Value& data, std::string_view key) {
@@ -33,7 +33,7 @@ std::string first_error_message(const Value& errors) {
 } // namespace
 
 SourceResult import_tableau(const core::sources::Source::Tableau& source, const Progress& progress) {
-    const std::string url = TRY(core::schedulers::check_http_url(source.url, ""));
+    const std::string url = TRY(core::connectors::check_http_url(source.url, ""));
     platform::HttpClient client = TRY(connector_http_client(std::chrono::seconds(120)));
     progress("Signing in to Tableau\u2026");
 

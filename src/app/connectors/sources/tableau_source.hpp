@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/connectors/sources/source_read.hpp"
-#include "core/connectors/source.hpp"
+#include "core/sources/source.hpp"
 
 namespace quav::app::connectors::sources {
 

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "app/connectors/sources/source_read.hpp"
-#include "core/connectors/source.hpp"
+#include "core/sources/source.hpp"
 #include "core/sources/work_links.hpp"
 
 #include <vector>

@@ -6,12 +6,12 @@
 
 #include <variant>
 
-namespace quav::app::connectors {
+namespace quav::app::connectors::sqlserver {
 
 namespace {
 
-using core::repo::ConnectorError;
-using core::connectors::SqlAuth;
+using core::connectors::ConnectorError;
+using core::sqlserver::SqlAuth;
 
 constexpr std::string_view kVersionQuery = "SELECT CAST(SERVERPROPERTY('ProductVersion') AS NVARCHAR(50)) + ' ' + "
                                            "CAST(SERVERPROPERTY('Edition') AS NVARCHAR(100))";
@@ -70,22 +70,23 @@ sqlserver_connect(const core::sqlserver::Connection& connection) {
     return std::move(*client);
 }
 
-std::expected<core::scan::SqlRows, ConnectorError> sqlserver_query_rows(platform::SqlServerClient& client,
+std::expected<core::connectors::SqlRows, ConnectorError> sqlserver_query_rows(platform::SqlServerClient& client,
                                                                        const std::string& sql) {
     return TRY_MAP(client.query_rows(sql), ConnectorError::sql_server);
 }
 
 std::expected<SqlServerDatabases, std::string> list_sqlserver_databases(const core::sqlserver::Connection& connection) {
-    auto client = TRY_MAP(sqlserver_connect(connection), core::repo::fmt_connector_error);
+    auto client = TRY_MAP(sqlserver_connect(connection), core::connectors::fmt_connector_error);
     const auto version =
-        TRY_MAP(sqlserver_query_rows(*client, std::string(kVersionQuery)), core::repo::fmt_connector_error);
-    auto names = TRY_MAP(sqlserver_query_rows(*client, std::string(kDatabasesQuery)), core::repo::fmt_connector_error);
+        TRY_MAP(sqlserver_query_rows(*client, std::string(kVersionQuery)), core::connectors::fmt_connector_error);
+    auto names =
+        TRY_MAP(sqlserver_query_rows(*client, std::string(kDatabasesQuery)), core::connectors::fmt_connector_error);
     client.reset();
     SqlServerDatabases listing;
     if (!version.empty() && !version[0].empty() && version[0][0]) listing.version = *version[0][0];
-    for (const core::scan::SqlRow row : names)
+    for (const core::connectors::SqlRow row : names)
         if (!row.empty() && row[0]) listing.databases.emplace_back(*row[0]);
     return listing;
 }
 
-} // namespace quav::app::connectors
+} // namespace quav::app::connectors::sqlserver

@@ -3,9 +3,9 @@
 // Azure command-line methods are refused before anything is run or sent.
 #pragma once
 
-#include "core/connectors/sqlserver.hpp"
-#include "core/repo/connector_error.hpp"
-#include "core/scan/element_builders.hpp"
+#include "core/sqlserver/sqlserver_records.hpp"
+#include "core/connectors/connector_error.hpp"
+#include "core/connectors/element_builders.hpp"
 #include "platform/sqlserver_client.hpp"
 
 #include <expected>
@@ -13,20 +13,20 @@
 #include <string>
 #include <vector>
 
-namespace quav::app::connectors {
+namespace quav::app::connectors::sqlserver {
 
 inline constexpr std::string_view kSqlServerEntraRefusal =
     "Entra ID sign-in is not supported for SQL Server in this build; use a SQL login";
 
 // The client settings a connection asks for: the server text's host, port and instance (or the
 // connection string's own), the sign-in, trust and the program's name.
-[[nodiscard]] std::expected<platform::SqlServerSettings, core::repo::ConnectorError>
+[[nodiscard]] std::expected<platform::SqlServerSettings, core::connectors::ConnectorError>
 sqlserver_settings(const core::sqlserver::Connection& connection, std::string& password_holder);
 
-[[nodiscard]] std::expected<std::unique_ptr<platform::SqlServerClient>, core::repo::ConnectorError>
+[[nodiscard]] std::expected<std::unique_ptr<platform::SqlServerClient>, core::connectors::ConnectorError>
 sqlserver_connect(const core::sqlserver::Connection& connection);
 
-[[nodiscard]] std::expected<core::scan::SqlRows, core::repo::ConnectorError>
+[[nodiscard]] std::expected<core::connectors::SqlRows, core::connectors::ConnectorError>
 sqlserver_query_rows(platform::SqlServerClient& client, const std::string& sql);
 
 struct SqlServerDatabases {
@@ -39,4 +39,4 @@ struct SqlServerDatabases {
 [[nodiscard]] std::expected<SqlServerDatabases, std::string>
 list_sqlserver_databases(const core::sqlserver::Connection& connection);
 
-} // namespace quav::app::connectors
+} // namespace quav::app::connectors::sqlserver

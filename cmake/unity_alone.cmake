@@ -1,0 +1,39 @@
+# Test files that compile alone rather than in a batch: each defines a helper under the same name
+# as a file beside it, which one batch cannot hold twice.
+set(quav_unity_alone
+  src/app/commands/draft_commands_test.cpp
+  src/app/commands/edit_commands_test.cpp
+  src/app/connectors/llm/llm_wire_oracle_test.cpp
+  src/app/connectors/sources/devops_source_test.cpp
+  src/app/connectors/sources/fabric_source_test.cpp
+  src/app/connectors/sources/source_readers_test.cpp
+  src/app/connectors/sources/streaming_sources_test.cpp
+  src/app/connectors/sources/work_sources_test.cpp
+  src/core/assess/key_profiling_test.cpp
+  src/core/azure/data_factory_triggers_test.cpp
+  src/core/connectors/connection_state_test.cpp
+  src/core/connectors/list_collection_test.cpp
+  src/core/connectors/listing_conversions_test.cpp
+  src/core/connectors/model_text_format_test.cpp
+  src/core/databricks/ml_collection_test.cpp
+  src/core/databricks/ml_genie_replies_test.cpp
+  src/core/datamodel/logical_model_test.cpp
+  src/core/datamodel/naming_standard_test.cpp
+  src/core/datamodel/physical_model_test.cpp
+  src/core/dbt/dbt_cloud_jobs_test.cpp
+  src/core/dbt/dbt_selection_test.cpp
+  src/core/draft/stash_test.cpp
+  src/core/edit/edit_label_test.cpp
+  src/core/edit/model_edits_test.cpp
+  src/core/edit/view_edits_test.cpp
+  src/core/interchange/drawio_shapes_test.cpp
+  src/core/layout/layered_placement_test.cpp
+  src/core/layout/layout_settings_test.cpp
+  src/core/layout/node_size_test.cpp
+  src/core/naming/identifier_checks_test.cpp
+  src/core/powerbi/powerbi_options_test.cpp
+  src/core/sample/sample_model_test.cpp
+  src/core/scan/sql_lineage_test.cpp
+  src/core/schedulers/scheduler_model_test.cpp
+  tests/ddl_scripts_test.cpp
+)

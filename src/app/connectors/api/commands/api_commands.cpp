@@ -1,0 +1,105 @@
+#include "app/connectors/api/commands/api_commands.hpp"
+
+#include "app/connectors/api/api_read.hpp"
+#include "app/connectors/api/api_records.hpp"
+#include "base/json/parse.hpp"
+#include "base/try.hpp"
+#include "base/unicode_text.hpp"
+#include "core/api/api_description.hpp"
+#include "core/model/lookup.hpp"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <memory>
+
+namespace quav::app::connectors::api {
+
+namespace {
+
+using core::api::ApiOptions;
+using core::vocabulary::ElementKind;
+namespace probe = connectors::api;
+
+constexpr std::string_view kNotAnApi = "not an OpenAPI / Swagger document or GraphQL introspection result";
+
+bool may_contain_api(ElementKind kind) {
+    return kind == ElementKind::container || kind == ElementKind::application || kind == ElementKind::service ||
+           kind == ElementKind::api_gateway;
+}
+
+// Keeps the owner only when the open model has it, and says whether the API may hang under it.
+void check_owner(AppStates& states, ApiOptions& options) {
+    if (!options.attach_to) return;
+    const auto document = states.document.lock();
+    const auto* owner = core::model::find_element(document->model, *options.attach_to);
+    options.attach_can_contain = owner != nullptr && may_contain_api(owner->kind);
+    if (owner == nullptr) options.attach_to.reset();
+}
+
+const base::json::Value* graphql_schema(const base::json::Value& value) {
+    if (!value.is_object()) return nullptr;
+    if (const auto data = value.find("data"); data != value.end() && data->is_object())
+        if (const auto schema = data->find("__schema"); schema != data->end() && schema->is_object()) return &*schema;
+    if (const auto schema = value.find("__schema"); schema != value.end() && schema->is_object()) return &*schema;
+    return nullptr;
+}
+
+std::expected<core::merge::ImportResult, std::string> read_description(const ApiOptions& options) {
+    const bool spec_given = !base::trim_white_space(options.spec).empty();
+    if (spec_given) {
+        if (auto document = core::api::sniff_api_document(options.spec))
+            return core::api::import_openapi(*document, options.url, options);
+        const auto value = base::json::parse(options.spec);
+        if (!value) return std::unexpected(std::string(kNotAnApi));
+        const auto* schema = graphql_schema(*value);
+        if (schema == nullptr) return std::unexpected(std::string(kNotAnApi));
+        return core::api::import_graphql(*schema, options.url, options);
+    }
+    if (base::trim_white_space(options.url).empty())
+        return std::unexpected(std::string("enter the service URL or load a spec file"));
+    // The address was typed for this import: the header may go there (over https or to 127.0.0.1).
+    auto hit = TRY_MAP(probe::probe_api_paths(options.url, options.auth, probe::Credentials::send),
+                       core::connectors::fmt_connector_error);
+    if (hit.graphql) return core::api::import_graphql(hit.document, hit.location, options);
+    return core::api::import_openapi(hit.document, hit.location, options);
+}
+
+} // namespace
+
+std::string api_read_summary(const core::merge::ImportResult& import) {
+    std::size_t operations = 0;
+    std::size_t models = 0;
+    for (const auto& element : import.elements) {
+        if (element.kind == ElementKind::api) operations += element.columns.size();
+        if (std::ranges::find(element.tags, "api-model") != element.tags.end()) ++models;
+    }
+    return fmt::format("Read {} operation(s) and {} data model(s).", operations, models);
+}
+
+CommandResult api_import(CommandCall& call) {
+    auto parsed = TRY(call.request<ApiImportRequest>());
+    auto options = std::make_shared<ApiOptions>(std::move(parsed.options));
+    return run_import_command(call, [&states = call.states, options]() -> std::expected<ImportRead, std::string> {
+        check_owner(states, *options);
+        auto import = TRY(read_description(*options));
+        std::string summary = api_read_summary(import);
+        return ImportRead{std::move(import), {std::move(summary)}};
+    });
+}
+
+CommandResult api_probe(CommandCall& call) {
+    auto parsed = TRY(call.request<ApiProbeRequest>());
+    auto request = std::make_shared<ApiProbeRequest>(std::move(parsed));
+    return run_connector_command(call, [&app = call.app, request]() -> CommandResult {
+        const std::size_t total = request->targets.size();
+        const auto results =
+            probe::probe_targets(request->targets, request->auth, request->auth_targets, [&app, total](std::size_t done) {
+                emit_progress(app, fmt::format("Checked {}/{} services\u2026", done, total));
+            });
+        return probe::probe_results_json(results);
+    });
+}
+
+} // namespace quav::app::connectors::api

@@ -1,0 +1,280 @@
+// A reply that changed only some records redraws only what shows them; what the window shows
+// afterwards must be what a whole redraw of the same state shows. Each edit is made with real
+// keys and clicks on a view of 2,000 boxes with groups, tables, field-row lines and labelled
+// lines, then the window is drawn again from scratch and the two pictures compared.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startProgram, launchBrowser, openPage, waitReady, clickBox } from './harness.mjs';
+
+let program;
+let browser;
+let page;
+let ids;
+
+// 2,000 elements on one view: services in a grid with a hole in its middle, and in the hole a
+// group holding two services joined by a labelled line, two tables joined by a key line shown
+// as field rows, and two services joined by another labelled line. Some grid services are
+// joined by labelled lines too.
+async function loadFixture() {
+  return page.evaluate(async () => {
+    const fresh = await invoke('new_model', {});
+    const view = fresh.model.views[0]?.id ?? (await invoke('apply', { op: { op: 'add_view', name: 'Everything', viewpoint: 'custom' } })).created;
+    const ops = [];
+    for (let i = 0, placed = 0; placed < 1992; i += 1) {
+      const column = i % 50;
+      const row = Math.floor(i / 50);
+      if (column >= 22 && column <= 27 && row >= 26 && row <= 32) continue;
+      ops.push({ op: 'add_element', kind: 'service', name: `Service ${placed}`, view, x: column * 240, y: 400 + row * 140 });
+      placed += 1;
+    }
+    await invoke('apply', { op: { op: 'batch', ops, label: 'Generate' } });
+    const add = async (kind, name, x, y, parent = null, patch = null) =>
+      (await invoke('apply', { op: { op: 'add_element', kind, name, view, x, y, parent, patch } })).created;
+    const group = await add('software_system', 'Billing', 5400, 4100);
+    const invoices = await add('service', 'Invoices', 5400, 4100, group);
+    const ledger = await add('service', 'Ledger', 5640, 4100, group);
+    const columns = (names) => names.map((name, i) => ({ name, data_type: 'BIGINT', key: i === 0 ? 'pk' : '', nullable: i !== 0, description: '' }));
+    const orders = await add('table', 'orders', 5400, 4400, null, { columns: columns(['id', 'customer_id', 'total']) });
+    const customers = await add('table', 'customers', 5800, 4400, null, { columns: columns(['id', 'name']) });
+    const alpha = await add('service', 'Alpha', 6200, 4100);
+    const beta = await add('service', 'Beta', 6200, 4400);
+    const snap = await invoke('snapshot', {});
+    const byName = new Map(snap.model.elements.map((element) => [element.name, element.id]));
+    const rels = [
+      { op: 'add_relationship', kind: 'references', source: orders, target: customers, label: '', properties: { columns: 'customer_id>id', cardinality: 'n:1' } },
+      { op: 'add_relationship', kind: 'calls', source: invoices, target: ledger, label: 'posts' },
+      { op: 'add_relationship', kind: 'uses', source: alpha, target: beta, label: 'feeds' },
+    ];
+    for (let i = 0; i < 40; i += 1) rels.push({ op: 'add_relationship', kind: 'uses', source: byName.get(`Service ${i}`), target: byName.get(`Service ${i + 1}`), label: `step ${i}` });
+    await invoke('apply', { op: { op: 'batch', ops: rels, label: 'Connect' } });
+    setSnapshot(await invoke('snapshot', {}), { resetView: true });
+    // The render kinds each reply drew, so a case can tell the narrow path was the one taken.
+    window.drawnKinds = [];
+    const whole = render;
+    window.render = (change = { kind: 'all' }) => {
+      window.drawnKinds.push(change.kind);
+      return whole(change);
+    };
+    return { group, invoices, ledger, orders, customers, first: alpha, second: beta };
+  });
+}
+
+// Zoomed in from the whole view to the hole in the middle, where boxes show in full.
+async function zoomToMiddle() {
+  while ((await page.evaluate(() => camera().k)) < 0.6) await page.click('#zoom-in-btn');
+  await page.waitForFunction(() => state.renderedAt?.k === camera().k);
+}
+
+// What the window shows: the page's markup without the toast and the screen-reader line, and
+// the values of its fields, which the markup does not carry.
+function picture() {
+  return page.evaluate(async () => {
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    const copy = document.body.cloneNode(true);
+    for (const passing of copy.querySelectorAll('#toast, #live')) passing.remove();
+    const values = [...document.querySelectorAll('input, select, textarea')].map((input) => `${input.dataset.field || input.id}=${input.type === 'checkbox' ? input.checked : input.value}`);
+    return { markup: copy.innerHTML, values };
+  });
+}
+
+// The first place where two texts part, with some context, so a failure says what differs.
+function firstDifference(a, b) {
+  let at = 0;
+  while (at < a.length && a[at] === b[at]) at += 1;
+  return `narrow: …${a.slice(Math.max(0, at - 200), at + 200)}…\nwhole:  …${b.slice(Math.max(0, at - 200), at + 200)}…`;
+}
+
+// A click on the inspector's heading takes the focus out of its fields, so keys go to the window.
+async function leaveFields() {
+  await page.locator('#inspector-title').click();
+}
+
+// Conditions the page reaches once an edit's reply is drawn: [test in the page, its argument].
+const named = (id, name) => [([which, wanted]) => elementById(which)?.name === wanted, [id, name]];
+const columnsAre = (id, count) => [([which, wanted]) => (elementById(which)?.columns || []).length === wanted, [id, count]];
+const bordered = (id, yes) => [([which, wanted]) => Boolean(elementById(which)?.properties?.['style.border']) === wanted, [id, yes]];
+const stepped = [() => true, null];
+const steps = () => page.evaluate(() => state.snap.history.undo.length);
+
+async function renameByKeys(id, name) {
+  await clickBox(page, id);
+  const field = page.locator('#inspector [data-field="name"]');
+  await field.click();
+  await field.press('Control+a');
+  await page.keyboard.type(name);
+  await page.keyboard.press('Enter');
+}
+
+async function historyKey(key) {
+  await leaveFields();
+  const before = await steps();
+  await page.keyboard.press(key);
+  await page.waitForFunction((count) => state.snap.history.undo.length !== count, before);
+}
+
+before(async () => {
+  program = await startProgram();
+  browser = await launchBrowser();
+  // Without the hover trace, which lights a hovered box's lines a moment later whichever way
+  // the window was drawn.
+  const quiet = (p) => p.addInitScript(() => localStorage.setItem('quav-studio-input', JSON.stringify({ hoverTrace: 'off' })));
+  ({ page } = await openPage(browser, program.address, { viewport: { width: 1400, height: 900 }, before: quiet }));
+  assert.equal(await waitReady(page), 'true');
+  ids = await loadFixture();
+  await zoomToMiddle();
+});
+
+after(async () => {
+  await browser?.close();
+  await program?.stop();
+});
+
+test('a narrow redraw after each edit shows what a whole redraw of the same state shows', async () => {
+  const cases = [
+    {
+      name: 'rename a box',
+      kind: 'fields',
+      act: () => renameByKeys(ids.first, 'First renamed'),
+      until: named(ids.first, 'First renamed'),
+    },
+    { name: 'undo the rename', kind: 'fields', act: () => historyKey('Control+z'), until: named(ids.first, 'Alpha') },
+    { name: 'redo the rename', kind: 'fields', act: () => historyKey('Control+y'), until: named(ids.first, 'First renamed') },
+    {
+      name: 'rename a box inside a group with a labelled line',
+      kind: 'fields',
+      act: () => renameByKeys(ids.invoices, 'Invoicing'),
+      until: named(ids.invoices, 'Invoicing'),
+    },
+    {
+      name: 'rename a table whose columns a line shows',
+      kind: 'fields',
+      act: () => renameByKeys(ids.customers, 'clients'),
+      until: named(ids.customers, 'clients'),
+    },
+    {
+      name: 'restyle a box',
+      kind: 'fields',
+      act: async () => {
+        await clickBox(page, ids.second);
+        await page.locator('#inspector [data-section="look"] .insp-head').click();
+        await page.locator('#inspector [data-field="style-border"]').focus();
+        await page.keyboard.press('ArrowDown');
+      },
+      until: bordered(ids.second, true),
+    },
+    { name: 'undo the restyle', kind: 'fields', act: () => historyKey('Control+z'), until: bordered(ids.second, false) },
+    { name: 'redo the restyle', kind: 'fields', act: () => historyKey('Control+y'), until: bordered(ids.second, true) },
+    {
+      name: 'move a box by keys',
+      kind: 'moved',
+      act: async () => {
+        await clickBox(page, ids.first);
+        await leaveFields();
+        const before = await steps();
+        await page.keyboard.press('ArrowRight');
+        await page.waitForFunction((count) => state.snap.history.undo.length > count, before);
+      },
+      until: stepped,
+    },
+    { name: 'undo the move', kind: 'moved', act: () => historyKey('Control+z'), until: stepped },
+    { name: 'redo the move', kind: 'moved', act: () => historyKey('Control+y'), until: stepped },
+    {
+      name: 'add a column',
+      kind: 'fields',
+      act: async () => {
+        await clickBox(page, ids.orders);
+        await page.locator('#inspector .col-add').focus();
+        await page.keyboard.press('Enter');
+      },
+      until: columnsAre(ids.orders, 4),
+    },
+    { name: 'undo adding the column', kind: 'fields', act: () => historyKey('Control+z'), until: columnsAre(ids.orders, 3) },
+    { name: 'redo adding the column', kind: 'fields', act: () => historyKey('Control+y'), until: columnsAre(ids.orders, 4) },
+    {
+      name: 'remove a column',
+      kind: 'fields',
+      act: async () => {
+        await clickBox(page, ids.orders);
+        await page.locator('#inspector .col-btn.remove[aria-label="Remove total"]').focus();
+        await page.keyboard.press('Enter');
+      },
+      until: columnsAre(ids.orders, 3),
+    },
+    { name: 'undo removing the column', kind: 'fields', act: () => historyKey('Control+z'), until: columnsAre(ids.orders, 4) },
+    { name: 'redo removing the column', kind: 'fields', act: () => historyKey('Control+y'), until: columnsAre(ids.orders, 3) },
+    {
+      name: 'add a relationship',
+      kind: 'all',
+      act: async () => {
+        await clickBox(page, ids.second);
+        await leaveFields();
+        await page.keyboard.press('c');
+        await page.getByRole('dialog', { name: /^Connect / }).getByRole('searchbox').waitFor();
+        await page.keyboard.type('Ledger');
+        await page.keyboard.press('Enter');
+        await page.waitForFunction(() => state.selection?.type === 'relationship');
+      },
+      until: stepped,
+    },
+    {
+      name: 'remove the relationship',
+      kind: 'all',
+      act: async () => {
+        await leaveFields();
+        const before = await steps();
+        await page.keyboard.press('Delete');
+        await page.waitForFunction((count) => state.snap.history.undo.length > count, before);
+      },
+      until: [() => !state.selection, null],
+    },
+    { name: 'undo removing the relationship', kind: 'all', act: () => historyKey('Control+z'), until: stepped },
+    { name: 'redo removing the relationship', kind: 'all', act: () => historyKey('Control+y'), until: stepped },
+    { name: 'undo adding the relationship', kind: 'all', act: () => historyKey('Control+z'), until: stepped },
+  ];
+  for (const edit of cases) {
+    await page.evaluate(() => {
+      window.drawnKinds = [];
+    });
+    await edit.act();
+    await page.waitForFunction(...edit.until);
+    const kinds = await page.evaluate(() => window.drawnKinds);
+    assert.ok(kinds.includes(edit.kind), `${edit.name}: drawn as ${kinds.join(', ')}, not ${edit.kind}`);
+    const narrow = await picture();
+    await page.evaluate(() => setSnapshot(state.snap));
+    const whole = await picture();
+    assert.ok(narrow.markup === whole.markup, `${edit.name}: the window differs from a whole redraw\n${firstDifference(narrow.markup, whole.markup)}`);
+    assert.deepEqual(narrow.values, whole.values, `${edit.name}: a field differs from a whole redraw`);
+  }
+});
+
+test('the first drawing of a large view puts up the middle of the screen first and the rest after, as a whole drawing has it', async () => {
+  // Boxes spread far wider than the screen at the farthest zoom, so that some lie in the margin
+  // drawn around the screen and some beyond it.
+  await page.evaluate(async () => {
+    const fresh = await invoke('new_model', {});
+    const view = fresh.model.views[0]?.id ?? (await invoke('apply', { op: { op: 'add_view', name: 'Wide', viewpoint: 'custom' } })).created;
+    const ops = [];
+    for (let i = 0; i < 2000; i += 1) ops.push({ op: 'add_element', kind: 'service', name: `Wide ${i}`, view, x: (i % 50) * 1200, y: Math.floor(i / 50) * 800 });
+    await invoke('apply', { op: { op: 'batch', ops, label: 'Generate' } });
+  });
+  const counting = (p) =>
+    p.addInitScript(() => {
+      window.drawnCounts = [];
+      new MutationObserver(() => {
+        const count = document.querySelectorAll('#layer-nodes .node').length;
+        if (count && count !== window.drawnCounts.at(-1)) window.drawnCounts.push(count);
+      }).observe(document, { subtree: true, childList: true });
+    });
+  const { page: fresh, context } = await openPage(browser, program.address, { viewport: { width: 1400, height: 900 }, before: counting });
+  assert.equal(await waitReady(fresh), 'true');
+  await fresh.waitForFunction(() => laterBoxes.ids.size === 0 && window.drawnCounts.length > 0);
+  const sliced = await fresh.evaluate(() => ({ counts: window.drawnCounts, markup: document.getElementById('canvas').innerHTML }));
+  const whole = await fresh.evaluate(() => {
+    renderCanvas();
+    return { count: document.querySelectorAll('#layer-nodes .node').length, markup: document.getElementById('canvas').innerHTML };
+  });
+  assert.ok(sliced.counts[0] < whole.count, `the first drawing put up ${sliced.counts[0]} of ${whole.count} boxes at once`);
+  assert.ok(whole.count < 2000, `only what is near the screen is drawn, drew ${whole.count}`);
+  assert.ok(sliced.markup === whole.markup, `the drawing after the slices differs from a whole one\n${firstDifference(sliced.markup, whole.markup)}`);
+  await context.close();
+});
