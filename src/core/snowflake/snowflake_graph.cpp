@@ -148,13 +148,13 @@ std::optional<std::string> find_snowflake_object(const SnowflakeGraph& graph, st
 }
 
 void mark_column_key(std::map<std::string, model::Element, std::less<>>& elements, std::string_view id,
-                     std::string_view column, std::string_view key) {
+                     std::string_view column, model::ColumnKey key) {
     const auto found = elements.find(id);
     if (found == elements.end()) return;
     for (model::Column& candidate : found->second.columns) {
         if (!assess::same_ascii_caseless(candidate.name, column)) continue;
-        if (!candidate.key.empty() && key != "pk") return;
-        candidate.key = std::string(key);
+        if (!candidate.key.empty() && key != model::ColumnKey::primary) return;
+        candidate.key = key;
         return;
     }
 }

@@ -103,9 +103,9 @@ std::optional<std::string> ensure_referenced_object(SnowflakeGraph& graph, std::
 [[nodiscard]] std::optional<std::string> find_snowflake_object(const SnowflakeGraph& graph, std::string_view database,
                                                                std::string_view schema, std::string_view object);
 
-// "pk" replaces any key; "fk" only fills an empty one. Unknown element or column: nothing.
+// A primary mark replaces any key; a foreign one only fills an empty one. Unknown element or column: nothing.
 void mark_column_key(std::map<std::string, model::Element, std::less<>>& elements, std::string_view id,
-                     std::string_view column, std::string_view key);
+                     std::string_view column, model::ColumnKey key);
 
 // No self-links; a note already held changes nothing.
 void add_snowflake_link(SnowflakeGraph& graph, vocabulary::RelKind kind, std::string_view source,

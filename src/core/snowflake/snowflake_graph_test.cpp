@@ -79,11 +79,11 @@ TEST(SnowflakeGraph, KeyMarksAndLinks) {
     SnowflakeGraph graph{.server = "a"};
     const auto id = ensure_snowflake_object(graph, "D", "S", "T", ElementKind::table, "Snowflake table");
     graph.elements.at(id).columns = {{.name = "order_id"}, {.name = "line"}};
-    mark_column_key(graph.elements, id, "ORDER_ID", "fk");
-    mark_column_key(graph.elements, id, "order_id", "pk");
-    mark_column_key(graph.elements, id, "order_id", "fk");
-    mark_column_key(graph.elements, id, "line", "fk");
-    mark_column_key(graph.elements, "sqlobj:a/none.s.t", "line", "pk");
+    mark_column_key(graph.elements, id, "ORDER_ID", model::ColumnKey::foreign);
+    mark_column_key(graph.elements, id, "order_id", model::ColumnKey::primary);
+    mark_column_key(graph.elements, id, "order_id", model::ColumnKey::foreign);
+    mark_column_key(graph.elements, id, "line", model::ColumnKey::foreign);
+    mark_column_key(graph.elements, "sqlobj:a/none.s.t", "line", model::ColumnKey::primary);
     EXPECT_EQ(graph.elements.at(id).columns[0].key, "pk");
     EXPECT_EQ(graph.elements.at(id).columns[1].key, "fk");
 
