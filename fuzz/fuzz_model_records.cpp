@@ -10,6 +10,8 @@
 #include "core/model/view.hpp"
 #include "fuzz_record.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>

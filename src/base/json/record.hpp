@@ -43,7 +43,6 @@
 
 namespace quav::base::json {
 
-
 enum class Need : std::uint8_t {
     required,  // absent: "missing field"; short array: "invalid length"
     optional,  // absent from an object: none; must still stand in the array form

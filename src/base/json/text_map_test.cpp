@@ -61,21 +61,28 @@ TEST(TextMap, AnswersEveryCallAsTheStandardMapDoes) {
             const auto found = map.find(key);
             const auto expected = reference.find(key);
             ASSERT_EQ(found == map.end(), expected == reference.end()) << key;
-            if (found != map.end()) EXPECT_EQ(found->second, expected->second);
+            if (found != map.end()) {
+                EXPECT_EQ(found->second, expected->second);
+            }
             break;
         }
         case 6: {
             EXPECT_EQ(map.contains(key), reference.contains(key));
             EXPECT_EQ(map.count(key), reference.count(key));
-            if (reference.contains(key)) EXPECT_EQ(map.at(key), reference.at(key));
-            else EXPECT_THROW((void)map.at(key), std::out_of_range);
+            if (reference.contains(key)) {
+                EXPECT_EQ(map.at(key), reference.at(key));
+            } else {
+                EXPECT_THROW((void)map.at(key), std::out_of_range);
+            }
             break;
         }
         case 7: {
             const auto at = map.lower_bound(key);
             const auto expected = reference.lower_bound(key);
             ASSERT_EQ(at == map.end(), expected == reference.end());
-            if (at != map.end()) EXPECT_EQ(at->first, expected->first);
+            if (at != map.end()) {
+                EXPECT_EQ(at->first, expected->first);
+            }
             break;
         }
         default: {

@@ -108,7 +108,8 @@ TEST(InferForeignKeys, JoinsALineDrawnByHandAndKeepsKeysAlreadyChosen) {
     Model model = orders_and_customers();
     edit::testing::add_line(model, "r1", "orders", "customers", {{"note", "drawn"}});
     model::edit(model.relationships[0], [](model::Relationship& r) { r.kind = RelKind::references; });
-    model::edit(model.elements[1], [](model::Element& e) { e.columns[0].key = model::ColumnKey::from_text("natural"); });
+    model::edit(model.elements[1],
+                [](model::Element& e) { e.columns[0].key = model::ColumnKey::from_text("natural"); });
     ASSERT_EQ(infer_foreign_keys(model, std::nullopt), 0u);
     ASSERT_EQ(model.relationships.size(), 1u);
     EXPECT_EQ(model.relationships[0]->properties,

@@ -201,7 +201,8 @@ model::CoreResult<std::string> derive_logical_model(Model& original, std::span<c
             Column attribute;
             attribute.name = apply_case_style(column.name, style);
             attribute.data_type = std::string(infer_logical_type(column.data_type));
-            attribute.key = column.key == model::ColumnKey::primary ? model::ColumnKey::primary : model::ColumnKey::none;
+            attribute.key =
+                column.key == model::ColumnKey::primary ? model::ColumnKey::primary : model::ColumnKey::none;
             attribute.description = column.description;
             attribute.details = column.details;
             attribute.nullable = column.nullable;
@@ -341,7 +342,8 @@ model::CoreResult<std::string> derive_physical_model(Model& original, std::span<
         const auto referenced_at = index.element(referenced_id);
         if (!referenced_at) return std::unexpected(missing_element(referenced_id));
         const model::Shared<model::Element> referenced = model.elements[*referenced_at];
-        const auto key = std::ranges::find_if(referenced->columns, [](const Column& c) { return c.key == model::ColumnKey::primary; });
+        const auto key = std::ranges::find_if(referenced->columns,
+                                              [](const Column& c) { return c.key == model::ColumnKey::primary; });
         if (key == referenced->columns.end()) continue;
 
         const std::string stem = base::ascii_lower(strip_table_prefix(settings, referenced->name));

@@ -29,7 +29,8 @@ model::CoreResult<std::string> apply_naming_standard(model::Model& original, std
         const std::string new_name = apply_case_style(element->name, name_style);
         std::optional<std::string> key_name;
         if (element->kind == model::ElementKind::table &&
-            std::ranges::count_if(element->columns, [](const model::Column& c) { return c.key == model::ColumnKey::primary; }) == 1)
+            std::ranges::count_if(element->columns,
+                                  [](const model::Column& c) { return c.key == model::ColumnKey::primary; }) == 1)
             key_name = key_name_template(settings, new_name);
 
         std::vector<ColumnRename> renames;

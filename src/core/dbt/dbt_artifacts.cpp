@@ -351,7 +351,8 @@ merge::ImportResult read_dbt_manifest(const Value& manifest, const Value* catalo
         for (const auto& [key, flags] : key_tests) {
             if (!flags.unique || !flags.not_null) continue;
             const auto found = context.unique_ids.find(key.first);
-            if (found != context.unique_ids.end()) set_column_key(accumulator, found->second, key.second, model::ColumnKey::primary);
+            if (found != context.unique_ids.end())
+                set_column_key(accumulator, found->second, key.second, model::ColumnKey::primary);
         }
     }
 

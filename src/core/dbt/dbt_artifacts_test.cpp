@@ -85,7 +85,8 @@ TEST(DbtArtifacts, JaffleShopBecomesTablesWithLineageKeysAndViews) {
     EXPECT_EQ(count_kind(result, vocabulary::RelKind::references), 3U);
     std::size_t primary_keys = 0;
     for (const auto& e : result.elements)
-        primary_keys += static_cast<std::size_t>(std::ranges::count(e.columns, model::ColumnKey::primary, &model::Column::key));
+        primary_keys +=
+            static_cast<std::size_t>(std::ranges::count(e.columns, model::ColumnKey::primary, &model::Column::key));
     EXPECT_EQ(primary_keys, 9U);
 
     // The seed and the source name one relation: one element, the seed's facts (read later).

@@ -98,7 +98,8 @@ bool has_column(const Element& element, std::string_view name) {
 }
 
 std::string first_key_column(const Element& element) {
-    const auto key = std::ranges::find_if(element.columns, [](const auto& column) { return column.key == model::ColumnKey::primary; });
+    const auto key = std::ranges::find_if(element.columns,
+                                          [](const auto& column) { return column.key == model::ColumnKey::primary; });
     return key == element.columns.end() ? std::string("id") : key->name;
 }
 

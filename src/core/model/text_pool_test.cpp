@@ -33,7 +33,9 @@ TEST(TextPool, GivesEqualTextsOneHandleAndKeepsEachTextsBytes) {
         const TextPool::Handle handle = pool.intern(c.text);
         EXPECT_NE(handle, TextPool::kEmpty) << c.text.substr(0, 20);
         EXPECT_EQ(pool.text(handle), c.text) << c.text.substr(0, 20);
-        if (!c.same_as.empty()) EXPECT_EQ(handle, pool.intern(c.same_as));
+        if (!c.same_as.empty()) {
+            EXPECT_EQ(handle, pool.intern(c.same_as));
+        }
         handles.push_back(handle);
     }
     EXPECT_EQ(pool.size(), cases.size() - 1);

@@ -222,7 +222,8 @@ TEST(StressModel, BuildsRecordsFromTheirPatterns) {
     table.parent = "st-s1";
     table.technology = "Delta table";
     table.description = "Synthetic table 41 in silver.";
-    table.columns = {Column{"id", "BIGINT", false, model::ColumnKey::primary, "", {}}, Column{"col_01", "STRING", true, {}, "", {}}};
+    table.columns = {Column{"id", "BIGINT", false, model::ColumnKey::primary, "", {}},
+                     Column{"col_01", "STRING", true, {}, "", {}}};
     table.properties = {{"rows", "324679"}};
     EXPECT_EQ(element(model, "st-t41"), table);
     EXPECT_EQ(element(model, "st-t7").name, "bronze_table_00007");
@@ -270,7 +271,12 @@ TEST(StressModel, ColumnsFollowTheirPositions) {
             ASSERT_EQ(e->columns.size(), c.count) << c.requested;
             for (std::size_t p = 0; p < c.columns.size(); ++p) {
                 const bool key = p == 0;
-                const Column expected{c.columns[p].first, c.columns[p].second, !key, key ? model::ColumnKey::primary : model::ColumnKey::none, "", {}};
+                const Column expected{c.columns[p].first,
+                                      c.columns[p].second,
+                                      !key,
+                                      key ? model::ColumnKey::primary : model::ColumnKey::none,
+                                      "",
+                                      {}};
                 EXPECT_EQ(e->columns[p], expected) << c.requested << " " << p;
             }
         }

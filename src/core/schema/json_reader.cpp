@@ -153,7 +153,8 @@ void read_definition_table(std::string_view name, const Value& schema, SchemaImp
         column.nullable = !required.contains(property_name);
         column.description = text_member(property, "description").value_or("");
         const Value* primary = member(property, "x-primary-key");
-        if (property_name == "id" || (primary != nullptr && primary->is_boolean() && primary->get<bool>())) column.key = model::ColumnKey::primary;
+        if (property_name == "id" || (primary != nullptr && primary->is_boolean() && primary->get<bool>()))
+            column.key = model::ColumnKey::primary;
         if (!target.empty()) {
             SchemaRef ref;
             if (type != nullptr && type->is_string() && type->get<std::string>() == "array") {

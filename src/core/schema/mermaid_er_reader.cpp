@@ -107,7 +107,8 @@ SchemaImport read_mermaid_er(std::string_view text) {
             }
             if (picked == nullptr) {
                 for (const auto& column : from->columns) {
-                    if (column.key == model::ColumnKey::foreign && base::to_lower(column.name).find(target) != std::string::npos) {
+                    if (column.key == model::ColumnKey::foreign &&
+                        base::to_lower(column.name).find(target) != std::string::npos) {
                         picked = &column;
                         break;
                     }

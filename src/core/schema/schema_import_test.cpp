@@ -203,7 +203,8 @@ TEST(SchemaImport, EveryFormatEndsInTheSameBuild) {
             const auto& orders = result->elements.at(1);
             ASSERT_EQ(orders.id, "table:orders") << c.text;
             bool marked = false;
-            for (const auto& column : orders.columns) marked |= column.name == "customer_id" && column.key == model::ColumnKey::foreign;
+            for (const auto& column : orders.columns)
+                marked |= column.name == "customer_id" && column.key == model::ColumnKey::foreign;
             EXPECT_TRUE(marked) << c.text;
         }
     }

@@ -113,7 +113,8 @@ void map_columns(SqlServerGraph& graph, std::string_view database, const SqlRows
 
 void map_keys(SqlServerGraph& graph, std::string_view database, const SqlServerDatabaseRows& rows) {
     for (const SqlRow& row : rows.primary_keys)
-        snowflake::mark_column_key(graph.elements, scan::sql_object_id(graph.server, database, cell(row, 0), cell(row, 1)),
+        snowflake::mark_column_key(graph.elements,
+                                   scan::sql_object_id(graph.server, database, cell(row, 0), cell(row, 1)),
                                    cell(row, 2), model::ColumnKey::primary);
     for (const SqlRow& row : rows.foreign_keys) {
         const std::string child = scan::sql_object_id(graph.server, database, cell(row, 0), cell(row, 1));
