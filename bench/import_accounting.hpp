@@ -56,12 +56,12 @@ inline HeapBytes strings_bytes(const std::vector<std::string>& texts) {
     return bytes;
 }
 
-// A red-black tree node is its four-word header and the pair.
+// The pairs sit in one sorted block. Its spare capacity is not shown, so both figures count the
+// pairs held.
 inline HeapBytes text_map_bytes(const base::json::TextMap& map) {
-    constexpr std::size_t kNode = 4 * sizeof(void*) + sizeof(base::json::TextMap::value_type);
-    HeapBytes bytes;
+    const long long block = usable_block(map.size() * sizeof(base::json::TextMap::value_type));
+    HeapBytes bytes{.held = block, .least = block};
     for (const auto& [key, value] : map) {
-        bytes += {.held = usable_block(kNode), .least = usable_block(kNode)};
         bytes += string_bytes(key);
         bytes += string_bytes(value);
     }
@@ -96,7 +96,8 @@ inline ImportAccount account_import(const core::merge::ImportResult& result) {
         account.elements += text_map_bytes(element.properties);
         account.columns += vector_block(element.columns);
         for (const core::model::Column& column : element.columns) {
-            for (const std::string* text : {&column.name, &column.data_type, &column.key, &column.description})
+            // The key is a mark held in the column itself (its rare other texts in the shared pool).
+            for (const std::string* text : {&column.name, &column.data_type, &column.description})
                 account.columns += string_bytes(*text);
             account.column_details += text_map_bytes(column.details);
         }

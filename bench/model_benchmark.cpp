@@ -83,7 +83,7 @@ Model generate(std::size_t element_count) {
                 column.name = fmt::format("col_{}", c);
                 column.data_type = "varchar";
                 column.nullable = c != 0;
-                column.key = c == 0 ? "pk" : "";
+                column.key = c == 0 ? model::ColumnKey::primary : model::ColumnKey::none;
                 element.columns.push_back(std::move(column));
             }
         }

@@ -133,7 +133,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     model::Element table = model::new_element("t", model::ElementKind::table, table_name);
     table.parent = "s";
     table.description = description;
-    model::Column key{.name = "id", .data_type = type, .nullable = false, .key = "pk", .description = description};
+    model::Column key{.name = "id",
+                      .data_type = type,
+                      .nullable = false,
+                      .key = model::ColumnKey::primary,
+                      .description = description};
     model::Column column{.name = column_name, .data_type = type, .description = description};
     column.details.emplace("default", fallback);
     table.columns = {key, column};

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (end == std::string_view::npos) break;
         text.remove_prefix(end + 1);
     }
-    const auto outcome = assess::read_profile_row(columns, row);
+    const auto outcome = assess::read_key_profile_row(columns, row);
     require(outcome.error.empty(), "a read row carries an error");
     const auto evidence = assess::profile_evidence(outcome, 10);
     require(evidence.evidence.weight == 0 || evidence.evidence.weight == 0.5 || evidence.evidence.weight == 0.8,

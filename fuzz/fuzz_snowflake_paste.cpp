@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(metadata->account.ends_with(snowflake::kAccountDomain), "an account host outside the domain");
     for (const auto& block : metadata->columns)
         for (const auto& row : block.rows)
-            for (const auto& cell : row) require(!cell || (!cell->empty() && *cell != "NULL"), "an empty cell kept");
+            for (const auto& cell : row.cells()) require(!cell || (!cell->empty() && *cell != "NULL"), "an empty cell kept");
 
     const auto result = snowflake::map_snowflake_metadata(*metadata);
     std::set<std::string_view> ids;

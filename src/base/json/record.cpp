@@ -165,13 +165,13 @@ Result<TextMap> read_text_map(Source& source) {
     const Kind kind = TRY(source.peek());
     if (kind != Kind::object) return std::unexpected(source.wrong_type("a map"));
     TRY(source.enter_object());
-    TextMap out;
+    std::vector<TextMap::value_type> entries;
     for (;;) {
         auto key = TRY(source.next_key());
-        if (!key) return out;
-        std::string value = TRY(read_string(source));
         // A key given twice keeps its later value, as a parsed value would.
-        out.insert_or_assign(std::move(*key), std::move(value));
+        if (!key) return TextMap::from_entries(std::move(entries));
+        std::string value = TRY(read_string(source));
+        entries.emplace_back(std::move(*key), std::move(value));
     }
 }
 

@@ -25,6 +25,7 @@
 
 #include "base/json/error.hpp"
 #include "base/json/source.hpp"
+#include "base/json/text_map.hpp"
 #include "base/json/writer.hpp"
 
 #include <concepts>
@@ -41,9 +42,6 @@
 #include <vector>
 
 namespace quav::base::json {
-
-// A map from text to text, held in ascending byte order of its keys.
-using TextMap = std::map<std::string, std::string, std::less<>>;
 
 enum class Need : std::uint8_t {
     required,  // absent: "missing field"; short array: "invalid length"

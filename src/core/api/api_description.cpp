@@ -229,7 +229,9 @@ merge::ImportResult import_openapi(const Value& document, std::string_view spec_
                 column.name = property.key();
                 column.data_type = property_type(property.value(), reference);
                 column.nullable = !required.contains(property.key());
-                column.key = property.key() == "id" ? "pk" : reference ? "fk" : "";
+                column.key = property.key() == "id" ? model::ColumnKey::primary
+                             : reference            ? model::ColumnKey::foreign
+                                                    : model::ColumnKey::none;
                 column.description = text_or_empty(member_or_null(property.value(), "description"));
                 element.columns.push_back(std::move(column));
                 if (reference && names_schema(*reference))

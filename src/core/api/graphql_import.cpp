@@ -144,7 +144,9 @@ merge::ImportResult import_graphql(const Value& schema, std::string_view spec_ad
                     column.data_type = ref.text;
                     // A non-null wrapper outside any list says the field itself is never null.
                     column.nullable = !ref.non_null;
-                    column.key = field_name == "id" ? "pk" : model_reference ? "fk" : "";
+                    column.key = field_name == "id" ? model::ColumnKey::primary
+                                 : model_reference  ? model::ColumnKey::foreign
+                                                    : model::ColumnKey::none;
                     element.columns.push_back(std::move(column));
                     if (model_reference)
                         merge::add_foreign_key(accumulator, model_id, api_model_id(api_id, ref.name), field_name, "id");

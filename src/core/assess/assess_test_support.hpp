@@ -24,7 +24,7 @@ inline model::Element table(std::string id, std::string name, std::initializer_l
         model::Column column;
         column.name = spec.name;
         column.data_type = spec.data_type;
-        column.key = spec.key;
+        column.key = model::ColumnKey::from_text(spec.key);
         if (!spec.stable_id.empty()) column.details.emplace("stable_id", spec.stable_id);
         element.columns.push_back(std::move(column));
     }

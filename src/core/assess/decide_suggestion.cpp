@@ -64,7 +64,7 @@ const model::Relationship* reference_made_by(const model::Model& model, const Su
     return nullptr;
 }
 
-void mark_key(model::Model& model, std::string_view element_id, std::string_view column_name, std::string_view key) {
+void mark_key(model::Model& model, std::string_view element_id, std::string_view column_name, model::ColumnKey key) {
     const auto index = model::element_index(model, element_id);
     if (!index) return;
     auto& columns = model.elements[*index]->columns;
@@ -118,8 +118,8 @@ model::CoreResult<void> accept_foreign_key(model::Model& model, const Suggestion
             p.insert_or_assign(std::string(model::kStyleDash), "dashed");
         }
     });
-    mark_key(model, suggestion.source, suggestion.source_column, "fk");
-    mark_key(model, suggestion.target, suggestion.target_column, "pk");
+    mark_key(model, suggestion.source, suggestion.source_column, model::ColumnKey::foreign);
+    mark_key(model, suggestion.target, suggestion.target_column, model::ColumnKey::primary);
     return {};
 }
 

@@ -125,8 +125,8 @@ std::vector<Suggestion> join_evidence(const model::Model& model, const Rules& ru
         const auto source_keys = key_columns(rules, *from);
         const bool from_own_key = std::ranges::any_of(
             source_keys, [&](const KeyColumn& k) { return same_ascii_caseless(k.column->name, from_column); });
-        const auto declared_in_source =
-            std::ranges::count_if(from->columns, [](const model::Column& c) { return c.key == "pk"; });
+        const auto declared_in_source = std::ranges::count_if(
+            from->columns, [](const model::Column& c) { return c.key == model::ColumnKey::primary; });
         if (from_own_key && declared_in_source == 1) continue;
         if (!child->data_type.empty() && !parent->data_type.empty() &&
             datamodel::infer_logical_type(child->data_type) != datamodel::infer_logical_type(parent->data_type)) {

@@ -130,7 +130,7 @@ bool is_inferred_key_column(const Rules& rules, const TableName& table, std::str
 std::vector<KeyColumn> key_columns(const Rules& rules, const model::Element& table) {
     std::vector<KeyColumn> keys;
     for (const auto& column : table.columns) {
-        if (column.key == "pk") keys.push_back(KeyColumn{&column, true});
+        if (column.key == model::ColumnKey::primary) keys.push_back(KeyColumn{&column, true});
     }
     if (!keys.empty()) return keys;
     const TableName name = table_role(rules, table.name);

@@ -338,7 +338,7 @@ merge::ImportResult read_generate_output(const model::Model& model, const GenOut
             element.columns.clear();
             for (const model::Column& column : given.columns) {
                 model::Column copy = column;
-                copy.nullable = column.key != "pk";
+                copy.nullable = column.key != model::ColumnKey::primary;
                 element.columns.push_back(std::move(copy));
             }
         }

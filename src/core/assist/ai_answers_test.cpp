@@ -26,7 +26,7 @@ model::Model shop_model() {
     add_element(model, "orders", ElementKind::table, "orders", "db");
     add_element(model, "api", ElementKind::api, "Orders API");
     model::edit_element(model, "orders", [](model::Element& e) {
-        e.columns = {model::Column{.name = "customer_id", .data_type = "int", .key = "fk"},
+        e.columns = {model::Column{.name = "customer_id", .data_type = "int", .key = model::ColumnKey::foreign},
                      model::Column{.name = "note", .description = "free text"}};
     }).value();
     add_line(model, "r1", "api", "orders");

@@ -43,7 +43,7 @@ std::string element_notes(const model::Element& element) {
             const model::Column& column = element.columns[i];
             if (i > 0) columns += ", ";
             columns += column.name;
-            if (!column.key.empty()) columns += " " + column.key;
+            if (!column.key.empty()) columns += fmt::format(" {}", column.key.text());
         }
         parts.push_back(std::move(columns));
     }
@@ -88,7 +88,7 @@ std::string element_context_xml(const model::Model& model, std::span<const std::
         if (!connected.empty()) out += fmt::format("connected: {}\n", fmt::join(connected, ", "));
         for (const model::Column& column : element->columns) {
             out += fmt::format("column: {} {}", column.name, column.data_type);
-            if (!column.key.empty()) out += " " + column.key;
+            if (!column.key.empty()) out += fmt::format(" {}", column.key.text());
             if (!column.description.empty()) out += " -- " + column.description;
             out += '\n';
         }

@@ -526,8 +526,8 @@ model::Column column_from_new_column(const NewColumn& column) {
     model::Column out;
     out.name = trimmed(column.name);
     out.data_type = trimmed(column.data_type);
-    if (column.key == "pk" || column.key == "fk") out.key = column.key;
-    out.nullable = out.key != "pk";
+    if (column.key == "pk" || column.key == "fk") out.key = model::ColumnKey::from_text(column.key);
+    out.nullable = out.key != model::ColumnKey::primary;
     out.description = column.description;
     return out;
 }

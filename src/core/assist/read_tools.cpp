@@ -183,7 +183,7 @@ CoreResult<std::string> get_element(const Model& model, const base::json::Value&
         for (std::size_t i = 0; i < element->columns.size() && i < kMostColumns; ++i) {
             const auto& column = element->columns[i];
             const auto transform = column.details.find("transform");
-            out += fmt::format("  {} {} {}{}\n", column.name, column.data_type, column.key,
+            out += fmt::format("  {} {} {}{}\n", column.name, column.data_type, column.key.text(),
                                transform == column.details.end() ? std::string() : " = " + transform->second);
         }
     }

@@ -76,7 +76,7 @@ TEST(ReadTools, GetElementPrintsItsPartsWithTheirCaps) {
         model::Column column;
         column.name = "id";
         column.data_type = "int";
-        column.key = "pk";
+        column.key = model::ColumnKey::primary;
         column.details = {{"transform", "x + 1"}};
         e.columns.push_back(column);
     }).value();

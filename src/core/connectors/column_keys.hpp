@@ -12,9 +12,9 @@
 
 namespace quav::core::connectors {
 
-// "pk" replaces any key; "fk" only fills an empty one. Unknown element or column: nothing.
+// A primary mark replaces any key; a foreign one only fills an empty one. Unknown element or column: nothing.
 // Column names are matched with A to Z folded, as the catalogs spell them in either case.
 void mark_column_key(std::map<std::string, model::Element, std::less<>>& elements, std::string_view id,
-                     std::string_view column, std::string_view key);
+                     std::string_view column, model::ColumnKey key);
 
 } // namespace quav::core::connectors

@@ -36,7 +36,7 @@ TEST(ColumnKeys, APrimaryKeyReplacesAForeignKeyButNotTheOtherWayRound) {
     };
     for (const Case& c : cases) {
         Elements elements = one_table();
-        for (const Mark& mark : c.marks) mark_column_key(elements, mark.id, mark.column, mark.key);
+        for (const Mark& mark : c.marks) mark_column_key(elements, mark.id, mark.column, model::ColumnKey::from_text(mark.key));
         EXPECT_EQ(elements.at("t").columns[0].key, c.order_id);
         EXPECT_EQ(elements.at("t").columns[1].key, c.line);
     }

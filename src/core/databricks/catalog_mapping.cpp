@@ -291,8 +291,8 @@ KeyMap read_key_rows(CatalogMapState& state, const Rows& rows) {
         const bool foreign = base::ascii_equal_ignoring_case(cells(row, "constraint_type").value_or(""), "foreign key");
         if (Element* element = find_element(state, child)) {
             if (model::Column* column = find_column(*element, *column_name)) {
-                if (!foreign) column->key = "pk";
-                else if (column->key.empty()) column->key = "fk";
+                if (!foreign) column->key = model::ColumnKey::primary;
+                else if (column->key.empty()) column->key = model::ColumnKey::foreign;
             }
         }
         if (!foreign) continue;

@@ -8,8 +8,8 @@
 
 namespace quav::core::databricks {
 
-base::json::TextMap known_uc_tables(const model::Model& model) {
-    base::json::TextMap known;
+KnownUcTables known_uc_tables(const model::Model& model) {
+    KnownUcTables known;
     for (const auto& element : model.elements) {
         if (element->columns.empty()) continue;
         const auto name = element->properties.find(model::kUcFullName);

@@ -14,7 +14,7 @@ namespace quav::core::databricks {
 
 // Tables with at least one column and both "uc.full_name" and "uc.last_altered"; a table that
 // lost its columns is left out, so its columns are read again.
-[[nodiscard]] base::json::TextMap known_uc_tables(const model::Model& model);
+[[nodiscard]] KnownUcTables known_uc_tables(const model::Model& model);
 
 // The lower-cased full names of the listed tables whose columns a sync reads: all of them with
 // `all_columns`, else those the model does not know at the listed last-altered text (a row

@@ -6,10 +6,16 @@
 #include "base/json/record.hpp"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace quav::core::databricks {
+
+// Each synced table's lower-cased full name with its last-altered text. A workspace holds
+// hundreds of thousands, gathered in model order: a tree map, where the records' sorted vector
+// would move its tail on every insertion.
+using KnownUcTables = std::map<std::string, std::string, std::less<>>;
 
 struct Scope {
     std::vector<std::string> catalogs;
@@ -28,7 +34,7 @@ struct SyncOptions {
     bool include_job_code = true;
     std::uint64_t max_code_files = 300;
     bool include_health = true;
-    base::json::TextMap known_tables;
+    KnownUcTables known_tables;
     bool all_columns = false;
     bool stable_ids = true;
     Scope scope; // read from the same object, after the sync's own keys

@@ -158,7 +158,7 @@ std::string literal(std::string_view text, SqlDialect dialect) {
     return out;
 }
 
-bool is_key(const Column& column) { return column.key == "pk"; }
+bool is_key(const Column& column) { return column.key == model::ColumnKey::primary; }
 
 // The logical type names that are also types of the dialect itself, with the same meaning. A
 // table's column stored under one of them keeps it: a column read from PostgreSQL as integer or
@@ -245,7 +245,7 @@ DdlTable entity_table(const model::Element& entity, const NamingSettings& settin
         auto templated = key_name_template(settings, own_name(table));
         key.name = templated ? std::move(*templated) : apply_case_style(fmt::format("{}_id", own_name(table)), columns);
         key.data_type = "integer";
-        key.key = "pk";
+        key.key = model::ColumnKey::primary;
         key.nullable = false;
         table.columns.insert(table.columns.begin(), std::move(key));
     }

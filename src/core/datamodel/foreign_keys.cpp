@@ -27,9 +27,6 @@ using model::Relationship;
 using vocabulary::ElementKind;
 using vocabulary::RelKind;
 
-constexpr std::string_view kPrimaryKey = "pk";
-constexpr std::string_view kForeignKey = "fk";
-
 struct Table {
     std::string id;
     std::string lower_name;
@@ -63,7 +60,7 @@ std::optional<std::string_view> key_stem_of(std::string_view lower) {
 
 const Column* target_column(const Element& target, std::string_view source_column) {
     for (const auto& column : target.columns) {
-        if (column.key == kPrimaryKey) return &column;
+        if (column.key == model::ColumnKey::primary) return &column;
     }
     for (const auto& column : target.columns) {
         if (base::ascii_equal_ignoring_case(column.name, source_column)) return &column;
@@ -116,7 +113,7 @@ CoreResult<std::vector<Proposal>> proposals(const Model& model, const std::vecto
         for (const auto& column : source.columns) {
             const std::string lower = base::to_lower(column.name);
             const auto stem = key_stem_of(lower);
-            if (!stem || column.key == kPrimaryKey) continue;
+            if (!stem || column.key == model::ColumnKey::primary) continue;
             const Table* target_table = names.target_for(*stem, table.id);
             if (!target_table) continue;
             const Column* to = target_column(*model.elements[TRY(elements.position_or_error(target_table->id))], column.name);
@@ -149,7 +146,7 @@ class KeyMarks {
 public:
     explicit KeyMarks(std::size_t elements) : pending_(elements) {}
 
-    void add(std::size_t element, std::string column, std::string_view key) {
+    void add(std::size_t element, std::string column, model::ColumnKey key) {
         pending_[element].push_back(Mark{std::move(column), key});
     }
 
@@ -162,7 +159,7 @@ public:
             model::edit(model.elements[index], [&](Element& element) {
                 for (const auto& mark : marks) {
                     const auto column = std::ranges::find(element.columns, mark.column, &Column::name);
-                    if (column != element.columns.end() && column->key.empty()) column->key = std::string(mark.key);
+                    if (column != element.columns.end() && column->key.empty()) column->key = mark.key;
                 }
             });
         }
@@ -171,7 +168,7 @@ public:
 private:
     struct Mark {
         std::string column;
-        std::string_view key;
+        model::ColumnKey key;
     };
 
     static bool changes(const Element& element, const std::vector<Mark>& marks) {
@@ -234,8 +231,8 @@ CoreResult<std::size_t> infer_foreign_keys(Model& model, std::optional<std::stri
             model.relationships.push_back(model::share(std::move(relationship)));
             ++created;
         }
-        marks.add(TRY(elements.position_or_error(proposal.source)), proposal.source_column, kForeignKey);
-        marks.add(TRY(elements.position_or_error(proposal.target)), proposal.target_column, kPrimaryKey);
+        marks.add(TRY(elements.position_or_error(proposal.source)), proposal.source_column, model::ColumnKey::foreign);
+        marks.add(TRY(elements.position_or_error(proposal.target)), proposal.target_column, model::ColumnKey::primary);
     }
     marks.apply(model);
     return created;

@@ -25,17 +25,17 @@ model::Model schema(std::size_t tables) {
     for (std::size_t i = 0; i < tables; ++i) {
         const std::string name = i % 3 == 0 ? fmt::format("dim_entity{}", i) : fmt::format("entity{}s", i);
         model::Element table = model::new_element(fmt::format("tbl-{}", i), model::ElementKind::table, name);
-        auto add = [&](std::string column_name, std::string key) {
+        auto add = [&](std::string column_name, model::ColumnKey key = {}) {
             model::Column column;
             column.name = std::move(column_name);
-            column.key = std::move(key);
+            column.key = key;
             table.columns.push_back(std::move(column));
         };
-        add("id", "pk");
-        add("created_at", "");
-        add("amount", "");
+        add("id", model::ColumnKey::primary);
+        add("created_at");
+        add("amount");
         for (std::size_t step : {1u, 7u, 31u}) {
-            if (i >= step) add(fmt::format("entity{}_id", i - step), "");
+            if (i >= step) add(fmt::format("entity{}_id", i - step));
         }
         built.elements.push_back(model::share(std::move(table)));
     }

@@ -28,7 +28,7 @@ struct ColumnSpec {
 Column column(std::string name, std::string key = {}) {
     Column made;
     made.name = std::move(name);
-    made.key = std::move(key);
+    made.key = model::ColumnKey::from_text(key);
     return made;
 }
 
@@ -48,7 +48,7 @@ Model orders_and_customers() {
 
 std::string key_of(const Model& model, std::string_view element, std::string_view column) {
     for (const auto& c : model::find_element(model, element)->columns) {
-        if (c.name == column) return c.key;
+        if (c.name == column) return std::string(c.key.text());
     }
     ADD_FAILURE() << "no column " << column << " in " << element;
     return {};
@@ -108,7 +108,8 @@ TEST(InferForeignKeys, JoinsALineDrawnByHandAndKeepsKeysAlreadyChosen) {
     Model model = orders_and_customers();
     edit::testing::add_line(model, "r1", "orders", "customers", {{"note", "drawn"}});
     model::edit(model.relationships[0], [](model::Relationship& r) { r.kind = RelKind::references; });
-    model::edit(model.elements[1], [](model::Element& e) { e.columns[0].key = "natural"; });
+    model::edit(model.elements[1],
+                [](model::Element& e) { e.columns[0].key = model::ColumnKey::from_text("natural"); });
     ASSERT_EQ(infer_foreign_keys(model, std::nullopt), 0u);
     ASSERT_EQ(model.relationships.size(), 1u);
     EXPECT_EQ(model.relationships[0]->properties,

@@ -196,7 +196,7 @@ model::CoreResult<std::string> derive_logical_model(Model& original, std::span<c
         // A key column stays an attribute even when it also points elsewhere: an associative
         // table's key is made of its foreign keys, and without them its entity would have none.
         for (const Column& column : table->columns) {
-            if (column.key == "pk") foreign_keys.erase(column.name);
+            if (column.key == model::ColumnKey::primary) foreign_keys.erase(column.name);
         }
         model::Element entity;
         entity.id = index.ids.next(model, "ent");
@@ -209,7 +209,8 @@ model::CoreResult<std::string> derive_logical_model(Model& original, std::span<c
             Column attribute;
             attribute.name = apply_case_style(column.name, style);
             attribute.data_type = std::string(infer_logical_type(column.data_type));
-            attribute.key = column.key == "pk" ? "pk" : "";
+            attribute.key =
+                column.key == model::ColumnKey::primary ? model::ColumnKey::primary : model::ColumnKey::none;
             attribute.description = column.description;
             attribute.details = column.details;
             attribute.nullable = column.nullable;
@@ -288,15 +289,15 @@ model::CoreResult<std::string> derive_physical_model(Model& original, std::span<
             column.key = attribute.key;
             column.description = attribute.description;
             column.details = attribute.details;
-            column.nullable = attribute.nullable && attribute.key != "pk";
+            column.nullable = attribute.nullable && attribute.key != model::ColumnKey::primary;
             columns.push_back(std::move(column));
         }
-        if (std::ranges::none_of(columns, [](const Column& c) { return c.key == "pk"; })) {
+        if (std::ranges::none_of(columns, [](const Column& c) { return c.key == model::ColumnKey::primary; })) {
             Column key;
             auto templated = key_name_template(settings, table_name);
             key.name = templated ? std::move(*templated) : apply_case_style(fmt::format("{}_id", table_name), column_style);
             key.data_type = map_logical_type("integer", dialect);
-            key.key = "pk";
+            key.key = model::ColumnKey::primary;
             key.nullable = false;
             key.description = fmt::format("Identifies a {}.", base::to_lower(entity->name));
             columns.insert(columns.begin(), std::move(key));
@@ -349,7 +350,8 @@ model::CoreResult<std::string> derive_physical_model(Model& original, std::span<
         const auto referenced_at = index.element(referenced_id);
         if (!referenced_at) return std::unexpected(missing_element(referenced_id));
         const model::Shared<model::Element> referenced = model.elements[*referenced_at];
-        const auto key = std::ranges::find_if(referenced->columns, [](const Column& c) { return c.key == "pk"; });
+        const auto key = std::ranges::find_if(referenced->columns,
+                                              [](const Column& c) { return c.key == model::ColumnKey::primary; });
         if (key == referenced->columns.end()) continue;
 
         const std::string stem = base::ascii_lower(strip_table_prefix(settings, referenced->name));
@@ -377,7 +379,7 @@ model::CoreResult<std::string> derive_physical_model(Model& original, std::span<
         Column fk;
         fk.name = fk_name;
         fk.data_type = key->data_type;
-        fk.key = "fk";
+        fk.key = model::ColumnKey::foreign;
         fk.nullable = property_or_empty(line->properties, "optional") == "true";
         const model::Element& referencing = *model.elements[*referencing_at];
         if (std::ranges::none_of(referencing.columns,

@@ -36,7 +36,8 @@ model::CoreResult<std::string> apply_naming_standard(model::Model& original, std
         const std::string new_name = apply_case_style(element->name, name_style);
         std::optional<std::string> key_name;
         if (element->kind == model::ElementKind::table &&
-            std::ranges::count_if(element->columns, [](const model::Column& c) { return c.key == "pk"; }) == 1)
+            std::ranges::count_if(element->columns,
+                                  [](const model::Column& c) { return c.key == model::ColumnKey::primary; }) == 1)
             key_name = key_name_template(settings, new_name);
 
         std::vector<ColumnRename> renames;
@@ -46,9 +47,9 @@ model::CoreResult<std::string> apply_naming_standard(model::Model& original, std
             const model::Column& column = columns[i];
             if (column.data_type == "measure") continue;
             std::string renamed;
-            if (column.key == "pk" && key_name) {
+            if (column.key == model::ColumnKey::primary && key_name) {
                 renamed = *key_name;
-            } else if (column.key == "fk" && !settings.fk_suffix.empty() &&
+            } else if (column.key == model::ColumnKey::foreign && !settings.fk_suffix.empty() &&
                        std::ranges::none_of(settings.fk_suffix,
                                             [&](const std::string& suffix) { return column.name.ends_with(suffix); })) {
                 renamed = apply_case_style(fmt::format("{}{}", strip_key_suffix(column.name), settings.fk_suffix.front()),

@@ -257,19 +257,19 @@ void read_dbt_catalog(DbtReadContext& context, ImportAccumulator& accumulator, c
 }
 
 void set_column_key(ImportAccumulator& accumulator, std::string_view element_id, std::string_view column,
-                    std::string_view marker) {
+                    model::ColumnKey marker) {
     const auto found = accumulator.elements.find(element_id);
     if (found == accumulator.elements.end()) return;
     auto& columns = found->second.columns;
     const auto target = std::ranges::find_if(
         columns, [&](const model::Column& c) { return base::ascii_equal_ignoring_case(c.name, column); });
     if (target == columns.end()) return;
-    if (marker == "pk") {
-        target->key = "pk";
+    if (marker == model::ColumnKey::primary) {
+        target->key = model::ColumnKey::primary;
         target->nullable = false;
         return;
     }
-    if (marker == "fk" && target->key.empty()) target->key = "fk";
+    if (marker == model::ColumnKey::foreign && target->key.empty()) target->key = model::ColumnKey::foreign;
 }
 
 merge::ImportResult read_dbt_manifest(const Value& manifest, const Value* catalog, const DbtOptions& options) {
@@ -349,14 +349,15 @@ merge::ImportResult read_dbt_manifest(const Value& manifest, const Value* catalo
                 const auto parent_id = context.unique_ids.find(parent);
                 if (child_id == context.unique_ids.end() || parent_id == context.unique_ids.end()) continue;
                 merge::add_foreign_key(accumulator, child_id->second, parent_id->second, column, parent_column);
-                set_column_key(accumulator, child_id->second, column, "fk");
-                set_column_key(accumulator, parent_id->second, parent_column, "pk");
+                set_column_key(accumulator, child_id->second, column, model::ColumnKey::foreign);
+                set_column_key(accumulator, parent_id->second, parent_column, model::ColumnKey::primary);
             }
         }
         for (const auto& [key, flags] : key_tests) {
             if (!flags.unique || !flags.not_null) continue;
             const auto found = context.unique_ids.find(key.first);
-            if (found != context.unique_ids.end()) set_column_key(accumulator, found->second, key.second, "pk");
+            if (found != context.unique_ids.end())
+                set_column_key(accumulator, found->second, key.second, model::ColumnKey::primary);
         }
     }
 

@@ -52,9 +52,10 @@ struct CatalogColumn {
 void read_dbt_catalog(DbtReadContext& context, merge::ImportAccumulator& accumulator, const std::string& unique_id,
                       const base::json::Value& node, std::string_view technology, std::string_view resource_type);
 
-// "pk" always wins and makes the column not nullable; "fk" only marks a column that is no key.
+// A primary mark always wins and makes the column not nullable; a foreign one only marks a column
+// that is no key.
 void set_column_key(merge::ImportAccumulator& accumulator, std::string_view element_id, std::string_view column,
-                    std::string_view marker);
+                    model::ColumnKey marker);
 
 [[nodiscard]] merge::ImportResult read_dbt_manifest(const base::json::Value& manifest, const base::json::Value* catalog,
                                                     const DbtOptions& options);

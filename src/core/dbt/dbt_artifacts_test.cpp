@@ -85,7 +85,8 @@ TEST(DbtArtifacts, JaffleShopBecomesTablesWithLineageKeysAndViews) {
     EXPECT_EQ(count_kind(result, vocabulary::RelKind::references), 3U);
     std::size_t primary_keys = 0;
     for (const auto& e : result.elements)
-        primary_keys += static_cast<std::size_t>(std::ranges::count(e.columns, std::string("pk"), &model::Column::key));
+        primary_keys +=
+            static_cast<std::size_t>(std::ranges::count(e.columns, model::ColumnKey::primary, &model::Column::key));
     EXPECT_EQ(primary_keys, 9U);
 
     // The seed and the source name one relation: one element, the seed's facts (read later).
@@ -245,13 +246,13 @@ TEST(DbtArtifacts, SetColumnKeyLetsPrimaryKeysWin) {
         table.columns.push_back(c);
     }
     merge::add_element(accumulator, std::move(table));
-    set_column_key(accumulator, "t", "A", "pk");
-    set_column_key(accumulator, "t", "a", "fk");
-    set_column_key(accumulator, "t", "b", "fk");
-    set_column_key(accumulator, "t", "b", "pk");
-    set_column_key(accumulator, "t", "c", "fk");
-    set_column_key(accumulator, "t", "missing", "pk");
-    set_column_key(accumulator, "nope", "a", "pk");
+    set_column_key(accumulator, "t", "A", model::ColumnKey::primary);
+    set_column_key(accumulator, "t", "a", model::ColumnKey::foreign);
+    set_column_key(accumulator, "t", "b", model::ColumnKey::foreign);
+    set_column_key(accumulator, "t", "b", model::ColumnKey::primary);
+    set_column_key(accumulator, "t", "c", model::ColumnKey::foreign);
+    set_column_key(accumulator, "t", "missing", model::ColumnKey::primary);
+    set_column_key(accumulator, "nope", "a", model::ColumnKey::primary);
     const auto& columns = accumulator.elements.at("t").columns;
     EXPECT_EQ(columns[0].key, "pk");
     EXPECT_FALSE(columns[0].nullable);

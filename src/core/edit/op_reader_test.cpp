@@ -127,7 +127,7 @@ TEST(OpReader, ModelRecordsReadBackWhatTheDocumentWriterWrote) {
     element.parent = "";
     element.tags = {"b", "a", "a"};
     element.properties = {{"k", "v"}};
-    element.columns = {model::Column{"id", "int", false, "pk", "", {}}, model::Column{"sku"}};
+    element.columns = {model::Column{"id", "int", false, model::ColumnKey::primary, "", {}}, model::Column{"sku"}};
     const base::json::Value value = parsed(base::json::to_text(element, base::json::Layout::compact));
     base::json::ContentSource source(value);
     const auto read = read_element(source);

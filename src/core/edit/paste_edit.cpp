@@ -36,7 +36,7 @@ std::string sibling_key(const std::optional<std::string>& parent, std::string_vi
 }
 
 void drop_import_marks(Element& element) {
-    std::erase_if(element.properties, [](const auto& entry) {
+    erase_if(element.properties, [](const auto& entry) {
         return entry.first.starts_with(model::kIdentityPrefix) || entry.first == model::kSource;
     });
     std::erase(element.tags, std::string("stale"));

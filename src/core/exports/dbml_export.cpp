@@ -82,8 +82,8 @@ void write_table(std::string& out, const WrittenTable& table) {
     fmt::format_to(std::back_inserter(out), "Table {} {{\n", table.name);
     for (const auto& column : element.columns) {
         std::vector<std::string> settings;
-        if (column.key == "pk") settings.emplace_back("pk");
-        if (!column.nullable && column.key != "pk") settings.emplace_back("not null");
+        if (column.key == model::ColumnKey::primary) settings.emplace_back("pk");
+        if (!column.nullable && column.key != model::ColumnKey::primary) settings.emplace_back("not null");
         if (!column.description.empty()) settings.push_back(fmt::format("note: '{}'", dbml_note(column.description)));
         fmt::format_to(std::back_inserter(out), "  {} {}", dbml_identifier(column.name), column_type(column.data_type));
         if (!settings.empty()) fmt::format_to(std::back_inserter(out), " [{}]", fmt::join(settings, ", "));
@@ -99,7 +99,8 @@ bool has_column(const Element& element, std::string_view name) {
 }
 
 std::string first_key_column(const Element& element) {
-    const auto key = std::ranges::find_if(element.columns, [](const auto& column) { return column.key == "pk"; });
+    const auto key = std::ranges::find_if(element.columns,
+                                          [](const auto& column) { return column.key == model::ColumnKey::primary; });
     return key == element.columns.end() ? std::string("id") : key->name;
 }
 

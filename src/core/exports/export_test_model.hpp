@@ -45,8 +45,12 @@ inline model::View view(std::string id, std::string name, std::initializer_list<
 
 inline model::Column column(std::string name, std::string type, std::string key = {}, std::string description = {},
                             base::json::TextMap details = {}) {
-    return {.name = std::move(name), .data_type = std::move(type), .nullable = key != "pk", .key = std::move(key),
-            .description = std::move(description), .details = std::move(details)};
+    return {.name = std::move(name),
+            .data_type = std::move(type),
+            .nullable = key != "pk",
+            .key = model::ColumnKey::from_text(key),
+            .description = std::move(description),
+            .details = std::move(details)};
 }
 
 inline model::Model awkward_model() {

@@ -142,12 +142,12 @@ std::string node_style(const layout::ExportNode& node) {
 
 std::string row_text(const model::Column& column) {
     std::string text;
-    if (column.key == "pk") text += "PK ";
-    else if (column.key == "fk") text += "FK ";
+    if (column.key == model::ColumnKey::primary) text += "PK ";
+    else if (column.key == model::ColumnKey::foreign) text += "FK ";
     append_html_escaped(text, column.name);
     text += ": ";
     append_html_escaped(text, column.data_type);
-    if (!column.nullable && column.key != "pk") text += " NOT NULL";
+    if (!column.nullable && column.key != model::ColumnKey::primary) text += " NOT NULL";
     return text;
 }
 
@@ -251,7 +251,7 @@ void write_view(std::string& out, const model::Model& model, const model::View& 
             xml.attribute("value", row_text(column));
             out += " style=\"";
             out += kRowStyle;
-            if (column.key == "pk") out += "fontStyle=1;";
+            if (column.key == model::ColumnKey::primary) out += "fontStyle=1;";
             out += "\" vertex=\"1\"";
             xml.attribute("parent", cell_id);
             out += ">\n          <mxGeometry";

@@ -54,7 +54,7 @@ model::Model small_model() {
         added.name = std::move(name);
         added.data_type = std::move(type);
         added.nullable = nullable;
-        added.key = std::move(key);
+        added.key = model::ColumnKey::from_text(key);
         orders.columns.push_back(std::move(added));
     };
     column("id", "bigint", false, "pk");

@@ -217,7 +217,7 @@ std::optional<model::Column> read_table_row(const PageCells& page, const DrawioC
     replace_line_feeds(text);
 
     auto tokens = white_space_tokens(text);
-    std::string key;
+    model::ColumnKey key;
     std::size_t first = 0;
     for (; first < tokens.size(); ++first) {
         std::string_view token = tokens[first];
@@ -228,12 +228,12 @@ std::optional<model::Column> read_table_row(const PageCells& page, const DrawioC
         while (!unnumbered.empty() && unnumbered.back() >= '0' && unnumbered.back() <= '9') unnumbered.remove_suffix(1);
         bool numbered_mark = unnumbered.size() < word.size() && is_key_mark(unnumbered) && first + 1 < tokens.size();
         if (is_key_mark(word) || numbered_mark) {
-            if (unnumbered.starts_with("PK")) key = "pk";
-            else if (unnumbered == "FK" && key.empty()) key = "fk";
+            if (unnumbered.starts_with("PK")) key = model::ColumnKey::primary;
+            else if (unnumbered == "FK" && key.empty()) key = model::ColumnKey::foreign;
             continue;
         }
         if (token == "#" || token == "\U0001F511") {
-            key = "pk";
+            key = model::ColumnKey::primary;
             continue;
         }
         if (token == "*" || token == "+" || token == "-") continue;
@@ -258,7 +258,7 @@ std::optional<model::Column> read_table_row(const PageCells& page, const DrawioC
     if (name.empty()) return std::nullopt;
     model::Column column;
     column.name = std::string(name);
-    column.nullable = base::to_upper(type).find("NOT NULL") == std::string::npos && key != "pk";
+    column.nullable = base::to_upper(type).find("NOT NULL") == std::string::npos && key != model::ColumnKey::primary;
     std::string data_type(type);
     for (auto at = data_type.find("NOT NULL"); at != std::string::npos; at = data_type.find("NOT NULL", at))
         data_type.erase(at, 8);

@@ -109,9 +109,12 @@ std::vector<std::string> shape_lines(const layout::ExportNode& node) {
         const std::size_t count = std::min(element.columns.size(), kVisioShapeColumns);
         for (std::size_t i = 0; i < count; ++i) {
             const model::Column& column = element.columns[i];
-            const std::string_view mark = column.key == "pk" ? "PK " : column.key == "fk" ? "FK " : "";
+            const std::string_view mark = column.key == model::ColumnKey::primary   ? "PK "
+                                          : column.key == model::ColumnKey::foreign ? "FK "
+                                                                                    : "";
             // As in draw.io's rows: a key's column is never null, any other says so.
-            const std::string_view null_mark = !column.nullable && column.key != "pk" ? " NOT NULL" : "";
+            const std::string_view null_mark =
+                !column.nullable && column.key != model::ColumnKey::primary ? " NOT NULL" : "";
             lines.push_back(fmt::format("{}{}: {}{}", mark, column.name, column.data_type, null_mark));
         }
     } else if (!node.is_container && !element.description.empty()) {

@@ -112,8 +112,8 @@ TEST(WriteVsdxShapes, WritesTextsTablesAndContainersAsTheirKindsAsk) {
         column.data_type = "int";
         table.columns.push_back(std::move(column));
     }
-    table.columns[0].key = "pk";
-    table.columns[1].key = "fk";
+    table.columns[0].key = model::ColumnKey::primary;
+    table.columns[1].key = model::ColumnKey::foreign;
     Element& group = f.add("g", ElementKind::group, "Shop", 0, 300);
     group.description = "never shown";
     f.add("in", ElementKind::service, "Inner", 40, 400).parent = "g";

@@ -105,10 +105,10 @@ std::string page_name_of(const pugi::xml_node& page) {
 std::optional<model::Column> column_of_line(std::string_view line) {
     model::Column column;
     if (line.starts_with("PK ")) {
-        column.key = "pk";
+        column.key = model::ColumnKey::primary;
         line.remove_prefix(3);
     } else if (line.starts_with("FK ")) {
-        column.key = "fk";
+        column.key = model::ColumnKey::foreign;
         line.remove_prefix(3);
     }
     const auto separator = line.find(": ");
@@ -126,7 +126,7 @@ std::optional<model::Column> column_of_line(std::string_view line) {
         column.data_type = std::string(base::trim_white_space(spaced.substr(0, spaced.size() - kNotNull.size())));
         column.nullable = false;
     }
-    if (column.key == "pk") column.nullable = false;
+    if (column.key == model::ColumnKey::primary) column.nullable = false;
     return column;
 }
 

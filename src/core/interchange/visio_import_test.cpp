@@ -79,7 +79,7 @@ model::Column column(std::string name, std::string data_type, std::string key, b
     model::Column out;
     out.name = std::move(name);
     out.data_type = std::move(data_type);
-    out.key = std::move(key);
+    out.key = model::ColumnKey::from_text(key);
     out.nullable = nullable;
     return out;
 }

@@ -50,7 +50,8 @@ inline model::Model warehouse_model(std::size_t tables, std::size_t columns, std
             model::Column column;
             column.name = fmt::format("column_{}", c);
             column.data_type = "int";
-            column.key = c == 0 ? "pk" : (c == 1 ? "fk" : "");
+            column.key =
+                c == 0 ? model::ColumnKey::primary : (c == 1 ? model::ColumnKey::foreign : model::ColumnKey::none);
             table.columns.push_back(std::move(column));
         }
         view.nodes.push_back(model::place_node(table.id, 0, 0));

@@ -12,7 +12,7 @@ model::Element table_with(std::size_t columns, std::size_t keys, model::ElementK
         column.name = "c" + std::to_string(c);
         if (c < keys) {
             if (kind == model::ElementKind::pipeline) column.details = {{"transform", "x"}};
-            else column.key = "pk";
+            else column.key = model::ColumnKey::primary;
         }
         element.columns.push_back(std::move(column));
     }

@@ -11,7 +11,7 @@ TEST(DatabaseSelections, TablesUnderAPrefixAndThoseWithKeys) {
     std::map<std::string, model::Element, std::less<>> elements;
     const auto add = [&](std::string id, ElementKind kind, std::string key = {}) {
         auto element = model::new_element(id, kind, id);
-        element.columns = {{.name = "a"}, {.name = "b", .key = std::move(key)}};
+        element.columns = {{.name = "a"}, {.name = "b", .key = model::ColumnKey::from_text(key)}};
         elements.emplace(std::move(id), std::move(element));
     };
     add("sqlobj:srv1/sales.dbo.orders", ElementKind::table, "pk");

@@ -69,8 +69,8 @@ bool unreported_family_key(std::string_view key, const Element& imported, const 
 
 void drop_unreported_family_keys(Element& existing, const Element& imported, const std::vector<std::string>& families) {
     if (families.empty()) return;
-    std::erase_if(existing.properties,
-                  [&](const auto& entry) { return unreported_family_key(entry.first, imported, families); });
+    erase_if(existing.properties,
+             [&](const auto& entry) { return unreported_family_key(entry.first, imported, families); });
 }
 
 bool holds_unreported_family_keys(const Element& existing, const Element& imported,

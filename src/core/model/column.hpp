@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/json/record.hpp"
+#include "core/model/column_key.hpp"
 
 #include <string>
 
@@ -11,7 +12,7 @@ struct Column {
     std::string name;
     std::string data_type;
     bool nullable = true; // false only when the column is known to refuse nulls
-    std::string key;      // "pk", "fk", or empty for a column that is no key
+    ColumnKey key;
     std::string description;
     base::json::TextMap details;
 

@@ -98,7 +98,7 @@ private:
         if (settings_.reserved && is_reserved_word(column.name)) {
             add(table, fmt::format("{}.{} is a SQL reserved word", table.name, column.name), column.name, std::nullopt);
         }
-        if (column.key == "fk" && !settings_.fk_suffix.empty()) {
+        if (column.key == model::ColumnKey::foreign && !settings_.fk_suffix.empty()) {
             const bool ends = std::any_of(settings_.fk_suffix.begin(), settings_.fk_suffix.end(),
                                           [&](const std::string& s) { return column.name.ends_with(s); });
             if (!ends) {
@@ -114,7 +114,7 @@ private:
     void check_primary_key(const Element& table) {
         const Column* key = nullptr;
         for (const Column& column : table.columns) {
-            if (column.key != "pk") continue;
+            if (column.key != model::ColumnKey::primary) continue;
             if (key != nullptr) return; // a composite key has no single expected name
             key = &column;
         }

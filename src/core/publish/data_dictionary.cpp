@@ -99,7 +99,7 @@ DictionaryColumn dictionary_column(const model::Column& column, const exports::N
     DictionaryColumn out{.name = column.name,
                          .data_type = column.data_type,
                          .nullable = column.nullable,
-                         .key = column.key,
+                         .key = std::string(column.key.text()),
                          .description = column.description,
                          .sensitive = sensitivity_class(column),
                          .mask = detail(column, "mask"),

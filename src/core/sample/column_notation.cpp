@@ -42,10 +42,10 @@ std::vector<Column> hr_columns(std::string_view column_text) {
         column.data_type = words.size() > 1 ? std::string(words[1]) : "STRING";
         const auto flags = words.subspan(std::min<std::size_t>(2, words.size()));
         if (holds(flags, "pk")) {
-            column.key = "pk";
+            column.key = model::ColumnKey::primary;
             column.nullable = false;
         } else if (holds(flags, "fk")) {
-            column.key = "fk";
+            column.key = model::ColumnKey::foreign;
             column.nullable = false;
         } else {
             column.nullable = !holds(flags, "nn");
@@ -59,8 +59,10 @@ std::vector<Column> example_columns(std::string_view column_text) {
     std::vector<Column> columns;
     for_each_entry(column_text, [&](std::span<const std::string_view> words) {
         Column column;
-        column.key = holds(words, "pk") ? "pk" : holds(words, "fk") ? "fk" : "";
-        column.nullable = !(holds(words, "nn") || column.key == "pk");
+        column.key = holds(words, "pk")   ? model::ColumnKey::primary
+                     : holds(words, "fk") ? model::ColumnKey::foreign
+                                          : model::ColumnKey::none;
+        column.nullable = !(holds(words, "nn") || column.key == model::ColumnKey::primary);
         std::vector<std::string_view> named;
         for (auto word : words) {
             if (word != "pk" && word != "fk" && word != "nn") named.push_back(word);

@@ -301,7 +301,7 @@ model::Column column_from_descriptor(const ColumnDescriptor& descriptor) {
     model::Column column;
     column.name = std::string(descriptor.name);
     column.data_type = std::string(descriptor.data_type);
-    column.key = descriptor.flag == "pk" ? "pk" : "";
+    column.key = descriptor.flag == "pk" ? model::ColumnKey::primary : model::ColumnKey::none;
     column.nullable = descriptor.flag == "null";
     return column;
 }

@@ -122,7 +122,8 @@ TEST(SampleModel, MarksTheFactTableKeysFoundByNaming) {
     const auto& columns = element("fact-sales").columns;
     ASSERT_EQ(columns.size(), cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        const Column expected{cases[i].name, cases[i].data_type, cases[i].nullable, cases[i].key, "", {}};
+        const Column expected{
+            cases[i].name, cases[i].data_type, cases[i].nullable, model::ColumnKey::from_text(cases[i].key), "", {}};
         EXPECT_EQ(columns[i], expected) << cases[i].name;
     }
 }
@@ -375,7 +376,8 @@ TEST(ColumnFromDescriptor, ReadsTheFlag) {
     const Case cases[] = {{"pk", "pk", false}, {"null", "", true}, {"", "", false}, {"fk", "", false}};
     for (const auto& c : cases) {
         const Column column = column_from_descriptor({"amount", "DECIMAL(5,2)", c.flag});
-        EXPECT_EQ(column, (Column{"amount", "DECIMAL(5,2)", c.nullable, c.key, "", {}})) << c.flag;
+        EXPECT_EQ(column, (Column{"amount", "DECIMAL(5,2)", c.nullable, model::ColumnKey::from_text(c.key), "", {}}))
+            << c.flag;
     }
 }
 

@@ -51,7 +51,7 @@ void stress_columns(std::vector<model::Column>& columns, std::size_t start, std:
         if (position == 0) {
             column.name = "id";
             column.data_type = "BIGINT";
-            column.key = "pk";
+            column.key = model::ColumnKey::primary;
             column.nullable = false;
         } else {
             column.name = fmt::format("col_{:02}", position);

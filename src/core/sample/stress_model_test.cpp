@@ -222,7 +222,8 @@ TEST(StressModel, BuildsRecordsFromTheirPatterns) {
     table.parent = "st-s1";
     table.technology = "Delta table";
     table.description = "Synthetic table 41 in silver.";
-    table.columns = {Column{"id", "BIGINT", false, "pk", "", {}}, Column{"col_01", "STRING", true, "", "", {}}};
+    table.columns = {Column{"id", "BIGINT", false, model::ColumnKey::primary, "", {}},
+                     Column{"col_01", "STRING", true, {}, "", {}}};
     table.properties = {{"rows", "324679"}};
     EXPECT_EQ(element(model, "st-t41"), table);
     EXPECT_EQ(element(model, "st-t7").name, "bronze_table_00007");
@@ -270,7 +271,12 @@ TEST(StressModel, ColumnsFollowTheirPositions) {
             ASSERT_EQ(e->columns.size(), c.count) << c.requested;
             for (std::size_t p = 0; p < c.columns.size(); ++p) {
                 const bool key = p == 0;
-                const Column expected{c.columns[p].first, c.columns[p].second, !key, key ? "pk" : "", "", {}};
+                const Column expected{c.columns[p].first,
+                                      c.columns[p].second,
+                                      !key,
+                                      key ? model::ColumnKey::primary : model::ColumnKey::none,
+                                      "",
+                                      {}};
                 EXPECT_EQ(e->columns[p], expected) << c.requested << " " << p;
             }
         }
@@ -331,12 +337,12 @@ TEST(StressModel, ValidatesWithOnlyThePipelinesOffTheirViewpoint) {
 }
 
 TEST(StressColumns, AppendsFromTheStartPosition) {
-    std::vector<Column> columns = {Column{"keep", "INT", true, "", "", {}}};
+    std::vector<Column> columns = {Column{"keep", "INT", true, {}, "", {}}};
     stress_columns(columns, 4, 6);
     ASSERT_EQ(columns.size(), 3U);
     EXPECT_EQ(columns[0].name, "keep");
-    EXPECT_EQ(columns[1], (Column{"col_04", "TIMESTAMP", true, "", "", {}}));
-    EXPECT_EQ(columns[2], (Column{"col_05", "BIGINT", true, "", "", {}}));
+    EXPECT_EQ(columns[1], (Column{"col_04", "TIMESTAMP", true, {}, "", {}}));
+    EXPECT_EQ(columns[2], (Column{"col_05", "BIGINT", true, {}, "", {}}));
 }
 
 } // namespace

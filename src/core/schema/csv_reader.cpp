@@ -195,10 +195,10 @@ SchemaImport read_csv_schema(std::string_view text) {
         if (positions[Field::key]) {
             const std::string lower = base::to_lower(value(Field::key));
             if (is_primary_key_value(lower)) {
-                col.key = "pk";
+                col.key = model::ColumnKey::primary;
                 col.nullable = false;
             } else if (lower.find("fk") != std::string::npos || lower.find("foreign") != std::string::npos) {
-                col.key = "fk";
+                col.key = model::ColumnKey::foreign;
             }
         }
         if (positions[description]) col.description = value(description);

@@ -88,7 +88,7 @@ void read_column_line(std::string_view line, const std::string& key, const Alias
             const std::string_view piece = trim(raw);
             const std::string lower = base::to_lower(piece);
             if (lower == "primary key" || lower == "pk") {
-                column.key = "pk";
+                column.key = model::ColumnKey::primary;
                 column.nullable = false;
             } else if (lower == "not null") {
                 column.nullable = false;

@@ -76,7 +76,7 @@ void read_json_column(ColumnContext& context, std::string name, const Value& val
         column.data_type = std::string(trimmed.substr(0, trimmed.find_first_of(" \t\r\n")));
         // Whole words only: "text default 'pkg'" holds no primary key, "prefix" no reference.
         if (p.primary_word.matches_somewhere(text)) {
-            column.key = "pk";
+            column.key = model::ColumnKey::primary;
             column.nullable = false;
         }
         const std::string lower = base::to_lower(text);
@@ -93,7 +93,7 @@ void read_json_column(ColumnContext& context, std::string name, const Value& val
         const auto key_text = text_member(value, "key");
         if (truthy(member(value, "pk")) || truthy(member(value, "primary_key")) || truthy(member(value, "primaryKey")) ||
             (key_text && base::ascii_lower(*key_text) == "pk")) {
-            column.key = "pk";
+            column.key = model::ColumnKey::primary;
             column.nullable = false;
         }
         const Value* nullable = member(value, "nullable");
@@ -153,7 +153,8 @@ void read_definition_table(std::string_view name, const Value& schema, SchemaImp
         column.nullable = !required.contains(property_name);
         column.description = text_member(property, "description").value_or("");
         const Value* primary = member(property, "x-primary-key");
-        if (property_name == "id" || (primary != nullptr && primary->is_boolean() && primary->get<bool>())) column.key = "pk";
+        if (property_name == "id" || (primary != nullptr && primary->is_boolean() && primary->get<bool>()))
+            column.key = model::ColumnKey::primary;
         if (!target.empty()) {
             SchemaRef ref;
             if (type != nullptr && type->is_string() && type->get<std::string>() == "array") {

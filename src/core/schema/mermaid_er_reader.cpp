@@ -54,10 +54,10 @@ SchemaImport read_mermaid_er(std::string_view text) {
             column.description = std::string(attribute->group(4).value_or(""));
             const std::string_view markers = *attribute->group(3);
             if (markers.find("PK") != std::string_view::npos) {
-                column.key = "pk";
+                column.key = model::ColumnKey::primary;
                 column.nullable = false;
             } else if (markers.find("FK") != std::string_view::npos) {
-                column.key = "fk";
+                column.key = model::ColumnKey::foreign;
             }
             table.columns.push_back(std::move(column));
         }
@@ -100,14 +100,15 @@ SchemaImport read_mermaid_er(std::string_view text) {
             const std::string_view prefix = name_prefix(target);
             const model::Column* picked = nullptr;
             for (const auto& column : from->columns) {
-                if (column.key == "fk" && base::to_lower(column.name).starts_with(prefix)) {
+                if (column.key == model::ColumnKey::foreign && base::to_lower(column.name).starts_with(prefix)) {
                     picked = &column;
                     break;
                 }
             }
             if (picked == nullptr) {
                 for (const auto& column : from->columns) {
-                    if (column.key == "fk" && base::to_lower(column.name).find(target) != std::string::npos) {
+                    if (column.key == model::ColumnKey::foreign &&
+                        base::to_lower(column.name).find(target) != std::string::npos) {
                         picked = &column;
                         break;
                     }

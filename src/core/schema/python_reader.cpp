@@ -102,7 +102,7 @@ void read_column_call(Reading& reading, const base::RegexMatch& match) {
     }
     model::Column column = new_column(*match.group(1), data_type);
     if (arguments.find("primary_key=True") != std::string_view::npos) {
-        column.key = "pk";
+        column.key = model::ColumnKey::primary;
         column.nullable = false;
     }
     if (arguments.find("nullable=False") != std::string_view::npos) {
@@ -135,7 +135,7 @@ void read_annotation(Reading& reading, const base::RegexMatch& match) {
     if (auto found = p.annotation_type.first_match(annotation)) base_type = std::string(*found->group(1));
     model::Column column = new_column(*match.group(1), annotation);
     column.nullable = annotation.find("Optional") != std::string::npos || annotation.find("None") != std::string::npos;
-    if (base::ascii_lower(column.name) == "id") column.key = "pk";
+    if (base::ascii_lower(column.name) == "id") column.key = model::ColumnKey::primary;
     if (is_model_type(base_type)) {
         reading.links.push_back({reading.open->name, column.name, base_type});
         if (annotation.starts_with("List") || annotation.starts_with("list")) column.data_type = base_type + "[]";

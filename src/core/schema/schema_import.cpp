@@ -96,7 +96,7 @@ bool tidy_reference(std::vector<SchemaTable>& tables, const TableIndex& index, S
     ref.to_table = table_key(tables[*to]);
     if (ref.to_columns.empty()) {
         for (const auto& column : tables[*to].columns) {
-            if (column.key != "pk") continue;
+            if (column.key != model::ColumnKey::primary) continue;
             ref.to_columns = {column.name};
             break;
         }
@@ -105,7 +105,7 @@ bool tidy_reference(std::vector<SchemaTable>& tables, const TableIndex& index, S
         if (!column.key.empty()) continue;
         for (const auto& name : ref.from_columns) {
             if (same_column_name(column.name, name)) {
-                column.key = "fk";
+                column.key = model::ColumnKey::foreign;
                 break;
             }
         }

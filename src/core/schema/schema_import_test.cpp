@@ -87,11 +87,11 @@ TEST(SchemaImport, TidyingResolvesNamesFillsKeysAndDropsStrangers) {
     tables[0].schema = "sales";
     tables[0].name = "Orders";
     tables[0].columns = {new_column("Customer_ID", "int"), new_column("id", "int")};
-    tables[0].columns[1].key = "pk";
+    tables[0].columns[1].key = model::ColumnKey::primary;
     tables[1].name = "customers";
     tables[1].columns = {new_column("tenant", "int"), new_column("id", "int")};
-    tables[1].columns[0].key = "pk";
-    tables[1].columns[1].key = "pk";
+    tables[1].columns[0].key = model::ColumnKey::primary;
+    tables[1].columns[1].key = model::ColumnKey::primary;
     tables[2].name = "orders";
     for (const char* name : {"Sales.Orders", "[sales].[orders]", "warehouse.sales.orders"}) {
         EXPECT_EQ(resolve_table_name(tables, name), "sales.orders") << name;
@@ -203,7 +203,8 @@ TEST(SchemaImport, EveryFormatEndsInTheSameBuild) {
             const auto& orders = result->elements.at(1);
             ASSERT_EQ(orders.id, "table:orders") << c.text;
             bool marked = false;
-            for (const auto& column : orders.columns) marked |= column.name == "customer_id" && column.key == "fk";
+            for (const auto& column : orders.columns)
+                marked |= column.name == "customer_id" && column.key == model::ColumnKey::foreign;
             EXPECT_TRUE(marked) << c.text;
         }
     }

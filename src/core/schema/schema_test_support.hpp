@@ -32,7 +32,8 @@ inline const model::Column& column_named(const SchemaTable& table, std::string_v
 inline std::string describe_columns(const SchemaTable& table) {
     std::string out;
     for (const auto& column : table.columns) {
-        out += column.name + "|" + column.data_type + "|" + column.key + "|" + (column.nullable ? "null" : "not null") + "\n";
+        out += column.name + "|" + column.data_type + "|" + std::string(column.key.text()) + "|" +
+               (column.nullable ? "null" : "not null") + "\n";
     }
     return out;
 }

@@ -228,7 +228,7 @@ void mark_primary_key(SchemaTable& table, const std::vector<std::string>& names,
     for (const auto& name : names) {
         for (auto& column : table.columns) {
             if (!same_column_name(column.name, name)) continue;
-            column.key = "pk";
+            column.key = model::ColumnKey::primary;
             column.nullable = false;
             if (first_only) break;
         }
@@ -304,7 +304,7 @@ void read_column(std::string_view part, SchemaTable& table, const std::string& k
     const std::string lower = base::to_lower(rest);
     if (lower.find("not null") != std::string::npos) column.nullable = false;
     if (lower.find("primary key") != std::string::npos) {
-        column.key = "pk";
+        column.key = model::ColumnKey::primary;
         column.nullable = false;
     }
     if (auto comment = p.comment_clause.first_match(rest)) column.description = std::string(*comment->group(1));

@@ -192,7 +192,7 @@ List key_columns(const SchemaImport& import) {
     List keys;
     for (const auto& table : import.tables)
         for (const auto& column : table.columns)
-            if (column.key == "pk") keys.push_back(table.name + "." + column.name);
+            if (column.key == model::ColumnKey::primary) keys.push_back(table.name + "." + column.name);
     return keys;
 }
 

@@ -300,7 +300,7 @@ void map_keys(MappingRun& run, const SnowflakeMetadata& metadata) {
                 run.graph.server, cell_by_either(headers, row, "PK_DATABASE_NAME", "database_name"),
                 cell_by_either(headers, row, "pk_schema_name", "schema_name"),
                 cell_by_either(headers, row, "pk_table_name", "table_name"));
-            connectors::mark_column_key(run.graph.elements, key_table, pk_column, "pk");
+            connectors::mark_column_key(run.graph.elements, key_table, pk_column, model::ColumnKey::primary);
             const std::string_view fk_table = cell_by_names(headers, row, {"fk_table_name"});
             if (fk_table.empty()) continue;
             const std::string referencing =
@@ -308,7 +308,7 @@ void map_keys(MappingRun& run, const SnowflakeMetadata& metadata) {
                                     cell_by_names(headers, row, {"fk_schema_name"}), fk_table);
             if (!run.graph.elements.contains(referencing) || !run.graph.elements.contains(key_table)) continue;
             const std::string_view fk_column = cell_by_names(headers, row, {"fk_column_name"});
-            connectors::mark_column_key(run.graph.elements, referencing, fk_column, "fk");
+            connectors::mark_column_key(run.graph.elements, referencing, fk_column, model::ColumnKey::foreign);
             add_snowflake_link(run.graph, RelKind::references, referencing, key_table,
                                std::string(fk_column) + ">" + std::string(pk_column));
         }

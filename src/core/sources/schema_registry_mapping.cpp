@@ -115,7 +115,7 @@ merge::ImportResult map_schema_registry(const std::vector<Value>& versions, std:
         if (pair.key != nullptr) {
             for (model::Column& column : read_protobuf_fields(json_text_or_empty(*pair.key, "schemaType"),
                                                               json_text_or_empty(*pair.key, "schema"))) {
-                column.key = "pk";
+                column.key = model::ColumnKey::primary;
                 column.nullable = false;
                 topic.columns.push_back(std::move(column));
             }

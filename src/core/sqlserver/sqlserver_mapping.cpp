@@ -119,11 +119,11 @@ void map_keys(SqlServerGraph& graph, std::string_view database, const SqlServerD
     for (const SqlRow& row : rows.primary_keys)
         connectors::mark_column_key(graph.elements,
                                     connectors::sql_object_id(graph.server, database, cell(row, 0), cell(row, 1)),
-                                    cell(row, 2), "pk");
+                                    cell(row, 2), model::ColumnKey::primary);
     for (const SqlRow& row : rows.foreign_keys) {
         const std::string child = connectors::sql_object_id(graph.server, database, cell(row, 0), cell(row, 1));
         const std::string parent = connectors::sql_object_id(graph.server, database, cell(row, 3), cell(row, 4));
-        connectors::mark_column_key(graph.elements, child, cell(row, 2), "fk");
+        connectors::mark_column_key(graph.elements, child, cell(row, 2), model::ColumnKey::foreign);
         add_sqlserver_link(graph, RelKind::references, child, parent,
                            std::string(cell(row, 2)) + ">" + std::string(cell(row, 5)));
     }

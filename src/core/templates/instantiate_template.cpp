@@ -141,8 +141,8 @@ std::vector<Column> columns_of(const json::Value& props) {
         column.nullable = nullable.is_boolean() ? nullable.get<bool>() : true;
         const auto& pk = member(entry, "pk");
         const auto& fk = member(entry, "fk");
-        if (pk.is_boolean() && pk.get<bool>()) column.key = "pk";
-        else if (fk.is_boolean() && fk.get<bool>()) column.key = "fk";
+        if (pk.is_boolean() && pk.get<bool>()) column.key = model::ColumnKey::primary;
+        else if (fk.is_boolean() && fk.get<bool>()) column.key = model::ColumnKey::foreign;
         columns.push_back(std::move(column));
     }
     return columns;
@@ -183,9 +183,9 @@ const Container* enclosing_container(const std::vector<Container>& containers, c
 std::optional<std::pair<std::string, std::string>> join_pair(const std::vector<Column>& referencing,
                                                              const std::vector<Column>& keyed) {
     for (const auto& key : keyed) {
-        if (key.key != "pk") continue;
+        if (key.key != model::ColumnKey::primary) continue;
         for (const auto& column : referencing) {
-            if (column.key != "pk" && base::ascii_equal_ignoring_case(column.name, key.name))
+            if (column.key != model::ColumnKey::primary && base::ascii_equal_ignoring_case(column.name, key.name))
                 return std::pair{column.name, key.name};
         }
     }

@@ -90,11 +90,11 @@ void mark_key_columns(const WarehouseImport& import, const WarehouseName& table,
     for (auto& column : columns) {
         const std::string lower = base::to_lower(column.name);
         if (import.primary_keys.contains({table, lower})) {
-            column.key = "pk";
+            column.key = model::ColumnKey::primary;
         } else if (std::ranges::any_of(import.foreign_keys, [&](const WarehouseForeignKey& key) {
                        return key.child == table && key.child_column == lower;
                    })) {
-            column.key = "fk";
+            column.key = model::ColumnKey::foreign;
         }
     }
 }

@@ -296,7 +296,7 @@ TEST(MarkKeyColumns, PrimaryBeatsForeignAndOtherColumnsKeepTheirMark) {
         {"status", "uk", "uk"}, // neither list: the mark it was read with stays
     };
     std::vector<model::Column> columns;
-    for (const Case& c : cases) columns.push_back({.name = c.column, .key = c.read_key});
+    for (const Case& c : cases) columns.push_back({.name = c.column, .key = model::ColumnKey::from_text(c.read_key)});
     mark_key_columns(import, orders, columns);
     for (std::size_t i = 0; i < cases.size(); ++i) {
         EXPECT_EQ(columns[i].key, cases[i].expected) << cases[i].column;

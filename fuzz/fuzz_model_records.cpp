@@ -1,0 +1,57 @@
+// Bytes as one model record (an element with its columns, a relationship, a view): the first
+// byte picks the record, the rest is its JSON. Read straight from the text and read from the
+// parsed value, the two readers must agree on every record the text reader takes, and a record
+// written back must read back equal and write the same text again. The records keep their
+// texts in compact forms (pooled texts, sorted small maps, key marks), so this is where a
+// text that does not survive those forms shows.
+#include "base/json/parse.hpp"
+#include "core/model/element.hpp"
+#include "core/model/relationship.hpp"
+#include "core/model/view.hpp"
+#include "fuzz_record.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace json = quav::base::json;
+namespace model = quav::core::model;
+using quav::fuzz::require;
+
+namespace {
+
+template <class R>
+void round_trip(std::string_view text) {
+    auto read = json::from_text<R>(text);
+    if (!read) return;
+    // A text the text reader takes has no key twice, so the value reader sees the same members.
+    if (auto value = json::parse(text)) {
+        auto from_value = json::from_value<R>(*value);
+        require(from_value.has_value(), "the value reader refuses a record the text reader took");
+        require(*from_value == *read, "the two readers read one record differently");
+    }
+    for (const json::Layout layout : {json::Layout::pretty, json::Layout::compact}) {
+        const std::string written = json::to_text(*read, layout);
+        require(quav::fuzz::valid_utf8(written), "a written record is not valid UTF-8");
+        auto again = json::from_text<R>(written);
+        require(again.has_value(), "a written record does not read back");
+        require(*again == *read, "a record changed on its way through its text");
+        require(json::to_text(*again, layout) == written, "a record changed on its second write");
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+    switch (data[0] % 3) {
+    case 0: round_trip<model::Element>(text); break;
+    case 1: round_trip<model::Relationship>(text); break;
+    default: round_trip<model::View>(text); break;
+    }
+    return 0;
+}

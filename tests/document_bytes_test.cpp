@@ -1,0 +1,112 @@
+// The document texts of the built-in models after a run of edits, held against the digests the
+// tree wrote before the model's records were made compact: the records changed their layout in
+// memory, and the document file must not change by one byte.
+//
+// A mismatch prints the new digest; replace the recorded one only for a change that means to
+// change the document form.
+#include "core/draft/document_state.hpp"
+#include "core/model/document.hpp"
+#include "core/sample/hr_sample.hpp"
+#include "core/sample/sample_model.hpp"
+#include "core/sample/stress_model.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quav {
+namespace {
+
+namespace draft = core::draft;
+namespace edit = core::edit;
+namespace model = core::model;
+
+std::uint64_t fnv1a(std::string_view text) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ULL;
+    }
+    return hash;
+}
+
+// One edit of a mix that reaches every part of an element's record: names, properties set and
+// removed, columns changed (keys, nullability, details), tags, and relationship properties.
+edit::Op edit_at(const model::Model& m, std::size_t step) {
+    const model::Element& element = *m.elements[(step * 7919) % m.elements.size()];
+    edit::ElementPatch patch;
+    switch (step % 5) {
+    case 0: patch.name = fmt::format("renamed {}", step); break;
+    case 1: patch.properties = base::json::TextMap{{fmt::format("edit.step{}", step), "set"}, {"zz.last", "x"}}; break;
+    case 2: patch.properties = base::json::TextMap{{"zz.last", ""}}; break;
+    case 3: {
+        std::vector<model::Column> columns = element.columns;
+        model::Column added;
+        added.name = fmt::format("added_{}", step);
+        added.data_type = step % 2 ? "STRING" : "BIGINT";
+        added.nullable = step % 3 != 0;
+        // A mark this system never makes still travels as its text.
+        added.key = step % 4 == 3   ? model::ColumnKey::foreign
+                    : step % 4 == 1 ? model::ColumnKey::from_text("uk")
+                                    : model::ColumnKey::none;
+        added.details = {{"edit.step", std::to_string(step)}};
+        columns.push_back(std::move(added));
+        if (!columns.empty() && columns.front().key == model::ColumnKey::none)
+            columns.front().key = model::ColumnKey::primary;
+        patch.columns = std::move(columns);
+        break;
+    }
+    default: {
+        if (!m.relationships.empty() && step % 2 == 0) {
+            const model::Relationship& line = *m.relationships[(step * 104729) % m.relationships.size()];
+            edit::RelationshipPatch relationship;
+            relationship.label = fmt::format("edited {}", step);
+            relationship.properties = base::json::TextMap{{"edit.step", std::to_string(step)}};
+            return edit::Op{edit::Op::UpdateRelationship{line.id, std::move(relationship)}};
+        }
+        std::vector<std::string> tags = element.tags;
+        tags.push_back(fmt::format("tag{}", step % 7));
+        patch.tags = std::move(tags);
+    }
+    }
+    return edit::Op{edit::Op::UpdateElement{element.id, std::move(patch)}};
+}
+
+std::string after_edits(model::Model start, std::size_t steps) {
+    draft::DocumentState document;
+    document.model = std::move(start);
+    for (std::size_t step = 0; step < steps; ++step) {
+        auto outcome = edit::apply_with_history(document, edit_at(document.model, step));
+        EXPECT_TRUE(outcome.has_value()) << "step " << step << ": "
+                                         << (outcome ? "" : model::fmt_core_error(outcome.error()));
+    }
+    return model::model_to_json(document.model);
+}
+
+TEST(DocumentBytes, BuiltInModelsAfterTwoHundredEditsWriteTheTextTheyAlwaysWrote) {
+    struct Case {
+        std::string_view name;
+        std::function<model::Model()> build;
+        std::uint64_t digest;
+        std::size_t size;
+    };
+    const std::vector<Case> cases = {
+        {"sample", [] { return core::sample::sample_model(); }, 0x672420e0fb3f7cf7ULL, 36638},
+        {"HR sample", [] { return core::sample::build_hr_sample(); }, 0x8ab488174a40a16bULL, 355690},
+        {"stress:10000:20", [] { return core::sample::stress_model(10000, 20); }, 0x869a8ef0c1800d71ULL, 22178920},
+    };
+    for (const Case& c : cases) {
+        const std::string text = after_edits(c.build(), 200);
+        EXPECT_EQ(fmt::format("{:016x} {}", fnv1a(text), text.size()), fmt::format("{:016x} {}", c.digest, c.size))
+            << c.name;
+    }
+}
+
+} // namespace
+} // namespace quav
