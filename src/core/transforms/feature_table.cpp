@@ -38,6 +38,9 @@ constexpr std::size_t kTagCount = kEngineTags.size() + kTransforms.size();
 struct Slot {
     std::string_view tag;
     const Transform* transform = nullptr;
+    // Said apart from the pointer: with AddressSanitizer a global's address is no constant to
+    // compare with null, and the check below must still run at compile time.
+    bool lent = false;
 };
 
 // By number; a slot left empty or taken twice stops the build below.
@@ -47,7 +50,7 @@ constexpr std::array<Slot, kTagCount> kSlots = [] {
     for (const Transform* transform : kTransforms) {
         Slot& slot = slots.at(transform->number);
         if (!slot.tag.empty()) slot.tag = {};
-        else slot = Slot{transform->tag, transform};
+        else slot = Slot{transform->tag, transform, true};
     }
     return slots;
 }();
@@ -57,7 +60,7 @@ constexpr bool every_number_taken_once() {
     std::size_t transform_slots = 0;
     for (const Slot& slot : kSlots) {
         if (slot.tag.empty()) return false;
-        ++(slot.transform == nullptr ? engine_slots : transform_slots);
+        ++(slot.lent ? transform_slots : engine_slots);
     }
     return engine_slots == kEngineTags.size() && transform_slots == kTransforms.size();
 }
