@@ -107,7 +107,9 @@ public:
 
 private:
     std::vector<Drawn> drawn_;
-    std::unordered_map<std::string_view, std::string_view> container_of_;
+    // The container's id is held here: the placed nodes it is read from last only while the
+    // scene is built.
+    std::unordered_map<std::string_view, std::string> container_of_;
     std::unordered_map<std::string_view, std::unordered_set<std::string_view>> inside_;
     std::vector<std::string_view> own_; // nearest first
 };

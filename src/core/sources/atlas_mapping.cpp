@@ -117,7 +117,9 @@ std::optional<std::string> place_dataset(merge::ImportAccumulator& accumulator, 
                                         name.segments[count - 3], name.segments[count - 2], name.segments[count - 1],
                                         "BigQuery table");
     if (scheme == "databricks" && count >= 4) {
-        const auto parts = databricks_path_parts({name.segments.begin() + 1, name.segments.end()});
+        // The parts are views into the segments they are read from, so those outlive them.
+        const std::vector<std::string> tail(name.segments.begin() + 1, name.segments.end());
+        const auto parts = databricks_path_parts(tail);
         if (parts.size() < 3) return std::nullopt;
         const std::size_t n = parts.size();
         return merge::add_uc_schema(accumulator, fmt::format("{}.{}.{}", parts[n - 3], parts[n - 2], parts[n - 1]),

@@ -144,7 +144,8 @@ TEST(SqlServerMapping, DataTypesFromCatalogueCells) {
         db.columns.push_back(row({"dbo", "t", "c" + std::to_string(i), std::to_string(i), c[0], c[1], c[2], c[3], "NO"}));
     }
     catalog.databases.push_back(db);
-    const auto* table = find(map_sqlserver_catalog(catalog, {}), "sqlobj:db01/d.dbo.t");
+    const auto mapped = map_sqlserver_catalog(catalog, {});
+    const auto* table = find(mapped, "sqlobj:db01/d.dbo.t");
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(table->columns.size(), cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(table->columns[i].data_type, cases[i].expected) << i;
