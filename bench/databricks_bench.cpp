@@ -324,7 +324,7 @@ RunFigures sync_into(const dbx::DbxClient& client, const Counters& counters, int
         client, options, [&](std::string_view text) { stages.progress(text); },
         dbx::SyncSteps{.jobs_stage = dbx::read_jobs_stage});
     if (!synced) {
-        fmt::print(stderr, "sync failed: {}\n", synced.error().display());
+        fmt::print(stderr, "sync failed: {}\n", quav::core::model::fmt_core_error(synced.error()));
         std::exit(1);
     }
     run.sync_ms = ms_since(started);
