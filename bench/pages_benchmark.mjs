@@ -51,28 +51,46 @@ function watchFirstPicture() {
 
 // Besides the two marks: how long the `snapshot` request took (the back end's share, its
 // compression included) and the time from its reply to the drawn box (the page's share).
+async function pictureMarks(page, figures) {
+  if ((await waitReady(page)) !== 'true') throw new Error('the page did not start');
+  await page.waitForFunction(() => window.__firstPicture.drawn, null, { timeout: 60000 });
+  const marks = await page.evaluate(() => {
+    const request = performance.getEntriesByType('resource').find((entry) => entry.name.includes('/invoke/snapshot'));
+    return { ...window.__firstPicture, snapshotStart: request?.startTime, snapshotEnd: request?.responseEnd };
+  });
+  figures.ready.push(marks.ready);
+  figures.drawn.push(marks.drawn);
+  if (marks.snapshotEnd) {
+    figures.snapshot.push(marks.snapshotEnd - marks.snapshotStart);
+    figures.afterReply.push(marks.drawn - marks.snapshotEnd);
+  }
+}
+
+// Each run in a browser of its own, as at the first start: nothing of the pages is cached.
 async function firstPictures(browser, address, runs) {
-  const ready = [];
-  const drawn = [];
-  const snapshot = [];
-  const afterReply = [];
+  const figures = { ready: [], drawn: [], snapshot: [], afterReply: [] };
   for (let run = 0; run < runs; run += 1) {
     const { page, context } = await openPage(browser, address, { before: (p) => p.addInitScript(watchFirstPicture) });
-    if ((await waitReady(page)) !== 'true') throw new Error('the page did not start');
-    await page.waitForFunction(() => window.__firstPicture.drawn, null, { timeout: 60000 });
-    const marks = await page.evaluate(() => {
-      const request = performance.getEntriesByType('resource').find((entry) => entry.name.includes('/invoke/snapshot'));
-      return { ...window.__firstPicture, snapshotStart: request?.startTime, snapshotEnd: request?.responseEnd };
-    });
-    ready.push(marks.ready);
-    drawn.push(marks.drawn);
-    if (marks.snapshotEnd) {
-      snapshot.push(marks.snapshotEnd - marks.snapshotStart);
-      afterReply.push(marks.drawn - marks.snapshotEnd);
-    }
+    await pictureMarks(page, figures);
     await context.close();
   }
-  return { ready, drawn, snapshot, afterReply };
+  return figures;
+}
+
+// The page reloaded in the browser that has shown it twice already: what the browser may keep of
+// the pages (their files and the compiled scripts) is kept.
+async function reloadedPictures(browser, address, runs) {
+  const figures = { ready: [], drawn: [], snapshot: [], afterReply: [] };
+  const { page, context } = await openPage(browser, address, { before: (p) => p.addInitScript(watchFirstPicture) });
+  await waitReady(page);
+  await page.reload();
+  await waitReady(page);
+  for (let run = 0; run < runs; run += 1) {
+    await page.reload();
+    await pictureMarks(page, figures);
+  }
+  await context.close();
+  return figures;
 }
 
 // The document the server holds is what every newly opened page shows.
@@ -542,6 +560,7 @@ function printFirstView(title, figures, label = '') {
 
 async function sampleStart(server, browser) {
   printFirstView('sample model', await firstPictures(browser, server.address, FIRST_VIEW_RUNS));
+  printFirstView('sample model, page reloaded', await reloadedPictures(browser, server.address, FIRST_VIEW_RUNS));
 }
 
 function loadStress(browser, address) {
@@ -553,16 +572,21 @@ async function stressFirstView(server, browser) {
   printFirstView(STRESS, await firstPictures(browser, server.address, FIRST_VIEW_RUNS));
 }
 
-// Both programs' first drawn views, one page load of each by turns, the sample model's and then
-// the stress model's.
+// Both programs' first drawn views, one page load of each by turns: the sample model's, the
+// sample model's reloaded, and the stress model's.
 async function firstViewsVersus(servers, browser) {
   const labels = [` (${versus})`, ` (${process.env.RUVEK_PROGRAM})`];
-  for (const [title, load] of [['sample model', null], [STRESS, loadStress]]) {
+  const rows = [
+    ['sample model', null, firstPictures],
+    ['sample model, page reloaded', null, reloadedPictures],
+    [STRESS, loadStress, firstPictures],
+  ];
+  for (const [title, load, measure] of rows) {
     if (load) for (const server of servers) await load(browser, server.address);
     const figures = servers.map(() => ({ ready: [], drawn: [], snapshot: [], afterReply: [] }));
     for (let run = 0; run < FIRST_VIEW_RUNS; run += 1) {
       for (const [at, server] of servers.entries()) {
-        const one = await firstPictures(browser, server.address, 1);
+        const one = await measure(browser, server.address, 1);
         for (const key of Object.keys(one)) figures[at][key].push(...one[key]);
       }
     }
