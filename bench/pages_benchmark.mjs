@@ -11,8 +11,10 @@
 // observer, and on the stress model of 10,000 tables a click on a box to the inspector showing
 // it, a column rename and the model's rename.
 // Usage: node bench/pages_benchmark.mjs [path/to/ruvek] [--only start|first|shell|inspector|gallery|edits]
-// (default build-bench); `start` is the sample model's first drawn view alone, `first` that and
-// the stress model's.
+// [--versus path/to/other/ruvek] (default build-bench); `start` is the sample model's first drawn
+// view alone, `first` that and the stress model's. With `--versus`, `first` runs both programs
+// by turns, one page load of each in every round, and prints their figures side by side, so that
+// both see the same load of the machine.
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -20,6 +22,8 @@ const root = join(dirname(fileURLToPath(import.meta.url)), '..');
 const args = process.argv.slice(2);
 const onlyAt = args.indexOf('--only');
 const only = onlyAt >= 0 ? args.splice(onlyAt, 2)[1] : null;
+const versusAt = args.indexOf('--versus');
+const versus = versusAt >= 0 ? args.splice(versusAt, 2)[1] : null;
 process.env.RUVEK_PROGRAM ||= args[0] || join(root, 'build-bench/src/app/ruvek');
 const { startProgram, launchBrowser, openPage, waitReady, loadGeneratedModel } = await import(
   join(root, 'tests/pages/harness.mjs')
@@ -47,28 +51,46 @@ function watchFirstPicture() {
 
 // Besides the two marks: how long the `snapshot` request took (the back end's share, its
 // compression included) and the time from its reply to the drawn box (the page's share).
+async function pictureMarks(page, figures) {
+  if ((await waitReady(page)) !== 'true') throw new Error('the page did not start');
+  await page.waitForFunction(() => window.__firstPicture.drawn, null, { timeout: 60000 });
+  const marks = await page.evaluate(() => {
+    const request = performance.getEntriesByType('resource').find((entry) => entry.name.includes('/invoke/snapshot'));
+    return { ...window.__firstPicture, snapshotStart: request?.startTime, snapshotEnd: request?.responseEnd };
+  });
+  figures.ready.push(marks.ready);
+  figures.drawn.push(marks.drawn);
+  if (marks.snapshotEnd) {
+    figures.snapshot.push(marks.snapshotEnd - marks.snapshotStart);
+    figures.afterReply.push(marks.drawn - marks.snapshotEnd);
+  }
+}
+
+// Each run in a browser of its own, as at the first start: nothing of the pages is cached.
 async function firstPictures(browser, address, runs) {
-  const ready = [];
-  const drawn = [];
-  const snapshot = [];
-  const afterReply = [];
+  const figures = { ready: [], drawn: [], snapshot: [], afterReply: [] };
   for (let run = 0; run < runs; run += 1) {
     const { page, context } = await openPage(browser, address, { before: (p) => p.addInitScript(watchFirstPicture) });
-    if ((await waitReady(page)) !== 'true') throw new Error('the page did not start');
-    await page.waitForFunction(() => window.__firstPicture.drawn, null, { timeout: 60000 });
-    const marks = await page.evaluate(() => {
-      const request = performance.getEntriesByType('resource').find((entry) => entry.name.includes('/invoke/snapshot'));
-      return { ...window.__firstPicture, snapshotStart: request?.startTime, snapshotEnd: request?.responseEnd };
-    });
-    ready.push(marks.ready);
-    drawn.push(marks.drawn);
-    if (marks.snapshotEnd) {
-      snapshot.push(marks.snapshotEnd - marks.snapshotStart);
-      afterReply.push(marks.drawn - marks.snapshotEnd);
-    }
+    await pictureMarks(page, figures);
     await context.close();
   }
-  return { ready, drawn, snapshot, afterReply };
+  return figures;
+}
+
+// The page reloaded in the browser that has shown it twice already: what the browser may keep of
+// the pages (their files and the compiled scripts) is kept.
+async function reloadedPictures(browser, address, runs) {
+  const figures = { ready: [], drawn: [], snapshot: [], afterReply: [] };
+  const { page, context } = await openPage(browser, address, { before: (p) => p.addInitScript(watchFirstPicture) });
+  await waitReady(page);
+  await page.reload();
+  await waitReady(page);
+  for (let run = 0; run < runs; run += 1) {
+    await page.reload();
+    await pictureMarks(page, figures);
+  }
+  await context.close();
+  return figures;
 }
 
 // The document the server holds is what every newly opened page shows.
@@ -528,17 +550,48 @@ async function galleryBenchmark(address) {
   }
 }
 
+const FIRST_VIEW_RUNS = 9;
+
+function printFirstView(title, figures, label = '') {
+  console.log(`first drawn view, ${title}${label}: ${summary(figures.drawn)} (start finished: ${summary(figures.ready)})`);
+  console.log(`  of which the snapshot request: ${summary(figures.snapshot)}`);
+  console.log(`  of which its reply to the drawn box: ${summary(figures.afterReply)}`);
+}
+
 async function sampleStart(server, browser) {
-  const sample = await firstPictures(browser, server.address, 10);
-  console.log(`first drawn view, sample model: ${summary(sample.drawn)} (start finished: ${summary(sample.ready)})`);
+  printFirstView('sample model', await firstPictures(browser, server.address, FIRST_VIEW_RUNS));
+  printFirstView('sample model, page reloaded', await reloadedPictures(browser, server.address, FIRST_VIEW_RUNS));
+}
+
+function loadStress(browser, address) {
+  return openDocument(browser, address, (page) => page.evaluate((name) => invoke('load_sample', { name }), STRESS));
 }
 
 async function stressFirstView(server, browser) {
-  await openDocument(browser, server.address, (page) => page.evaluate((name) => invoke('load_sample', { name }), STRESS));
-  const stress = await firstPictures(browser, server.address, 5);
-  console.log(`first drawn view, ${STRESS}: ${summary(stress.drawn)}`);
-  console.log(`  of which the snapshot request: ${summary(stress.snapshot)}`);
-  console.log(`  of which its reply to the drawn box: ${summary(stress.afterReply)}`);
+  await loadStress(browser, server.address);
+  printFirstView(STRESS, await firstPictures(browser, server.address, FIRST_VIEW_RUNS));
+}
+
+// Both programs' first drawn views, one page load of each by turns: the sample model's, the
+// sample model's reloaded, and the stress model's.
+async function firstViewsVersus(servers, browser) {
+  const labels = [` (${versus})`, ` (${process.env.RUVEK_PROGRAM})`];
+  const rows = [
+    ['sample model', null, firstPictures],
+    ['sample model, page reloaded', null, reloadedPictures],
+    [STRESS, loadStress, firstPictures],
+  ];
+  for (const [title, load, measure] of rows) {
+    if (load) for (const server of servers) await load(browser, server.address);
+    const figures = servers.map(() => ({ ready: [], drawn: [], snapshot: [], afterReply: [] }));
+    for (let run = 0; run < FIRST_VIEW_RUNS; run += 1) {
+      for (const [at, server] of servers.entries()) {
+        const one = await measure(browser, server.address, 1);
+        for (const key of Object.keys(one)) figures[at][key].push(...one[key]);
+      }
+    }
+    figures.forEach((figure, at) => printFirstView(title, figure, labels[at]));
+  }
 }
 
 // The first drawn views alone: the sample model's and the stress model's.
@@ -586,7 +639,17 @@ async function everything(server, browser) {
 const server = await startProgram();
 const browser = await launchBrowser();
 try {
-  if (only === 'start') await sampleStart(server, browser);
+  if (versus) {
+    const program = process.env.RUVEK_PROGRAM;
+    process.env.RUVEK_PROGRAM = versus;
+    const other = await startProgram();
+    process.env.RUVEK_PROGRAM = program;
+    try {
+      await firstViewsVersus([other, server], browser);
+    } finally {
+      await other.stop();
+    }
+  } else if (only === 'start') await sampleStart(server, browser);
   else if (only === 'shell') await shellBenchmark(server.address);
   else if (only === 'inspector') await inspectorBenchmark(server.address);
   else if (only === 'gallery') await galleryBenchmark(server.address);

@@ -3,6 +3,7 @@
 #include "platform/asset_key_hash.hpp"
 
 #include <brotli/decode.h>
+#include <fmt/format.h>
 
 namespace quav::platform {
 
@@ -40,6 +41,15 @@ std::optional<std::string> AssetStore::lookup(std::string_view key) const {
     if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded != file->size)
         return std::nullopt;
     return out;
+}
+
+std::optional<std::string> AssetStore::entity_tag(std::string_view key) const {
+    const EmbeddedFile* file = find(key);
+    if (file == nullptr)
+        return std::nullopt;
+    // The stream is the file as built, so hashing it needs no decoding.
+    const std::string_view stream(reinterpret_cast<const char*>(file->brotli.data()), file->brotli.size());
+    return fmt::format("\"{:016x}-{:x}\"", asset_key_hash(0, stream), file->size);
 }
 
 std::vector<std::string_view> AssetStore::hashes_for_page(std::string_view key) const {

@@ -56,6 +56,9 @@ public:
         if (file == nullptr) return std::nullopt;
         return file->brotli;
     }
+    // A quoted tag that changes whenever the file's bytes do, or nothing when the key is absent:
+    // what a browser that kept the file sends back to learn whether its copy is still this one.
+    [[nodiscard]] std::optional<std::string> entity_tag(std::string_view key) const;
     // The script-hash list followed by the page's own inline-script hashes.
     [[nodiscard]] std::vector<std::string_view> hashes_for_page(std::string_view key) const;
     [[nodiscard]] std::span<const EmbeddedFile> entries() const { return descriptor_->entries; }

@@ -289,6 +289,19 @@ int run_server(CommandHandler& handler, const ServerOptions& options, std::funct
         response.set_header("Vary", "Accept-Encoding");
         if (answer.content_security_policy)
             response.set_header("Content-Security-Policy", *answer.content_security_policy);
+        // The scripts, style sheets and fonts may be kept, as long as the browser asks each time
+        // whether its copy is still the program's: Chromium keeps a script's compiled code beside
+        // its cached copy, and a reload of the page then starts its scripts in a fifth of the
+        // time. Pages stay uncached; each one carries its policy and the token's exchange.
+        if (const auto tag = answer.content_security_policy ? std::nullopt : store.entity_tag(answer.key)) {
+            response.headers.erase("Cache-Control");
+            response.set_header("Cache-Control", "no-cache");
+            response.set_header("ETag", *tag);
+            if (request.get_header_value("If-None-Match").find(*tag) != std::string::npos) {
+                response.status = 304;
+                return;
+            }
+        }
         // A browser that takes Brotli gets the stream built into the program; left to the
         // server, every answer would be compressed again at Brotli's slowest setting (over half
         // a second for the icon table, 20 ms for each load of the page). Pages are answered

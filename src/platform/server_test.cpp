@@ -363,5 +363,43 @@ TEST_F(ServerTest, PageFilesGoOutAsTheirBuiltBrotliStreamWhenTheBrowserTakesBrot
     EXPECT_NE(page->body.find("<html"), std::string::npos);
 }
 
+TEST_F(ServerTest, PageFilesAreKeptUntilTheirTagChangesAndThePageIsNeverKept) {
+    const AssetStore store(embedded_assets());
+    const std::string core = store.entity_tag("/js/core.js").value();
+    const std::string bundle = store.entity_tag("/js/bundle.js").value();
+    EXPECT_NE(core, bundle);
+    EXPECT_FALSE(store.entity_tag("/js/no-such-file.js"));
+    struct Case {
+        std::string_view path;
+        std::string if_none_match;
+        int status;
+        std::string_view cache_control;
+        std::string tag;
+    };
+    const Case cases[] = {
+        {"/js/core.js", "", 200, "no-cache", core},
+        {"/js/core.js", core, 304, "no-cache", core},
+        {"/js/core.js", "W/" + core, 304, "no-cache", core},
+        {"/js/core.js", fmt::format("{}, {}", bundle, core), 304, "no-cache", core},
+        {"/js/core.js", bundle, 200, "no-cache", core},
+        {"/js/bundle.js", bundle, 304, "no-cache", bundle},
+        {"/", core, 200, "no-store", ""},
+        {"/no/such/page", core, 200, "no-store", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fmt::format("{} {}", c.path, c.if_none_match));
+        httplib::Headers headers{{"X-Ruvek-Token", token_}};
+        if (!c.if_none_match.empty())
+            headers.emplace("If-None-Match", c.if_none_match);
+        const httplib::Result result = client().Get(std::string(c.path), headers);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, c.status);
+        EXPECT_EQ(result->get_header_value_count("Cache-Control"), 1U);
+        EXPECT_EQ(result->get_header_value("Cache-Control"), c.cache_control);
+        EXPECT_EQ(result->get_header_value("ETag"), c.tag);
+        EXPECT_EQ(result->body.empty(), c.status == 304);
+    }
+}
+
 } // namespace
 } // namespace quav::platform

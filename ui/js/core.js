@@ -307,12 +307,16 @@ function fitCanvasViewBox() {
   canvas.setAttribute('viewBox', `${-CANVAS_REACH} ${-CANVAS_REACH} ${width + 2 * CANVAS_REACH} ${height + 2 * CANVAS_REACH}`);
 }
 
-fitCanvasViewBox();
+// The observer's first report comes right after the page's first layout and sets the view box:
+// measuring the area while the scripts load forced that layout there (40 ms when the scripts
+// were ready before the first frame), ahead of the start's first request.
 if (canvasArea && typeof ResizeObserver === 'function') {
   new ResizeObserver(() => {
     canvasBox = null;
     fitCanvasViewBox();
   }).observe(canvasArea);
+} else {
+  fitCanvasViewBox();
 }
 window.addEventListener('resize', () => {
   canvasBox = null;

@@ -72,11 +72,18 @@ function applySavedLook() {
 
 async function start() {
   try {
+    // Each request goes out as soon as the page may make it, and the page's own work is done
+    // while the back end answers: the icons and the saved look while the catalogue comes, the
+    // look-up maps and the pane layout while the snapshot does. The snapshot is still asked for
+    // only once the catalogue has come.
+    const catalog = call('catalog', {});
     hydrateIcons();
     applySavedLook();
-    fillCatalog(await call('catalog', {}));
+    const catalogReply = await catalog;
+    const snapshot = call('snapshot', {});
+    fillCatalog(catalogReply);
     runCommand('apply-pane-layout');
-    setSnapshot(await call('snapshot', {}), { resetView: true });
+    setSnapshot(await snapshot, { resetView: true });
     runCommand('show-lock-chip');
     setTimeout(() => runCommand('offer-tours'), 800);
     document.body.dataset.ready = 'true';

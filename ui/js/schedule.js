@@ -59,17 +59,23 @@ const WINDOWS_TZ = new Map([
   ['Central Standard Time (Mexico)', 'America/Mexico_City'],
 ]);
 
-const LOCAL_TZ = (() => {
+// Asked when a schedule first needs it: setting up the date formats costs 10 ms, which the start
+// of the page would otherwise pay before its first picture.
+let localZone = null;
+
+function localTimeZone() {
+  if (localZone) return localZone;
   try {
-    return Intl.DateTimeFormat().resolvedOptions().timeZone || 'UTC';
+    localZone = Intl.DateTimeFormat().resolvedOptions().timeZone || 'UTC';
   } catch {
-    return 'UTC';
+    localZone = 'UTC';
   }
-})();
+  return localZone;
+}
 
 const DAY_MINUTES = 1440;
 const JOB_STEP_LIMIT = 400;
-const TZ_SUGGESTIONS = ['UTC', LOCAL_TZ, 'America/New_York', 'America/Chicago', 'America/Denver', 'America/Los_Angeles', 'Europe/London', 'Europe/Berlin', 'Asia/Kolkata', 'Asia/Singapore', 'Australia/Sydney'];
+const WELL_KNOWN_ZONES = ['America/New_York', 'America/Chicago', 'America/Denver', 'America/Los_Angeles', 'Europe/London', 'Europe/Berlin', 'Asia/Kolkata', 'Asia/Singapore', 'Australia/Sydney'];
 
 // Worked out once per zone text while the page is open, the unrecognised ones included: the
 // dialog asks for the same few zones thousands of times.
@@ -144,7 +150,7 @@ function tzOffset(zone) {
 
 // A zone the platform does not know counts as this computer's, everywhere on the page.
 function effectiveOffset(zone) {
-  return tzOffset(zone) ?? tzOffset(LOCAL_TZ) ?? 0;
+  return tzOffset(zone) ?? tzOffset(localTimeZone()) ?? 0;
 }
 
 function utcStart(sched, text) {
@@ -369,7 +375,7 @@ function loadScheduleDialog(zone = scheduleShownZone) {
   const loads = scheduledLoads();
   const clashes = scheduleConflicts(loads, zone);
   const clashing = new Set(clashes.flatMap((clash) => [clash.late, clash.early]));
-  const zones = ['UTC', LOCAL_TZ];
+  const zones = ['UTC', localTimeZone()];
   const unknown = [];
   for (const load of loads) {
     const tz = load.tz.trim();
@@ -378,7 +384,7 @@ function loadScheduleDialog(zone = scheduleShownZone) {
       if (!unknown.includes(load.tz)) unknown.push(load.tz);
     } else if (!zones.includes(tz)) zones.push(tz);
   }
-  const picker = h('select', { 'data-field': 'schedule-zone' }, ...zones.map((name) => h('option', { value: name }, name === LOCAL_TZ && name !== 'UTC' ? `${name} (this computer)` : name)));
+  const picker = h('select', { 'data-field': 'schedule-zone' }, ...zones.map((name) => h('option', { value: name }, name === localTimeZone() && name !== 'UTC' ? `${name} (this computer)` : name)));
   picker.value = zone;
   picker.addEventListener('change', () => {
     sharedDialog().close();
@@ -459,9 +465,9 @@ function scheduleFields(record, kind) {
   const listId = `schedule-zones-${kind}`;
   const zone = textInput('schedule.tz', properties['schedule.tz'] || '', (value) => scheduleEdit(record, kind, { 'schedule.tz': value.trim() }), {
     list: listId,
-    placeholder: `${LOCAL_TZ} (this computer) if left empty`,
+    placeholder: `${localTimeZone()} (this computer) if left empty`,
   });
-  const suggestions = h('datalist', { id: listId }, ...[...new Set(TZ_SUGGESTIONS)].map((name) => h('option', { value: name })));
+  const suggestions = h('datalist', { id: listId }, ...[...new Set(['UTC', localTimeZone(), ...WELL_KNOWN_ZONES])].map((name) => h('option', { value: name })));
   parts.push(field('When it runs', text), field('Starts at', at), field('Time zone', h('span', {}, zone, suggestions)));
   if (kind === 'element') {
     const minutes = textInput('schedule.minutes', properties['schedule.minutes'] ?? properties['health.avg_minutes'] ?? '', (value) => scheduleEdit(record, kind, { 'schedule.minutes': value.trim() }), {
