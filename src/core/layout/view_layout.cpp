@@ -115,12 +115,13 @@ PreparedLayout prepare_layout(const LayoutScene& scene) {
     // Positions are looked up for placed elements and for parents alone, so only those ids are
     // indexed: a merge lays out each view it adds, and indexing every element of the model per
     // view was most of that. The first element of an id still wins.
-    const std::unordered_set<std::string_view> parents = model::parent_ids(scene.elements);
+    std::unordered_set<std::string_view> indexed = model::parent_ids(scene.elements);
+    for (const auto& [id, node] : first_node) indexed.insert(id);
     IdIndex element_at;
-    element_at.reserve(node_count + parents.size());
+    element_at.reserve(indexed.size());
     for (std::size_t i = 0; i < scene.elements.size(); ++i) {
         const std::string_view id = scene.elements[i]->id;
-        if (first_node.contains(id) || parents.contains(id)) element_at.try_emplace(id, i);
+        if (indexed.contains(id)) element_at.try_emplace(id, i);
     }
 
     // A container is the nearest placed ancestor of some placed element; its box is drawn
@@ -167,9 +168,18 @@ PreparedLayout prepare_layout(const LayoutScene& scene) {
     }
     graph.groups = group_ids(keys, has_key);
 
+    // Lines from one source usually stand together, so its look-up is kept for the next line.
     std::vector<Edge> pairs;
+    std::string_view last_source;
+    auto last_box = box_of.end();
+    bool looked_up = false;
     for (const auto& line : scene.lines) {
-        auto source = box_of.find(line.source);
+        if (!looked_up || line.source != last_source) {
+            last_source = line.source;
+            last_box = box_of.find(last_source);
+            looked_up = true;
+        }
+        const auto source = last_box;
         if (source == box_of.end()) continue;
         auto target = box_of.find(line.target);
         if (target == box_of.end()) continue;

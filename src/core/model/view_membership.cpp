@@ -100,12 +100,16 @@ private:
     static constexpr std::uint32_t kUnknown = UINT32_MAX - 1;
 
     Nesting(const Model& model, const ViewSet* placed) {
-        ViewSet parents;
-        if (placed) parents = parent_ids(model.elements);
-        else number_.reserve(model.elements.size());
+        ViewSet reached;
+        if (placed) {
+            reached = parent_ids(model.elements);
+            reached.insert(placed->begin(), placed->end());
+        } else {
+            number_.reserve(model.elements.size());
+        }
         for (const auto& element : model.elements) {
             if (!element->parent) continue;
-            if (placed && !placed->contains(element->id) && !parents.contains(element->id)) continue;
+            if (placed && !reached.contains(element->id)) continue;
             const std::uint32_t child = number_of(element->id);
             const std::uint32_t parent = number_of(*element->parent);
             parent_[child] = parent;
@@ -328,8 +332,16 @@ bool has_child_with_columns(const SharedList<Element>& elements, std::string_vie
 
 std::unordered_set<std::string_view> parent_ids(std::span<const Shared<Element>> elements) {
     std::unordered_set<std::string_view> parents;
-    for (const auto& element : elements)
-        if (element->parent) parents.insert(*element->parent);
+    // Siblings usually stand together, so a parent like the last one is not hashed again.
+    std::string_view last;
+    bool any = false;
+    for (const auto& element : elements) {
+        if (!element->parent) continue;
+        if (any && *element->parent == last) continue;
+        last = *element->parent;
+        any = true;
+        parents.insert(last);
+    }
     return parents;
 }
 
