@@ -12,7 +12,7 @@
 //
 // Arguments: catalogs schemas tables columns (the defaults above). QUAV_BENCH_DUMP=dir writes each
 // run's reply text there (see `sync_into`).
-#include "../tests/support/databricks_workspace.hpp"
+#include "../tests/support/databricks_stress_workspace.hpp"
 #include "app/commands/document_snapshot.hpp"
 #include "app/connectors/databricks/dbx_statement.hpp"
 #include "app/connectors/databricks/dbx_sync.hpp"
@@ -60,8 +60,6 @@ namespace {
 namespace dbx = quav::app::connectors::databricks;
 using quav::platform::testing::LoggedRequest;
 using quav::platform::testing::ScriptedReply;
-using quav::testing::FakeColumn;
-using quav::testing::FakeTable;
 using quav::testing::FakeWorkspace;
 using Clock = std::chrono::steady_clock;
 using Cells = std::vector<std::optional<std::string>>;
@@ -70,9 +68,7 @@ double ms_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-struct Size {
-    int catalogs = 50, schemas = 20, tables = 100, columns = 30;
-};
+using Size = quav::testing::StressSize;
 
 // What the workspaces in the child have answered, counted where this process can read it.
 struct Counters {
@@ -81,46 +77,9 @@ struct Counters {
     std::atomic<std::uint64_t> received{0}; // request targets and bodies
 };
 
-std::string catalog_name(int c) { return fmt::format("cat{:02}", c); }
+std::string catalog_name(int c) { return quav::testing::stress_catalog_name(c); }
 
-// Every table has a key on its first column, a table tag and a column tag, a table id and column
-// mapping ids; one table in five feeds the next through one of a thousand jobs; every table has a
-// freshness and a usage figure, every job its runs and cost.
-void seed(FakeWorkspace& workspace, const Size& size) {
-    static const char* kTypes[] = {"bigint", "string", "decimal(10,2)", "timestamp", "date", "boolean"};
-    workspace.rows_per_chunk = 2000;
-    workspace.tables.reserve(static_cast<std::size_t>(size.catalogs) * size.schemas * size.tables);
-    for (int c = 0; c < size.catalogs; ++c) {
-        const std::string catalog = catalog_name(c);
-        workspace.catalogs.push_back({{"name", catalog}, {"full_name", catalog}});
-        for (int s = 0; s < size.schemas; ++s) {
-            const std::string schema = fmt::format("sch{:02}", s);
-            const std::string job = std::to_string(c * size.schemas + s + 1);
-            workspace.name_rows.push_back({"JOB", job, fmt::format("Load {}.{}", catalog, schema)});
-            workspace.metric_rows.push_back({"job", job, "health.runs", "30"});
-            workspace.metric_rows.push_back({"job", job, "cost.dbus", "12.5"});
-            for (int t = 0; t < size.tables; ++t) {
-                FakeTable table{catalog, schema, fmt::format("tbl{:03}", t), {}, "2024-05-01 10:00:00", "MANAGED",
-                                fmt::format("{}-{}-{}", c, s, t)};
-                table.columns.reserve(static_cast<std::size_t>(size.columns));
-                for (int k = 0; k < size.columns; ++k)
-                    table.columns.push_back(FakeColumn{fmt::format("col{:02}", k), kTypes[k % 6], k + 1});
-                const std::string full = fmt::format("{}.{}.{}", catalog, schema, table.name);
-                workspace.key_rows.push_back({catalog, schema, table.name, "col00", "PRIMARY KEY", std::nullopt,
-                                              std::nullopt, std::nullopt, std::nullopt});
-                workspace.tag_rows.push_back({catalog, schema, table.name, std::nullopt, "tag.domain", "sales"});
-                workspace.tag_rows.push_back({catalog, schema, table.name, "col01", "tag.pii", "true"});
-                workspace.metric_rows.push_back({"table", full, "health.updated", "2024-05-01 10:00:00"});
-                workspace.metric_rows.push_back({"table", full, "usage.reads", "42"});
-                if (t % 5 == 0 && t + 1 < size.tables)
-                    workspace.lineage_rows.push_back({full, "TABLE", std::nullopt,
-                                                      fmt::format("{}.{}.tbl{:03}", catalog, schema, t + 1), "TABLE",
-                                                      std::nullopt, "JOB", job, "3", "2024-05-03 10:00:00"});
-                workspace.tables.push_back(std::move(table));
-            }
-        }
-    }
-}
+void seed(FakeWorkspace& workspace, const Size& size) { quav::testing::seed_stress_workspace(workspace, size); }
 
 // Answers each request once from the fake, then again and again from what it answered then.
 // Bodies are kept gzip-packed, as a service sends them: the server's own packing per request

@@ -1,14 +1,20 @@
-// The document texts of the built-in models after a run of edits, held against the digests the
-// tree wrote before the model's records were made compact: the records changed their layout in
-// memory, and the document file must not change by one byte.
+// The document texts of the built-in models, and of a synced Databricks workspace, after a run of
+// edits, held against the digests the tree wrote before the model's records were made compact:
+// the records changed their layout in memory, and the document file must not change by one byte.
 //
 // A mismatch prints the new digest; replace the recorded one only for a change that means to
 // change the document form.
+#include "app/connectors/databricks/dbx_sync.hpp"
+#include "app/connectors/databricks/jobs_stage.hpp"
+#include "core/databricks/known_tables.hpp"
 #include "core/draft/document_state.hpp"
+#include "core/draft/import_step.hpp"
 #include "core/model/document.hpp"
 #include "core/sample/hr_sample.hpp"
 #include "core/sample/sample_model.hpp"
 #include "core/sample/stress_model.hpp"
+
+#include "support/databricks_stress_workspace.hpp"
 
 #include <gtest/gtest.h>
 
@@ -78,16 +84,22 @@ edit::Op edit_at(const model::Model& m, std::size_t step) {
     return edit::Op{edit::Op::UpdateElement{element.id, std::move(patch)}};
 }
 
-std::string after_edits(model::Model start, std::size_t steps) {
-    draft::DocumentState document;
-    document.model = std::move(start);
+void edit_in(draft::DocumentState& document, std::size_t steps) {
     for (std::size_t step = 0; step < steps; ++step) {
         auto outcome = edit::apply_with_history(document, edit_at(document.model, step));
         EXPECT_TRUE(outcome.has_value()) << "step " << step << ": "
                                          << (outcome ? "" : model::fmt_core_error(outcome.error()));
     }
+}
+
+std::string after_edits(model::Model start, std::size_t steps) {
+    draft::DocumentState document;
+    document.model = std::move(start);
+    edit_in(document, steps);
     return model::model_to_json(document.model);
 }
+
+std::string digest_of(std::string_view text) { return fmt::format("{:016x} {}", fnv1a(text), text.size()); }
 
 TEST(DocumentBytes, BuiltInModelsAfterTwoHundredEditsWriteTheTextTheyAlwaysWrote) {
     struct Case {
@@ -103,8 +115,55 @@ TEST(DocumentBytes, BuiltInModelsAfterTwoHundredEditsWriteTheTextTheyAlwaysWrote
     };
     for (const Case& c : cases) {
         const std::string text = after_edits(c.build(), 200);
-        EXPECT_EQ(fmt::format("{:016x} {}", fnv1a(text), text.size()), fmt::format("{:016x} {}", c.digest, c.size))
-            << c.name;
+        EXPECT_EQ(digest_of(text), fmt::format("{:016x} {}", c.digest, c.size)) << c.name;
+    }
+}
+
+namespace dbx = app::connectors::databricks;
+
+// The stress workspace at a size that still gives every kind of record the sync makes (catalog,
+// schema and table elements, columns with keys, tags and stable ids, flows through jobs, a
+// foreign key, health and usage properties, views laid out).
+void seed_small_stress(testing::FakeWorkspace& workspace) {
+    testing::seed_stress_workspace(workspace, {.catalogs = 2, .schemas = 2, .tables = 10, .columns = 6});
+    workspace.key_rows.push_back(
+        {"cat00", "sch01", "tbl003", "col02", "FOREIGN KEY", "cat01", "sch00", "tbl007", "col00"});
+}
+
+// One sync merged into the document as the sync command does: the known tables from the model
+// (so a re-sync reads the columns of changed tables only), the jobs stage, no review.
+void sync_into(const dbx::DbxClient& client, draft::DocumentState& document) {
+    core::databricks::SyncOptions options;
+    options.warehouse_id = "wh1";
+    options.scope.catalogs = {testing::stress_catalog_name(0), testing::stress_catalog_name(1)};
+    options.known_tables = core::databricks::known_uc_tables(document.model);
+    auto synced = dbx::dbx_sync_catalog(client, options, [](std::string_view) {},
+                                        dbx::SyncSteps{.jobs_stage = dbx::read_jobs_stage});
+    ASSERT_TRUE(synced.has_value()) << model::fmt_core_error(synced.error());
+    const auto merged = draft::import_into_document(document, std::move(synced->result), draft::ReviewSyncs::off);
+    ASSERT_TRUE(merged.has_value()) << model::fmt_core_error(merged.error());
+}
+
+// The sync's records go through every edit and then through the merge of a re-sync that finds
+// the user's edits in its way.
+TEST(DocumentBytes, ASyncedDatabricksWorkspaceAfterEditsAndAReSyncWritesTheTextItAlwaysWrote) {
+    testing::FakeWorkspace workspace;
+    seed_small_stress(workspace);
+    const dbx::DbxClient client = dbx::databricks_http_client(workspace.host(), base::Secret(std::string("t"))).value();
+    draft::DocumentState document;
+    struct Case {
+        std::string_view stage;
+        std::function<void()> run;
+        std::string_view digest;
+    };
+    const std::vector<Case> cases = {
+        {"synced", [&] { sync_into(client, document); }, "42e53a4966263d21 77162"},
+        {"after 200 edits", [&] { edit_in(document, 200); }, "9826eff990b0b850 79478"},
+        {"synced again", [&] { sync_into(client, document); }, "f04e30cef00dc74f 86276"},
+    };
+    for (const Case& c : cases) {
+        c.run();
+        EXPECT_EQ(digest_of(model::model_to_json(document.model)), c.digest) << c.stage;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace quav::base {
 namespace {
@@ -42,16 +43,11 @@ std::size_t valid_length(std::string_view bytes, std::size_t at, std::size_t& in
     return need + 1;
 }
 
-} // namespace
-
-std::string utf8_lossy(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    // Valid text is copied a run at a time, and plain ASCII skipped eight bytes at a time: every
-    // answer a connector reads passes through here, some of them megabytes long.
+// Where the valid text from `at` ends: the first byte of an invalid sequence, or the end.
+// Plain ASCII is skipped eight bytes at a time: every answer a connector reads passes through
+// here, some of them megabytes long.
+std::size_t valid_run_end(std::string_view bytes, std::size_t at) {
     constexpr std::uint64_t kHighBits = 0x8080808080808080U;
-    std::size_t run = 0;
-    std::size_t at = 0;
     while (at < bytes.size()) {
         if (bytes.size() - at >= sizeof(std::uint64_t)) {
             std::uint64_t word = 0;
@@ -63,10 +59,22 @@ std::string utf8_lossy(std::string_view bytes) {
         }
         std::size_t invalid = 1;
         const std::size_t length = valid_length(bytes, at, invalid);
-        if (length != 0) {
-            at += length;
-            continue;
-        }
+        if (length == 0) return at;
+        at += length;
+    }
+    return at;
+}
+
+} // namespace
+
+std::string utf8_lossy(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t run = 0;
+    std::size_t at = 0;
+    while ((at = valid_run_end(bytes, at)) < bytes.size()) {
+        std::size_t invalid = 1;
+        (void)valid_length(bytes, at, invalid);
         out.append(bytes.substr(run, at - run));
         out.append(kReplacement);
         at += invalid;
@@ -74,6 +82,11 @@ std::string utf8_lossy(std::string_view bytes) {
     }
     out.append(bytes.substr(run));
     return out;
+}
+
+std::string utf8_lossy(std::string&& bytes) {
+    if (valid_run_end(bytes, 0) == bytes.size()) return std::move(bytes);
+    return utf8_lossy(std::string_view(bytes));
 }
 
 } // namespace quav::base

@@ -10,5 +10,8 @@
 namespace quav::base {
 
 [[nodiscard]] std::string utf8_lossy(std::string_view bytes);
+// The same text; valid bytes are handed back without a copy (a connector's answers run to
+// hundreds of megabytes in a sync).
+[[nodiscard]] std::string utf8_lossy(std::string&& bytes);
 
 } // namespace quav::base

@@ -35,7 +35,11 @@ TEST(Utf8Lossy, ReplacesEachMaximalInvalidSequenceWithOneMark) {
          "d\xEF\xBF\xBD"},
         {"\xFF", "\xEF\xBF\xBD"},
     };
-    for (const Case& c : cases) EXPECT_EQ(utf8_lossy(c.bytes), c.text) << testing::PrintToString(c.bytes);
+    for (const Case& c : cases) {
+        EXPECT_EQ(utf8_lossy(c.bytes), c.text) << testing::PrintToString(c.bytes);
+        // Bytes handed over whole come back as the same text, whether kept or mended.
+        EXPECT_EQ(utf8_lossy(std::string(c.bytes)), c.text) << testing::PrintToString(c.bytes) << " handed over";
+    }
 }
 
 // Long plain runs are skipped in blocks: a mark or character at any offset around a block's edge

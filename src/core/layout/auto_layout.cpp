@@ -18,6 +18,7 @@
 #include <array>
 #include <cmath>
 #include <compare>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -152,12 +153,16 @@ model::CoreResult<void> lay_out_view(model::Model& model, std::string_view view_
     auto index = model::view_index(model, view_id);
     if (!index) return std::unexpected(view_not_found(view_id));
     const model::IdSet containers = model::view_boundary_ids(model, *model.views[*index]);
-    const model::IdSet shown = model::node_element_ids(model.views[*index]->nodes);
 
+    // A merge lays out each view it adds while the model holds every line of the import, and
+    // few lines are routed: asking each line for the mark first, and building the set of shown
+    // ids only for a routed one, spares a look-up of both ends of every line per view.
+    std::optional<model::IdSet> shown;
     for (auto& line : model.relationships) {
-        if (!shown.contains(line->source) || !shown.contains(line->target)) continue;
         auto routed = line->properties.find(model::kStyleRouted);
         if (routed == line->properties.end() || routed->second != "1") continue;
+        if (!shown) shown = model::node_element_ids(model.views[*index]->nodes);
+        if (!shown->contains(line->source) || !shown->contains(line->target)) continue;
         model::edit(line, [](model::Relationship& changed) {
             for (auto key : kRoutingKeys) {
                 if (auto at = changed.properties.find(key); at != changed.properties.end())

@@ -7,6 +7,7 @@
 #include "core/layout/overlap_removal.hpp"
 #include "core/layout/window_fit.hpp"
 #include "core/model/lookup.hpp"
+#include "core/model/view_membership.hpp"
 #include "core/vocabulary/canvas_sizes.hpp"
 
 #include <fmt/format.h>
@@ -18,6 +19,7 @@
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace quav::core::layout {
@@ -102,9 +104,6 @@ LayoutScene scene_of(const model::Model& model, const model::View& view) {
 
 PreparedLayout prepare_layout(const LayoutScene& scene) {
     const model::View& view = *scene.view;
-    IdIndex element_at;
-    element_at.reserve(scene.elements.size());
-    for (std::size_t i = 0; i < scene.elements.size(); ++i) element_at.try_emplace(scene.elements[i]->id, i);
 
     // The first node of every placed element, found once instead of scanning the view per box.
     const std::size_t node_count = view.nodes.size();
@@ -112,6 +111,18 @@ PreparedLayout prepare_layout(const LayoutScene& scene) {
     first_node.reserve(node_count);
     std::vector<bool> is_first(node_count, false);
     for (std::size_t i = 0; i < node_count; ++i) is_first[i] = first_node.try_emplace(view.nodes[i].element, i).second;
+
+    // Positions are looked up for placed elements and for parents alone, so only those ids are
+    // indexed: a merge lays out each view it adds, and indexing every element of the model per
+    // view was most of that. The first element of an id still wins.
+    std::unordered_set<std::string_view> indexed = model::parent_ids(scene.elements);
+    for (const auto& [id, node] : first_node) indexed.insert(id);
+    IdIndex element_at;
+    element_at.reserve(indexed.size());
+    for (std::size_t i = 0; i < scene.elements.size(); ++i) {
+        const std::string_view id = scene.elements[i]->id;
+        if (indexed.contains(id)) element_at.try_emplace(id, i);
+    }
 
     // A container is the nearest placed ancestor of some placed element; its box is drawn
     // around its members, so it takes no part itself. Both are kept by first node.
@@ -157,9 +168,18 @@ PreparedLayout prepare_layout(const LayoutScene& scene) {
     }
     graph.groups = group_ids(keys, has_key);
 
+    // Lines from one source usually stand together, so its look-up is kept for the next line.
     std::vector<Edge> pairs;
+    std::string_view last_source;
+    auto last_box = box_of.end();
+    bool looked_up = false;
     for (const auto& line : scene.lines) {
-        auto source = box_of.find(line.source);
+        if (!looked_up || line.source != last_source) {
+            last_source = line.source;
+            last_box = box_of.find(last_source);
+            looked_up = true;
+        }
+        const auto source = last_box;
         if (source == box_of.end()) continue;
         auto target = box_of.find(line.target);
         if (target == box_of.end()) continue;

@@ -23,17 +23,14 @@ using ViewSet = std::unordered_set<std::string_view>;
 // record, so the time per box grew with the model as the records outgrew the caches.
 class Nesting {
 public:
-    explicit Nesting(const Model& model) {
-        number_.reserve(model.elements.size());
-        for (const auto& element : model.elements) {
-            if (!element->parent) continue;
-            const std::uint32_t child = number_of(element->id);
-            const std::uint32_t parent = number_of(*element->parent);
-            parent_[child] = parent;
-        }
-        mark_.assign(ids_.size(), 0);
-        cyclic_ = has_cycle();
-    }
+    explicit Nesting(const Model& model) : Nesting(model, static_cast<const ViewSet*>(nullptr)) {}
+
+    // Only what the walks from `placed` ids can reach: each walk starts at a placed id and steps
+    // onto parents, so the ids numbered as children are the placed ones and those that are
+    // some element's parent, and every answer is the whole nesting's. A cycle is made of
+    // parents alone and so is still found. A merge lays out each view it adds, and numbering
+    // every nested element of the model per view was most of that.
+    Nesting(const Model& model, const ViewSet& placed) : Nesting(model, &placed) {}
 
     // The number of `id`, none for an id that neither has a parent nor is one.
     [[nodiscard]] std::optional<std::uint32_t> find(std::string_view id) const {
@@ -101,6 +98,25 @@ public:
 private:
     static constexpr std::uint32_t kNone = UINT32_MAX;
     static constexpr std::uint32_t kUnknown = UINT32_MAX - 1;
+
+    Nesting(const Model& model, const ViewSet* placed) {
+        ViewSet reached;
+        if (placed) {
+            reached = parent_ids(model.elements);
+            reached.insert(placed->begin(), placed->end());
+        } else {
+            number_.reserve(model.elements.size());
+        }
+        for (const auto& element : model.elements) {
+            if (!element->parent) continue;
+            if (placed && !reached.contains(element->id)) continue;
+            const std::uint32_t child = number_of(element->id);
+            const std::uint32_t parent = number_of(*element->parent);
+            parent_[child] = parent;
+        }
+        mark_.assign(ids_.size(), 0);
+        cyclic_ = has_cycle();
+    }
 
     static std::optional<std::uint32_t> answer(std::uint32_t found) {
         if (found == kNone) return std::nullopt;
@@ -314,8 +330,23 @@ bool has_child_with_columns(const SharedList<Element>& elements, std::string_vie
     });
 }
 
+std::unordered_set<std::string_view> parent_ids(std::span<const Shared<Element>> elements) {
+    std::unordered_set<std::string_view> parents;
+    // Siblings usually stand together, so a parent like the last one is not hashed again.
+    std::string_view last;
+    bool any = false;
+    for (const auto& element : elements) {
+        if (!element->parent) continue;
+        if (any && *element->parent == last) continue;
+        last = *element->parent;
+        any = true;
+        parents.insert(last);
+    }
+    return parents;
+}
+
 IdSet view_boundary_ids(const Model& model, const View& view) {
-    Nesting nesting(model);
+    Nesting nesting(model, placed_ids(view));
     const std::vector<std::uint32_t> found = boundaries(view, nesting);
     IdSet ids;
     ids.reserve(found.size());

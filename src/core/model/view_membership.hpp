@@ -50,6 +50,9 @@ using IdSet = std::unordered_set<std::string, IdHash, std::equal_to<>>;
 // True when some element whose parent is `id` has columns.
 [[nodiscard]] bool has_child_with_columns(const SharedList<Element>& elements, std::string_view id);
 
+// The ids that are the parent of some element, each once, viewed in the elements' records.
+[[nodiscard]] std::unordered_set<std::string_view> parent_ids(std::span<const Shared<Element>> elements);
+
 // The ids of the view's boundaries.
 [[nodiscard]] IdSet view_boundary_ids(const Model& model, const View& view);
 

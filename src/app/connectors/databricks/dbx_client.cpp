@@ -167,7 +167,7 @@ DbxResult<std::string> dbx_send_text(const DbxClient& client, const DbxRequest& 
             return std::unexpected(DatabricksError::invalid("Databricks: " + answer.error()));
         return std::unexpected(databricks_unreachable(answer.error()));
     }
-    std::string text = base::utf8_lossy(answer->body);
+    std::string text = base::utf8_lossy(std::move(answer->body));
     if (answer->status >= 200 && answer->status <= 299) return text;
     return std::unexpected(databricks_answer(answer->status, api_message(answer->status, text)));
 }
