@@ -94,6 +94,12 @@ const named = (id, name) => [([which, wanted]) => elementById(which)?.name === w
 const columnsAre = (id, count) => [([which, wanted]) => (elementById(which)?.columns || []).length === wanted, [id, count]];
 const bordered = (id, yes) => [([which, wanted]) => Boolean(elementById(which)?.properties?.['style.border']) === wanted, [id, yes]];
 const stepped = [() => true, null];
+const shown = (id) => [
+  (which) => state.selection?.id === which && document.querySelector('#inspector [data-field="name"]')?.value === elementById(which).name,
+  id,
+];
+const columnNamed = (id, at, name) => [([which, i, wanted]) => elementById(which)?.columns?.[i]?.name === wanted, [id, at, name]];
+const modelNamed = (name) => [(wanted) => model().name === wanted, name];
 const steps = () => page.evaluate(() => state.snap.history.undo.length);
 
 async function renameByKeys(id, name) {
@@ -103,6 +109,25 @@ async function renameByKeys(id, name) {
   await field.press('Control+a');
   await page.keyboard.type(name);
   await page.keyboard.press('Enter');
+}
+
+// Types into an inspector field as a user does: click, select what it holds, type, Enter.
+async function typeInto(fieldName, text) {
+  const field = page.locator(`#inspector [data-field="${fieldName}"]`);
+  await field.click();
+  await field.press('Control+a');
+  await page.keyboard.type(text);
+  await page.keyboard.press('Enter');
+}
+
+// With nothing selected the inspector shows the model's section, opened if it is folded.
+async function renameModelByKeys(name) {
+  await leaveFields();
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => !state.selection);
+  const section = page.locator('#inspector [data-section="model"]');
+  if (await section.evaluate((found) => found.classList.contains('folded'))) await section.locator('.insp-head').click();
+  await typeInto('model-name', name);
 }
 
 async function historyKey(key) {
@@ -230,6 +255,22 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
     { name: 'undo removing the relationship', kind: 'all', act: () => historyKey('Control+z'), until: stepped },
     { name: 'redo removing the relationship', kind: 'all', act: () => historyKey('Control+y'), until: stepped },
     { name: 'undo adding the relationship', kind: 'all', act: () => historyKey('Control+z'), until: stepped },
+    { name: 'select a box by a click', kind: 'selection', act: () => clickBox(page, ids.first), until: shown(ids.first) },
+    { name: 'select a box inside a group by a click', kind: 'selection', act: () => clickBox(page, ids.ledger), until: shown(ids.ledger) },
+    { name: 'select a table by a click', kind: 'selection', act: () => clickBox(page, ids.customers), until: shown(ids.customers) },
+    {
+      name: 'rename a column a key line points to',
+      kind: 'fields',
+      act: async () => {
+        await clickBox(page, ids.customers);
+        await typeInto('col-0-name', 'customer_key');
+      },
+      until: columnNamed(ids.customers, 0, 'customer_key'),
+    },
+    { name: 'undo the column rename', kind: 'fields', act: () => historyKey('Control+z'), until: columnNamed(ids.customers, 0, 'id') },
+    { name: 'redo the column rename', kind: 'fields', act: () => historyKey('Control+y'), until: columnNamed(ids.customers, 0, 'customer_key') },
+    { name: 'rename the model', kind: 'model', act: () => renameModelByKeys('Renamed model'), until: modelNamed('Renamed model') },
+    { name: 'rename the model again', kind: 'model', act: () => renameModelByKeys('Renamed twice'), until: modelNamed('Renamed twice') },
   ];
   for (const edit of cases) {
     await page.evaluate(() => {

@@ -631,11 +631,12 @@ function applyChanged(reply) {
 function modelFieldsOnly(current, snapshot) {
   const before = current.model;
   const after = snapshot.model;
+  // The label lists come most recent first: the new step leads, the page's steps follow it.
   const undo = current.history?.undo || [];
   const now = snapshot.history?.undo || [];
   // A full undo stack lets go of its oldest step as it takes the new one.
-  const kept = now.length === undo.length + 1 ? undo : undo.slice(1);
-  if (now.length !== kept.length + 1 || kept.some((label, i) => now[i] !== label)) return false;
+  const kept = now.length === undo.length + 1 ? undo : undo.slice(0, -1);
+  if (now.length !== kept.length + 1 || kept.some((label, i) => now[i + 1] !== label)) return false;
   if ((snapshot.history?.redo || []).length) return false;
   if (before.next_id !== after.next_id || before.format_version !== after.format_version) return false;
   if (JSON.stringify(before.properties ?? {}) !== JSON.stringify(after.properties ?? {})) return false;

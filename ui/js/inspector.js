@@ -14,7 +14,7 @@ attach('inspector', {
     'distributeSelection', 'duplicateSelection', 'elementById', 'elementUrl', 'h', 'htmlTile',
     'hydrateIcons', 'iconFor', 'info', 'inspectRelationship', 'inspectView', 'isAncestorOf',
     'kindOf', 'matchLogo', 'model', 'openElement', 'openLineage', 'openTrace', 'paneLayout',
-    'relById', 'runCommand', 'saveLayout', 'select', 'showPath', 'state', 'switchView', 'toast',
+    'redrawModelSection', 'relById', 'runCommand', 'saveLayout', 'select', 'showPath', 'state', 'switchView', 'toast',
     'tokenOf',
   ],
   provides: {
@@ -235,7 +235,10 @@ function inspectorShows({ elements, relationships }) {
 // A change of the model's own name or description shows only in the view's sections, with
 // nothing selected; a reply that rewrote records, only where the inspector shows one of them.
 function redrawInspector(change) {
-  if (change.kind === 'model' && state.selection) return;
+  if (change.kind === 'model') {
+    if (!state.selection) redrawModelSection();
+    return;
+  }
   if (change.kind === 'fields' && !inspectorShows(change)) return;
   renderInspector();
 }

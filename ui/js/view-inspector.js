@@ -8,12 +8,12 @@ attach('view-inspector', {
   uses: [
     'PROPERTY_KEYS', 'SPACING_GAPS', 'apply', 'assessmentDialog', 'bigPicture', 'button',
     'clearRoutes', 'currentView', 'deleteView', 'designDialog', 'designOf', 'featurePart', 'field',
-    'h', 'htmlTile', 'issuesFor', 'laterButton', 'layoutOf', 'model', 'optionsOf',
+    'h', 'htmlTile', 'hydrateIcons', 'issuesFor', 'laterButton', 'layoutOf', 'model', 'optionsOf',
     'renderInspector', 'routeAroundBoxes', 'routesLive', 'runCommand', 'section', 'selectInput',
     'sendEdit', 'setLayout', 'state', 'textArea', 'textInput', 'toast', 'toggleColumnLineage',
     'vpOf',
   ],
-  provides: { inferKeys, inspectView },
+  provides: { inferKeys, inspectView, redrawModelSection },
 });
 
 function modelSection(open) {
@@ -31,6 +31,22 @@ function modelSection(open) {
     ],
     { open },
   );
+}
+
+// A change of the model's own name or description redraws its section alone, in its place: the
+// view's sections beside it show neither, and on a large view they are most of the work.
+function redrawModelSection() {
+  const host = document.getElementById('inspector');
+  const shown = host?.querySelector(':scope > [data-section="model"]');
+  if (!shown) {
+    renderInspector();
+    return;
+  }
+  const focused = shown.contains(document.activeElement) ? document.activeElement.dataset?.field || null : null;
+  const fresh = modelSection(!currentView());
+  shown.replaceWith(fresh);
+  hydrateIcons(fresh);
+  if (focused) fresh.querySelector(`[data-field="${CSS.escape(focused)}"]`)?.focus();
 }
 
 const GAP_LIMIT = 1000;
