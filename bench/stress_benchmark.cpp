@@ -5,7 +5,10 @@
 // run, so the two can be read side by side on any machine.
 //
 // Figures: generating the model; writing and reading its document (MB/s), reading beside
-// simdjson's own parse of the text as the ceiling; copying the model
+// simdjson's own parse of the text as the ceiling, and the read in its three stages: the index
+// (the text's padded copy and simdjson's structural index of it), the parse (every value walked
+// and checked through the reader's source, nothing kept) and the build (the records made from
+// those values), each timed as the read cut short after it; copying the model
 // (time and bytes added); validating it; one update_element round trip through the undo history
 // with its delta reply (median); the memory 200 such edits add; and the size of the snapshot
 // reply the pages receive when the model is loaded.
@@ -127,6 +130,36 @@ void BM_StressReadDocument(benchmark::State& state) {
     state.counters["doc_MB"] = static_cast<double>(text.size()) / 1e6;
 }
 
+// The read cut short after its first stage: what read_valid_text does before any value is taken,
+// with a parser of its own as a document gets one.
+void BM_StressReadIndexStage(benchmark::State& state) {
+    const std::string& text = document_text(size_of(state));
+    for (auto _ : state) {
+        const simdjson::padded_string padded(text);
+        simdjson::ondemand::parser parser;
+        simdjson::ondemand::document document;
+        if (parser.iterate(padded).get(document) != simdjson::SUCCESS) {
+            state.SkipWithError("simdjson refused the document");
+            break;
+        }
+        benchmark::DoNotOptimize(document);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(text.size() * state.iterations()));
+}
+
+// The read cut short after its second stage: the same walk over every value, each checked, none kept.
+void BM_StressReadParseStage(benchmark::State& state) {
+    const std::string& text = document_text(size_of(state));
+    const json::TextReader walk = [](json::Source& source, void*) { return source.skip().has_value(); };
+    for (auto _ : state) {
+        if (!json::read_valid_text(text, walk, nullptr)) {
+            state.SkipWithError("the fast reader refused the document");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(text.size() * state.iterations()));
+}
+
 void BM_PlainJsonParse(benchmark::State& state) {
     const std::string& text = document_text(size_of(state));
     for (auto _ : state) {
@@ -234,6 +267,8 @@ BENCHMARK(BM_StressGenerate)->Apply(Sizes);
 BENCHMARK(BM_StressWriteDocument)->Apply(Sizes);
 BENCHMARK(BM_PlainJsonDump)->Apply(Sizes);
 BENCHMARK(BM_StressReadDocument)->Apply(Sizes);
+BENCHMARK(BM_StressReadIndexStage)->Apply(Sizes);
+BENCHMARK(BM_StressReadParseStage)->Apply(Sizes);
 BENCHMARK(BM_PlainJsonParse)->Apply(Sizes);
 BENCHMARK(BM_PlainJsonSimdjsonParse)->Apply(Sizes);
 BENCHMARK(BM_StressCopyModel)->Apply(Sizes);

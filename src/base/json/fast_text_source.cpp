@@ -33,6 +33,17 @@ namespace ondemand = simdjson::ondemand;
 // The text is not read here; TextSource will say why.
 Error refused() { return Error{"refused by the fast reader"}; }
 
+// One open array or object. An array keeps itself beside its iterator, to be counted: counting
+// walks the array's structure only (nothing in it is taken, so nothing goes unchecked) and
+// rewinds it, leaving the cursor where it was; so it may happen in a look that changes nothing.
+struct Frame {
+    bool object = false;
+    bool first = true;
+    ondemand::object_iterator fields;
+    ondemand::array_iterator items;
+    mutable ondemand::array array;
+};
+
 class FastTextSource final : public Source {
 public:
     explicit FastTextSource(ondemand::document& document) : document_(document) { frames_.reserve(16); }
@@ -42,8 +53,11 @@ public:
     [[nodiscard]] Result<Scalar> scalar() override;
     [[nodiscard]] Result<void> enter_array() override { return enter(false); }
     [[nodiscard]] Result<bool> next_element() override;
+    [[nodiscard]] std::size_t elements_ahead() const override;
     [[nodiscard]] Result<void> enter_object() override { return enter(true); }
     [[nodiscard]] Result<std::optional<std::string>> next_key() override;
+    [[nodiscard]] Result<std::optional<std::string_view>> next_key_view() override;
+    [[nodiscard]] Result<void> take_string(std::string& out) override;
     [[nodiscard]] Result<void> skip() override;
     [[nodiscard]] Error too_many_elements(std::size_t) override { return refused(); }
     [[nodiscard]] Error error(std::string) const override { return refused(); }
@@ -53,13 +67,6 @@ public:
     [[nodiscard]] bool finished();
 
 private:
-    struct Frame {
-        bool object = false;
-        bool first = true;
-        ondemand::object_iterator fields;
-        ondemand::array_iterator items;
-    };
-
     enum class Next : std::uint8_t {
         root,   // the document's own value, not taken yet
         value,  // next_ holds the value to read
@@ -195,20 +202,21 @@ Result<Scalar> FastTextSource::scalar() {
 
 // Starts on the array or object that `holder` (the document, or a value in it) holds.
 template <class Holder>
-bool start(Holder& holder, bool object, ondemand::object_iterator& fields, ondemand::array_iterator& items) {
-    if (object) {
+bool start(Holder& holder, Frame& frame) {
+    if (frame.object) {
         ondemand::object found;
-        return holder.get_object().get(found) == simdjson::SUCCESS && found.begin().get(fields) == simdjson::SUCCESS;
+        return holder.get_object().get(found) == simdjson::SUCCESS &&
+               found.begin().get(frame.fields) == simdjson::SUCCESS;
     }
-    ondemand::array found;
-    return holder.get_array().get(found) == simdjson::SUCCESS && found.begin().get(items) == simdjson::SUCCESS;
+    return holder.get_array().get(frame.array) == simdjson::SUCCESS &&
+           frame.array.begin().get(frame.items) == simdjson::SUCCESS;
 }
 
 Result<void> FastTextSource::open(bool object) {
     Frame frame;
     frame.object = object;
-    const bool started = next_kind_ == Next::root    ? start(document_, object, frame.fields, frame.items)
-                         : next_kind_ == Next::value ? start(next_, object, frame.fields, frame.items)
+    const bool started = next_kind_ == Next::root    ? start(document_, frame)
+                         : next_kind_ == Next::value ? start(next_, frame)
                                                      : false;
     if (!started) return std::unexpected(refused());
     next_kind_ = Next::none;
@@ -223,6 +231,16 @@ void FastTextSource::close() { frames_.pop_back(); }
 Result<void> FastTextSource::enter(bool object) {
     if (frames_.size() + 1 >= kMaxDepth) return std::unexpected(refused());
     return open(object);
+}
+
+// Counted only when a list asks, before its first element: a count per level of a deeply
+// nested value, whose every level is counted whole, would cost the depth times over. A count
+// that fails gives 0, and the read that follows meets the fault itself.
+std::size_t FastTextSource::elements_ahead() const {
+    if (frames_.empty() || frames_.back().object || !frames_.back().first) return 0;
+    std::size_t count = 0;
+    if (frames_.back().array.count_elements().get(count) != simdjson::SUCCESS) return 0;
+    return count;
 }
 
 // simdjson's iterators tell their end by whether their container is still open, whatever they
@@ -247,22 +265,49 @@ Result<bool> FastTextSource::next_element() {
     return true;
 }
 
-Result<std::optional<std::string>> FastTextSource::next_key() {
+// A key without escapes is its own text, seen where it stands in the padded copy (its closing
+// quote is there, stage one having found every string closed); any other key is unescaped into
+// the document's string buffer. Either holds while the document lives.
+std::string_view plain_key(const char* start) {
+    const char* end = start;
+    while (*end != '"' && *end != '\\') ++end;
+    if (*end == '\\') return {};
+    return {start, static_cast<std::size_t>(end - start)};
+}
+
+Result<std::optional<std::string_view>> FastTextSource::next_key_view() {
     if (frames_.empty() || !frames_.back().object || next_kind_ != Next::none) return std::unexpected(refused());
     Frame& frame = frames_.back();
     if (frame.first) frame.first = false;
     else ++frame.fields;
     if (ended(frame.fields)) {
         close();
-        return std::optional<std::string>{};
+        return std::optional<std::string_view>{};
     }
     ondemand::field field;
     if ((*frame.fields).get(field) != simdjson::SUCCESS) return std::unexpected(refused());
-    std::string_view key;
-    if (field.unescaped_key().get(key) != simdjson::SUCCESS) return std::unexpected(refused());
+    std::string_view key = plain_key(field.key().raw());
+    if (key.data() == nullptr && field.unescaped_key().get(key) != simdjson::SUCCESS) {
+        return std::unexpected(refused());
+    }
     next_ = field.value();
     next_kind_ = Next::value;
-    return std::optional<std::string>{std::in_place, key};
+    return std::optional<std::string_view>{key};
+}
+
+Result<std::optional<std::string>> FastTextSource::next_key() {
+    const auto key = TRY(next_key_view());
+    if (!key) return std::optional<std::string>{};
+    return std::optional<std::string>{std::in_place, *key};
+}
+
+Result<void> FastTextSource::take_string(std::string& out) {
+    if (next_kind_ != Next::value) return std::unexpected(refused());
+    std::string_view text;
+    if (next_.get_string().get(text) != simdjson::SUCCESS) return std::unexpected(refused());
+    out.assign(text);
+    next_kind_ = Next::none;
+    return {};
 }
 
 // Walks the whole value with the frame stack rather than recursion (an unknown key's value may
@@ -271,7 +316,7 @@ Result<void> FastTextSource::skip() {
     const std::size_t base = frames_.size();
     do {
         if (frames_.size() > base) {
-            const bool more = frames_.back().object ? TRY(next_key()).has_value() : TRY(next_element());
+            const bool more = frames_.back().object ? TRY(next_key_view()).has_value() : TRY(next_element());
             if (!more) continue;
         }
         const Kind kind = TRY(peek());

@@ -174,6 +174,28 @@ TEST(FastTextPath, SkippedValuesAreCheckedAsTheTextReaderChecksThem) {
     for (const Case& c : cases) expect_agreement<Named>(c, read_named);
 }
 
+// Keys are looked at where they stand unless they hold an escape, and lists are counted before
+// they are read: an escape taken as plain text would pass a known key over as unknown, and a
+// count must not let a faulty list through.
+TEST(FastTextPath, RecordKeysAndListsReadAsTheTextReaderReadsThem) {
+    const auto read_named = [](Source& source) { return Codec<Named>::read(source); };
+    const Case cases[] = {
+        {R"({"name":"a","w\u0065ight":2})", Decider::fast},
+        {R"({"n\u0061me":"a"})", Decider::fast},
+        {R"({"name":"a","x\"y":1,"\\":2,"":3})", Decider::fast},
+        {"{\"n\xC3\xA4me\":1,\"name\":\"a\"}", Decider::fast},
+        {R"({"name":"a","n\u0061me":"b"})", Decider::text},
+        {R"({"name":"a","children":[{"name":"b"},{"name":"c","children":[{"name":"d"}]},{"name":"e"}]})",
+         Decider::fast},
+        {R"({"name":"a","children":[]})", Decider::fast},
+        {R"({"name":"a","children":[{"name":"b"},{"name":"c"},]})", Decider::text},
+        {R"({"name":"a","children":[{"name":"b"} {"name":"c"}]})", Decider::text},
+        {R"({"name":"a","children":[{"name":"b"},]]})", Decider::text},
+        {R"({"name":"a","children":[{"name":"b"},{"weight":1}]})", Decider::text},
+    };
+    for (const Case& c : cases) expect_agreement<Named>(c, read_named);
+}
+
 TEST(FastTextPath, RefusalsAreWordedByTheTextReader) {
     const auto read = from_text<Named>(R"({"name":"a",
   "name":"b"})");

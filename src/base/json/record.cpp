@@ -25,15 +25,26 @@ namespace {
 Result<void> read_map_form(Source& source, const RecordDesc& desc, void* record) {
     TRY(source.enter_object());
     std::uint64_t seen = 0;
+    // Keys mostly come in the order of the table, as the writer puts them: the look-up starts
+    // at the field after the last one read and goes round once.
+    const std::size_t count = desc.fields.size();
+    std::size_t expected = 0;
     for (;;) {
-        const auto key = TRY(source.next_key());
+        const auto key = TRY(source.next_key_view());
         if (!key) break;
-        std::size_t index = 0;
-        while (index < desc.fields.size() && desc.fields[index].key != *key) ++index;
-        if (index == desc.fields.size()) {
+        std::size_t index = count;
+        for (std::size_t step = 0; step < count; ++step) {
+            const std::size_t at = expected + step < count ? expected + step : expected + step - count;
+            if (desc.fields[at].key == *key) {
+                index = at;
+                break;
+            }
+        }
+        if (index == count) {
             TRY(source.skip());
             continue;
         }
+        expected = index + 1 < count ? index + 1 : 0;
         const std::uint64_t bit = std::uint64_t{1} << index;
         if ((seen & bit) != 0)
             return std::unexpected(source.error(fmt::format("duplicate field `{}`", desc.fields[index].key)));
@@ -109,10 +120,15 @@ void write_record(Writer& writer, const RecordDesc& desc, const void* record) {
 }
 
 Result<std::string> read_string(Source& source) {
+    std::string out;
+    TRY(read_string_into(source, out));
+    return out;
+}
+
+Result<void> read_string_into(Source& source, std::string& out) {
     const Kind kind = TRY(source.peek());
     if (kind != Kind::string) return std::unexpected(source.wrong_type("a string"));
-    Scalar scalar = TRY(source.scalar());
-    return std::move(scalar.string);
+    return source.take_string(out);
 }
 
 Result<bool> read_bool(Source& source) {

@@ -82,6 +82,12 @@ RecordDesc make_quiet_record(std::string_view name, std::initializer_list<FieldE
 void write_record(Writer& writer, const RecordDesc& desc, const void* record);
 
 // ---- codecs: how one value kind is read and written ------------------------------------------
+//
+// A codec reads with `read`, which returns the value. Some also read in place with
+// `read_into(source, out)`, which leaves in `out` what `read` would have returned: texts and
+// lists replace what `out` held, a record fills an `out` fresh from its default construction.
+// Reading a large document in place makes each record once, where moving it out of every
+// result on its way up cost more than reading it.
 
 template <class T>
 struct Codec;
@@ -97,6 +103,8 @@ concept Vocabulary = std::is_enum_v<T> && requires(const T* p) {
 };
 
 [[nodiscard]] Result<std::string> read_string(Source& source);
+// The same into `out`, in place of what it held.
+[[nodiscard]] Result<void> read_string_into(Source& source, std::string& out);
 [[nodiscard]] Result<bool> read_bool(Source& source);
 [[nodiscard]] Result<double> read_f64(Source& source);
 // Range-checked unsigned and signed integers; `type` names the width in errors ("u32", "usize").
@@ -110,6 +118,7 @@ concept Vocabulary = std::is_enum_v<T> && requires(const T* p) {
 template <>
 struct Codec<std::string> {
     static Result<std::string> read(Source& s) { return read_string(s); }
+    static Result<void> read_into(Source& s, std::string& v) { return read_string_into(s, v); }
     static void write(Writer& w, const std::string& v) { w.string(v); }
     static bool empty(const std::string& v) { return v.empty(); }
 };
@@ -210,14 +219,24 @@ struct Codec<std::optional<T>> {
 template <class T>
 struct Codec<std::vector<T>> {
     static Result<std::vector<T>> read(Source& s) {
+        std::vector<T> out;
+        TRY(read_into(s, out));
+        return out;
+    }
+    static Result<void> read_into(Source& s, std::vector<T>& out) {
         const Kind kind = TRY(s.peek());
         if (kind != Kind::array) return std::unexpected(s.wrong_type("a sequence"));
         TRY(s.enter_array());
-        std::vector<T> out;
+        out.clear();
+        out.reserve(s.elements_ahead());
         for (;;) {
             const bool more = TRY(s.next_element());
-            if (!more) return out;
-            out.push_back(TRY(Codec<T>::read(s)));
+            if (!more) return {};
+            if constexpr (requires(T& item) { Codec<T>::read_into(s, item); } && std::is_default_constructible_v<T>) {
+                TRY(Codec<T>::read_into(s, out.emplace_back()));
+            } else {
+                out.push_back(TRY(Codec<T>::read(s)));
+            }
         }
     }
     static void write(Writer& w, const std::vector<T>& v) {
@@ -232,7 +251,13 @@ struct Codec<std::vector<T>> {
 template <class T>
 struct Codec<std::shared_ptr<const T>> {
     static Result<std::shared_ptr<const T>> read(Source& s) {
-        return std::make_shared<const T>(TRY(Codec<T>::read(s)));
+        if constexpr (requires(T& v) { Codec<T>::read_into(s, v); }) {
+            auto record = std::make_shared<T>();
+            TRY(Codec<T>::read_into(s, *record));
+            return std::shared_ptr<const T>(std::move(record));
+        } else {
+            return std::make_shared<const T>(TRY(Codec<T>::read(s)));
+        }
     }
     static void write(Writer& w, const std::shared_ptr<const T>& v) { Codec<T>::write(w, *v); }
 };
@@ -251,8 +276,11 @@ template <Record R>
 struct Codec<R> {
     static Result<R> read(Source& s) {
         R record{};
-        TRY(read_record(s, json_record(static_cast<const R*>(nullptr)), &record));
+        TRY(read_into(s, record));
         return record;
+    }
+    static Result<void> read_into(Source& s, R& fresh) {
+        return read_record(s, json_record(static_cast<const R*>(nullptr)), &fresh);
     }
     static void write(Writer& w, const R& v) { write_record(w, json_record(static_cast<const R*>(nullptr)), &v); }
     static bool empty(const R& v)
@@ -282,9 +310,16 @@ FieldEntry field(std::string_view key, Need need, Omit omit = Omit::never) {
     entry.key = key;
     entry.need = need;
     entry.omit = omit;
+    // A member that is itself a record may start from an initialiser of its own, so it is read
+    // whole and put in; texts and lists are read where they stand.
     entry.read = [](Source& s, void* record) -> Result<void> {
-        static_cast<R*>(record)->*Member = TRY(Codec<T>::read(s));
-        return {};
+        T& member = static_cast<R*>(record)->*Member;
+        if constexpr (!Record<T> && requires { Codec<T>::read_into(s, member); }) {
+            return Codec<T>::read_into(s, member);
+        } else {
+            member = TRY(Codec<T>::read(s));
+            return {};
+        }
     };
     entry.write = [](Writer& w, const void* record) { Codec<T>::write(w, static_cast<const R*>(record)->*Member); };
     entry.written = [](const void* record) -> bool {

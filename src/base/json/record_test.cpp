@@ -71,6 +71,26 @@ const RecordDesc& json_record(const Patch*) {
     return desc;
 }
 
+// Members that start from values of their own: what is read replaces them, and a record member
+// read starts from its record's defaults, not from the member's initialiser.
+struct Preset {
+    std::string name = "initial";
+    std::vector<std::string> tags{"kept"};
+    Inner inner{.name = "preset", .enabled = false};
+    std::vector<Inner> list{Inner{.name = "listed"}};
+    friend bool operator==(const Preset&, const Preset&) = default;
+};
+
+const RecordDesc& json_record(const Preset*) {
+    static const RecordDesc desc = make_record("Preset", {
+                                                             field<&Preset::name>("name", Need::defaulted),
+                                                             field<&Preset::tags>("tags", Need::defaulted),
+                                                             field<&Preset::inner>("inner", Need::defaulted),
+                                                             field<&Preset::list>("list", Need::defaulted),
+                                                         });
+    return desc;
+}
+
 std::string text_error(std::string_view text) {
     auto read = from_text<Sample>(text);
     return read ? "read" : read.error().text();
@@ -143,6 +163,55 @@ TEST(RecordFromText, Refusals) {
          "invalid type: a string of 40 bytes, expected u32 at line 1 column 99"},
     };
     for (const Case& c : cases) EXPECT_EQ(text_error(c.text), c.error) << c.text;
+}
+
+TEST(RecordFromText, KeysInAnyOrderOnEveryPath) {
+    struct Case {
+        std::string text;
+        std::string error;
+    };
+    const Case cases[] = {
+        {R"({"shade":"dark","count":2,"id":"e"})", "read"},
+        {R"({"inner":[],"zz":0,"tags":[],"id":"e","parent":null})", "read"},
+        {R"({"count":1,"id":"x","shade":"dark","count":2})", "duplicate field `count` at line 1 column 42"},
+        {R"({"id":"x","shade":"dark","id":"y"})", "duplicate field `id` at line 1 column 29"},
+        {R"({"shade":"dark","count":2})", "missing field `id` at line 1 column 26"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(text_error(c.text), c.error) << c.text;
+        auto value = parse(c.text);
+        ASSERT_TRUE(value.has_value()) << c.text;
+        auto from_tree = from_value<Sample>(*value);
+        if (c.error == "read") {
+            ASSERT_TRUE(from_tree.has_value()) << c.text;
+            EXPECT_EQ(*from_tree, *from_text<Sample>(c.text)) << c.text;
+        }
+    }
+    const auto read = from_text<Sample>(R"({"shade":"dark","count":2,"id":"e"})");
+    EXPECT_EQ(*read, (Sample{.id = "e", .count = 2, .shade = Shade::dark}));
+}
+
+TEST(RecordFromText, ReadValuesReplaceMembersThatStartWithTheirOwn) {
+    struct Case {
+        std::string text;
+        Preset expected;
+    };
+    const Case cases[] = {
+        {"{}", Preset{}},
+        {R"({"name":"b","tags":["a"],"list":[{"name":"x"}]})",
+         Preset{.name = "b", .tags = {"a"}, .list = {Inner{.name = "x"}}}},
+        {R"({"tags":[],"list":[]})", Preset{.tags = {}, .list = {}}},
+        {R"({"inner":{"name":"n"}})", Preset{.inner = Inner{.name = "n", .enabled = true}}},
+    };
+    for (const Case& c : cases) {
+        auto read = from_text<Preset>(c.text);
+        ASSERT_TRUE(read.has_value()) << c.text << ": " << read.error().text();
+        EXPECT_EQ(*read, c.expected) << c.text;
+        auto value = parse(c.text);
+        auto from_tree = from_value<Preset>(*value);
+        ASSERT_TRUE(from_tree.has_value()) << c.text;
+        EXPECT_EQ(*from_tree, c.expected) << c.text;
+    }
 }
 
 TEST(RecordFromText, ArrayFormByPosition) {

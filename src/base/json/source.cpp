@@ -88,6 +88,19 @@ std::string unknown_variant_unquoted(std::span<const std::string_view> names) {
     return unknown_variant_shown("variant", names);
 }
 
+Result<std::optional<std::string_view>> Source::next_key_view() {
+    auto key = TRY(next_key());
+    if (!key) return std::optional<std::string_view>{};
+    key_ = std::move(*key);
+    return std::optional<std::string_view>{key_};
+}
+
+Result<void> Source::take_string(std::string& out) {
+    Scalar found = TRY(scalar());
+    out = std::move(found.string);
+    return {};
+}
+
 Error Source::wrong_type(std::string_view expected) {
     auto kind = peek();
     if (!kind) return std::move(kind).error();

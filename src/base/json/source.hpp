@@ -67,10 +67,20 @@ public:
     [[nodiscard]] virtual Result<void> enter_array() = 0;
     // Before each element: true when one follows, false when the array ended (and is left).
     [[nodiscard]] virtual Result<bool> next_element() = 0;
+    // Right after enter_array: how many elements the array holds, when the source can tell
+    // without reading them; 0 when it cannot. A list read makes its room once by it.
+    [[nodiscard]] virtual std::size_t elements_ahead() const { return 0; }
 
     [[nodiscard]] virtual Result<void> enter_object() = 0;
     // The next member's key, or nullopt when the object ended (and is left).
     [[nodiscard]] virtual Result<std::optional<std::string>> next_key() = 0;
+    // The same key seen through a view, which holds until the next key is asked for: a record
+    // reader only looks its keys up, and a text key kept whole cost a copy per member.
+    [[nodiscard]] virtual Result<std::optional<std::string_view>> next_key_view();
+
+    // Takes the next value, which peek() found to be a string, into `out` in place of what it
+    // held: the record readers fill their members without a Scalar to carry the text.
+    [[nodiscard]] virtual Result<void> take_string(std::string& out);
 
     // Takes one whole value of any kind and drops it; nesting is not counted.
     [[nodiscard]] virtual Result<void> skip() = 0;
@@ -100,6 +110,7 @@ public:
 
 private:
     bool quiet_ = false;
+    std::string key_; // the key next_key_view shows, for sources that hand keys out whole
 };
 
 // Reads one whole text; after the caller's record call `finish()` to refuse trailing input.
