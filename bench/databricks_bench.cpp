@@ -324,7 +324,7 @@ RunFigures sync_into(const dbx::DbxClient& client, const Counters& counters, int
         client, options, [&](std::string_view text) { stages.progress(text); },
         dbx::SyncSteps{.jobs_stage = dbx::read_jobs_stage});
     if (!synced) {
-        fmt::print(stderr, "sync failed: {}\n", synced.error().display());
+        fmt::print(stderr, "sync failed: {}\n", quav::core::model::fmt_core_error(synced.error()));
         std::exit(1);
     }
     run.sync_ms = ms_since(started);
@@ -777,6 +777,9 @@ int main(int argc, char** argv) {
     fmt::print("\npeak RSS over the start {:.0f} MB; the model {:.0f} MB resident ({:.0f} MB of heap): {:.2f} times "
                "(goal <= 2)\n",
                whole.peak_mb - whole.start_mb, model_mb, model_heap_mb, (whole.peak_mb - whole.start_mb) / model_mb);
+    fmt::print("the model per column: {:.0f} B resident, {:.0f} B of heap\n",
+               model_mb * 1024.0 * 1024.0 / static_cast<double>(whole.stats.columns),
+               model_heap_mb * 1024.0 * 1024.0 / static_cast<double>(whole.stats.columns));
     fmt::print("\nunchanged re-sync:\n");
     print_stages(again);
     fmt::print("column statements {}, tag statements {}, views laid out {}, undo step {}; {:.0f} ms = {:.2f} of the "
