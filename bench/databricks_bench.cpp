@@ -736,6 +736,9 @@ int main(int argc, char** argv) {
     fmt::print("\npeak RSS over the start {:.0f} MB; the model {:.0f} MB resident ({:.0f} MB of heap): {:.2f} times "
                "(goal <= 2)\n",
                whole.peak_mb - whole.start_mb, model_mb, model_heap_mb, (whole.peak_mb - whole.start_mb) / model_mb);
+    fmt::print("the model per column: {:.0f} B resident, {:.0f} B of heap\n",
+               model_mb * 1024.0 * 1024.0 / static_cast<double>(whole.stats.columns),
+               model_heap_mb * 1024.0 * 1024.0 / static_cast<double>(whole.stats.columns));
     fmt::print("\nunchanged re-sync:\n");
     print_stages(again);
     fmt::print("column statements {}, tag statements {}, views laid out {}, undo step {}; {:.0f} ms = {:.2f} of the "

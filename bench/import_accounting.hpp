@@ -94,12 +94,24 @@ inline ImportAccount account_import(const core::merge::ImportResult& result) {
         if (element.parent) account.elements += string_bytes(*element.parent);
         account.elements += strings_bytes(element.tags);
         account.elements += text_map_bytes(element.properties);
-        account.columns += vector_block(element.columns);
+        if (!element.columns.empty()) {
+            // One shared block: the vector and its count and pointer, in one block with the list.
+            const HeapBytes list = vector_block(element.columns.list());
+            const long long shared = usable_block(sizeof(core::model::ColumnBlock::List) + 2 * sizeof(long));
+            account.columns += HeapBytes{.held = list.held + shared, .least = list.least + shared};
+        }
         for (const core::model::Column& column : element.columns) {
-            // The key is a mark held in the column itself (its rare other texts in the shared pool).
-            for (const std::string* text : {&column.name, &column.data_type, &column.description})
-                account.columns += string_bytes(*text);
-            account.column_details += text_map_bytes(column.details);
+            // The name, data type and key are handles into the shared pool; the description
+            // holds its length and bytes in one block, the details their map in one more.
+            if (!column.description.empty()) {
+                const long long text = usable_block(sizeof(std::size_t) + column.description.size());
+                account.columns += HeapBytes{.held = text, .least = text};
+            }
+            if (!column.details.empty()) {
+                const long long box = usable_block(sizeof(base::json::TextMap));
+                account.column_details += HeapBytes{.held = box, .least = box};
+                account.column_details += text_map_bytes(column.details);
+            }
         }
     }
     account.relationships += vector_block(result.relationships);

@@ -43,13 +43,30 @@ void round_trip(std::string_view text) {
     }
 }
 
+// A copy of an element shares its column block; a column changed through the copy must leave
+// the element it came from as it read.
+void copy_and_change_columns(std::string_view text) {
+    const auto read = json::from_text<model::Element>(text);
+    if (!read || read->columns.empty()) return;
+    const std::string before = json::to_text(*read, json::Layout::compact);
+    model::Element copy = *read;
+    require(copy.columns.shares_with(read->columns), "a copied element does not share its columns");
+    copy.columns.back().description = "changed";
+    copy.columns.front().details["fuzz"] = "changed";
+    copy.columns.push_back(model::Column{.name = "added"});
+    require(json::to_text(*read, json::Layout::compact) == before, "a change to a copy's columns reached its original");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
     switch (data[0] % 3) {
-    case 0: round_trip<model::Element>(text); break;
+    case 0:
+        round_trip<model::Element>(text);
+        copy_and_change_columns(text);
+        break;
     case 1: round_trip<model::Relationship>(text); break;
     default: round_trip<model::View>(text); break;
     }

@@ -361,7 +361,7 @@ model::CoreResult<std::string> derive_physical_model(Model& original, std::span<
              })) &&
             base::ascii_lower(key->name).starts_with(stem);
         std::string fk_name = keeps_key_name
-                                  ? key->name
+                                  ? key->name.str()
                                   : apply_case_style(fmt::format("{}{}", strip_table_prefix(settings, referenced->name), suffix),
                                                      column_style);
         auto& taken = given[referencing_id];

@@ -85,7 +85,7 @@ std::string properties_text(const base::json::TextMap& properties) {
 FieldValues values_of(const model::Element& element, const Side& side) {
     std::vector<std::string> columns;
     for (const auto& column : element.columns)
-        columns.push_back(column.data_type.empty() ? column.name : fmt::format("{} {}", column.name, column.data_type));
+        columns.push_back(column.data_type.empty() ? column.name.str() : fmt::format("{} {}", column.name, column.data_type));
     return {
         {"Name", element.name},
         {"Kind", std::string(vocabulary::element_kind_label(element.kind))},

@@ -101,7 +101,7 @@ bool has_column(const Element& element, std::string_view name) {
 std::string first_key_column(const Element& element) {
     const auto key = std::ranges::find_if(element.columns,
                                           [](const auto& column) { return column.key == model::ColumnKey::primary; });
-    return key == element.columns.end() ? std::string("id") : key->name;
+    return key == element.columns.end() ? std::string("id") : key->name.str();
 }
 
 std::string joined_identifiers(const std::vector<std::string_view>& names) {

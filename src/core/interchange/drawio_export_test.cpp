@@ -149,7 +149,7 @@ TEST(LayoutExportNodes, FitsInnerContainersFirst) {
         model::Column column;
         column.name = "c";
         column.data_type = "int";
-        element.columns.resize(columns, column);
+        element.columns = std::vector<model::Column>(columns, column);
         model.elements.push_back(model::share(std::move(element)));
     };
     add("a", {});

@@ -42,8 +42,11 @@ model::Model masked_model(const model::Model& source, TextMask mask) {
             changed |= mask_in_place(record.technology, mask);
             changed |= mask_values(record.properties, mask);
             for (auto& column : record.columns) {
-                changed |= mask_in_place(column.description, mask);
-                changed |= mask_values(column.details, mask);
+                if (std::string description = column.description; mask_in_place(description, mask)) {
+                    column.description = description;
+                    changed = true;
+                }
+                if (!column.details.empty()) changed |= mask_values(column.details.edit(), mask);
             }
             return changed;
         });

@@ -1,6 +1,13 @@
 #include "core/model/column.hpp"
 
+#include <type_traits>
+
 namespace quav::core::model {
+
+// Millions of columns in a large model: a field added here is paid for in every one of them.
+static_assert(sizeof(Column) == 32);
+// A growing block moves its columns; a copy would allocate each description and details again.
+static_assert(std::is_nothrow_move_constructible_v<Column>);
 
 const base::json::RecordDesc& json_record(const Column*) {
     using base::json::Need;

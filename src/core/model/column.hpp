@@ -2,19 +2,25 @@
 #pragma once
 
 #include "base/json/record.hpp"
+#include "core/model/boxed_text_map.hpp"
 #include "core/model/column_key.hpp"
+#include "core/model/compact_text.hpp"
+#include "core/model/pooled_text_json.hpp"
 
 #include <string>
 
 namespace quav::core::model {
 
+// A large model holds millions of these, so each is kept to 32 bytes: the name and data type
+// repeat across the model ("id", "STRING") and are pooled, the description and details are mostly
+// empty and cost a pointer each until they are not.
 struct Column {
-    std::string name;
-    std::string data_type;
+    PooledText name;
+    PooledText data_type;
     bool nullable = true; // false only when the column is known to refuse nulls
     ColumnKey key;
-    std::string description;
-    base::json::TextMap details;
+    CompactText description;
+    BoxedTextMap details;
 
     friend bool operator==(const Column&, const Column&) = default;
 };

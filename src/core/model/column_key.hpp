@@ -23,23 +23,23 @@ public:
 
     ColumnKey() = default;
     // Implicit, so that `column.key = ColumnKey::primary` and `column.key == ColumnKey::foreign` read.
-    ColumnKey(Mark mark) : mark_(mark == other ? none : mark) {}
+    ColumnKey(Mark mark);
 
     // "pk" and "fk" give their marks, the empty text none, any other text an `other` mark.
     [[nodiscard]] static ColumnKey from_text(std::string_view text);
 
-    [[nodiscard]] Mark mark() const { return mark_; }
-    [[nodiscard]] bool empty() const { return mark_ == none; }
+    [[nodiscard]] Mark mark() const;
+    [[nodiscard]] bool empty() const { return text_.empty(); }
     // The text the document holds: "pk", "fk", "" or the other text as it came.
-    [[nodiscard]] std::string_view text() const;
+    [[nodiscard]] std::string_view text() const { return text_.view(); }
 
     friend bool operator==(const ColumnKey&, const ColumnKey&) = default;
     // Against the document's text, for the checks that state what a reader or an import wrote.
     friend bool operator==(const ColumnKey& key, std::string_view text) { return key.text() == text; }
 
 private:
-    Mark mark_ = none;
-    PooledText other_; // only for the `other` mark
+    // The mark is told from the pooled text itself, so a column spends 4 bytes on its key.
+    PooledText text_;
 };
 
 } // namespace quav::core::model

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/json/record.hpp"
-#include "core/model/column.hpp"
+#include "core/model/column_block.hpp"
 #include "core/vocabulary/element_kind.hpp"
 
 #include <optional>
@@ -26,7 +26,7 @@ struct Element {
     std::optional<std::string> parent;
     std::vector<std::string> tags; // duplicates stay
     base::json::TextMap properties;
-    std::vector<Column> columns;
+    ColumnBlock columns; // shared between copies until one changes it
 
     friend bool operator==(const Element&, const Element&) = default;
 };

@@ -1,6 +1,8 @@
 #include "core/model/text_pool.hpp"
 
+#include <array>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 
 namespace quav::core::model {
@@ -30,10 +32,32 @@ std::string_view TextPool::store(std::string_view text) {
     return stored;
 }
 
+namespace {
+
+// A thread's recently interned texts of the shared pool, found without the lock: an import or a
+// document read interns the same names and data types millions of times over. Only the shared
+// pool's, since it is never freed and so the texts a slot points at stay valid.
+struct Recent {
+    std::string_view text;
+    TextPool::Handle handle = TextPool::kEmpty;
+};
+constexpr std::size_t kRecentSlots = 512;
+
+} // namespace
+
 TextPool::Handle TextPool::intern(std::string_view text) {
     if (text.empty()) return kEmpty;
+    thread_local std::array<Recent, kRecentSlots> recent{};
+    Recent* slot = nullptr;
+    if (this == &shared()) {
+        slot = &recent[std::hash<std::string_view>{}(text) % kRecentSlots];
+        if (slot->handle != kEmpty && slot->text == text) return slot->handle;
+    }
     std::scoped_lock guard(lock_);
-    if (const auto found = handles_.find(text); found != handles_.end()) return found->second;
+    if (const auto found = handles_.find(text); found != handles_.end()) {
+        if (slot != nullptr) *slot = {found->first, found->second};
+        return found->second;
+    }
     const Handle handle = next_.load(std::memory_order_relaxed);
     // 4 billion distinct texts: a broken invariant, not a model someone could make.
     if (handle == 0) throw std::length_error("text pool full");
@@ -47,6 +71,7 @@ TextPool::Handle TextPool::intern(std::string_view text) {
     slots[handle & (kSlotsPerSegment - 1)] = stored;
     handles_.emplace(stored, handle);
     next_.store(handle + 1, std::memory_order_release);
+    if (slot != nullptr) *slot = {stored, handle};
     return handle;
 }
 

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -69,17 +70,64 @@ public:
     PooledText(const char* text) : PooledText(std::string_view(text)) {}
 
     [[nodiscard]] std::string_view view() const { return TextPool::shared().text(handle_); }
+    // Both, so that a record's pooled field reads where an owned text did before.
     operator std::string_view() const { return view(); }
+    operator std::string() const { return str(); }
     [[nodiscard]] std::string str() const { return std::string(view()); }
     [[nodiscard]] bool empty() const { return handle_ == TextPool::kEmpty; }
+    [[nodiscard]] std::size_t size() const { return view().size(); }
+    [[nodiscard]] const char* data() const { return view().data(); }
+    [[nodiscard]] bool starts_with(std::string_view prefix) const { return view().starts_with(prefix); }
+    [[nodiscard]] bool ends_with(std::string_view suffix) const { return view().ends_with(suffix); }
     [[nodiscard]] TextPool::Handle handle() const { return handle_; }
 
     // Equal texts have equal handles in one pool, so the handle is the whole comparison.
     friend bool operator==(const PooledText&, const PooledText&) = default;
     friend bool operator==(const PooledText& a, std::string_view b) { return a.view() == b; }
+    friend bool operator==(const PooledText& a, const std::string& b) { return a.view() == b; }
+    friend bool operator==(const PooledText& a, const char* b) { return a.view() == b; }
+    // Order is the texts' order, as names are listed; handles come in interning order.
+    friend auto operator<=>(const PooledText& a, const PooledText& b) { return a.view() <=> b.view(); }
+    friend auto operator<=>(const PooledText& a, std::string_view b) { return a.view() <=> b; }
+    friend auto operator<=>(const PooledText& a, const std::string& b) { return a.view() <=> std::string_view(b); }
+    friend auto operator<=>(const PooledText& a, const char* b) { return a.view() <=> std::string_view(b); }
+
+    friend std::string operator+(std::string a, const PooledText& b) { return a.append(b.view()); }
+    friend std::string operator+(const PooledText& a, std::string_view b) { return a.str().append(b); }
+    friend std::string operator+(const PooledText& a, const std::string& b) { return a.str().append(b); }
+    friend std::string operator+(const PooledText& a, const char* b) { return a.str().append(b); }
+    friend std::string operator+(const char* a, const PooledText& b) { return std::string(a).append(b.view()); }
+    friend std::string operator+(char a, const PooledText& b) { return std::string(1, a).append(b.view()); }
+    friend std::string operator+(const PooledText& a, char b) { return a.str() + b; }
 
 private:
     TextPool::Handle handle_ = TextPool::kEmpty;
 };
 
 } // namespace quav::core::model
+
+// A pooled text and an owned one meet as views, so that `std::ranges::find(columns, name,
+// &Column::name)` compares them.
+template <template <class> class TQual, template <class> class UQual>
+struct std::basic_common_reference<quav::core::model::PooledText, std::string, TQual, UQual> {
+    using type = std::string_view;
+};
+template <template <class> class TQual, template <class> class UQual>
+struct std::basic_common_reference<std::string, quav::core::model::PooledText, TQual, UQual> {
+    using type = std::string_view;
+};
+template <template <class> class TQual, template <class> class UQual>
+struct std::basic_common_reference<quav::core::model::PooledText, std::string_view, TQual, UQual> {
+    using type = std::string_view;
+};
+template <template <class> class TQual, template <class> class UQual>
+struct std::basic_common_reference<std::string_view, quav::core::model::PooledText, TQual, UQual> {
+    using type = std::string_view;
+};
+
+template <>
+struct std::hash<quav::core::model::PooledText> {
+    std::size_t operator()(const quav::core::model::PooledText& text) const noexcept {
+        return std::hash<std::string_view>{}(text.view());
+    }
+};

@@ -159,7 +159,7 @@ TEST(SampleModel, GivesEveryTableAndDatasetItsColumns) {
             if (column.nullable) nullable.push_back(column.name);
             // The pipeline's columns have no key at all; elsewhere only the first is the key.
             const bool primary = c.element != "transform" && &column == &columns.front();
-            EXPECT_EQ(column.key, primary ? "pk" : "") << c.element << "." << column.name;
+            EXPECT_EQ(column.key, primary ? "pk" : "") << c.element << "." << column.name.view();
         }
         EXPECT_EQ(names, c.names) << c.element;
         EXPECT_EQ(nullable, c.nullable) << c.element;

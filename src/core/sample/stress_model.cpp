@@ -95,7 +95,7 @@ Model stress_model(std::uint64_t tables, std::uint64_t columns) {
             table.parent = schema_id;
             table.description = fmt::format("Synthetic table {} in {}.", i, layer(schema));
             table.columns.reserve(column_count);
-            stress_columns(table.columns, 0, column_count);
+            stress_columns(table.columns.edit(), 0, column_count);
             table.properties.emplace(model::kRows, fmt::format("{}", (i * kRowsFactor) % kRowsModulus));
             table_ids.push_back(table.id);
             model.elements.push_back(model::share(std::move(table)));

@@ -23,7 +23,7 @@ struct Field {
 std::vector<Field> fields(const std::vector<Column>& columns) {
     std::vector<Field> out;
     for (const Column& column : columns) {
-        EXPECT_TRUE(column.key.empty()) << column.name;
+        EXPECT_TRUE(column.key.empty()) << column.name.view();
         out.push_back({column.name, column.data_type, column.nullable, column.description});
     }
     return out;

@@ -255,7 +255,7 @@ std::string instantiate_template_record(model::Model& model, std::string_view te
     }
 
     std::unordered_map<std::string_view, Made> made;
-    for (const auto& element : elements) made.emplace(element.id, Made{element.kind, &element.columns});
+    for (const auto& element : elements) made.emplace(element.id, Made{element.kind, &element.columns.list()});
 
     std::vector<Relationship> relationships;
     const auto& connections = member(record, "connections");

@@ -173,7 +173,7 @@ merge::ImportResult build_warehouse_lineage(const WarehouseImport& import, std::
         std::ranges::stable_sort(columns, {}, &WarehouseColumn::position);
         element.columns.reserve(columns.size());
         for (auto& column : columns) element.columns.push_back(std::move(column.column));
-        mark_key_columns(import, name, element.columns);
+        mark_key_columns(import, name, element.columns.edit());
 
         if (kind.kind == ElementKind::table) {
             if (const auto usage = import.usage.find(name); usage != import.usage.end()) {
