@@ -1,4 +1,4 @@
-#include "app/close_request.hpp"
+#include "app/commands/close_request.hpp"
 
 #include "app/app_test_support.hpp"
 #include "app/commands/dispatch_test_support.hpp"

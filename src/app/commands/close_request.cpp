@@ -1,4 +1,4 @@
-#include "app/close_request.hpp"
+#include "app/commands/close_request.hpp"
 
 #include "app/commands/recovery_commands.hpp"
 #include "app/recovery_files.hpp"
