@@ -2,7 +2,7 @@
 
 #include "app/app_test_support.hpp"
 #include "app/background_server_test_support.hpp"
-#include "app/connectors/repo_listing.hpp"
+#include "app/connectors/repo/repo_listing.hpp"
 #include "platform/http_client.hpp"
 #include "app/commands/code_commands.hpp"
 #include "app/commands/dispatch_test_support.hpp"

@@ -1,4 +1,4 @@
-#include "app/connectors/cli_token.hpp"
+#include "app/connectors/repo/cli_token.hpp"
 
 #include "app/connectors/entra/entra_sign_in.hpp"
 #include "base/try.hpp"

@@ -1,4 +1,4 @@
-#include "app/connectors/repo_listing.hpp"
+#include "app/connectors/repo/repo_listing.hpp"
 
 #include "app/connectors/connector_http_client.hpp"
 #include "base/json/json_texts.hpp"
