@@ -1,7 +1,7 @@
 #include "app/connectors/dbt_cloud_listing.hpp"
 
 #include "app/connectors/connector_http_client.hpp"
-#include "app/connectors/schedulers/send_for_json.hpp"
+#include "app/connectors/send_for_json.hpp"
 #include "base/json/parse.hpp"
 #include "base/try.hpp"
 #include "core/connectors/page_guard.hpp"

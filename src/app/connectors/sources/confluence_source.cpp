@@ -1,5 +1,5 @@
 #include "app/connectors/connector_http_client.hpp"
-#include "app/connectors/schedulers/send_for_json.hpp"
+#include "app/connectors/send_for_json.hpp"
 #include "app/connectors/sources/source_requests.hpp"
 #include "app/connectors/sources/work_sources.hpp"
 #include "base/try.hpp"

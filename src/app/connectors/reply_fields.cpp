@@ -1,4 +1,4 @@
-#include "app/connectors/schedulers/reply_fields.hpp"
+#include "app/connectors/reply_fields.hpp"
 
 #include "base/unicode_text.hpp"
 
