@@ -40,9 +40,6 @@ set(quav_core_tier_sources api assist azure databricks dbt devops iac powerbi re
 set(quav_known_tangles
   # The program's rooms, outside the core's tiers: start-up beside the state the commands use,
   # and helpers shared between connector rooms from inside one of them.
-  "app/connectors app/connectors/schedulers"
-  "app/connectors app/connectors/sources"
-  "app/connectors/schedulers app/connectors/sources"
   "app/connectors/llm app/connectors/snowflake"
 )
 
