@@ -52,7 +52,7 @@ list_dbt_cloud_jobs(std::string_view base_url, std::string_view token, std::vect
             return std::unexpected(ConnectorError::sign_in("dbt Cloud did not accept the token for this account"));
         if (answer.status < 200 || answer.status > 299)
             return std::unexpected(
-                ConnectorError::api(fmt::format("dbt Cloud answered {}", schedulers::status_text(answer.status))));
+                ConnectorError::api(fmt::format("dbt Cloud answered {}", status_text(answer.status))));
         auto page = base::json::parse(answer.body);
         if (!page) return std::unexpected(ConnectorError::json(page.error().text()));
 

@@ -13,7 +13,7 @@
 #include <array>
 #include <utility>
 
-namespace quav::app::connectors::schedulers {
+namespace quav::app::connectors {
 namespace {
 
 using core::connectors::ConnectorError;
@@ -117,4 +117,4 @@ std::expected<base::json::Value, ConnectorError> send_for_json(platform::HttpCli
     return json_of_answer(answer, label);
 }
 
-} // namespace quav::app::connectors::schedulers
+} // namespace quav::app::connectors

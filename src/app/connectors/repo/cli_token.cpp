@@ -5,7 +5,7 @@
 #include "base/unicode_text.hpp"
 #include "platform/cli_runner.hpp"
 
-namespace quav::app::connectors {
+namespace quav::app::connectors::repo {
 namespace {
 
 using core::connectors::ConnectorError;
@@ -38,4 +38,4 @@ std::expected<std::optional<std::string>, ConnectorError> git_token_from_cli(con
     return std::nullopt;
 }
 
-} // namespace quav::app::connectors
+} // namespace quav::app::connectors::repo

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace quav::app::connectors {
+namespace quav::app::connectors::repo {
 namespace {
 
 namespace fs = std::filesystem;
@@ -59,4 +59,4 @@ TEST_F(CliToken, TypedAndCommandLineTokens) {
 }
 
 } // namespace
-} // namespace quav::app::connectors
+} // namespace quav::app::connectors::repo

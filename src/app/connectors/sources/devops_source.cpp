@@ -27,7 +27,6 @@ using core::devops::json_str_field;
 using core::devops::normalize_vault_name;
 using core::devops::percent_encode_segment;
 using core::connectors::ConnectorError;
-using schedulers::send_for_json;
 
 constexpr std::string_view kDevOpsScope = "499b84ac-1321-427f-aa17-267ca6975798/.default";
 constexpr std::size_t kMostReleases = 400;

@@ -25,7 +25,6 @@ using base::json::json_text_or_empty;
 using base::json::member_or_null;
 using base::json::Value;
 using core::connectors::ConnectorError;
-using schedulers::send_for_json;
 
 constexpr std::size_t kProgressEvery = 50;
 
