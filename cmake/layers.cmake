@@ -38,16 +38,7 @@ set(quav_core_tier_sources api assist azure databricks dbt devops iac powerbi re
 # waiting for; its line goes once the include is gone (scripts/room-includes fails on a line
 # that no longer matches any include). A new wrong-way include is not landed by adding a line.
 set(quav_known_tangles
-  # The program's rooms, outside the core's tiers: start-up beside the state the commands use,
-  # and helpers shared between connector rooms from inside one of them.
-  "app app/commands"
-  "app/commands app/mcp"
-  "app/connectors app/commands"
-  "app/connectors app/connectors/entra"
-  "app/connectors app/connectors/schedulers"
-  "app/connectors app/connectors/sources"
-  "app/connectors/schedulers app/connectors/sources"
-  "app/connectors/llm app/connectors/snowflake"
+  # None left: every include between rooms under src/ points one way.
 )
 
 # Gives each layer's library (quav_<layer>) a check that reruns whenever a file of the layer

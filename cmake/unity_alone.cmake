@@ -4,8 +4,8 @@ set(quav_unity_alone
   src/app/commands/draft_commands_test.cpp
   src/app/commands/edit_commands_test.cpp
   src/app/connectors/llm/llm_wire_oracle_test.cpp
+  src/app/connectors/schedulers/fabric_test.cpp
   src/app/connectors/sources/devops_source_test.cpp
-  src/app/connectors/sources/fabric_source_test.cpp
   src/app/connectors/sources/source_readers_test.cpp
   src/app/connectors/sources/streaming_sources_test.cpp
   src/app/connectors/sources/work_sources_test.cpp

@@ -1,7 +1,7 @@
 #include "app/recovery_files.hpp"
 
 #include "app/app_test_support.hpp"
-#include "app/commands/document_test_support.hpp"
+#include "base/file_read.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,10 @@ namespace quav::app {
 namespace {
 
 namespace fs = std::filesystem;
-using commands::testing::read_file;
 using testing::DataHome;
+
+// The copies here are a few words: a missing one reads as empty.
+std::string read_file(const fs::path& path) { return base::read_whole_file(path, 1 << 20).value_or(std::string()); }
 
 // A copy whose text is made only once the test opens its gate, so that the changes asked for
 // behind it are asked for while it is still on its way.

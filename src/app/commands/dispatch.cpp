@@ -1,6 +1,6 @@
 #include "app/commands/dispatch.hpp"
 
-#include "app/close_request.hpp"
+#include "app/commands/close_request.hpp"
 #include "app/recovery_files.hpp"
 
 #include "base/json/parse.hpp"

@@ -3,8 +3,8 @@
 #include "app/commands/code_commands.hpp"
 #include "app/commands/connector_frame.hpp"
 #include "app/commands/import_tail.hpp"
-#include "app/connectors/cli_token.hpp"
-#include "app/connectors/repo_listing.hpp"
+#include "app/connectors/repo/cli_token.hpp"
+#include "app/connectors/repo/repo_listing.hpp"
 #include "base/json/record.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
@@ -252,7 +252,7 @@ CommandResult repo_remote_scan(CommandCall& call) {
         if (auth.method() == repo::AuthMethod::git) header_auth = repo::Auth::of(repo::AuthMethod::token);
     } else {
         TRY(check_token_destination(auth, record));
-        auto found = TRY_MAP(connectors::git_token_from_cli(auth), core::connectors::fmt_connector_error);
+        auto found = TRY_MAP(connectors::repo::git_token_from_cli(auth), core::connectors::fmt_connector_error);
         token = std::move(found);
     }
     std::optional<std::string> header;
@@ -338,8 +338,8 @@ CommandResult repo_list(CommandCall& call) {
     if (auth.method() == repo::AuthMethod::azure_cli && provider == repo::RepoProvider::github)
         return std::unexpected(
             std::string("the Azure CLI's token is sent only to Azure DevOps; choose a token for this host"));
-    auto token = TRY_MAP(connectors::git_token_from_cli(auth), core::connectors::fmt_connector_error);
-    auto entries = TRY_MAP(connectors::list_repositories(provider, request.owner, auth, token),
+    auto token = TRY_MAP(connectors::repo::git_token_from_cli(auth), core::connectors::fmt_connector_error);
+    auto entries = TRY_MAP(connectors::repo::list_repositories(provider, request.owner, auth, token),
                            core::connectors::fmt_connector_error);
     json::Writer writer;
     writer.begin_array();

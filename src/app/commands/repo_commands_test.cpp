@@ -2,7 +2,7 @@
 
 #include "app/app_test_support.hpp"
 #include "app/background_server_test_support.hpp"
-#include "app/connectors/repo_listing.hpp"
+#include "app/connectors/repo/repo_listing.hpp"
 #include "platform/http_client.hpp"
 #include "app/commands/code_commands.hpp"
 #include "app/commands/dispatch_test_support.hpp"
@@ -562,18 +562,18 @@ TEST_F(RepoList, FailuresAndAzureDevOps) {
 TEST_F(RepoList, TheClientDecodesBodiesAndStopsAtTheLimit) {
     auto client = platform::HttpClient::create();
     ASSERT_TRUE(client);
-    const auto whole = client->get(connectors::github_api_base() + "/packed");
+    const auto whole = client->get(connectors::repo::github_api_base() + "/packed");
     ASSERT_TRUE(whole) << whole.error();
     EXPECT_EQ(whole->body.size(), std::size_t{2} << 20);
     EXPECT_EQ(whole->body.find_first_not_of('0'), std::string::npos);
     const auto capped =
-        client->send({.url = connectors::github_api_base() + "/packed", .max_body = std::size_t{1} << 20});
+        client->send({.url = connectors::repo::github_api_base() + "/packed", .max_body = std::size_t{1} << 20});
     ASSERT_FALSE(capped);
     EXPECT_EQ(capped.error(), "the answer is larger than 1 MiB");
 
     // A credential goes to the loopback server; it would not go to another plain-http host.
     std::ofstream(*log_, std::ios::trunc);
-    ASSERT_TRUE(client->get(connectors::github_api_base() + "/users/x/repos", {{"Authorization", "Bearer T2"}}));
+    ASSERT_TRUE(client->get(connectors::repo::github_api_base() + "/users/x/repos", {{"Authorization", "Bearer T2"}}));
     EXPECT_EQ(requests().back(), "/users/x/repos Bearer T2");
 }
 

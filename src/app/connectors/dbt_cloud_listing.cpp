@@ -1,7 +1,7 @@
 #include "app/connectors/dbt_cloud_listing.hpp"
 
 #include "app/connectors/connector_http_client.hpp"
-#include "app/connectors/schedulers/send_for_json.hpp"
+#include "app/connectors/send_for_json.hpp"
 #include "base/json/parse.hpp"
 #include "base/try.hpp"
 #include "core/connectors/page_guard.hpp"
@@ -52,7 +52,7 @@ list_dbt_cloud_jobs(std::string_view base_url, std::string_view token, std::vect
             return std::unexpected(ConnectorError::sign_in("dbt Cloud did not accept the token for this account"));
         if (answer.status < 200 || answer.status > 299)
             return std::unexpected(
-                ConnectorError::api(fmt::format("dbt Cloud answered {}", schedulers::status_text(answer.status))));
+                ConnectorError::api(fmt::format("dbt Cloud answered {}", status_text(answer.status))));
         auto page = base::json::parse(answer.body);
         if (!page) return std::unexpected(ConnectorError::json(page.error().text()));
 

@@ -2,8 +2,8 @@
 
 #include "app/connectors/connector_http_client.hpp"
 #include "app/connectors/entra/entra_token.hpp"
-#include "app/connectors/schedulers/reply_fields.hpp"
-#include "app/connectors/schedulers/send_for_json.hpp"
+#include "app/connectors/reply_fields.hpp"
+#include "app/connectors/send_for_json.hpp"
 #include "app/connectors/sources/source_requests.hpp"
 #include "base/json/parse.hpp"
 #include "base/try.hpp"
@@ -27,7 +27,7 @@ std::expected<platform::HttpAnswer, ConnectorError> send_once(const AzureConnect
                                                               const platform::HttpRequest& request) {
     platform::HttpRequest signed_request = request;
     signed_request.headers.emplace_back("Authorization", fmt::format("Bearer {}", connection.token.reveal()));
-    TRY(schedulers::check_credentials_transport(signed_request.url, "Azure"));
+    TRY(check_credentials_transport(signed_request.url, "Azure"));
     auto answer = connection.client->send(signed_request);
     base::wipe(signed_request.headers.back().second);
     if (!answer) return std::unexpected(send_failure(std::move(answer.error())));
@@ -84,8 +84,8 @@ ConnectorError azure_error_answer(std::uint16_t status, std::string_view body) {
             if (inner != error->end() && inner->is_string()) found = &*inner;
         }
     }
-    message = found != nullptr ? found->get<std::string>() : schedulers::first_chars(text, kMessageChars);
-    return ConnectorError::api(fmt::format("Azure returned {}: {}", schedulers::status_text(status), message));
+    message = found != nullptr ? found->get<std::string>() : first_chars(text, kMessageChars);
+    return ConnectorError::api(fmt::format("Azure returned {}: {}", status_text(status), message));
 }
 
 std::expected<Value, ConnectorError> azure_send(AzureConnection& connection, platform::HttpRequest request) {

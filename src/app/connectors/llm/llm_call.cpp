@@ -2,7 +2,7 @@
 
 #include "app/connectors/connector_http_client.hpp"
 #include "app/connectors/entra/entra_token.hpp"
-#include "app/connectors/schedulers/send_for_json.hpp"
+#include "app/connectors/send_for_json.hpp"
 #include "app/connectors/snowflake/snowflake_statements.hpp"
 #include "base/json/parse.hpp"
 #include "base/try.hpp"
@@ -87,7 +87,7 @@ std::expected<core::assist::ModelReply, std::string> anthropic(const core::assis
     if (exchange->status == 401 || exchange->status == 403)
         return std::unexpected(core::connectors::fmt_connector_error(
             ConnectorError::sign_in(fmt::format("the Claude API rejected the key ({})", message))));
-    return std::unexpected(fmt::format("Claude API {}: {}", schedulers::status_text(exchange->status), message));
+    return std::unexpected(fmt::format("Claude API {}: {}", status_text(exchange->status), message));
 }
 
 std::expected<core::assist::ModelReply, std::string> azure(const core::assist::Config& config,
@@ -122,7 +122,7 @@ std::expected<core::assist::ModelReply, std::string> azure(const core::assist::C
         return std::unexpected(core::connectors::fmt_connector_error(
             ConnectorError::sign_in(fmt::format("Azure refused the request ({})", message))));
     if (exchange.status == 404) return std::unexpected(fmt::format("no such deployment or endpoint ({})", message));
-    return std::unexpected(fmt::format("Azure OpenAI {}: {}", schedulers::status_text(exchange.status), message));
+    return std::unexpected(fmt::format("Azure OpenAI {}: {}", status_text(exchange.status), message));
 }
 
 // The endpoint decides the model, so the body names none.
@@ -198,7 +198,7 @@ std::expected<std::string, ConnectorError> claude_ask(std::string_view key, cons
                                   body));
     if (!exchange.was_json)
         return std::unexpected(
-            ConnectorError::api(fmt::format("the answer ({}) was not JSON", schedulers::status_text(exchange.status))));
+            ConnectorError::api(fmt::format("the answer ({}) was not JSON", status_text(exchange.status))));
     const Value& reply = exchange.reply;
     if (!success(exchange.status)) {
         const std::string detail = service_message(reply);
@@ -207,7 +207,7 @@ std::expected<std::string, ConnectorError> claude_ask(std::string_view key, cons
         if (exchange.status == 429)
             return std::unexpected(ConnectorError::api(fmt::format("rate limited, try again shortly ({})", detail)));
         return std::unexpected(
-            ConnectorError::api(fmt::format("Claude API {}: {}", schedulers::status_text(exchange.status), detail)));
+            ConnectorError::api(fmt::format("Claude API {}: {}", status_text(exchange.status), detail)));
     }
     const auto stop = reply.is_object() ? reply.find("stop_reason") : reply.end();
     if (reply.is_object() && stop != reply.end() && stop->is_string()) {

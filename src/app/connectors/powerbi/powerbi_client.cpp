@@ -2,8 +2,8 @@
 
 #include "app/connectors/connector_http_client.hpp"
 #include "app/connectors/entra/entra_token.hpp"
-#include "app/connectors/schedulers/reply_fields.hpp"
-#include "app/connectors/schedulers/send_for_json.hpp"
+#include "app/connectors/reply_fields.hpp"
+#include "app/connectors/send_for_json.hpp"
 #include "base/json/json_texts.hpp"
 #include "base/json/parse.hpp"
 #include "base/try.hpp"
@@ -42,7 +42,7 @@ std::expected<std::shared_ptr<platform::HttpClient>, ConnectorError> new_client(
 std::expected<platform::HttpAnswer, ConnectorError> send_once(const PowerBiConnection& connection,
                                                               platform::HttpRequest request) {
     request.headers.emplace_back("Authorization", fmt::format("Bearer {}", connection.token.reveal()));
-    TRY(schedulers::check_credentials_transport(request.url, "Power BI"));
+    TRY(check_credentials_transport(request.url, "Power BI"));
     return TRY_MAP(connection.client->send(request), send_failure);
 }
 
@@ -79,8 +79,8 @@ ConnectorError powerbi_error_answer(std::uint16_t status, std::string_view body)
         detail = base::json::member_or_null(error, "code").is_string() ? base::json::json_text_or_empty(error, "code")
                                                                        : text;
     }
-    detail = schedulers::first_chars(detail, kDetailChars);
-    const std::string status_words = schedulers::status_text(status);
+    detail = first_chars(detail, kDetailChars);
+    const std::string status_words = status_text(status);
     if (status == 401 || status == 403)
         return ConnectorError::sign_in(fmt::format("Power BI refused access ({}): {}", status_words, detail));
     return ConnectorError::api(fmt::format("Power BI {}: {}", status_words, detail));

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/connectors/cloud_cli.hpp"
-#include "app/connectors/schedulers/send_for_json.hpp"
+#include "app/connectors/send_for_json.hpp"
 #include "core/schedulers/scheduler_source.hpp"
 #include "core/schedulers/schedule_file.hpp"
 

@@ -1,7 +1,7 @@
 #include "app/connectors/schedulers/elt_tools.hpp"
 
 #include "app/connectors/connector_http_client.hpp"
-#include "app/connectors/schedulers/reply_fields.hpp"
+#include "app/connectors/reply_fields.hpp"
 #include "base/base64.hpp"
 #include "base/json/json_texts.hpp"
 #include "base/try.hpp"

@@ -4,7 +4,7 @@
 // its destination's schema.
 #pragma once
 
-#include "app/connectors/schedulers/send_for_json.hpp"
+#include "app/connectors/send_for_json.hpp"
 #include "core/schedulers/scheduler_source.hpp"
 #include "core/schedule/schedule.hpp"
 #include "core/schedulers/schedule_file.hpp"

@@ -1,6 +1,6 @@
 #include "app/connectors/schedulers/fabric_schedules.hpp"
 
-#include "app/connectors/schedulers/reply_fields.hpp"
+#include "app/connectors/reply_fields.hpp"
 #include "app/connectors/sources/fabric_source.hpp"
 #include "base/json/json_texts.hpp"
 #include "base/try.hpp"

@@ -4,7 +4,7 @@
 // through the Fabric source's paged listing.
 #pragma once
 
-#include "app/connectors/schedulers/send_for_json.hpp"
+#include "app/connectors/send_for_json.hpp"
 #include "core/schedulers/scheduler_source.hpp"
 #include "core/schedule/schedule.hpp"
 #include "core/schedulers/schedule_file.hpp"

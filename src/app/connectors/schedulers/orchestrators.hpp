@@ -3,7 +3,7 @@
 // schedules, sensors, the asset graph and the latest runs).
 #pragma once
 
-#include "app/connectors/schedulers/send_for_json.hpp"
+#include "app/connectors/send_for_json.hpp"
 #include "core/schedulers/scheduler_source.hpp"
 #include "core/schedule/schedule.hpp"
 #include "core/schedulers/schedule_file.hpp"

@@ -2,7 +2,7 @@
 // summary line put in front of the reader's warnings.
 #pragma once
 
-#include "app/connectors/schedulers/send_for_json.hpp"
+#include "app/connectors/send_for_json.hpp"
 #include "core/schedulers/scheduler_source.hpp"
 #include "core/merge/import_result.hpp"
 #include "core/connectors/connector_error.hpp"

@@ -1,7 +1,7 @@
 #include "app/connectors/sources/catalog_sources.hpp"
 
 #include "app/connectors/connector_http_client.hpp"
-#include "app/connectors/schedulers/send_for_json.hpp"
+#include "app/connectors/send_for_json.hpp"
 #include "app/connectors/sources/source_requests.hpp"
 #include "base/json/json_texts.hpp"
 #include "base/try.hpp"
@@ -50,13 +50,13 @@ SourceResult import_alation(const core::sources::Source::Alation& source, std::u
     };
     const auto get = [&](std::string_view path, const QueryPairs& pairs) {
         LabelledRequest labelled = send(path, pairs);
-        return schedulers::send_for_json(client, std::move(labelled.request), labelled.label);
+        return send_for_json(client, std::move(labelled.request), labelled.label);
     };
     // Each page is read straight into the records the mapping takes and its text let go.
     const auto get_page = [&](std::string_view path, const QueryPairs& pairs,
                               auto& into) -> std::expected<std::size_t, ConnectorError> {
         LabelledRequest labelled = send(path, pairs);
-        const std::string text = TRY(schedulers::send_for_text(client, std::move(labelled.request), labelled.label));
+        const std::string text = TRY(send_for_text(client, std::move(labelled.request), labelled.label));
         auto size = core::sources::read_alation_page(text, into);
         if (!size) return std::unexpected(ConnectorError::json(size.error().text()));
         return *size;
@@ -138,7 +138,7 @@ SourceResult import_collibra(const core::sources::Source::Collibra& source, std:
     const auto get = [&](std::string_view path, const QueryPairs& pairs) {
         platform::HttpRequest request{.url = fmt::format("{}{}?{}", url, path, form_encode(pairs))};
         auth_basic_or_bearer(request, source.user, source.secret);
-        return schedulers::send_for_json(client, std::move(request), "Collibra");
+        return send_for_json(client, std::move(request), "Collibra");
     };
     core::sources::CollibraReadout readout;
 

@@ -1,5 +1,5 @@
 #include "app/connectors/connector_http_client.hpp"
-#include "app/connectors/schedulers/send_for_json.hpp"
+#include "app/connectors/send_for_json.hpp"
 #include "app/connectors/sources/source_requests.hpp"
 #include "app/connectors/sources/work_sources.hpp"
 #include "base/try.hpp"
@@ -46,7 +46,7 @@ LinkResult import_confluence(const core::sources::Source::Confluence& source,
                              const std::vector<core::sources::ElementRef>& elements, const Progress& progress) {
     const std::string site = core::sources::without_query(TRY(core::connectors::check_http_url(source.url, "")));
     // Every request carries the token: refuse a plain-http address before the first one.
-    TRY(schedulers::check_credentials_transport(site, kLabel));
+    TRY(check_credentials_transport(site, kLabel));
     platform::HttpClient client = TRY(connector_http_client(std::chrono::seconds(60)));
     const std::string cql = TRY(confluence_cql(source.space));
 
@@ -71,7 +71,7 @@ LinkResult import_confluence(const core::sources::Source::Confluence& source,
                     form_encode(
                         {{"cql", cql}, {"limit", std::to_string(kPageSize)}, {"start", std::to_string(start)}}));
             auth_user_token(request, source.user, source.token);
-            auto answer = schedulers::send_for_json(client, std::move(request), kLabel);
+            auto answer = send_for_json(client, std::move(request), kLabel);
             if (!answer) {
                 if (answer.error().kind == ConnectorError::Kind::SignIn)
                     return std::unexpected(std::move(answer.error()));

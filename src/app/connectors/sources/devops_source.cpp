@@ -2,7 +2,7 @@
 
 #include "app/connectors/connector_http_client.hpp"
 #include "app/connectors/entra/entra_token.hpp"
-#include "app/connectors/schedulers/send_for_json.hpp"
+#include "app/connectors/send_for_json.hpp"
 #include "base/base64.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
@@ -27,7 +27,6 @@ using core::devops::json_str_field;
 using core::devops::normalize_vault_name;
 using core::devops::percent_encode_segment;
 using core::connectors::ConnectorError;
-using schedulers::send_for_json;
 
 constexpr std::string_view kDevOpsScope = "499b84ac-1321-427f-aa17-267ca6975798/.default";
 constexpr std::size_t kMostReleases = 400;

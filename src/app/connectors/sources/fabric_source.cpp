@@ -2,8 +2,8 @@
 
 #include "app/connectors/connector_http_client.hpp"
 #include "app/connectors/entra/entra_token.hpp"
-#include "app/connectors/schedulers/reply_fields.hpp"
-#include "app/connectors/schedulers/send_for_json.hpp"
+#include "app/connectors/reply_fields.hpp"
+#include "app/connectors/send_for_json.hpp"
 #include "base/json/json_texts.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
@@ -36,7 +36,7 @@ std::string fabric_api() {
     return address;
 }
 
-bool is_fabric_id(std::string_view id) { return schedulers::only_safe_chars(id, "-"); }
+bool is_fabric_id(std::string_view id) { return only_safe_chars(id, "-"); }
 
 std::expected<FabricSession, ConnectorError> fabric_session(const core::connectors::EntraAuth& auth) {
     base::Secret token = TRY(entra_access_token(auth, kFabricResource));
@@ -47,7 +47,7 @@ std::expected<FabricSession, ConnectorError> fabric_session(const core::connecto
 std::expected<Value, ConnectorError> FabricSession::get(std::string_view path) {
     platform::HttpRequest request{.url = fmt::format("{}/v1{}", fabric_api(), path)};
     request.headers.emplace_back("Authorization", fmt::format("Bearer {}", token.reveal()));
-    return schedulers::send_for_json(client, std::move(request), "Fabric");
+    return send_for_json(client, std::move(request), "Fabric");
 }
 
 std::expected<std::vector<Value>, ConnectorError> FabricSession::list(std::string_view path, std::string_view member) {
@@ -56,7 +56,7 @@ std::expected<std::vector<Value>, ConnectorError> FabricSession::list(std::strin
     std::string next(path);
     for (;;) {
         const Value answer = TRY(get(next));
-        const Value& page = schedulers::array_member(answer, member);
+        const Value& page = array_member(answer, member);
         for (const Value& item : page) items.push_back(item);
         const Value& token = member_or_null(answer, "continuationToken");
         if (!token.is_string() || !guard.follow(page.size(), token.get<std::string>())) break;

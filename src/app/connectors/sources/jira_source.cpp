@@ -1,6 +1,6 @@
 #include "app/connectors/connector_http_client.hpp"
-#include "app/connectors/schedulers/send_for_answer.hpp"
-#include "app/connectors/schedulers/send_for_json.hpp"
+#include "app/connectors/send_for_answer.hpp"
+#include "app/connectors/send_for_json.hpp"
 #include "app/connectors/sources/source_requests.hpp"
 #include "app/connectors/sources/work_sources.hpp"
 #include "app/task_queue.hpp"
@@ -73,9 +73,9 @@ struct JiraSearch {
                                           .headers = {{"Content-Type", "application/json"}},
                                           .body = body.dump()};
             auth_user_token(request, source.user, source.token);
-            const auto answer = TRY(schedulers::send_for_answer(client, std::move(request), kLabel));
+            const auto answer = TRY(send_for_answer(client, std::move(request), kLabel));
             if (issues == 0 && lacks_enhanced_search(answer.status)) return EnhancedSearch::missing;
-            const auto page = TRY(read_page(TRY(schedulers::text_of_answer(answer, kLabel))));
+            const auto page = TRY(read_page(TRY(text_of_answer(answer, kLabel))));
             report();
             if (!page.next_page_token || issues >= kMostIssues || !pages.follow(page.items, *page.next_page_token))
                 break;
@@ -94,7 +94,7 @@ struct JiraSearch {
             platform::HttpRequest request;
             request.url = fmt::format("{}/rest/api/2/search?{}", site, form_encode(query));
             auth_user_token(request, source.user, source.token);
-            const auto page = TRY(read_page(TRY(schedulers::send_for_text(client, std::move(request), kLabel))));
+            const auto page = TRY(read_page(TRY(send_for_text(client, std::move(request), kLabel))));
             start += page.items;
             report();
             if (static_cast<std::int64_t>(start) >= page.total || issues >= kMostIssues || !pages.follow(page.items))
@@ -109,7 +109,7 @@ LinkResult import_jira(const core::sources::Source::Jira& source,
                        const std::vector<core::sources::ElementRef>& elements, const Progress& progress) {
     const std::string site = core::sources::without_query(TRY(core::connectors::check_http_url(source.url, "")));
     // Every request carries the token: refuse a plain-http address before the first one.
-    TRY(schedulers::check_credentials_transport(site, kLabel));
+    TRY(check_credentials_transport(site, kLabel));
     // The look-ups over the model's names are built, and each page matched, on a thread of their
     // own while the next page is asked for: on a large model either costs as much as the reading.
     std::optional<core::sources::JiraIssueMatcher> matcher;

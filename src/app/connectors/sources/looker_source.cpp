@@ -1,8 +1,8 @@
 #include "app/connectors/sources/looker_source.hpp"
 
 #include "app/connectors/connector_http_client.hpp"
-#include "app/connectors/schedulers/reply_fields.hpp"
-#include "app/connectors/schedulers/send_for_json.hpp"
+#include "app/connectors/reply_fields.hpp"
+#include "app/connectors/send_for_json.hpp"
 #include "app/connectors/sources/source_requests.hpp"
 #include "base/json/json_texts.hpp"
 #include "base/try.hpp"
@@ -19,8 +19,6 @@ namespace {
 using base::json::json_text_or_empty;
 using base::json::Value;
 using core::connectors::ConnectorError;
-using schedulers::only_safe_chars;
-using schedulers::send_for_json;
 
 constexpr std::size_t kExploresPerModel = 400;
 constexpr std::size_t kDashboards = 500;
@@ -71,7 +69,7 @@ read_instance(const LookerSession& session, const Progress& progress, std::vecto
     if (models.is_array()) {
         for (const Value& model : models) {
             const std::string model_name = json_text_or_empty(model, "name");
-            const Value& explores = schedulers::array_member(model, "explores");
+            const Value& explores = array_member(model, "explores");
             if (explores.size() > kExploresPerModel)
                 notes.push_back(fmt::format("Read only the first {} of {} explores of the Looker model {}; nothing "
                                             "was marked stale.",
@@ -127,7 +125,7 @@ SourceResult import_looker(const core::sources::Source::Looker& source, const Pr
 
     platform::HttpRequest login{.method = platform::HttpMethod::post, .url = url + "/api/4.0/login"};
     // The form is the credential itself; it goes nowhere the headers could not.
-    TRY(schedulers::check_credentials_transport(login.url, "Looker"));
+    TRY(check_credentials_transport(login.url, "Looker"));
     login.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
     login.body = form_encode({{"client_id", std::string(base::trim_white_space(source.client_id))},
                               {"client_secret", std::string(base::trim_white_space(source.client_secret.reveal()))}});

@@ -2,8 +2,8 @@
 
 #include "app/connectors/connector_http_client.hpp"
 #include "app/connectors/entra/entra_token.hpp"
-#include "app/connectors/schedulers/reply_fields.hpp"
-#include "app/connectors/schedulers/send_for_json.hpp"
+#include "app/connectors/reply_fields.hpp"
+#include "app/connectors/send_for_json.hpp"
 #include "app/connectors/sources/source_requests.hpp"
 #include "base/json/json_texts.hpp"
 #include "base/try.hpp"
@@ -39,11 +39,11 @@ struct PurviewSession {
 
     std::expected<Value, ConnectorError> send(platform::HttpRequest request) const {
         request.headers.emplace_back("Authorization", fmt::format("Bearer {}", token.reveal()));
-        return schedulers::send_for_json(client, std::move(request), "Purview");
+        return send_for_json(client, std::move(request), "Purview");
     }
     std::expected<std::string, ConnectorError> send_for_text(platform::HttpRequest request) const {
         request.headers.emplace_back("Authorization", fmt::format("Bearer {}", token.reveal()));
-        return schedulers::send_for_text(client, std::move(request), "Purview");
+        return connectors::send_for_text(client, std::move(request), "Purview");
     }
     std::expected<Value, ConnectorError> search(const Value& body) const {
         platform::HttpRequest request{.method = platform::HttpMethod::post,
@@ -60,7 +60,7 @@ Value search_body(Value filter) {
 }
 
 void collect_ids(const Value& answer, std::vector<std::string>& ids) {
-    for (const Value& item : schedulers::array_member(answer, "value")) {
+    for (const Value& item : array_member(answer, "value")) {
         const Value& id = member_or_null(item, "id");
         if (id.is_string()) ids.push_back(id.get<std::string>());
     }
@@ -154,7 +154,7 @@ SourceResult import_purview(const core::sources::Source::Purview& source, std::u
                                     core::connectors::fmt_connector_error(glossaries.error())));
     } else if (glossaries->is_array()) {
         for (const Value& list : *glossaries)
-            for (const Value& term : schedulers::array_member(list, "terms"))
+            for (const Value& term : array_member(list, "terms"))
                 glossary.insert_or_assign(json_text_or_empty(term, "termGuid"), json_text_or_empty(term, "displayText"));
     }
 

@@ -1,8 +1,8 @@
 #include "app/connectors/sources/qlik_source.hpp"
 
 #include "app/connectors/connector_http_client.hpp"
-#include "app/connectors/schedulers/reply_fields.hpp"
-#include "app/connectors/schedulers/send_for_json.hpp"
+#include "app/connectors/reply_fields.hpp"
+#include "app/connectors/send_for_json.hpp"
 #include "base/json/json_texts.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
@@ -63,7 +63,7 @@ SourceResult import_qlik(const core::sources::Source::Qlik& source, const Progre
         platform::HttpRequest request{.url = std::move(address)};
         request.headers.emplace_back("Authorization",
                                      fmt::format("Bearer {}", base::trim_white_space(source.key.reveal())));
-        return schedulers::send_for_json(client, std::move(request), "Qlik");
+        return send_for_json(client, std::move(request), "Qlik");
     };
 
     progress("Reading Qlik apps\u2026");
@@ -92,7 +92,7 @@ SourceResult import_qlik(const core::sources::Source::Qlik& source, const Progre
     std::size_t failed_models = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const std::string id = json_text_or_empty(items[i], "resourceId");
-        if (!schedulers::only_safe_chars(id, "-")) continue;
+        if (!only_safe_chars(id, "-")) continue;
         progress(fmt::format("Reading app {} of {}: {}\u2026", i + 1, items.size(), json_text_or_empty(items[i], "name")));
         core::sources::QlikAppRecord app;
         auto metadata = get(fmt::format("{}/api/v1/apps/{}/data/metadata", url, id));

@@ -1,5 +1,5 @@
 #include "app/connectors/connector_http_client.hpp"
-#include "app/connectors/schedulers/send_for_json.hpp"
+#include "app/connectors/send_for_json.hpp"
 #include "app/connectors/sources/source_requests.hpp"
 #include "app/connectors/sources/work_sources.hpp"
 #include "app/task_queue.hpp"
@@ -53,7 +53,7 @@ struct CmdbRead {
         platform::HttpRequest request;
         request.url = fmt::format("{}/api/now/table/{}?{}", instance, table, form_encode(query));
         auth_basic_or_bearer(request, source.user, source.secret);
-        const std::string answer = TRY(schedulers::send_for_text(client, std::move(request), kLabel));
+        const std::string answer = TRY(send_for_text(client, std::move(request), kLabel));
         auto items = core::sources::read_table_rows(answer, rows);
         if (!items) return std::unexpected(ConnectorError::json(items.error().text()));
         return *items;
@@ -85,7 +85,7 @@ std::string cmdb_relationship_query(const std::vector<std::string>& tables) {
 SourceResult import_service_now(const core::sources::Source::ServiceNow& source, const Progress& progress) {
     const std::string instance = core::sources::without_query(TRY(core::connectors::check_http_url(source.url, "")));
     // Every request carries the token: refuse a plain-http address before the first one.
-    TRY(schedulers::check_credentials_transport(instance, kLabel));
+    TRY(check_credentials_transport(instance, kLabel));
     platform::HttpClient client = TRY(connector_http_client(std::chrono::seconds(90)));
     const std::vector<std::string> tables = cmdb_tables(source.classes);
     for (const std::string& table : tables)

@@ -2,7 +2,7 @@
 
 #include "app/connectors/connector_http_client.hpp"
 #include "app/connectors/entra/entra_token.hpp"
-#include "app/connectors/schedulers/send_for_json.hpp"
+#include "app/connectors/send_for_json.hpp"
 #include "app/connectors/sources/source_requests.hpp"
 #include "base/json/json_texts.hpp"
 #include "base/try.hpp"
@@ -25,7 +25,6 @@ using base::json::json_text_or_empty;
 using base::json::member_or_null;
 using base::json::Value;
 using core::connectors::ConnectorError;
-using schedulers::send_for_json;
 
 constexpr std::size_t kProgressEvery = 50;
 

@@ -1,8 +1,8 @@
 #include "app/connectors/sources/tableau_source.hpp"
 
 #include "app/connectors/connector_http_client.hpp"
-#include "app/connectors/schedulers/send_for_answer.hpp"
-#include "app/connectors/schedulers/send_for_json.hpp"
+#include "app/connectors/send_for_answer.hpp"
+#include "app/connectors/send_for_json.hpp"
 #include "base/json/json_texts.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
@@ -19,7 +19,6 @@ using base::json::json_text_or_empty;
 using base::json::member_or_null;
 using base::json::Value;
 using core::connectors::ConnectorError;
-using schedulers::send_for_json;
 
 std::size_t list_size(const Value& data, std::string_view key) {
     const Value& list = member_or_null(data, key);
@@ -39,7 +38,7 @@ SourceResult import_tableau(const core::sources::Source::Tableau& source, const 
 
     platform::HttpRequest sign_in{.method = platform::HttpMethod::post, .url = url + "/api/3.19/auth/signin"};
     // The body is the credential itself; it goes nowhere the headers could not.
-    TRY(schedulers::check_credentials_transport(sign_in.url, "Tableau"));
+    TRY(check_credentials_transport(sign_in.url, "Tableau"));
     sign_in.headers.emplace_back("Content-Type", "application/json");
     Value credentials = Value::object();
     credentials["personalAccessTokenName"] = std::string(base::trim_white_space(source.token_name));
@@ -56,7 +55,7 @@ SourceResult import_tableau(const core::sources::Source::Tableau& source, const 
     query.headers.emplace_back("X-Tableau-Auth", std::string(token.reveal()));
     query.headers.emplace_back("Content-Type", "application/json");
     query.body = Value{{"query", core::sources::TABLEAU_METADATA_QUERY}}.dump();
-    auto reply = schedulers::send_for_answer(client, std::move(query), "Tableau Metadata API");
+    auto reply = send_for_answer(client, std::move(query), "Tableau Metadata API");
 
     // Signed out before the site's answer is read: reading a large site takes long enough for the
     // server to drop the idle connection, and the sign-out would shake hands again.
@@ -66,7 +65,7 @@ SourceResult import_tableau(const core::sources::Source::Tableau& source, const 
     (void)client.send(sign_out);
 
     if (!reply) return std::unexpected(std::move(reply.error()));
-    auto answer = schedulers::json_of_answer(*reply, "Tableau Metadata API");
+    auto answer = json_of_answer(*reply, "Tableau Metadata API");
     // The text is let go before the mapping, as the tree is let go item by item.
     reply->body = std::string();
     if (!answer) return std::unexpected(std::move(answer.error()));

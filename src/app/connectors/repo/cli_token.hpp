@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-namespace quav::app::connectors {
+namespace quav::app::connectors::repo {
 
 // None for `git` and for a blank typed token.
 [[nodiscard]] std::expected<std::optional<std::string>, core::connectors::ConnectorError>
 git_token_from_cli(const core::repo::Auth& auth);
 
-} // namespace quav::app::connectors
+} // namespace quav::app::connectors::repo

@@ -1,4 +1,4 @@
-#include "app/connectors/repo_listing.hpp"
+#include "app/connectors/repo/repo_listing.hpp"
 
 #include "app/connectors/connector_http_client.hpp"
 #include "base/json/json_texts.hpp"
@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace quav::app::connectors {
+namespace quav::app::connectors::repo {
 namespace {
 
 using core::connectors::ConnectorError;
@@ -147,4 +147,4 @@ std::expected<std::vector<RepoListEntry>, ConnectorError> list_repositories(core
                                                  std::string(core::repo::display_name(provider)) + " URL instead"));
 }
 
-} // namespace quav::app::connectors
+} // namespace quav::app::connectors::repo

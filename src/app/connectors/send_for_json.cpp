@@ -1,8 +1,8 @@
-#include "app/connectors/schedulers/send_for_json.hpp"
+#include "app/connectors/send_for_json.hpp"
 
 #include "app/connectors/connector_http_client.hpp"
-#include "app/connectors/schedulers/reply_fields.hpp"
-#include "app/connectors/schedulers/send_for_answer.hpp"
+#include "app/connectors/reply_fields.hpp"
+#include "app/connectors/send_for_answer.hpp"
 #include "base/json/parse.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
@@ -13,7 +13,7 @@
 #include <array>
 #include <utility>
 
-namespace quav::app::connectors::schedulers {
+namespace quav::app::connectors {
 namespace {
 
 using core::connectors::ConnectorError;
@@ -117,4 +117,4 @@ std::expected<base::json::Value, ConnectorError> send_for_json(platform::HttpCli
     return json_of_answer(answer, label);
 }
 
-} // namespace quav::app::connectors::schedulers
+} // namespace quav::app::connectors

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace quav::app::connectors::schedulers {
+namespace quav::app::connectors {
 
 using Progress = std::function<void(const std::string&)>;
 
@@ -33,4 +33,4 @@ send_for_text(platform::HttpClient& client, platform::HttpRequest request, std::
 [[nodiscard]] std::expected<void, core::connectors::ConnectorError> check_credentials_transport(std::string_view url,
                                                                                           std::string_view label);
 
-} // namespace quav::app::connectors::schedulers
+} // namespace quav::app::connectors

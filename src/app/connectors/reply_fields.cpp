@@ -1,4 +1,4 @@
-#include "app/connectors/schedulers/reply_fields.hpp"
+#include "app/connectors/reply_fields.hpp"
 
 #include "base/unicode_text.hpp"
 
@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-namespace quav::app::connectors::schedulers {
+namespace quav::app::connectors {
 
 const base::json::Value& array_member(const base::json::Value& value, std::string_view key) {
     static const base::json::Value empty = base::json::Value::array();
@@ -62,4 +62,4 @@ bool only_safe_chars(std::string_view text, std::string_view extra) {
     return true;
 }
 
-} // namespace quav::app::connectors::schedulers
+} // namespace quav::app::connectors

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace quav::app::connectors::schedulers {
+namespace quav::app::connectors {
 
 // The member when it is an array, else an empty array.
 [[nodiscard]] const base::json::Value& array_member(const base::json::Value& value, std::string_view key);
@@ -27,4 +27,4 @@ namespace quav::app::connectors::schedulers {
 // ASCII letters, digits and the given extra characters only, and not empty.
 [[nodiscard]] bool only_safe_chars(std::string_view text, std::string_view extra);
 
-} // namespace quav::app::connectors::schedulers
+} // namespace quav::app::connectors

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace quav::app::connectors {
+namespace quav::app::connectors::repo {
 
 using RepoListEntry = core::connectors::RemoteRepo;
 
@@ -33,4 +33,4 @@ list_repositories(core::repo::RepoProvider provider, std::string_view owner, con
 // The owner as a path segment: every byte but letters, digits and "-._~" percent-encoded.
 [[nodiscard]] std::string percent_encode_segment(std::string_view text);
 
-} // namespace quav::app::connectors
+} // namespace quav::app::connectors::repo

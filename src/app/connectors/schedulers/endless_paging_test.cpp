@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-namespace quav::app::connectors {
+namespace quav::app::connectors::schedulers {
 namespace {
 
 using Json = nlohmann::json;
@@ -397,4 +397,4 @@ TEST(EndlessPaging, EveryPagedReaderEndsAndSaysWhenTheCapEndedIt) {
 }
 
 } // namespace
-} // namespace quav::app::connectors
+} // namespace quav::app::connectors::schedulers

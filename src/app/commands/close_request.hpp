@@ -13,7 +13,7 @@
 
 #include <chrono>
 
-namespace quav::app {
+namespace quav::app::commands {
 
 enum class CloseDecision : unsigned char { close, keep_open };
 
@@ -28,4 +28,4 @@ inline constexpr std::chrono::seconds kForcedCloseWindow{10};
 [[nodiscard]] CloseDecision on_close_requested(AppStates& states, AppHandle& app,
                                                AppHandle::Clock::time_point now = AppHandle::Clock::now());
 
-} // namespace quav::app
+} // namespace quav::app::commands

@@ -1,4 +1,4 @@
-#include "app/close_request.hpp"
+#include "app/commands/close_request.hpp"
 
 #include "app/app_test_support.hpp"
 #include "app/commands/dispatch_test_support.hpp"
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace quav::app {
+namespace quav::app::commands {
 namespace {
 
 namespace fs = std::filesystem;
@@ -38,15 +38,15 @@ TEST(CloseRequest, KeepsADirtyDocumentOpenUntilQuitAndClearsRecoveryOnlyWhenClea
         {"dirty after quit", true, true, false, CloseDecision::close, {}, true},
     };
     for (const auto& c : cases) {
-        testing::DataHome home;
+        app::testing::DataHome home;
         if (c.earlier_copy) home.write_recovery_files();
-        AppStates states(commands::testing::two_table_model());
+        AppStates states(testing::two_table_model());
         // This session's own copy, written while it had changes.
         states.document.lock()->dirty = true;
-        ASSERT_EQ(commands::autosave_document(states.document), true) << c.name;
+        ASSERT_EQ(autosave_document(states.document), true) << c.name;
         states.document.lock()->dirty = c.dirty;
         AppHandle app;
-        testing::RecordingDoor door;
+        app::testing::RecordingDoor door;
         app.attach(door);
         if (c.quit_first) app.request_quit();
 
@@ -81,11 +81,11 @@ TEST(CloseRequest, ASecondRequestSoonAfterAnUnansweredFirstClosesAndKeepsTheWork
          {"event close-requested null", "event close-requested null"}},
     };
     for (const auto& c : cases) {
-        testing::DataHome home;
-        AppStates states(commands::testing::two_table_model());
+        app::testing::DataHome home;
+        AppStates states(testing::two_table_model());
         states.document.lock()->dirty = true;
         AppHandle app;
-        testing::RecordingDoor door;
+        app::testing::RecordingDoor door;
         app.attach(door);
         const auto first = AppHandle::Clock::now();
 
@@ -105,9 +105,9 @@ TEST(CloseRequest, ASecondRequestSoonAfterAnUnansweredFirstClosesAndKeepsTheWork
 // The window asks through the door's handler interface; the dispatcher must answer with the
 // document's close handler rather than the interface's default of closing at once.
 TEST(CloseRequest, TheDispatcherAnswersTheWindowsCloseRequest) {
-    testing::DataHome home;
-    commands::testing::App app;
-    testing::RecordingDoor door;
+    app::testing::DataHome home;
+    testing::App app;
+    app::testing::RecordingDoor door;
     app.app.attach(door);
     platform::CommandHandler& handler = app.dispatcher;
     app.states.document.lock()->dirty = true;
@@ -119,4 +119,4 @@ TEST(CloseRequest, TheDispatcherAnswersTheWindowsCloseRequest) {
 }
 
 } // namespace
-} // namespace quav::app
+} // namespace quav::app::commands

@@ -1,4 +1,4 @@
-#include "app/connectors/cli_token.hpp"
+#include "app/connectors/repo/cli_token.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace quav::app::connectors {
+namespace quav::app::connectors::repo {
 namespace {
 
 namespace fs = std::filesystem;
@@ -59,4 +59,4 @@ TEST_F(CliToken, TypedAndCommandLineTokens) {
 }
 
 } // namespace
-} // namespace quav::app::connectors
+} // namespace quav::app::connectors::repo

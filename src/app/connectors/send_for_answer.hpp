@@ -10,7 +10,7 @@
 #include <expected>
 #include <string_view>
 
-namespace quav::app::connectors::schedulers {
+namespace quav::app::connectors {
 
 [[nodiscard]] std::expected<platform::HttpAnswer, core::connectors::ConnectorError>
 send_for_answer(platform::HttpClient& client, platform::HttpRequest request, std::string_view label);
@@ -23,4 +23,4 @@ json_of_answer(const platform::HttpAnswer& answer, std::string_view label);
 [[nodiscard]] std::expected<std::string_view, core::connectors::ConnectorError>
 text_of_answer(const platform::HttpAnswer& answer, std::string_view label);
 
-} // namespace quav::app::connectors::schedulers
+} // namespace quav::app::connectors

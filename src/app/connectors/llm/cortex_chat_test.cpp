@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-namespace quav::app::connectors::snowflake {
+namespace quav::app::connectors::llm {
 namespace {
 
 using platform::testing::ReplayServer;
@@ -24,9 +24,9 @@ TEST(SnowflakeCortex, ChatRequestThroughTheAccount) {
                   {.body = R"({"choices":[{"message":{"content":"From Cortex"},"finish_reason":"stop"}]})"});
     const core::assist::Config config{.provider = "snowflake", .model = " claude-sonnet-4-5 "};
     const std::vector<core::assist::ChatMessage> conversation{core::assist::UserMessage{"hi"}};
-    llm::ModelAccess access;
+    ModelAccess access;
     access.snowflake = connection.copy();
-    const auto reply = llm::call_model(config, access, "sys", conversation, core::assist::assistant_tool_schema(),
+    const auto reply = call_model(config, access, "sys", conversation, core::assist::assistant_tool_schema(),
                                        {"http://127.0.0.1:1", std::chrono::seconds(5), {}});
     ASSERT_TRUE(reply) << reply.error();
     EXPECT_EQ(reply->text, "From Cortex");
@@ -49,15 +49,15 @@ TEST(SnowflakeCortex, ChatRequestThroughTheAccount) {
     };
     for (const auto& failure : failures) {
         server.script("/api/v2/cortex/v1/chat/completions", {.status = failure.status, .body = failure.body});
-        const auto failed = llm::call_model(config, access, "sys", conversation, {},
+        const auto failed = call_model(config, access, "sys", conversation, {},
                                             {"http://127.0.0.1:1", std::chrono::seconds(5), {}});
         ASSERT_FALSE(failed);
         EXPECT_EQ(failed.error(), failure.text);
         EXPECT_EQ(failed.error().find("pat-secret"), std::string::npos);
     }
     const core::assist::Config no_model{.provider = "snowflake"};
-    EXPECT_EQ(llm::call_model(no_model, access, "", conversation, {}).error(), "choose a Cortex model");
+    EXPECT_EQ(call_model(no_model, access, "", conversation, {}).error(), "choose a Cortex model");
 }
 
 } // namespace
-} // namespace quav::app::connectors::snowflake
+} // namespace quav::app::connectors::llm

@@ -1,11 +1,11 @@
-#include "app/connectors/cli_token.hpp"
+#include "app/connectors/repo/cli_token.hpp"
 
 #include "app/connectors/entra/entra_sign_in.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "platform/cli_runner.hpp"
 
-namespace quav::app::connectors {
+namespace quav::app::connectors::repo {
 namespace {
 
 using core::connectors::ConnectorError;
@@ -38,4 +38,4 @@ std::expected<std::optional<std::string>, ConnectorError> git_token_from_cli(con
     return std::nullopt;
 }
 
-} // namespace quav::app::connectors
+} // namespace quav::app::connectors::repo

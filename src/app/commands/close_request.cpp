@@ -1,9 +1,9 @@
-#include "app/close_request.hpp"
+#include "app/commands/close_request.hpp"
 
 #include "app/commands/recovery_commands.hpp"
 #include "app/recovery_files.hpp"
 
-namespace quav::app {
+namespace quav::app::commands {
 
 CloseDecision on_close_requested(AppStates& states, AppHandle& app, AppHandle::Clock::time_point now) {
     if (app.quit_requested()) return CloseDecision::close;
@@ -13,7 +13,7 @@ CloseDecision on_close_requested(AppStates& states, AppHandle& app, AppHandle::C
         return CloseDecision::close;
     }
     if (auto asked = app.close_asked_at(); asked && now - *asked <= kForcedCloseWindow) {
-        (void)commands::autosave_document(states.document);
+        (void)autosave_document(states.document);
         app.request_quit();
         return CloseDecision::close;
     }
@@ -22,4 +22,4 @@ CloseDecision on_close_requested(AppStates& states, AppHandle& app, AppHandle::C
     return CloseDecision::keep_open;
 }
 
-} // namespace quav::app
+} // namespace quav::app::commands
