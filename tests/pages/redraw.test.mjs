@@ -13,14 +13,14 @@ let ids;
 
 // 2,000 elements on one view: services in a grid with a hole in its middle, and in the hole a
 // group holding two services joined by a labelled line, two tables joined by a key line shown
-// as field rows, and two services joined by another labelled line. Some grid services are
-// joined by labelled lines too.
+// as field rows, a table of 200 columns with a key into one of them, and two services joined
+// by another labelled line. Some grid services are joined by labelled lines too.
 async function loadFixture() {
   return page.evaluate(async () => {
     const fresh = await invoke('new_model', {});
     const view = fresh.model.views[0]?.id ?? (await invoke('apply', { op: { op: 'add_view', name: 'Everything', viewpoint: 'custom' } })).created;
     const ops = [];
-    for (let i = 0, placed = 0; placed < 1992; i += 1) {
+    for (let i = 0, placed = 0; placed < 1991; i += 1) {
       const column = i % 50;
       const row = Math.floor(i / 50);
       if (column >= 22 && column <= 27 && row >= 26 && row <= 32) continue;
@@ -38,12 +38,15 @@ async function loadFixture() {
     const customers = await add('table', 'customers', 5800, 4400, null, { columns: columns(['id', 'name']) });
     const alpha = await add('service', 'Alpha', 6200, 4100);
     const beta = await add('service', 'Beta', 6200, 4400);
+    const wideColumns = Array.from({ length: 200 }, (_, i) => ({ name: i === 0 ? 'id' : `col_${i}`, data_type: 'BIGINT', key: i === 0 ? 'pk' : i === 10 ? 'fk' : '', nullable: i !== 0, description: '' }));
+    const wide = await add('table', 'events', 5800, 4650, null, { columns: wideColumns });
     const snap = await invoke('snapshot', {});
     const byName = new Map(snap.model.elements.map((element) => [element.name, element.id]));
     const rels = [
       { op: 'add_relationship', kind: 'references', source: orders, target: customers, label: '', properties: { columns: 'customer_id>id', cardinality: 'n:1' } },
       { op: 'add_relationship', kind: 'calls', source: invoices, target: ledger, label: 'posts' },
       { op: 'add_relationship', kind: 'uses', source: alpha, target: beta, label: 'feeds' },
+      { op: 'add_relationship', kind: 'references', source: wide, target: customers, label: '', properties: { columns: 'col_10>id', cardinality: 'n:1' } },
     ];
     for (let i = 0; i < 40; i += 1) rels.push({ op: 'add_relationship', kind: 'uses', source: byName.get(`Service ${i}`), target: byName.get(`Service ${i + 1}`), label: `step ${i}` });
     await invoke('apply', { op: { op: 'batch', ops: rels, label: 'Connect' } });
@@ -55,7 +58,8 @@ async function loadFixture() {
       window.drawnKinds.push(change.kind);
       return whole(change);
     };
-    return { group, invoices, ledger, orders, customers, first: alpha, second: beta };
+    const posts = model().relationships.find((rel) => rel.label === 'posts').id;
+    return { group, invoices, ledger, orders, customers, first: alpha, second: beta, wide, posts };
   });
 }
 
@@ -66,10 +70,15 @@ async function zoomToMiddle() {
 }
 
 // What the window shows: the page's markup without the toast and the screen-reader line, and
-// the values of its fields, which the markup does not carry.
+// the values of its fields, which the markup does not carry. A wide table's column rows come in
+// idle slices after the drawing, so the picture waits for all of them.
 function picture() {
   return page.evaluate(async () => {
-    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    const frame = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    await frame();
+    const shown = state.selection?.type === 'element' ? elementById(state.selection.id) : null;
+    const rows = () => document.querySelector('#inspector .col-rows')?.childElementCount ?? 0;
+    while (document.querySelector('#inspector .col-rows') && rows() < (shown?.columns || []).length) await frame();
     const copy = document.body.cloneNode(true);
     for (const passing of copy.querySelectorAll('#toast, #live')) passing.remove();
     const values = [...document.querySelectorAll('input, select, textarea')].map((input) => `${input.dataset.field || input.id}=${input.type === 'checkbox' ? input.checked : input.value}`);
@@ -94,7 +103,23 @@ const named = (id, name) => [([which, wanted]) => elementById(which)?.name === w
 const columnsAre = (id, count) => [([which, wanted]) => (elementById(which)?.columns || []).length === wanted, [id, count]];
 const bordered = (id, yes) => [([which, wanted]) => Boolean(elementById(which)?.properties?.['style.border']) === wanted, [id, yes]];
 const stepped = [() => true, null];
+const labelled = (id, label) => [([which, wanted]) => relById(which)?.label === wanted, [id, label]];
+const columnNamed = (id, at, name) => [([which, i, wanted]) => elementById(which)?.columns?.[i]?.name === wanted, [id, at, name]];
 const steps = () => page.evaluate(() => state.snap.history.undo.length);
+
+// A press on a table's heading: one on a column row would pick the column.
+async function clickHeading(id) {
+  const box = await page.locator(`#layer-nodes .node[data-id="${id}"] .card-bg`).boundingBox();
+  await page.mouse.click(box.x + box.width / 2, box.y + 8);
+  await page.waitForFunction((chosen) => state.selection?.type === 'element' && state.selection.id === chosen && !state.selectedColumn, id);
+}
+
+async function typeInto(field, text) {
+  await field.click();
+  await field.press('Control+a');
+  await page.keyboard.type(text);
+  await page.keyboard.press('Enter');
+}
 
 async function renameByKeys(id, name) {
   await clickBox(page, id);
@@ -203,6 +228,47 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
     { name: 'undo removing the column', kind: 'fields', act: () => historyKey('Control+z'), until: columnsAre(ids.orders, 4) },
     { name: 'redo removing the column', kind: 'fields', act: () => historyKey('Control+y'), until: columnsAre(ids.orders, 3) },
     {
+      name: 'rename a selected table of 200 columns',
+      kind: 'fields',
+      keepsColumns: true,
+      prepare: () => clickHeading(ids.wide),
+      act: () => typeInto(page.locator('#inspector [data-field="name"]'), 'events_wide'),
+      until: named(ids.wide, 'events_wide'),
+    },
+    { name: 'undo the wide rename', kind: 'fields', keepsColumns: true, act: () => historyKey('Control+z'), until: named(ids.wide, 'events') },
+    { name: 'redo the wide rename', kind: 'fields', keepsColumns: true, act: () => historyKey('Control+y'), until: named(ids.wide, 'events_wide') },
+    {
+      name: 'rename a column of the wide table',
+      kind: 'fields',
+      act: () => typeInto(page.locator('#inspector [data-field="col-150-name"]'), 'late_column'),
+      until: columnNamed(ids.wide, 150, 'late_column'),
+    },
+    { name: 'undo the column rename', kind: 'fields', act: () => historyKey('Control+z'), until: columnNamed(ids.wide, 150, 'col_150') },
+    {
+      name: 'rename the table the wide table points into',
+      kind: 'fields',
+      act: async () => {
+        await clickBox(page, ids.customers);
+        await typeInto(page.locator('#inspector [data-field="name"]'), 'buyers');
+        await clickHeading(ids.wide);
+      },
+      until: named(ids.customers, 'buyers'),
+    },
+    // The wide table stays selected, and its key row names the table it points into.
+    { name: 'undo that rename with the wide table shown', kind: 'fields', act: () => historyKey('Control+z'), until: named(ids.customers, 'clients') },
+    {
+      name: 'edit the label of a line',
+      kind: 'fields',
+      act: async () => {
+        await page.locator(`#layer-labels [data-rel="${ids.posts}"] .edge-label`).click();
+        await page.waitForFunction((rel) => state.selection?.type === 'relationship' && state.selection.id === rel, ids.posts);
+        await typeInto(page.locator('#inspector [data-field="label"]'), 'sends');
+      },
+      until: labelled(ids.posts, 'sends'),
+    },
+    { name: 'undo the label edit', kind: 'fields', act: () => historyKey('Control+z'), until: labelled(ids.posts, 'posts') },
+    { name: 'redo the label edit', kind: 'fields', act: () => historyKey('Control+y'), until: labelled(ids.posts, 'sends') },
+    {
       name: 'add a relationship',
       kind: 'all',
       act: async () => {
@@ -232,13 +298,21 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
     { name: 'undo adding the relationship', kind: 'all', act: () => historyKey('Control+z'), until: stepped },
   ];
   for (const edit of cases) {
+    await edit.prepare?.();
     await page.evaluate(() => {
       window.drawnKinds = [];
+      // A mark on the columns section as drawn, to tell afterwards whether it was built again.
+      const columns = document.querySelector('#inspector [data-section="columns"]');
+      if (columns) columns.drawnBefore = true;
     });
     await edit.act();
     await page.waitForFunction(...edit.until);
     const kinds = await page.evaluate(() => window.drawnKinds);
     assert.ok(kinds.includes(edit.kind), `${edit.name}: drawn as ${kinds.join(', ')}, not ${edit.kind}`);
+    if (edit.keepsColumns) {
+      const kept = await page.evaluate(() => document.querySelector('#inspector [data-section="columns"]')?.drawnBefore === true);
+      assert.ok(kept, `${edit.name}: the columns section was built again`);
+    }
     const narrow = await picture();
     await page.evaluate(() => setSnapshot(state.snap));
     const whole = await picture();

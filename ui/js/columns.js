@@ -393,7 +393,7 @@ function columnsEditor(e, update) {
     });
     area.value = original;
     area.addEventListener('change', () => {
-      if (area.value !== original) saveColumnText(e, area.value).catch(() => renderInspector());
+      if (area.value !== original) saveColumnText(elementById(e.id) || e, area.value).catch(() => renderInspector());
     });
     return [area, h('p', { class: 'd' }, 'Paste a column list from a spreadsheet or DDL here. Switch back to the table to edit keys and references.')];
   }
@@ -579,7 +579,7 @@ function columnsEditor(e, update) {
     { class: 'button-row' },
     h('button', { type: 'button', class: 'btn col-add', onclick: () => addColumn() }, '+ Add column'),
     e.kind === 'table' || e.kind === 'dataset'
-      ? h('button', { type: 'button', class: 'btn', title: 'A new table with a foreign key to this one, placed beside it', onclick: () => addChildTable(e) }, '+ Child table')
+      ? h('button', { type: 'button', class: 'btn', title: 'A new table with a foreign key to this one, placed beside it', onclick: () => addChildTable(elementById(e.id) || e) }, '+ Child table')
       : null,
   );
   return [list, header, rows, buttons];
