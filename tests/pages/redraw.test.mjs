@@ -104,6 +104,10 @@ const columnsAre = (id, count) => [([which, wanted]) => (elementById(which)?.col
 const bordered = (id, yes) => [([which, wanted]) => Boolean(elementById(which)?.properties?.['style.border']) === wanted, [id, yes]];
 const stepped = [() => true, null];
 const labelled = (id, label) => [([which, wanted]) => relById(which)?.label === wanted, [id, label]];
+const columnsLike = (id, expected) => [
+  ([which, wanted]) => Object.entries(wanted).every(([at, [name, type]]) => elementById(which)?.columns?.[at]?.name === name && elementById(which).columns[at].data_type === type),
+  [id, expected],
+];
 const columnNamed = (id, at, name) => [([which, i, wanted]) => elementById(which)?.columns?.[i]?.name === wanted, [id, at, name]];
 const steps = () => page.evaluate(() => state.snap.history.undo.length);
 
@@ -237,13 +241,21 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
     },
     { name: 'undo the wide rename', kind: 'fields', keepsColumns: true, act: () => historyKey('Control+z'), until: named(ids.wide, 'events') },
     { name: 'redo the wide rename', kind: 'fields', keepsColumns: true, act: () => historyKey('Control+y'), until: named(ids.wide, 'events_wide') },
+    // The rows left standing after the rename send the list as it now is: the next column's
+    // new type goes with the renamed column's new name.
     {
-      name: 'rename a column of the wide table',
+      name: 'rename a column of the wide table, then retype the next one',
       kind: 'fields',
-      act: () => typeInto(page.locator('#inspector [data-field="col-150-name"]'), 'late_column'),
-      until: columnNamed(ids.wide, 150, 'late_column'),
+      keepsColumns: true,
+      act: async () => {
+        await typeInto(page.locator('#inspector [data-field="col-150-name"]'), 'late_column');
+        await page.waitForFunction(...columnNamed(ids.wide, 150, 'late_column'));
+        await typeInto(page.locator('#inspector [data-field="col-151-type"]'), 'TEXT');
+      },
+      until: columnsLike(ids.wide, { 150: ['late_column', 'BIGINT'], 151: ['col_151', 'TEXT'] }),
     },
-    { name: 'undo the column rename', kind: 'fields', act: () => historyKey('Control+z'), until: columnNamed(ids.wide, 150, 'col_150') },
+    { name: 'undo the retype', kind: 'fields', keepsColumns: true, act: () => historyKey('Control+z'), until: columnsLike(ids.wide, { 150: ['late_column', 'BIGINT'], 151: ['col_151', 'BIGINT'] }) },
+    { name: 'undo the column rename', kind: 'fields', keepsColumns: true, act: () => historyKey('Control+z'), until: columnNamed(ids.wide, 150, 'col_150') },
     {
       name: 'rename the table the wide table points into',
       kind: 'fields',

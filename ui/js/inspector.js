@@ -14,8 +14,8 @@ attach('inspector', {
     'distributeSelection', 'duplicateSelection', 'elementById', 'elementUrl', 'h', 'htmlTile',
     'hydrateIcons', 'iconFor', 'info', 'inspectRelationship', 'inspectView', 'isAncestorOf',
     'kindOf', 'matchLogo', 'model', 'openElement', 'openLineage', 'openTrace', 'paneLayout',
-    'relById', 'runCommand', 'saveLayout', 'select', 'showPath', 'state', 'switchView', 'toast',
-    'tokenOf',
+    'redrawChangedColumns', 'relById', 'runCommand', 'saveLayout', 'select', 'showPath', 'state',
+    'switchView', 'toast', 'tokenOf',
   ],
   provides: {
     button, deleteElements, featurePart, field, issuesFor, laterButton, lazySelect, removeFromView,
@@ -261,27 +261,36 @@ function redrawInspector(change) {
 
 // The columns section of a wide table costs more than the rest of the inspector together: 200
 // rows, most of them built in idle slices after the drawing. A reply that left everything the
-// section shows as it was (a rename of the table, a restyle, the undo of either) keeps the
-// section drawn, rows and all, instead of building it again and its rows after it. Only such a
-// reply's redraw keeps it (`allowed`): every other drawing builds the section afresh.
-const keptColumns = { signature: null, box: null, allowed: false };
+// section shows around its rows as it was (a rename of the table, a restyle, a column renamed or
+// retyped, the undo of each) keeps the section drawn: its rows as they were, or with only the
+// changed columns' rows built again. Only such a reply's redraw keeps it (`allowed`): every other
+// drawing builds the section afresh.
+const keptColumns = { frame: null, columns: null, box: null, allowed: false };
 
-function columnsSignature(e) {
+// What the section shows besides the columns themselves: the table, its key lines and the names
+// of the tables they point into, the picked column, the mode, the folding and the row count.
+function columnsFrame(e) {
   const refs = (model()?.relationships || [])
     .filter((rel) => rel.kind === 'references' && rel.source === e.id)
     .map((rel) => [rel.id, rel.target, elementById(rel.target)?.name, rel.properties]);
   const picked = state.selectedColumn?.element === e.id ? state.selectedColumn.column : null;
-  return JSON.stringify([e.id, e.kind, e.columns, e.properties, picked, state.columnText.has(e.id), sectionFolded('columns', true), refs]);
+  const mode = [state.columnText.has(e.id), sectionFolded('columns', true)];
+  return JSON.stringify([e.id, e.kind, (e.columns || []).length, e.properties, picked, mode, refs]);
 }
 
 function columnsSection(e, title, update) {
-  const signature = columnsSignature(e);
+  const frame = columnsFrame(e);
+  const columns = JSON.stringify(e.columns);
   const host = document.getElementById('inspector');
-  if (keptColumns.allowed && keptColumns.signature === signature && keptColumns.box && host?.contains(keptColumns.box)) return keptColumns.box;
-  const box = section('columns', title, columnsEditor(e, update), { count: (e.columns || []).length, action: columnModeLink(e) });
-  keptColumns.signature = signature;
-  keptColumns.box = box;
-  return box;
+  const box = keptColumns.box;
+  const kept = keptColumns.allowed && keptColumns.frame === frame && box && host?.contains(box);
+  if (kept && (keptColumns.columns === columns || redrawChangedColumns(box, e))) {
+    keptColumns.columns = columns;
+    return box;
+  }
+  const built = section('columns', title, columnsEditor(e, update), { count: (e.columns || []).length, action: columnModeLink(e) });
+  Object.assign(keptColumns, { frame, columns, box: built });
+  return built;
 }
 
 function button(label, onclick, { icon = null, cls = 'btn', title = null } = {}) {
