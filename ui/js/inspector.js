@@ -225,7 +225,7 @@ function renderInspector({ keepColumns = false } = {}) {
     parts = inspectView(view);
   }
   if (title) title.textContent = heading;
-  const nodes = [parts].flat(2).filter(Boolean);
+  const nodes = [parts].flat(2).filter(Boolean).map((part) => (typeof part === 'string' ? document.createTextNode(part) : part));
   placeKeeping(host, nodes);
   for (const node of nodes) if (node.nodeType === Node.ELEMENT_NODE) hydrateIcons(node);
   if (focused) host.querySelector(`[data-field="${CSS.escape(focused)}"]`)?.focus();
