@@ -163,6 +163,7 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
     {
       name: 'rename a box',
       kind: 'fields',
+      keepsBox: 'first',
       act: () => renameByKeys(ids.first, 'First renamed'),
       until: named(ids.first, 'First renamed'),
     },
@@ -235,6 +236,7 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
       name: 'rename a selected table of 200 columns',
       kind: 'fields',
       keepsColumns: true,
+      keepsBox: 'wide',
       prepare: () => clickHeading(ids.wide),
       act: () => typeInto(page.locator('#inspector [data-field="name"]'), 'events_wide'),
       until: named(ids.wide, 'events_wide'),
@@ -311,12 +313,15 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
   ];
   for (const edit of cases) {
     await edit.prepare?.();
-    await page.evaluate(() => {
+    const box = edit.keepsBox ? `#layer-nodes > .node[data-id="${ids[edit.keepsBox]}"]` : null;
+    await page.evaluate((boxSelector) => {
       window.drawnKinds = [];
-      // A mark on the columns section as drawn, to tell afterwards whether it was built again.
+      // Marks on the columns section and the box as drawn, to tell afterwards whether they
+      // were put in anew (a box put in anew has the whole canvas rastered again).
       const columns = document.querySelector('#inspector [data-section="columns"]');
       if (columns) columns.drawnBefore = true;
-    });
+      if (boxSelector) document.querySelector(boxSelector).drawnBefore = true;
+    }, box);
     await edit.act();
     await page.waitForFunction(...edit.until);
     const kinds = await page.evaluate(() => window.drawnKinds);
@@ -324,6 +329,10 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
     if (edit.keepsColumns) {
       const kept = await page.evaluate(() => document.querySelector('#inspector [data-section="columns"]')?.drawnBefore === true);
       assert.ok(kept, `${edit.name}: the columns section was built again`);
+    }
+    if (box) {
+      const kept = await page.evaluate((boxSelector) => document.querySelector(boxSelector)?.drawnBefore === true, box);
+      assert.ok(kept, `${edit.name}: the box was put in anew instead of being written in place`);
     }
     const narrow = await picture();
     await page.evaluate(() => setSnapshot(state.snap));
