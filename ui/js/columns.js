@@ -13,8 +13,8 @@ attach('columns', {
     'textInput', 'toast', 'viewCenter', 'whenIdle',
   ],
   provides: {
-    columnCard, columnFacts, columnModeLink, columnsEditor, keyTarget, redrawChangedColumns, selectColumn,
-    setKeyTarget,
+    columnCard, columnFacts, columnModeLink, columnsEditor, keyTarget, redrawChangedColumns,
+    selectColumn, setKeyTarget,
   },
   shares: ['COLUMN_KINDS', 'STARTER_COLUMNS'],
 });
