@@ -13,14 +13,14 @@ let ids;
 
 // 2,000 elements on one view: services in a grid with a hole in its middle, and in the hole a
 // group holding two services joined by a labelled line, two tables joined by a key line shown
-// as field rows, and two services joined by another labelled line. Some grid services are
-// joined by labelled lines too.
+// as field rows, a table of 200 columns with a key into one of them, and two services joined
+// by another labelled line. Some grid services are joined by labelled lines too.
 async function loadFixture() {
   return page.evaluate(async () => {
     const fresh = await invoke('new_model', {});
     const view = fresh.model.views[0]?.id ?? (await invoke('apply', { op: { op: 'add_view', name: 'Everything', viewpoint: 'custom' } })).created;
     const ops = [];
-    for (let i = 0, placed = 0; placed < 1992; i += 1) {
+    for (let i = 0, placed = 0; placed < 1991; i += 1) {
       const column = i % 50;
       const row = Math.floor(i / 50);
       if (column >= 22 && column <= 27 && row >= 26 && row <= 32) continue;
@@ -38,12 +38,15 @@ async function loadFixture() {
     const customers = await add('table', 'customers', 5800, 4400, null, { columns: columns(['id', 'name']) });
     const alpha = await add('service', 'Alpha', 6200, 4100);
     const beta = await add('service', 'Beta', 6200, 4400);
+    const wideColumns = Array.from({ length: 200 }, (_, i) => ({ name: i === 0 ? 'id' : `col_${i}`, data_type: 'BIGINT', key: i === 0 ? 'pk' : i === 10 ? 'fk' : '', nullable: i !== 0, description: '' }));
+    const wide = await add('table', 'events', 5800, 4650, null, { columns: wideColumns });
     const snap = await invoke('snapshot', {});
     const byName = new Map(snap.model.elements.map((element) => [element.name, element.id]));
     const rels = [
       { op: 'add_relationship', kind: 'references', source: orders, target: customers, label: '', properties: { columns: 'customer_id>id', cardinality: 'n:1' } },
       { op: 'add_relationship', kind: 'calls', source: invoices, target: ledger, label: 'posts' },
       { op: 'add_relationship', kind: 'uses', source: alpha, target: beta, label: 'feeds' },
+      { op: 'add_relationship', kind: 'references', source: wide, target: customers, label: '', properties: { columns: 'col_10>id', cardinality: 'n:1' } },
     ];
     for (let i = 0; i < 40; i += 1) rels.push({ op: 'add_relationship', kind: 'uses', source: byName.get(`Service ${i}`), target: byName.get(`Service ${i + 1}`), label: `step ${i}` });
     await invoke('apply', { op: { op: 'batch', ops: rels, label: 'Connect' } });
@@ -55,7 +58,8 @@ async function loadFixture() {
       window.drawnKinds.push(change.kind);
       return whole(change);
     };
-    return { group, invoices, ledger, orders, customers, first: alpha, second: beta };
+    const posts = model().relationships.find((rel) => rel.label === 'posts').id;
+    return { group, invoices, ledger, orders, customers, first: alpha, second: beta, wide, posts };
   });
 }
 
@@ -66,10 +70,15 @@ async function zoomToMiddle() {
 }
 
 // What the window shows: the page's markup without the toast and the screen-reader line, and
-// the values of its fields, which the markup does not carry.
+// the values of its fields, which the markup does not carry. A wide table's column rows come in
+// idle slices after the drawing, so the picture waits for all of them.
 function picture() {
   return page.evaluate(async () => {
-    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    const frame = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    await frame();
+    const shown = state.selection?.type === 'element' ? elementById(state.selection.id) : null;
+    const rows = () => document.querySelector('#inspector .col-rows')?.childElementCount ?? 0;
+    while (document.querySelector('#inspector .col-rows') && rows() < (shown?.columns || []).length) await frame();
     const copy = document.body.cloneNode(true);
     for (const passing of copy.querySelectorAll('#toast, #live')) passing.remove();
     const values = [...document.querySelectorAll('input, select, textarea')].map((input) => `${input.dataset.field || input.id}=${input.type === 'checkbox' ? input.checked : input.value}`);
@@ -98,9 +107,28 @@ const shown = (id) => [
   (which) => state.selection?.id === which && document.querySelector('#inspector [data-field="name"]')?.value === elementById(which).name,
   id,
 ];
-const columnNamed = (id, at, name) => [([which, i, wanted]) => elementById(which)?.columns?.[i]?.name === wanted, [id, at, name]];
 const modelNamed = (name) => [(wanted) => model().name === wanted, name];
+const labelled = (id, label) => [([which, wanted]) => relById(which)?.label === wanted, [id, label]];
+const columnsLike = (id, expected) => [
+  ([which, wanted]) => Object.entries(wanted).every(([at, [name, type]]) => elementById(which)?.columns?.[at]?.name === name && elementById(which).columns[at].data_type === type),
+  [id, expected],
+];
+const columnNamed = (id, at, name) => [([which, i, wanted]) => elementById(which)?.columns?.[i]?.name === wanted, [id, at, name]];
 const steps = () => page.evaluate(() => state.snap.history.undo.length);
+
+// A press on a table's heading: one on a column row would pick the column.
+async function clickHeading(id) {
+  const box = await page.locator(`#layer-nodes .node[data-id="${id}"] .card-bg`).boundingBox();
+  await page.mouse.click(box.x + box.width / 2, box.y + 8);
+  await page.waitForFunction((chosen) => state.selection?.type === 'element' && state.selection.id === chosen && !state.selectedColumn, id);
+}
+
+async function typeInto(field, text) {
+  await field.click();
+  await field.press('Control+a');
+  await page.keyboard.type(text);
+  await page.keyboard.press('Enter');
+}
 
 async function renameByKeys(id, name) {
   await clickBox(page, id);
@@ -112,12 +140,8 @@ async function renameByKeys(id, name) {
 }
 
 // Types into an inspector field as a user does: click, select what it holds, type, Enter.
-async function typeInto(fieldName, text) {
-  const field = page.locator(`#inspector [data-field="${fieldName}"]`);
-  await field.click();
-  await field.press('Control+a');
-  await page.keyboard.type(text);
-  await page.keyboard.press('Enter');
+async function typeIntoField(fieldName, text) {
+  await typeInto(page.locator(`#inspector [data-field="${fieldName}"]`), text);
 }
 
 // With nothing selected the inspector shows the model's section, opened if it is folded.
@@ -127,7 +151,7 @@ async function renameModelByKeys(name) {
   await page.waitForFunction(() => !state.selection);
   const section = page.locator('#inspector [data-section="model"]');
   if (await section.evaluate((found) => found.classList.contains('folded'))) await section.locator('.insp-head').click();
-  await typeInto('model-name', name);
+  await typeIntoField('model-name', name);
 }
 
 async function historyKey(key) {
@@ -159,6 +183,7 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
     {
       name: 'rename a box',
       kind: 'fields',
+      keepsBox: 'first',
       act: () => renameByKeys(ids.first, 'First renamed'),
       until: named(ids.first, 'First renamed'),
     },
@@ -228,6 +253,56 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
     { name: 'undo removing the column', kind: 'fields', act: () => historyKey('Control+z'), until: columnsAre(ids.orders, 4) },
     { name: 'redo removing the column', kind: 'fields', act: () => historyKey('Control+y'), until: columnsAre(ids.orders, 3) },
     {
+      name: 'rename a selected table of 200 columns',
+      kind: 'fields',
+      keepsColumns: true,
+      keepsBox: 'wide',
+      prepare: () => clickHeading(ids.wide),
+      act: () => typeInto(page.locator('#inspector [data-field="name"]'), 'events_wide'),
+      until: named(ids.wide, 'events_wide'),
+    },
+    { name: 'undo the wide rename', kind: 'fields', keepsColumns: true, act: () => historyKey('Control+z'), until: named(ids.wide, 'events') },
+    { name: 'redo the wide rename', kind: 'fields', keepsColumns: true, act: () => historyKey('Control+y'), until: named(ids.wide, 'events_wide') },
+    // The rows left standing after the rename send the list as it now is: the next column's
+    // new type goes with the renamed column's new name.
+    {
+      name: 'rename a column of the wide table, then retype the next one',
+      kind: 'fields',
+      keepsColumns: true,
+      act: async () => {
+        await typeInto(page.locator('#inspector [data-field="col-150-name"]'), 'late_column');
+        await page.waitForFunction(...columnNamed(ids.wide, 150, 'late_column'));
+        await typeInto(page.locator('#inspector [data-field="col-151-type"]'), 'TEXT');
+      },
+      until: columnsLike(ids.wide, { 150: ['late_column', 'BIGINT'], 151: ['col_151', 'TEXT'] }),
+    },
+    { name: 'undo the retype', kind: 'fields', keepsColumns: true, act: () => historyKey('Control+z'), until: columnsLike(ids.wide, { 150: ['late_column', 'BIGINT'], 151: ['col_151', 'BIGINT'] }) },
+    { name: 'undo the column rename', kind: 'fields', keepsColumns: true, act: () => historyKey('Control+z'), until: columnNamed(ids.wide, 150, 'col_150') },
+    {
+      name: 'rename the table the wide table points into',
+      kind: 'fields',
+      act: async () => {
+        await clickBox(page, ids.customers);
+        await typeInto(page.locator('#inspector [data-field="name"]'), 'buyers');
+        await clickHeading(ids.wide);
+      },
+      until: named(ids.customers, 'buyers'),
+    },
+    // The wide table stays selected, and its key row names the table it points into.
+    { name: 'undo that rename with the wide table shown', kind: 'fields', act: () => historyKey('Control+z'), until: named(ids.customers, 'clients') },
+    {
+      name: 'edit the label of a line',
+      kind: 'fields',
+      act: async () => {
+        await page.locator(`#layer-labels [data-rel="${ids.posts}"] .edge-label`).click();
+        await page.waitForFunction((rel) => state.selection?.type === 'relationship' && state.selection.id === rel, ids.posts);
+        await typeInto(page.locator('#inspector [data-field="label"]'), 'sends');
+      },
+      until: labelled(ids.posts, 'sends'),
+    },
+    { name: 'undo the label edit', kind: 'fields', act: () => historyKey('Control+z'), until: labelled(ids.posts, 'posts') },
+    { name: 'redo the label edit', kind: 'fields', act: () => historyKey('Control+y'), until: labelled(ids.posts, 'sends') },
+    {
       name: 'add a relationship',
       kind: 'all',
       act: async () => {
@@ -263,7 +338,7 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
       kind: 'fields',
       act: async () => {
         await clickBox(page, ids.customers);
-        await typeInto('col-0-name', 'customer_key');
+        await typeIntoField('col-0-name', 'customer_key');
       },
       until: columnNamed(ids.customers, 0, 'customer_key'),
     },
@@ -273,13 +348,28 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
     { name: 'rename the model again', kind: 'model', act: () => renameModelByKeys('Renamed twice'), until: modelNamed('Renamed twice') },
   ];
   for (const edit of cases) {
-    await page.evaluate(() => {
+    await edit.prepare?.();
+    const box = edit.keepsBox ? `#layer-nodes > .node[data-id="${ids[edit.keepsBox]}"]` : null;
+    await page.evaluate((boxSelector) => {
       window.drawnKinds = [];
-    });
+      // Marks on the columns section and the box as drawn, to tell afterwards whether they
+      // were put in anew (a box put in anew has the whole canvas rastered again).
+      const columns = document.querySelector('#inspector [data-section="columns"]');
+      if (columns) columns.drawnBefore = true;
+      if (boxSelector) document.querySelector(boxSelector).drawnBefore = true;
+    }, box);
     await edit.act();
     await page.waitForFunction(...edit.until);
     const kinds = await page.evaluate(() => window.drawnKinds);
     assert.ok(kinds.includes(edit.kind), `${edit.name}: drawn as ${kinds.join(', ')}, not ${edit.kind}`);
+    if (edit.keepsColumns) {
+      const kept = await page.evaluate(() => document.querySelector('#inspector [data-section="columns"]')?.drawnBefore === true);
+      assert.ok(kept, `${edit.name}: the columns section was built again`);
+    }
+    if (box) {
+      const kept = await page.evaluate((boxSelector) => document.querySelector(boxSelector)?.drawnBefore === true, box);
+      assert.ok(kept, `${edit.name}: the box was put in anew instead of being written in place`);
+    }
     const narrow = await picture();
     await page.evaluate(() => setSnapshot(state.snap));
     const whole = await picture();

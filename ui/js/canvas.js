@@ -73,6 +73,43 @@ function removeMatching(layer, selector) {
   for (const found of layer.querySelectorAll(selector)) found.remove();
 }
 
+function sameAttributeNames(a, b) {
+  const names = a.getAttributeNames();
+  const others = b.getAttributeNames();
+  return names.length === others.length && names.every((name, i) => name === others[i]);
+}
+
+// Writes a redrawn box into the box of the same element already on the canvas (`pieces`, its
+// children before the redraw), keeping each piece that is drawn the same and putting in the
+// ones that differ. Taking a box out of the drawing and putting one in, or replacing all its
+// pieces at once, has the browser raster the whole canvas again (on a view of 2,500 tables 25
+// tiles, 0.3 to 0.8 s of raster on a loaded machine, and the next frame waits for it); a piece
+// put in rasters only its own tiles. A piece may be the very node the redraw took from the
+// standing box (a field card reused while unchanged), which simply goes back to its place.
+// Answers false when the box itself differs in its tag or its attributes' names or order.
+function redrawInPlace(standing, pieces, box) {
+  if (standing.nodeName !== box.nodeName || !sameAttributeNames(standing, box)) return false;
+  for (const name of box.getAttributeNames()) {
+    const value = box.getAttribute(name);
+    if (standing.getAttribute(name) !== value) standing.setAttribute(name, value);
+  }
+  const wanted = [...box.childNodes].map((piece, i) => {
+    const old = pieces[i];
+    return old && old !== piece && old.parentNode === standing && old.isEqualNode(piece) ? old : piece;
+  });
+  let cursor = standing.firstChild;
+  for (const piece of wanted) {
+    if (piece === cursor) cursor = cursor.nextSibling;
+    else standing.insertBefore(piece, cursor);
+  }
+  while (cursor) {
+    const next = cursor.nextSibling;
+    cursor.remove();
+    cursor = next;
+  }
+  return true;
+}
+
 const cssEscape = (value) => (window.CSS && CSS.escape ? CSS.escape(value) : String(value).replace(/["\\]/g, '\\$&'));
 
 // Per set of lines: which lines join the same two boxes, and which lines touch each box.
@@ -143,6 +180,8 @@ function renderCanvas({ only = null, boxesOnly = false, lines = null, lineEnds =
   // must leave the refresh still to come.
   if (!partial) state.renderedAt = { k: viewCamera.k, x: viewCamera.x, y: viewCamera.y };
   const touched = new Set();
+  // The touched boxes as drawn now, each rewritten in place below when it is drawn again.
+  const standing = new Map();
   if (partial) {
     for (const id of only) {
       touched.add(id);
@@ -151,7 +190,9 @@ function renderCanvas({ only = null, boxesOnly = false, lines = null, lineEnds =
     for (const id of touched) {
       laterBoxes.ids.delete(id);
       const selector = `[data-id="${cssEscape(id)}"]`;
-      removeMatching(nodes, selector);
+      const drawn = nodes.querySelector(`:scope > ${selector}`);
+      if (drawn) standing.set(id, { drawn, pieces: [...drawn.childNodes] });
+      for (const found of nodes.querySelectorAll(selector)) if (found !== drawn) found.remove();
       removeMatching(bounds, selector);
     }
     removeMatching(labels, '.bound-grips, .route-handles');
@@ -215,9 +256,18 @@ function renderCanvas({ only = null, boxesOnly = false, lines = null, lineEnds =
     }
     const box = drawBox(id, rect, geometry, detail, highlight);
     if (!box) continue;
-    if (partial) redrawn.push(box);
-    else nodes.append(box);
+    if (!partial) {
+      nodes.append(box);
+      continue;
+    }
+    const before = standing.get(id);
+    standing.delete(id);
+    if (before && redrawInPlace(before.drawn, before.pieces, box)) continue;
+    before?.drawn.remove();
+    redrawn.push(box);
   }
+  // Touched boxes not drawn again: gone from the view, out of sight, or not drawn at all.
+  for (const left of standing.values()) left.drawn.remove();
   if (redrawn.length) insertInDrawingOrder(nodes, redrawn, geometry);
   if (laterBoxes.ids.size && !partial) {
     Object.assign(laterBoxes, { geometry, detail });

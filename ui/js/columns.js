@@ -13,7 +13,8 @@ attach('columns', {
     'textInput', 'toast', 'viewCenter', 'whenIdle',
   ],
   provides: {
-    columnCard, columnFacts, columnModeLink, columnsEditor, keyTarget, selectColumn, setKeyTarget,
+    columnCard, columnFacts, columnModeLink, columnsEditor, keyTarget, redrawChangedColumns,
+    selectColumn, setKeyTarget,
   },
   shares: ['COLUMN_KINDS', 'STARTER_COLUMNS'],
 });
@@ -369,8 +370,10 @@ function saveColumnText(e, text) {
 }
 
 const EAGER_ROWS = 40;
-// Rows an idle slice builds at the least, so that a page too busy for idle time still finishes.
-const LAZY_ROWS_LEAST = 20;
+// How long an idle slice may build rows when the page had no idle time left to give it (its
+// wait ran out): it still finishes, a few rows at a time, and no slice makes a frame late. A
+// count of rows instead took 85 ms a slice on a loaded machine.
+const LAZY_SLICE_MS = 8;
 // The row whose name field a new column will focus once the reply is drawn.
 let columnFocusWanted = null;
 
@@ -379,8 +382,22 @@ function focusedColumnRow() {
   return found ? Number(found[1]) : -1;
 }
 
+// The rows of each columns editor on screen, with what redraws them in place.
+const columnRows = new WeakMap();
+
+// A reply that changed some columns of the table an editor shows, and nothing else it shows:
+// only the rows of those columns are built again, and every row's handlers read the new list.
+// Answers whether the editor could take it (not when columns were added or taken away).
+function redrawChangedColumns(section, e) {
+  const rows = section.querySelector('.col-rows');
+  const redraw = rows && columnRows.get(rows);
+  return Boolean(redraw && redraw(e));
+}
+
 function columnsEditor(e, update) {
-  const cols = columnsOf(e);
+  // Every handler below reads `cols` when it runs, so a redraw in place that sets it keeps the
+  // rows it did not build again in step with the record.
+  let cols = columnsOf(e);
   const save = (list) => update({ columns: list });
   if (state.columnText.has(e.id)) {
     const original = formatColumns(cols);
@@ -393,7 +410,7 @@ function columnsEditor(e, update) {
     });
     area.value = original;
     area.addEventListener('change', () => {
-      if (area.value !== original) saveColumnText(e, area.value).catch(() => renderInspector());
+      if (area.value !== original) saveColumnText(elementById(e.id) || e, area.value).catch(() => renderInspector());
     });
     return [area, h('p', { class: 'd' }, 'Paste a column list from a spreadsheet or DDL here. Switch back to the table to edit keys and references.')];
   }
@@ -560,8 +577,8 @@ function columnsEditor(e, update) {
   const more = (deadline) => {
     if (!rows.isConnected) return;
     const chunk = h('div', {});
-    const least = Math.min(cols.length, next + LAZY_ROWS_LEAST);
-    while (next < cols.length && (next < least || deadline.timeRemaining() > 0)) {
+    const started = performance.now();
+    while (next < cols.length && (deadline.timeRemaining() > 0 || performance.now() - started < LAZY_SLICE_MS)) {
       chunk.append(buildRow(cols[next], next));
       next += 1;
     }
@@ -570,6 +587,20 @@ function columnsEditor(e, update) {
     if (next < cols.length) whenIdle(more);
   };
   if (next < cols.length) whenIdle(more);
+  columnRows.set(rows, (changed) => {
+    const after = columnsOf(changed);
+    if (after.length !== cols.length) return false;
+    const before = cols;
+    cols = after;
+    // Rows not built yet come from the new list when their idle slice runs.
+    for (let i = 0; i < Math.min(next, after.length); i += 1) {
+      if (JSON.stringify(before[i]) === JSON.stringify(after[i])) continue;
+      const row = buildRow(after[i], i);
+      hydrateIcons(row);
+      rows.children[i].replaceWith(row);
+    }
+    return true;
+  });
   const list = h('datalist', { id: 'col-types' }, (e.kind === 'entity' ? LOGICAL_TYPES : COMMON_TYPES).map((t) => h('option', { value: t })));
   const header = cols.length
     ? h('div', { class: 'col-header' }, ['', 'Name', 'Type', 'Key', 'Null', '', ''].map((t) => h('span', {}, t)))
@@ -579,7 +610,7 @@ function columnsEditor(e, update) {
     { class: 'button-row' },
     h('button', { type: 'button', class: 'btn col-add', onclick: () => addColumn() }, '+ Add column'),
     e.kind === 'table' || e.kind === 'dataset'
-      ? h('button', { type: 'button', class: 'btn', title: 'A new table with a foreign key to this one, placed beside it', onclick: () => addChildTable(e) }, '+ Child table')
+      ? h('button', { type: 'button', class: 'btn', title: 'A new table with a foreign key to this one, placed beside it', onclick: () => addChildTable(elementById(e.id) || e) }, '+ Child table')
       : null,
   );
   return [list, header, rows, buttons];

@@ -14,8 +14,8 @@ attach('inspector', {
     'distributeSelection', 'duplicateSelection', 'elementById', 'elementUrl', 'h', 'htmlTile',
     'hydrateIcons', 'iconFor', 'info', 'inspectRelationship', 'inspectView', 'isAncestorOf',
     'kindOf', 'matchLogo', 'model', 'openElement', 'openLineage', 'openTrace', 'paneLayout',
-    'redrawModelSection', 'relById', 'runCommand', 'saveLayout', 'select', 'showPath', 'state', 'switchView', 'toast',
-    'tokenOf',
+    'redrawChangedColumns', 'redrawModelSection', 'relById', 'runCommand', 'saveLayout', 'select',
+    'showPath', 'state', 'switchView', 'toast', 'tokenOf',
   ],
   provides: {
     button, deleteElements, featurePart, field, issuesFor, laterButton, lazySelect, removeFromView,
@@ -182,7 +182,20 @@ function sendEdit(op) {
   });
 }
 
-function renderInspector() {
+// Puts `nodes` in `host` in order, leaving where they stand the ones already there (a kept
+// columns section): taking a section of 200 rows out and putting it back costs as much as
+// building it.
+function placeKeeping(host, nodes) {
+  const kept = new Set(nodes.filter((node) => node.parentNode === host));
+  for (const child of [...host.childNodes]) if (!kept.has(child)) child.remove();
+  let cursor = host.firstChild;
+  for (const node of nodes) {
+    if (node === cursor) cursor = cursor.nextSibling;
+    else host.insertBefore(node, cursor);
+  }
+}
+
+function renderInspector({ keepColumns = false } = {}) {
   const host = document.getElementById('inspector');
   const title = document.getElementById('inspector-title');
   if (!host || !state.snap) return;
@@ -194,7 +207,12 @@ function renderInspector() {
   const rel = selection?.type === 'relationship' ? relById(selection.id) : null;
   if (element) {
     heading = 'Element';
-    parts = inspectElement(element);
+    keptColumns.allowed = keepColumns;
+    try {
+      parts = inspectElement(element);
+    } finally {
+      keptColumns.allowed = false;
+    }
   } else if (rel) {
     heading = 'Relationship';
     parts = inspectRelationship(rel);
@@ -207,8 +225,9 @@ function renderInspector() {
     parts = inspectView(view);
   }
   if (title) title.textContent = heading;
-  host.replaceChildren(...[parts].flat(2).filter(Boolean));
-  hydrateIcons(host);
+  const nodes = [parts].flat(2).filter(Boolean).map((part) => (typeof part === 'string' ? document.createTextNode(part) : part));
+  placeKeeping(host, nodes);
+  for (const node of nodes) if (node.nodeType === Node.ELEMENT_NODE) hydrateIcons(node);
   if (focused) host.querySelector(`[data-field="${CSS.escape(focused)}"]`)?.focus();
 }
 
@@ -240,7 +259,41 @@ function redrawInspector(change) {
     return;
   }
   if (change.kind === 'fields' && !inspectorShows(change)) return;
-  renderInspector();
+  renderInspector({ keepColumns: change.kind === 'fields' });
+}
+
+// The columns section of a wide table costs more than the rest of the inspector together: 200
+// rows, most of them built in idle slices after the drawing. A reply that left everything the
+// section shows around its rows as it was (a rename of the table, a restyle, a column renamed or
+// retyped, the undo of each) keeps the section drawn: its rows as they were, or with only the
+// changed columns' rows built again. Only such a reply's redraw keeps it (`allowed`): every other
+// drawing builds the section afresh.
+const keptColumns = { frame: null, columns: null, box: null, allowed: false };
+
+// What the section shows besides the columns themselves: the table, its key lines and the names
+// of the tables they point into, the picked column, the mode, the folding and the row count.
+function columnsFrame(e) {
+  const refs = (model()?.relationships || [])
+    .filter((rel) => rel.kind === 'references' && rel.source === e.id)
+    .map((rel) => [rel.id, rel.target, elementById(rel.target)?.name, rel.properties]);
+  const picked = state.selectedColumn?.element === e.id ? state.selectedColumn.column : null;
+  const mode = [state.columnText.has(e.id), sectionFolded('columns', true)];
+  return JSON.stringify([e.id, e.kind, (e.columns || []).length, e.properties, picked, mode, refs]);
+}
+
+function columnsSection(e, title, update) {
+  const frame = columnsFrame(e);
+  const columns = JSON.stringify(e.columns);
+  const host = document.getElementById('inspector');
+  const box = keptColumns.box;
+  const kept = keptColumns.allowed && keptColumns.frame === frame && box && host?.contains(box);
+  if (kept && (keptColumns.columns === columns || redrawChangedColumns(box, e))) {
+    keptColumns.columns = columns;
+    return box;
+  }
+  const built = section('columns', title, columnsEditor(e, update), { count: (e.columns || []).length, action: columnModeLink(e) });
+  Object.assign(keptColumns, { frame, columns, box: built });
+  return built;
 }
 
 function button(label, onclick, { icon = null, cls = 'btn', title = null } = {}) {
@@ -490,9 +543,7 @@ function inspectElement(e) {
     featurePart('healthSection', e),
     featurePart('portfolioSection', e, props),
     e.kind === 'decision' && pageFunction('adrEditor') ? section('adr', 'Decision record', adrEditor(e, update)) : null,
-    hasColumns
-      ? section('columns', columnsTitle, columnsEditor(e, update), { count: (e.columns || []).length, action: columnModeLink(e) })
-      : null,
+    hasColumns ? columnsSection(e, columnsTitle, update) : null,
     state.flowIds.has(e.id) ? section('lineage', 'Lineage', lineageSummary(e), { open: false }) : null,
     details,
     rels.length ? section('relationships', 'Relationships', relationshipList(e, rels), { open: false, count: rels.length }) : null,
