@@ -210,7 +210,7 @@ quav::core::powerbi::PbiScan scan_or_exit(std::optional<Clock::time_point>& refr
     auto scan = pbi::scan_powerbi(auth, scan_options(), no_waits(refresh_began));
     if (!scan) {
         std::fprintf(stderr, "the scan failed: %s\n",
-                     quav::core::connectors::fmt_connector_error(scan.error()).c_str());
+                     quav::core::model::fmt_core_error(scan.error()).c_str());
         std::_Exit(1);
     }
     return std::move(*scan);

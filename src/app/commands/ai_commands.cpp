@@ -14,7 +14,7 @@
 #include "core/connectors/connection_state.hpp"
 #include "core/connectors/json_texts.hpp"
 #include "core/connectors/page_guard.hpp"
-#include "core/connectors/connector_error.hpp"
+#include "core/model/core_error.hpp"
 
 #include <fmt/format.h>
 
@@ -26,8 +26,8 @@ namespace quav::app::commands {
 
 namespace json = base::json;
 namespace assist = core::assist;
-using core::connectors::ConnectorError;
-using core::connectors::fmt_connector_error;
+using core::model::CoreError;
+using core::model::fmt_core_error;
 
 namespace {
 
@@ -111,8 +111,8 @@ core::model::Model model_copy(AppStates& states) {
 
 // Runs a body that answers with a connector error as the text the pages show.
 template <class T>
-std::expected<T, std::string> shown(std::expected<T, ConnectorError> result) {
-    return TRY_MAP(std::move(result), fmt_connector_error);
+std::expected<T, std::string> shown(std::expected<T, CoreError> result) {
+    return TRY_MAP(std::move(result), fmt_core_error);
 }
 
 } // namespace
@@ -234,7 +234,7 @@ CommandResult run_ai_suggest(AppStates& states, const assist::SuggestRequest& re
     const std::string answer = TRY(shown(connectors::llm::claude_ask(key, request.model, assist::kArchitectSystemPrompt,
                                                                      user, assist::suggestion_schema(), addresses)));
     auto out = json::from_text<assist::SuggestOut>(answer);
-    if (!out) return std::unexpected(fmt_connector_error(ConnectorError::json(out.error().text())));
+    if (!out) return std::unexpected(fmt_core_error(CoreError::json(out.error().text())));
     const auto kept = assist::keep_requested_suggestions(model, sent, std::move(out->suggestions));
     json::Writer writer;
     json::write(writer, kept);
@@ -263,7 +263,7 @@ CommandResult run_ai_generate(AppStates& states, const assist::GenerateRequest& 
     const std::string answer = TRY(shown(connectors::llm::claude_ask(key, request.model, assist::kArchitectSystemPrompt,
                                                                      user, assist::generation_schema(), addresses)));
     auto out = json::from_text<assist::GenOut>(answer);
-    if (!out) return std::unexpected(fmt_connector_error(ConnectorError::json(out.error().text())));
+    if (!out) return std::unexpected(fmt_core_error(CoreError::json(out.error().text())));
     auto import = assist::read_generate_output(model, *out);
     std::vector<std::string> warnings{fmt::format("Claude proposed {} element(s).", import.elements.size())};
     const std::string summary = import.views.front().description;

@@ -23,14 +23,14 @@ std::vector<std::string> aws_cli_args(std::string_view region, const std::option
     return line;
 }
 
-std::expected<base::json::Value, core::connectors::ConnectorError>
+std::expected<base::json::Value, core::model::CoreError>
 run_cli_json(const std::vector<std::string>& arguments, const CliRunner& run) {
     auto output = run(arguments);
     if (!output)
-        return std::unexpected(core::connectors::ConnectorError::api(
+        return std::unexpected(core::model::CoreError::api(
             fmt::format("{}: {}", arguments.empty() ? std::string() : arguments.front(), output.error())));
     auto value = base::json::parse(*output);
-    if (!value) return std::unexpected(core::connectors::ConnectorError::json(value.error().text()));
+    if (!value) return std::unexpected(core::model::CoreError::json(value.error().text()));
     return std::move(*value);
 }
 

@@ -36,7 +36,7 @@ bool looks_like_controlm_xml(std::string_view text) {
 
 } // namespace
 
-std::expected<SchedulerRead, connectors::ConnectorError>
+std::expected<SchedulerRead, model::CoreError>
 parse_schedule_file(std::string_view text, std::string_view name, std::string_view tz) {
     const std::string_view zone_text = base::trim_white_space(tz);
     const std::optional<std::string_view> zone =
@@ -54,7 +54,7 @@ parse_schedule_file(std::string_view text, std::string_view name, std::string_vi
         jobs = read_jil_jobs(text, zone);
     } else if (text.starts_with('{') || text.starts_with('[')) {
         auto root = base::json::parse(text);
-        if (!root) return std::unexpected(connectors::ConnectorError::json(root.error().text()));
+        if (!root) return std::unexpected(model::CoreError::json(root.error().text()));
         if (is_controlm_json(*root)) {
             format = kControlm;
             jobs = read_controlm_json_jobs(*root, zone);
@@ -71,7 +71,7 @@ parse_schedule_file(std::string_view text, std::string_view name, std::string_vi
         jobs = TRY(read_table_job_list(text, zone));
     }
     if (jobs.empty())
-        return std::unexpected(connectors::ConnectorError::input(fmt::format("no jobs found in {}", name)));
+        return std::unexpected(model::CoreError::input(fmt::format("no jobs found in {}", name)));
 
     std::string label(format.label);
     if (format.tool == kJobList.tool) {
@@ -91,7 +91,7 @@ parse_schedule_file(std::string_view text, std::string_view name, std::string_vi
     return read;
 }
 
-std::expected<SchedulerRead, connectors::ConnectorError> read_schedule_file(std::string_view path,
+std::expected<SchedulerRead, model::CoreError> read_schedule_file(std::string_view path,
                                                                       std::string_view default_ns,
                                                                       std::string_view tz) {
     const std::string trimmed(base::trim_white_space(path));
@@ -99,10 +99,10 @@ std::expected<SchedulerRead, connectors::ConnectorError> read_schedule_file(std:
     if (!text) {
         const std::string reason = text.error() == std::errc::file_too_large ? std::string("larger than 100 MiB")
                                                                              : text.error().message();
-        return std::unexpected(connectors::ConnectorError::unreadable(trimmed, reason));
+        return std::unexpected(model::CoreError::unreadable(trimmed, reason));
     }
     if (!base::is_valid_utf8(*text))
-        return std::unexpected(connectors::ConnectorError::unreadable(trimmed, "stream did not contain valid UTF-8"));
+        return std::unexpected(model::CoreError::unreadable(trimmed, "stream did not contain valid UTF-8"));
     const std::string file_name = std::filesystem::path(trimmed).filename().string();
     const std::string name = !file_name.empty() && base::is_valid_utf8(file_name) ? file_name : "schedule file";
     auto read = parse_schedule_file(*text, name, tz);

@@ -23,7 +23,7 @@ constexpr auto kTimeout = std::chrono::seconds(120);
 constexpr std::size_t kMessageChars = 200;
 constexpr int kGraphPage = 1000;
 
-std::expected<platform::HttpAnswer, ConnectorError> send_once(const AzureConnection& connection,
+std::expected<platform::HttpAnswer, CoreError> send_once(const AzureConnection& connection,
                                                               const platform::HttpRequest& request) {
     platform::HttpRequest signed_request = request;
     signed_request.headers.emplace_back("Authorization", fmt::format("Bearer {}", connection.token.reveal()));
@@ -59,7 +59,7 @@ const AzureEndpoints& azure_endpoints() {
     return endpoints;
 }
 
-std::expected<AzureConnection, ConnectorError> azure_connect(const core::connectors::EntraAuth& auth,
+std::expected<AzureConnection, CoreError> azure_connect(const core::connectors::EntraAuth& auth,
                                                              std::string_view resource) {
     platform::HttpClient client = TRY(connector_http_client(kTimeout));
     AzureConnection connection;
@@ -72,7 +72,7 @@ std::expected<AzureConnection, ConnectorError> azure_connect(const core::connect
     return connection;
 }
 
-ConnectorError azure_error_answer(std::uint16_t status, std::string_view body) {
+CoreError azure_error_answer(std::uint16_t status, std::string_view body) {
     const std::string text = base::utf8_lossy(body);
     std::string message;
     auto parsed = base::json::parse(text);
@@ -85,10 +85,10 @@ ConnectorError azure_error_answer(std::uint16_t status, std::string_view body) {
         }
     }
     message = found != nullptr ? found->get<std::string>() : schedulers::first_chars(text, kMessageChars);
-    return ConnectorError::api(fmt::format("Azure returned {}: {}", schedulers::status_text(status), message));
+    return CoreError::api(fmt::format("Azure returned {}: {}", schedulers::status_text(status), message));
 }
 
-std::expected<Value, ConnectorError> azure_send(AzureConnection& connection, platform::HttpRequest request) {
+std::expected<Value, CoreError> azure_send(AzureConnection& connection, platform::HttpRequest request) {
     platform::HttpAnswer answer = TRY(send_once(connection, request));
     if (answer.status == 401 && connection.auth != nullptr) {
         // The cached token died early (revoked, or the clock ran ahead): drop it alone, sign in
@@ -100,11 +100,11 @@ std::expected<Value, ConnectorError> azure_send(AzureConnection& connection, pla
     }
     if (answer.status < 200 || answer.status > 299) return std::unexpected(azure_error_answer(answer.status, answer.body));
     auto value = base::json::parse(base::utf8_lossy(answer.body));
-    if (!value) return std::unexpected(ConnectorError::json(value.error().text()));
+    if (!value) return std::unexpected(CoreError::json(value.error().text()));
     return std::move(*value);
 }
 
-std::expected<std::vector<Value>, ConnectorError> resource_graph_query(AzureConnection& connection,
+std::expected<std::vector<Value>, CoreError> resource_graph_query(AzureConnection& connection,
                                                                         const std::vector<std::string>& subscriptions,
                                                                         std::string_view query) {
     Value options = {{"resultFormat", "objectArray"}, {"$top", kGraphPage}};
@@ -132,7 +132,7 @@ std::expected<std::vector<Value>, ConnectorError> resource_graph_query(AzureConn
     return rows;
 }
 
-std::expected<std::vector<Value>, ConnectorError> arm_list(AzureConnection& connection, std::string url) {
+std::expected<std::vector<Value>, CoreError> arm_list(AzureConnection& connection, std::string url) {
     const std::string origin = origin_of(url);
     std::vector<Value> items;
     core::connectors::PageGuard guard("Azure Resource Manager");
@@ -146,7 +146,7 @@ std::expected<std::vector<Value>, ConnectorError> arm_list(AzureConnection& conn
         if (next == page.end() || !next->is_string()) break;
         auto on_origin = platform::url_on_origin(origin, next->get_ref<const std::string&>());
         if (!on_origin)
-            return std::unexpected(ConnectorError::api(
+            return std::unexpected(CoreError::api(
                 fmt::format("Azure returned a next page on another host than {}", platform::url_host(origin))));
         if (!guard.follow_link(*on_origin)) break;
         url = std::move(*on_origin);
@@ -155,7 +155,7 @@ std::expected<std::vector<Value>, ConnectorError> arm_list(AzureConnection& conn
     return items;
 }
 
-std::expected<std::vector<core::connectors::SubscriptionEntry>, ConnectorError>
+std::expected<std::vector<core::connectors::SubscriptionEntry>, CoreError>
 list_subscriptions(const core::connectors::EntraAuth& auth) {
     AzureConnection connection = TRY(azure_connect(auth, azure_endpoints().management_resource));
     std::vector<Value> items =

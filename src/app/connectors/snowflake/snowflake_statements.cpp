@@ -1,7 +1,7 @@
 #include "app/connectors/snowflake/snowflake_statements.hpp"
 
 #include "base/try.hpp"
-#include "core/connectors/connector_error.hpp"
+#include "core/model/core_error.hpp"
 #include "core/snowflake/result_set_reader.hpp"
 
 #include <fmt/format.h>
@@ -13,7 +13,7 @@ namespace quav::app::connectors::snowflake {
 
 namespace {
 
-using core::connectors::ConnectorError;
+using core::model::CoreError;
 
 constexpr int kMostStatusPolls = 1200;
 
@@ -26,7 +26,7 @@ platform::HttpRequest json_post(std::string url, const base::json::Value& body) 
 
 } // namespace
 
-std::expected<StatementRows, ConnectorError> snowflake_execute(SnowflakeClient& client, std::string_view sql,
+std::expected<StatementRows, CoreError> snowflake_execute(SnowflakeClient& client, std::string_view sql,
                                                                std::optional<std::size_t> most_rows) {
     // One statement per request, whatever the account's MULTI_STATEMENT_COUNT says: a text that
     // hides a second statement fails instead of running it.
@@ -38,13 +38,13 @@ std::expected<StatementRows, ConnectorError> snowflake_execute(SnowflakeClient& 
     if (answer.status == 202) {
         core::snowflake::ResultRows ignored;
         const auto status_url = core::snowflake::read_result_set(answer.body, ignored).status_url;
-        if (!status_url) return std::unexpected(ConnectorError::api("no status URL"));
+        if (!status_url) return std::unexpected(CoreError::api("no status URL"));
         // The address comes from the answer; the token follows it only on the account's own origin.
         const auto address = platform::url_on_origin(client.base_url, client.base_url + *status_url);
-        if (!address) return std::unexpected(ConnectorError::api("no status URL"));
+        if (!address) return std::unexpected(CoreError::api("no status URL"));
         for (int polls = 1;; ++polls) {
             std::this_thread::sleep_for(client.poll_interval);
-            if (polls > kMostStatusPolls) return std::unexpected(ConnectorError::api("query timed out"));
+            if (polls > kMostStatusPolls) return std::unexpected(CoreError::api("query timed out"));
             answer = TRY(snowflake_send_text(client, {.method = platform::HttpMethod::get, .url = *address}));
 
             if (answer.status != 202) break;
@@ -70,7 +70,7 @@ std::expected<StatementRows, ConnectorError> snowflake_execute(SnowflakeClient& 
     return rows;
 }
 
-std::expected<StatementRows, ConnectorError> snowflake_query(const core::snowflake::Connection& connection,
+std::expected<StatementRows, CoreError> snowflake_query(const core::snowflake::Connection& connection,
                                                              std::string_view sql, const SnowflakeSignIn& options,
                                                              std::optional<std::size_t> most_rows) {
     auto client = TRY(snowflake_authorize(connection, options));
@@ -86,7 +86,7 @@ public:
 
     platform::StatementResult run(std::string_view sql) override {
         auto rows = snowflake_query(connection_, sql, options_, std::size_t{1});
-        if (!rows) return std::unexpected(core::connectors::fmt_connector_error(rows.error()));
+        if (!rows) return std::unexpected(core::model::fmt_core_error(rows.error()));
         platform::StatementRows out{.columns = std::move(rows->columns), .first_row = std::nullopt};
         if (!rows->rows.empty()) out.first_row = rows->rows[0].cells();
         return out;
@@ -104,7 +104,7 @@ std::unique_ptr<platform::StatementRunner> snowflake_statement_runner(core::snow
     return std::make_unique<AccountRunner>(std::move(connection), std::move(options));
 }
 
-std::expected<SnowflakeAnswer, ConnectorError> snowflake_post_json(const core::snowflake::Connection& connection,
+std::expected<SnowflakeAnswer, CoreError> snowflake_post_json(const core::snowflake::Connection& connection,
                                                                    std::string_view path, const base::json::Value& body,
                                                                    std::chrono::milliseconds timeout) {
     auto client = TRY(snowflake_authorize(connection, {.timeout = timeout}));

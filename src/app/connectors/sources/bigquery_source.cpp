@@ -15,7 +15,7 @@
 namespace quav::app::connectors::sources {
 namespace {
 
-using core::connectors::ConnectorError;
+using core::model::CoreError;
 namespace wh = core::warehouses;
 
 std::string prepared_region(std::string_view region) {
@@ -39,7 +39,7 @@ SourceResult import_bigquery(const core::sources::Source::Bigquery& source, std:
     const std::string project = TRY(core::connectors::check_cli_value(source.project, "Project id"));
     const std::string region = TRY(core::connectors::check_cli_value(prepared_region(source.region), "Region"));
     const std::uint32_t window = std::clamp<std::uint32_t>(days, 1, 180);
-    auto queries = TRY_MAP(wh::bigquery_metadata_queries(project, region, window), ConnectorError::input);
+    auto queries = TRY_MAP(wh::bigquery_metadata_queries(project, region, window), CoreError::input);
     wh::WarehouseImport import = wh::new_warehouse_import("BigQuery", core::services::BIGQUERY_SERVER,
                                                           core::model::ElementKind::data_warehouse, project, "");
     import.usage_window_days = window;
@@ -52,7 +52,7 @@ SourceResult import_bigquery(const core::sources::Source::Bigquery& source, std:
                           std::move(query.sql));
         if (!output) {
             if (query.required)
-                return std::unexpected(ConnectorError::api(fmt::format(
+                return std::unexpected(CoreError::api(fmt::format(
                     "bq {}: {}. Install the Google Cloud CLI and run gcloud auth login.", query.label, output.error())));
             messages.push_back(fmt::format("Skipped {}: {}", query.label, first_line(output.error())));
             continue;

@@ -21,7 +21,7 @@ CommandResult dbt_import(CommandCall& call) {
     return run_import_command(call, [&app = call.app, request]() -> std::expected<ImportRead, std::string> {
         emit_progress(app, "Reading the dbt project…");
         auto read =
-            TRY_MAP(core::dbt::read_dbt_artifacts_task(request->options), core::connectors::fmt_connector_error);
+            TRY_MAP(core::dbt::read_dbt_artifacts_task(request->options), core::model::fmt_core_error);
         std::vector<std::string> cloud_warnings;
 
         if (request->cloud) {
@@ -32,7 +32,7 @@ CommandResult dbt_import(CommandCall& call) {
                 auto base_url = TRY(core::dbt::dbt_cloud_base_url(cloud, dbt_cloud_origin()));
                 emit_progress(app, "Reading dbt Cloud jobs…");
                 auto jobs = TRY_MAP(list_dbt_cloud_jobs(base_url, token, cloud_warnings),
-                                    core::connectors::fmt_connector_error);
+                                    core::model::fmt_core_error);
                 const std::size_t count =
                     core::dbt::map_dbt_cloud_jobs(read.import, jobs, account, read.cloud_project_id);
                 read.note +=

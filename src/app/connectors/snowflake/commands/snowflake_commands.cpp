@@ -39,7 +39,7 @@ CommandResult snowflake_databases(CommandCall& call) {
     auto request = std::make_shared<SnowflakeDatabasesRequest>(std::move(parsed));
     return run_connector_command(call, [&states = call.states, request]() -> CommandResult {
         auto names = sf::list_snowflake_databases(request->connection, {});
-        if (!names) return std::unexpected(core::connectors::fmt_connector_error(names.error()));
+        if (!names) return std::unexpected(core::model::fmt_core_error(names.error()));
         core::snowflake::store_snowflake_connection(states.snowflake, request->connection);
         json::Writer writer;
         writer.begin_array();
@@ -56,7 +56,7 @@ CommandResult snowflake_scan(CommandCall& call) {
         call, [&app = call.app, &states = call.states, request]() -> std::expected<ImportRead, std::string> {
             auto metadata =
                 sf::read_snowflake_metadata(request->connection, request->options, progress_callback(app), {});
-            if (!metadata) return std::unexpected(core::connectors::fmt_connector_error(metadata.error()));
+            if (!metadata) return std::unexpected(core::model::fmt_core_error(metadata.error()));
             core::snowflake::store_snowflake_connection(states.snowflake, request->connection);
             emit_progress(app, "Mapping tables, keys and lineage…");
             auto import = core::snowflake::map_snowflake_metadata(std::move(*metadata));
@@ -70,7 +70,7 @@ CommandResult snowflake_import_text(CommandCall& call) {
     call.hand_off([&states = call.states, request = std::move(request)]() -> CommandResult {
         ImportReader reader = [&request]() -> std::expected<ImportRead, std::string> {
             auto metadata = TRY_MAP(core::snowflake::parse_snowflake_results_text(request.text, request.account),
-                                    core::connectors::fmt_connector_error);
+                                    core::model::fmt_core_error);
             auto import = core::snowflake::map_snowflake_metadata(std::move(metadata));
             return ImportRead{std::move(import), std::move(metadata.warnings)};
         };
