@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto sign_in = json::read_union_arg<quav::core::sqlserver::SqlAuth>(*r, "source", "sql_scan");
         if (!sign_in) check(sign_in.error(), *r);
         auto credentials = quav::core::databricks::read_credentials_arg(*r);
-        if (!credentials) check(credentials.error(), *r);
+        if (!credentials) check(credentials.error().text(), *r);
         auto repo_sign_in = json::read_union_arg<quav::core::repo::Auth>(*r, "source", "repo_list");
         if (!repo_sign_in) check(repo_sign_in.error(), *r);
     }

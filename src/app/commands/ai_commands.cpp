@@ -90,7 +90,7 @@ std::expected<assist::ContextAnswer, std::string> ask_genie_directly(AppStates& 
 }
 
 std::expected<connectors::databricks::DbxClient, std::string> workspace_client(AppStates& states) {
-    auto connection = TRY(core::connectors::dbx_connection_or_error(states.databricks));
+    auto connection = TRY_MAP(core::connectors::dbx_connection_or_error(states.databricks), core::model::fmt_core_error);
     if (!connection.client) return std::unexpected(std::string(core::connectors::kConnectDatabricksFirst));
     return *connection.client;
 }

@@ -161,7 +161,7 @@ std::string source_lines(std::string_view text, std::uint64_t first, std::option
 
 std::expected<core::code::CodeScanResult, std::string> run_code_scan(const core::code::ScanOptions& options,
                                                                      const core::code::ProgressReport& progress) {
-    auto prepared = TRY(core::code::prepare_code_scan(options, progress));
+    auto prepared = TRY_MAP(core::code::prepare_code_scan(options, progress), core::model::fmt_core_error);
     progress("Parsing " + std::to_string(prepared.files.size()) + " files\u2026");
     auto result = core::code::scan_sources(prepared.name, prepared.files, progress);
     auto& warnings = result.stats.warnings;

@@ -57,7 +57,7 @@ constexpr std::string_view kTooLarge = "that file is over 100 MB";
 } // namespace
 
 CommandResult import_diagram_bytes(AppStates& states, std::string_view name, std::string_view bytes) {
-    auto diagram = TRY(interchange::sniff_diagram_format(name, bytes));
+    auto diagram = TRY_MAP(interchange::sniff_diagram_format(name, bytes), core::model::fmt_core_error);
     std::string note = fmt::format("Read {} page(s) from {}.", diagram.diagrams.size(),
                                    interchange::source_tool_label(diagram.source));
     core::merge::ImportReply reply;

@@ -221,7 +221,7 @@ TEST_F(PostgresRoundTrip, PgDumpSchemaThroughTheSchemaImportRunsBackIntoAnEqualC
     const auto dumped = server_->tool("pg_dump", "--schema-only pagila");
     ASSERT_TRUE(dumped.ok) << dumped.output;
     auto import = core::schema::import_schema_text(dumped.output, core::schema::Format::sql, "Pagila dump");
-    ASSERT_TRUE(import.has_value()) << import.error();
+    ASSERT_TRUE(import.has_value()) << import.error().text();
 
     core::model::Model model;
     model.name = "Pagila dump";

@@ -44,6 +44,8 @@ std::string fmt_core_error(const CoreError& error) {
     return error.detail;
 }
 
+std::string CoreError::text() const { return fmt_core_error(*this); }
+
 std::string debug_core_error(const CoreError& error) {
     std::string_view kind = "Invalid";
     switch (error.kind) {

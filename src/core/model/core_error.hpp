@@ -94,6 +94,10 @@ struct CoreError {
     [[nodiscard]] static CoreError sql(std::string text) { return of(Kind::Sql, std::move(text)); }
     [[nodiscard]] static CoreError csv(std::string text) { return of(Kind::Csv, std::move(text)); }
 
+    // The text a user is shown, as `fmt_core_error` words it: what a caller puts inside its own
+    // message when it says where the failure happened.
+    [[nodiscard]] std::string text() const;
+
     friend bool operator==(const CoreError&, const CoreError&) = default;
 
 private:

@@ -41,6 +41,7 @@ TEST(CoreError, EachKindShowsItsOwnText) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(fmt_core_error(c.error), c.shown);
+        EXPECT_EQ(c.error.text(), c.shown);
         EXPECT_EQ(debug_core_error(c.error), c.diagnostic);
     }
 }

@@ -29,11 +29,6 @@ using core::databricks::SyncOptions;
 
 constexpr std::size_t kMostJobsStageWarnings = 20;
 
-DbxResult<std::string> built(SqlText text) {
-    if (!text) return std::unexpected(CoreError::invalid(std::move(text.error())));
-    return std::move(*text);
-}
-
 // The first result's columns (or the first later one that has any), every result's rows.
 void gather(Rows& into, Rows from) {
     if (into.columns.empty()) into.columns = std::move(from.columns);
@@ -52,7 +47,7 @@ bool is_result_too_large(const CoreError& error) {
 using BatchBuilder = SqlText (*)(const CatalogScope&);
 
 DbxResult<std::vector<FanOutItem>> items_for(const std::vector<CatalogScope>& batches, BatchBuilder builder) {
-    auto pairs = TRY_MAP(core::connectors::catalog_query_pairs(batches, builder), CoreError::invalid);
+    auto pairs = TRY(core::connectors::catalog_query_pairs(batches, builder));
     std::vector<FanOutItem> items;
     items.reserve(pairs.size());
     for (auto& [catalog, sql] : pairs) items.push_back({std::move(catalog), std::move(sql)});
@@ -152,7 +147,7 @@ DbxResult<Part> per_catalog_stage(const DbxClient& client, const SyncOptions& op
 }
 
 DbxResult<Rows> statement(const DbxClient& client, const SyncOptions& options, SqlText sql) {
-    auto text = TRY(built(std::move(sql)));
+    auto text = TRY(std::move(sql));
     return dbx_execute_statement(client, options.warehouse_id, text);
 }
 
@@ -172,8 +167,7 @@ DbxResult<Rows> dbx_fan_out(const DbxClient& client, std::string_view warehouse_
 DbxResult<SyncOutcome> dbx_sync_catalog(const DbxClient& client, const SyncOptions& options,
                                         const DbxProgress& progress, const SyncSteps& steps) {
     const core::databricks::Scope& scope = options.scope;
-    if (auto valid = core::databricks::validate_scope(scope); !valid)
-        return std::unexpected(CoreError::invalid(valid.error()));
+    TRY(core::databricks::validate_scope(scope));
     const std::vector<CatalogScope> batches = core::databricks::scope_batches(scope);
 
     core::databricks::CatalogRows rows;
@@ -218,7 +212,7 @@ DbxResult<SyncOutcome> dbx_sync_catalog(const DbxClient& client, const SyncOptio
 
     // Table lineage: without it there is nothing to draw between the tables.
     progress(fmt::format("Reading {} days of lineage from system.access.table_lineage…", scope.days));
-    auto lineage_text = TRY(built(core::databricks::table_lineage_sql(scope)));
+    auto lineage_text = TRY(core::databricks::table_lineage_sql(scope));
     auto lineage = dbx_execute_statement(client, options.warehouse_id, lineage_text);
     if (!lineage) {
         // A statement error is already a SQL failure: its message goes in once, not "SQL failed: SQL failed:".
@@ -287,7 +281,7 @@ DbxResult<SyncOutcome> dbx_sync_catalog(const DbxClient& client, const SyncOptio
             {"cost (system.billing)", core::databricks::cost_sql(scope)},
         };
         for (const auto& [name, sql] : health)
-            if (!sql) return std::unexpected(CoreError::invalid(sql.error()));
+            if (!sql) return std::unexpected(sql.error());
         for (const auto& [name, sql] : health) {
             auto metrics = dbx_execute_statement(client, options.warehouse_id, *sql);
             if (!metrics) {

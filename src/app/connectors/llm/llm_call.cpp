@@ -82,7 +82,7 @@ std::expected<core::assist::ModelReply, std::string> anthropic(const core::assis
     auto exchange = post_json(addresses, addresses.anthropic + "/v1/messages",
                               {{"x-api-key", key}, {"anthropic-version", std::string(kAnthropicVersion)}}, body);
     if (!exchange) return std::unexpected(core::model::fmt_core_error(exchange.error()));
-    if (success(exchange->status)) return core::assist::llm_read_reply(Dialect::messages, exchange->reply);
+    if (success(exchange->status)) return TRY_MAP(core::assist::llm_read_reply(Dialect::messages, exchange->reply), core::model::fmt_core_error);
     const std::string message = service_message(exchange->reply);
     if (exchange->status == 401 || exchange->status == 403)
         return std::unexpected(core::model::fmt_core_error(
@@ -95,7 +95,7 @@ std::expected<core::assist::ModelReply, std::string> azure(const core::assist::C
                                                             std::span<const core::assist::ChatMessage> conversation,
                                                             std::span<const core::assist::ToolSpec> tools,
                                                             const LlmAddresses& addresses) {
-    auto target = TRY(core::assist::llm_check_azure_endpoint(config.azure_endpoint, config.azure_deployment));
+    auto target = TRY_MAP(core::assist::llm_check_azure_endpoint(config.azure_endpoint, config.azure_deployment), core::model::fmt_core_error);
     if (!config.azure_entra && !access.azure_key)
         return std::unexpected(std::string("enter the Azure OpenAI key, or choose Entra ID sign-in"));
     const std::optional<std::string> model =
@@ -116,7 +116,7 @@ std::expected<core::assist::ModelReply, std::string> azure(const core::assist::C
     }
     auto exchange =
         TRY_MAP(post_json(addresses, target.url, std::move(headers), body), core::model::fmt_core_error);
-    if (success(exchange.status)) return core::assist::llm_read_reply(Dialect::chat_completions, exchange.reply);
+    if (success(exchange.status)) return TRY_MAP(core::assist::llm_read_reply(Dialect::chat_completions, exchange.reply), core::model::fmt_core_error);
     const std::string message = service_message(exchange.reply);
     if (exchange.status == 401 || exchange.status == 403)
         return std::unexpected(core::model::fmt_core_error(
@@ -140,7 +140,7 @@ serving_endpoint(const core::assist::Config& config, const ModelAccess& access, 
                                        fmt::format("/serving-endpoints/{}/invocations", databricks::path_segment(endpoint)),
                                        body, addresses.timeout);
     if (!answer) return std::unexpected(core::model::fmt_core_error(answer.error()));
-    return core::assist::llm_read_reply(Dialect::chat_completions, *answer);
+    return TRY_MAP(core::assist::llm_read_reply(Dialect::chat_completions, *answer), core::model::fmt_core_error);
 }
 
 } // namespace
@@ -167,7 +167,7 @@ call_model(const core::assist::Config& config, const ModelAccess& access, std::s
         auto answer = TRY_MAP(snowflake::snowflake_post_json(*access.snowflake, "/api/v2/cortex/v1/chat/completions",
                                                              body, addresses.timeout),
                               core::model::fmt_core_error);
-        return core::assist::llm_read_reply(Dialect::chat_completions, answer.body);
+        return TRY_MAP(core::assist::llm_read_reply(Dialect::chat_completions, answer.body), core::model::fmt_core_error);
     }
     return std::unexpected(fmt::format("choose where the assistant runs (unknown provider “{}”)", config.provider));
 }

@@ -39,7 +39,8 @@ SourceResult import_bigquery(const core::sources::Source::Bigquery& source, std:
     const std::string project = TRY(core::connectors::check_cli_value(source.project, "Project id"));
     const std::string region = TRY(core::connectors::check_cli_value(prepared_region(source.region), "Region"));
     const std::uint32_t window = std::clamp<std::uint32_t>(days, 1, 180);
-    auto queries = TRY_MAP(wh::bigquery_metadata_queries(project, region, window), CoreError::input);
+    auto queries = TRY_MAP(wh::bigquery_metadata_queries(project, region, window),
+                           [](const CoreError& error) { return CoreError::input(error.detail); });
     wh::WarehouseImport import = wh::new_warehouse_import("BigQuery", core::services::BIGQUERY_SERVER,
                                                           core::model::ElementKind::data_warehouse, project, "");
     import.usage_window_days = window;

@@ -34,7 +34,8 @@ sqlserver_settings(const core::sqlserver::Connection& connection, std::string& p
     if (std::holds_alternative<SqlAuth::AzureCli>(method) || std::holds_alternative<SqlAuth::Entra>(method))
         return std::unexpected(CoreError::sign_in(std::string(kSqlServerEntraRefusal)));
     if (const auto* text = std::get_if<SqlAuth::ConnectionString>(&method)) {
-        auto read = TRY_MAP(core::sqlserver::read_connection_string(text->value.reveal()), CoreError::sql_server);
+        auto read = TRY_MAP(core::sqlserver::read_connection_string(text->value.reveal()),
+                            [](const CoreError& error) { return CoreError::sql_server(error.detail); });
         set_address(settings, read.server);
         settings.sign_in = read.sign_in == core::sqlserver::StringSignIn::integrated ? platform::SqlSignIn::kerberos
                                                                                      : platform::SqlSignIn::sql_login;

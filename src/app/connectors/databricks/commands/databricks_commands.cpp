@@ -62,7 +62,7 @@ const base::json::RecordDesc& json_record(const SearchRequest*) {
 }
 
 std::expected<dbx::DbxClient, std::string> connected_client(AppStates& states) {
-    auto connection = TRY(core::connectors::dbx_client_or_error(states.databricks));
+    auto connection = TRY_MAP(core::connectors::dbx_client_or_error(states.databricks), core::model::fmt_core_error);
     return *connection.client;
 }
 
@@ -159,7 +159,7 @@ CommandResult dbx_tables(CommandCall& call) {
 CommandResult dbx_search(CommandCall& call) {
     const auto request = TRY(call.request<SearchRequest>());
     // The text is checked before the connection: a refused search needs no workspace.
-    auto sql = TRY(core::databricks::search_tables_sql(request.text, 300));
+    auto sql = TRY_MAP(core::databricks::search_tables_sql(request.text, 300), core::model::fmt_core_error);
     const auto client = TRY(connected_client(call.states));
     auto rows = dbx::dbx_execute_statement(client, request.warehouse, sql);
     if (!rows) return std::unexpected(core::model::fmt_core_error(rows.error()));

@@ -29,7 +29,7 @@ CommandResult dbt_import(CommandCall& call) {
             const std::string_view account = base::trim_white_space(cloud.account);
             const std::string_view token = base::trim_white_space(cloud.token.reveal());
             if (!account.empty() && !token.empty()) {
-                auto base_url = TRY(core::dbt::dbt_cloud_base_url(cloud, dbt_cloud_origin()));
+                auto base_url = TRY_MAP(core::dbt::dbt_cloud_base_url(cloud, dbt_cloud_origin()), core::model::fmt_core_error);
                 emit_progress(app, "Reading dbt Cloud jobs…");
                 auto jobs = TRY_MAP(list_dbt_cloud_jobs(base_url, token, cloud_warnings),
                                     core::model::fmt_core_error);
