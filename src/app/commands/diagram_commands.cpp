@@ -92,7 +92,7 @@ CommandResult import_diagram_data(CommandCall& call) {
         code = base::trim_white_space(code);
         // Checked on the code, so that what is refused is never decoded: 4 characters make 3 bytes.
         if (code.size() / 4 * 3 > kDiagramByteLimit + 2) return std::unexpected(std::string(kTooLarge));
-        auto bytes = TRY(base::decode_base64(code));
+        auto bytes = TRY_MAP(base::decode_base64(code), base::error_text);
         if (bytes.size() > kDiagramByteLimit) return std::unexpected(std::string(kTooLarge));
         return import_diagram_bytes(states, request.name, bytes);
     });

@@ -31,7 +31,7 @@ std::expected<std::optional<std::string>, CoreError> git_token_from_cli(const co
         auto token = platform::run_cli({"gh", "auth", "token"});
         if (!token)
             return std::unexpected(
-                CoreError::sign_in("GitHub CLI: " + token.error() + ". Run `gh auth login` first."));
+                CoreError::sign_in("GitHub CLI: " + token.error().text() + ". Run `gh auth login` first."));
         return std::move(*token);
     }
     }

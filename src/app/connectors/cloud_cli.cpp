@@ -28,10 +28,8 @@ run_cli_json(const std::vector<std::string>& arguments, const CliRunner& run) {
     auto output = run(arguments);
     if (!output)
         return std::unexpected(core::model::CoreError::api(
-            fmt::format("{}: {}", arguments.empty() ? std::string() : arguments.front(), output.error())));
-    auto value = base::json::parse(*output);
-    if (!value) return std::unexpected(core::model::CoreError::json(value.error().text()));
-    return std::move(*value);
+            fmt::format("{}: {}", arguments.empty() ? std::string() : arguments.front(), output.error().text())));
+    return TRY_MAP(base::json::parse(*output), core::model::CoreError::json);
 }
 
 } // namespace quav::app::connectors

@@ -47,13 +47,13 @@ KeptClients& kept_clients() {
 std::expected<platform::HttpClient, core::model::CoreError>
 connector_http_client(std::chrono::seconds timeout) {
     auto client = platform::HttpClient::create({.timeout = timeout, .connect_timeout = std::chrono::seconds(10)});
-    if (!client) return std::unexpected(core::model::CoreError::http(client.error()));
+    if (!client) return std::unexpected(core::model::CoreError::http(client.error().text()));
     return std::move(*client);
 }
 
-core::model::CoreError send_failure(std::string failure) {
-    if (platform::is_answer_too_large(failure)) return core::model::CoreError::api(std::move(failure));
-    return core::model::CoreError::http(std::move(failure));
+core::model::CoreError send_failure(platform::PlatformError failure) {
+    if (platform::is_answer_too_large(failure.message)) return core::model::CoreError::api(std::move(failure.message));
+    return core::model::CoreError::http(std::move(failure.message));
 }
 
 LentHttpClient::LentHttpClient(std::string key, platform::HttpClient client)

@@ -26,7 +26,7 @@ connector_http_client(std::chrono::seconds timeout);
 
 // A failed send as an error: an `http` one for a service that was not reached, an `api` one
 // for a service whose answer was larger than the request allowed.
-[[nodiscard]] core::model::CoreError send_failure(std::string failure);
+[[nodiscard]] core::model::CoreError send_failure(platform::PlatformError failure);
 
 // A kept client on loan; it goes back to the clients kept for its address when the loan ends.
 class LentHttpClient {

@@ -33,7 +33,7 @@ const std::string& dbt_cloud_origin() {
 std::expected<std::vector<base::json::Value>, CoreError>
 list_dbt_cloud_jobs(std::string_view base_url, std::string_view token, std::vector<std::string>& warnings) {
     auto client = platform::HttpClient::create({.timeout = kRequestTimeout, .connect_timeout = kRequestTimeout});
-    if (!client) return std::unexpected(CoreError::http(client.error()));
+    if (!client) return std::unexpected(CoreError::http(client.error().text()));
     // The client leaves credentials off anything but https and 127.0.0.1; say so instead of
     // sending a request that would only be refused.
     if (!platform::may_carry_credentials(base_url))
@@ -53,16 +53,15 @@ list_dbt_cloud_jobs(std::string_view base_url, std::string_view token, std::vect
         if (answer.status < 200 || answer.status > 299)
             return std::unexpected(
                 CoreError::api(fmt::format("dbt Cloud answered {}", schedulers::status_text(answer.status))));
-        auto page = base::json::parse(answer.body);
-        if (!page) return std::unexpected(CoreError::json(page.error().text()));
+        auto page = TRY_MAP(base::json::parse(answer.body), CoreError::json);
 
-        const auto& data = page->is_object() && page->contains("data") ? (*page)["data"] : base::json::Value();
+        const auto& data = page.is_object() && page.contains("data") ? page["data"] : base::json::Value();
         const std::size_t items = data.is_array() ? data.size() : 0;
         core::dbt::active_dbt_jobs(jobs, data);
         std::uint64_t total = 0;
         const nlohmann::json::json_pointer pointer("/extra/pagination/total_count");
-        if (page->contains(pointer) && page->at(pointer).is_number_unsigned())
-            total = page->at(pointer).get<std::uint64_t>();
+        if (page.contains(pointer) && page.at(pointer).is_number_unsigned())
+            total = page.at(pointer).get<std::uint64_t>();
         read += items;
         if (read > kMostJobsBeforeStop || read >= total || !pages.follow(items)) break;
     }

@@ -63,7 +63,7 @@ std::expected<wh::WarehouseRead, CoreError> import_postgres(const core::sources:
                                                 .application_name = "Ruvek",
                                                 .connect_timeout_seconds = 15,
                                                 .extra_ca_file = {}});
-    if (!opened) return std::unexpected(CoreError::api(platform_name + ": " + opened.error()));
+    if (!opened) return std::unexpected(CoreError::api(platform_name + ": " + opened.error().text()));
     auto& client = **opened;
 
     auto import = wh::new_warehouse_import(platform_name, host,
@@ -89,8 +89,8 @@ std::expected<wh::WarehouseRead, CoreError> import_postgres(const core::sources:
         if (!rows) {
             if (statement.required)
                 return std::unexpected(
-                    CoreError::api(platform_name + " " + statement.label + ": " + rows.error()));
-            notes.push_back("Skipped " + statement.label + ": " + rows.error());
+                    CoreError::api(platform_name + " " + statement.label + ": " + rows.error().text()));
+            notes.push_back("Skipped " + statement.label + ": " + rows.error().text());
             continue;
         }
         wh::read_warehouse_rows(import, postgres_result_block(std::move(rows->columns), std::move(rows->rows)));

@@ -225,7 +225,7 @@ TEST_F(PostgresImport, TlsModesVerifyUnlessTrustIsAsked) {
                                                     .application_name = "Ruvek",
                                                     .connect_timeout_seconds = 15,
                                                     .extra_ca_file = ca});
-        ASSERT_EQ(opened.has_value(), c.connects) << c.what << ": " << (opened ? "" : opened.error());
+        ASSERT_EQ(opened.has_value(), c.connects) << c.what << ": " << (opened ? "" : opened.error().text());
         if (!opened) continue;
         EXPECT_EQ((*opened)->encrypted(), c.encrypted) << c.what;
         const auto name = (*opened)->query("select application_name from pg_stat_activity where pid = "

@@ -221,7 +221,7 @@ std::expected<void, std::string> mcp_start(AppStates& states, AppHandle& app, st
     auto listener = platform::McpListener::start(std::move(options));
     if (!listener)
         return std::unexpected(
-            fmt::format("could not listen on 127.0.0.1:{} ({}); choose another port", asked, listener.error()));
+            fmt::format("could not listen on 127.0.0.1:{} ({}); choose another port", asked, listener.error().text()));
     const std::uint16_t bound = (*listener)->port();
     *slot = McpServer{std::move(token), bound, std::move(*listener)};
     return {};

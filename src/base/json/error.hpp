@@ -17,6 +17,8 @@ struct Error {
 
     // "missing field `id` at line 3 column 5", or the bare message without a position.
     [[nodiscard]] std::string text() const;
+
+    friend bool operator==(const Error&, const Error&) = default;
 };
 
 template <class T>

@@ -91,6 +91,7 @@ struct CoreError {
     [[nodiscard]] static CoreError input(std::string text) { return of(Kind::Input, std::move(text)); }
     // The reader's message or the start of the answer.
     [[nodiscard]] static CoreError json(std::string text) { return of(Kind::Response, std::move(text)); }
+    [[nodiscard]] static CoreError json(const base::json::Error& error) { return json(error.text()); }
     [[nodiscard]] static CoreError sql(std::string text) { return of(Kind::Sql, std::move(text)); }
     [[nodiscard]] static CoreError csv(std::string text) { return of(Kind::Csv, std::move(text)); }
 

@@ -47,7 +47,7 @@ std::string normalize_api_base(std::string_view address) {
 
 std::expected<platform::HttpClient, CoreError> probe_http_client() {
     auto client = platform::HttpClient::create({.timeout = kProbeTimeout, .connect_timeout = kProbeConnectTimeout});
-    if (!client) return std::unexpected(CoreError::http(client.error()));
+    if (!client) return std::unexpected(CoreError::http(client.error().text()));
     return std::move(*client);
 }
 

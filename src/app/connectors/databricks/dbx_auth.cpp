@@ -181,7 +181,8 @@ std::vector<DbxProfile> list_profiles() {
 }
 
 std::expected<std::string, std::string> dbx_run_cli(std::vector<std::string> command_line) {
-    return platform::run_cli_process(std::move(command_line), std::nullopt, platform::kCliTimeLimit);
+    return TRY_MAP(platform::run_cli_process(std::move(command_line), std::nullopt, platform::kCliTimeLimit),
+                   platform::platform_error_text);
 }
 
 DbxResult<SignedIn> resolve_credentials(const core::databricks::Credentials& credentials, const CliRun& run) {

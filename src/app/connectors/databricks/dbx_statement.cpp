@@ -166,9 +166,7 @@ base::json::Result<ReadReply> read_reply_text(std::string_view text, RowsAt at) 
 
 DbxResult<ReadReply> send_and_read(const DbxClient& client, const DbxRequest& request, RowsAt at) {
     auto text = TRY(dbx_send_text(client, request));
-    auto read = read_reply_text(text, at);
-    if (!read) return std::unexpected(CoreError::json(read.error().text()));
-    return std::move(*read);
+    return TRY_MAP(read_reply_text(text, at), CoreError::json);
 }
 
 void append_rows(std::vector<OptionalCells> from, std::vector<OptionalCells>& rows) {
@@ -361,7 +359,7 @@ public:
 
     platform::StatementResult run(std::string_view sql) override {
         auto rows = dbx_execute_statement(client_, warehouse_id_, sql);
-        if (!rows) return std::unexpected(dbx_error_text(rows.error()));
+        if (!rows) return std::unexpected(platform::PlatformError{dbx_error_text(rows.error())});
         platform::StatementRows out{.columns = std::move(rows->columns), .first_row = std::nullopt};
         if (!rows->rows.empty()) out.first_row = std::move(rows->rows.front());
         return out;

@@ -54,7 +54,7 @@ DbxResult<std::optional<WorkspaceSource>> dbx_export_object(const DbxClient& cli
     const std::string encoded = text_member_or(*exported, "content", "");
     auto bytes = base::decode_base64(encoded);
     if (!bytes)
-        return std::unexpected(CoreError::invalid(fmt::format("could not decode {}: {}", path, bytes.error())));
+        return std::unexpected(CoreError::invalid(fmt::format("could not decode {}: {}", path, bytes.error().text())));
     return WorkspaceSource{
         .path = std::string(path),
         .object_id = object_id_of(*status),

@@ -43,7 +43,7 @@ EntraSignInResult azure_cli_sign_in(const EntraScope& scope) {
     const bool as_scope = scope.scope.starts_with("api://") || scope.scope.find(":scope:") != std::string::npos;
     auto ran = platform::run_cli({"az", "account", "get-access-token", as_scope ? "--scope" : "--resource",
                                   as_scope ? scope.scope : scope.resource, "--query", "accessToken", "-o", "tsv"});
-    if (!ran) return std::unexpected(CoreError::sign_in("Azure CLI: " + ran.error() + ". Run `az login` first."));
+    if (!ran) return std::unexpected(CoreError::sign_in("Azure CLI: " + ran.error().text() + ". Run `az login` first."));
     return tool_token(std::move(*ran));
 }
 
@@ -51,7 +51,7 @@ EntraSignInResult azure_developer_cli_sign_in(const EntraScope& scope) {
     auto ran = platform::run_cli({"azd", "auth", "token", "--output", "json", "--scope", scope.scope});
     if (!ran)
         return std::unexpected(
-            CoreError::sign_in("Azure Developer CLI: " + ran.error() + ". Run `azd auth login` first."));
+            CoreError::sign_in("Azure Developer CLI: " + ran.error().text() + ". Run `azd auth login` first."));
     auto answer = base::json::parse(*ran);
     base::wipe(*ran);
     if (!answer) return std::unexpected(CoreError::json(answer.error().text()));
@@ -136,9 +136,8 @@ EntraSignInResult managed_identity_sign_in(const EntraAuth::ManagedIdentity& met
     if (!answer)
         return std::unexpected(CoreError::sign_in(
             "no managed identity here: this only works on an Azure VM, Dev Box or Cloud PC with an identity"));
-    auto value = base::json::parse(answer->body);
-    if (!value) return std::unexpected(CoreError::json(value.error().text()));
-    return read_token_response(*value, "Managed identity");
+    auto value = TRY_MAP(base::json::parse(answer->body), CoreError::json);
+    return read_token_response(value, "Managed identity");
 }
 
 EntraSignInResult secret_sign_in(platform::HttpClient& client, const EntraAuth::ServicePrincipalSecret& method,
@@ -321,7 +320,7 @@ std::expected<std::string, CoreError> azure_cli_token(std::string_view resource)
     auto ran =
         platform::run_cli({"az", "account", "get-access-token", "--resource", resource, "--query", "accessToken", "-o",
                            "tsv"});
-    if (!ran) return std::unexpected(CoreError::sign_in("Azure CLI: " + ran.error() + ". Run `az login` first."));
+    if (!ran) return std::unexpected(CoreError::sign_in("Azure CLI: " + ran.error().text() + ". Run `az login` first."));
     return std::move(*ran);
 }
 

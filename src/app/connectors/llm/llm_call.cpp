@@ -35,7 +35,7 @@ std::expected<Exchange, CoreError> post_json(const LlmAddresses& addresses, std:
                                                   platform::HttpHeaders headers, const Value& body) {
     auto client = platform::HttpClient::create(
         {.timeout = addresses.timeout, .connect_timeout = std::chrono::seconds(10), .extra_ca_file = addresses.extra_ca_file});
-    if (!client) return std::unexpected(CoreError::http(client.error()));
+    if (!client) return std::unexpected(CoreError::http(client.error().text()));
     headers.emplace_back("Content-Type", "application/json");
     platform::HttpRequest request{.method = platform::HttpMethod::post,
                                   .url = std::move(url),
@@ -136,11 +136,12 @@ serving_endpoint(const core::assist::Config& config, const ModelAccess& access, 
     const std::string endpoint = trimmed(config.endpoint);
     if (endpoint.empty()) return std::unexpected(std::string("choose a serving endpoint"));
     // The name goes in as one path segment: a typed "../" or "?" cannot reach another path.
-    auto answer = databricks::dbx_post(*access.databricks,
-                                       fmt::format("/serving-endpoints/{}/invocations", databricks::path_segment(endpoint)),
-                                       body, addresses.timeout);
-    if (!answer) return std::unexpected(core::model::fmt_core_error(answer.error()));
-    return TRY_MAP(core::assist::llm_read_reply(Dialect::chat_completions, *answer), core::model::fmt_core_error);
+    const auto answer = TRY_MAP(
+        databricks::dbx_post(*access.databricks,
+                             fmt::format("/serving-endpoints/{}/invocations", databricks::path_segment(endpoint)), body,
+                             addresses.timeout),
+        core::model::fmt_core_error);
+    return TRY_MAP(core::assist::llm_read_reply(Dialect::chat_completions, answer), core::model::fmt_core_error);
 }
 
 } // namespace

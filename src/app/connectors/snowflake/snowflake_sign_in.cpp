@@ -100,7 +100,7 @@ std::expected<SnowflakeClient, CoreError> snowflake_authorize(const core::snowfl
     auto http = platform::HttpClient::create({.timeout = options.timeout,
                                               .connect_timeout = std::chrono::seconds(10),
                                               .extra_ca_file = options.extra_ca_file});
-    if (!http) return std::unexpected(CoreError::http(http.error()));
+    if (!http) return std::unexpected(CoreError::http(http.error().text()));
     return SnowflakeClient{.account_host = snowflake_account_host(connection.account),
                            .connection = core::snowflake::clone_snowflake_connection(connection),
                            .token = std::move(token),

@@ -85,10 +85,10 @@ public:
         : connection_(std::move(connection)), options_(std::move(options)) {}
 
     platform::StatementResult run(std::string_view sql) override {
-        auto rows = snowflake_query(connection_, sql, options_, std::size_t{1});
-        if (!rows) return std::unexpected(core::model::fmt_core_error(rows.error()));
-        platform::StatementRows out{.columns = std::move(rows->columns), .first_row = std::nullopt};
-        if (!rows->rows.empty()) out.first_row = rows->rows[0].cells();
+        auto rows = TRY_MAP(snowflake_query(connection_, sql, options_, std::size_t{1}),
+                            [](const core::model::CoreError& error) { return platform::PlatformError{error.text()}; });
+        platform::StatementRows out{.columns = std::move(rows.columns), .first_row = std::nullopt};
+        if (!rows.rows.empty()) out.first_row = rows.rows[0].cells();
         return out;
     }
 

@@ -29,8 +29,9 @@ std::string first_line(std::string_view text) { return std::string(text.substr(0
 } // namespace
 
 CliWithInput bq_runner() {
-    return [](const std::vector<std::string>& arguments, std::string input) {
-        return platform::run_cli_process(arguments, std::move(input), platform::kCliTimeLimit);
+    return [](const std::vector<std::string>& arguments, std::string input) -> std::expected<std::string, std::string> {
+        return TRY_MAP(platform::run_cli_process(arguments, std::move(input), platform::kCliTimeLimit),
+                       platform::platform_error_text);
     };
 }
 

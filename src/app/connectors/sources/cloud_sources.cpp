@@ -41,9 +41,9 @@ std::expected<std::vector<Value>, CoreError> read_aws_live(const core::sources::
             run(aws_cli_args(region, profile, {std::string(call.service), std::string(call.operation)}));
         if (!output && call.label == "account")
             return std::unexpected(CoreError::sign_in(fmt::format(
-                "AWS CLI: {}. Install the AWS CLI and sign in (aws sso login or aws configure).", output.error())));
+                "AWS CLI: {}. Install the AWS CLI and sign in (aws sso login or aws configure).", output.error().text())));
         if (!output) {
-            messages.push_back(fmt::format("Skipped {}: {}", call.label, first_line(output.error())));
+            messages.push_back(fmt::format("Skipped {}: {}", call.label, first_line(output.error().text())));
             continue;
         }
         keep_json(output, outputs);
@@ -87,10 +87,9 @@ SourceResult import_gcp(const core::sources::Source::Gcp& source, const Progress
         if (!output)
             return std::unexpected(CoreError::api(fmt::format(
                 "gcloud: {}. Install the Google Cloud CLI, run gcloud auth login, and enable the Cloud Asset API.",
-                output.error())));
-        auto listing = base::json::parse(*output);
-        if (!listing) return std::unexpected(CoreError::json(listing.error().text()));
-        if (listing->is_array()) assets = std::move(listing->get_ref<Value::array_t&>());
+                output.error().text())));
+        auto listing = TRY_MAP(base::json::parse(*output), CoreError::json);
+        if (listing.is_array()) assets = std::move(listing.get_ref<Value::array_t&>());
     }
     const std::size_t mapped = static_cast<std::size_t>(std::ranges::count_if(assets, [](const Value& asset) {
         return core::sources::gcp_asset_service(base::json::json_text_or_empty(asset, "assetType")).has_value();

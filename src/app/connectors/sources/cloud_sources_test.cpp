@@ -40,7 +40,7 @@ struct ScriptedCli {
             calls.push_back(arguments);
             const std::string key = arguments.size() > 2 ? arguments[1] + " " + arguments[2] : "";
             const auto found = answers.find(key);
-            if (found == answers.end()) return std::unexpected(fmt::format("{} returned nothing", arguments[0]));
+            if (found == answers.end()) return std::unexpected(platform::PlatformError{fmt::format("{} returned nothing", arguments[0])});
             return found->second;
         };
     }
@@ -49,7 +49,7 @@ struct ScriptedCli {
 TEST(AwsSource, CallsInOrderWithSkippedListingsAndGlueTables) {
     ScriptedCli cli;
     cli.answers["sts get-caller-identity"] = R"({"Account":"123456789012"})";
-    cli.answers["rds describe-db-instances"] = std::unexpected(std::string("AccessDenied: not allowed\nsecond line"));
+    cli.answers["rds describe-db-instances"] = std::unexpected(platform::PlatformError{"AccessDenied: not allowed\nsecond line"});
     cli.answers["sqs list-queues"] = R"({"QueueUrls":["https://sqs.eu-west-1.amazonaws.com/123456789012/orders"]})";
     cli.answers["sns list-topics"] = "not json";
     Value databases = Value::array();

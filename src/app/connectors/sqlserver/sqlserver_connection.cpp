@@ -67,13 +67,14 @@ sqlserver_connect(const core::sqlserver::Connection& connection) {
     }
     auto client = platform::SqlServerClient::open(*settings);
     base::wipe(password);
-    if (!client) return std::unexpected(CoreError::sql_server(std::move(client.error())));
+    if (!client) return std::unexpected(CoreError::sql_server(std::move(client.error().message)));
     return std::move(*client);
 }
 
 std::expected<core::connectors::SqlRows, CoreError> sqlserver_query_rows(platform::SqlServerClient& client,
                                                                        const std::string& sql) {
-    return TRY_MAP(client.query_rows(sql), CoreError::sql_server);
+    return TRY_MAP(client.query_rows(sql),
+                   [](platform::PlatformError error) { return CoreError::sql_server(std::move(error.message)); });
 }
 
 std::expected<SqlServerDatabases, std::string> list_sqlserver_databases(const core::sqlserver::Connection& connection) {
