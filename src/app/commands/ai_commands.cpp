@@ -167,14 +167,13 @@ CommandResult dbx_genie_spaces(CommandCall& call) {
     core::connectors::PageGuard pages("Genie spaces");
     connectors::databricks::QueryPairs query;
     for (;;) {
-        auto reply = connectors::databricks::dbx_get(client, "/api/2.0/genie/spaces", query);
-        if (!reply) return std::unexpected(core::model::fmt_core_error(reply.error()));
-        const auto& listed = core::connectors::json_array_or_empty(core::connectors::json_member(*reply, "spaces"));
+        const auto reply = TRY_MAP(connectors::databricks::dbx_get(client, "/api/2.0/genie/spaces", query), core::model::fmt_core_error);
+        const auto& listed = core::connectors::json_array_or_empty(core::connectors::json_member(reply, "spaces"));
         for (const auto& space : listed)
             spaces.push_back({.id = core::connectors::json_text_or_empty(space, "space_id"),
                               .title = core::connectors::json_text_or_empty(space, "title"),
                               .description = core::connectors::json_text_or_empty(space, "description")});
-        const auto& next = core::connectors::json_member(*reply, "next_page_token");
+        const auto& next = core::connectors::json_member(reply, "next_page_token");
         if (!next.is_string() || next.get_ref<const std::string&>().empty() || spaces.size() >= kMostGenieSpaces ||
             !pages.follow(listed.size(), next.get_ref<const std::string&>()))
             break;
@@ -186,9 +185,8 @@ CommandResult dbx_genie_spaces(CommandCall& call) {
 
 CommandResult dbx_chat_endpoints(CommandCall& call) {
     const auto client = TRY(workspace_client(call.states));
-    auto reply = connectors::databricks::dbx_get(client, "/api/2.0/serving-endpoints");
-    if (!reply) return std::unexpected(core::model::fmt_core_error(reply.error()));
-    auto endpoints = core::connectors::collect_chat_endpoints(*reply);
+    const auto reply = TRY_MAP(connectors::databricks::dbx_get(client, "/api/2.0/serving-endpoints"), core::model::fmt_core_error);
+    auto endpoints = core::connectors::collect_chat_endpoints(reply);
     std::ranges::stable_sort(endpoints, {}, &core::connectors::ChatEndpoint::name);
     return json::to_text(endpoints, json::Layout::compact);
 }

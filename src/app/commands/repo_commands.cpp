@@ -269,8 +269,8 @@ CommandResult repo_remote_scan(CommandCall& call) {
     const auto progress = connector_progress(call.app);
     // One download and scan of a repository and branch at a time: they share the folder.
     auto folder_lock = repo::lock_repository_folder(folder);
-    auto checkout = repo::download_repository({.repo = record, .header_line = header, .folder = folder}, progress);
-    if (!checkout) return std::unexpected(core::model::fmt_core_error(checkout.error()));
+    const auto checkout =
+        TRY_MAP(repo::download_repository({.repo = record, .header_line = header, .folder = folder}, progress), core::model::fmt_core_error);
 
     RemoteScanParts parts;
     std::optional<core::code::CodeScanStats> stats;
@@ -288,12 +288,12 @@ CommandResult repo_remote_scan(CommandCall& call) {
     }
     if (request.connections) {
         progress("Finding projects and what they connect to\u2026");
-        auto scan = repo::walk_repository({.path = path, .name = record.name, .create_views = true}, progress);
-        if (!scan) return std::unexpected(core::model::fmt_core_error(scan.error()));
-        project_count = scan->projects.size();
-        parts.connection_notes = scan->notes;
+        const auto scan =
+            TRY_MAP(repo::walk_repository({.path = path, .name = record.name, .create_views = true}, progress), core::model::fmt_core_error);
+        project_count = scan.projects.size();
+        parts.connection_notes = scan.notes;
         parts.connections =
-            repo::scan_repository(*scan, {.path = path, .create_views = true, .key = remote_key(checkout->repo)});
+            repo::scan_repository(scan, {.path = path, .create_views = true, .key = remote_key(checkout.repo)});
     }
     folder_lock.unlock();
 
@@ -302,7 +302,7 @@ CommandResult repo_remote_scan(CommandCall& call) {
         parts.code && !parts.code->elements.empty() && property(parts.code->elements.front(), core::model::kCodeRoot)
             ? *property(parts.code->elements.front(), core::model::kCodeRoot)
             : std::string();
-    auto joined = join_remote_scan(std::move(parts), checkout->repo, checkout->current_branch, checkout->commit, notes);
+    auto joined = join_remote_scan(std::move(parts), checkout.repo, checkout.current_branch, checkout.commit, notes);
     progress("Adding to the model\u2026");
     auto merged =
         TRY(merge_import_locked(call.states, std::move(joined), notes,
@@ -319,9 +319,9 @@ CommandResult repo_remote_scan(CommandCall& call) {
     if (stats) json::write(writer, *stats);
     else writer.null();
     writer.key("repo");
-    write_repo(writer, checkout->repo);
-    writer.member("branch", checkout->current_branch);
-    writer.member("commit", checkout->commit);
+    write_repo(writer, checkout.repo);
+    writer.member("branch", checkout.current_branch);
+    writer.member("commit", checkout.commit);
     writer.key("projects");
     writer.number(static_cast<std::uint64_t>(project_count));
     writer.end_object();

@@ -522,9 +522,7 @@ std::expected<Value, model::CoreError> read_json_file(const std::filesystem::pat
     if (!base::is_valid_utf8(*text))
         return std::unexpected(
             model::CoreError::unreadable(path.string(), "stream did not contain valid UTF-8"));
-    auto value = read(*text);
-    if (!value) return std::unexpected(model::CoreError::json(value.error().text()));
-    return std::move(*value);
+    return TRY_MAP(read(*text), model::CoreError::json);
 }
 
 } // namespace

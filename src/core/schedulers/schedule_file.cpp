@@ -53,16 +53,15 @@ parse_schedule_file(std::string_view text, std::string_view name, std::string_vi
         format = kAutosys;
         jobs = read_jil_jobs(text, zone);
     } else if (text.starts_with('{') || text.starts_with('[')) {
-        auto root = base::json::parse(text);
-        if (!root) return std::unexpected(model::CoreError::json(root.error().text()));
-        if (is_controlm_json(*root)) {
+        auto root = TRY_MAP(base::json::parse(text), model::CoreError::json);
+        if (is_controlm_json(root)) {
             format = kControlm;
-            jobs = read_controlm_json_jobs(*root, zone);
+            jobs = read_controlm_json_jobs(root, zone);
         } else {
             std::vector<base::json::Value> items;
-            if (root->is_array()) {
-                items = root->get<std::vector<base::json::Value>>();
-            } else if (const auto list = root->find("jobs"); list != root->end() && list->is_array()) {
+            if (root.is_array()) {
+                items = root.get<std::vector<base::json::Value>>();
+            } else if (const auto list = root.find("jobs"); list != root.end() && list->is_array()) {
                 items = list->get<std::vector<base::json::Value>>();
             }
             jobs = read_json_job_list(items, zone);

@@ -99,9 +99,7 @@ std::expected<Value, CoreError> azure_send(AzureConnection& connection, platform
         answer = TRY(send_once(connection, request));
     }
     if (answer.status < 200 || answer.status > 299) return std::unexpected(azure_error_answer(answer.status, answer.body));
-    auto value = base::json::parse(base::utf8_lossy(answer.body));
-    if (!value) return std::unexpected(CoreError::json(value.error().text()));
-    return std::move(*value);
+    return TRY_MAP(base::json::parse(base::utf8_lossy(answer.body)), CoreError::json);
 }
 
 std::expected<std::vector<Value>, CoreError> resource_graph_query(AzureConnection& connection,

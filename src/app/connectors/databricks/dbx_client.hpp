@@ -128,9 +128,7 @@ struct DbxRequest {
 template <class T>
 [[nodiscard]] DbxResult<T> dbx_read_reply(const DbxResult<std::string>& text) {
     if (!text) return std::unexpected(text.error());
-    auto record = base::json::from_text<T>(*text);
-    if (!record) return std::unexpected(CoreError::json(record.error().text()));
-    return std::move(*record);
+    return TRY_MAP(base::json::from_text<T>(*text), CoreError::json);
 }
 [[nodiscard]] std::string dbx_target(std::string_view path, const QueryPairs& query);
 template <class T>

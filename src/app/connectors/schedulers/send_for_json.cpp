@@ -90,9 +90,7 @@ std::expected<base::json::Value, CoreError> json_of_answer(const platform::HttpA
                                                                 std::string_view label) {
     TRY(check_status(answer, label));
     if (base::trim_white_space(answer.body).empty()) return base::json::Value();
-    auto value = base::json::parse(answer.body);
-    if (!value) return std::unexpected(CoreError::json(value.error().text()));
-    return std::move(*value);
+    return TRY_MAP(base::json::parse(answer.body), CoreError::json);
 }
 
 std::expected<std::string_view, CoreError> text_of_answer(const platform::HttpAnswer& answer,

@@ -57,9 +57,7 @@ SourceResult import_alation(const core::sources::Source::Alation& source, std::u
                               auto& into) -> std::expected<std::size_t, CoreError> {
         LabelledRequest labelled = send(path, pairs);
         const std::string text = TRY(schedulers::send_for_text(client, std::move(labelled.request), labelled.label));
-        auto size = core::sources::read_alation_page(text, into);
-        if (!size) return std::unexpected(CoreError::json(size.error().text()));
-        return *size;
+        return TRY_MAP(core::sources::read_alation_page(text, into), CoreError::json);
     };
     std::vector<std::string> notes;
     std::vector<core::sources::AlationDataSource> data_sources;

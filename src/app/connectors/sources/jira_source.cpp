@@ -52,11 +52,10 @@ struct JiraSearch {
 
     std::expected<core::sources::JiraPage, CoreError> read_page(std::string_view answer) {
         std::vector<core::sources::JiraIssue> read;
-        auto page = core::sources::read_jira_page(answer, read);
-        if (!page) return std::unexpected(CoreError::json(page.error().text()));
+        auto page = TRY_MAP(core::sources::read_jira_page(answer, read), CoreError::json);
         issues += read.size();
         take(std::move(read));
-        return *page;
+        return page;
     }
 
     void report() const { progress(fmt::format("Read {} issues\u2026", issues)); }

@@ -54,9 +54,7 @@ struct CmdbRead {
         request.url = fmt::format("{}/api/now/table/{}?{}", instance, table, form_encode(query));
         auth_basic_or_bearer(request, source.user, source.secret);
         const std::string answer = TRY(schedulers::send_for_text(client, std::move(request), kLabel));
-        auto items = core::sources::read_table_rows(answer, rows);
-        if (!items) return std::unexpected(CoreError::json(items.error().text()));
-        return *items;
+        return TRY_MAP(core::sources::read_table_rows(answer, rows), CoreError::json);
     }
 
     static QueryPairs paging(QueryPairs query, std::size_t offset) {
