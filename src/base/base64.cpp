@@ -33,7 +33,8 @@ std::string invalid_symbol(char c, std::size_t offset) {
 
 json::Result<std::string> decode_base64(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i)
-        if (text[i] != '=' && base64_value(text[i]) == kNotBase64) return std::unexpected(json::Error{invalid_symbol(text[i], i)});
+        if (text[i] != '=' && base64_value(text[i]) == kNotBase64)
+            return std::unexpected(json::Error{invalid_symbol(text[i], i)});
     const std::size_t padding_at = std::min(text.find('='), text.size());
 
     const std::size_t symbols = padding_at;

@@ -22,7 +22,10 @@ TEST(CliRunner, TurnsEveryOutcomeIntoOutputOrOneMessage) {
     const Case cases[] = {
         {"token then a warning", {"sh", "-c", "printf 'tok\\n'; echo warn >&2"}, {}, "tok"},
         {"only blanks", {"sh", "-c", "printf ' \\n\\t'"}, {}, std::unexpected(PlatformError{"sh returned nothing"})},
-        {"exit 1 silent", {"sh", "-c", "echo out; exit 1"}, {}, std::unexpected(PlatformError{"sh exited with exit code: 1"})},
+        {"exit 1 silent",
+         {"sh", "-c", "echo out; exit 1"},
+         {},
+         std::unexpected(PlatformError{"sh exited with exit code: 1"})},
         {"exit 1 with a message",
          {"sh", "-c", "echo out; echo ' Please run az login. ' >&2; exit 1"},
          {},
@@ -39,7 +42,8 @@ TEST(CliRunner, TurnsEveryOutcomeIntoOutputOrOneMessage) {
         {"missing tool",
          {"quav-no-such-tool", "x"},
          {},
-         std::unexpected(PlatformError{"quav-no-such-tool is not installed or not on PATH (No such file or directory)"})},
+         std::unexpected(
+             PlatformError{"quav-no-such-tool is not installed or not on PATH (No such file or directory)"})},
         {"input refused by a tool that answered 0",
          {"sh", "-c", "exec 0<&-; echo ok"},
          big + big,

@@ -262,8 +262,10 @@ PlatformResult<HttpAnswer> HttpClient::send(const HttpRequest& request) {
         const CURLcode code = curl_easy_perform(curl);
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
         if (body.too_large)
-            return std::unexpected(PlatformError{std::string(kAnswerTooLarge) + std::to_string(request.max_body >> 20) + " MiB"});
-        if (code != CURLE_OK) return std::unexpected(PlatformError{failure_text(code, detail, host, request.host_in_messages)});
+            return std::unexpected(
+                PlatformError{std::string(kAnswerTooLarge) + std::to_string(request.max_body >> 20) + " MiB"});
+        if (code != CURLE_OK)
+            return std::unexpected(PlatformError{failure_text(code, detail, host, request.host_in_messages)});
         long status = 0;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         HttpAnswer answer{.status = static_cast<std::uint16_t>(status),
@@ -274,8 +276,9 @@ PlatformResult<HttpAnswer> HttpClient::send(const HttpRequest& request) {
         if (request.redirects == Redirects::report || !is_redirect(status) || !location) return answer;
         const auto next = url_on_origin(current, *location);
         if (!next)
-            return std::unexpected(PlatformError{host + " redirected to another address; only redirects on the same host "
-                                          "are followed"});
+            return std::unexpected(PlatformError{host +
+                                                 " redirected to another address; only redirects on the same host "
+                                                 "are followed"});
         if (redirects == kMostRedirects) return std::unexpected(PlatformError{host + " redirected more than 5 times"});
         // As browsers do: 303, and 301/302 after a post, turn into a plain GET.
         if (status == 303 || ((status == 301 || status == 302) && method == HttpMethod::post)) method = HttpMethod::get;

@@ -219,7 +219,8 @@ TEST_F(ReplayedService, RedirectsAreFollowedFiveTimesOnTheSameOriginAndNeverElse
     // A bearer redirected to another host sends nothing there.
     const auto away = client.get(server.url("/away"), {{"Authorization", "Bearer SECRET"}});
     ASSERT_FALSE(away);
-    EXPECT_EQ(away.error().text(), "127.0.0.1 redirected to another address; only redirects on the same host are followed");
+    EXPECT_EQ(away.error().text(),
+              "127.0.0.1 redirected to another address; only redirects on the same host are followed");
     EXPECT_TRUE(elsewhere.requests().empty());
 
     // A webhook gets its 3xx back as it came.

@@ -207,7 +207,8 @@ PlatformResult<std::shared_ptr<McpListener>> McpListener::start(McpListenerOptio
         if (bound <= 0) return std::unexpected(PlatformError{bind_failure(0)});
         s.port = static_cast<std::uint16_t>(bound);
     } else {
-        if (!server.bind_to_port("127.0.0.1", s.options.port)) return std::unexpected(PlatformError{bind_failure(s.options.port)});
+        if (!server.bind_to_port("127.0.0.1", s.options.port))
+            return std::unexpected(PlatformError{bind_failure(s.options.port)});
         s.port = s.options.port;
     }
     server.widen_backlog();

@@ -147,7 +147,8 @@ PlatformResult<std::unique_ptr<PgConnection>> PgConnection::open(const PgSetting
         if (settings.tls == PgTls::prefer && PQstatus(conn.get()) != CONNECTION_OK && server_refused_tls(conn.get()))
             conn = connect(settings, "disable", nullptr);
     }
-    if (!conn || PQstatus(conn.get()) != CONNECTION_OK) return std::unexpected(PlatformError{connection_error(conn.get())});
+    if (!conn || PQstatus(conn.get()) != CONNECTION_OK)
+        return std::unexpected(PlatformError{connection_error(conn.get())});
     auto handle = std::make_unique<Handle>();
     handle->conn = std::move(conn);
     return std::unique_ptr<PgConnection>(new PgConnection(std::move(handle)));

@@ -210,7 +210,8 @@ ProfileDatabase::~ProfileDatabase() = default;
 StatementResult ProfileDatabase::run(WarehouseDialect dialect, std::string_view sql) {
     const auto statement = TRY(postgres_statement(dialect, sql));
     if (!connection_ || PQstatus(connection_->handle) != CONNECTION_OK) {
-        if (auto problem = local_connection_problem(conninfo_); !problem.empty()) return std::unexpected(PlatformError{problem});
+        if (auto problem = local_connection_problem(conninfo_); !problem.empty())
+            return std::unexpected(PlatformError{problem});
         // The caller's string comes last, so its own connect_timeout wins over this default.
         const char* keywords[] = {"connect_timeout", "dbname", nullptr};
         const char* values[] = {"10", conninfo_.c_str(), nullptr};
@@ -218,7 +219,7 @@ StatementResult ProfileDatabase::run(WarehouseDialect dialect, std::string_view 
         connection->handle = PQconnectdbParams(keywords, values, 1);
         if (PQstatus(connection->handle) != CONNECTION_OK)
             return std::unexpected(PlatformError{"could not reach the profiling database: " +
-                                   trimmed_message(PQerrorMessage(connection->handle))});
+                                                 trimmed_message(PQerrorMessage(connection->handle))});
         connection_ = std::move(connection);
     }
     PGconn* handle = connection_->handle;
@@ -233,7 +234,8 @@ StatementResult ProfileDatabase::run(WarehouseDialect dialect, std::string_view 
     };
 
     if (auto begin = command("BEGIN READ ONLY"); failed(begin)) return std::unexpected(PlatformError{error_of(begin)});
-    if (auto timeout = command(kStatementTimeout); failed(timeout)) return std::unexpected(PlatformError{error_of(timeout)});
+    if (auto timeout = command(kStatementTimeout); failed(timeout))
+        return std::unexpected(PlatformError{error_of(timeout)});
     // The extended protocol takes exactly one statement, whatever the text holds.
     Result result(PQexecParams(handle, statement.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0));
 

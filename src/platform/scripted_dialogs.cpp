@@ -68,12 +68,14 @@ PlatformResult<std::deque<DialogAnswer>> read_dialog_script(std::string_view tex
             std::vector<std::string> entries;
             for (const json::Value& entry : item) {
                 if (!entry.is_string())
-                    return std::unexpected(PlatformError{fmt::format("answer {}: every entry must be a string", position)});
+                    return std::unexpected(
+                        PlatformError{fmt::format("answer {}: every entry must be a string", position)});
                 entries.push_back(entry.get<std::string>());
             }
             answers.emplace_back(std::move(entries));
         } else {
-            return std::unexpected(PlatformError{fmt::format("answer {}: expected null, a string or an array of strings", position)});
+            return std::unexpected(
+                PlatformError{fmt::format("answer {}: expected null, a string or an array of strings", position)});
         }
         ++position;
     }

@@ -42,8 +42,7 @@ private:
 // The service the environment names: the script file RUVEK_DIALOG_SCRIPT (none: every request is
 // cancelled) and the log file RUVEK_DIALOG_LOG (none: no log). A script that cannot be read is
 // refused with its reason rather than silently cancelling everything.
-[[nodiscard]] PlatformResult<std::shared_ptr<ScriptedDialogService>>
-scripted_dialog_service_from_environment();
+[[nodiscard]] PlatformResult<std::shared_ptr<ScriptedDialogService>> scripted_dialog_service_from_environment();
 
 // The log's field tables.
 const base::json::RecordDesc& json_record(const DialogFilter*);

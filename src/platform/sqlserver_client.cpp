@@ -221,7 +221,8 @@ PlatformResult<base::ResultRows> read_results(DBPROCESS* process, const ReportSc
     }
     if (failed || reports.server_error() || dbdead(process)) {
         if (!dbdead(process)) dbcancel(process);
-        return std::unexpected(PlatformError{reports.text(dbdead(process) ? "the connection was lost" : "the statement failed")});
+        return std::unexpected(
+            PlatformError{reports.text(dbdead(process) ? "the connection was lost" : "the statement failed")});
     }
     return rows;
 }
@@ -297,7 +298,7 @@ PlatformResult<void> start_session(DBPROCESS* process, const std::string& host) 
     if (const int socket = dbiowdesc(process); socket >= 0) ::shutdown(socket, SHUT_RDWR);
     if (first == FirstBatch::held_back_in_clear_text)
         return std::unexpected(PlatformError{host + " agreed to encrypt the sign-in only, not the whole connection; no "
-                                      "statement was sent to it"});
+                                                    "statement was sent to it"});
     return std::unexpected(PlatformError{reports.text("could not start the session")});
 }
 

@@ -46,8 +46,7 @@ class SqlServerClient {
 public:
     // The library's or the server's text on failure (refused login, TLS, unreachable host, a
     // server that would encrypt only the login).
-    [[nodiscard]] static PlatformResult<std::unique_ptr<SqlServerClient>>
-    open(const SqlServerSettings& settings);
+    [[nodiscard]] static PlatformResult<std::unique_ptr<SqlServerClient>> open(const SqlServerSettings& settings);
     ~SqlServerClient();
     SqlServerClient(const SqlServerClient&) = delete;
     SqlServerClient& operator=(const SqlServerClient&) = delete;

@@ -90,7 +90,8 @@ std::expected<assist::ContextAnswer, std::string> ask_genie_directly(AppStates& 
 }
 
 std::expected<connectors::databricks::DbxClient, std::string> workspace_client(AppStates& states) {
-    auto connection = TRY_MAP(core::connectors::dbx_connection_or_error(states.databricks), core::model::fmt_core_error);
+    auto connection =
+        TRY_MAP(core::connectors::dbx_connection_or_error(states.databricks), core::model::fmt_core_error);
     if (!connection.client) return std::unexpected(std::string(core::connectors::kConnectDatabricksFirst));
     return *connection.client;
 }
@@ -167,7 +168,8 @@ CommandResult dbx_genie_spaces(CommandCall& call) {
     core::connectors::PageGuard pages("Genie spaces");
     connectors::databricks::QueryPairs query;
     for (;;) {
-        const auto reply = TRY_MAP(connectors::databricks::dbx_get(client, "/api/2.0/genie/spaces", query), core::model::fmt_core_error);
+        const auto reply = TRY_MAP(connectors::databricks::dbx_get(client, "/api/2.0/genie/spaces", query),
+                                   core::model::fmt_core_error);
         const auto& listed = core::connectors::json_array_or_empty(core::connectors::json_member(reply, "spaces"));
         for (const auto& space : listed)
             spaces.push_back({.id = core::connectors::json_text_or_empty(space, "space_id"),
@@ -185,7 +187,8 @@ CommandResult dbx_genie_spaces(CommandCall& call) {
 
 CommandResult dbx_chat_endpoints(CommandCall& call) {
     const auto client = TRY(workspace_client(call.states));
-    const auto reply = TRY_MAP(connectors::databricks::dbx_get(client, "/api/2.0/serving-endpoints"), core::model::fmt_core_error);
+    const auto reply =
+        TRY_MAP(connectors::databricks::dbx_get(client, "/api/2.0/serving-endpoints"), core::model::fmt_core_error);
     auto endpoints = core::connectors::collect_chat_endpoints(reply);
     std::ranges::stable_sort(endpoints, {}, &core::connectors::ChatEndpoint::name);
     return json::to_text(endpoints, json::Layout::compact);

@@ -83,7 +83,8 @@ CommandResult export_diagram(CommandCall& call) {
     {
         auto document = call.states.document.lock();
         const auto masked = core::interchange::masked_model(document->model, core::exports::mask_secrets);
-        bytes = TRY_MAP(core::interchange::export_diagrams(masked, request.views, request.format), core::model::fmt_core_error);
+        bytes = TRY_MAP(core::interchange::export_diagrams(masked, request.views, request.format),
+                        core::model::fmt_core_error);
     }
     const SaveAs target = save_as(request.format);
     return save_through_dialog(request.file_name, target.filter, std::string(target.extension), bytes);

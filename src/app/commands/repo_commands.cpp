@@ -218,8 +218,8 @@ CommandResult repo_scan(CommandCall& call) {
     auto request = TRY(call.request<RepoScanRequest>());
     return run_import_command(
         call, [&app = call.app, request = std::move(request)]() -> std::expected<ImportRead, std::string> {
-            auto scan = TRY_MAP(repo::walk_repository(request.options, progress_callback(app)),
-                                core::model::fmt_core_error);
+            auto scan =
+                TRY_MAP(repo::walk_repository(request.options, progress_callback(app)), core::model::fmt_core_error);
             std::vector<std::string> notes{"Read " + std::to_string(scan.files_read) + " files in " +
                                            std::to_string(scan.projects.size()) + " project(s)."};
             // The walk's own notes (a listing cut short, names left out) were dropped here.
@@ -263,14 +263,15 @@ CommandResult repo_remote_scan(CommandCall& call) {
     std::error_code error;
     fs::create_directories(cache, error);
     if (error)
-        return std::unexpected(core::model::fmt_core_error(
-            core::model::CoreError::unreadable(cache.string(), error.message())));
+        return std::unexpected(
+            core::model::fmt_core_error(core::model::CoreError::unreadable(cache.string(), error.message())));
 
     const auto progress = connector_progress(call.app);
     // One download and scan of a repository and branch at a time: they share the folder.
     auto folder_lock = repo::lock_repository_folder(folder);
     const auto checkout =
-        TRY_MAP(repo::download_repository({.repo = record, .header_line = header, .folder = folder}, progress), core::model::fmt_core_error);
+        TRY_MAP(repo::download_repository({.repo = record, .header_line = header, .folder = folder}, progress),
+                core::model::fmt_core_error);
 
     RemoteScanParts parts;
     std::optional<core::code::CodeScanStats> stats;
@@ -289,7 +290,8 @@ CommandResult repo_remote_scan(CommandCall& call) {
     if (request.connections) {
         progress("Finding projects and what they connect to\u2026");
         const auto scan =
-            TRY_MAP(repo::walk_repository({.path = path, .name = record.name, .create_views = true}, progress), core::model::fmt_core_error);
+            TRY_MAP(repo::walk_repository({.path = path, .name = record.name, .create_views = true}, progress),
+                    core::model::fmt_core_error);
         project_count = scan.projects.size();
         parts.connection_notes = scan.notes;
         parts.connections =
@@ -339,8 +341,8 @@ CommandResult repo_list(CommandCall& call) {
         return std::unexpected(
             std::string("the Azure CLI's token is sent only to Azure DevOps; choose a token for this host"));
     auto token = TRY_MAP(connectors::git_token_from_cli(auth), core::model::fmt_core_error);
-    auto entries = TRY_MAP(connectors::list_repositories(provider, request.owner, auth, token),
-                           core::model::fmt_core_error);
+    auto entries =
+        TRY_MAP(connectors::list_repositories(provider, request.owner, auth, token), core::model::fmt_core_error);
     json::Writer writer;
     writer.begin_array();
     for (const auto& entry : entries) {

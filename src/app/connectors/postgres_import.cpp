@@ -44,7 +44,7 @@ wh::ResultBlock postgres_result_block(std::vector<std::string> columns, std::vec
 }
 
 std::expected<wh::WarehouseRead, CoreError> import_postgres(const core::sources::PgConn& connection,
-                                                                 const Progress& progress) {
+                                                            const Progress& progress) {
     const std::string host(base::trim_white_space(connection.host));
     const std::string database(base::trim_white_space(connection.database));
     const std::string user(base::trim_white_space(connection.user));

@@ -162,8 +162,7 @@ TEST_F(PostgresImport, FailsWithTheServersOwnWordsAndSendsNothingWithoutAUser) {
     no_database.database = "missing";
     const auto missing = import_postgres(no_database, [](const std::string&) {});
     ASSERT_FALSE(missing.has_value());
-    EXPECT_EQ(core::model::fmt_core_error(missing.error()),
-              "PostgreSQL: database \"missing\" does not exist");
+    EXPECT_EQ(core::model::fmt_core_error(missing.error()), "PostgreSQL: database \"missing\" does not exist");
 }
 
 // The password goes as entered: an empty one signs in with nothing, never with what PGPASSWORD

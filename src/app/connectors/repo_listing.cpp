@@ -35,7 +35,7 @@ CoreError unexpected_response(std::string_view body) {
 }
 
 std::expected<std::vector<RepoListEntry>, CoreError> list_github(std::string_view typed_owner,
-                                                                      const std::optional<std::string>& token) {
+                                                                 const std::optional<std::string>& token) {
     const std::string owner(base::trim_white_space(typed_owner));
     if (owner.empty() && !token)
         return std::unexpected(
@@ -72,10 +72,9 @@ list_azure(std::string_view typed_owner, const core::repo::Auth& auth, const std
     while (organisation.ends_with('/')) organisation.remove_suffix(1);
     if (organisation.empty())
         return std::unexpected(CoreError::input("enter the Azure DevOps organisation (the name after " +
-                                                     std::string(core::repo::kAzureDevOpsHost) + "/)"));
+                                                std::string(core::repo::kAzureDevOpsHost) + "/)"));
     if (!token)
-        return std::unexpected(
-            CoreError::sign_in("Azure DevOps needs a token or the Azure CLI to list repositories"));
+        return std::unexpected(CoreError::sign_in("Azure DevOps needs a token or the Azure CLI to list repositories"));
     const auto header =
         split_header_line(core::repo::git_auth_header(core::repo::RepoProvider::azure_devops, auth, *token));
     auto client = TRY(connector_http_client(kListingTimeout));
@@ -135,16 +134,16 @@ std::optional<std::pair<std::string, std::string>> split_header_line(std::string
 }
 
 std::expected<std::vector<RepoListEntry>, CoreError> list_repositories(core::repo::RepoProvider provider,
-                                                                            std::string_view owner,
-                                                                            const core::repo::Auth& auth,
-                                                                            const std::optional<std::string>& token) {
+                                                                       std::string_view owner,
+                                                                       const core::repo::Auth& auth,
+                                                                       const std::optional<std::string>& token) {
     switch (provider) {
     case core::repo::RepoProvider::github: return list_github(owner, token);
     case core::repo::RepoProvider::azure_devops: return list_azure(owner, auth, token);
     default: break;
     }
     return std::unexpected(CoreError::input("listing is available for GitHub and Azure DevOps; paste the " +
-                                                 std::string(core::repo::display_name(provider)) + " URL instead"));
+                                            std::string(core::repo::display_name(provider)) + " URL instead"));
 }
 
 } // namespace quav::app::connectors

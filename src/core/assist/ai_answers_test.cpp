@@ -220,10 +220,12 @@ TEST(AssistantPrompt, ToolsNotesAndProposals) {
     EXPECT_EQ(parsed->summary, "Proposed changes");
     EXPECT_EQ(parsed->changes.size(), 1U);
     EXPECT_TRUE(parse_proposed_changes(base::json::parse(R"({"changes":{}})").value())
-                    .error().text()
+                    .error()
+                    .text()
                     .starts_with("`changes` is not a list of changes ("));
     EXPECT_TRUE(parse_proposed_changes(base::json::parse(R"({"_unparsed":"{nope"})").value())
-                    .error().text()
+                    .error()
+                    .text()
                     .starts_with("the tool input was not valid JSON ("));
     EXPECT_EQ(tool_call_label(ToolCall{"", "", base::json::parse(R"({"id":"x","query":"q"})").value()}), "q");
     EXPECT_EQ(format_rows_text(ContextAnswer{.columns = {"a", "b"}, .rows = {{std::nullopt, "2"}}}),

@@ -110,7 +110,9 @@ model::CoreResult<ProposedChanges> parse_proposed_changes(const Value& input) {
     if (input.is_object()) {
         if (const auto found = input.find("_unparsed"); found != input.end() && found->is_string()) {
             auto parsed = base::json::parse(found->get_ref<const std::string&>());
-            if (!parsed) return std::unexpected(model::CoreError::invalid(fmt::format("the tool input was not valid JSON ({})", parsed.error().text())));
+            if (!parsed)
+                return std::unexpected(model::CoreError::invalid(
+                    fmt::format("the tool input was not valid JSON ({})", parsed.error().text())));
             working = std::move(*parsed);
         }
     }
@@ -118,12 +120,16 @@ model::CoreResult<ProposedChanges> parse_proposed_changes(const Value& input) {
     base::json::Result<std::vector<Change>> changes = std::unexpected(base::json::Error{""});
     if (changes_value.is_string()) {
         auto parsed = base::json::parse(changes_value.get_ref<const std::string&>());
-        if (!parsed) return std::unexpected(model::CoreError::invalid(fmt::format("`changes` was not valid JSON ({})", parsed.error().text())));
+        if (!parsed)
+            return std::unexpected(
+                model::CoreError::invalid(fmt::format("`changes` was not valid JSON ({})", parsed.error().text())));
         changes = read_change_list(*parsed);
     } else {
         changes = read_change_list(changes_value);
     }
-    if (!changes) return std::unexpected(model::CoreError::invalid(fmt::format("`changes` is not a list of changes ({})", changes.error().text())));
+    if (!changes)
+        return std::unexpected(
+            model::CoreError::invalid(fmt::format("`changes` is not a list of changes ({})", changes.error().text())));
     ProposedChanges out{"Proposed changes", std::move(*changes)};
     if (working.is_object()) {
         if (const auto summary = working.find("summary"); summary != working.end() && summary->is_string())

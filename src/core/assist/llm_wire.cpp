@@ -135,8 +135,7 @@ Value tool_input(const Value* arguments) {
 
 } // namespace
 
-model::CoreResult<AzureTarget> llm_check_azure_endpoint(std::string_view endpoint,
-                                                                 std::string_view deployment) {
+model::CoreResult<AzureTarget> llm_check_azure_endpoint(std::string_view endpoint, std::string_view deployment) {
     std::string base = strip_trailing(std::string(base::trim_white_space(endpoint)), "/");
     if (base.size() < 8 || !base.starts_with("https://"))
         return std::unexpected(model::CoreError::invalid("the Azure endpoint must be an https:// URL"));
@@ -154,7 +153,8 @@ model::CoreResult<AzureTarget> llm_check_azure_endpoint(std::string_view endpoin
     }
     // The key travels with this request: a name that is path syntax of its own ("." or "..")
     // would move it to another address on the resource.
-    if (name == "." || name == "..") return std::unexpected(model::CoreError::invalid("enter the deployment (model) name"));
+    if (name == "." || name == "..")
+        return std::unexpected(model::CoreError::invalid("enter the deployment (model) name"));
     base = strip_trailing(std::move(base), "/openai");
     return AzureTarget{base + "/openai/deployments/" + connectors::percent_encode(name) +
                            "/chat/completions?api-version=2024-10-21",
@@ -199,7 +199,8 @@ Value llm_request_body(Dialect dialect, const std::optional<std::string>& model,
 
 model::CoreResult<ModelReply> llm_read_reply(Dialect dialect, const Value& reply) {
     if (const Value* error = member(reply, "error")) {
-        if (const auto message = member_text(*error, "message")) return std::unexpected(model::CoreError::invalid(*message));
+        if (const auto message = member_text(*error, "message"))
+            return std::unexpected(model::CoreError::invalid(*message));
     }
     if (const auto message = member_text(reply, "message");
         message && absent_or_null(reply, "choices") && absent_or_null(reply, "content"))
@@ -226,7 +227,8 @@ model::CoreResult<ModelReply> llm_read_reply(Dialect dialect, const Value& reply
 
     const Value* choices = member(reply, "choices");
     if (choices == nullptr || !choices->is_array() || choices->empty() || choices->front().is_null())
-        return std::unexpected(model::CoreError::invalid("no answer in the response: " + first_chars(reply.dump(), 300)));
+        return std::unexpected(
+            model::CoreError::invalid("no answer in the response: " + first_chars(reply.dump(), 300)));
     const Value& choice = choices->front();
     const Value* message = member(choice, "message");
     if (message != nullptr) {

@@ -39,7 +39,7 @@ inline constexpr std::string_view kAzureAiServicesSuffix = ".services.ai.azure.c
 // The request address for what the user typed. The deployment goes into the path as one
 // percent-encoded segment, never as path syntax of its own.
 [[nodiscard]] model::CoreResult<AzureTarget> llm_check_azure_endpoint(std::string_view endpoint,
-                                                                               std::string_view deployment);
+                                                                      std::string_view deployment);
 
 // The body of one model call. An assistant turn whose text is blank sends no text: a stored
 // blank reply would otherwise be refused by the service on every later request.

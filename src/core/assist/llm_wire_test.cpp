@@ -130,7 +130,8 @@ TEST(ReadReply, MessagesDialect) {
               "the model declined this request");
     EXPECT_EQ(llm_read_reply(Dialect::messages,
                              parse(R"({"type":"error","error":{"type":"overloaded_error","message":"Overloaded"}})"))
-                  .error().text(),
+                  .error()
+                  .text(),
               "Overloaded");
     // A body that was not JSON reads as null: an empty reply, not a failure.
     EXPECT_EQ(llm_read_reply(Dialect::messages, Value(nullptr)).value(), ModelReply{});
@@ -162,11 +163,16 @@ TEST(ReadReply, ChatDialect) {
     EXPECT_EQ(parts->text, "a\nb");
     EXPECT_EQ(llm_read_reply(Dialect::chat_completions, parse(R"({"choices":[]})")).error().text(),
               "no answer in the response: {\"choices\":[]}");
-    EXPECT_EQ(llm_read_reply(Dialect::chat_completions,
-                             parse(R"({"error":{"code":"DeploymentNotFound","message":"The API deployment for this resource does not exist."}})"))
-                  .error().text(),
-              "The API deployment for this resource does not exist.");
-    EXPECT_EQ(llm_read_reply(Dialect::chat_completions, parse(R"({"message":"Bad request"})")).error().text(), "Bad request");
+    EXPECT_EQ(
+        llm_read_reply(
+            Dialect::chat_completions,
+            parse(
+                R"({"error":{"code":"DeploymentNotFound","message":"The API deployment for this resource does not exist."}})"))
+            .error()
+            .text(),
+        "The API deployment for this resource does not exist.");
+    EXPECT_EQ(llm_read_reply(Dialect::chat_completions, parse(R"({"message":"Bad request"})")).error().text(),
+              "Bad request");
     const std::string long_text(400, 'x');
     EXPECT_EQ(llm_read_reply(Dialect::chat_completions, Value{{"z", long_text}}).error().text().size(),
               std::string("no answer in the response: ").size() + 300);

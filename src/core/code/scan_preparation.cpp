@@ -18,7 +18,8 @@ model::CoreResult<PreparedScan> prepare_code_scan(const ScanOptions& options, co
     const std::string trimmed(base::trim_white_space(options.path));
     scan.root = trimmed;
     std::error_code error;
-    if (!std::filesystem::is_directory(scan.root, error)) return std::unexpected(model::CoreError::invalid(trimmed + " is not a folder"));
+    if (!std::filesystem::is_directory(scan.root, error))
+        return std::unexpected(model::CoreError::invalid(trimmed + " is not a folder"));
 
     if (options.name && !base::trim_white_space(*options.name).empty()) scan.name = *options.name;
     else {

@@ -27,6 +27,6 @@ struct PreparedScan {
 using ProgressReport = std::function<void(const std::string&)>;
 
 [[nodiscard]] model::CoreResult<PreparedScan> prepare_code_scan(const ScanOptions& options,
-                                                                         const ProgressReport& progress);
+                                                                const ProgressReport& progress);
 
 } // namespace quav::core::code

@@ -47,8 +47,7 @@ std::string url_host_key(std::string_view address) {
     return base::to_lower(rest);
 }
 
-std::expected<std::string, model::CoreError> check_http_url(std::string_view address,
-                                                                      std::string_view fallback) {
+std::expected<std::string, model::CoreError> check_http_url(std::string_view address, std::string_view fallback) {
     std::string_view text = base::trim_white_space(address);
     while (!text.empty() && text.back() == '/') text.remove_suffix(1);
     if (text.empty()) text = fallback;

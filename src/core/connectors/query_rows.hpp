@@ -70,7 +70,7 @@ using QueryPairs = std::vector<std::pair<std::string, std::string>>;
 template <typename Scope, typename Builder>
 requires std::invocable<const Builder&, const Scope&>
 [[nodiscard]] model::CoreResult<QueryPairs> catalog_query_pairs(const std::vector<Scope>& scopes,
-                                                                         const Builder& builder) {
+                                                                const Builder& builder) {
     QueryPairs pairs;
     pairs.reserve(scopes.size());
     for (const Scope& scope : scopes) {

@@ -153,7 +153,8 @@ private:
 model::CoreResult<void> check_utf8(const CsvRecord& record) {
     for (const std::string& field : record.fields)
         if (!base::is_valid_utf8(field))
-            return std::unexpected(model::CoreError::invalid(fmt::format("could not read CSV: invalid UTF-8 in the record on line {}", record.line)));
+            return std::unexpected(model::CoreError::invalid(
+                fmt::format("could not read CSV: invalid UTF-8 in the record on line {}", record.line)));
     return {};
 }
 
@@ -299,7 +300,9 @@ model::CoreResult<ExportedFiles> read_exported_files(const std::vector<std::file
         auto rows = is_json_path(path) ? read_json_rows(*bytes) : read_csv_rows(*bytes);
         if (!rows) return std::unexpected(model::CoreError::invalid(fmt::format("{}: {}", name, rows.error().text())));
         const auto kind = classify_rows(*rows);
-        if (!kind) return std::unexpected(model::CoreError::invalid(fmt::format("{}: columns not recognised ({})", name, fmt::join(rows->columns, ", "))));
+        if (!kind)
+            return std::unexpected(model::CoreError::invalid(
+                fmt::format("{}: columns not recognised ({})", name, fmt::join(rows->columns, ", "))));
         append_rows(slot_of(exported.rows, *kind), std::move(*rows));
         exported.files.emplace_back(std::move(name), *kind);
     }

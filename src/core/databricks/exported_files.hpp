@@ -70,10 +70,8 @@ struct ExportedFiles {
 // Each path read whole (JSON by a "json" extension in any case, CSV otherwise), recognised and
 // appended to its kind; the first failure ends the whole read. A set without a table or lineage
 // row is refused, since nothing could be mapped from it.
-[[nodiscard]] model::CoreResult<ExportedFiles>
-read_exported_files(const std::vector<std::filesystem::path>& paths);
-inline model::CoreResult<ExportedFiles>
-sort_databricks_exports(const std::vector<std::filesystem::path>& paths) {
+[[nodiscard]] model::CoreResult<ExportedFiles> read_exported_files(const std::vector<std::filesystem::path>& paths);
+inline model::CoreResult<ExportedFiles> sort_databricks_exports(const std::vector<std::filesystem::path>& paths) {
     return read_exported_files(paths);
 }
 

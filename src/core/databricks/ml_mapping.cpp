@@ -118,11 +118,16 @@ Element version_element(const MlModel& model, const MlVersion& version) {
     for (const ColumnSpec& output : version.outputs)
         outputs += (outputs.empty() ? "" : ", ") + output.name + " " + output.type;
     const std::pair<std::string_view, const std::string*> when_set[] = {
-        {model::kMlAliases, &joined_aliases},         {model::kMlStatus, &version.status},
-        {model::kMlFlavor, &version.flavor},          {model::kMlEstimator, &version.estimator_class},
-        {model::kMlRunId, &version.run_id},           {model::kMlSource, &version.source},
-        {model::kMlSourceType, &version.source_type}, {model::kMlGitUrl, &version.git_url},
-        {model::kMlGitCommit, &version.git_commit},   {model::kMlJobId, &version.job_id},
+        {model::kMlAliases, &joined_aliases},
+        {model::kMlStatus, &version.status},
+        {model::kMlFlavor, &version.flavor},
+        {model::kMlEstimator, &version.estimator_class},
+        {model::kMlRunId, &version.run_id},
+        {model::kMlSource, &version.source},
+        {model::kMlSourceType, &version.source_type},
+        {model::kMlGitUrl, &version.git_url},
+        {model::kMlGitCommit, &version.git_commit},
+        {model::kMlJobId, &version.job_id},
         {model::kMlOutputs, &outputs},
     };
     for (const auto& [key, value] : when_set)

@@ -360,7 +360,9 @@ SqlText quote_literals(const std::vector<std::string>& values) {
     for (std::size_t i = 0; i < values.size(); ++i) {
         const std::string value = trimmed_lower(values[i]);
         const bool valid = !value.empty() && std::ranges::all_of(value, [](char c) { return is_name_char(c, true); });
-        if (!valid) return std::unexpected(model::CoreError::invalid(fmt::format("'{}' is not a valid catalog or schema name", value)));
+        if (!valid)
+            return std::unexpected(
+                model::CoreError::invalid(fmt::format("'{}' is not a valid catalog or schema name", value)));
         if (i > 0) out += ", ";
         out += "'" + value + "'";
     }
@@ -370,7 +372,8 @@ SqlText quote_literals(const std::vector<std::string>& values) {
 SqlText quote_catalog(std::string_view name) {
     const std::string value = trimmed_lower(name);
     const bool valid = !value.empty() && std::ranges::all_of(value, [](char c) { return is_name_char(c, false); });
-    if (!valid) return std::unexpected(model::CoreError::invalid(fmt::format("'{}' is not a valid catalog name", value)));
+    if (!valid)
+        return std::unexpected(model::CoreError::invalid(fmt::format("'{}' is not a valid catalog name", value)));
     return "`" + value + "`";
 }
 

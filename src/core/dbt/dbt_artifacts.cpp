@@ -520,8 +520,7 @@ std::expected<Value, model::CoreError> read_json_file(const std::filesystem::pat
         return std::unexpected(model::CoreError::unreadable(path.string(), reason));
     }
     if (!base::is_valid_utf8(*text))
-        return std::unexpected(
-            model::CoreError::unreadable(path.string(), "stream did not contain valid UTF-8"));
+        return std::unexpected(model::CoreError::unreadable(path.string(), "stream did not contain valid UTF-8"));
     return TRY_MAP(read(*text), model::CoreError::json);
 }
 

@@ -89,8 +89,7 @@ struct DbtArtifactRead {
     std::optional<std::string> cloud_project_id;
 };
 
-[[nodiscard]] std::expected<DbtArtifactRead, model::CoreError>
-read_dbt_artifacts_task(const DbtOptions& options);
+[[nodiscard]] std::expected<DbtArtifactRead, model::CoreError> read_dbt_artifacts_task(const DbtOptions& options);
 
 // "Read manifest.json{ and catalog.json} ({adapter} adapter)."
 [[nodiscard]] std::string dbt_summary_note(const base::json::Value& manifest, bool catalog_loaded);

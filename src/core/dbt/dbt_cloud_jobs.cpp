@@ -84,7 +84,8 @@ model::CoreResult<std::string> dbt_cloud_base_url(const DbtCloud& cloud, std::st
     }
     const std::string_view account = base::trim_white_space(cloud.account);
     if (account.empty() || !std::ranges::all_of(account, [](char c) { return c >= '0' && c <= '9'; }))
-        return std::unexpected(model::CoreError::invalid("the dbt Cloud account id is a number (in the URL after /accounts/)"));
+        return std::unexpected(
+            model::CoreError::invalid("the dbt Cloud account id is a number (in the URL after /accounts/)"));
     return fmt::format("{}/api/v2/accounts/{}", origin, account);
 }
 

@@ -37,8 +37,7 @@ TEST(CollectIacFiles, WalksTheTreeButNotHiddenFoldersModulesOrLinkedFolders) {
     EXPECT_EQ(single->size(), 1U);
     const auto missing = collect_iac_files("/nonexistent/place", kExtensions);
     ASSERT_FALSE(missing);
-    EXPECT_EQ(model::fmt_core_error(missing.error()),
-              "\u201c/nonexistent/place\u201d is not a file or folder");
+    EXPECT_EQ(model::fmt_core_error(missing.error()), "\u201c/nonexistent/place\u201d is not a file or folder");
 }
 
 TEST(CollectIacFiles, AFolderThatCannotBeListedFailsTheCollection) {

@@ -85,13 +85,17 @@ model::CoreResult<std::string> inflate_page_text(const pugi::xml_node& diagram, 
     std::string_view trimmed = base::trim_white_space(raw);
     if (trimmed.empty()) return std::string{};
     auto bytes = base::decode_base64(trimmed);
-    if (!bytes) return std::unexpected(model::CoreError::invalid(fmt::format("a compressed page is not base64 ({})", bytes.error().text())));
+    if (!bytes)
+        return std::unexpected(
+            model::CoreError::invalid(fmt::format("a compressed page is not base64 ({})", bytes.error().text())));
     auto inflated = inflate_raw(*bytes, std::min(kPageLimit, budget));
     if (!inflated) {
-        if (inflated.error().too_large && budget < kPageLimit) return std::unexpected(model::CoreError::invalid(std::string(kPagesTooLarge)));
+        if (inflated.error().too_large && budget < kPageLimit)
+            return std::unexpected(model::CoreError::invalid(std::string(kPagesTooLarge)));
         if (inflated.error().too_large)
             return std::unexpected(model::CoreError::invalid("a compressed page is too large (over 32 MB unpacked)"));
-        return std::unexpected(model::CoreError::invalid(fmt::format("a compressed page could not be inflated ({})", inflated.error().status)));
+        return std::unexpected(model::CoreError::invalid(
+            fmt::format("a compressed page could not be inflated ({})", inflated.error().status)));
     }
     budget -= inflated->size();
     return utf8_lossy(percent_decode(utf8_lossy(std::move(*inflated))));

@@ -10,8 +10,8 @@
 
 namespace quav::core::interchange {
 
-model::CoreResult<std::string>
-export_diagrams(const model::Model& model, std::span<const std::string> view_ids, std::string_view format) {
+model::CoreResult<std::string> export_diagrams(const model::Model& model, std::span<const std::string> view_ids,
+                                               std::string_view format) {
     std::vector<const model::View*> views;
     if (view_ids.empty()) {
         for (const auto& view : model.views) views.push_back(view.get());

@@ -482,8 +482,8 @@ model::CoreResult<DiagramImport> import_plantuml(std::string name, std::string_v
         result.diagrams.push_back(std::move(diagram));
     }
     if (result.diagrams.empty())
-        return std::unexpected(
-            model::CoreError::invalid("no PlantUML elements found (C4-PlantUML macros or component/deployment declarations)"));
+        return std::unexpected(model::CoreError::invalid(
+            "no PlantUML elements found (C4-PlantUML macros or component/deployment declarations)"));
     result.name = std::move(name);
     skipped.warn(result.warnings);
     return result;

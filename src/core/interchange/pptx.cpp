@@ -182,9 +182,11 @@ model::CoreResult<std::string> write_pptx(std::string_view deck, std::span<const
         if (const auto comma = encoded.find(','); comma != std::string_view::npos) encoded.remove_prefix(comma + 1);
         auto picture = base::decode_base64(base::trim_white_space(encoded));
         if (!picture)
-            return std::unexpected(model::CoreError::invalid(fmt::format("slide {}: the picture is not base64 ({})", number, picture.error().text())));
+            return std::unexpected(model::CoreError::invalid(
+                fmt::format("slide {}: the picture is not base64 ({})", number, picture.error().text())));
         if (!picture->starts_with("\x89PNG"))
-            return std::unexpected(model::CoreError::invalid(fmt::format("slide {}: the picture is not a PNG", number)));
+            return std::unexpected(
+                model::CoreError::invalid(fmt::format("slide {}: the picture is not a PNG", number)));
 
         entries.push_back({fmt::format("ppt/media/image{}.png", number), std::move(*picture)});
         entries.push_back(

@@ -200,7 +200,8 @@ TEST(WritePptx, StopsAtTheFirstSlideWhosePictureIsNoPng) {
         {with_picture("data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABC"),
          "slide 2: the picture is not base64 (Invalid input length: 33)"},
     };
-    for (const Case& c : cases) EXPECT_EQ(write_pptx("Deck", c.slides), std::unexpected(model::CoreError::invalid(c.message))) << c.message;
+    for (const Case& c : cases)
+        EXPECT_EQ(write_pptx("Deck", c.slides), std::unexpected(model::CoreError::invalid(c.message))) << c.message;
 }
 
 } // namespace

@@ -379,7 +379,9 @@ model::CoreResult<DiagramImport> import_visio(std::string name, std::string_view
     if (!package.contains(pages_path)) return std::unexpected(model::CoreError::invalid("the Visio file has no pages"));
     const std::string pages_text = TRY(package.read(pages_path));
     const auto pages = parse_xml(utf8_lossy(pages_text));
-    if (!pages) return std::unexpected(model::CoreError::invalid(fmt::format("damaged Visio pages list ({})", pages.error().text())));
+    if (!pages)
+        return std::unexpected(
+            model::CoreError::invalid(fmt::format("damaged Visio pages list ({})", pages.error().text())));
     const PartRelationships page_parts = read_part_relationships(package, pages_path);
     const VsdxMasters masters = read_masters(package);
 

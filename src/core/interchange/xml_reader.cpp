@@ -38,7 +38,9 @@ model::CoreResult<std::unique_ptr<pugi::xml_document>> parse_xml(std::string_vie
     // never expands an entity the file declares.
     auto result =
         document->load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_doctype, pugi::encoding_utf8);
-    if (!result) return std::unexpected(model::CoreError::invalid(fmt::format("{} at offset {}", result.description(), result.offset)));
+    if (!result)
+        return std::unexpected(
+            model::CoreError::invalid(fmt::format("{} at offset {}", result.description(), result.offset)));
     for (auto child : document->children())
         if (child.type() == pugi::node_doctype)
             return std::unexpected(model::CoreError::invalid("document type declarations are not allowed"));

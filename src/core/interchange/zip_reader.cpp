@@ -59,20 +59,23 @@ std::string inflate_failure_text(const InflateFailure& failure, std::uint32_t st
 
 model::CoreResult<std::string> ZipArchive::read(std::string_view name) const {
     const auto found = members_.find(name);
-    if (found == members_.end()) return std::unexpected(model::CoreError::invalid(fmt::format("{} is not in the zip file", name)));
+    if (found == members_.end())
+        return std::unexpected(model::CoreError::invalid(fmt::format("{} is not in the zip file", name)));
     const ZipMember& member = found->second;
     const std::string_view packed = bytes_.substr(member.data_offset, member.packed_size);
     if (member.method == 0) return std::string(packed);
     auto inflated = inflate_raw(packed, member.size);
     if (inflated) return std::move(*inflated);
-    return std::unexpected(model::CoreError::invalid(fmt::format("{}: {}", name, inflate_failure_text(inflated.error(), member.size))));
+    return std::unexpected(
+        model::CoreError::invalid(fmt::format("{}: {}", name, inflate_failure_text(inflated.error(), member.size))));
 }
 
 model::CoreResult<ZipArchive> read_zip(std::string_view archive) {
     const auto end_record = find_end_record(archive);
     if (!end_record) return std::unexpected(model::CoreError::invalid("not a zip file (no central directory)"));
     const std::size_t count = read_u16(archive, *end_record + 10);
-    if (count > kZipEntryLimit) return std::unexpected(model::CoreError::invalid("the zip file has too many entries (over 10,000)"));
+    if (count > kZipEntryLimit)
+        return std::unexpected(model::CoreError::invalid("the zip file has too many entries (over 10,000)"));
 
     ZipArchive::Members members;
     std::vector<Extent> extents;
@@ -82,7 +85,8 @@ model::CoreResult<ZipArchive> read_zip(std::string_view archive) {
         if (!has_signature(archive, at, "PK\x01\x02")) {
             return std::unexpected(model::CoreError::invalid("damaged zip central directory"));
         }
-        if (archive.size() - at < kCentralHeaderSize) return std::unexpected(model::CoreError::invalid("truncated zip"));
+        if (archive.size() - at < kCentralHeaderSize)
+            return std::unexpected(model::CoreError::invalid("truncated zip"));
         const std::uint16_t method = read_u16(archive, at + 10);
         const std::uint32_t packed_size = read_u32(archive, at + 20);
         const std::uint32_t size = read_u32(archive, at + 24);
@@ -90,12 +94,14 @@ model::CoreResult<ZipArchive> read_zip(std::string_view archive) {
         const std::size_t extra_size = read_u16(archive, at + 30);
         const std::size_t comment_size = read_u16(archive, at + 32);
         const std::size_t local = read_u32(archive, at + 42);
-        if (archive.size() - at - kCentralHeaderSize < name_size) return std::unexpected(model::CoreError::invalid("truncated zip"));
+        if (archive.size() - at - kCentralHeaderSize < name_size)
+            return std::unexpected(model::CoreError::invalid("truncated zip"));
         std::string name = base::utf8_lossy(archive.substr(at + kCentralHeaderSize, name_size));
         at += kCentralHeaderSize + name_size + extra_size + comment_size;
 
         if (name.ends_with('/')) continue;
-        if (size > kZipMemberLimit) return std::unexpected(model::CoreError::invalid(fmt::format("{} is too large", name)));
+        if (size > kZipMemberLimit)
+            return std::unexpected(model::CoreError::invalid(fmt::format("{} is too large", name)));
         stated_total += size;
         if (stated_total > kZipArchiveLimit) {
             return std::unexpected(model::CoreError::invalid("the zip file is too large (over 512 MiB unpacked)"));
@@ -109,7 +115,8 @@ model::CoreResult<ZipArchive> read_zip(std::string_view archive) {
             return std::unexpected(model::CoreError::invalid("truncated zip entry"));
         }
         if (method != 0 && method != 8) {
-            return std::unexpected(model::CoreError::invalid(fmt::format("{}: unsupported zip compression ({})", name, method)));
+            return std::unexpected(
+                model::CoreError::invalid(fmt::format("{}: unsupported zip compression ({})", name, method)));
         }
         extents.push_back({.begin = local, .end = data + packed_size, .name = name});
         members.insert_or_assign(
@@ -120,7 +127,8 @@ model::CoreResult<ZipArchive> read_zip(std::string_view archive) {
     std::ranges::stable_sort(extents, {}, &Extent::begin);
     for (std::size_t i = 1; i < extents.size(); ++i) {
         if (extents[i].begin < extents[i - 1].end) {
-            return std::unexpected(model::CoreError::invalid(fmt::format("{} overlaps another zip entry", extents[i].name)));
+            return std::unexpected(
+                model::CoreError::invalid(fmt::format("{} overlaps another zip entry", extents[i].name)));
         }
     }
     return ZipArchive(archive, std::move(members));

@@ -26,8 +26,8 @@ namespace {
 using base::json::json_text_or_empty;
 using base::json::member_or_null;
 using base::json::Value;
-using model::ElementKind;
 using model::CoreError;
+using model::ElementKind;
 using vocabulary::RelKind;
 
 constexpr std::size_t kLineageMembers = 500;
@@ -282,8 +282,7 @@ std::string pbi_str_field(const Value& object, std::string_view key) { return js
 
 std::expected<PbiScan, CoreError> parse_powerbi_scan_text(std::string_view text) {
     auto parsed = base::json::parse(text);
-    if (!parsed)
-        return std::unexpected(CoreError::input(fmt::format("not valid JSON: {}", parsed.error().text())));
+    if (!parsed) return std::unexpected(CoreError::input(fmt::format("not valid JSON: {}", parsed.error().text())));
     Value value = std::move(*parsed);
     if (value.is_array()) {
         const std::span<const Value> results(value.get_ref<const Value::array_t&>());

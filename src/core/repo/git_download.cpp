@@ -120,7 +120,7 @@ model::CoreError git_failure(std::string_view error_text) {
     auto has = [&reason](std::string_view piece) { return reason.find(piece) != std::string::npos; };
     if (has("Authentication") || has("could not read Username") || has("403") || has("401"))
         return model::CoreError::sign_in("git could not sign in (" + reason +
-                                       "). Choose a sign-in method or a token with read access to the code");
+                                         "). Choose a sign-in method or a token with read access to the code");
     if (has("not found") || has("does not exist"))
         return model::CoreError::api("repository or branch not found (" + reason + ")");
     return model::CoreError::api("git: " + reason);
@@ -130,16 +130,14 @@ std::expected<void, model::CoreError> check_clone_address(std::string_view url) 
     if (url.starts_with('-'))
         return std::unexpected(model::CoreError::input("'" + std::string(url) + "' is not a repository URL"));
     const auto origin = clone_origin(url);
-    if (!origin)
-        return std::unexpected(model::CoreError::input("'" + std::string(url) + "' is not a repository URL"));
+    if (!origin) return std::unexpected(model::CoreError::input("'" + std::string(url) + "' is not a repository URL"));
     if (origin->scheme == "https" || origin->scheme == "ssh") return {};
     if ((origin->scheme == "http" || origin->scheme == "git") && is_loopback(origin->host)) return {};
-    return std::unexpected(model::CoreError::input("only https and ssh repository addresses are read (" +
-                                                             origin->scheme + " is not)"));
+    return std::unexpected(
+        model::CoreError::input("only https and ssh repository addresses are read (" + origin->scheme + " is not)"));
 }
 
-std::expected<std::string, model::CoreError> run_git(const GitRun& run,
-                                                               const code::ProgressReport& progress) {
+std::expected<std::string, model::CoreError> run_git(const GitRun& run, const code::ProgressReport& progress) {
     base::ChildProcessRequest request{.program = "git"};
     if (run.working_folder) {
         request.arguments.push_back("-C");
@@ -169,7 +167,7 @@ std::expected<std::string, model::CoreError> run_git(const GitRun& run,
     if (result->timed_out) {
         const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(run.deadline).count();
         return std::unexpected(model::CoreError::api("git: no answer after " + std::to_string(minutes) +
-                                                       " minutes; the download was stopped"));
+                                                     " minutes; the download was stopped"));
     }
     if (result->exit_code == 0) return result->output;
     return std::unexpected(git_failure(lines.collected()));
@@ -190,7 +188,7 @@ std::unique_lock<std::mutex> lock_repository_folder(const fs::path& folder) {
 }
 
 std::expected<RemoteCheckout, model::CoreError> download_repository(const DownloadInput& input,
-                                                                  const code::ProgressReport& progress) {
+                                                                    const code::ProgressReport& progress) {
     const auto& repo = input.repo;
     TRY(check_clone_address(repo.url));
     if (repo.branch && !is_safe_branch_name(*repo.branch))
@@ -225,8 +223,7 @@ std::expected<RemoteCheckout, model::CoreError> download_repository(const Downlo
     } else {
         if (fs::exists(fs::symlink_status(input.folder, error))) {
             fs::remove_all(input.folder, error);
-            if (error)
-                return std::unexpected(model::CoreError::unreadable(input.folder.string(), error.message()));
+            if (error) return std::unexpected(model::CoreError::unreadable(input.folder.string(), error.message()));
         }
         if (progress)
             progress("Downloading " + repo.name + " from " + std::string(display_name(repo.provider)) + "\u2026");

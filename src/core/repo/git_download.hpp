@@ -31,7 +31,7 @@ struct GitRun {
 // git's standard output, or its failure in the user's words. Finished lines of git's error
 // output go to `progress` as they come.
 [[nodiscard]] std::expected<std::string, model::CoreError> run_git(const GitRun& run,
-                                                                 const code::ProgressReport& progress);
+                                                                   const code::ProgressReport& progress);
 
 struct DownloadInput {
     RemoteRepo repo; // without credential
@@ -47,7 +47,7 @@ struct RemoteCheckout {
 };
 
 [[nodiscard]] std::expected<RemoteCheckout, model::CoreError> download_repository(const DownloadInput& input,
-                                                                                const code::ProgressReport& progress);
+                                                                                  const code::ProgressReport& progress);
 
 // Held while one repository and branch is downloaded and scanned, so that two scans of it never
 // work in one folder at once.

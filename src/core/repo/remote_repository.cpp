@@ -331,7 +331,7 @@ std::string repo_cache_folder_name(const RemoteRepo& repo, const std::optional<s
 }
 
 model::CoreError listing_http_error(std::string_view service, std::uint16_t status,
-                                  const std::optional<std::string>& message) {
+                                    const std::optional<std::string>& message) {
     const std::string text = message.value_or("request failed");
     if (status == 401 || status == 403)
         return model::CoreError::sign_in(std::string(service) + " refused access (" + text + ")");

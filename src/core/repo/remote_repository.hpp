@@ -86,7 +86,7 @@ inline constexpr std::string_view kBitbucketHost = "bitbucket.org";
 // The lower-cased host and the clone address's path without its trailing ".git": "host/x/api".
 [[nodiscard]] std::string repository_location(const RemoteRepo& repo);
 [[nodiscard]] model::CoreError listing_http_error(std::string_view service, std::uint16_t status,
-                                                const std::optional<std::string>& message);
+                                                  const std::optional<std::string>& message);
 
 // A branch git may be handed: a ref name by git's rules that cannot be read as an option.
 [[nodiscard]] bool is_safe_branch_name(std::string_view branch);

@@ -36,8 +36,8 @@ bool looks_like_controlm_xml(std::string_view text) {
 
 } // namespace
 
-std::expected<SchedulerRead, model::CoreError>
-parse_schedule_file(std::string_view text, std::string_view name, std::string_view tz) {
+std::expected<SchedulerRead, model::CoreError> parse_schedule_file(std::string_view text, std::string_view name,
+                                                                   std::string_view tz) {
     const std::string_view zone_text = base::trim_white_space(tz);
     const std::optional<std::string_view> zone =
         zone_text.empty() ? std::nullopt : std::optional<std::string_view>(zone_text);
@@ -69,8 +69,7 @@ parse_schedule_file(std::string_view text, std::string_view name, std::string_vi
     } else {
         jobs = TRY(read_table_job_list(text, zone));
     }
-    if (jobs.empty())
-        return std::unexpected(model::CoreError::input(fmt::format("no jobs found in {}", name)));
+    if (jobs.empty()) return std::unexpected(model::CoreError::input(fmt::format("no jobs found in {}", name)));
 
     std::string label(format.label);
     if (format.tool == kJobList.tool) {
@@ -90,9 +89,8 @@ parse_schedule_file(std::string_view text, std::string_view name, std::string_vi
     return read;
 }
 
-std::expected<SchedulerRead, model::CoreError> read_schedule_file(std::string_view path,
-                                                                      std::string_view default_ns,
-                                                                      std::string_view tz) {
+std::expected<SchedulerRead, model::CoreError> read_schedule_file(std::string_view path, std::string_view default_ns,
+                                                                  std::string_view tz) {
     const std::string trimmed(base::trim_white_space(path));
     auto text = base::read_whole_file(std::filesystem::path(trimmed), kMaxScheduleFileBytes);
     if (!text) {

@@ -65,8 +65,8 @@ TEST(ScheduleFileRecognition, TellsTheFormatFromTheContent) {
     };
     for (const Case& c : cases) {
         const auto read = parse_schedule_file(c.text, "f.txt", "");
-        const std::string outcome = read ? read->import.tool + ": " + read->import.jobs.front().key
-                                         : model::fmt_core_error(read.error());
+        const std::string outcome =
+            read ? read->import.tool + ": " + read->import.jobs.front().key : model::fmt_core_error(read.error());
         EXPECT_EQ(outcome, c.outcome) << c.text;
     }
     const auto broken = parse_schedule_file("[oops", "f.txt", "");

@@ -18,6 +18,6 @@ namespace quav::core::schema {
 
 // The message "no Mermaid nodes found" when no node was read.
 [[nodiscard]] model::CoreResult<merge::ImportResult> read_mermaid_flowchart(std::string_view text,
-                                                                                     std::string_view name);
+                                                                            std::string_view name);
 
 } // namespace quav::core::schema

@@ -165,7 +165,7 @@ model::CoreResult<SchemaImport> read_schema(std::string_view source, Format form
 }
 
 model::CoreResult<merge::ImportResult> import_schema_text(std::string_view source, Format format,
-                                                                   std::string_view name) {
+                                                          std::string_view name) {
     const std::string_view text = without_bom(source);
     if (format == Format::automatic) format = detect_schema_format(text);
     if (format == Format::mermaid && text.find("erDiagram") == std::string_view::npos) {

@@ -27,7 +27,7 @@ enum class Format : std::uint8_t { automatic, sql, dbml, json, yaml, csv, python
 [[nodiscard]] std::string_view display_name(Format format);
 
 [[nodiscard]] model::CoreResult<merge::ImportResult> import_schema_text(std::string_view text, Format format,
-                                                                                 std::string_view name);
+                                                                        std::string_view name);
 
 // Never `automatic`. A leading byte-order mark is passed over.
 [[nodiscard]] Format detect_schema_format(std::string_view text);

@@ -77,7 +77,8 @@ TEST(SchemaImport, Messages) {
     for (Format format : {Format::json, Format::yaml, Format::automatic}) {
         auto result = import_schema_text(deep, format, "x");
         ASSERT_FALSE(result);
-        EXPECT_TRUE(result.error().text().starts_with("not valid JSON: ") || result.error().text().starts_with("not valid YAML: "))
+        EXPECT_TRUE(result.error().text().starts_with("not valid JSON: ") ||
+                    result.error().text().starts_with("not valid YAML: "))
             << result.error().text();
     }
 }

@@ -124,7 +124,8 @@ model::CoreResult<ConnectionPairs> pairs_as_written(std::string_view text) {
             if (c == terminator) {
                 collect();
             } else if (!is_blank(c)) {
-                return std::unexpected(model::CoreError::invalid("the connection string is malformed after a quoted value"));
+                return std::unexpected(
+                    model::CoreError::invalid("the connection string is malformed after a quoted value"));
             }
             continue;
         }
@@ -158,7 +159,8 @@ model::CoreResult<ConnectionPairs> pairs_as_written(std::string_view text) {
             buffer.push_back(c);
         }
     }
-    if (quote && !finished) return std::unexpected(model::CoreError::invalid("the connection string ends inside a quoted value"));
+    if (quote && !finished)
+        return std::unexpected(model::CoreError::invalid("the connection string ends inside a quoted value"));
     collect();
     base::wipe(buffer);
     return pairs;
@@ -192,8 +194,11 @@ model::CoreResult<ConnectionStringSettings> read_connection_string(std::string_v
         const KeywordName* known = known_keyword(key);
         if (known == nullptr) {
             for (auto& [_, secret] : pairs) base::wipe(secret);
-            if (nameable_keyword(key)) return std::unexpected(model::CoreError::invalid("the connection string keyword `" + key + "` is not supported"));
-            return std::unexpected(model::CoreError::invalid("the connection string holds a keyword that is not supported"));
+            if (nameable_keyword(key))
+                return std::unexpected(
+                    model::CoreError::invalid("the connection string keyword `" + key + "` is not supported"));
+            return std::unexpected(
+                model::CoreError::invalid("the connection string holds a keyword that is not supported"));
         }
         switch (known->keyword) {
         case Keyword::server:
@@ -215,7 +220,8 @@ model::CoreResult<ConnectionStringSettings> read_connection_string(std::string_v
     if (integrated) {
         settings.sign_in = StringSignIn::integrated;
     } else if (settings.user.empty()) {
-        return std::unexpected(model::CoreError::invalid("the connection string names neither a User ID nor Integrated Security"));
+        return std::unexpected(
+            model::CoreError::invalid("the connection string names neither a User ID nor Integrated Security"));
     }
     return settings;
 }

@@ -105,8 +105,7 @@ std::string survey_owner(const portfolio::OwnerIndex& owners, const model::Eleme
     return owner;
 }
 
-model::CoreResult<std::vector<SurveyForm>> build_owner_survey(const model::Model& model,
-                                                                       const Campaign& campaign) {
+model::CoreResult<std::vector<SurveyForm>> build_owner_survey(const model::Model& model, const Campaign& campaign) {
     std::vector<const SurveyQuestion*> questions;
     for (const std::string& key : campaign.questions)
         if (const SurveyQuestion* question = find_survey_question(key)) questions.push_back(question);

@@ -36,6 +36,6 @@ inline constexpr std::string_view kNoOwner = "No owner";
 // One form per owner, owners in byte order; ids naming no element are skipped. Fails with
 // "choose at least one question" or "no elements to ask about".
 [[nodiscard]] model::CoreResult<std::vector<SurveyForm>> build_owner_survey(const model::Model& model,
-                                                                                     const Campaign& campaign);
+                                                                            const Campaign& campaign);
 
 } // namespace quav::core::survey

@@ -10,10 +10,9 @@
 
 namespace quav::core::warehouses {
 
-std::expected<WarehouseRead, model::CoreError> import_pasted_warehouse(std::string_view product,
-                                                                           std::string_view host,
-                                                                           std::string_view database,
-                                                                           std::string_view text) {
+std::expected<WarehouseRead, model::CoreError> import_pasted_warehouse(std::string_view product, std::string_view host,
+                                                                       std::string_view database,
+                                                                       std::string_view text) {
     using model::ElementKind;
     std::string platform(base::trim_white_space(product));
     if (platform.empty()) platform = "Database";
@@ -32,8 +31,8 @@ std::expected<WarehouseRead, model::CoreError> import_pasted_warehouse(std::stri
         host_kind = ElementKind::data_warehouse;
     }
     if (host_used.empty())
-        return std::unexpected(model::CoreError::input(
-            "enter the database host (or a name for it) so tables from other sources match"));
+        return std::unexpected(
+            model::CoreError::input("enter the database host (or a name for it) so tables from other sources match"));
 
     std::string default_database(base::trim_white_space(database));
     if (default_database.empty()) default_database = key == "oracle" ? "oracle" : "default";

@@ -89,7 +89,7 @@ std::optional<Value> fetch_graphql_schema(platform::HttpClient& client, const st
 }
 
 std::expected<ApiProbeHit, CoreError> probe_api_paths(std::string_view url, const core::api::ApiAuth& auth,
-                                                           Credentials credentials) {
+                                                      Credentials credentials) {
     auto client = TRY(probe_http_client());
     const std::string base = normalize_api_base(url);
     const std::string lower = base::to_lower(base);
@@ -114,18 +114,15 @@ std::expected<ApiProbeHit, CoreError> probe_api_paths(std::string_view url, cons
                 return ApiProbeHit{.document = std::move(*schema), .location = std::move(location), .graphql = true};
         }
     }
-    return std::unexpected(CoreError::input(
-        fmt::format("no OpenAPI / Swagger or GraphQL description found at {} (tried {} locations)", base,
-                    kApiDescriptionPaths.size() + kGraphqlPaths.size())));
+    return std::unexpected(
+        CoreError::input(fmt::format("no OpenAPI / Swagger or GraphQL description found at {} (tried {} locations)",
+                                     base, kApiDescriptionPaths.size() + kGraphqlPaths.size())));
 }
 
 ApiProbeResult probe_target_task(const std::string& target, const core::api::ApiAuth& auth, Credentials credentials) {
     auto hit = probe_api_paths(target, auth, credentials);
     if (!hit)
-        return {.target = target,
-                .found = std::nullopt,
-                .kind = "",
-                .error = core::model::fmt_core_error(hit.error())};
+        return {.target = target, .found = std::nullopt, .kind = "", .error = core::model::fmt_core_error(hit.error())};
     return {.target = target,
             .found = std::move(hit->location),
             .kind = hit->graphql ? "graphql" : "openapi",

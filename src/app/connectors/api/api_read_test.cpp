@@ -67,9 +67,8 @@ TEST(ProbeApiPaths, IntrospectionSwitchedOffSearchesEveryPlaceThenGivesUp) {
     });
     const auto hit = probe_api_paths(server.url("/api/GraphQL"), {}, Credentials::send);
     ASSERT_FALSE(hit);
-    EXPECT_EQ(core::model::fmt_core_error(hit.error()),
-              "no OpenAPI / Swagger or GraphQL description found at " + server.url("/api/GraphQL") +
-                  " (tried 16 locations)");
+    EXPECT_EQ(core::model::fmt_core_error(hit.error()), "no OpenAPI / Swagger or GraphQL description found at " +
+                                                            server.url("/api/GraphQL") + " (tried 16 locations)");
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 34U);
     EXPECT_EQ(requests[0].method + " " + requests[0].target, "GET /api/GraphQL");

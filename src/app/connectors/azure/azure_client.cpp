@@ -24,7 +24,7 @@ constexpr std::size_t kMessageChars = 200;
 constexpr int kGraphPage = 1000;
 
 std::expected<platform::HttpAnswer, CoreError> send_once(const AzureConnection& connection,
-                                                              const platform::HttpRequest& request) {
+                                                         const platform::HttpRequest& request) {
     platform::HttpRequest signed_request = request;
     signed_request.headers.emplace_back("Authorization", fmt::format("Bearer {}", connection.token.reveal()));
     TRY(schedulers::check_credentials_transport(signed_request.url, "Azure"));
@@ -60,7 +60,7 @@ const AzureEndpoints& azure_endpoints() {
 }
 
 std::expected<AzureConnection, CoreError> azure_connect(const core::connectors::EntraAuth& auth,
-                                                             std::string_view resource) {
+                                                        std::string_view resource) {
     platform::HttpClient client = TRY(connector_http_client(kTimeout));
     AzureConnection connection;
     connection.client = std::make_shared<platform::HttpClient>(std::move(client));
@@ -103,8 +103,8 @@ std::expected<Value, CoreError> azure_send(AzureConnection& connection, platform
 }
 
 std::expected<std::vector<Value>, CoreError> resource_graph_query(AzureConnection& connection,
-                                                                        const std::vector<std::string>& subscriptions,
-                                                                        std::string_view query) {
+                                                                  const std::vector<std::string>& subscriptions,
+                                                                  std::string_view query) {
     Value options = {{"resultFormat", "objectArray"}, {"$top", kGraphPage}};
     std::vector<Value> rows;
     core::connectors::PageGuard guard("Azure Resource Graph");

@@ -50,11 +50,11 @@ struct AzureConnection {
 };
 
 [[nodiscard]] std::expected<AzureConnection, CoreError> azure_connect(const core::connectors::EntraAuth& auth,
-                                                                           std::string_view resource);
+                                                                      std::string_view resource);
 
 // The body of a success answer as JSON; an error answer as "Azure returned {status}: {message}".
 [[nodiscard]] std::expected<base::json::Value, CoreError> azure_send(AzureConnection& connection,
-                                                                          platform::HttpRequest request);
+                                                                     platform::HttpRequest request);
 
 // Every row of every page.
 [[nodiscard]] std::expected<std::vector<base::json::Value>, CoreError>
@@ -63,7 +63,7 @@ resource_graph_query(AzureConnection& connection, const std::vector<std::string>
 
 // Every item of every page of a management list at the full address `url`.
 [[nodiscard]] std::expected<std::vector<base::json::Value>, CoreError> arm_list(AzureConnection& connection,
-                                                                                     std::string url);
+                                                                                std::string url);
 
 [[nodiscard]] std::expected<std::vector<core::connectors::SubscriptionEntry>, CoreError>
 list_subscriptions(const core::connectors::EntraAuth& auth);

@@ -206,7 +206,7 @@ std::string resource_groups_query(const std::vector<std::string>& resource_group
 }
 
 std::expected<AzureEstateScan, CoreError> scan_azure(const core::azure::AzureOptions& options,
-                                                          const Progress& progress) {
+                                                     const Progress& progress) {
     AzureConnection connection = TRY(azure_connect(options.auth, azure_endpoints().management_resource));
     progress("Querying Azure Resource Graph\u2026");
     AzureEstateScan scan;

@@ -206,8 +206,7 @@ DbxResult<SignedIn> resolve_credentials(const core::databricks::Credentials& cre
         }
     }
     if (!found)
-        return std::unexpected(
-            CoreError::sign_in(fmt::format("profile '{}' not found in ~/.databrickscfg", name)));
+        return std::unexpected(CoreError::sign_in(fmt::format("profile '{}' not found in ~/.databrickscfg", name)));
     const std::string& auth = found->auth;
     if (auth == "pat") {
         std::string token = found->token.value_or("");

@@ -43,9 +43,7 @@ using core::model::CoreError;
     return CoreError::api("Databricks", status, std::move(text));
 }
 
-[[nodiscard]] inline std::string dbx_error_text(const CoreError& error) {
-    return core::model::fmt_core_error(error);
-}
+[[nodiscard]] inline std::string dbx_error_text(const CoreError& error) { return core::model::fmt_core_error(error); }
 
 template <class T>
 using DbxResult = std::expected<T, CoreError>;

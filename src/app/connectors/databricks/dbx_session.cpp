@@ -65,7 +65,7 @@ DbxSession::send_once(const platform::HttpRequest& request, std::optional<std::c
 }
 
 platform::PlatformResult<platform::HttpAnswer> DbxSession::send(platform::HttpRequest request,
-                                                                  std::optional<std::chrono::milliseconds> time_limit) {
+                                                                std::optional<std::chrono::milliseconds> time_limit) {
     const base::Secret sent_with = token();
     auto answer = send_once(request, time_limit);
     if (!answer || answer->status != 401 || !refresh_) return answer;

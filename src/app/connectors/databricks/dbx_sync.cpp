@@ -237,8 +237,7 @@ DbxResult<SyncOutcome> dbx_sync_catalog(const DbxClient& client, const SyncOptio
         progress("Reading column-level lineage…");
         auto columns = statement(client, options, core::databricks::column_lineage_sql(scope));
         if (columns) rows.column_lineage_rows = std::move(*columns);
-        else if (columns.error().kind == CoreError::Kind::Invalid)
-            return std::unexpected(std::move(columns.error()));
+        else if (columns.error().kind == CoreError::Kind::Invalid) return std::unexpected(std::move(columns.error()));
         else
             stats.warnings.push_back(
                 fmt::format("Could not read column lineage ({}).", dbx_error_text(columns.error())));

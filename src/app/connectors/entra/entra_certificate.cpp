@@ -184,7 +184,7 @@ std::expected<PrivateKey, CoreError> load_private_key(std::string_view pem, std:
 }
 
 std::expected<std::string, CoreError> sign_rs256_jwt(EVP_PKEY& key, const base::json::Value& header,
-                                                          const base::json::Value& claims) {
+                                                     const base::json::Value& claims) {
     const std::string input = base64url(header.dump()) + "." + base64url(claims.dump());
     const std::unique_ptr<EVP_MD_CTX, DigestContextFree> context(EVP_MD_CTX_new());
     std::size_t length = 0;
@@ -201,11 +201,10 @@ std::expected<std::string, CoreError> sign_rs256_jwt(EVP_PKEY& key, const base::
     return input + "." + base64url(signature);
 }
 
-std::expected<std::string, CoreError> certificate_client_assertion(std::string_view authority,
-                                                                        std::string_view tenant,
-                                                                        std::string_view client_id,
-                                                                        std::string_view cert_path,
-                                                                        std::string_view key_password) {
+std::expected<std::string, CoreError> certificate_client_assertion(std::string_view authority, std::string_view tenant,
+                                                                   std::string_view client_id,
+                                                                   std::string_view cert_path,
+                                                                   std::string_view key_password) {
     const std::string path(base::trim_white_space(cert_path));
     auto text = base::read_whole_file(path, kMaxCredentialFile);
     if (!text)
@@ -218,8 +217,8 @@ std::expected<std::string, CoreError> certificate_client_assertion(std::string_v
         std::ranges::find_if(blocks, [](const auto& block) { return block.first == "CERTIFICATE"; });
     if (certificate == blocks.end()) {
         base::wipe(*text);
-        return std::unexpected(CoreError::sign_in(
-            "no certificate in the file: it needs the certificate and its private key (PEM)"));
+        return std::unexpected(
+            CoreError::sign_in("no certificate in the file: it needs the certificate and its private key (PEM)"));
     }
     auto key = load_private_key(*text, key_password);
     base::wipe(*text);

@@ -30,7 +30,7 @@ using PrivateKey = std::unique_ptr<EVP_PKEY, PrivateKeyFree>;
 
 // An empty password means none.
 [[nodiscard]] std::expected<PrivateKey, core::model::CoreError> load_private_key(std::string_view pem,
-                                                                                    std::string_view password);
+                                                                                 std::string_view password);
 
 // Compact JSON of header and claims (keys in byte order), signed with RSASSA-PKCS1-v1_5 SHA-256.
 [[nodiscard]] std::expected<std::string, core::model::CoreError>

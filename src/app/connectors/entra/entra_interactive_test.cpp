@@ -122,18 +122,16 @@ TEST_F(EntraInteractive, DeviceCodeFailures) {
         const auto result = entra_access_token({EntraAuth::DeviceCode{.tenant = "t", .client_id = "c"}}, "https://r",
                                                endpoints_);
         ASSERT_FALSE(result.has_value());
-        if (item.expected != nullptr)
-            EXPECT_EQ(fmt_core_error(result.error()), item.expected);
-        else
-            EXPECT_TRUE(fmt_core_error(result.error()).starts_with("unexpected response: "));
+        if (item.expected != nullptr) EXPECT_EQ(fmt_core_error(result.error()), item.expected);
+        else EXPECT_TRUE(fmt_core_error(result.error()).starts_with("unexpected response: "));
     }
     EXPECT_EQ(fmt_core_error(
                   entra_access_token({EntraAuth::DeviceCode{.tenant = "t", .client_id = ""}}, "https://r", endpoints_)
                       .error()),
               "Client id (app registration) is missing or not valid");
-    EXPECT_EQ(fmt_core_error(entra_access_token({EntraAuth::Browser{.tenant = "a/b", .client_id = "c"}},
-                                                     "https://r", endpoints_)
-                                      .error()),
+    EXPECT_EQ(fmt_core_error(
+                  entra_access_token({EntraAuth::Browser{.tenant = "a/b", .client_id = "c"}}, "https://r", endpoints_)
+                      .error()),
               "Tenant is missing or not valid");
 }
 
@@ -201,8 +199,7 @@ TEST_F(EntraInteractive, BrowserThatNeverComesBackTimesOut) {
     const auto result =
         sign_in_interactive({EntraAuth::Browser{.tenant = "t", .client_id = "app"}}, "https://r/.default", client,
                             endpoints_, {.total = std::chrono::milliseconds(200), .per_connection = {}});
-    EXPECT_EQ(fmt_core_error(result.error()),
-              "sign-in failed: the browser sign-in was not finished within 5 minutes");
+    EXPECT_EQ(fmt_core_error(result.error()), "sign-in failed: the browser sign-in was not finished within 5 minutes");
 }
 
 } // namespace

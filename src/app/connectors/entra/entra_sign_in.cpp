@@ -43,7 +43,8 @@ EntraSignInResult azure_cli_sign_in(const EntraScope& scope) {
     const bool as_scope = scope.scope.starts_with("api://") || scope.scope.find(":scope:") != std::string::npos;
     auto ran = platform::run_cli({"az", "account", "get-access-token", as_scope ? "--scope" : "--resource",
                                   as_scope ? scope.scope : scope.resource, "--query", "accessToken", "-o", "tsv"});
-    if (!ran) return std::unexpected(CoreError::sign_in("Azure CLI: " + ran.error().text() + ". Run `az login` first."));
+    if (!ran)
+        return std::unexpected(CoreError::sign_in("Azure CLI: " + ran.error().text() + ". Run `az login` first."));
     return tool_token(std::move(*ran));
 }
 
@@ -210,9 +211,8 @@ EntraSignInResult entra_sign_in(const EntraAuth& auth, const EntraScope& scope, 
 }
 
 std::expected<base::json::Value, CoreError> post_token_form(platform::HttpClient& client,
-                                                                 const EntraEndpoints& endpoints,
-                                                                 std::string_view tenant, TokenForm form,
-                                                                 std::string_view endpoint) {
+                                                            const EntraEndpoints& endpoints, std::string_view tenant,
+                                                            TokenForm form, std::string_view endpoint) {
     platform::HttpRequest request{.method = platform::HttpMethod::post,
                                   .url = fmt::format("{}/{}/oauth2/v2.0/{}", endpoints.authority, tenant, endpoint),
                                   .headers = {{"Content-Type", "application/x-www-form-urlencoded"}},
@@ -320,7 +320,8 @@ std::expected<std::string, CoreError> azure_cli_token(std::string_view resource)
     auto ran =
         platform::run_cli({"az", "account", "get-access-token", "--resource", resource, "--query", "accessToken", "-o",
                            "tsv"});
-    if (!ran) return std::unexpected(CoreError::sign_in("Azure CLI: " + ran.error().text() + ". Run `az login` first."));
+    if (!ran)
+        return std::unexpected(CoreError::sign_in("Azure CLI: " + ran.error().text() + ". Run `az login` first."));
     return std::move(*ran);
 }
 

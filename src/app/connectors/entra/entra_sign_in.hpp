@@ -30,8 +30,8 @@ void wipe_form(TokenForm& form);
 
 // POSTs the form to the tenant's token endpoint and reads the body as JSON whatever the status.
 [[nodiscard]] std::expected<base::json::Value, core::model::CoreError>
-post_token_form(platform::HttpClient& client, const EntraEndpoints& endpoints, std::string_view tenant,
-                TokenForm form, std::string_view endpoint = "token");
+post_token_form(platform::HttpClient& client, const EntraEndpoints& endpoints, std::string_view tenant, TokenForm form,
+                std::string_view endpoint = "token");
 
 [[nodiscard]] EntraSignInResult read_token_response(const base::json::Value& answer, std::string_view label);
 
@@ -41,7 +41,7 @@ post_token_form(platform::HttpClient& client, const EntraEndpoints& endpoints, s
 // The trimmed id: 1 to 100 ASCII letters, digits, "-", "." or "_"; else "{label} is missing or
 // not valid".
 [[nodiscard]] std::expected<std::string, core::model::CoreError> require_entra_id(std::string_view value,
-                                                                                     std::string_view label);
+                                                                                  std::string_view label);
 
 // `count` random bytes in unpadded URL-safe Base64.
 [[nodiscard]] std::string random_urlsafe_text(std::size_t count);

@@ -32,7 +32,7 @@ struct Exchange {
 };
 
 std::expected<Exchange, CoreError> post_json(const LlmAddresses& addresses, std::string url,
-                                                  platform::HttpHeaders headers, const Value& body) {
+                                             platform::HttpHeaders headers, const Value& body) {
     auto client = platform::HttpClient::create(
         {.timeout = addresses.timeout, .connect_timeout = std::chrono::seconds(10), .extra_ca_file = addresses.extra_ca_file});
     if (!client) return std::unexpected(CoreError::http(client.error().text()));
@@ -82,7 +82,8 @@ std::expected<core::assist::ModelReply, std::string> anthropic(const core::assis
     auto exchange = post_json(addresses, addresses.anthropic + "/v1/messages",
                               {{"x-api-key", key}, {"anthropic-version", std::string(kAnthropicVersion)}}, body);
     if (!exchange) return std::unexpected(core::model::fmt_core_error(exchange.error()));
-    if (success(exchange->status)) return TRY_MAP(core::assist::llm_read_reply(Dialect::messages, exchange->reply), core::model::fmt_core_error);
+    if (success(exchange->status))
+        return TRY_MAP(core::assist::llm_read_reply(Dialect::messages, exchange->reply), core::model::fmt_core_error);
     const std::string message = service_message(exchange->reply);
     if (exchange->status == 401 || exchange->status == 403)
         return std::unexpected(core::model::fmt_core_error(
@@ -95,7 +96,8 @@ std::expected<core::assist::ModelReply, std::string> azure(const core::assist::C
                                                             std::span<const core::assist::ChatMessage> conversation,
                                                             std::span<const core::assist::ToolSpec> tools,
                                                             const LlmAddresses& addresses) {
-    auto target = TRY_MAP(core::assist::llm_check_azure_endpoint(config.azure_endpoint, config.azure_deployment), core::model::fmt_core_error);
+    auto target = TRY_MAP(core::assist::llm_check_azure_endpoint(config.azure_endpoint, config.azure_deployment),
+                          core::model::fmt_core_error);
     if (!config.azure_entra && !access.azure_key)
         return std::unexpected(std::string("enter the Azure OpenAI key, or choose Entra ID sign-in"));
     const std::optional<std::string> model =
@@ -104,8 +106,8 @@ std::expected<core::assist::ModelReply, std::string> azure(const core::assist::C
                                                       system, conversation, tools);
     platform::HttpHeaders headers;
     if (config.azure_entra) {
-        auto token = TRY_MAP(entra_access_token(*config.azure_entra, kCognitiveServicesResource),
-                             core::model::fmt_core_error);
+        auto token =
+            TRY_MAP(entra_access_token(*config.azure_entra, kCognitiveServicesResource), core::model::fmt_core_error);
         headers.emplace_back("Authorization", "Bearer " + std::string(token.reveal()));
     } else {
         const std::string key = trimmed(*access.azure_key);
@@ -114,13 +116,14 @@ std::expected<core::assist::ModelReply, std::string> azure(const core::assist::C
                 CoreError::sign_in("enter the Azure OpenAI key, or sign in with Entra ID")));
         headers.emplace_back("api-key", key);
     }
-    auto exchange =
-        TRY_MAP(post_json(addresses, target.url, std::move(headers), body), core::model::fmt_core_error);
-    if (success(exchange.status)) return TRY_MAP(core::assist::llm_read_reply(Dialect::chat_completions, exchange.reply), core::model::fmt_core_error);
+    auto exchange = TRY_MAP(post_json(addresses, target.url, std::move(headers), body), core::model::fmt_core_error);
+    if (success(exchange.status))
+        return TRY_MAP(core::assist::llm_read_reply(Dialect::chat_completions, exchange.reply),
+                       core::model::fmt_core_error);
     const std::string message = service_message(exchange.reply);
     if (exchange.status == 401 || exchange.status == 403)
-        return std::unexpected(core::model::fmt_core_error(
-            CoreError::sign_in(fmt::format("Azure refused the request ({})", message))));
+        return std::unexpected(
+            core::model::fmt_core_error(CoreError::sign_in(fmt::format("Azure refused the request ({})", message))));
     if (exchange.status == 404) return std::unexpected(fmt::format("no such deployment or endpoint ({})", message));
     return std::unexpected(fmt::format("Azure OpenAI {}: {}", schedulers::status_text(exchange.status), message));
 }
@@ -168,15 +171,15 @@ call_model(const core::assist::Config& config, const ModelAccess& access, std::s
         auto answer = TRY_MAP(snowflake::snowflake_post_json(*access.snowflake, "/api/v2/cortex/v1/chat/completions",
                                                              body, addresses.timeout),
                               core::model::fmt_core_error);
-        return TRY_MAP(core::assist::llm_read_reply(Dialect::chat_completions, answer.body), core::model::fmt_core_error);
+        return TRY_MAP(core::assist::llm_read_reply(Dialect::chat_completions, answer.body),
+                       core::model::fmt_core_error);
     }
     return std::unexpected(fmt::format("choose where the assistant runs (unknown provider “{}”)", config.provider));
 }
 
 std::expected<std::string, CoreError> claude_ask(std::string_view key, const std::optional<std::string>& model,
-                                                      std::string_view system, std::string_view user,
-                                                      const std::optional<Value>& schema,
-                                                      const LlmAddresses& addresses) {
+                                                 std::string_view system, std::string_view user,
+                                                 const std::optional<Value>& schema, const LlmAddresses& addresses) {
     const std::string sent_key = trimmed(key);
     if (sent_key.empty())
         return std::unexpected(CoreError::sign_in("add a Claude API key in AI settings (or set ANTHROPIC_API_KEY)"));

@@ -291,8 +291,7 @@ TEST_F(ClaudeAsk, FailureTexts) {
         EXPECT_EQ(core::model::fmt_core_error(answer.error()), c.text);
     }
     server_.clear_log();
-    EXPECT_EQ(core::model::fmt_core_error(
-                  claude_ask("   ", std::nullopt, "s", "u", std::nullopt, addresses_).error()),
+    EXPECT_EQ(core::model::fmt_core_error(claude_ask("   ", std::nullopt, "s", "u", std::nullopt, addresses_).error()),
               "sign-in failed: add a Claude API key in AI settings (or set ANTHROPIC_API_KEY)");
     EXPECT_TRUE(server_.requests().empty());
 }

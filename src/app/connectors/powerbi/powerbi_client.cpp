@@ -40,7 +40,7 @@ std::expected<std::shared_ptr<platform::HttpClient>, CoreError> new_client() {
 }
 
 std::expected<platform::HttpAnswer, CoreError> send_once(const PowerBiConnection& connection,
-                                                              platform::HttpRequest request) {
+                                                         platform::HttpRequest request) {
     request.headers.emplace_back("Authorization", fmt::format("Bearer {}", connection.token.reveal()));
     TRY(schedulers::check_credentials_transport(request.url, "Power BI"));
     return TRY_MAP(connection.client->send(request), send_failure);

@@ -46,13 +46,13 @@ struct PowerBiConnection {
 // `request.url` is the whole address. A 401 to a signed-in token signs in again once and sends
 // the request once more.
 [[nodiscard]] std::expected<base::json::Value, CoreError> powerbi_send(PowerBiConnection& connection,
-                                                                            platform::HttpRequest request);
+                                                                       platform::HttpRequest request);
 // GET of the base address ("…/v1.0/myorg") followed by `path`, which begins with "/".
 [[nodiscard]] std::expected<base::json::Value, CoreError> powerbi_get_json(PowerBiConnection& connection,
-                                                                                std::string_view path);
+                                                                           std::string_view path);
 // The items of the answer's "value" array; none for any other answer.
 [[nodiscard]] std::expected<std::vector<base::json::Value>, CoreError> powerbi_list(PowerBiConnection& connection,
-                                                                                         std::string_view path);
+                                                                                    std::string_view path);
 
 // Every workspace the identity sees, 5,000 a page, the next page asked for with $skip while a
 // page comes back full.

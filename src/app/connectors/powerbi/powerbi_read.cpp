@@ -41,7 +41,7 @@ void append_items(Value& target, Value& answer, std::string_view key) {
 }
 
 std::expected<Value, CoreError> scanner_route(PowerBiConnection& connection, const std::vector<std::string>& ids,
-                                                   const ScanHooks& hooks) {
+                                              const ScanHooks& hooks) {
     Value workspaces = Value::array();
     Value sources = Value::array();
     std::size_t batch_number = 0;
@@ -86,7 +86,7 @@ std::vector<Value> list_or_empty(PowerBiConnection& connection, const std::strin
 }
 
 std::expected<Value, CoreError> workspace_route(PowerBiConnection& connection, const std::vector<std::string>& ids,
-                                                     const ScanHooks& hooks, std::vector<std::string>& warnings) {
+                                                const ScanHooks& hooks, std::vector<std::string>& warnings) {
     std::map<std::string, std::string, std::less<>> names;
     for (const Value& workspace : TRY(powerbi_workspaces(connection))) {
         const Value& id = member_or_null(workspace, "id");
@@ -245,7 +245,7 @@ void refresh_step(PowerBiConnection& connection, Value& result, const ScanHooks&
 } // namespace
 
 std::expected<PbiScan, CoreError> scan_powerbi(const core::powerbi::Auth& auth,
-                                                    const core::powerbi::ScanOptions& options, const ScanHooks& hooks) {
+                                               const core::powerbi::ScanOptions& options, const ScanHooks& hooks) {
     PowerBiConnection connection = TRY(powerbi_connect(auth));
     std::vector<std::string> ids = options.workspaces;
     if (ids.empty()) ids = listed_ids(TRY(powerbi_workspaces(connection)));

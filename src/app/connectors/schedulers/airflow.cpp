@@ -60,10 +60,6 @@ std::expected<Value, CoreError> airflow_get_json(AirflowClient& client, std::str
     return send_for_json(client.http, airflow_get(client, path), "Airflow");
 }
 
-
-
-
-
 std::optional<std::uint64_t> whole_count(const Value& value, std::string_view key) {
     if (!value.is_object()) return std::nullopt;
     const auto found = value.find(key);
@@ -101,7 +97,7 @@ std::expected<void, CoreError> probe_and_sign_in(AirflowClient& client) {
 
 // A failed page ends the reading with what the maps hold; its error is handed back for a warning.
 std::optional<CoreError> read_datasets(AirflowClient& client, UriMap& reads, UriMap& writes,
-                                            core::connectors::PageGuard& pages) {
+                                       core::connectors::PageGuard& pages) {
     const bool assets = client.prefix == "/api/v2";
     const std::string_view path = assets ? "/assets" : "/datasets";
     const std::string_view key = assets ? "assets" : "datasets";
@@ -168,7 +164,7 @@ base::json::TextMap dag_properties(const Value& dag) {
 } // namespace
 
 std::expected<sched::SchedulerRead, CoreError> import_airflow(const sched::Source::Airflow& source,
-                                                                   const Progress& progress) {
+                                                              const Progress& progress) {
     std::string base = TRY(core::connectors::check_http_url(source.url, ""));
     auto http = TRY(connector_http_client(std::chrono::seconds(60)));
     AirflowClient client{.http = std::move(http), .base = std::move(base)};

@@ -91,7 +91,9 @@ struct ScriptedCli {
             for (std::size_t index = 1; index < arguments.size() && !arguments[index].starts_with("--"); ++index)
                 key += (key.empty() ? "" : " ") + arguments[index];
             const auto found = answers.find(key);
-            if (found == answers.end()) return std::unexpected(platform::PlatformError{fmt::format("{} exited with exit code: 1", arguments[0])});
+            if (found == answers.end())
+                return std::unexpected(
+                    platform::PlatformError{fmt::format("{} exited with exit code: 1", arguments[0])});
             return found->second;
         };
     }

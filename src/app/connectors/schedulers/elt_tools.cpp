@@ -27,8 +27,8 @@ namespace quav::app::connectors::schedulers {
 namespace {
 
 using base::json::json_text_or_empty;
-using base::json::member_or_null;
 using base::json::json_value_text;
+using base::json::member_or_null;
 using base::json::Value;
 using core::model::CoreError;
 namespace sched = core::schedulers;
@@ -172,13 +172,12 @@ core::schedule::Schedule fivetran_schedule(const Value& connection) {
 }
 
 std::expected<sched::SchedulerRead, CoreError> import_fivetran(const sched::Source::Fivetran& source,
-                                                                    const Progress& progress) {
+                                                               const Progress& progress) {
     return import_fivetran_at(fivetran_base(), source, progress);
 }
 
-std::expected<sched::SchedulerRead, CoreError> import_fivetran_at(std::string_view base,
-                                                                       const sched::Source::Fivetran& source,
-                                                                       const Progress& progress) {
+std::expected<sched::SchedulerRead, CoreError>
+import_fivetran_at(std::string_view base, const sched::Source::Fivetran& source, const Progress& progress) {
     const std::string_view key = base::trim_white_space(source.key.reveal());
     const std::string_view secret = base::trim_white_space(source.secret.reveal());
     if (key.empty() || secret.empty()) return std::unexpected(CoreError::input("Fivetran needs an API key and secret"));
@@ -278,7 +277,7 @@ core::schedule::Schedule airbyte_schedule(const Value& connection) {
 }
 
 std::expected<sched::SchedulerRead, CoreError> import_airbyte(const sched::Source::Airbyte& source,
-                                                                   const Progress& progress) {
+                                                              const Progress& progress) {
     std::string base = TRY(core::connectors::check_http_url(source.url, airbyte_base()));
     AirbyteClient client{.http = TRY(connector_http_client(std::chrono::seconds(60))), .base = std::move(base), .token = {}};
     const std::string_view client_id = base::trim_white_space(source.client_id);

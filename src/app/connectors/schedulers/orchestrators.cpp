@@ -23,8 +23,8 @@ namespace quav::app::connectors::schedulers {
 namespace {
 
 using base::json::json_text_or_empty;
-using base::json::member_or_null;
 using base::json::json_value_text;
+using base::json::member_or_null;
 using base::json::Value;
 using core::model::CoreError;
 namespace sched = core::schedulers;
@@ -135,7 +135,7 @@ std::optional<core::schedule::Schedule> prefect_deployment_schedule(const Value&
 }
 
 std::expected<sched::SchedulerRead, CoreError> import_prefect(const sched::Source::Prefect& source,
-                                                                   const Progress& progress) {
+                                                              const Progress& progress) {
     std::string base = TRY(core::connectors::check_http_url(source.url, ""));
     PrefectClient client{.http = TRY(connector_http_client(std::chrono::seconds(60))), .base = std::move(base), .key = {}};
     client.key = std::string(base::trim_white_space(source.key.reveal()));
@@ -293,7 +293,7 @@ std::vector<sched::SchedulerJob> map_dagster_repositories(const Value& data, std
 }
 
 std::expected<sched::SchedulerRead, CoreError> import_dagster(const sched::Source::Dagster& source,
-                                                                   const Progress& progress) {
+                                                              const Progress& progress) {
     std::string endpoint = TRY(core::connectors::check_http_url(source.url, ""));
     if (!endpoint.ends_with("/graphql")) endpoint += "/graphql";
     auto http = TRY(connector_http_client(std::chrono::seconds(90)));

@@ -16,8 +16,7 @@ namespace {
 namespace sched = core::schedulers;
 using core::model::CoreError;
 
-std::expected<sched::SchedulerRead, CoreError> read_source(const sched::Source& source,
-                                                                const Progress& progress) {
+std::expected<sched::SchedulerRead, CoreError> read_source(const sched::Source& source, const Progress& progress) {
     return std::visit(
         [&](const auto& variant) -> std::expected<sched::SchedulerRead, CoreError> {
             using V = std::decay_t<decltype(variant)>;
@@ -43,7 +42,7 @@ std::string scheduler_summary(std::size_t jobs, std::string_view label, std::siz
 }
 
 std::expected<SchedulerImportResult, CoreError> import_scheduler_source(const sched::Source& source,
-                                                                             const Progress& progress) {
+                                                                        const Progress& progress) {
     sched::SchedulerRead read = TRY(read_source(source, progress));
     const std::size_t scheduled =
         static_cast<std::size_t>(std::ranges::count_if(read.import.jobs, [](const sched::SchedulerJob& job) {

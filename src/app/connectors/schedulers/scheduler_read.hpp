@@ -3,9 +3,9 @@
 #pragma once
 
 #include "app/connectors/schedulers/send_for_json.hpp"
-#include "core/schedulers/scheduler_source.hpp"
 #include "core/merge/import_result.hpp"
 #include "core/model/core_error.hpp"
+#include "core/schedulers/scheduler_source.hpp"
 
 #include <expected>
 #include <string>

@@ -204,8 +204,7 @@ TEST_F(SchedulerService, TheImportFlowPutsTheSummaryFirst) {
 }
 
 template <class F>
-std::pair<std::expected<sched::SchedulerRead, core::model::CoreError>, std::vector<std::string>>
-with_progress(F read) {
+std::pair<std::expected<sched::SchedulerRead, core::model::CoreError>, std::vector<std::string>> with_progress(F read) {
     std::vector<std::string> progress;
     auto result = read([&](const std::string& text) { progress.push_back(text); });
     return {std::move(result), std::move(progress)};

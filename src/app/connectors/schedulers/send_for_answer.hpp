@@ -20,7 +20,7 @@ json_of_answer(const platform::HttpAnswer& answer, std::string_view label);
 
 // The same refusals with the body left as text (a view of the answer's) for a reader that takes
 // only what it needs from it; an empty body reads as "null".
-[[nodiscard]] std::expected<std::string_view, core::model::CoreError>
-text_of_answer(const platform::HttpAnswer& answer, std::string_view label);
+[[nodiscard]] std::expected<std::string_view, core::model::CoreError> text_of_answer(const platform::HttpAnswer& answer,
+                                                                                     std::string_view label);
 
 } // namespace quav::app::connectors::schedulers

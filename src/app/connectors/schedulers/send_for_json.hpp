@@ -31,6 +31,6 @@ send_for_text(platform::HttpClient& client, platform::HttpRequest request, std::
 
 // Refused when credentials would go to `url` in the clear.
 [[nodiscard]] std::expected<void, core::model::CoreError> check_credentials_transport(std::string_view url,
-                                                                                          std::string_view label);
+                                                                                      std::string_view label);
 
 } // namespace quav::app::connectors::schedulers

@@ -21,17 +21,13 @@ using Outcome = std::expected<StatementRows, CoreError>;
 void keep_or_warn(Outcome outcome, std::vector<StatementRows>& into, SnowflakeMetadata& metadata,
                   const std::string& warning) {
     if (outcome) into.push_back(std::move(*outcome));
-    else
-        metadata.warnings.push_back(
-            fmt::format(fmt::runtime(warning), core::model::fmt_core_error(outcome.error())));
+    else metadata.warnings.push_back(fmt::format(fmt::runtime(warning), core::model::fmt_core_error(outcome.error())));
 }
 
 void keep_or_warn(Outcome outcome, std::optional<StatementRows>& into, SnowflakeMetadata& metadata,
                   const std::string& warning) {
     if (outcome) into = std::move(*outcome);
-    else
-        metadata.warnings.push_back(
-            fmt::format(fmt::runtime(warning), core::model::fmt_core_error(outcome.error())));
+    else metadata.warnings.push_back(fmt::format(fmt::runtime(warning), core::model::fmt_core_error(outcome.error())));
 }
 
 // A database's name is the user's text: it goes into a warning as a value, never as a pattern.
@@ -60,9 +56,9 @@ std::expected<std::vector<std::string>, CoreError> list_snowflake_databases(Snow
 }
 
 std::expected<SnowflakeMetadata, CoreError> read_snowflake_metadata(const core::snowflake::Connection& connection,
-                                                                         const core::snowflake::ScanOptions& options,
-                                                                         const SnowflakeProgress& progress,
-                                                                         const SnowflakeSignIn& sign_in) {
+                                                                    const core::snowflake::ScanOptions& options,
+                                                                    const SnowflakeProgress& progress,
+                                                                    const SnowflakeSignIn& sign_in) {
     const auto report = [&](const std::string& text) {
         if (progress) progress(text);
     };

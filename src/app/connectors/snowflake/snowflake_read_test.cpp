@@ -271,8 +271,7 @@ TEST_F(SnowflakeScan, RequiredReadsEndTheScanAndOptionsLimitIt) {
     server_.script("/api/v2/statements/slow", {.status = 202, .body = R"({"statementStatusUrl":"/x"})"});
     auto quick = sign_in();
     quick.poll_interval = std::chrono::milliseconds(0);
-    EXPECT_EQ(core::model::fmt_core_error(snowflake_query(connection_, "select 1", quick).error()),
-              "query timed out");
+    EXPECT_EQ(core::model::fmt_core_error(snowflake_query(connection_, "select 1", quick).error()), "query timed out");
     EXPECT_EQ(server_.requests().size(), 1201U);
     // A status address that would leave the account is not followed with the token.
     server_.script_sequence("/api/v2/statements",

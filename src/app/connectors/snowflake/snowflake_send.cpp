@@ -40,8 +40,7 @@ void snowflake_headers(platform::HttpRequest& request, const SnowflakeClient& cl
     request.headers.emplace_back("User-Agent", "Ruvek/1.0.1");
 }
 
-std::expected<SnowflakeReply, CoreError> snowflake_send_text(SnowflakeClient& client,
-                                                                 platform::HttpRequest request) {
+std::expected<SnowflakeReply, CoreError> snowflake_send_text(SnowflakeClient& client, platform::HttpRequest request) {
     if (client.connection.key_pair && client.clock && client.clock() - client.signed_at >= kResignAfterSeconds) {
         const std::int64_t now = client.clock();
         client.token = TRY(snowflake_keypair_jwt(client.connection.account, *client.connection.key_pair, now));

@@ -70,7 +70,7 @@ snowflake_keypair_jwt(std::string_view account, const core::snowflake::KeyPair& 
 }
 
 std::expected<SnowflakeClient, CoreError> snowflake_authorize(const core::snowflake::Connection& connection,
-                                                                   const SnowflakeSignIn& options) {
+                                                              const SnowflakeSignIn& options) {
     // Checked first: with a host that could leave the account domain nothing is signed or sent.
     auto base_url = TRY(core::snowflake::snowflake_request_base(connection.account));
 

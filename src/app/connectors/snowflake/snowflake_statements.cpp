@@ -27,7 +27,7 @@ platform::HttpRequest json_post(std::string url, const base::json::Value& body) 
 } // namespace
 
 std::expected<StatementRows, CoreError> snowflake_execute(SnowflakeClient& client, std::string_view sql,
-                                                               std::optional<std::size_t> most_rows) {
+                                                          std::optional<std::size_t> most_rows) {
     // One statement per request, whatever the account's MULTI_STATEMENT_COUNT says: a text that
     // hides a second statement fails instead of running it.
     base::json::Value body{{"statement", sql}, {"timeout", 300}, {"parameters", {{"MULTI_STATEMENT_COUNT", "1"}}}};
@@ -71,8 +71,8 @@ std::expected<StatementRows, CoreError> snowflake_execute(SnowflakeClient& clien
 }
 
 std::expected<StatementRows, CoreError> snowflake_query(const core::snowflake::Connection& connection,
-                                                             std::string_view sql, const SnowflakeSignIn& options,
-                                                             std::optional<std::size_t> most_rows) {
+                                                        std::string_view sql, const SnowflakeSignIn& options,
+                                                        std::optional<std::size_t> most_rows) {
     auto client = TRY(snowflake_authorize(connection, options));
     return snowflake_execute(client, sql, most_rows);
 }
@@ -105,8 +105,8 @@ std::unique_ptr<platform::StatementRunner> snowflake_statement_runner(core::snow
 }
 
 std::expected<SnowflakeAnswer, CoreError> snowflake_post_json(const core::snowflake::Connection& connection,
-                                                                   std::string_view path, const base::json::Value& body,
-                                                                   std::chrono::milliseconds timeout) {
+                                                              std::string_view path, const base::json::Value& body,
+                                                              std::chrono::milliseconds timeout) {
     auto client = TRY(snowflake_authorize(connection, {.timeout = timeout}));
     return snowflake_send(client, json_post(client.base_url + std::string(path), body));
 }

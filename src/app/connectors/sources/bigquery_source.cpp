@@ -54,8 +54,9 @@ SourceResult import_bigquery(const core::sources::Source::Bigquery& source, std:
                           std::move(query.sql));
         if (!output) {
             if (query.required)
-                return std::unexpected(CoreError::api(fmt::format(
-                    "bq {}: {}. Install the Google Cloud CLI and run gcloud auth login.", query.label, output.error())));
+                return std::unexpected(
+                    CoreError::api(fmt::format("bq {}: {}. Install the Google Cloud CLI and run gcloud auth login.",
+                                               query.label, output.error())));
             messages.push_back(fmt::format("Skipped {}: {}", query.label, first_line(output.error())));
             continue;
         }

@@ -16,8 +16,8 @@ namespace quav::app::connectors::sources {
 namespace {
 
 using base::json::Value;
-using core::model::CoreError;
 using core::connectors::check_cli_value;
+using core::model::CoreError;
 
 std::string first_line(std::string_view text) { return std::string(text.substr(0, text.find('\n'))); }
 
@@ -28,8 +28,8 @@ void keep_json(const platform::CliResult& output, std::vector<Value>& outputs) {
 }
 
 std::expected<std::vector<Value>, CoreError> read_aws_live(const core::sources::Source::Aws& source,
-                                                                const Progress& progress, const CliRunner& run,
-                                                                std::vector<std::string>& messages) {
+                                                           const Progress& progress, const CliRunner& run,
+                                                           std::vector<std::string>& messages) {
     const std::string region = TRY(check_cli_value(source.region, "Region"));
     std::optional<std::string> profile;
     if (!base::trim_white_space(source.profile).empty()) profile = TRY(check_cli_value(source.profile, "Profile"));
@@ -40,8 +40,9 @@ std::expected<std::vector<Value>, CoreError> read_aws_live(const core::sources::
         const auto output =
             run(aws_cli_args(region, profile, {std::string(call.service), std::string(call.operation)}));
         if (!output && call.label == "account")
-            return std::unexpected(CoreError::sign_in(fmt::format(
-                "AWS CLI: {}. Install the AWS CLI and sign in (aws sso login or aws configure).", output.error().text())));
+            return std::unexpected(CoreError::sign_in(
+                fmt::format("AWS CLI: {}. Install the AWS CLI and sign in (aws sso login or aws configure).",
+                            output.error().text())));
         if (!output) {
             messages.push_back(fmt::format("Skipped {}: {}", call.label, first_line(output.error().text())));
             continue;

@@ -40,7 +40,8 @@ struct ScriptedCli {
             calls.push_back(arguments);
             const std::string key = arguments.size() > 2 ? arguments[1] + " " + arguments[2] : "";
             const auto found = answers.find(key);
-            if (found == answers.end()) return std::unexpected(platform::PlatformError{fmt::format("{} returned nothing", arguments[0])});
+            if (found == answers.end())
+                return std::unexpected(platform::PlatformError{fmt::format("{} returned nothing", arguments[0])});
             return found->second;
         };
     }
@@ -49,7 +50,8 @@ struct ScriptedCli {
 TEST(AwsSource, CallsInOrderWithSkippedListingsAndGlueTables) {
     ScriptedCli cli;
     cli.answers["sts get-caller-identity"] = R"({"Account":"123456789012"})";
-    cli.answers["rds describe-db-instances"] = std::unexpected(platform::PlatformError{"AccessDenied: not allowed\nsecond line"});
+    cli.answers["rds describe-db-instances"] =
+        std::unexpected(platform::PlatformError{"AccessDenied: not allowed\nsecond line"});
     cli.answers["sqs list-queues"] = R"({"QueueUrls":["https://sqs.eu-west-1.amazonaws.com/123456789012/orders"]})";
     cli.answers["sns list-topics"] = "not json";
     Value databases = Value::array();
@@ -145,8 +147,7 @@ TEST(AwsSource, SavedOutputsOfTheCliExamples) {
     const auto failed = import_aws({.region = "", .profile = "", .path = fixture("sns_list-topics.json") + ";" + missing},
                                    [](const std::string&) {}, cli.runner());
     ASSERT_FALSE(failed);
-    EXPECT_EQ(core::model::fmt_core_error(failed.error()),
-              "could not read " + missing + ": No such file or directory");
+    EXPECT_EQ(core::model::fmt_core_error(failed.error()), "could not read " + missing + ": No such file or directory");
     fs::remove_all(folder);
 }
 

@@ -30,8 +30,7 @@ std::expected<std::string, CoreError> confluence_cql(std::string_view space) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '~' ||
                c == '_';
     });
-    if (!allowed)
-        return std::unexpected(CoreError::input("the space key may only use letters, digits, ~, _ and -"));
+    if (!allowed) return std::unexpected(CoreError::input("the space key may only use letters, digits, ~, _ and -"));
     return fmt::format("type = page and space = \"{}\"", key);
 }
 
@@ -73,8 +72,7 @@ LinkResult import_confluence(const core::sources::Source::Confluence& source,
             auth_user_token(request, source.user, source.token);
             auto answer = schedulers::send_for_json(client, std::move(request), kLabel);
             if (!answer) {
-                if (answer.error().kind == CoreError::Kind::SignIn)
-                    return std::unexpected(std::move(answer.error()));
+                if (answer.error().kind == CoreError::Kind::SignIn) return std::unexpected(std::move(answer.error()));
                 if (answered)
                     notes.push_back(fmt::format("Confluence stopped after {} pages: {}", list.pages.size(),
                                                 core::model::fmt_core_error(answer.error())));

@@ -86,12 +86,11 @@ private:
     std::string release_base_;
 };
 
-std::vector<Value> project_list_or_warn(const std::string& project,
-                                        std::expected<Value, CoreError> answer, std::string_view what,
-                                        std::vector<std::string>& warnings) {
+std::vector<Value> project_list_or_warn(const std::string& project, std::expected<Value, CoreError> answer,
+                                        std::string_view what, std::vector<std::string>& warnings) {
     if (!answer) {
-        warnings.push_back(fmt::format("{}: could not read {} ({}).", project, what,
-                                       core::model::fmt_core_error(answer.error())));
+        warnings.push_back(
+            fmt::format("{}: could not read {} ({}).", project, what, core::model::fmt_core_error(answer.error())));
         return {};
     }
     return value_items(std::move(*answer));
@@ -156,9 +155,9 @@ core::devops::DevOpsProject read_project(const DevOpsRun& run, const std::string
     return project;
 }
 
-std::expected<std::vector<Value>, CoreError>
-list_vault_pages(platform::HttpClient& client, const base::Secret& token, const std::string& vault_address,
-                 std::string address, std::vector<std::string>& warnings) {
+std::expected<std::vector<Value>, CoreError> list_vault_pages(platform::HttpClient& client, const base::Secret& token,
+                                                              const std::string& vault_address, std::string address,
+                                                              std::vector<std::string>& warnings) {
     std::vector<Value> collected;
     // Key Vault, like Resource Manager, may hand out an empty page with a link to more: only a
     // link given before, or the shared cap, ends the listing early.
@@ -184,9 +183,9 @@ void read_vaults(platform::HttpClient& client, const core::sources::Source::Azur
                  const Progress& progress) {
     auto token = entra_access_token(source.auth, core::devops::kKeyVaultResource);
     if (!token) {
-        inventory.warnings.push_back(
-            fmt::format("Key Vaults were not read ({}); the secrets shown are the ones variable groups and pipelines name.",
-                        core::model::fmt_core_error(token.error())));
+        inventory.warnings.push_back(fmt::format(
+            "Key Vaults were not read ({}); the secrets shown are the ones variable groups and pipelines name.",
+            core::model::fmt_core_error(token.error())));
         return;
     }
     static constexpr std::array<std::pair<const char*, const char*>, 3> kKinds{
@@ -256,8 +255,8 @@ SourceResult import_azure_devops(const core::sources::Source::AzureDevops& sourc
     }
     if (projects.empty())
         return std::unexpected(CoreError::input(filter.empty()
-                                                         ? "no projects in that organisation (or no permission to list them)"
-                                                         : "none of those projects were found"));
+                                                    ? "no projects in that organisation (or no permission to list them)"
+                                                    : "none of those projects were found"));
 
     std::set<std::string, std::less<>> vaults;
     for (std::string_view rest = source.vaults;;) {

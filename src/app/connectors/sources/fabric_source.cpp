@@ -105,10 +105,9 @@ SourceResult import_fabric(const core::sources::Source::Fabric& source, const Pr
                     fmt::format("/workspaces/{}/lakehouses/{}/tables?maxResults={}", id, item_id, kTablesPerPage),
                     "data");
                 if (!tables)
-                    notes.push_back(
-                        fmt::format("{}: tables not listed ({}). Scan its SQL endpoint with the SQL Server connector.",
-                                    json_text_or_empty(item, "displayName"),
-                                    core::model::fmt_core_error(tables.error())));
+                    notes.push_back(fmt::format(
+                        "{}: tables not listed ({}). Scan its SQL endpoint with the SQL Server connector.",
+                        json_text_or_empty(item, "displayName"), core::model::fmt_core_error(tables.error())));
                 record.lakehouses.push_back({.id = item_id,
                                              .detail = detail ? std::move(*detail) : Value(),
                                              .tables = tables ? std::move(*tables) : std::vector<Value>{}});

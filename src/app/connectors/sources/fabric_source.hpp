@@ -33,8 +33,8 @@ struct FabricSession {
     // GET of fabric_api() + "/v1" + path.
     [[nodiscard]] std::expected<base::json::Value, core::model::CoreError> get(std::string_view path);
     // Every member of `member` over the pages of `path` (which may already hold a query).
-    [[nodiscard]] std::expected<std::vector<base::json::Value>, core::model::CoreError>
-    list(std::string_view path, std::string_view member);
+    [[nodiscard]] std::expected<std::vector<base::json::Value>, core::model::CoreError> list(std::string_view path,
+                                                                                             std::string_view member);
 };
 
 [[nodiscard]] std::expected<FabricSession, core::model::CoreError>

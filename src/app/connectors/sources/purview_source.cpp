@@ -150,8 +150,9 @@ SourceResult import_purview(const core::sources::Source::Purview& source, std::u
     core::sources::GlossaryTerms glossary;
     auto glossaries = session.send({.url = fmt::format("{}/datamap/api/atlas/v2/glossary?api-version={}", base, kApiVersion)});
     if (!glossaries) {
-        notes.push_back(fmt::format("The Purview glossary could not be read ({}); terms are named as the assets name them.",
-                                    core::model::fmt_core_error(glossaries.error())));
+        notes.push_back(
+            fmt::format("The Purview glossary could not be read ({}); terms are named as the assets name them.",
+                        core::model::fmt_core_error(glossaries.error())));
     } else if (glossaries->is_array()) {
         for (const Value& list : *glossaries)
             for (const Value& term : schedulers::array_member(list, "terms"))

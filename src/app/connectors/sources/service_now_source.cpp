@@ -48,8 +48,7 @@ struct CmdbRead {
 
     // One page of `table` appended to `rows`; the rows it held.
     template <class Row>
-    std::expected<std::size_t, CoreError> get(std::string_view table, const QueryPairs& query,
-                                                   std::vector<Row>& rows) {
+    std::expected<std::size_t, CoreError> get(std::string_view table, const QueryPairs& query, std::vector<Row>& rows) {
         platform::HttpRequest request;
         request.url = fmt::format("{}/api/now/table/{}?{}", instance, table, form_encode(query));
         auth_basic_or_bearer(request, source.user, source.secret);
@@ -88,8 +87,7 @@ SourceResult import_service_now(const core::sources::Source::ServiceNow& source,
     const std::vector<std::string> tables = cmdb_tables(source.classes);
     for (const std::string& table : tables)
         if (!is_table_name(table))
-            return std::unexpected(
-                CoreError::input(fmt::format("\u201c{}\u201d is not a CMDB table name", table)));
+            return std::unexpected(CoreError::input(fmt::format("\u201c{}\u201d is not a CMDB table name", table)));
 
     CmdbRead read{.client = client, .source = source, .instance = instance};
     // Each page is mapped on a thread of its own while the next is asked for and read, then
@@ -113,8 +111,7 @@ SourceResult import_service_now(const core::sources::Source::ServiceNow& source,
             if (!read_items) {
                 if (read_items.error().kind == CoreError::Kind::SignIn)
                     return std::unexpected(std::move(read_items.error()));
-                notes.push_back(
-                    fmt::format("Skipped {}: {}", table, core::model::fmt_core_error(read_items.error())));
+                notes.push_back(fmt::format("Skipped {}: {}", table, core::model::fmt_core_error(read_items.error())));
                 break;
             }
             const std::size_t items = *read_items;

@@ -132,9 +132,8 @@ SourceResult read_source(const Source& source, const Progress& progress) {
 
 const SourceVariantInfo& source_variant_info(std::size_t index) { return kVariants.at(index); }
 
-std::expected<SourceOutcome, CoreError> import_source(const Source& source,
-                                                           const std::vector<KnownElement>& elements,
-                                                           const Progress& progress) {
+std::expected<SourceOutcome, CoreError> import_source(const Source& source, const std::vector<KnownElement>& elements,
+                                                      const Progress& progress) {
     // Only the work trackers look at the model's elements: they link to them instead of importing.
     if (const auto* jira = std::get_if<Source::Jira>(&source.variant))
         return as_outcome(import_jira(*jira, elements, progress));

@@ -26,8 +26,8 @@ void set_address(platform::SqlServerSettings& settings, const core::sqlserver::S
 
 } // namespace
 
-std::expected<platform::SqlServerSettings, CoreError>
-sqlserver_settings(const core::sqlserver::Connection& connection, std::string& password_holder) {
+std::expected<platform::SqlServerSettings, CoreError> sqlserver_settings(const core::sqlserver::Connection& connection,
+                                                                         std::string& password_holder) {
     platform::SqlServerSettings settings;
     settings.application_name = "Ruvek";
     const auto& method = connection.auth.variant;
@@ -72,7 +72,7 @@ sqlserver_connect(const core::sqlserver::Connection& connection) {
 }
 
 std::expected<core::connectors::SqlRows, CoreError> sqlserver_query_rows(platform::SqlServerClient& client,
-                                                                       const std::string& sql) {
+                                                                         const std::string& sql) {
     return TRY_MAP(client.query_rows(sql),
                    [](platform::PlatformError error) { return CoreError::sql_server(std::move(error.message)); });
 }
@@ -81,8 +81,7 @@ std::expected<SqlServerDatabases, std::string> list_sqlserver_databases(const co
     auto client = TRY_MAP(sqlserver_connect(connection), core::model::fmt_core_error);
     const auto version =
         TRY_MAP(sqlserver_query_rows(*client, std::string(kVersionQuery)), core::model::fmt_core_error);
-    auto names =
-        TRY_MAP(sqlserver_query_rows(*client, std::string(kDatabasesQuery)), core::model::fmt_core_error);
+    auto names = TRY_MAP(sqlserver_query_rows(*client, std::string(kDatabasesQuery)), core::model::fmt_core_error);
     client.reset();
     SqlServerDatabases listing;
     if (!version.empty() && !version[0].empty() && version[0][0]) listing.version = *version[0][0];

@@ -3,9 +3,9 @@
 // Azure command-line methods are refused before anything is run or sent.
 #pragma once
 
-#include "core/sqlserver/sqlserver_records.hpp"
-#include "core/model/core_error.hpp"
 #include "core/connectors/element_builders.hpp"
+#include "core/model/core_error.hpp"
+#include "core/sqlserver/sqlserver_records.hpp"
 #include "platform/sqlserver_client.hpp"
 
 #include <expected>

@@ -16,8 +16,8 @@ namespace quav::app::connectors::sqlserver {
 namespace {
 
 namespace sql = core::sqlserver;
-using core::model::CoreError;
 using core::connectors::SqlRows;
+using core::model::CoreError;
 
 constexpr std::string_view kLinkedServers = "SELECT name, data_source FROM sys.servers WHERE is_linked = 1";
 constexpr std::string_view kUptime =
@@ -154,8 +154,8 @@ sql::SqlServerCatalog read_sqlserver_catalog(platform::SqlServerClient& client, 
     if (auto linked = runner.run(kLinkedServers)) {
         catalog.linked_servers = std::move(*linked);
     } else if (!runner.lost()) {
-        catalog.warnings.push_back("Could not list linked servers (" +
-                                   core::model::fmt_core_error(linked.error()) + ").");
+        catalog.warnings.push_back("Could not list linked servers (" + core::model::fmt_core_error(linked.error()) +
+                                   ").");
     }
     for (const std::string& name : options.databases) {
         if (runner.lost()) break;

@@ -30,8 +30,7 @@ CommandResult azure_subscriptions(CommandCall& call) {
     auto parsed = TRY(call.request<AzureSubscriptionsRequest>());
     auto request = std::make_shared<AzureSubscriptionsRequest>(std::move(parsed));
     return run_connector_command(call, [request]() -> CommandResult {
-        auto listed =
-            TRY_MAP(connectors::azure::list_subscriptions(request->auth), core::model::fmt_core_error);
+        auto listed = TRY_MAP(connectors::azure::list_subscriptions(request->auth), core::model::fmt_core_error);
         json::Writer writer;
         writer.begin_array();
         for (auto& entry : listed)

@@ -94,8 +94,7 @@ std::expected<ImportRead, std::string> read_ml_assets(AppHandle& app, const dbx:
 
     std::vector<std::string> warnings;
     warnings.push_back(fmt::format("{} model(s), {} version(s), {} endpoint(s), {} training source(s).",
-                                   assets.models.size(), versions, assets.endpoints.size(),
-                                   assets.training.size()));
+                                   assets.models.size(), versions, assets.endpoints.size(), assets.training.size()));
     std::ranges::move(assets.warnings, std::back_inserter(warnings));
     if (assets.models.empty()) warnings.emplace_back(kNoModelsWarning);
     auto import = core::databricks::map_ml_assets(assets, std::move(code));
@@ -172,7 +171,8 @@ CommandResult dbx_sync(CommandCall& call) {
     AppHandle& app = call.app;
     const dbx::DbxProgress progress = [&app](std::string_view text) { dbx::emit_dbx_progress(app, text); };
     auto synced =
-        TRY_MAP(dbx::dbx_sync_catalog(client, options, progress, dbx::SyncSteps{.jobs_stage = dbx::read_jobs_stage}), core::model::fmt_core_error);
+        TRY_MAP(dbx::dbx_sync_catalog(client, options, progress, dbx::SyncSteps{.jobs_stage = dbx::read_jobs_stage}),
+                core::model::fmt_core_error);
 
     progress("Merging into the model and laying out views…");
     auto merged = TRY(merge_import_locked(call.states, std::move(synced.result), {}));

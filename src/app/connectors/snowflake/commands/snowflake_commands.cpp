@@ -53,9 +53,9 @@ CommandResult snowflake_scan(CommandCall& call) {
     auto request = std::make_shared<SnowflakeScanRequest>(std::move(parsed));
     return run_import_command(
         call, [&app = call.app, &states = call.states, request]() -> std::expected<ImportRead, std::string> {
-            auto metadata = TRY_MAP(
-                sf::read_snowflake_metadata(request->connection, request->options, progress_callback(app), {}),
-                core::model::fmt_core_error);
+            auto metadata =
+                TRY_MAP(sf::read_snowflake_metadata(request->connection, request->options, progress_callback(app), {}),
+                        core::model::fmt_core_error);
             core::snowflake::store_snowflake_connection(states.snowflake, request->connection);
             emit_progress(app, "Mapping tables, keys and lineage…");
             auto import = core::snowflake::map_snowflake_metadata(std::move(metadata));
