@@ -4,7 +4,7 @@
 // different bytes.
 #pragma once
 
-#include "base/json/error.hpp"
+#include "base/error.hpp"
 
 #include <expected>
 #include <string>
@@ -16,7 +16,7 @@ namespace quav::base {
 // decoder's failure, its text without a position ("Invalid symbol 32, offset 4.", "Invalid
 // input length: 5", "Invalid padding", "Invalid last symbol 82, offset 1."), which the pages
 // show as it stands.
-[[nodiscard]] json::Result<std::string> decode_base64(std::string_view text);
+[[nodiscard]] std::expected<std::string, Error> decode_base64(std::string_view text);
 
 // The one text `decode_base64` accepts for these bytes: standard alphabet, "=" padding.
 [[nodiscard]] std::string encode_base64(std::string_view bytes);

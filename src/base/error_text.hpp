@@ -2,7 +2,7 @@
 // `TRY_MAP` at the edge where a base routine's error becomes a message.
 #pragma once
 
-#include "base/json/error.hpp"
+#include "base/error.hpp"
 
 #include <string>
 #include <system_error>
@@ -10,6 +10,6 @@
 namespace quav::base {
 
 [[nodiscard]] inline std::string error_text(const std::error_code& code) { return code.message(); }
-[[nodiscard]] inline std::string error_text(const json::Error& error) { return error.text(); }
+[[nodiscard]] inline std::string error_text(const Error& error) { return error.text(); }
 
 } // namespace quav::base

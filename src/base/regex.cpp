@@ -66,7 +66,7 @@ struct Regex::Compiled {
     ~Compiled() { pcre2_code_free(code); }
 };
 
-json::Result<Regex> Regex::compile(std::string_view pattern, RegexOptions options) {
+std::expected<Regex, Error> Regex::compile(std::string_view pattern, RegexOptions options) {
     int error_code = 0;
     PCRE2_SIZE error_offset = 0;
     std::uint32_t flags = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF;
@@ -76,7 +76,7 @@ json::Result<Regex> Regex::compile(std::string_view pattern, RegexOptions option
     if (code == nullptr) {
         PCRE2_UCHAR buffer[256];
         pcre2_get_error_message(error_code, buffer, sizeof buffer);
-        return std::unexpected(json::Error{std::string(reinterpret_cast<const char*>(buffer)) + " at offset " +
+        return std::unexpected(Error{std::string(reinterpret_cast<const char*>(buffer)) + " at offset " +
                                            std::to_string(error_offset)});
     }
     // Without JIT (an unsupported processor) the interpreter gives the same answers, only slower.

@@ -8,7 +8,7 @@
 // such bytes simply match no character class.
 #pragma once
 
-#include "base/json/error.hpp"
+#include "base/error.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -48,7 +48,7 @@ class Regex {
 public:
     // The compile error as PCRE2 words it, with the offset in the pattern (in the message: the
     // position fields are the JSON reader's).
-    [[nodiscard]] static json::Result<Regex> compile(std::string_view pattern, RegexOptions options = {});
+    [[nodiscard]] static std::expected<Regex, Error> compile(std::string_view pattern, RegexOptions options = {});
 
     // Every non-overlapping match, left to right; after an empty match the search moves on by one
     // character. Stops at the first limit hit.

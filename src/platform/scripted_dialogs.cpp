@@ -54,7 +54,7 @@ DialogAnswer ScriptedDialogService::ask(const DialogRequest& request) {
 }
 
 PlatformResult<std::deque<DialogAnswer>> read_dialog_script(std::string_view text) {
-    auto reader_text = [](const json::Error& error) { return PlatformError{error.text()}; };
+    auto reader_text = [](const base::Error& error) { return PlatformError{error.text()}; };
     const json::Value parsed = TRY_MAP(json::parse(text), reader_text);
     if (!parsed.is_array()) return std::unexpected(PlatformError{"the script must be a JSON array of answers"});
     std::deque<DialogAnswer> answers;

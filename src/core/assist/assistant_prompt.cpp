@@ -117,7 +117,7 @@ model::CoreResult<ProposedChanges> parse_proposed_changes(const Value& input) {
         }
     }
     const Value changes_value = working.is_object() && working.contains("changes") ? working["changes"] : Value();
-    base::json::Result<std::vector<Change>> changes = std::unexpected(base::json::Error{""});
+    base::json::Result<std::vector<Change>> changes = std::unexpected(base::Error{""});
     if (changes_value.is_string()) {
         auto parsed = base::json::parse(changes_value.get_ref<const std::string&>());
         if (!parsed)

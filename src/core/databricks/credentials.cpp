@@ -58,7 +58,7 @@ json::Result<Credentials> read_credentials(const json::Value& value) {
 
 model::CoreResult<Credentials> read_credentials_arg(const json::Value& request) {
     return TRY_MAP(json::read_union_arg<Credentials>(request, "credentials", "dbx_connect"),
-                   [](const json::Error& error) { return model::CoreError::invalid(error.text()); });
+                   [](const base::Error& error) { return model::CoreError::invalid(error.text()); });
 }
 
 } // namespace quav::core::databricks
