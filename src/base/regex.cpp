@@ -76,8 +76,8 @@ std::expected<Regex, Error> Regex::compile(std::string_view pattern, RegexOption
     if (code == nullptr) {
         PCRE2_UCHAR buffer[256];
         pcre2_get_error_message(error_code, buffer, sizeof buffer);
-        return std::unexpected(Error{std::string(reinterpret_cast<const char*>(buffer)) + " at offset " +
-                                           std::to_string(error_offset)});
+        return std::unexpected(
+            Error{std::string(reinterpret_cast<const char*>(buffer)) + " at offset " + std::to_string(error_offset)});
     }
     // Without JIT (an unsupported processor) the interpreter gives the same answers, only slower.
     if (options.jit) pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
