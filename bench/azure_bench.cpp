@@ -412,8 +412,7 @@ ScanRun scan_run(const Servers& servers, int subscriptions, int mappings) {
         const auto options = scan_options(subscriptions);
         auto scan = quav::app::connectors::azure::scan_azure(options, progress);
         if (!scan) {
-            std::fprintf(stderr, "the scan failed: %s\n",
-                         quav::core::connectors::fmt_connector_error(scan.error()).c_str());
+            std::fprintf(stderr, "the scan failed: %s\n", quav::core::model::fmt_core_error(scan.error()).c_str());
             std::_Exit(1);
         }
         close_stage();

@@ -126,7 +126,7 @@ void BM_CodemapCodeScan(benchmark::State& state, const Tree& tree) {
     if (files == nullptr) return state.SkipWithError("tree not installed");
     for (auto _ : state) {
         auto prepared = code::prepare_code_scan(options_for(tree), [](const std::string&) {});
-        if (!prepared) return state.SkipWithError(prepared.error().c_str());
+        if (!prepared) return state.SkipWithError(prepared.error().text().c_str());
         auto result = code::scan_sources(prepared->name, prepared->files, [](const std::string&) {});
         benchmark::DoNotOptimize(result);
     }

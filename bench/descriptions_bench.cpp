@@ -361,7 +361,7 @@ int main(int argc, char** argv) {
             auto hit = quav::app::connectors::api::probe_api_paths(server.url("/shop"), {},
                                                                    quav::app::connectors::api::Credentials::withhold);
             if (!hit) {
-                std::fprintf(stderr, "probe: %s\n", quav::core::connectors::fmt_connector_error(hit.error()).c_str());
+                std::fprintf(stderr, "probe: %s\n", quav::core::model::fmt_core_error(hit.error()).c_str());
                 std::exit(1);
             }
             const auto result = quav::core::api::import_openapi(hit->document, hit->location, {});
@@ -435,7 +435,7 @@ int main(int argc, char** argv) {
                 .auth = {.variant = quav::core::connectors::EntraAuth::Token{.token = quav::base::Secret(std::string("kv"))}}};
             const auto read = quav::app::connectors::sources::import_azure_devops(source, [](const std::string&) {});
             if (!read) {
-                std::fprintf(stderr, "devops: %s\n", quav::core::connectors::fmt_connector_error(read.error()).c_str());
+                std::fprintf(stderr, "devops: %s\n", quav::core::model::fmt_core_error(read.error()).c_str());
                 std::exit(1);
             }
             return fmt::format("{} elements, {} relationships", read->import.elements.size(),

@@ -87,7 +87,7 @@ std::string kept_summary(const char* label, Result result) {
     static std::optional<Result> kept;
     kept = std::move(result);
     if (!*kept) {
-        std::fprintf(stderr, "%s: %s\n", label, quav::core::connectors::fmt_connector_error(kept->error()).c_str());
+        std::fprintf(stderr, "%s: %s\n", label, quav::core::model::fmt_core_error(kept->error()).c_str());
         std::_Exit(1);
     }
     if constexpr (requires(const Result& read) { read->import; })
@@ -398,7 +398,7 @@ void bench_aws() {
     moto->clear_calls();
     const auto first = readers::import_aws(source, [](const std::string&) {});
     if (!first) {
-        fmt::print("AWS: {}\n", quav::core::connectors::fmt_connector_error(first.error()));
+        fmt::print("AWS: {}\n", quav::core::model::fmt_core_error(first.error()));
         return;
     }
     const std::string summary = first->messages.front();

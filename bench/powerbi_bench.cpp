@@ -209,8 +209,7 @@ quav::core::powerbi::PbiScan scan_or_exit(std::optional<Clock::time_point>& refr
     const quav::core::powerbi::Auth auth{.token = quav::base::Secret(std::string("bench-token"))};
     auto scan = pbi::scan_powerbi(auth, scan_options(), no_waits(refresh_began));
     if (!scan) {
-        std::fprintf(stderr, "the scan failed: %s\n",
-                     quav::core::connectors::fmt_connector_error(scan.error()).c_str());
+        std::fprintf(stderr, "the scan failed: %s\n", quav::core::model::fmt_core_error(scan.error()).c_str());
         std::_Exit(1);
     }
     return std::move(*scan);

@@ -100,7 +100,7 @@ int main() {
         auto result = quav::app::connectors::schedulers::import_scheduler_source(source, [](const std::string&) {});
         best_import = std::min(best_import, ms_since(start));
         if (!result) {
-            fmt::print(stderr, "the import failed: {}\n", quav::core::connectors::fmt_connector_error(result.error()));
+            fmt::print(stderr, "the import failed: {}\n", quav::core::model::fmt_core_error(result.error()));
             return 1;
         }
         if (run == 0) {

@@ -345,7 +345,7 @@ int main() {
     const auto scan = [&] {
         auto read = quav::app::connectors::snowflake::read_snowflake_metadata(connection, {}, {}, sign_in);
         if (!read) {
-            std::fprintf(stderr, "scan: %s\n", quav::core::connectors::fmt_connector_error(read.error()).c_str());
+            std::fprintf(stderr, "scan: %s\n", quav::core::model::fmt_core_error(read.error()).c_str());
             std::exit(1);
         }
         metadata = std::move(*read);
@@ -411,7 +411,7 @@ int main() {
         const auto started = Clock::now();
         const auto read = sf::parse_snowflake_results_text(pasted, "xy12345");
         if (!read) {
-            std::fprintf(stderr, "paste: %s\n", quav::core::connectors::fmt_connector_error(read.error()).c_str());
+            std::fprintf(stderr, "paste: %s\n", quav::core::model::fmt_core_error(read.error()).c_str());
             return 1;
         }
         (void)sf::map_snowflake_metadata(*read);

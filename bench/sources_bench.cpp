@@ -229,7 +229,7 @@ Figures best_of_three(ReplayServer& server, const std::function<std::string()>& 
 
 std::string summary_of(const readers::SourceResult& read) {
     if (!read) {
-        std::fprintf(stderr, "read failed: %s\n", quav::core::connectors::fmt_connector_error(read.error()).c_str());
+        std::fprintf(stderr, "read failed: %s\n", quav::core::model::fmt_core_error(read.error()).c_str());
         std::_Exit(1);
     }
     return fmt::format("{} ({} elements)", read->messages.front(), read->import.elements.size());

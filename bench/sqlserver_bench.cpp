@@ -243,7 +243,7 @@ int main() {
     const auto read = [&] {
         auto client = quav::app::connectors::sqlserver::sqlserver_connect(connection);
         if (!client) {
-            std::fprintf(stderr, "connect: %s\n", quav::core::connectors::fmt_connector_error(client.error()).c_str());
+            std::fprintf(stderr, "connect: %s\n", quav::core::model::fmt_core_error(client.error()).c_str());
             std::exit(1);
         }
         catalog = quav::app::connectors::sqlserver::read_sqlserver_catalog(**client, "replay", options,
@@ -323,7 +323,7 @@ int main() {
         auto client = quav::app::connectors::sqlserver::sqlserver_connect(connection);
         connection.trust_server_certificate = false;
         if (!client) {
-            std::fprintf(stderr, "connect: %s\n", quav::core::connectors::fmt_connector_error(client.error()).c_str());
+            std::fprintf(stderr, "connect: %s\n", quav::core::model::fmt_core_error(client.error()).c_str());
             std::exit(1);
         }
         return quav::bench::heap_held() - before;

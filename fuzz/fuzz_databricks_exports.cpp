@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     auto rows = as_json ? databricks::read_json_rows(bytes) : databricks::read_csv_rows(bytes);
     if (!rows) {
-        require(!rows.error().empty(), "a failure without a text");
+        require(!rows.error().text().empty(), "a failure without a text");
         return 0;
     }
     if (!as_json) {

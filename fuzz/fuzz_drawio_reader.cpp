@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     auto result = interchange::sniff_diagram_format("fuzz.drawio", bytes);
     if (!result) {
-        require(!result.error().empty(), "a refusal without a message");
+        require(!result.error().text().empty(), "a refusal without a message");
         return 0;
     }
     bool any = false;

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (token) {
             require(answer->is_object() && (*answer)["access_token"].is_string(), "a token from an answer without one");
         } else {
-            const std::string message = quav::core::connectors::fmt_connector_error(token.error());
+            const std::string message = quav::core::model::fmt_core_error(token.error());
             require(message.starts_with("sign-in failed: Label: "), "a failure without its label");
             require(message.find('\n') == std::string::npos, "a failure of more than one line");
         }

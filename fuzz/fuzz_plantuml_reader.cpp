@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Straight to the reader: recognition would hand a text holding "<mxfile" to draw.io.
     auto result = interchange::import_plantuml("fuzz", interchange::utf8_lossy(bytes));
     if (!result) {
-        require(result.error() ==
+        require(result.error().text() ==
                     "no PlantUML elements found (C4-PlantUML macros or component/deployment declarations)",
                 "an unexpected refusal");
         return 0;

@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto deck = interchange::write_pptx(request->deck, request->slides);
     if (!deck) {
-        require(deck.error() == "no slides" || deck.error().starts_with("slide "), "an unexpected refusal");
+        require(deck.error().text() == "no slides" || deck.error().text().starts_with("slide "),
+                "an unexpected refusal");
         return 0;
     }
     const auto archive = interchange::read_zip(*deck);

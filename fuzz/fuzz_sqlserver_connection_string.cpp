@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // With a marked password, no message may carry it.
     const std::string marked = "Password='zq7Secret';" + std::string(text);
     if (const auto read = sql::read_connection_string(marked); !read)
-        require(read.error().find("zq7Secret") == std::string::npos, "a password in a refusal");
+        require(read.error().text().find("zq7Secret") == std::string::npos, "a password in a refusal");
     const auto address = sql::parse_server_text(text);
     require(address.host.size() + address.instance.size() <= text.size(), "a server text that grew");
     // The scan's server key and the connection read one string alike: whatever the connection

@@ -73,15 +73,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const json::Value& bare = *request;
     for (const json::Value* r : {&bare, &wrapped}) {
         auto source = json::read_union_arg<quav::core::schedulers::Source>(*r, "source", "scheduler_import");
-        if (!source) check(source.error(), *r);
+        if (!source) check(source.error().text(), *r);
         auto imported = json::read_union_arg<quav::core::sources::Source>(*r, "source", "source_import");
-        if (!imported) check(imported.error(), *r);
+        if (!imported) check(imported.error().text(), *r);
         auto sign_in = json::read_union_arg<quav::core::sqlserver::SqlAuth>(*r, "source", "sql_scan");
-        if (!sign_in) check(sign_in.error(), *r);
+        if (!sign_in) check(sign_in.error().text(), *r);
         auto credentials = quav::core::databricks::read_credentials_arg(*r);
-        if (!credentials) check(credentials.error(), *r);
+        if (!credentials) check(credentials.error().text(), *r);
         auto repo_sign_in = json::read_union_arg<quav::core::repo::Auth>(*r, "source", "repo_list");
-        if (!repo_sign_in) check(repo_sign_in.error(), *r);
+        if (!repo_sign_in) check(repo_sign_in.error().text(), *r);
     }
     namespace core = quav::core;
     quiet_record<core::snowflake::Connection>(bare);

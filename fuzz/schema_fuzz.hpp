@@ -15,7 +15,7 @@ namespace quav::fuzz {
 inline void check_schema_import(std::string_view text, core::schema::Format format) {
     auto result = core::schema::import_schema_text(text, format, "Fuzz");
     if (!result) {
-        require(!result.error().empty(), "a refusal without a message");
+        require(!result.error().text().empty(), "a refusal without a message");
         return;
     }
     std::set<std::string> ids;

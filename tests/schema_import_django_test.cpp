@@ -59,7 +59,7 @@ TEST(SchemaImportDjango, SqlmigrateOutputAgreesWithTheModels) {
         ASSERT_EQ(detect_schema_format(ddl), Format::sql) << engine;
         for (const auto& [text, lines] : {std::pair{ddl, "LF"}, std::pair{with_crlf(ddl), "CRLF"}}) {
             auto read = read_schema(text, Format::automatic);
-            ASSERT_TRUE(read) << engine << " " << lines << ": " << read.error();
+            ASSERT_TRUE(read) << engine << " " << lines << ": " << read.error().text();
             const checks::SchemaShape got = checks::shape_of(*read, checks::TableNames::bare);
             EXPECT_EQ(got.tables, expected.tables) << engine << " " << lines;
             EXPECT_EQ(got.columns, expected.columns) << engine << " " << lines;

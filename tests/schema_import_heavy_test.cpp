@@ -73,7 +73,7 @@ TEST(SchemaImportHeavy, SqlAlchemyExamplesInFourDialectsAndAsPython) {
         metadata_tables += expected.tables.size();
         for (const auto& [dialect, ddl] : (*found)["ddl"].items()) {
             auto read = read_schema(ddl.get<std::string>(), Format::sql);
-            ASSERT_TRUE(read) << entry.path() << " " << dialect << ": " << read.error();
+            ASSERT_TRUE(read) << entry.path() << " " << dialect << ": " << read.error().text();
             const Shape got = checks::shape_of(*read, checks::TableNames::bare);
             const std::string where = entry.path().string() + " as " + dialect;
             EXPECT_EQ(got.tables, expected.tables) << where;

@@ -139,7 +139,7 @@ Keys catalogue_keys(const checks::DatabaseServer& server) {
 
 Keys imported_keys(std::string_view script) {
     auto import = read_schema(script, Format::automatic);
-    EXPECT_TRUE(import) << (import ? "" : import.error());
+    EXPECT_TRUE(import) << (import ? "" : import.error().text());
     if (!import) return {};
     const auto shape = checks::shape_of(*import, checks::TableNames::keyed);
     return {shape.keys, shape.foreign};

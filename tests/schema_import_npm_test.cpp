@@ -80,7 +80,7 @@ TEST(SchemaImportNpm, DbmlAgreesWithDbmlCoreAndItsPostgresExportReadsBackTheSame
     ASSERT_GE(expected.foreign.size(), 5u);
 
     auto ours = read_schema(read_file(file), Format::dbml);
-    ASSERT_TRUE(ours) << ours.error();
+    ASSERT_TRUE(ours) << ours.error().text();
     const Shape read = checks::shape_of(*ours, checks::TableNames::keyed);
     EXPECT_EQ(read.columns, expected.columns);
     EXPECT_EQ(read.keys, expected.keys);
@@ -90,7 +90,7 @@ TEST(SchemaImportNpm, DbmlAgreesWithDbmlCoreAndItsPostgresExportReadsBackTheSame
     const std::string exported = (*oracle)["postgres"].get<std::string>();
     ASSERT_EQ(detect_schema_format(exported), Format::sql);
     auto read_back = read_schema(exported, Format::automatic);
-    ASSERT_TRUE(read_back) << read_back.error();
+    ASSERT_TRUE(read_back) << read_back.error().text();
     Shape back = checks::shape_of(*read_back, checks::TableNames::keyed);
     EXPECT_EQ(back.columns, expected.columns);
     EXPECT_EQ(back.keys, expected.keys);
@@ -159,7 +159,7 @@ TEST(SchemaImportNpm, OasExamplesAgreeWithSwaggerParsersDereferencedSchemas) {
 
         auto ours = read_schema(read_file(files[i]), Format::automatic);
         if (!ours) {
-            EXPECT_TRUE(expected.tables.empty()) << file << ": " << ours.error();
+            EXPECT_TRUE(expected.tables.empty()) << file << ": " << ours.error().text();
             continue;
         }
         ++compared;
@@ -207,7 +207,7 @@ TEST(SchemaImportNpm, MermaidFlowchartExamplesAgreeWithMermaidsParser) {
             edges.insert(edge["start"].get<std::string>() + ">" + edge["end"].get<std::string>() + "|" + edge["text"].get<std::string>());
         }
         auto ours = read_mermaid_flowchart(example["code"].get<std::string>(), title);
-        ASSERT_TRUE(ours) << title << ": " << ours.error();
+        ASSERT_TRUE(ours) << title << ": " << ours.error().text();
         Set read_nodes;
         for (const auto& element : ours->elements) {
             if (element.id.starts_with(group_prefix)) continue;

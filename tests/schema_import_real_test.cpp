@@ -33,7 +33,7 @@ using Catalogue = checks::SchemaShape;
 
 Catalogue imported(std::string_view text, Format format) {
     auto import = read_schema(text, format);
-    EXPECT_TRUE(import) << (import ? "" : import.error());
+    EXPECT_TRUE(import) << (import ? "" : import.error().text());
     return import ? checks::shape_of(*import, checks::TableNames::bare) : Catalogue{};
 }
 

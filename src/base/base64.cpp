@@ -31,9 +31,10 @@ std::string invalid_symbol(char c, std::size_t offset) {
 
 } // namespace
 
-std::expected<std::string, std::string> decode_base64(std::string_view text) {
+std::expected<std::string, Error> decode_base64(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i)
-        if (text[i] != '=' && base64_value(text[i]) == kNotBase64) return std::unexpected(invalid_symbol(text[i], i));
+        if (text[i] != '=' && base64_value(text[i]) == kNotBase64)
+            return std::unexpected(Error{invalid_symbol(text[i], i)});
     const std::size_t padding_at = std::min(text.find('='), text.size());
 
     const std::size_t symbols = padding_at;
@@ -41,12 +42,12 @@ std::expected<std::string, std::string> decode_base64(std::string_view text) {
     for (std::size_t i = padding_at; i < text.size(); ++i) {
         // Padding is only ever followed by more padding: a symbol after it shows the padding
         // stands where none may.
-        if (text[i] != '=') return std::unexpected(invalid_symbol('=', padding_at));
+        if (text[i] != '=') return std::unexpected(Error{invalid_symbol('=', padding_at)});
     }
     const std::size_t padding = text.size() - padding_at;
-    if (tail == 0 && padding > 0) return std::unexpected(invalid_symbol('=', padding_at));
-    if (tail == 1) return std::unexpected(fmt::format("Invalid input length: {}", symbols));
-    if (tail != 0 && padding != 4 - tail) return std::unexpected(std::string("Invalid padding"));
+    if (tail == 0 && padding > 0) return std::unexpected(Error{invalid_symbol('=', padding_at)});
+    if (tail == 1) return std::unexpected(Error{fmt::format("Invalid input length: {}", symbols)});
+    if (tail != 0 && padding != 4 - tail) return std::unexpected(Error{"Invalid padding"});
 
     if (tail != 0) {
         // The last symbol's bits beyond the final byte must be zero, so that every byte string
@@ -54,8 +55,8 @@ std::expected<std::string, std::string> decode_base64(std::string_view text) {
         const int unused_mask = tail == 2 ? 0x0F : 0x03;
         const char last = text[symbols - 1];
         if ((base64_value(last) & unused_mask) != 0)
-            return std::unexpected(
-                fmt::format("Invalid last symbol {}, offset {}.", static_cast<unsigned char>(last), symbols - 1));
+            return std::unexpected(Error{
+                fmt::format("Invalid last symbol {}, offset {}.", static_cast<unsigned char>(last), symbols - 1)});
     }
 
     const std::size_t groups = symbols / 4;

@@ -11,7 +11,7 @@ namespace {
 TEST(DecodeBase64, AcceptsOnlyCanonicalStandardBase64) {
     struct Case {
         std::string_view text;
-        std::expected<std::string, std::string> result;
+        std::expected<std::string, Error> result;
     };
     const Case cases[] = {
         {"", std::string()},
@@ -20,17 +20,17 @@ TEST(DecodeBase64, AcceptsOnlyCanonicalStandardBase64) {
         {"TQ==", std::string("M")},
         {"+/+/", std::string("\xFB\xFF\xBF")},
         {"TWFuTWFu", std::string("ManMan")},
-        {"TQ", std::unexpected(std::string("Invalid padding"))},
-        {"TQ=", std::unexpected(std::string("Invalid padding"))},
-        {"TQ===", std::unexpected(std::string("Invalid padding"))},
-        {"TWFuT", std::unexpected(std::string("Invalid input length: 5"))},
-        {"TWFu=", std::unexpected(std::string("Invalid symbol 61, offset 4."))},
-        {"TQ==TQ==", std::unexpected(std::string("Invalid symbol 61, offset 2."))},
-        {"TW-u", std::unexpected(std::string("Invalid symbol 45, offset 2."))},
-        {"TW_u", std::unexpected(std::string("Invalid symbol 95, offset 2."))},
-        {"TW Fu", std::unexpected(std::string("Invalid symbol 32, offset 2."))},
-        {"TR==", std::unexpected(std::string("Invalid last symbol 82, offset 1."))},
-        {"TWF=", std::unexpected(std::string("Invalid last symbol 70, offset 2."))},
+        {"TQ", std::unexpected(Error{"Invalid padding"})},
+        {"TQ=", std::unexpected(Error{"Invalid padding"})},
+        {"TQ===", std::unexpected(Error{"Invalid padding"})},
+        {"TWFuT", std::unexpected(Error{"Invalid input length: 5"})},
+        {"TWFu=", std::unexpected(Error{"Invalid symbol 61, offset 4."})},
+        {"TQ==TQ==", std::unexpected(Error{"Invalid symbol 61, offset 2."})},
+        {"TW-u", std::unexpected(Error{"Invalid symbol 45, offset 2."})},
+        {"TW_u", std::unexpected(Error{"Invalid symbol 95, offset 2."})},
+        {"TW Fu", std::unexpected(Error{"Invalid symbol 32, offset 2."})},
+        {"TR==", std::unexpected(Error{"Invalid last symbol 82, offset 1."})},
+        {"TWF=", std::unexpected(Error{"Invalid last symbol 70, offset 2."})},
     };
     for (const Case& c : cases) EXPECT_EQ(decode_base64(c.text), c.result) << c.text;
 }

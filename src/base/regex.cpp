@@ -66,7 +66,7 @@ struct Regex::Compiled {
     ~Compiled() { pcre2_code_free(code); }
 };
 
-std::expected<Regex, std::string> Regex::compile(std::string_view pattern, RegexOptions options) {
+std::expected<Regex, Error> Regex::compile(std::string_view pattern, RegexOptions options) {
     int error_code = 0;
     PCRE2_SIZE error_offset = 0;
     std::uint32_t flags = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF;
@@ -76,8 +76,8 @@ std::expected<Regex, std::string> Regex::compile(std::string_view pattern, Regex
     if (code == nullptr) {
         PCRE2_UCHAR buffer[256];
         pcre2_get_error_message(error_code, buffer, sizeof buffer);
-        return std::unexpected(std::string(reinterpret_cast<const char*>(buffer)) + " at offset " +
-                               std::to_string(error_offset));
+        return std::unexpected(
+            Error{std::string(reinterpret_cast<const char*>(buffer)) + " at offset " + std::to_string(error_offset)});
     }
     // Without JIT (an unsupported processor) the interpreter gives the same answers, only slower.
     if (options.jit) pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);

@@ -8,6 +8,8 @@
 // such bytes simply match no character class.
 #pragma once
 
+#include "base/error.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -44,8 +46,9 @@ enum class SearchEnd : std::uint8_t { finished, limit_hit };
 // Copies share the compiled pattern; matching from several threads at once is safe.
 class Regex {
 public:
-    // The compile error as PCRE2 words it, with the offset in the pattern.
-    [[nodiscard]] static std::expected<Regex, std::string> compile(std::string_view pattern, RegexOptions options = {});
+    // The compile error as PCRE2 words it, with the offset in the pattern (in the message: the
+    // position fields are the JSON reader's).
+    [[nodiscard]] static std::expected<Regex, Error> compile(std::string_view pattern, RegexOptions options = {});
 
     // Every non-overlapping match, left to right; after an empty match the search moves on by one
     // character. Stops at the first limit hit.

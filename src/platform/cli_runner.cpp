@@ -19,7 +19,7 @@ std::string decoded(std::string_view bytes) {
 
 CliResult run_cli_process(std::vector<std::string> arguments, std::optional<std::string> input,
                           std::chrono::milliseconds time_limit) {
-    if (arguments.empty()) return std::unexpected(std::string("no tool named"));
+    if (arguments.empty()) return std::unexpected(PlatformError{"no tool named"});
     const std::string tool = arguments.front();
     base::ChildProcessRequest request;
     request.program = tool;
@@ -28,22 +28,26 @@ CliResult run_cli_process(std::vector<std::string> arguments, std::optional<std:
     const bool has_input = input.has_value();
     request.input = std::move(input);
     const auto ran = base::run_child_process(request);
-    if (!ran) return std::unexpected(fmt::format("{} is not installed or not on PATH ({})", tool, ran.error().message()));
-    if (ran->timed_out) return std::unexpected(fmt::format("{} did not finish (timed out)", tool));
+    if (!ran)
+        return std::unexpected(
+            PlatformError{fmt::format("{} is not installed or not on PATH ({})", tool, ran.error().message())});
+    if (ran->timed_out) return std::unexpected(PlatformError{fmt::format("{} did not finish (timed out)", tool)});
     const bool succeeded = ran->exit_code == 0 && ran->end_signal == 0;
     if (has_input && ran->input_error && succeeded)
-        return std::unexpected(fmt::format("could not send the input to {} ({})", tool, ran->input_error.message()));
+        return std::unexpected(
+            PlatformError{fmt::format("could not send the input to {} ({})", tool, ran->input_error.message())});
     if (!succeeded) {
         std::string complaint = decoded(ran->error_output);
         // The connectors end the sentence with their own remedy ("… Run `az login` first."), so
         // the tool's own full stop would double it.
         while (complaint.ends_with('.')) complaint.pop_back();
-        if (!complaint.empty()) return std::unexpected(std::move(complaint));
-        if (ran->end_signal != 0) return std::unexpected(fmt::format("{} exited with signal: {}", tool, ran->end_signal));
-        return std::unexpected(fmt::format("{} exited with exit code: {}", tool, ran->exit_code));
+        if (!complaint.empty()) return std::unexpected(PlatformError{std::move(complaint)});
+        if (ran->end_signal != 0)
+            return std::unexpected(PlatformError{fmt::format("{} exited with signal: {}", tool, ran->end_signal)});
+        return std::unexpected(PlatformError{fmt::format("{} exited with exit code: {}", tool, ran->exit_code)});
     }
     std::string output = decoded(ran->output);
-    if (output.empty()) return std::unexpected(fmt::format("{} returned nothing", tool));
+    if (output.empty()) return std::unexpected(PlatformError{fmt::format("{} returned nothing", tool)});
     return output;
 }
 

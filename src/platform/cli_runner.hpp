@@ -10,6 +10,8 @@
 // is called on; it keeps nothing between calls, and any number of runs may go at once.
 #pragma once
 
+#include "platform/platform_error.hpp"
+
 #include <chrono>
 #include <expected>
 #include <optional>
@@ -21,7 +23,7 @@ namespace quav::platform {
 
 // The output (trimmed, never empty) or the message that says why there is none, without a
 // closing full stop: callers end the sentence.
-using CliResult = std::expected<std::string, std::string>;
+using CliResult = PlatformResult<std::string>;
 
 inline constexpr std::chrono::milliseconds kCliTimeLimit = std::chrono::seconds(120);
 

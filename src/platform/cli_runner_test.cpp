@@ -21,13 +21,16 @@ TEST(CliRunner, TurnsEveryOutcomeIntoOutputOrOneMessage) {
     const std::string big(1 << 20, 'o');
     const Case cases[] = {
         {"token then a warning", {"sh", "-c", "printf 'tok\\n'; echo warn >&2"}, {}, "tok"},
-        {"only blanks", {"sh", "-c", "printf ' \\n\\t'"}, {}, std::unexpected("sh returned nothing")},
-        {"exit 1 silent", {"sh", "-c", "echo out; exit 1"}, {}, std::unexpected("sh exited with exit code: 1")},
+        {"only blanks", {"sh", "-c", "printf ' \\n\\t'"}, {}, std::unexpected(PlatformError{"sh returned nothing"})},
+        {"exit 1 silent",
+         {"sh", "-c", "echo out; exit 1"},
+         {},
+         std::unexpected(PlatformError{"sh exited with exit code: 1"})},
         {"exit 1 with a message",
          {"sh", "-c", "echo out; echo ' Please run az login. ' >&2; exit 1"},
          {},
-         std::unexpected("Please run az login")},
-        {"signal", {"sh", "-c", "kill -9 $$"}, {}, std::unexpected("sh exited with signal: 9")},
+         std::unexpected(PlatformError{"Please run az login"})},
+        {"signal", {"sh", "-c", "kill -9 $$"}, {}, std::unexpected(PlatformError{"sh exited with signal: 9"})},
         {"invalid UTF-8",
          {"sh", "-c", "printf 'a\\377b'"},
          {},
@@ -39,15 +42,16 @@ TEST(CliRunner, TurnsEveryOutcomeIntoOutputOrOneMessage) {
         {"missing tool",
          {"quav-no-such-tool", "x"},
          {},
-         std::unexpected("quav-no-such-tool is not installed or not on PATH (No such file or directory)")},
+         std::unexpected(
+             PlatformError{"quav-no-such-tool is not installed or not on PATH (No such file or directory)"})},
         {"input refused by a tool that answered 0",
          {"sh", "-c", "exec 0<&-; echo ok"},
          big + big,
-         std::unexpected("could not send the input to sh (Broken pipe)")},
+         std::unexpected(PlatformError{"could not send the input to sh (Broken pipe)"})},
         {"input refused by a tool that failed",
          {"sh", "-c", "exec 0<&-; exit 2"},
          big + big,
-         std::unexpected("sh exited with exit code: 2")},
+         std::unexpected(PlatformError{"sh exited with exit code: 2"})},
     };
     for (const auto& item : cases) {
         SCOPED_TRACE(item.name);
@@ -64,7 +68,7 @@ TEST(CliRunner, ArgumentsReachTheToolWholeAndUnchanged) {
     const std::vector<std::string_view> views{
         "sh", "-c", "printf '[%s]' \"$@\"", "tool", "a & b | c % d", "say \"hi\"", expanding, "line\nbreak", ""};
     const auto result = run_cli(views);
-    ASSERT_TRUE(result.has_value()) << result.error();
+    ASSERT_TRUE(result.has_value()) << result.error().text();
     EXPECT_EQ(*result, "[a & b | c % d][say \"hi\"][" + expanding + "][line\nbreak][]");
     EXPECT_FALSE(std::filesystem::exists(marker));
     std::filesystem::remove_all(folder);
@@ -77,7 +81,7 @@ TEST(CliRunner, DrainsBothStreamsWhileWritingTheInput) {
     const auto result = run_cli_blocking(
         {"sh", "-c", "head -c 1048576 /dev/zero | tr '\\0' e >&2; head -c 1048576 /dev/zero | tr '\\0' o; wc -c"},
         input);
-    ASSERT_TRUE(result.has_value()) << result.error();
+    ASSERT_TRUE(result.has_value()) << result.error().text();
     EXPECT_EQ(*result, std::string(std::size_t{1} << 20, 'o') + "1048576");
 }
 
@@ -85,7 +89,7 @@ TEST(CliRunner, TimeLimitEndsAHangingToolAndItsHelpers) {
     const auto started = std::chrono::steady_clock::now();
     const auto result =
         run_cli_process({"sh", "-c", "sleep 30 & sleep 30"}, std::string("x"), std::chrono::milliseconds(300));
-    EXPECT_EQ(result, std::unexpected(std::string("sh did not finish (timed out)")));
+    EXPECT_EQ(result, std::unexpected(PlatformError{"sh did not finish (timed out)"}));
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
 

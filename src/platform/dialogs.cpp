@@ -110,7 +110,7 @@ std::shared_ptr<DialogService> dialog_service() {
         } else {
             // A broken script must not stop the program; every dialog is then cancelled, and the
             // reason is said once where the person running the check will look.
-            fmt::print(stderr, "ruvek: dialog script not used: {}\n", scripted.error());
+            fmt::print(stderr, "ruvek: dialog script not used: {}\n", scripted.error().text());
             environment_slot() = std::make_shared<ScriptedDialogService>(std::deque<DialogAnswer>{}, "");
         }
     }

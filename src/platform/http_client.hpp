@@ -12,6 +12,8 @@
 // Proxies come from the environment (https_proxy, no_proxy, ...), as libcurl reads them.
 #pragma once
 
+#include "platform/platform_error.hpp"
+
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -77,15 +79,15 @@ struct HttpClientOptions {
 class HttpClient {
 public:
     // Fails only when libcurl cannot make a handle.
-    [[nodiscard]] static std::expected<HttpClient, std::string> create(HttpClientOptions options = {});
+    [[nodiscard]] static PlatformResult<HttpClient> create(HttpClientOptions options = {});
 
     HttpClient(HttpClient&&) noexcept;
     HttpClient& operator=(HttpClient&&) noexcept;
     ~HttpClient();
 
     // The answer whatever its status, or the failure's text (host at most).
-    [[nodiscard]] std::expected<HttpAnswer, std::string> send(const HttpRequest& request);
-    [[nodiscard]] std::expected<HttpAnswer, std::string> get(std::string url, HttpHeaders headers = {});
+    [[nodiscard]] PlatformResult<HttpAnswer> send(const HttpRequest& request);
+    [[nodiscard]] PlatformResult<HttpAnswer> get(std::string url, HttpHeaders headers = {});
 
 private:
     struct Connection;

@@ -131,13 +131,13 @@ TEST_F(ReplayedService, AnUntrustedCertificateIsRefusedAndTheTestCaIsTrustedBesi
     ASSERT_TRUE(plain);
     const auto refused = plain->get(server.url("/ok?token=SECRET1"), {{"Authorization", "Bearer SECRET2"}});
     ASSERT_FALSE(refused);
-    EXPECT_NE(refused.error().find("certificate"), std::string::npos) << refused.error();
-    EXPECT_TRUE(refused.error().starts_with("127.0.0.1")) << refused.error();
-    EXPECT_EQ(refused.error().find("SECRET"), std::string::npos);
+    EXPECT_NE(refused.error().text().find("certificate"), std::string::npos) << refused.error().text();
+    EXPECT_TRUE(refused.error().text().starts_with("127.0.0.1")) << refused.error().text();
+    EXPECT_EQ(refused.error().text().find("SECRET"), std::string::npos);
     EXPECT_TRUE(server.requests().empty());
 
     const auto trusted = trusting_client().get(server.url("/ok"));
-    ASSERT_TRUE(trusted) << trusted.error();
+    ASSERT_TRUE(trusted) << trusted.error().text();
     EXPECT_EQ(trusted->status, 200);
     EXPECT_EQ(trusted->body, "[]");
     EXPECT_EQ(trusted->header("content-type"), "application/json");
@@ -148,7 +148,7 @@ TEST_F(ReplayedService, AnUntrustedCertificateIsRefusedAndTheTestCaIsTrustedBesi
     ASSERT_TRUE(later);
     const auto refused_again = later->get(server.url("/ok"));
     ASSERT_FALSE(refused_again);
-    EXPECT_NE(refused_again.error().find("certificate"), std::string::npos) << refused_again.error();
+    EXPECT_NE(refused_again.error().text().find("certificate"), std::string::npos) << refused_again.error().text();
     EXPECT_EQ(server.requests().size(), 1u);
 }
 
@@ -166,7 +166,7 @@ TEST_F(ReplayedService, ManyPagesShareOneHandshakeAndFollowLinkNextOnTheirOrigin
     std::string bodies;
     while (next) {
         const auto answer = client.get(*next, {{"Authorization", "Bearer T"}});
-        ASSERT_TRUE(answer) << answer.error();
+        ASSERT_TRUE(answer) << answer.error().text();
         bodies += answer->body;
         next = next_page_from_link(*answer);
     }
@@ -188,9 +188,9 @@ TEST_F(ReplayedService, AStallEndsAtTheTimeOutNamingTheHostOnly) {
     // Well short of the ten-second stall, however loaded the machine: the time limit ended it.
     EXPECT_GE(took, 500ms);
     EXPECT_LT(took, 8s);
-    EXPECT_TRUE(stalled.error().starts_with("127.0.0.1")) << stalled.error();
-    EXPECT_EQ(stalled.error().find("SECRET"), std::string::npos) << stalled.error();
-    EXPECT_EQ(stalled.error().find("/stall"), std::string::npos) << stalled.error();
+    EXPECT_TRUE(stalled.error().text().starts_with("127.0.0.1")) << stalled.error().text();
+    EXPECT_EQ(stalled.error().text().find("SECRET"), std::string::npos) << stalled.error().text();
+    EXPECT_EQ(stalled.error().text().find("/stall"), std::string::npos) << stalled.error().text();
 }
 
 TEST_F(ReplayedService, RedirectsAreFollowedFiveTimesOnTheSameOriginAndNeverElsewhere) {
@@ -207,19 +207,20 @@ TEST_F(ReplayedService, RedirectsAreFollowedFiveTimesOnTheSameOriginAndNeverElse
     // Five hops land; a sixth is refused.
     server.script("/r4", {.status = 308, .headers = {{"Location", "/end"}}});
     const auto five = client.get(server.url("/r0"), {{"Authorization", "Bearer T"}});
-    ASSERT_TRUE(five) << five.error();
+    ASSERT_TRUE(five) << five.error().text();
     EXPECT_EQ(five->body, "done");
     EXPECT_EQ(five->url, server.url("/end"));
     EXPECT_EQ(server.requests().back().headers.at("authorization"), "Bearer T");
     server.script("/r4", {.status = 302, .headers = {{"Location", "/r5"}}});
     const auto six = client.get(server.url("/r0"));
     ASSERT_FALSE(six);
-    EXPECT_EQ(six.error(), "127.0.0.1 redirected more than 5 times");
+    EXPECT_EQ(six.error().text(), "127.0.0.1 redirected more than 5 times");
 
     // A bearer redirected to another host sends nothing there.
     const auto away = client.get(server.url("/away"), {{"Authorization", "Bearer SECRET"}});
     ASSERT_FALSE(away);
-    EXPECT_EQ(away.error(), "127.0.0.1 redirected to another address; only redirects on the same host are followed");
+    EXPECT_EQ(away.error().text(),
+              "127.0.0.1 redirected to another address; only redirects on the same host are followed");
     EXPECT_TRUE(elsewhere.requests().empty());
 
     // A webhook gets its 3xx back as it came.
@@ -255,15 +256,15 @@ TEST_F(ReplayedService, BodiesAreDecodedAndCappedAfterDecoding) {
                   {.body = std::string((std::size_t{1} << 20) + 1, 'x'), .content_type = "application/octet-stream"});
     HttpClient client = trusting_client();
     const auto packed = client.get(server.url("/packed"));
-    ASSERT_TRUE(packed) << packed.error();
+    ASSERT_TRUE(packed) << packed.error().text();
     EXPECT_EQ(packed->body, R"([{"name":"hello-world"}])");
 
     const auto bomb = client.get(server.url("/bomb"));
     ASSERT_FALSE(bomb);
-    EXPECT_EQ(bomb.error(), "the answer is larger than 100 MiB");
+    EXPECT_EQ(bomb.error().text(), "the answer is larger than 100 MiB");
     const auto large = client.send({.url = server.url("/large"), .max_body = std::size_t{1} << 20});
     ASSERT_FALSE(large);
-    EXPECT_EQ(large.error(), "the answer is larger than 1 MiB");
+    EXPECT_EQ(large.error().text(), "the answer is larger than 1 MiB");
     // The connection is still good for the next request.
     EXPECT_TRUE(client.get(server.url("/packed")));
 }
@@ -277,7 +278,7 @@ TEST_F(ReplayedService, PostsSendTheirBodyAndA303TurnsIntoAGet) {
                                      .url = server.url("/post"),
                                      .headers = {{"Content-Type", "application/json"}},
                                      .body = R"({"text":"x"})"});
-    ASSERT_TRUE(answer) << answer.error();
+    ASSERT_TRUE(answer) << answer.error().text();
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].method, "POST");
@@ -359,7 +360,7 @@ TEST_F(ReplayedService, ProxiesComeFromTheEnvironmentAndTheirPasswordStaysOutOfM
     {
         const ProxyEnvironment environment(fmt::format("http://127.0.0.1:{}", proxy.port()));
         const auto answer = trusting_client().get(server.url("/ok"));
-        ASSERT_TRUE(answer) << answer.error();
+        ASSERT_TRUE(answer) << answer.error().text();
         EXPECT_EQ(answer->body, "[]");
     }
     EXPECT_NE(proxy.log().find(fmt::format("CONNECT 127.0.0.1:{}", server.port())), std::string::npos) << proxy.log();
@@ -369,8 +370,8 @@ TEST_F(ReplayedService, ProxiesComeFromTheEnvironmentAndTheirPasswordStaysOutOfM
         const ProxyEnvironment environment(fmt::format("http://user:PROXYSECRET@127.0.0.1:{}", closed.port()));
         const auto failed = trusting_client().get(server.url("/ok"));
         ASSERT_FALSE(failed);
-        EXPECT_EQ(failed.error().find("PROXYSECRET"), std::string::npos) << failed.error();
-        EXPECT_EQ(failed.error().find("user"), std::string::npos) << failed.error();
+        EXPECT_EQ(failed.error().text().find("PROXYSECRET"), std::string::npos) << failed.error().text();
+        EXPECT_EQ(failed.error().text().find("user"), std::string::npos) << failed.error().text();
     }
 }
 

@@ -162,7 +162,7 @@ McpListener::McpListener(std::unique_ptr<State> state) : state_(std::move(state)
 
 McpListener::~McpListener() { stop(); }
 
-std::expected<std::shared_ptr<McpListener>, std::string> McpListener::start(McpListenerOptions options) {
+PlatformResult<std::shared_ptr<McpListener>> McpListener::start(McpListenerOptions options) {
     auto state = std::make_unique<State>(std::move(options));
     State& s = *state;
     auto& server = s.server;
@@ -204,10 +204,11 @@ std::expected<std::shared_ptr<McpListener>, std::string> McpListener::start(McpL
 
     if (s.options.port == 0) {
         const int bound = server.bind_to_any_port("127.0.0.1");
-        if (bound <= 0) return std::unexpected(bind_failure(0));
+        if (bound <= 0) return std::unexpected(PlatformError{bind_failure(0)});
         s.port = static_cast<std::uint16_t>(bound);
     } else {
-        if (!server.bind_to_port("127.0.0.1", s.options.port)) return std::unexpected(bind_failure(s.options.port));
+        if (!server.bind_to_port("127.0.0.1", s.options.port))
+            return std::unexpected(PlatformError{bind_failure(s.options.port)});
         s.port = s.options.port;
     }
     server.widen_backlog();
@@ -219,7 +220,7 @@ std::expected<std::shared_ptr<McpListener>, std::string> McpListener::start(McpL
             s.finished = true;
         });
     } catch (const std::system_error& error) {
-        return std::unexpected(std::string(error.what()));
+        return std::unexpected(PlatformError{std::string(error.what())});
     }
     return std::shared_ptr<McpListener>(new McpListener(std::move(state)));
 }

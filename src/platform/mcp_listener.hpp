@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/connection_limits.hpp"
+#include "platform/platform_error.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -41,7 +42,7 @@ struct McpListenerOptions {
 class McpListener {
 public:
     // Binds 127.0.0.1 and starts the serving thread "mcp"; the error is the system's text.
-    [[nodiscard]] static std::expected<std::shared_ptr<McpListener>, std::string> start(McpListenerOptions options);
+    [[nodiscard]] static PlatformResult<std::shared_ptr<McpListener>> start(McpListenerOptions options);
 
     McpListener(const McpListener&) = delete;
     McpListener& operator=(const McpListener&) = delete;

@@ -25,7 +25,7 @@ std::shared_ptr<McpListener> start_listener(std::chrono::milliseconds head_timeo
                                         .protocol_versions = {},
                                         .handler = [](std::string) { return McpReply{200, std::string(kPong)}; },
                                         .head_timeout = head_timeout});
-    EXPECT_TRUE(listener.has_value()) << listener.error();
+    EXPECT_TRUE(listener.has_value()) << listener.error().text();
     return listener.value_or(nullptr);
 }
 

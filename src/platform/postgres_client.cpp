@@ -134,7 +134,7 @@ struct PgConnection::Handle {
 PgConnection::PgConnection(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
 PgConnection::~PgConnection() = default;
 
-std::expected<std::unique_ptr<PgConnection>, std::string> PgConnection::open(const PgSettings& settings) {
+PlatformResult<std::unique_ptr<PgConnection>> PgConnection::open(const PgSettings& settings) {
     Conn conn;
     if (settings.tls == PgTls::disable) {
         conn = connect(settings, "disable", nullptr);
@@ -147,7 +147,8 @@ std::expected<std::unique_ptr<PgConnection>, std::string> PgConnection::open(con
         if (settings.tls == PgTls::prefer && PQstatus(conn.get()) != CONNECTION_OK && server_refused_tls(conn.get()))
             conn = connect(settings, "disable", nullptr);
     }
-    if (!conn || PQstatus(conn.get()) != CONNECTION_OK) return std::unexpected(connection_error(conn.get()));
+    if (!conn || PQstatus(conn.get()) != CONNECTION_OK)
+        return std::unexpected(PlatformError{connection_error(conn.get())});
     auto handle = std::make_unique<Handle>();
     handle->conn = std::move(conn);
     return std::unique_ptr<PgConnection>(new PgConnection(std::move(handle)));
@@ -155,14 +156,14 @@ std::expected<std::unique_ptr<PgConnection>, std::string> PgConnection::open(con
 
 bool PgConnection::encrypted() const { return PQsslInUse(handle_->conn.get()) != 0; }
 
-std::expected<PgRows, std::string> PgConnection::query(const std::string& sql) {
+PlatformResult<PgRows> PgConnection::query(const std::string& sql) {
     PGconn* conn = handle_->conn.get();
     Result result(PQexec(conn, sql.c_str()));
     const auto status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
         const char* primary = result ? PQresultErrorField(result.get(), PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-        if (primary) return std::unexpected(std::string(primary));
-        return std::unexpected(trimmed(PQerrorMessage(conn)));
+        if (primary) return std::unexpected(PlatformError{std::string(primary)});
+        return std::unexpected(PlatformError{trimmed(PQerrorMessage(conn))});
     }
     PgRows rows;
     const int count = PQntuples(result.get());

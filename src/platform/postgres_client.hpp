@@ -5,6 +5,8 @@
 // arrives as text.
 #pragma once
 
+#include "platform/platform_error.hpp"
+
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -44,13 +46,13 @@ struct PgRows {
 class PgConnection {
 public:
     // The server's own message when it refused (bad password, unknown database), else libpq's.
-    [[nodiscard]] static std::expected<std::unique_ptr<PgConnection>, std::string> open(const PgSettings& settings);
+    [[nodiscard]] static PlatformResult<std::unique_ptr<PgConnection>> open(const PgSettings& settings);
     ~PgConnection();
     PgConnection(const PgConnection&) = delete;
     PgConnection& operator=(const PgConnection&) = delete;
 
     // The whole answer is held before it is returned; the error is the server's primary message.
-    [[nodiscard]] std::expected<PgRows, std::string> query(const std::string& sql);
+    [[nodiscard]] PlatformResult<PgRows> query(const std::string& sql);
     [[nodiscard]] bool encrypted() const;
 
 private:

@@ -104,11 +104,11 @@ bool local_host(std::string_view host) { return host.starts_with('/') || host ==
 
 } // namespace
 
-std::expected<std::string, std::string> postgres_statement(WarehouseDialect dialect, std::string_view sql) {
+PlatformResult<std::string> postgres_statement(WarehouseDialect dialect, std::string_view sql) {
     std::size_t first = 0;
     while (first < sql.size() && space(sql[first])) ++first;
     if (!word_at(sql, first, "SELECT") && !word_at(sql, first, "WITH"))
-        return std::unexpected("the profiling database runs only a SELECT or WITH statement");
+        return std::unexpected(PlatformError{"the profiling database runs only a SELECT or WITH statement"});
 
     std::string out;
     out.reserve(sql.size() + 32);
@@ -117,13 +117,13 @@ std::expected<std::string, std::string> postgres_statement(WarehouseDialect dial
         const char c = sql[at];
         if (c == '\'' || c == '"') {
             const std::size_t start = at;
-            if (!quoted(sql, at, c)) return std::unexpected("the statement has an unclosed quote");
+            if (!quoted(sql, at, c)) return std::unexpected(PlatformError{"the statement has an unclosed quote"});
             out.append(sql.substr(start, at - start));
             continue;
         }
         if (c == '`') {
             const auto name = quoted(sql, at, '`');
-            if (!name) return std::unexpected("the statement has an unclosed quote");
+            if (!name) return std::unexpected(PlatformError{"the statement has an unclosed quote"});
             out += '"';
             for (std::size_t i = 0; i < name->size(); ++i) {
                 if ((*name)[i] == '`') ++i; // a doubled back-quote is one
@@ -133,7 +133,7 @@ std::expected<std::string, std::string> postgres_statement(WarehouseDialect dial
             out += '"';
             continue;
         }
-        if (c == ';') return std::unexpected("the profiling database runs only one statement");
+        if (c == ';') return std::unexpected(PlatformError{"the profiling database runs only one statement"});
         const std::string_view keyword = dialect == WarehouseDialect::databricks ? "TABLESAMPLE" : "SAMPLE";
         if (word_at(sql, at, keyword)) {
             std::size_t after = at + keyword.size();
@@ -210,15 +210,16 @@ ProfileDatabase::~ProfileDatabase() = default;
 StatementResult ProfileDatabase::run(WarehouseDialect dialect, std::string_view sql) {
     const auto statement = TRY(postgres_statement(dialect, sql));
     if (!connection_ || PQstatus(connection_->handle) != CONNECTION_OK) {
-        if (auto problem = local_connection_problem(conninfo_); !problem.empty()) return std::unexpected(problem);
+        if (auto problem = local_connection_problem(conninfo_); !problem.empty())
+            return std::unexpected(PlatformError{problem});
         // The caller's string comes last, so its own connect_timeout wins over this default.
         const char* keywords[] = {"connect_timeout", "dbname", nullptr};
         const char* values[] = {"10", conninfo_.c_str(), nullptr};
         auto connection = std::make_unique<Connection>();
         connection->handle = PQconnectdbParams(keywords, values, 1);
         if (PQstatus(connection->handle) != CONNECTION_OK)
-            return std::unexpected("could not reach the profiling database: " +
-                                   trimmed_message(PQerrorMessage(connection->handle)));
+            return std::unexpected(PlatformError{"could not reach the profiling database: " +
+                                                 trimmed_message(PQerrorMessage(connection->handle))});
         connection_ = std::move(connection);
     }
     PGconn* handle = connection_->handle;
@@ -232,12 +233,13 @@ StatementResult ProfileDatabase::run(WarehouseDialect dialect, std::string_view 
         return "SQL failed: " + trimmed_message(result ? PQresultErrorMessage(result.get()) : PQerrorMessage(handle));
     };
 
-    if (auto begin = command("BEGIN READ ONLY"); failed(begin)) return std::unexpected(error_of(begin));
-    if (auto timeout = command(kStatementTimeout); failed(timeout)) return std::unexpected(error_of(timeout));
+    if (auto begin = command("BEGIN READ ONLY"); failed(begin)) return std::unexpected(PlatformError{error_of(begin)});
+    if (auto timeout = command(kStatementTimeout); failed(timeout))
+        return std::unexpected(PlatformError{error_of(timeout)});
     // The extended protocol takes exactly one statement, whatever the text holds.
     Result result(PQexecParams(handle, statement.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0));
 
-    if (failed(result)) return std::unexpected(error_of(result));
+    if (failed(result)) return std::unexpected(PlatformError{error_of(result)});
     command("ROLLBACK");
 
     StatementRows rows;

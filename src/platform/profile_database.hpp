@@ -10,6 +10,7 @@
 // nothing else in the text is touched.
 #pragma once
 
+#include "platform/platform_error.hpp"
 #include "platform/statement_runner.hpp"
 
 #include <expected>
@@ -26,8 +27,7 @@ enum class WarehouseDialect : unsigned char { databricks, snowflake };
 inline constexpr std::string_view kProfileDatabaseVariable = "RUVEK_PROFILE_DATABASE";
 
 // The statement in PostgreSQL's words, or why it is not run: not one SELECT or WITH.
-[[nodiscard]] std::expected<std::string, std::string> postgres_statement(WarehouseDialect dialect,
-                                                                         std::string_view sql);
+[[nodiscard]] PlatformResult<std::string> postgres_statement(WarehouseDialect dialect, std::string_view sql);
 
 // Empty when the connection string reaches only this machine; else why it is refused.
 [[nodiscard]] std::string local_connection_problem(std::string_view conninfo);

@@ -38,7 +38,7 @@ TEST(ProfileDatabase, OnlyTheSampleClauseAndBackQuotesAreRewritten) {
             EXPECT_FALSE(rewritten) << c.sql << " gave " << rewritten.value_or("");
             continue;
         }
-        ASSERT_TRUE(rewritten) << c.sql << ": " << rewritten.error();
+        ASSERT_TRUE(rewritten) << c.sql << ": " << rewritten.error().text();
         EXPECT_EQ(*rewritten, c.expected);
     }
 }

@@ -10,6 +10,7 @@
 
 #include "base/json/record.hpp"
 #include "platform/dialogs.hpp"
+#include "platform/platform_error.hpp"
 
 #include <deque>
 #include <expected>
@@ -36,13 +37,12 @@ private:
 };
 
 // The answers of a script text, or the reason it cannot be read.
-[[nodiscard]] std::expected<std::deque<DialogAnswer>, std::string> read_dialog_script(std::string_view text);
+[[nodiscard]] PlatformResult<std::deque<DialogAnswer>> read_dialog_script(std::string_view text);
 
 // The service the environment names: the script file RUVEK_DIALOG_SCRIPT (none: every request is
 // cancelled) and the log file RUVEK_DIALOG_LOG (none: no log). A script that cannot be read is
 // refused with its reason rather than silently cancelling everything.
-[[nodiscard]] std::expected<std::shared_ptr<ScriptedDialogService>, std::string>
-scripted_dialog_service_from_environment();
+[[nodiscard]] PlatformResult<std::shared_ptr<ScriptedDialogService>> scripted_dialog_service_from_environment();
 
 // The log's field tables.
 const base::json::RecordDesc& json_record(const DialogFilter*);

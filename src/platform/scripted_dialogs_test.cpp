@@ -48,7 +48,7 @@ DialogRequest save_request() {
 
 TEST(ReadDialogScript, TakesNullStringsAndListsAndNamesWhatItCannotRead) {
     auto answers = read_dialog_script(R"([null, "/tmp/a.json", ["/tmp/b", "file:///tmp/c"], []])");
-    ASSERT_TRUE(answers) << answers.error();
+    ASSERT_TRUE(answers) << answers.error().text();
     const std::deque<DialogAnswer> expected{
         std::nullopt,
         std::vector<std::string>{"/tmp/a.json"},
@@ -69,7 +69,7 @@ TEST(ReadDialogScript, TakesNullStringsAndListsAndNamesWhatItCannotRead) {
     for (const Case& c : broken) {
         auto read = read_dialog_script(c.script);
         ASSERT_FALSE(read) << c.script;
-        EXPECT_EQ(read.error(), c.error);
+        EXPECT_EQ(read.error().text(), c.error);
     }
     EXPECT_FALSE(read_dialog_script("[null,"));
 }
@@ -103,7 +103,7 @@ TEST_F(ScriptFolder, TheEnvironmentNamesTheScriptAndTheLog) {
     ::setenv(kDialogScriptVariable, script.c_str(), 1);
     ::setenv(kDialogLogVariable, log.c_str(), 1);
     auto service = scripted_dialog_service_from_environment();
-    ASSERT_TRUE(service) << service.error();
+    ASSERT_TRUE(service) << service.error().text();
     EXPECT_EQ((*service)->ask(save_request()), DialogAnswer(std::vector<std::string>{"/tmp/picked.txt"}));
     EXPECT_NE(read(log).find("\"default_name\":\"report.pdf\""), std::string::npos);
 
@@ -111,7 +111,7 @@ TEST_F(ScriptFolder, TheEnvironmentNamesTheScriptAndTheLog) {
     ::setenv(kDialogScriptVariable, write("broken.json", "{").c_str(), 1);
     auto broken = scripted_dialog_service_from_environment();
     ASSERT_FALSE(broken);
-    EXPECT_NE(broken.error().find("broken.json: "), std::string::npos) << broken.error();
+    EXPECT_NE(broken.error().text().find("broken.json: "), std::string::npos) << broken.error().text();
     ::setenv(kDialogScriptVariable, (folder_ / "missing.json").c_str(), 1);
     EXPECT_FALSE(scripted_dialog_service_from_environment());
 }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "base/result_rows.hpp"
+#include "platform/platform_error.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -45,15 +46,14 @@ class SqlServerClient {
 public:
     // The library's or the server's text on failure (refused login, TLS, unreachable host, a
     // server that would encrypt only the login).
-    [[nodiscard]] static std::expected<std::unique_ptr<SqlServerClient>, std::string>
-    open(const SqlServerSettings& settings);
+    [[nodiscard]] static PlatformResult<std::unique_ptr<SqlServerClient>> open(const SqlServerSettings& settings);
     ~SqlServerClient();
     SqlServerClient(const SqlServerClient&) = delete;
     SqlServerClient& operator=(const SqlServerClient&) = delete;
 
     // The rows of the batch's first result set; later ones are read and dropped. The error is
     // the server's own message when it sent one.
-    [[nodiscard]] std::expected<base::ResultRows, std::string> query_rows(const std::string& sql);
+    [[nodiscard]] PlatformResult<base::ResultRows> query_rows(const std::string& sql);
     // The connection is gone: no later statement can run.
     [[nodiscard]] bool dead() const;
 

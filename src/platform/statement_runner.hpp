@@ -3,6 +3,8 @@
 // the profiling command does not care which one answers.
 #pragma once
 
+#include "platform/platform_error.hpp"
+
 #include <expected>
 #include <optional>
 #include <string>
@@ -18,7 +20,7 @@ struct StatementRows {
 };
 
 // The rows, or the error text shown beside the statement.
-using StatementResult = std::expected<StatementRows, std::string>;
+using StatementResult = PlatformResult<StatementRows>;
 
 class StatementRunner {
 public:

@@ -104,12 +104,12 @@ std::optional<PageSize> page_size(RsvgHandle* handle) {
 
 } // namespace
 
-std::expected<std::string, std::string> svg_to_pdf(std::string_view svg) {
+PlatformResult<std::string> svg_to_pdf(std::string_view svg) {
     const std::lock_guard lock(conversion_mutex());
     build_font_set();
 
     auto read_failure = [](std::string_view reason) {
-        return std::unexpected(fmt::format("could not read the diagram: {}", reason));
+        return std::unexpected(PlatformError{fmt::format("could not read the diagram: {}", reason)});
     };
     if (svg.empty()) return read_failure("SVG data parsing failed cause the document is empty");
 
@@ -135,14 +135,14 @@ std::expected<std::string, std::string> svg_to_pdf(std::string_view svg) {
         const RsvgRectangle viewport{0, 0, size->width, size->height};
         if (rsvg_handle_render_document(handle.get(), context.get(), &viewport, &error) == FALSE) {
             g_clear_error(&error);
-            return std::unexpected(std::string("could not write the PDF: UnknownError"));
+            return std::unexpected(PlatformError{"could not write the PDF: UnknownError"});
         }
         if (const cairo_status_t status = cairo_status(context.get()); status != CAIRO_STATUS_SUCCESS)
-            return std::unexpected(fmt::format("could not write the PDF: {}", failure_kind(status)));
+            return std::unexpected(PlatformError{fmt::format("could not write the PDF: {}", failure_kind(status))});
     }
     cairo_surface_finish(surface.get());
     if (const cairo_status_t status = cairo_surface_status(surface.get()); status != CAIRO_STATUS_SUCCESS)
-        return std::unexpected(fmt::format("could not write the PDF: {}", failure_kind(status)));
+        return std::unexpected(PlatformError{fmt::format("could not write the PDF: {}", failure_kind(status))});
     return pdf;
 }
 

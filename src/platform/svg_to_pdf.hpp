@@ -6,6 +6,8 @@
 // an SVG cannot make the program read other files (images and styles it names are left out).
 #pragma once
 
+#include "platform/platform_error.hpp"
+
 #include <expected>
 #include <string>
 #include <string_view>
@@ -17,6 +19,6 @@ inline constexpr std::string_view kDefaultPdfFamily = "DM Sans";
 
 // The PDF's bytes; or "could not read the diagram: {reason}" when the SVG cannot be read, or
 // "could not write the PDF: {kind}" when the conversion fails.
-[[nodiscard]] std::expected<std::string, std::string> svg_to_pdf(std::string_view svg);
+[[nodiscard]] PlatformResult<std::string> svg_to_pdf(std::string_view svg);
 
 } // namespace quav::platform

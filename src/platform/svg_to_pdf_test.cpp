@@ -47,7 +47,7 @@ TEST_F(PdfFolder, KeepsTheDiagramsTextAsTextInEmbeddedFontSubsetsOnAPageOfItsSiz
     const std::string svg = read_file(fs::path(QUAV_SOURCE_DIR) / "tests/fixtures/dialogs/diagram.svg");
     ASSERT_FALSE(svg.empty());
     auto pdf = svg_to_pdf(svg);
-    ASSERT_TRUE(pdf) << pdf.error();
+    ASSERT_TRUE(pdf) << pdf.error().text();
     ASSERT_TRUE(pdf->starts_with("%PDF-"));
     const fs::path path = write_pdf(*pdf);
 
@@ -75,7 +75,7 @@ TEST_F(PdfFolder, KeepsTheDiagramsTextAsTextInEmbeddedFontSubsetsOnAPageOfItsSiz
 TEST_F(PdfFolder, SizesThePageFromTheViewBoxWhenTheDrawingGivesNoSize) {
     auto pdf = svg_to_pdf(
         R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 300 120"><text x="10" y="50">Only a view box</text></svg>)");
-    ASSERT_TRUE(pdf) << pdf.error();
+    ASSERT_TRUE(pdf) << pdf.error().text();
     const fs::path path = write_pdf(*pdf);
     EXPECT_NE(poppler_output("pdfinfo", path).find(" 300 x 120 pts"), std::string::npos);
     EXPECT_NE(poppler_output("pdftotext", path).find("Only a view box"), std::string::npos);
@@ -99,7 +99,7 @@ TEST(SvgToPdf, NamesWhyTheDrawingCouldNotBeRead) {
     for (const Case& c : cases) {
         auto pdf = svg_to_pdf(c.svg);
         ASSERT_FALSE(pdf) << c.svg;
-        EXPECT_TRUE(pdf.error().starts_with(c.error_start)) << c.svg << " gave " << pdf.error();
+        EXPECT_TRUE(pdf.error().text().starts_with(c.error_start)) << c.svg << " gave " << pdf.error().text();
     }
 }
 
@@ -113,7 +113,7 @@ TEST_F(PdfFolder, LeavesOutPicturesTheDrawingNamesOnDisk) {
         R"(<image href="file://{0}" width="100" height="100"/><image xlink:href="{0}" width="100" height="100"/></svg>)",
         secret.string());
     auto pdf = svg_to_pdf(svg);
-    ASSERT_TRUE(pdf) << pdf.error();
+    ASSERT_TRUE(pdf) << pdf.error().text();
     EXPECT_EQ(poppler_output("pdftotext", write_pdf(*pdf)).find("SECRETWORD"), std::string::npos);
 }
 

@@ -24,7 +24,7 @@ namespace json = base::json;
 template <class U>
 std::string read_union_row(const json::Value& request, const std::string& key, const std::string& command) {
     auto read = json::read_union_arg<U>(request, key, command);
-    return read ? "read" : read.error();
+    return read ? "read" : read.error().text();
 }
 
 template <class R>

@@ -14,7 +14,7 @@
 #include "core/connectors/connection_state.hpp"
 #include "core/connectors/json_texts.hpp"
 #include "core/connectors/page_guard.hpp"
-#include "core/connectors/connector_error.hpp"
+#include "core/model/core_error.hpp"
 
 #include <fmt/format.h>
 
@@ -26,8 +26,8 @@ namespace quav::app::commands {
 
 namespace json = base::json;
 namespace assist = core::assist;
-using core::connectors::ConnectorError;
-using core::connectors::fmt_connector_error;
+using core::model::CoreError;
+using core::model::fmt_core_error;
 
 namespace {
 
@@ -90,7 +90,8 @@ std::expected<assist::ContextAnswer, std::string> ask_genie_directly(AppStates& 
 }
 
 std::expected<connectors::databricks::DbxClient, std::string> workspace_client(AppStates& states) {
-    auto connection = TRY(core::connectors::dbx_connection_or_error(states.databricks));
+    auto connection =
+        TRY_MAP(core::connectors::dbx_connection_or_error(states.databricks), core::model::fmt_core_error);
     if (!connection.client) return std::unexpected(std::string(core::connectors::kConnectDatabricksFirst));
     return *connection.client;
 }
@@ -111,8 +112,8 @@ core::model::Model model_copy(AppStates& states) {
 
 // Runs a body that answers with a connector error as the text the pages show.
 template <class T>
-std::expected<T, std::string> shown(std::expected<T, ConnectorError> result) {
-    return TRY_MAP(std::move(result), fmt_connector_error);
+std::expected<T, std::string> shown(std::expected<T, CoreError> result) {
+    return TRY_MAP(std::move(result), fmt_core_error);
 }
 
 } // namespace
@@ -167,14 +168,14 @@ CommandResult dbx_genie_spaces(CommandCall& call) {
     core::connectors::PageGuard pages("Genie spaces");
     connectors::databricks::QueryPairs query;
     for (;;) {
-        auto reply = connectors::databricks::dbx_get(client, "/api/2.0/genie/spaces", query);
-        if (!reply) return std::unexpected(core::model::fmt_core_error(reply.error()));
-        const auto& listed = core::connectors::json_array_or_empty(core::connectors::json_member(*reply, "spaces"));
+        const auto reply = TRY_MAP(connectors::databricks::dbx_get(client, "/api/2.0/genie/spaces", query),
+                                   core::model::fmt_core_error);
+        const auto& listed = core::connectors::json_array_or_empty(core::connectors::json_member(reply, "spaces"));
         for (const auto& space : listed)
             spaces.push_back({.id = core::connectors::json_text_or_empty(space, "space_id"),
                               .title = core::connectors::json_text_or_empty(space, "title"),
                               .description = core::connectors::json_text_or_empty(space, "description")});
-        const auto& next = core::connectors::json_member(*reply, "next_page_token");
+        const auto& next = core::connectors::json_member(reply, "next_page_token");
         if (!next.is_string() || next.get_ref<const std::string&>().empty() || spaces.size() >= kMostGenieSpaces ||
             !pages.follow(listed.size(), next.get_ref<const std::string&>()))
             break;
@@ -186,9 +187,9 @@ CommandResult dbx_genie_spaces(CommandCall& call) {
 
 CommandResult dbx_chat_endpoints(CommandCall& call) {
     const auto client = TRY(workspace_client(call.states));
-    auto reply = connectors::databricks::dbx_get(client, "/api/2.0/serving-endpoints");
-    if (!reply) return std::unexpected(core::model::fmt_core_error(reply.error()));
-    auto endpoints = core::connectors::collect_chat_endpoints(*reply);
+    const auto reply =
+        TRY_MAP(connectors::databricks::dbx_get(client, "/api/2.0/serving-endpoints"), core::model::fmt_core_error);
+    auto endpoints = core::connectors::collect_chat_endpoints(reply);
     std::ranges::stable_sort(endpoints, {}, &core::connectors::ChatEndpoint::name);
     return json::to_text(endpoints, json::Layout::compact);
 }
@@ -234,7 +235,7 @@ CommandResult run_ai_suggest(AppStates& states, const assist::SuggestRequest& re
     const std::string answer = TRY(shown(connectors::llm::claude_ask(key, request.model, assist::kArchitectSystemPrompt,
                                                                      user, assist::suggestion_schema(), addresses)));
     auto out = json::from_text<assist::SuggestOut>(answer);
-    if (!out) return std::unexpected(fmt_connector_error(ConnectorError::json(out.error().text())));
+    if (!out) return std::unexpected(fmt_core_error(CoreError::json(out.error().text())));
     const auto kept = assist::keep_requested_suggestions(model, sent, std::move(out->suggestions));
     json::Writer writer;
     json::write(writer, kept);
@@ -263,7 +264,7 @@ CommandResult run_ai_generate(AppStates& states, const assist::GenerateRequest& 
     const std::string answer = TRY(shown(connectors::llm::claude_ask(key, request.model, assist::kArchitectSystemPrompt,
                                                                      user, assist::generation_schema(), addresses)));
     auto out = json::from_text<assist::GenOut>(answer);
-    if (!out) return std::unexpected(fmt_connector_error(ConnectorError::json(out.error().text())));
+    if (!out) return std::unexpected(fmt_core_error(CoreError::json(out.error().text())));
     auto import = assist::read_generate_output(model, *out);
     std::vector<std::string> warnings{fmt::format("Claude proposed {} element(s).", import.elements.size())};
     const std::string summary = import.views.front().description;

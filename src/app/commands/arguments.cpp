@@ -31,7 +31,7 @@ ArgResult<void> Arguments::read_fields(const json::RecordDesc& desc, void* recor
         }
         if (field.need == json::Need::optional && value->is_null()) continue;
         json::ValueSource source(*value);
-        TRY_MAP(field.read(source, record), [&](const json::Error& error) { return failure(error.text()); });
+        TRY_MAP(field.read(source, record), [&](const base::Error& error) { return failure(error.text()); });
     }
     return {};
 }
@@ -45,7 +45,7 @@ json::Result<std::string> read_choice(json::Source& source, std::span<const std:
     for (std::string_view choice : choices) {
         if (choice == text) return text;
     }
-    return std::unexpected(json::Error{json::unknown_variant(text, choices)});
+    return std::unexpected(base::Error{json::unknown_variant(text, choices)});
 }
 
 } // namespace quav::app::commands

@@ -46,7 +46,7 @@ struct ToolOutcome {
 
 ToolOutcome propose(AppStates& states, const assist::ToolCall& call, AssistantReply& reply) {
     auto parsed = assist::parse_proposed_changes(call.input);
-    if (!parsed) return {parsed.error(), false};
+    if (!parsed) return {parsed.error().text(), false};
     assist::ProposalPreview preview;
     {
         auto document = states.document.lock();

@@ -4,6 +4,7 @@
 #include "app/commands/import_tail.hpp"
 #include "app/data_folders.hpp"
 #include "app/scanned_roots.hpp"
+#include "base/error_text.hpp"
 #include "base/file_read.hpp"
 #include "base/json/record.hpp"
 #include "base/try.hpp"
@@ -121,10 +122,9 @@ std::expected<std::string, std::string> text_from_folder(const std::string& root
     const fs::path file = fs::canonical(folder / fs::path(code_path), error);
     if (error) return std::unexpected(code_path + " no longer exists");
     if (!lies_in(file, folder)) return std::unexpected("that file is outside the scanned folder");
-    auto text = base::read_whole_file(file, kLargestShownFile);
-    if (!text) return std::unexpected(text.error().message());
-    if (!base::is_valid_utf8(*text)) return std::unexpected("stream did not contain valid UTF-8");
-    return std::move(*text);
+    auto text = TRY_MAP(base::read_whole_file(file, kLargestShownFile), base::error_text);
+    if (!base::is_valid_utf8(text)) return std::unexpected("stream did not contain valid UTF-8");
+    return text;
 }
 
 } // namespace
@@ -161,7 +161,7 @@ std::string source_lines(std::string_view text, std::uint64_t first, std::option
 
 std::expected<core::code::CodeScanResult, std::string> run_code_scan(const core::code::ScanOptions& options,
                                                                      const core::code::ProgressReport& progress) {
-    auto prepared = TRY(core::code::prepare_code_scan(options, progress));
+    auto prepared = TRY_MAP(core::code::prepare_code_scan(options, progress), core::model::fmt_core_error);
     progress("Parsing " + std::to_string(prepared.files.size()) + " files\u2026");
     auto result = core::code::scan_sources(prepared.name, prepared.files, progress);
     auto& warnings = result.stats.warnings;

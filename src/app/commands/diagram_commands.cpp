@@ -57,7 +57,7 @@ constexpr std::string_view kTooLarge = "that file is over 100 MB";
 } // namespace
 
 CommandResult import_diagram_bytes(AppStates& states, std::string_view name, std::string_view bytes) {
-    auto diagram = TRY(interchange::sniff_diagram_format(name, bytes));
+    auto diagram = TRY_MAP(interchange::sniff_diagram_format(name, bytes), core::model::fmt_core_error);
     std::string note = fmt::format("Read {} page(s) from {}.", diagram.diagrams.size(),
                                    interchange::source_tool_label(diagram.source));
     core::merge::ImportReply reply;
@@ -92,7 +92,7 @@ CommandResult import_diagram_data(CommandCall& call) {
         code = base::trim_white_space(code);
         // Checked on the code, so that what is refused is never decoded: 4 characters make 3 bytes.
         if (code.size() / 4 * 3 > kDiagramByteLimit + 2) return std::unexpected(std::string(kTooLarge));
-        auto bytes = TRY(base::decode_base64(code));
+        auto bytes = TRY_MAP(base::decode_base64(code), base::error_text);
         if (bytes.size() > kDiagramByteLimit) return std::unexpected(std::string(kTooLarge));
         return import_diagram_bytes(states, request.name, bytes);
     });

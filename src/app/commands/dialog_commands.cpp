@@ -296,13 +296,13 @@ CommandResult save_binary(CommandCall& call) {
     std::string_view encoded = request.base64;
     // A picture taken from a canvas arrives as a data URL; its header ends at the first comma.
     if (const auto comma = encoded.find(','); comma != std::string_view::npos) encoded.remove_prefix(comma + 1);
-    const auto bytes = TRY(base::decode_base64(base::trim_white_space(encoded)));
+    const auto bytes = TRY_MAP(base::decode_base64(base::trim_white_space(encoded)), base::error_text);
     return save_through_dialog(request.file_name, request.filter_name, std::move(request.extension), bytes);
 }
 
 CommandResult save_pdf(CommandCall& call) {
     const auto request = TRY(call.request<SavePdf>());
-    const auto pdf = TRY(platform::svg_to_pdf(request.svg));
+    const auto pdf = TRY_MAP(platform::svg_to_pdf(request.svg), platform::platform_error_text);
     return save_through_dialog(request.file_name, "PDF", "pdf", pdf);
 }
 

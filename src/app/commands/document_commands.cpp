@@ -82,8 +82,7 @@ std::optional<std::expected<core::model::Model, std::string>> code_sample_model(
     core::model::Model model = core::model::empty_model();
     model.name = fmt::format("{} ({} example)", scan->sample->title, scan->sample->languages);
     model.description = std::string(scan->sample->description);
-    auto merged = core::merge::merge_model(model, std::move(scan->result.import), {});
-    if (!merged) return std::unexpected(core::model::fmt_core_error(merged.error()));
+    TRY_MAP(core::merge::merge_model(model, std::move(scan->result.import), {}), core::model::fmt_core_error);
     return model;
 }
 

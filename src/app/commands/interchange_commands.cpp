@@ -73,7 +73,7 @@ CommandResult export_pptx(CommandCall& call) {
         slide.title = core::exports::mask_secrets(slide.title);
         slide.subtitle = core::exports::mask_secrets(slide.subtitle);
     }
-    const std::string bytes = TRY(core::interchange::write_pptx(deck, request.slides));
+    const std::string bytes = TRY_MAP(core::interchange::write_pptx(deck, request.slides), core::model::fmt_core_error);
     return save_through_dialog(request.file_name, "PowerPoint", "pptx", bytes);
 }
 
@@ -83,7 +83,8 @@ CommandResult export_diagram(CommandCall& call) {
     {
         auto document = call.states.document.lock();
         const auto masked = core::interchange::masked_model(document->model, core::exports::mask_secrets);
-        bytes = TRY(core::interchange::export_diagrams(masked, request.views, request.format));
+        bytes = TRY_MAP(core::interchange::export_diagrams(masked, request.views, request.format),
+                        core::model::fmt_core_error);
     }
     const SaveAs target = save_as(request.format);
     return save_through_dialog(request.file_name, target.filter, std::string(target.extension), bytes);

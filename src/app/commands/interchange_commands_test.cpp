@@ -42,7 +42,7 @@ TEST_F(ExportCommands, ExportPptxOffersTheCleanedNameAndWritesTheDeckWhereTheUse
     EXPECT_EQ(saved.body, quoted(target.string()));
     const std::string deck = read_file(target);
     const auto archive = core::interchange::read_zip(deck);
-    ASSERT_TRUE(archive.has_value()) << archive.error();
+    ASSERT_TRUE(archive.has_value()) << archive.error().text();
     EXPECT_EQ(archive->members().size(), 3u * 2 + 11);
     EXPECT_NE(archive->read("ppt/slides/slide2.xml")->find("<a:t>Tables</a:t>"), std::string::npos);
 
@@ -94,7 +94,7 @@ TEST_F(ExportCommands, ExportPptxReadsSlidesInTheArrayFormWithOrWithoutSubtitle)
     ASSERT_TRUE(saved.ok) << saved.body;
     const std::string deck = read_file(path("a.pptx"));
     const auto archive = core::interchange::read_zip(deck);
-    ASSERT_TRUE(archive.has_value()) << archive.error();
+    ASSERT_TRUE(archive.has_value()) << archive.error().text();
     EXPECT_NE(archive->read("ppt/slides/slide1.xml")->find("<a:t>a subtitle</a:t>"), std::string::npos);
     EXPECT_EQ(archive->read("ppt/slides/slide2.xml")->find(R"(name="Subtitle")"), std::string::npos);
 }
@@ -164,7 +164,7 @@ TEST_F(ExportCommands, SecretsInSlideTextsAndDiagramFilesLeaveMasked) {
                     .ok);
     const std::string deck = read_file(path("deck.pptx"));
     const auto archive = core::interchange::read_zip(deck);
-    ASSERT_TRUE(archive.has_value()) << archive.error();
+    ASSERT_TRUE(archive.has_value()) << archive.error().text();
     const std::string first = *archive->read("ppt/slides/slide1.xml");
     EXPECT_NE(first.find("<a:t>Load: password=***;</a:t>"), std::string::npos) << first;
     EXPECT_NE(first.find("<a:t>Authorization: Bearer ***</a:t>"), std::string::npos) << first;
@@ -181,7 +181,7 @@ TEST_F(ExportCommands, SecretsInSlideTextsAndDiagramFilesLeaveMasked) {
         std::string text = file;
         if (format == "vsdx") {
             const auto package = core::interchange::read_zip(file);
-            ASSERT_TRUE(package.has_value()) << package.error();
+            ASSERT_TRUE(package.has_value()) << package.error().text();
             text.clear();
             for (const auto& [name, member] : package->members()) text += *package->read(name);
         }

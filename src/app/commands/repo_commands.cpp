@@ -218,8 +218,8 @@ CommandResult repo_scan(CommandCall& call) {
     auto request = TRY(call.request<RepoScanRequest>());
     return run_import_command(
         call, [&app = call.app, request = std::move(request)]() -> std::expected<ImportRead, std::string> {
-            auto scan = TRY_MAP(repo::walk_repository(request.options, progress_callback(app)),
-                                core::connectors::fmt_connector_error);
+            auto scan =
+                TRY_MAP(repo::walk_repository(request.options, progress_callback(app)), core::model::fmt_core_error);
             std::vector<std::string> notes{"Read " + std::to_string(scan.files_read) + " files in " +
                                            std::to_string(scan.projects.size()) + " project(s)."};
             // The walk's own notes (a listing cut short, names left out) were dropped here.
@@ -237,14 +237,14 @@ CommandResult repo_remote_scan(CommandCall& call) {
     if (!request.structure && !request.connections)
         return std::unexpected(std::string("choose what to map: code structure, connections, or both"));
     const fs::path cache = TRY(repo_cache_dir());
-    auto resolved = TRY_MAP(repo::resolve_remote_repository(request.url), core::connectors::fmt_connector_error);
+    auto resolved = TRY_MAP(repo::resolve_remote_repository(request.url), core::model::fmt_core_error);
     repo::RemoteRepo record = std::move(resolved);
     if (request.branch && !base::trim_white_space(*request.branch).empty())
         record.branch = std::string(base::trim_white_space(*request.branch));
     if (record.branch && !repo::is_safe_branch_name(*record.branch))
         return std::unexpected("'" + *record.branch + "' is not a branch name");
     if (auto allowed = repo::check_clone_address(record.url); !allowed)
-        return std::unexpected(core::connectors::fmt_connector_error(allowed.error()));
+        return std::unexpected(core::model::fmt_core_error(allowed.error()));
 
     std::optional<std::string> token = record.credential;
     repo::Auth header_auth = auth.copy();
@@ -252,7 +252,7 @@ CommandResult repo_remote_scan(CommandCall& call) {
         if (auth.method() == repo::AuthMethod::git) header_auth = repo::Auth::of(repo::AuthMethod::token);
     } else {
         TRY(check_token_destination(auth, record));
-        auto found = TRY_MAP(connectors::repo::git_token_from_cli(auth), core::connectors::fmt_connector_error);
+        auto found = TRY_MAP(connectors::repo::git_token_from_cli(auth), core::model::fmt_core_error);
         token = std::move(found);
     }
     std::optional<std::string> header;
@@ -263,14 +263,15 @@ CommandResult repo_remote_scan(CommandCall& call) {
     std::error_code error;
     fs::create_directories(cache, error);
     if (error)
-        return std::unexpected(core::connectors::fmt_connector_error(
-            core::connectors::ConnectorError::unreadable(cache.string(), error.message())));
+        return std::unexpected(
+            core::model::fmt_core_error(core::model::CoreError::unreadable(cache.string(), error.message())));
 
     const auto progress = connector_progress(call.app);
     // One download and scan of a repository and branch at a time: they share the folder.
     auto folder_lock = repo::lock_repository_folder(folder);
-    auto checkout = repo::download_repository({.repo = record, .header_line = header, .folder = folder}, progress);
-    if (!checkout) return std::unexpected(core::connectors::fmt_connector_error(checkout.error()));
+    const auto checkout =
+        TRY_MAP(repo::download_repository({.repo = record, .header_line = header, .folder = folder}, progress),
+                core::model::fmt_core_error);
 
     RemoteScanParts parts;
     std::optional<core::code::CodeScanStats> stats;
@@ -288,12 +289,13 @@ CommandResult repo_remote_scan(CommandCall& call) {
     }
     if (request.connections) {
         progress("Finding projects and what they connect to\u2026");
-        auto scan = repo::walk_repository({.path = path, .name = record.name, .create_views = true}, progress);
-        if (!scan) return std::unexpected(core::connectors::fmt_connector_error(scan.error()));
-        project_count = scan->projects.size();
-        parts.connection_notes = scan->notes;
+        const auto scan =
+            TRY_MAP(repo::walk_repository({.path = path, .name = record.name, .create_views = true}, progress),
+                    core::model::fmt_core_error);
+        project_count = scan.projects.size();
+        parts.connection_notes = scan.notes;
         parts.connections =
-            repo::scan_repository(*scan, {.path = path, .create_views = true, .key = remote_key(checkout->repo)});
+            repo::scan_repository(scan, {.path = path, .create_views = true, .key = remote_key(checkout.repo)});
     }
     folder_lock.unlock();
 
@@ -302,7 +304,7 @@ CommandResult repo_remote_scan(CommandCall& call) {
         parts.code && !parts.code->elements.empty() && property(parts.code->elements.front(), core::model::kCodeRoot)
             ? *property(parts.code->elements.front(), core::model::kCodeRoot)
             : std::string();
-    auto joined = join_remote_scan(std::move(parts), checkout->repo, checkout->current_branch, checkout->commit, notes);
+    auto joined = join_remote_scan(std::move(parts), checkout.repo, checkout.current_branch, checkout.commit, notes);
     progress("Adding to the model\u2026");
     auto merged =
         TRY(merge_import_locked(call.states, std::move(joined), notes,
@@ -319,9 +321,9 @@ CommandResult repo_remote_scan(CommandCall& call) {
     if (stats) json::write(writer, *stats);
     else writer.null();
     writer.key("repo");
-    write_repo(writer, checkout->repo);
-    writer.member("branch", checkout->current_branch);
-    writer.member("commit", checkout->commit);
+    write_repo(writer, checkout.repo);
+    writer.member("branch", checkout.current_branch);
+    writer.member("commit", checkout.commit);
     writer.key("projects");
     writer.number(static_cast<std::uint64_t>(project_count));
     writer.end_object();
@@ -338,9 +340,9 @@ CommandResult repo_list(CommandCall& call) {
     if (auth.method() == repo::AuthMethod::azure_cli && provider == repo::RepoProvider::github)
         return std::unexpected(
             std::string("the Azure CLI's token is sent only to Azure DevOps; choose a token for this host"));
-    auto token = TRY_MAP(connectors::repo::git_token_from_cli(auth), core::connectors::fmt_connector_error);
-    auto entries = TRY_MAP(connectors::repo::list_repositories(provider, request.owner, auth, token),
-                           core::connectors::fmt_connector_error);
+    auto token = TRY_MAP(connectors::repo::git_token_from_cli(auth), core::model::fmt_core_error);
+    auto entries =
+        TRY_MAP(connectors::repo::list_repositories(provider, request.owner, auth, token), core::model::fmt_core_error);
     json::Writer writer;
     writer.begin_array();
     for (const auto& entry : entries) {

@@ -563,13 +563,13 @@ TEST_F(RepoList, TheClientDecodesBodiesAndStopsAtTheLimit) {
     auto client = platform::HttpClient::create();
     ASSERT_TRUE(client);
     const auto whole = client->get(connectors::repo::github_api_base() + "/packed");
-    ASSERT_TRUE(whole) << whole.error();
+    ASSERT_TRUE(whole) << whole.error().text();
     EXPECT_EQ(whole->body.size(), std::size_t{2} << 20);
     EXPECT_EQ(whole->body.find_first_not_of('0'), std::string::npos);
     const auto capped =
         client->send({.url = connectors::repo::github_api_base() + "/packed", .max_body = std::size_t{1} << 20});
     ASSERT_FALSE(capped);
-    EXPECT_EQ(capped.error(), "the answer is larger than 1 MiB");
+    EXPECT_EQ(capped.error().text(), "the answer is larger than 1 MiB");
 
     // A credential goes to the loopback server; it would not go to another plain-http host.
     std::ofstream(*log_, std::ios::trunc);

@@ -41,7 +41,8 @@ CommandResult import_model_text(CommandCall& call) {
     if (request.text.size() > kDiagramByteLimit) return std::unexpected(std::string("that file is over 100 MB"));
     call.hand_off([&states = call.states, request = std::move(request)]() -> CommandResult {
         const std::string name = base::trim_white_space(request.name).empty() ? "Imported data model" : request.name;
-        auto import = TRY(core::schema::import_schema_text(request.text, request.format, name));
+        auto import =
+            TRY_MAP(core::schema::import_schema_text(request.text, request.format, name), core::model::fmt_core_error);
         std::vector<std::string> notes;
         // A flowchart brings architecture, not tables: a count of tables would only read "0".
         if (import.source != "mermaid") {

@@ -211,7 +211,8 @@ CommandResult survey_write(CommandCall& call) {
     std::vector<core::survey::SurveyForm> forms;
     {
         auto document = call.states.document.lock();
-        forms = TRY(core::survey::build_owner_survey(document->model, request.campaign));
+        forms =
+            TRY_MAP(core::survey::build_owner_survey(document->model, request.campaign), core::model::fmt_core_error);
     }
 
     const platform::DialogRequest ask{
@@ -255,7 +256,7 @@ CommandResult survey_read(CommandCall& call) {
     {
         // An unknown survey is refused before any file is touched.
         auto document = call.states.document.lock();
-        TRY(core::survey::find_campaign(document->model, request.campaignId));
+        TRY_MAP(core::survey::find_campaign(document->model, request.campaignId), core::model::fmt_core_error);
     }
     std::vector<std::string> texts;
     texts.reserve(request.paths.size());
@@ -265,7 +266,8 @@ CommandResult survey_read(CommandCall& call) {
     {
         auto document = call.states.document.lock();
         // Found again: the model may have changed while the files were read.
-        const auto campaign = TRY(core::survey::find_campaign(document->model, request.campaignId));
+        const auto campaign =
+            TRY_MAP(core::survey::find_campaign(document->model, request.campaignId), core::model::fmt_core_error);
         reading = core::survey::read_survey_answers(document->model, campaign, texts);
     }
     return core::survey::to_json_survey_reading(reading);
@@ -276,7 +278,8 @@ CommandResult survey_apply(CommandCall& call) {
     DocumentSnapshot snapshot;
     {
         auto document = call.states.document.lock();
-        const auto campaign = TRY(core::survey::find_campaign(document->model, request.campaignId));
+        const auto campaign =
+            TRY_MAP(core::survey::find_campaign(document->model, request.campaignId), core::model::fmt_core_error);
         std::vector<core::survey::Change> kept;
         for (const auto& change : request.changes) {
             const bool asked = std::ranges::find(campaign.questions, change.key) != campaign.questions.end();

@@ -112,14 +112,16 @@ std::string webhook_body(std::string_view text) {
 }
 
 std::expected<long, std::string> send_webhook(const WebhookPost& post) {
-    auto client = TRY(platform::HttpClient::create({.timeout = post.timeout, .extra_ca_file = post.extra_ca_file}));
-    const auto answer = TRY(client.send({.method = platform::HttpMethod::post,
-                                         .url = std::string(post.address),
-                                         .headers = {{"Content-Type", "application/json"}},
-                                         .body = std::string(post.body),
-                                         .answer_body = platform::AnswerBody::discard,
-                                         .redirects = platform::Redirects::report,
-                                         .host_in_messages = platform::HostInMessages::hidden}));
+    auto client = TRY_MAP(platform::HttpClient::create({.timeout = post.timeout, .extra_ca_file = post.extra_ca_file}),
+                          platform::platform_error_text);
+    const auto answer = TRY_MAP(client.send({.method = platform::HttpMethod::post,
+                                             .url = std::string(post.address),
+                                             .headers = {{"Content-Type", "application/json"}},
+                                             .body = std::string(post.body),
+                                             .answer_body = platform::AnswerBody::discard,
+                                             .redirects = platform::Redirects::report,
+                                             .host_in_messages = platform::HostInMessages::hidden}),
+                                platform::platform_error_text);
     return answer.status;
 }
 

@@ -23,15 +23,13 @@ std::vector<std::string> aws_cli_args(std::string_view region, const std::option
     return line;
 }
 
-std::expected<base::json::Value, core::connectors::ConnectorError>
-run_cli_json(const std::vector<std::string>& arguments, const CliRunner& run) {
+std::expected<base::json::Value, core::model::CoreError> run_cli_json(const std::vector<std::string>& arguments,
+                                                                      const CliRunner& run) {
     auto output = run(arguments);
     if (!output)
-        return std::unexpected(core::connectors::ConnectorError::api(
-            fmt::format("{}: {}", arguments.empty() ? std::string() : arguments.front(), output.error())));
-    auto value = base::json::parse(*output);
-    if (!value) return std::unexpected(core::connectors::ConnectorError::json(value.error().text()));
-    return std::move(*value);
+        return std::unexpected(core::model::CoreError::api(
+            fmt::format("{}: {}", arguments.empty() ? std::string() : arguments.front(), output.error().text())));
+    return TRY_MAP(base::json::parse(*output), core::model::CoreError::json);
 }
 
 } // namespace quav::app::connectors

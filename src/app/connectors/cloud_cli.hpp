@@ -4,7 +4,7 @@
 #pragma once
 
 #include "base/json/value.hpp"
-#include "core/connectors/connector_error.hpp"
+#include "core/model/core_error.hpp"
 #include "platform/cli_runner.hpp"
 
 #include <expected>
@@ -29,7 +29,7 @@ using CliRunner = std::function<platform::CliResult(const std::vector<std::strin
 
 // The tool's output as one JSON document. A failing tool gives "{program}: {why}"; output that is
 // not one document gives an unexpected-response error with the reader's description.
-[[nodiscard]] std::expected<base::json::Value, core::connectors::ConnectorError>
+[[nodiscard]] std::expected<base::json::Value, core::model::CoreError>
 run_cli_json(const std::vector<std::string>& arguments, const CliRunner& run = system_cli_runner());
 
 } // namespace quav::app::connectors

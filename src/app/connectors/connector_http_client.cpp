@@ -44,16 +44,15 @@ KeptClients& kept_clients() {
 
 } // namespace
 
-std::expected<platform::HttpClient, core::connectors::ConnectorError>
-connector_http_client(std::chrono::seconds timeout) {
+std::expected<platform::HttpClient, core::model::CoreError> connector_http_client(std::chrono::seconds timeout) {
     auto client = platform::HttpClient::create({.timeout = timeout, .connect_timeout = std::chrono::seconds(10)});
-    if (!client) return std::unexpected(core::connectors::ConnectorError::http(client.error()));
+    if (!client) return std::unexpected(core::model::CoreError::http(client.error().text()));
     return std::move(*client);
 }
 
-core::connectors::ConnectorError send_failure(std::string failure) {
-    if (platform::is_answer_too_large(failure)) return core::connectors::ConnectorError::api(std::move(failure));
-    return core::connectors::ConnectorError::http(std::move(failure));
+core::model::CoreError send_failure(platform::PlatformError failure) {
+    if (platform::is_answer_too_large(failure.message)) return core::model::CoreError::api(std::move(failure.message));
+    return core::model::CoreError::http(std::move(failure.message));
 }
 
 LentHttpClient::LentHttpClient(std::string key, platform::HttpClient client)
@@ -68,8 +67,8 @@ LentHttpClient::~LentHttpClient() {
     if (client_) kept_clients().give_back(key_, std::move(*client_));
 }
 
-std::expected<LentHttpClient, core::connectors::ConnectorError> lend_connector_http_client(std::string_view address,
-                                                                                    std::chrono::seconds timeout) {
+std::expected<LentHttpClient, core::model::CoreError> lend_connector_http_client(std::string_view address,
+                                                                                 std::chrono::seconds timeout) {
     std::string key = fmt::format("{} {}", timeout.count(), address);
     if (auto idle = kept_clients().take(key)) return LentHttpClient(std::move(key), std::move(*idle));
     auto made = TRY(connector_http_client(timeout));

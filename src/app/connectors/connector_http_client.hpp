@@ -9,7 +9,7 @@
 // client is lent to one borrower at a time; borrowers running at once each get their own.
 #pragma once
 
-#include "core/connectors/connector_error.hpp"
+#include "core/model/core_error.hpp"
 #include "platform/http_client.hpp"
 
 #include <chrono>
@@ -21,12 +21,12 @@
 namespace quav::app::connectors {
 
 // Fails only when the client cannot be built, as an `http` error.
-[[nodiscard]] std::expected<platform::HttpClient, core::connectors::ConnectorError>
+[[nodiscard]] std::expected<platform::HttpClient, core::model::CoreError>
 connector_http_client(std::chrono::seconds timeout);
 
 // A failed send as an error: an `http` one for a service that was not reached, an `api` one
 // for a service whose answer was larger than the request allowed.
-[[nodiscard]] core::connectors::ConnectorError send_failure(std::string failure);
+[[nodiscard]] core::model::CoreError send_failure(platform::PlatformError failure);
 
 // A kept client on loan; it goes back to the clients kept for its address when the loan ends.
 class LentHttpClient {
@@ -47,7 +47,7 @@ private:
 };
 
 // An idle client kept for `address` (its scheme, host and port) and `timeout`, or a new one.
-[[nodiscard]] std::expected<LentHttpClient, core::connectors::ConnectorError>
+[[nodiscard]] std::expected<LentHttpClient, core::model::CoreError>
 lend_connector_http_client(std::string_view address, std::chrono::seconds timeout);
 
 } // namespace quav::app::connectors

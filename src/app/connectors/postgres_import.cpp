@@ -16,7 +16,7 @@ namespace quav::app::connectors {
 namespace {
 
 namespace wh = core::warehouses;
-using core::connectors::ConnectorError;
+using core::model::CoreError;
 
 platform::PgTls tls_of(core::sources::TlsLevel level) {
     switch (level) {
@@ -43,13 +43,13 @@ wh::ResultBlock postgres_result_block(std::vector<std::string> columns, std::vec
     return block;
 }
 
-std::expected<wh::WarehouseRead, ConnectorError> import_postgres(const core::sources::PgConn& connection,
-                                                                 const Progress& progress) {
+std::expected<wh::WarehouseRead, CoreError> import_postgres(const core::sources::PgConn& connection,
+                                                            const Progress& progress) {
     const std::string host(base::trim_white_space(connection.host));
     const std::string database(base::trim_white_space(connection.database));
     const std::string user(base::trim_white_space(connection.user));
     if (host.empty() || database.empty() || user.empty())
-        return std::unexpected(ConnectorError::input("enter the host, database and user"));
+        return std::unexpected(CoreError::input("enter the host, database and user"));
     const std::string platform_name = connection.redshift ? "Redshift" : "PostgreSQL";
 
     progress("Connecting to " + platform_name + " at " + host + "\u2026");
@@ -63,7 +63,7 @@ std::expected<wh::WarehouseRead, ConnectorError> import_postgres(const core::sou
                                                 .application_name = "Ruvek",
                                                 .connect_timeout_seconds = 15,
                                                 .extra_ca_file = {}});
-    if (!opened) return std::unexpected(ConnectorError::api(platform_name + ": " + opened.error()));
+    if (!opened) return std::unexpected(CoreError::api(platform_name + ": " + opened.error().text()));
     auto& client = **opened;
 
     auto import = wh::new_warehouse_import(platform_name, host,
@@ -89,8 +89,8 @@ std::expected<wh::WarehouseRead, ConnectorError> import_postgres(const core::sou
         if (!rows) {
             if (statement.required)
                 return std::unexpected(
-                    ConnectorError::api(platform_name + " " + statement.label + ": " + rows.error()));
-            notes.push_back("Skipped " + statement.label + ": " + rows.error());
+                    CoreError::api(platform_name + " " + statement.label + ": " + rows.error().text()));
+            notes.push_back("Skipped " + statement.label + ": " + rows.error().text());
             continue;
         }
         wh::read_warehouse_rows(import, postgres_result_block(std::move(rows->columns), std::move(rows->rows)));

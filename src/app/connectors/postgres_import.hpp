@@ -4,8 +4,8 @@
 // statement that fails leaves a "Skipped …" note and the read goes on.
 #pragma once
 
+#include "core/model/core_error.hpp"
 #include "core/sources/source.hpp"
-#include "core/connectors/connector_error.hpp"
 #include "core/warehouses/pasted_warehouse.hpp"
 #include "core/warehouses/result_blocks.hpp"
 
@@ -21,7 +21,7 @@ using Progress = std::function<void(const std::string&)>;
 
 // The notes hold the summary first, then "Connected without TLS." when a host off this machine
 // was read in the clear, then one "Skipped {label}: {reason}" per failed optional statement.
-[[nodiscard]] std::expected<core::warehouses::WarehouseRead, core::connectors::ConnectorError>
+[[nodiscard]] std::expected<core::warehouses::WarehouseRead, core::model::CoreError>
 import_postgres(const core::sources::PgConn& connection, const Progress& progress);
 
 // Whether a connection warrants "Connected without TLS.": plain text to a host off this machine.

@@ -90,7 +90,7 @@ bool has_flow(const core::merge::ImportResult& result, std::string_view source, 
 TEST_F(PostgresImport, ReadsPgbenchWithKeysViewsRoutinesAndNotes) {
     std::vector<std::string> progress;
     const auto read = import_postgres(bench(), [&](const std::string& text) { progress.push_back(text); });
-    ASSERT_TRUE(read.has_value()) << core::connectors::fmt_connector_error(read.error());
+    ASSERT_TRUE(read.has_value()) << core::model::fmt_core_error(read.error());
     EXPECT_EQ(read->warnings, (std::vector<std::string>{
                                   "Read 6 PostgreSQL tables and views, 8 key columns and 1 routine.",
                                   "Skipped last scans: not available before PostgreSQL 16 (this server runs 15)"}));
@@ -130,7 +130,7 @@ TEST_F(PostgresImport, RedshiftSkipsWhatThisServerLacks) {
     auto connection = bench();
     connection.redshift = true;
     const auto read = import_postgres(connection, [](const std::string&) {});
-    ASSERT_TRUE(read.has_value()) << core::connectors::fmt_connector_error(read.error());
+    ASSERT_TRUE(read.has_value()) << core::model::fmt_core_error(read.error());
     ASSERT_EQ(read->warnings.size(), 3U);
     EXPECT_EQ(read->warnings[0], "Read 6 Redshift tables and views, 8 key columns.") << read->warnings[0];
     EXPECT_EQ(read->warnings[1], "Skipped routines: relation \"pg_proc_info\" does not exist");
@@ -145,7 +145,7 @@ TEST_F(PostgresImport, FailsWithTheServersOwnWordsAndSendsNothingWithoutAUser) {
     wrong.password = base::Secret(std::string("wrong"));
     const auto refused = import_postgres(wrong, [](const std::string&) {});
     ASSERT_FALSE(refused.has_value());
-    EXPECT_EQ(core::connectors::fmt_connector_error(refused.error()),
+    EXPECT_EQ(core::model::fmt_core_error(refused.error()),
               "PostgreSQL: password authentication failed for user \"u\"");
 
     auto blank = bench();
@@ -153,15 +153,14 @@ TEST_F(PostgresImport, FailsWithTheServersOwnWordsAndSendsNothingWithoutAUser) {
     std::vector<std::string> progress;
     const auto empty = import_postgres(blank, [&](const std::string& text) { progress.push_back(text); });
     ASSERT_FALSE(empty.has_value());
-    EXPECT_EQ(core::connectors::fmt_connector_error(empty.error()), "enter the host, database and user");
+    EXPECT_EQ(core::model::fmt_core_error(empty.error()), "enter the host, database and user");
     EXPECT_TRUE(progress.empty());
 
     auto no_database = bench();
     no_database.database = "missing";
     const auto missing = import_postgres(no_database, [](const std::string&) {});
     ASSERT_FALSE(missing.has_value());
-    EXPECT_EQ(core::connectors::fmt_connector_error(missing.error()),
-              "PostgreSQL: database \"missing\" does not exist");
+    EXPECT_EQ(core::model::fmt_core_error(missing.error()), "PostgreSQL: database \"missing\" does not exist");
 }
 
 // The password goes as entered: an empty one signs in with nothing, never with what PGPASSWORD
@@ -223,7 +222,7 @@ TEST_F(PostgresImport, TlsModesVerifyUnlessTrustIsAsked) {
                                                     .application_name = "Ruvek",
                                                     .connect_timeout_seconds = 15,
                                                     .extra_ca_file = ca});
-        ASSERT_EQ(opened.has_value(), c.connects) << c.what << ": " << (opened ? "" : opened.error());
+        ASSERT_EQ(opened.has_value(), c.connects) << c.what << ": " << (opened ? "" : opened.error().text());
         if (!opened) continue;
         EXPECT_EQ((*opened)->encrypted(), c.encrypted) << c.what;
         const auto name = (*opened)->query("select application_name from pg_stat_activity where pid = "
@@ -262,7 +261,7 @@ TEST_F(PostgresImport, PastedPsqlResultsMatchTheLiveImport) {
         from = end + 3;
     }
     const auto read = core::warehouses::import_pasted_warehouse("PostgreSQL", "localhost", "bench", pasted);
-    ASSERT_TRUE(read.has_value()) << core::connectors::fmt_connector_error(read.error());
+    ASSERT_TRUE(read.has_value()) << core::model::fmt_core_error(read.error());
     EXPECT_EQ(read->warnings.front(), live->warnings.front());
     EXPECT_EQ(read->import.elements, live->import.elements);
     // The materialized view's definition is pasted too, so its flow is there as well.
@@ -292,7 +291,7 @@ TEST(MariadbPasted, MysqlQueriesReadOnlyTheUsersSchemas) {
         from = end + 3;
     }
     const auto read = core::warehouses::import_pasted_warehouse("MySQL", "db01", "", pasted);
-    ASSERT_TRUE(read.has_value()) << core::connectors::fmt_connector_error(read.error());
+    ASSERT_TRUE(read.has_value()) << core::model::fmt_core_error(read.error());
     EXPECT_EQ(read->warnings, std::vector<std::string>{"Read 3 MySQL tables and views, 3 key columns and 1 routine."});
     EXPECT_NE(element(read->import, "sqlobj:db01/quav.quav.orders"), nullptr);
     EXPECT_TRUE(has_flow(read->import, "sqlobj:db01/quav.quav.orders", "sqlobj:db01/quav.quav.big_orders",
@@ -328,7 +327,7 @@ TEST(PostgresImportTimeout, SilentListenerFailsAtTheLimit) {
     const auto read = import_postgres(connection, [](const std::string&) {});
     ::close(fd);
     ASSERT_FALSE(read.has_value());
-    const auto text = core::connectors::fmt_connector_error(read.error());
+    const auto text = core::model::fmt_core_error(read.error());
     EXPECT_TRUE(text.starts_with("PostgreSQL: ") && text.ends_with("timeout expired")) << text;
 }
 

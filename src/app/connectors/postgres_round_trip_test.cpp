@@ -176,7 +176,7 @@ protected:
         auto read = import_postgres(connection, [](const std::string&) {});
         core::model::Model model;
         model.name = "Pagila";
-        EXPECT_TRUE(read.has_value()) << core::connectors::fmt_connector_error(read.error());
+        EXPECT_TRUE(read.has_value()) << core::model::fmt_core_error(read.error());
         if (!read) return {std::move(model), {}};
         EXPECT_TRUE(core::merge::merge_model(model, std::move(read->import), {}));
         return {std::move(model), std::move(read->warnings)};
@@ -221,7 +221,7 @@ TEST_F(PostgresRoundTrip, PgDumpSchemaThroughTheSchemaImportRunsBackIntoAnEqualC
     const auto dumped = server_->tool("pg_dump", "--schema-only pagila");
     ASSERT_TRUE(dumped.ok) << dumped.output;
     auto import = core::schema::import_schema_text(dumped.output, core::schema::Format::sql, "Pagila dump");
-    ASSERT_TRUE(import.has_value()) << import.error();
+    ASSERT_TRUE(import.has_value()) << import.error().text();
 
     core::model::Model model;
     model.name = "Pagila dump";
@@ -318,7 +318,7 @@ TEST(MariadbRoundTrip, PastedCatalogueThroughBothModelsRunsBackIntoAnEqualCatalo
         from = end + 3;
     }
     auto read = core::warehouses::import_pasted_warehouse("MySQL", "db01", "", pasted);
-    ASSERT_TRUE(read.has_value()) << core::connectors::fmt_connector_error(read.error());
+    ASSERT_TRUE(read.has_value()) << core::model::fmt_core_error(read.error());
     core::model::Model model;
     model.name = "Shop";
     ASSERT_TRUE(core::merge::merge_model(model, std::move(read->import), {}));

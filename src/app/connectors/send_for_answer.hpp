@@ -4,7 +4,7 @@
 #pragma once
 
 #include "base/json/value.hpp"
-#include "core/connectors/connector_error.hpp"
+#include "core/model/core_error.hpp"
 #include "platform/http_client.hpp"
 
 #include <expected>
@@ -12,15 +12,15 @@
 
 namespace quav::app::connectors {
 
-[[nodiscard]] std::expected<platform::HttpAnswer, core::connectors::ConnectorError>
+[[nodiscard]] std::expected<platform::HttpAnswer, core::model::CoreError>
 send_for_answer(platform::HttpClient& client, platform::HttpRequest request, std::string_view label);
 
-[[nodiscard]] std::expected<base::json::Value, core::connectors::ConnectorError>
+[[nodiscard]] std::expected<base::json::Value, core::model::CoreError>
 json_of_answer(const platform::HttpAnswer& answer, std::string_view label);
 
 // The same refusals with the body left as text (a view of the answer's) for a reader that takes
 // only what it needs from it; an empty body reads as "null".
-[[nodiscard]] std::expected<std::string_view, core::connectors::ConnectorError>
-text_of_answer(const platform::HttpAnswer& answer, std::string_view label);
+[[nodiscard]] std::expected<std::string_view, core::model::CoreError> text_of_answer(const platform::HttpAnswer& answer,
+                                                                                     std::string_view label);
 
 } // namespace quav::app::connectors

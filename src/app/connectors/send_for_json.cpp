@@ -16,7 +16,7 @@
 namespace quav::app::connectors {
 namespace {
 
-using core::connectors::ConnectorError;
+using core::model::CoreError;
 
 constexpr std::size_t kBodyCharsShown = 200;
 
@@ -56,15 +56,14 @@ std::string status_text(std::uint16_t status) {
     return fmt::format("{} <unknown status code>", status);
 }
 
-std::expected<void, ConnectorError> check_credentials_transport(std::string_view url, std::string_view label) {
+std::expected<void, CoreError> check_credentials_transport(std::string_view url, std::string_view label) {
     if (platform::may_carry_credentials(url)) return {};
-    return std::unexpected(ConnectorError::input(
-        fmt::format("{} credentials are only sent over https (or to 127.0.0.1)", label)));
+    return std::unexpected(
+        CoreError::input(fmt::format("{} credentials are only sent over https (or to 127.0.0.1)", label)));
 }
 
-std::expected<platform::HttpAnswer, ConnectorError> send_for_answer(platform::HttpClient& client,
-                                                                    platform::HttpRequest request,
-                                                                    std::string_view label) {
+std::expected<platform::HttpAnswer, CoreError> send_for_answer(platform::HttpClient& client,
+                                                               platform::HttpRequest request, std::string_view label) {
     if (carries_credentials(request)) {
         TRY(check_credentials_transport(request.url, label));
     }
@@ -74,36 +73,32 @@ std::expected<platform::HttpAnswer, ConnectorError> send_for_answer(platform::Ht
 
 namespace {
 
-std::expected<void, ConnectorError> check_status(const platform::HttpAnswer& answer, std::string_view label) {
+std::expected<void, CoreError> check_status(const platform::HttpAnswer& answer, std::string_view label) {
     if (answer.status == 401 || answer.status == 403)
-        return std::unexpected(ConnectorError::sign_in(
+        return std::unexpected(CoreError::sign_in(
             fmt::format("{} did not accept the credentials ({})", label, status_text(answer.status))));
     if (answer.status < 200 || answer.status > 299)
-        return std::unexpected(ConnectorError::api(fmt::format("{} answered {}: {}", label, status_text(answer.status),
-                                                               first_chars(answer.body, kBodyCharsShown))));
+        return std::unexpected(CoreError::api(fmt::format("{} answered {}: {}", label, status_text(answer.status),
+                                                          first_chars(answer.body, kBodyCharsShown))));
     return {};
 }
 
 } // namespace
 
-std::expected<base::json::Value, ConnectorError> json_of_answer(const platform::HttpAnswer& answer,
-                                                                std::string_view label) {
+std::expected<base::json::Value, CoreError> json_of_answer(const platform::HttpAnswer& answer, std::string_view label) {
     TRY(check_status(answer, label));
     if (base::trim_white_space(answer.body).empty()) return base::json::Value();
-    auto value = base::json::parse(answer.body);
-    if (!value) return std::unexpected(ConnectorError::json(value.error().text()));
-    return std::move(*value);
+    return TRY_MAP(base::json::parse(answer.body), CoreError::json);
 }
 
-std::expected<std::string_view, ConnectorError> text_of_answer(const platform::HttpAnswer& answer,
-                                                               std::string_view label) {
+std::expected<std::string_view, CoreError> text_of_answer(const platform::HttpAnswer& answer, std::string_view label) {
     TRY(check_status(answer, label));
     if (base::trim_white_space(answer.body).empty()) return std::string_view("null");
     return std::string_view(answer.body);
 }
 
-std::expected<std::string, ConnectorError> send_for_text(platform::HttpClient& client, platform::HttpRequest request,
-                                                         std::string_view label) {
+std::expected<std::string, CoreError> send_for_text(platform::HttpClient& client, platform::HttpRequest request,
+                                                    std::string_view label) {
     auto answer = TRY(send_for_answer(client, std::move(request), label));
     const std::string_view text = TRY(text_of_answer(answer, label));
     // The body is moved out rather than copied unless it was empty (and reads as "null").
@@ -111,8 +106,8 @@ std::expected<std::string, ConnectorError> send_for_text(platform::HttpClient& c
     return std::string(text);
 }
 
-std::expected<base::json::Value, ConnectorError> send_for_json(platform::HttpClient& client,
-                                                               platform::HttpRequest request, std::string_view label) {
+std::expected<base::json::Value, CoreError> send_for_json(platform::HttpClient& client, platform::HttpRequest request,
+                                                          std::string_view label) {
     auto answer = TRY(send_for_answer(client, std::move(request), label));
     return json_of_answer(answer, label);
 }

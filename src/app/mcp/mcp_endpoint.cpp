@@ -66,7 +66,7 @@ void remove_all(std::string& text, std::string_view piece) {
 
 Value propose_changes(AppStates& states, AppHandle& app, const Value& arguments) {
     base::json::Result<std::vector<core::assist::Change>> changes =
-        std::unexpected(base::json::Error{"missing field `changes`"});
+        std::unexpected(base::Error{"missing field `changes`"});
     const auto given = arguments.is_object() ? arguments.find("changes") : arguments.end();
     if (arguments.is_object() && given != arguments.end()) {
         if (given->is_string()) changes = core::assist::read_change_list_text(given->get_ref<const std::string&>());
@@ -221,7 +221,7 @@ std::expected<void, std::string> mcp_start(AppStates& states, AppHandle& app, st
     auto listener = platform::McpListener::start(std::move(options));
     if (!listener)
         return std::unexpected(
-            fmt::format("could not listen on 127.0.0.1:{} ({}); choose another port", asked, listener.error()));
+            fmt::format("could not listen on 127.0.0.1:{} ({}); choose another port", asked, listener.error().text()));
     const std::uint16_t bound = (*listener)->port();
     *slot = McpServer{std::move(token), bound, std::move(*listener)};
     return {};

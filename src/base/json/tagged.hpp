@@ -127,13 +127,13 @@ struct Codec<U> {
 [[nodiscard]] const Value* argument(const Value& request, std::string_view key);
 
 template <TaggedUnion U>
-std::expected<U, std::string> read_union_arg(const Value& request, std::string_view key, std::string_view command) {
+Result<U> read_union_arg(const Value& request, std::string_view key, std::string_view command) {
     const Value* value = argument(request, key);
     if (value == nullptr)
         return std::unexpected(
-            invalid_args(key, command, fmt::format("command {} missing required key {}", command, key)));
+            Error{invalid_args(key, command, fmt::format("command {} missing required key {}", command, key))});
     auto read = read_union<U>(*value, TagForm::name_only);
-    if (!read) return std::unexpected(invalid_args(key, command, read.error().message));
+    if (!read) return std::unexpected(Error{invalid_args(key, command, read.error().message)});
     return std::move(*read);
 }
 

@@ -200,10 +200,10 @@ TEST(TaggedReader, NamedArgumentOfACommand) {
     const Value request = *parse(R"({"source":{"tool":"cloud","project":"p"}})");
     auto read = read_union_arg<Target>(request, "source", "target_import");
     ASSERT_FALSE(read.has_value());
-    EXPECT_EQ(read.error(), "invalid args `source` for command `target_import`: missing field `location`");
+    EXPECT_EQ(read.error().text(), "invalid args `source` for command `target_import`: missing field `location`");
     auto absent = read_union_arg<Target>(*parse(R"({"other":1})"), "source", "target_import");
     ASSERT_FALSE(absent.has_value());
-    EXPECT_EQ(absent.error(),
+    EXPECT_EQ(absent.error().text(),
               "invalid args `source` for command `target_import`: command target_import missing required key source");
 }
 

@@ -19,8 +19,7 @@ using model::Model;
 base::json::Result<void> check_op_value(const RunAssessment*, const base::json::Value& value, edit::OpForm form,
                                         std::size_t level) {
     if (form == edit::OpForm::array) {
-        return std::unexpected(
-            base::json::Error{base::json::invalid_type("sequence", "struct variant Op::RunAssessment")});
+        return std::unexpected(base::Error{base::json::invalid_type("sequence", "struct variant Op::RunAssessment")});
     }
     // The scope reader keeps the keys it does not know by copying them, recursively.
     const auto scope = value.find("scope");

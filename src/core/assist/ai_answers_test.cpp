@@ -216,14 +216,16 @@ TEST(AssistantPrompt, ToolsNotesAndProposals) {
               "[note one]\n[The user is looking at view “Serving” (v1).]\n[Selected: Orders API (api), Shop DB (db)]\n hi ");
 
     const auto parsed = parse_proposed_changes(base::json::parse(R"({"changes":"[{\"action\":\"remove_element\",\"id\":\"db\"}]"})").value());
-    ASSERT_TRUE(parsed) << parsed.error();
+    ASSERT_TRUE(parsed) << parsed.error().text();
     EXPECT_EQ(parsed->summary, "Proposed changes");
     EXPECT_EQ(parsed->changes.size(), 1U);
     EXPECT_TRUE(parse_proposed_changes(base::json::parse(R"({"changes":{}})").value())
                     .error()
+                    .text()
                     .starts_with("`changes` is not a list of changes ("));
     EXPECT_TRUE(parse_proposed_changes(base::json::parse(R"({"_unparsed":"{nope"})").value())
                     .error()
+                    .text()
                     .starts_with("the tool input was not valid JSON ("));
     EXPECT_EQ(tool_call_label(ToolCall{"", "", base::json::parse(R"({"id":"x","query":"q"})").value()}), "q");
     EXPECT_EQ(format_rows_text(ContextAnswer{.columns = {"a", "b"}, .rows = {{std::nullopt, "2"}}}),

@@ -105,25 +105,31 @@ std::string view_context_note(const model::Model& model, const Request& request,
     return text;
 }
 
-std::expected<ProposedChanges, std::string> parse_proposed_changes(const Value& input) {
+model::CoreResult<ProposedChanges> parse_proposed_changes(const Value& input) {
     Value working = input;
     if (input.is_object()) {
         if (const auto found = input.find("_unparsed"); found != input.end() && found->is_string()) {
             auto parsed = base::json::parse(found->get_ref<const std::string&>());
-            if (!parsed) return std::unexpected(fmt::format("the tool input was not valid JSON ({})", parsed.error().text()));
+            if (!parsed)
+                return std::unexpected(model::CoreError::invalid(
+                    fmt::format("the tool input was not valid JSON ({})", parsed.error().text())));
             working = std::move(*parsed);
         }
     }
     const Value changes_value = working.is_object() && working.contains("changes") ? working["changes"] : Value();
-    base::json::Result<std::vector<Change>> changes = std::unexpected(base::json::Error{""});
+    base::json::Result<std::vector<Change>> changes = std::unexpected(base::Error{""});
     if (changes_value.is_string()) {
         auto parsed = base::json::parse(changes_value.get_ref<const std::string&>());
-        if (!parsed) return std::unexpected(fmt::format("`changes` was not valid JSON ({})", parsed.error().text()));
+        if (!parsed)
+            return std::unexpected(
+                model::CoreError::invalid(fmt::format("`changes` was not valid JSON ({})", parsed.error().text())));
         changes = read_change_list(*parsed);
     } else {
         changes = read_change_list(changes_value);
     }
-    if (!changes) return std::unexpected(fmt::format("`changes` is not a list of changes ({})", changes.error().text()));
+    if (!changes)
+        return std::unexpected(
+            model::CoreError::invalid(fmt::format("`changes` is not a list of changes ({})", changes.error().text())));
     ProposedChanges out{"Proposed changes", std::move(*changes)};
     if (working.is_object()) {
         if (const auto summary = working.find("summary"); summary != working.end() && summary->is_string())

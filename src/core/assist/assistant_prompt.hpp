@@ -8,6 +8,7 @@
 #include "core/assist/context_answer.hpp"
 #include "core/assist/conversation.hpp"
 #include "core/assist/tool_schema.hpp"
+#include "core/model/core_error.hpp"
 #include "core/model/model.hpp"
 
 #include <expected>
@@ -32,7 +33,7 @@ struct ProposedChanges {
     std::vector<Change> changes;
 };
 
-[[nodiscard]] std::expected<ProposedChanges, std::string> parse_proposed_changes(const base::json::Value& input);
+[[nodiscard]] model::CoreResult<ProposedChanges> parse_proposed_changes(const base::json::Value& input);
 
 [[nodiscard]] std::string format_rows_text(const ContextAnswer& answer);
 

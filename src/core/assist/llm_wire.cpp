@@ -135,11 +135,10 @@ Value tool_input(const Value* arguments) {
 
 } // namespace
 
-std::expected<AzureTarget, std::string> llm_check_azure_endpoint(std::string_view endpoint,
-                                                                 std::string_view deployment) {
+model::CoreResult<AzureTarget> llm_check_azure_endpoint(std::string_view endpoint, std::string_view deployment) {
     std::string base = strip_trailing(std::string(base::trim_white_space(endpoint)), "/");
     if (base.size() < 8 || !base.starts_with("https://"))
-        return std::unexpected(std::string("the Azure endpoint must be an https:// URL"));
+        return std::unexpected(model::CoreError::invalid("the Azure endpoint must be an https:// URL"));
     if (base.find("/openai/deployments/") != std::string::npos || base.find("/chat/completions") != std::string::npos) {
         std::string url = base;
         if (base.find("api-version=") == std::string::npos)
@@ -147,14 +146,15 @@ std::expected<AzureTarget, std::string> llm_check_azure_endpoint(std::string_vie
         return AzureTarget{std::move(url), "max_completion_tokens", false};
     }
     const std::string_view name = base::trim_white_space(deployment);
-    if (name.empty()) return std::unexpected(std::string("enter the deployment (model) name"));
+    if (name.empty()) return std::unexpected(model::CoreError::invalid("enter the deployment (model) name"));
     if (base.find(kAzureAiServicesSuffix) != std::string::npos && base.find("/openai") == std::string::npos) {
         base = strip_trailing(std::move(base), "/models");
         return AzureTarget{base + "/models/chat/completions?api-version=2024-05-01-preview", "max_tokens", true};
     }
     // The key travels with this request: a name that is path syntax of its own ("." or "..")
     // would move it to another address on the resource.
-    if (name == "." || name == "..") return std::unexpected(std::string("enter the deployment (model) name"));
+    if (name == "." || name == "..")
+        return std::unexpected(model::CoreError::invalid("enter the deployment (model) name"));
     base = strip_trailing(std::move(base), "/openai");
     return AzureTarget{base + "/openai/deployments/" + connectors::percent_encode(name) +
                            "/chat/completions?api-version=2024-10-21",
@@ -197,18 +197,19 @@ Value llm_request_body(Dialect dialect, const std::optional<std::string>& model,
     return body;
 }
 
-std::expected<ModelReply, std::string> llm_read_reply(Dialect dialect, const Value& reply) {
+model::CoreResult<ModelReply> llm_read_reply(Dialect dialect, const Value& reply) {
     if (const Value* error = member(reply, "error")) {
-        if (const auto message = member_text(*error, "message")) return std::unexpected(*message);
+        if (const auto message = member_text(*error, "message"))
+            return std::unexpected(model::CoreError::invalid(*message));
     }
     if (const auto message = member_text(reply, "message");
         message && absent_or_null(reply, "choices") && absent_or_null(reply, "content"))
-        return std::unexpected(*message);
+        return std::unexpected(model::CoreError::invalid(*message));
 
     ModelReply out;
     if (dialect == Dialect::messages) {
         if (member_text(reply, "stop_reason") == "refusal")
-            return std::unexpected(std::string("the model declined this request"));
+            return std::unexpected(model::CoreError::invalid("the model declined this request"));
         const Value* content = member(reply, "content");
         if (content != nullptr && content->is_array()) {
             out.text = joined_texts(*content, true);
@@ -226,7 +227,8 @@ std::expected<ModelReply, std::string> llm_read_reply(Dialect dialect, const Val
 
     const Value* choices = member(reply, "choices");
     if (choices == nullptr || !choices->is_array() || choices->empty() || choices->front().is_null())
-        return std::unexpected("no answer in the response: " + first_chars(reply.dump(), 300));
+        return std::unexpected(
+            model::CoreError::invalid("no answer in the response: " + first_chars(reply.dump(), 300)));
     const Value& choice = choices->front();
     const Value* message = member(choice, "message");
     if (message != nullptr) {

@@ -11,6 +11,7 @@
 #include "base/json/value.hpp"
 #include "core/assist/conversation.hpp"
 #include "core/assist/tool_schema.hpp"
+#include "core/model/core_error.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -37,8 +38,8 @@ inline constexpr std::string_view kAzureAiServicesSuffix = ".services.ai.azure.c
 
 // The request address for what the user typed. The deployment goes into the path as one
 // percent-encoded segment, never as path syntax of its own.
-[[nodiscard]] std::expected<AzureTarget, std::string> llm_check_azure_endpoint(std::string_view endpoint,
-                                                                               std::string_view deployment);
+[[nodiscard]] model::CoreResult<AzureTarget> llm_check_azure_endpoint(std::string_view endpoint,
+                                                                      std::string_view deployment);
 
 // The body of one model call. An assistant turn whose text is blank sends no text: a stored
 // blank reply would otherwise be refused by the service on every later request.
@@ -48,7 +49,7 @@ inline constexpr std::string_view kAzureAiServicesSuffix = ".services.ai.azure.c
                                                  std::span<const ToolSpec> tools);
 
 // The reply of a success status, or the service's own message or the reader's.
-[[nodiscard]] std::expected<ModelReply, std::string> llm_read_reply(Dialect dialect, const base::json::Value& reply);
+[[nodiscard]] model::CoreResult<ModelReply> llm_read_reply(Dialect dialect, const base::json::Value& reply);
 
 // A tool result as the model receives it: at most 14000 bytes, cut at a character boundary,
 // with a note that it was cut.

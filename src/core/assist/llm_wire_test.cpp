@@ -41,7 +41,7 @@ TEST(AzureEndpoint, AddressFormsAndRefusals) {
     };
     for (const Case& c : cases) {
         const auto target = llm_check_azure_endpoint(c.endpoint, c.deployment);
-        ASSERT_TRUE(target) << c.endpoint << ": " << target.error();
+        ASSERT_TRUE(target) << c.endpoint << ": " << target.error().text();
         EXPECT_EQ(*target, (AzureTarget{c.url, c.field, c.model_in_body})) << c.endpoint;
     }
     const std::pair<std::string, std::string> refused[] = {
@@ -51,10 +51,10 @@ TEST(AzureEndpoint, AddressFormsAndRefusals) {
     for (const auto& [endpoint, deployment] : refused) {
         const auto target = llm_check_azure_endpoint(endpoint, deployment);
         ASSERT_FALSE(target) << endpoint << " " << deployment;
-        EXPECT_TRUE(target.error() == "the Azure endpoint must be an https:// URL" ||
-                    target.error() == "enter the deployment (model) name");
+        EXPECT_TRUE(target.error().text() == "the Azure endpoint must be an https:// URL" ||
+                    target.error().text() == "enter the deployment (model) name");
     }
-    EXPECT_EQ(llm_check_azure_endpoint("http://x.openai.azure.com", "d").error(),
+    EXPECT_EQ(llm_check_azure_endpoint("http://x.openai.azure.com", "d").error().text(),
               "the Azure endpoint must be an https:// URL");
 }
 
@@ -126,11 +126,12 @@ TEST(ReadReply, MessagesDialect) {
     EXPECT_EQ(reply->tool_calls[1], (ToolCall{"", "", Value(nullptr)}));
     EXPECT_TRUE(reply->truncated);
 
-    EXPECT_EQ(llm_read_reply(Dialect::messages, parse(R"({"stop_reason":"refusal","content":[]})")).error(),
+    EXPECT_EQ(llm_read_reply(Dialect::messages, parse(R"({"stop_reason":"refusal","content":[]})")).error().text(),
               "the model declined this request");
     EXPECT_EQ(llm_read_reply(Dialect::messages,
                              parse(R"({"type":"error","error":{"type":"overloaded_error","message":"Overloaded"}})"))
-                  .error(),
+                  .error()
+                  .text(),
               "Overloaded");
     // A body that was not JSON reads as null: an empty reply, not a failure.
     EXPECT_EQ(llm_read_reply(Dialect::messages, Value(nullptr)).value(), ModelReply{});
@@ -145,7 +146,7 @@ TEST(ReadReply, ChatDialect) {
           {"function":{"name":"y","arguments":""}},
           {"function":{"name":"z","arguments":{}}},
           {"function":{"name":"w","arguments":[1]}}]}}]})"));
-    ASSERT_TRUE(reply) << reply.error();
+    ASSERT_TRUE(reply) << reply.error().text();
     EXPECT_EQ(reply->text, "");
     EXPECT_TRUE(reply->truncated);
     ASSERT_EQ(reply->tool_calls.size(), 5U);
@@ -160,15 +161,20 @@ TEST(ReadReply, ChatDialect) {
     const auto parts = llm_read_reply(Dialect::chat_completions,
                                       parse(R"({"choices":[{"message":{"content":[{"text":"a"},{"x":1},{"text":"b"}]}}]})"));
     EXPECT_EQ(parts->text, "a\nb");
-    EXPECT_EQ(llm_read_reply(Dialect::chat_completions, parse(R"({"choices":[]})")).error(),
+    EXPECT_EQ(llm_read_reply(Dialect::chat_completions, parse(R"({"choices":[]})")).error().text(),
               "no answer in the response: {\"choices\":[]}");
-    EXPECT_EQ(llm_read_reply(Dialect::chat_completions,
-                             parse(R"({"error":{"code":"DeploymentNotFound","message":"The API deployment for this resource does not exist."}})"))
-                  .error(),
-              "The API deployment for this resource does not exist.");
-    EXPECT_EQ(llm_read_reply(Dialect::chat_completions, parse(R"({"message":"Bad request"})")).error(), "Bad request");
+    EXPECT_EQ(
+        llm_read_reply(
+            Dialect::chat_completions,
+            parse(
+                R"({"error":{"code":"DeploymentNotFound","message":"The API deployment for this resource does not exist."}})"))
+            .error()
+            .text(),
+        "The API deployment for this resource does not exist.");
+    EXPECT_EQ(llm_read_reply(Dialect::chat_completions, parse(R"({"message":"Bad request"})")).error().text(),
+              "Bad request");
     const std::string long_text(400, 'x');
-    EXPECT_EQ(llm_read_reply(Dialect::chat_completions, Value{{"z", long_text}}).error().size(),
+    EXPECT_EQ(llm_read_reply(Dialect::chat_completions, Value{{"z", long_text}}).error().text().size(),
               std::string("no answer in the response: ").size() + 300);
 }
 

@@ -13,12 +13,13 @@ constexpr std::string_view kNoSources =
 
 } // namespace
 
-std::expected<PreparedScan, std::string> prepare_code_scan(const ScanOptions& options, const ProgressReport& progress) {
+model::CoreResult<PreparedScan> prepare_code_scan(const ScanOptions& options, const ProgressReport& progress) {
     PreparedScan scan;
     const std::string trimmed(base::trim_white_space(options.path));
     scan.root = trimmed;
     std::error_code error;
-    if (!std::filesystem::is_directory(scan.root, error)) return std::unexpected(trimmed + " is not a folder");
+    if (!std::filesystem::is_directory(scan.root, error))
+        return std::unexpected(model::CoreError::invalid(trimmed + " is not a folder"));
 
     if (options.name && !base::trim_white_space(*options.name).empty()) scan.name = *options.name;
     else {
@@ -46,7 +47,7 @@ std::expected<PreparedScan, std::string> prepare_code_scan(const ScanOptions& op
         }
         scan.files.push_back(SourceFile{.path = relative, .text = std::move(*text)});
     }
-    if (scan.files.empty()) return std::unexpected(std::string(kNoSources));
+    if (scan.files.empty()) return std::unexpected(model::CoreError::invalid(std::string(kNoSources)));
     return scan;
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/code/code_index.hpp"
 #include "core/code/scan_options.hpp"
+#include "core/model/core_error.hpp"
 
 #include <expected>
 #include <filesystem>
@@ -25,7 +26,7 @@ struct PreparedScan {
 
 using ProgressReport = std::function<void(const std::string&)>;
 
-[[nodiscard]] std::expected<PreparedScan, std::string> prepare_code_scan(const ScanOptions& options,
-                                                                         const ProgressReport& progress);
+[[nodiscard]] model::CoreResult<PreparedScan> prepare_code_scan(const ScanOptions& options,
+                                                                const ProgressReport& progress);
 
 } // namespace quav::core::code

@@ -33,7 +33,7 @@ TEST_F(ScanPreparation, ReadsTheKeptFilesAndSaysWhatWasLeftOut) {
     std::vector<std::string> progress;
     const auto scan = prepare_code_scan(ScanOptions{.path = "  " + root_.string() + " \n", .max_files = 3},
                                         [&](const std::string& text) { progress.push_back(text); });
-    ASSERT_TRUE(scan.has_value()) << scan.error();
+    ASSERT_TRUE(scan.has_value()) << scan.error().text();
     EXPECT_EQ(scan->name, "shop");
     ASSERT_EQ(scan->files.size(), 2u);
     EXPECT_EQ(scan->files[0].path, "a.py");
@@ -50,11 +50,11 @@ TEST_F(ScanPreparation, NamesTheScanAndRefusesWhatCannotBeScanned) {
     EXPECT_EQ(prepare_code_scan(ScanOptions{.path = root_.string(), .name = "Shop API"}, [](auto&) {})->name,
               "Shop API");
     EXPECT_EQ(prepare_code_scan(ScanOptions{.path = root_.string() + "/", .name = "  "}, [](auto&) {})->name, "shop");
-    EXPECT_EQ(prepare_code_scan(ScanOptions{.path = root_.string() + "/a.py"}, [](auto&) {}).error(),
+    EXPECT_EQ(prepare_code_scan(ScanOptions{.path = root_.string() + "/a.py"}, [](auto&) {}).error().text(),
               root_.string() + "/a.py is not a folder");
     fs::remove(root_ / "a.py");
     write("notes.md", "x");
-    EXPECT_EQ(prepare_code_scan(ScanOptions{.path = root_.string()}, [](auto&) {}).error(),
+    EXPECT_EQ(prepare_code_scan(ScanOptions{.path = root_.string()}, [](auto&) {}).error().text(),
               "no supported source files found (Python, JavaScript, TypeScript, C#, Java, Go, Rust, Lua, Luau, C, "
               "C++, PHP, Ruby, Kotlin, Scala, Swift or R)");
 }

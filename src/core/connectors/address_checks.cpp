@@ -47,24 +47,23 @@ std::string url_host_key(std::string_view address) {
     return base::to_lower(rest);
 }
 
-std::expected<std::string, connectors::ConnectorError> check_http_url(std::string_view address,
-                                                                      std::string_view fallback) {
+std::expected<std::string, model::CoreError> check_http_url(std::string_view address, std::string_view fallback) {
     std::string_view text = base::trim_white_space(address);
     while (!text.empty() && text.back() == '/') text.remove_suffix(1);
     if (text.empty()) text = fallback;
     const bool http = text.starts_with("http://") || text.starts_with("https://");
     const auto refused = [](std::string_view shown) {
-        return std::unexpected(connectors::ConnectorError::input(fmt::format("'{}' is not an http(s) address", shown)));
+        return std::unexpected(model::CoreError::input(fmt::format("'{}' is not an http(s) address", shown)));
     };
     // The address is shown without its user part: that part may hold a password.
     if (const auto cleaned = without_user_info(text))
-        return std::unexpected(connectors::ConnectorError::input(
+        return std::unexpected(model::CoreError::input(
             fmt::format("credentials in the address are not accepted: enter it as '{}'", *cleaned)));
     if (!http || holds_white_space(text) || text.size() > kMaxAddressBytes) return refused(text);
     return std::string(text);
 }
 
-std::expected<std::string, connectors::ConnectorError> check_cli_value(std::string_view value, std::string_view label) {
+std::expected<std::string, model::CoreError> check_cli_value(std::string_view value, std::string_view label) {
     const std::string_view text = base::trim_white_space(value);
     const auto allowed = [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
@@ -74,7 +73,7 @@ std::expected<std::string, connectors::ConnectorError> check_cli_value(std::stri
                       std::ranges::all_of(text, allowed);
     if (!fits)
         return std::unexpected(
-            connectors::ConnectorError::input(fmt::format("{} may only use letters, digits and - _ . : / @", label)));
+            model::CoreError::input(fmt::format("{} may only use letters, digits and - _ . : / @", label)));
     return std::string(text);
 }
 

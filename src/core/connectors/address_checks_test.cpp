@@ -44,7 +44,7 @@ TEST(AddressChecks, HttpAddresses) {
         const std::string outcome = checked ? *checked : checked.error().detail;
         EXPECT_EQ(outcome, c.outcome) << c.address;
         if (!checked) {
-            EXPECT_EQ(checked.error().kind, connectors::ConnectorError::Kind::Input);
+            EXPECT_EQ(checked.error().kind, model::CoreError::Kind::Input);
         }
     }
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "base/secret.hpp"
+#include "core/model/core_error.hpp"
 
 #include <expected>
 #include <memory>
@@ -66,16 +67,16 @@ template <class Client>
 using DatabricksState = LockedSlot<DatabricksConnection<Client>>;
 
 template <class Client>
-std::expected<DatabricksConnection<Client>, std::string> dbx_client_or_error(const DatabricksState<Client>& state) {
+model::CoreResult<DatabricksConnection<Client>> dbx_client_or_error(const DatabricksState<Client>& state) {
     auto connection = state.copy();
-    if (!connection) return std::unexpected(std::string(kConnectWorkspaceFirst));
+    if (!connection) return std::unexpected(model::CoreError::invalid(std::string(kConnectWorkspaceFirst)));
     return std::move(*connection);
 }
 
 template <class Client>
-std::expected<DatabricksConnection<Client>, std::string> dbx_connection_or_error(const DatabricksState<Client>& state) {
+model::CoreResult<DatabricksConnection<Client>> dbx_connection_or_error(const DatabricksState<Client>& state) {
     auto connection = state.copy();
-    if (!connection) return std::unexpected(std::string(kConnectDatabricksFirst));
+    if (!connection) return std::unexpected(model::CoreError::invalid(std::string(kConnectDatabricksFirst)));
     return std::move(*connection);
 }
 

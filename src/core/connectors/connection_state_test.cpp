@@ -15,8 +15,8 @@ struct FakeClient {
 
 TEST(ConnectionState, AListingKeepsItsCopyAfterDisconnect) {
     DatabricksState<FakeClient> state;
-    EXPECT_EQ(dbx_client_or_error(state).error(), "connect to a Databricks workspace first");
-    EXPECT_EQ(dbx_connection_or_error(state).error(), "connect to Databricks first (Connect → Databricks)");
+    EXPECT_EQ(dbx_client_or_error(state).error().text(), "connect to a Databricks workspace first");
+    EXPECT_EQ(dbx_connection_or_error(state).error().text(), "connect to Databricks first (Connect → Databricks)");
 
     auto client = std::make_shared<FakeClient>(FakeClient{"https://w"});
     state.store({"https://w", base::Secret(std::string("dapi-1")), client});
@@ -31,7 +31,7 @@ TEST(ConnectionState, AListingKeepsItsCopyAfterDisconnect) {
     dbx_disconnect(state);
     running.join();
     EXPECT_EQ(client.use_count(), 1); // the state and the finished listing let go
-    EXPECT_EQ(dbx_client_or_error(state).error(), "connect to a Databricks workspace first");
+    EXPECT_EQ(dbx_client_or_error(state).error().text(), "connect to a Databricks workspace first");
     dbx_disconnect(state); // nothing connected: changes nothing
 }
 

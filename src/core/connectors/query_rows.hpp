@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/try.hpp"
+#include "core/model/core_error.hpp"
 
 #include <concepts>
 #include <cstdint>
@@ -68,12 +69,12 @@ using QueryPairs = std::vector<std::pair<std::string, std::string>>;
 // the list with the builder's message. The scopes and builders are the Databricks queries' own.
 template <typename Scope, typename Builder>
 requires std::invocable<const Builder&, const Scope&>
-[[nodiscard]] std::expected<QueryPairs, std::string> catalog_query_pairs(const std::vector<Scope>& scopes,
-                                                                         const Builder& builder) {
+[[nodiscard]] model::CoreResult<QueryPairs> catalog_query_pairs(const std::vector<Scope>& scopes,
+                                                                const Builder& builder) {
     QueryPairs pairs;
     pairs.reserve(scopes.size());
     for (const Scope& scope : scopes) {
-        auto query = TRY_MAP(builder(scope), std::string);
+        auto query = TRY(builder(scope));
         pairs.emplace_back(scope.name, std::move(query));
     }
     return pairs;

@@ -56,15 +56,15 @@ struct Scope {
 };
 
 TEST(CatalogQueries, TheFirstRefusedScopeEndsTheList) {
-    auto builder = [](const Scope& scope) -> std::expected<std::string, std::string> {
+    auto builder = [](const Scope& scope) -> model::CoreResult<std::string> {
         if (scope.name.find(' ') != std::string::npos)
-            return std::unexpected("'" + scope.name + "' is not a valid catalog name");
+            return std::unexpected(model::CoreError::invalid("'" + scope.name + "' is not a valid catalog name"));
         return "SELECT * FROM " + scope.name + ".information_schema.tables";
     };
     EXPECT_EQ(catalog_query_pairs(std::vector<Scope>{{"main"}, {"dev"}}, builder),
               (QueryPairs{{"main", "SELECT * FROM main.information_schema.tables"},
                           {"dev", "SELECT * FROM dev.information_schema.tables"}}));
-    EXPECT_EQ(catalog_query_pairs(std::vector<Scope>{{"main"}, {"bad name"}, {"x y"}}, builder).error(),
+    EXPECT_EQ(catalog_query_pairs(std::vector<Scope>{{"main"}, {"bad name"}, {"x y"}}, builder).error().text(),
               "'bad name' is not a valid catalog name");
     EXPECT_EQ(catalog_query_pairs(std::vector<Scope>{}, builder), QueryPairs{});
 }

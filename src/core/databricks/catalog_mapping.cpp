@@ -190,10 +190,10 @@ void read_table_rows(CatalogMapState& state, const Rows& rows) {
         const auto format = cells(row, "data_source_format");
         element.technology = table_technology(type.value_or(""), format.value_or(""));
         element.description = std::string(cells(row, "comment").value_or(""));
-        const std::pair<std::string_view, std::string_view> properties[] = {{"uc.table_type", "table_type"},
-                                                                            {"uc.format", "data_source_format"},
-                                                                            {"owner", "table_owner"},
-                                                                            {"uc.last_altered", "last_altered"}};
+        const std::pair<std::string_view, std::string_view> properties[] = {{model::kUcTableType, "table_type"},
+                                                                            {model::kUcFormat, "data_source_format"},
+                                                                            {model::kOwner, "table_owner"},
+                                                                            {model::kUcLastAltered, "last_altered"}};
         for (const auto& [key, column] : properties)
             if (const auto value = cells(row, column)) element.properties[std::string(key)] = std::string(*value);
     }

@@ -56,8 +56,9 @@ json::Result<Credentials> read_credentials(const json::Value& value) {
     return json::read_union<Credentials>(value, json::TagForm::name_only);
 }
 
-std::expected<Credentials, std::string> read_credentials_arg(const json::Value& request) {
-    return json::read_union_arg<Credentials>(request, "credentials", "dbx_connect");
+model::CoreResult<Credentials> read_credentials_arg(const json::Value& request) {
+    return TRY_MAP(json::read_union_arg<Credentials>(request, "credentials", "dbx_connect"),
+                   [](const base::Error& error) { return model::CoreError::invalid(error.text()); });
 }
 
 } // namespace quav::core::databricks

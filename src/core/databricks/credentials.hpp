@@ -9,6 +9,7 @@
 
 #include "base/json/tagged.hpp"
 #include "base/secret.hpp"
+#include "core/model/core_error.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -61,7 +62,7 @@ struct Credentials {
 [[nodiscard]] base::json::Result<Credentials> read_credentials(const base::json::Value& value);
 
 // The argument "credentials" of `dbx_connect`, or the command's error text.
-[[nodiscard]] std::expected<Credentials, std::string> read_credentials_arg(const base::json::Value& request);
+[[nodiscard]] model::CoreResult<Credentials> read_credentials_arg(const base::json::Value& request);
 
 const base::json::UnionDesc& json_union(const Credentials*);
 const base::json::RecordDesc& json_record(const Credentials::Profile*);

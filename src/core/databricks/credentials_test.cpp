@@ -94,12 +94,13 @@ TEST(Credentials, TheConnectArgument) {
     auto absent = read_credentials_arg(*base::json::parse(R"({"other":{}})"));
     ASSERT_FALSE(absent.has_value());
     EXPECT_EQ(
-        absent.error(),
+        absent.error().text(),
         "invalid args `credentials` for command `dbx_connect`: command dbx_connect missing required key credentials");
     auto wrong = read_credentials_arg(*base::json::parse(R"({"credentials":{"method":"pat","token":"dapi42"}})"));
     ASSERT_FALSE(wrong.has_value());
-    EXPECT_EQ(wrong.error(), "invalid args `credentials` for command `dbx_connect`: unknown variant, expected one of "
-                             "`profile`, `token`, `azure_cli`, `databricks_cli`");
+    EXPECT_EQ(wrong.error().text(),
+              "invalid args `credentials` for command `dbx_connect`: unknown variant, expected one of "
+              "`profile`, `token`, `azure_cli`, `databricks_cli`");
 }
 
 } // namespace

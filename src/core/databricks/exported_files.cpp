@@ -150,10 +150,11 @@ private:
     std::size_t line_ = 1;
 };
 
-std::expected<void, std::string> check_utf8(const CsvRecord& record) {
+model::CoreResult<void> check_utf8(const CsvRecord& record) {
     for (const std::string& field : record.fields)
         if (!base::is_valid_utf8(field))
-            return std::unexpected(fmt::format("could not read CSV: invalid UTF-8 in the record on line {}", record.line));
+            return std::unexpected(model::CoreError::invalid(
+                fmt::format("could not read CSV: invalid UTF-8 in the record on line {}", record.line)));
     return {};
 }
 
@@ -214,17 +215,17 @@ std::optional<Rows> rows_from_json(const Value& value) {
     return read;
 }
 
-std::expected<Rows, std::string> read_json_rows(std::string_view bytes) {
+model::CoreResult<Rows> read_json_rows(std::string_view bytes) {
     auto parsed = base::json::parse(skip_byte_order_marks(bytes));
-    if (!parsed) return std::unexpected("not valid JSON (" + parsed.error().text() + ")");
+    if (!parsed) return std::unexpected(model::CoreError::invalid("not valid JSON (" + parsed.error().text() + ")"));
     const Value& value = *parsed;
     if (value.is_array()) return rows_from_objects(value);
     if (auto statement = rows_from_statement(value)) return std::move(*statement);
     if (auto rows = rows_from_json(value)) return std::move(*rows);
-    return std::unexpected(std::string(kUnrecognisedJson));
+    return std::unexpected(model::CoreError::invalid(std::string(kUnrecognisedJson)));
 }
 
-std::expected<Rows, std::string> read_csv_rows(std::string_view bytes) {
+model::CoreResult<Rows> read_csv_rows(std::string_view bytes) {
     CsvReader reader(skip_byte_order_marks(bytes));
     Rows rows;
     auto header = reader.next();
@@ -289,22 +290,24 @@ std::vector<DbxJob> collect_jobs(const std::vector<Value>& jobs, std::vector<std
     return records;
 }
 
-std::expected<ExportedFiles, std::string> read_exported_files(const std::vector<std::filesystem::path>& paths) {
+model::CoreResult<ExportedFiles> read_exported_files(const std::vector<std::filesystem::path>& paths) {
     ExportedFiles exported;
     for (const std::filesystem::path& path : paths) {
         auto bytes = base::read_whole_file(path, std::numeric_limits<std::uint64_t>::max());
-        if (!bytes) return std::unexpected(model::fmt_core_error(model::CoreError::io(bytes.error())));
+        if (!bytes) return std::unexpected(model::CoreError::io(bytes.error()));
         std::string name = file_name_text(path);
         // A file the user chose is named in the message; no service answered anything here.
         auto rows = is_json_path(path) ? read_json_rows(*bytes) : read_csv_rows(*bytes);
-        if (!rows) return std::unexpected(fmt::format("{}: {}", name, rows.error()));
+        if (!rows) return std::unexpected(model::CoreError::invalid(fmt::format("{}: {}", name, rows.error().text())));
         const auto kind = classify_rows(*rows);
-        if (!kind) return std::unexpected(fmt::format("{}: columns not recognised ({})", name, fmt::join(rows->columns, ", ")));
+        if (!kind)
+            return std::unexpected(model::CoreError::invalid(
+                fmt::format("{}: columns not recognised ({})", name, fmt::join(rows->columns, ", "))));
         append_rows(slot_of(exported.rows, *kind), std::move(*rows));
         exported.files.emplace_back(std::move(name), *kind);
     }
     if (exported.rows.table_rows.rows.empty() && exported.rows.table_lineage_rows.rows.empty())
-        return std::unexpected(std::string("include at least a tables or a lineage export"));
+        return std::unexpected(model::CoreError::invalid("include at least a tables or a lineage export"));
     return exported;
 }
 

@@ -9,6 +9,7 @@
 #include "base/json/value.hpp"
 #include "core/databricks/catalog_mapping.hpp"
 #include "core/databricks/lineage_readers.hpp"
+#include "core/model/core_error.hpp"
 
 #include <array>
 #include <cstdint>
@@ -46,10 +47,10 @@ inline constexpr std::string_view kUnrecognisedJson = "unrecognised JSON: expect
 
 // An array of row objects, a statement reply (manifest columns and data array) or the `Rows`
 // form; byte-order marks at the start are skipped. The failure is the text the user reads.
-[[nodiscard]] std::expected<Rows, std::string> read_json_rows(std::string_view bytes);
+[[nodiscard]] model::CoreResult<Rows> read_json_rows(std::string_view bytes);
 // RFC 4180 with a header record: quoted fields may hold commas, line breaks and doubled quotes;
 // records of any length are kept as they are; header names trimmed, cells never.
-[[nodiscard]] std::expected<Rows, std::string> read_csv_rows(std::string_view bytes);
+[[nodiscard]] model::CoreResult<Rows> read_csv_rows(std::string_view bytes);
 
 // The kind the column names say, the more specific tests first; none when nothing fits.
 [[nodiscard]] std::optional<ExportKind> classify_rows(const Rows& rows);
@@ -69,10 +70,8 @@ struct ExportedFiles {
 // Each path read whole (JSON by a "json" extension in any case, CSV otherwise), recognised and
 // appended to its kind; the first failure ends the whole read. A set without a table or lineage
 // row is refused, since nothing could be mapped from it.
-[[nodiscard]] std::expected<ExportedFiles, std::string>
-read_exported_files(const std::vector<std::filesystem::path>& paths);
-inline std::expected<ExportedFiles, std::string>
-sort_databricks_exports(const std::vector<std::filesystem::path>& paths) {
+[[nodiscard]] model::CoreResult<ExportedFiles> read_exported_files(const std::vector<std::filesystem::path>& paths);
+inline model::CoreResult<ExportedFiles> sort_databricks_exports(const std::vector<std::filesystem::path>& paths) {
     return read_exported_files(paths);
 }
 

@@ -42,7 +42,7 @@ TEST(ExportedFiles, JsonInItsThreeShapes) {
     };
     for (const Case& c : cases) {
         auto rows = read_json_rows(c.json);
-        ASSERT_TRUE(rows) << c.name << ": " << rows.error();
+        ASSERT_TRUE(rows) << c.name << ": " << rows.error().text();
         EXPECT_EQ(rows->columns, c.columns) << c.name;
         EXPECT_EQ(rows->rows, c.rows) << c.name;
     }
@@ -55,11 +55,11 @@ TEST(ExportedFiles, JsonShapesItCannotUse) {
     for (const char* json : unrecognised) {
         auto rows = read_json_rows(json);
         ASSERT_FALSE(rows) << json;
-        EXPECT_EQ(rows.error(), kUnrecognisedJson) << json;
+        EXPECT_EQ(rows.error().text(), kUnrecognisedJson) << json;
     }
     auto broken = read_json_rows("[{\"a\": ");
     ASSERT_FALSE(broken);
-    EXPECT_TRUE(broken.error().starts_with("not valid JSON (")) << broken.error();
+    EXPECT_TRUE(broken.error().text().starts_with("not valid JSON (")) << broken.error().text();
 }
 
 TEST(ExportedFiles, CsvQuotingLineBreaksAndRaggedRecords) {
@@ -70,7 +70,7 @@ TEST(ExportedFiles, CsvQuotingLineBreaksAndRaggedRecords) {
                              "\n"
                              "t3,s,,extra\n";
     auto rows = read_csv_rows(text);
-    ASSERT_TRUE(rows) << rows.error();
+    ASSERT_TRUE(rows) << rows.error().text();
     EXPECT_EQ(rows->columns, (Columns{"table_name", "Table_Schema", "comment"}));
     ASSERT_EQ(rows->rows.size(), 3u);
     EXPECT_EQ(rows->rows[0], (OptionalCells{"t1", " s ", "a, \"quoted\"\r\nnote"}));
@@ -85,7 +85,7 @@ TEST(ExportedFiles, CsvQuotingLineBreaksAndRaggedRecords) {
 
     auto invalid = read_csv_rows("table_name,table_schema\nt\xFF,s\n");
     ASSERT_FALSE(invalid);
-    EXPECT_TRUE(invalid.error().starts_with("could not read CSV: ")) << invalid.error();
+    EXPECT_TRUE(invalid.error().text().starts_with("could not read CSV: ")) << invalid.error().text();
 }
 
 TEST(ExportedFiles, KindsFromColumnNamesMostSpecificFirst) {
@@ -164,7 +164,7 @@ TEST_F(ExportedFilesOnDisk, SortsFilesIntoTheirKinds) {
     const auto more = write("More.JSON", R"([{"TABLE_NAME": "t2", "table_schema": "s", "table_catalog": "main"}])");
     const auto columns = write("columns.txt", "table_name,column_name\nt1,c\n");
     auto read = read_exported_files({tables, more, columns});
-    ASSERT_TRUE(read) << read.error();
+    ASSERT_TRUE(read) << read.error().text();
     EXPECT_EQ(read->rows.table_rows.rows.size(), 2u);
     EXPECT_EQ(read->rows.table_rows.columns, (Columns{"table_catalog", "table_schema", "table_name"}));
     EXPECT_EQ(read->rows.column_rows.rows.size(), 1u);
@@ -199,11 +199,11 @@ TEST_F(ExportedFilesOnDisk, RefusesSetsItCannotMap) {
         for (const auto& [name, text] : c.files) paths.push_back(write(name, text));
         auto read = read_exported_files(paths);
         ASSERT_FALSE(read) << c.error;
-        EXPECT_EQ(read.error(), c.error);
+        EXPECT_EQ(read.error().text(), c.error);
     }
     auto missing = read_exported_files({folder_ / "gone.csv"});
     ASSERT_FALSE(missing);
-    EXPECT_FALSE(missing.error().empty());
+    EXPECT_FALSE(missing.error().text().empty());
 }
 
 } // namespace

@@ -118,12 +118,17 @@ Element version_element(const MlModel& model, const MlVersion& version) {
     for (const ColumnSpec& output : version.outputs)
         outputs += (outputs.empty() ? "" : ", ") + output.name + " " + output.type;
     const std::pair<std::string_view, const std::string*> when_set[] = {
-        {"ml.aliases", &joined_aliases},         {"ml.status", &version.status},
-        {"ml.flavor", &version.flavor},          {"ml.estimator", &version.estimator_class},
-        {"ml.run_id", &version.run_id},          {"ml.source", &version.source},
-        {"ml.source_type", &version.source_type}, {"ml.git_url", &version.git_url},
-        {"ml.git_commit", &version.git_commit},  {"ml.job_id", &version.job_id},
-        {"ml.outputs", &outputs},
+        {model::kMlAliases, &joined_aliases},
+        {model::kMlStatus, &version.status},
+        {model::kMlFlavor, &version.flavor},
+        {model::kMlEstimator, &version.estimator_class},
+        {model::kMlRunId, &version.run_id},
+        {model::kMlSource, &version.source},
+        {model::kMlSourceType, &version.source_type},
+        {model::kMlGitUrl, &version.git_url},
+        {model::kMlGitCommit, &version.git_commit},
+        {model::kMlJobId, &version.job_id},
+        {model::kMlOutputs, &outputs},
     };
     for (const auto& [key, value] : when_set)
         if (!value->empty()) properties[std::string(key)] = *value;

@@ -289,11 +289,11 @@ const std::string_view kPipelineNamesSql =
     "FROM system.lakeflow.pipelines\n"
     "QUALIFY ROW_NUMBER() OVER (PARTITION BY pipeline_id ORDER BY change_time DESC) = 1";
 
-std::expected<void, std::string> validate_scope(const Scope& scope) {
+model::CoreResult<void> validate_scope(const Scope& scope) {
     if (scope.catalogs.empty() && scope.schemas.empty() && scope.tables.empty())
-        return std::unexpected(std::string("choose at least one catalog, schema or table"));
+        return std::unexpected(model::CoreError::invalid("choose at least one catalog, schema or table"));
     if (scope.days < 1 || scope.days > 365)
-        return std::unexpected(std::string("lineage window must be between 1 and 365 days"));
+        return std::unexpected(model::CoreError::invalid("lineage window must be between 1 and 365 days"));
     return {};
 }
 
@@ -360,7 +360,9 @@ SqlText quote_literals(const std::vector<std::string>& values) {
     for (std::size_t i = 0; i < values.size(); ++i) {
         const std::string value = trimmed_lower(values[i]);
         const bool valid = !value.empty() && std::ranges::all_of(value, [](char c) { return is_name_char(c, true); });
-        if (!valid) return std::unexpected(fmt::format("'{}' is not a valid catalog or schema name", value));
+        if (!valid)
+            return std::unexpected(
+                model::CoreError::invalid(fmt::format("'{}' is not a valid catalog or schema name", value)));
         if (i > 0) out += ", ";
         out += "'" + value + "'";
     }
@@ -370,7 +372,8 @@ SqlText quote_literals(const std::vector<std::string>& values) {
 SqlText quote_catalog(std::string_view name) {
     const std::string value = trimmed_lower(name);
     const bool valid = !value.empty() && std::ranges::all_of(value, [](char c) { return is_name_char(c, false); });
-    if (!valid) return std::unexpected(fmt::format("'{}' is not a valid catalog name", value));
+    if (!valid)
+        return std::unexpected(model::CoreError::invalid(fmt::format("'{}' is not a valid catalog name", value)));
     return "`" + value + "`";
 }
 
@@ -469,7 +472,7 @@ SqlText search_sql(std::string_view text, std::uint32_t limit) {
     std::string pattern = trimmed_lower(text);
     const bool valid =
         pattern.size() >= 2 && std::ranges::all_of(pattern, [](char c) { return is_name_char(c, true) || c == ' '; });
-    if (!valid) return std::unexpected(std::string("search for at least two letters, digits, _ - or ."));
+    if (!valid) return std::unexpected(model::CoreError::invalid("search for at least two letters, digits, _ - or ."));
     for (char& c : pattern)
         if (c == ' ') c = '%';
     const std::string most = std::to_string(limit);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "core/databricks/options.hpp"
+#include "core/model/core_error.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -18,7 +19,7 @@
 
 namespace quav::core::databricks {
 
-using SqlText = std::expected<std::string, std::string>;
+using SqlText = model::CoreResult<std::string>;
 
 // The part of a selection that lies in one catalog.
 struct CatalogScope {
@@ -29,7 +30,7 @@ struct CatalogScope {
     friend bool operator==(const CatalogScope&, const CatalogScope&) = default;
 };
 
-[[nodiscard]] std::expected<void, std::string> validate_scope(const Scope& scope);
+[[nodiscard]] model::CoreResult<void> validate_scope(const Scope& scope);
 // Sorted by catalog name.
 [[nodiscard]] std::vector<CatalogScope> catalog_scopes(const Scope& scope);
 // For columns of chosen tables only: a schema with more than 150 of them is read whole.

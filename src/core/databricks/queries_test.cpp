@@ -12,7 +12,7 @@
 namespace quav::core::databricks {
 namespace {
 
-std::string text_or_error(const SqlText& text) { return text ? *text : "error: " + text.error(); }
+std::string text_or_error(const SqlText& text) { return text ? *text : "error: " + text.error().text(); }
 
 TEST(DatabricksQueries, ChecksTheScopeBeforeAnyText) {
     struct Case {
@@ -28,7 +28,7 @@ TEST(DatabricksQueries, ChecksTheScopeBeforeAnyText) {
     };
     for (const Case& c : cases) {
         const auto valid = validate_scope(c.scope);
-        EXPECT_EQ(valid ? "" : valid.error(), c.expected);
+        EXPECT_EQ(valid ? "" : valid.error().text(), c.expected);
         // The window-only texts check the scope too.
         EXPECT_EQ(job_runs_sql(c.scope).has_value(), c.expected.empty());
         EXPECT_EQ(cost_sql(c.scope).has_value(), c.expected.empty());
@@ -197,7 +197,7 @@ std::vector<std::string> result_columns(std::string_view statement) {
 
 TEST(DatabricksQueries, EachSectionOfTheOfflineScriptExportsAFileOfItsKind) {
     const auto script = offline_script(kMixedScope);
-    ASSERT_TRUE(script.has_value()) << script.error();
+    ASSERT_TRUE(script.has_value()) << script.error().text();
     const std::array<ExportKind, 9> kinds = {ExportKind::Tables,        ExportKind::Columns,       ExportKind::Lineage,
                                              ExportKind::Names,         ExportKind::Keys,          ExportKind::ColumnLineage,
                                              ExportKind::ColumnDetails, ExportKind::ColumnDetails, ExportKind::Health};

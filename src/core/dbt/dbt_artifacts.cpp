@@ -389,7 +389,7 @@ merge::ImportResult read_dbt_manifest(const Value& manifest, const Value* catalo
     return merge::finish_import(std::move(accumulator), "dbt", {}, std::move(views));
 }
 
-std::expected<DbtArtifactPaths, connectors::ConnectorError> locate_dbt_artifacts(std::string_view path) {
+std::expected<DbtArtifactPaths, model::CoreError> locate_dbt_artifacts(std::string_view path) {
     const std::string trimmed(base::trim_white_space(path));
     const std::filesystem::path given(trimmed);
     std::error_code error;
@@ -401,7 +401,7 @@ std::expected<DbtArtifactPaths, connectors::ConnectorError> locate_dbt_artifacts
     } else if (!trimmed.empty() && std::filesystem::is_regular_file(given / "target" / "manifest.json", error)) {
         found.manifest = given / "target" / "manifest.json";
     } else {
-        return std::unexpected(connectors::ConnectorError::input(fmt::format(
+        return std::unexpected(model::CoreError::input(fmt::format(
             "no manifest.json in {} or its target folder; run `dbt compile` or `dbt docs generate` first", trimmed)));
     }
     const auto catalog = found.manifest.parent_path() / "catalog.json";
@@ -512,19 +512,16 @@ base::json::Result<Value> read_members(std::string_view text, const Shape& shape
 
 using MemberReader = base::json::Result<Value> (*)(std::string_view);
 
-std::expected<Value, connectors::ConnectorError> read_json_file(const std::filesystem::path& path, MemberReader read) {
+std::expected<Value, model::CoreError> read_json_file(const std::filesystem::path& path, MemberReader read) {
     auto text = base::read_whole_file(path, kMaxArtifactBytes);
     if (!text) {
         const std::string reason =
             text.error() == std::errc::file_too_large ? std::string("larger than 1 GiB") : text.error().message();
-        return std::unexpected(connectors::ConnectorError::unreadable(path.string(), reason));
+        return std::unexpected(model::CoreError::unreadable(path.string(), reason));
     }
     if (!base::is_valid_utf8(*text))
-        return std::unexpected(
-            connectors::ConnectorError::unreadable(path.string(), "stream did not contain valid UTF-8"));
-    auto value = read(*text);
-    if (!value) return std::unexpected(connectors::ConnectorError::json(value.error().text()));
-    return std::move(*value);
+        return std::unexpected(model::CoreError::unreadable(path.string(), "stream did not contain valid UTF-8"));
+    return TRY_MAP(read(*text), model::CoreError::json);
 }
 
 } // namespace
@@ -532,12 +529,12 @@ std::expected<Value, connectors::ConnectorError> read_json_file(const std::files
 base::json::Result<Value> read_manifest_members(std::string_view text) { return read_members(text, kManifest); }
 base::json::Result<Value> read_catalog_members(std::string_view text) { return read_members(text, kCatalog); }
 
-std::expected<DbtArtifacts, connectors::ConnectorError> load_dbt_artifacts(const DbtOptions& options) {
+std::expected<DbtArtifacts, model::CoreError> load_dbt_artifacts(const DbtOptions& options) {
     const auto paths = TRY(locate_dbt_artifacts(options.path));
     auto manifest = TRY(read_json_file(paths.manifest, read_manifest_members));
     if (!member(manifest, "nodes").is_object())
         return std::unexpected(
-            connectors::ConnectorError::input(fmt::format("{} is not a dbt manifest", paths.manifest.string())));
+            model::CoreError::input(fmt::format("{} is not a dbt manifest", paths.manifest.string())));
     DbtArtifacts artifacts{std::move(manifest), std::nullopt};
     if (paths.catalog) artifacts.catalog = TRY(read_json_file(*paths.catalog, read_catalog_members));
     return artifacts;
@@ -549,7 +546,7 @@ std::string dbt_summary_note(const Value& manifest, bool catalog_loaded) {
                        adapter.is_string() ? text_of(adapter) : std::string_view("unknown"));
 }
 
-std::expected<DbtArtifactRead, connectors::ConnectorError> read_dbt_artifacts_task(const DbtOptions& options) {
+std::expected<DbtArtifactRead, model::CoreError> read_dbt_artifacts_task(const DbtOptions& options) {
     const auto artifacts = TRY(load_dbt_artifacts(options));
     DbtArtifactRead read;
     read.note = dbt_summary_note(artifacts.manifest, artifacts.catalog.has_value());

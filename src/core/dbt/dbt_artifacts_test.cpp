@@ -65,7 +65,7 @@ TEST(DbtArtifacts, JaffleShopBecomesTablesWithLineageKeysAndViews) {
     folder.write("target/catalog.json", fixture_json("catalog_1.12.json").dump());
 
     auto read_result = read_dbt_artifacts_task(DbtOptions{"  " + folder.path().string() + "  ", ""});
-    ASSERT_TRUE(read_result) << connectors::fmt_connector_error(read_result.error());
+    ASSERT_TRUE(read_result) << model::fmt_core_error(read_result.error());
     EXPECT_EQ(read_result->note, "Read manifest.json and catalog.json (duckdb adapter).");
     EXPECT_FALSE(read_result->cloud_project_id);
     const auto& result = read_result->import;
@@ -316,7 +316,7 @@ TEST(DbtArtifacts, ProjectNameAndAdapterFallBack) {
 
 TEST(DbtArtifacts, LocatingAndLoadingFailures) {
     TempFolder folder;
-    const auto text = [](const auto& result) { return connectors::fmt_connector_error(result.error()); };
+    const auto text = [](const auto& result) { return model::fmt_core_error(result.error()); };
 
     const auto none = load_dbt_artifacts(DbtOptions{" " + folder.path().string() + " ", ""});
     ASSERT_FALSE(none);
@@ -333,7 +333,7 @@ TEST(DbtArtifacts, LocatingAndLoadingFailures) {
     folder.write("catalog.json", "{broken");
     const auto bad_catalog = load_dbt_artifacts(DbtOptions{folder.path().string(), ""});
     ASSERT_FALSE(bad_catalog);
-    EXPECT_EQ(bad_catalog.error().kind, connectors::ConnectorError::Kind::Response);
+    EXPECT_EQ(bad_catalog.error().kind, model::CoreError::Kind::Response);
 
     fs::remove(folder.path() / "catalog.json");
     const auto own_first = load_dbt_artifacts(DbtOptions{folder.path().string(), ""});
@@ -348,7 +348,7 @@ TEST(DbtArtifacts, LocatingAndLoadingFailures) {
 
     folder.write("bad/manifest.json", "{\"nodes\": {}} trailing");
     EXPECT_EQ(load_dbt_artifacts(DbtOptions{(folder.path() / "bad").string(), ""}).error().kind,
-              connectors::ConnectorError::Kind::Response);
+              model::CoreError::Kind::Response);
 }
 
 TEST(DbtArtifacts, CloudProjectIdComesFromTheManifestEnvironment) {

@@ -70,7 +70,7 @@ void mark_step_nodes(const DbtNodeGraph& graph, std::string_view step, NodeMarks
 
 } // namespace
 
-std::expected<std::string, std::string> dbt_cloud_base_url(const DbtCloud& cloud, std::string_view default_origin) {
+model::CoreResult<std::string> dbt_cloud_base_url(const DbtCloud& cloud, std::string_view default_origin) {
     std::string_view host = base::trim_white_space(cloud.host);
     while (host.starts_with("https://")) host.remove_prefix(8);
     while (host.ends_with('/')) host.remove_suffix(1);
@@ -79,12 +79,13 @@ std::expected<std::string, std::string> dbt_cloud_base_url(const DbtCloud& cloud
         origin = std::string(default_origin);
     } else {
         if (!std::ranges::all_of(host, is_host_character) || host.find('.') == std::string_view::npos)
-            return std::unexpected(fmt::format("'{}' is not a dbt Cloud host name", host));
+            return std::unexpected(model::CoreError::invalid(fmt::format("'{}' is not a dbt Cloud host name", host)));
         origin = fmt::format("https://{}", host);
     }
     const std::string_view account = base::trim_white_space(cloud.account);
     if (account.empty() || !std::ranges::all_of(account, [](char c) { return c >= '0' && c <= '9'; }))
-        return std::unexpected(std::string("the dbt Cloud account id is a number (in the URL after /accounts/)"));
+        return std::unexpected(
+            model::CoreError::invalid("the dbt Cloud account id is a number (in the URL after /accounts/)"));
     return fmt::format("{}/api/v2/accounts/{}", origin, account);
 }
 

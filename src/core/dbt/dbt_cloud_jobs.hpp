@@ -7,6 +7,7 @@
 #include "base/json/value.hpp"
 #include "core/dbt/dbt_options.hpp"
 #include "core/merge/import_result.hpp"
+#include "core/model/core_error.hpp"
 
 #include <cstddef>
 #include <expected>
@@ -23,8 +24,7 @@ inline constexpr std::string_view kDbtCloudDefaultOrigin = "https://cloud.getdbt
 
 // "https://{host}/api/v2/accounts/{account}", or the message naming what to correct. A blank
 // host means `default_origin` (the standard host, or a local test server in tests).
-[[nodiscard]] std::expected<std::string, std::string> dbt_cloud_base_url(const DbtCloud& cloud,
-                                                                         std::string_view default_origin);
+[[nodiscard]] model::CoreResult<std::string> dbt_cloud_base_url(const DbtCloud& cloud, std::string_view default_origin);
 
 // The page's jobs appended to `jobs`, except those whose "state" is the whole number 2 (deleted).
 void active_dbt_jobs(std::vector<base::json::Value>& jobs, const base::json::Value& page_data);

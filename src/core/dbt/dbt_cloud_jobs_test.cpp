@@ -195,7 +195,7 @@ TEST(DbtCloudJobs, AccountAddress) {
         cloud.host = c.host;
         cloud.account = c.account;
         const auto url = dbt_cloud_base_url(cloud, default_origin);
-        EXPECT_EQ(url ? *url : url.error(), c.expected) << c.host << " / " << c.account;
+        EXPECT_EQ(url ? *url : url.error().text(), c.expected) << c.host << " / " << c.account;
     }
 }
 

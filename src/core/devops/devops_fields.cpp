@@ -60,7 +60,7 @@ const Value* at_pointer(const Value& value, std::string_view pointer) {
 
 } // namespace
 
-std::expected<std::string, connectors::ConnectorError> parse_devops_org(std::string_view text) {
+std::expected<std::string, model::CoreError> parse_devops_org(std::string_view text) {
     std::string_view rest = base::trim_white_space(text);
     while (rest.ends_with('/')) rest.remove_suffix(1);
     if (rest.starts_with("https://")) rest.remove_prefix(8);
@@ -77,7 +77,7 @@ std::expected<std::string, connectors::ConnectorError> parse_devops_org(std::str
     bool valid = !org.empty();
     for (const char c : org) valid = valid && org_char(c);
     if (!valid)
-        return std::unexpected(connectors::ConnectorError::input(
+        return std::unexpected(model::CoreError::input(
             fmt::format("enter the Azure DevOps organisation, e.g. acme or https://{}/acme", kDevOpsHost)));
     return std::string(org);
 }

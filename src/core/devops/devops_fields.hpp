@@ -5,7 +5,7 @@
 #pragma once
 
 #include "base/json/value.hpp"
-#include "core/connectors/connector_error.hpp"
+#include "core/model/core_error.hpp"
 #include "core/services/service_settings.hpp"
 
 #include <cstdint>
@@ -25,7 +25,7 @@ inline constexpr std::string_view kKeyVaultResource = services::KEY_VAULT_RESOUR
 
 // The organisation of a bare name, its address (with or without more path) or the legacy
 // subdomain form; letters, digits, "-", "_" and "." only.
-[[nodiscard]] std::expected<std::string, connectors::ConnectorError> parse_devops_org(std::string_view text);
+[[nodiscard]] std::expected<std::string, model::CoreError> parse_devops_org(std::string_view text);
 
 // The text at a JSON Pointer, or empty when the pointer finds no text.
 [[nodiscard]] std::string json_str_field(const base::json::Value& value, std::string_view pointer);

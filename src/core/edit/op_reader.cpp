@@ -60,7 +60,7 @@ Result<OpKind> read_kind(const Value& object) {
 // The array form: the tag, then the record's fields by position.
 Result<Op> read_array_form(const Value& array, std::size_t level) {
     const auto& items = array.get_ref<const Value::array_t&>();
-    if (items.empty()) return std::unexpected(base::json::Error{fmt::format("missing field `{}`", kTag)});
+    if (items.empty()) return std::unexpected(base::Error{fmt::format("missing field `{}`", kTag)});
     // The fields are copied out of the array below, and copying a value recurses through it.
     if (nests_deeper_than(array, base::json::kMaxDepth - level)) return std::unexpected(too_deep());
     Value tag_holder = Value::object();
@@ -107,7 +107,7 @@ Result<Value> buffer_value(base::json::Source& source, std::size_t depth) {
 
 } // namespace
 
-base::json::Error too_deep() { return base::json::Error{"recursion limit exceeded"}; }
+base::Error too_deep() { return base::Error{"recursion limit exceeded"}; }
 
 bool nests_deeper_than(const Value& value, std::size_t limit) {
     std::vector<std::pair<const Value*, std::size_t>> pending{{&value, 0}};

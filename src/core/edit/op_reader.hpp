@@ -32,7 +32,7 @@ namespace quav::core::edit {
 // values it guards are the ones that could overflow a recursive walk), and the text reader's
 // wording for that limit, so a value built in memory is refused as the same text would be.
 [[nodiscard]] bool nests_deeper_than(const base::json::Value& value, std::size_t limit);
-[[nodiscard]] base::json::Error too_deep();
+[[nodiscard]] base::Error too_deep();
 
 // Writes an operation as an object: "op" first, then the record's keys in declared order, every
 // one of them (none as null), so that what was read, defaults included, can be seen whole.

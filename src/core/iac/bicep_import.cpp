@@ -101,7 +101,7 @@ std::vector<IacResource> scan_bicep_text(std::string_view text, std::string_view
     return records;
 }
 
-std::expected<IacImport, connectors::ConnectorError> import_bicep_arm(std::string_view path) {
+std::expected<IacImport, model::CoreError> import_bicep_arm(std::string_view path) {
     constexpr std::array<std::string_view, 2> kExtensions{".bicep", ".json"};
     const auto files = TRY(collect_iac_files(path, kExtensions));
     const auto is_bicep = [](const fs::path& file) { return base::to_lower(iac_file_name(file)).ends_with(".bicep"); };
@@ -131,7 +131,7 @@ std::expected<IacImport, connectors::ConnectorError> import_bicep_arm(std::strin
         ++files_read;
     }
     if (records.empty())
-        return std::unexpected(connectors::ConnectorError::input(
+        return std::unexpected(model::CoreError::input(
             "no Bicep or ARM resources found: choose a .bicep file, an ARM template (.json), or a folder of them"));
 
     notes.insert(notes.begin(), fmt::format("Read {} template{}: {} of {} resources mapped.", files_read,

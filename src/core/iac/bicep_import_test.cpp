@@ -82,7 +82,7 @@ resource open 'Microsoft.Web/sites@2022-03-01' = {
 
 TEST(ImportBicepArm, TheQuickstartFolderReadsItsBicepFileOnce) {
     const auto read = import_bicep_arm(kQuickstart.string());
-    ASSERT_TRUE(read) << connectors::fmt_connector_error(read.error());
+    ASSERT_TRUE(read) << model::fmt_core_error(read.error());
     EXPECT_EQ(read->notes, (Strings{"Read 1 template: 2 of 2 resources mapped.",
                                     "Skipped " + (kQuickstart / "azuredeploy.json").string() +
                                         ": it was built from the Bicep file beside it."}));
@@ -96,7 +96,7 @@ TEST(ImportBicepArm, TheQuickstartFolderReadsItsBicepFileOnce) {
 
     // The template alone is read as a template: its database depends on its server.
     const auto alone = import_bicep_arm((kQuickstart / "azuredeploy.json").string());
-    ASSERT_TRUE(alone) << connectors::fmt_connector_error(alone.error());
+    ASSERT_TRUE(alone) << model::fmt_core_error(alone.error());
     EXPECT_EQ(alone->notes, Strings{"Read 1 template: 2 of 2 resources mapped."});
     EXPECT_TRUE(depends(alone->import,
                         "bicep:azuredeploy.json/microsoft.sql/servers/databases/{servername}/{sqldbname}",
@@ -118,7 +118,7 @@ TEST(ImportBicepArm, TemplatesAreFoundWhateverTheCaseOfTheirSchema) {
     folder.write("empty.bicep", "param only string\n");
     folder.write("latin1.bicep", "resource y 'Microsoft.Web/sites@2022-03-01' = {\n  name: 'caf\xe9'\n}\n");
     const auto read = import_bicep_arm(folder.string());
-    ASSERT_TRUE(read) << connectors::fmt_connector_error(read.error());
+    ASSERT_TRUE(read) << model::fmt_core_error(read.error());
     EXPECT_EQ(read->notes,
               (Strings{"Read 3 templates: 2 of 3 resources mapped.",
                        "Skipped " + (folder.path() / "latin1.bicep").string() + ": it is not UTF-8 text."}));
@@ -127,7 +127,7 @@ TEST(ImportBicepArm, TemplatesAreFoundWhateverTheCaseOfTheirSchema) {
     nothing.write("params.json", R"({"$schema": "deploymentParameters.json"})");
     const auto failed = import_bicep_arm(nothing.string());
     ASSERT_FALSE(failed);
-    EXPECT_EQ(connectors::fmt_connector_error(failed.error()),
+    EXPECT_EQ(model::fmt_core_error(failed.error()),
               "no Bicep or ARM resources found: choose a .bicep file, an ARM template (.json), or a folder of them");
 }
 

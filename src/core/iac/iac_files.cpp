@@ -28,13 +28,13 @@ bool wanted(const fs::path& file, std::span<const std::string_view> extensions) 
 
 std::string iac_file_name(const fs::path& path) { return base::utf8_lossy(path.filename().string()); }
 
-std::expected<std::vector<fs::path>, connectors::ConnectorError>
-collect_iac_files(std::string_view path, std::span<const std::string_view> extensions) {
+std::expected<std::vector<fs::path>, model::CoreError> collect_iac_files(std::string_view path,
+                                                                         std::span<const std::string_view> extensions) {
     const fs::path root{std::string(base::trim_white_space(path))};
     std::error_code error;
     if (fs::is_regular_file(root, error)) return std::vector<fs::path>{root};
     if (!fs::is_directory(root, error))
-        return std::unexpected(connectors::ConnectorError::input(
+        return std::unexpected(model::CoreError::input(
             fmt::format("\u201c{}\u201d is not a file or folder", base::utf8_lossy(root.string()))));
 
     std::vector<fs::path> files;
@@ -43,9 +43,9 @@ collect_iac_files(std::string_view path, std::span<const std::string_view> exten
         const fs::path folder = std::move(folders.back());
         folders.pop_back();
         fs::directory_iterator entries(folder, error);
-        if (error) return std::unexpected(connectors::ConnectorError::unreachable(error.message()));
+        if (error) return std::unexpected(model::CoreError::unreachable(error.message()));
         for (; entries != fs::directory_iterator(); entries.increment(error)) {
-            if (error) return std::unexpected(connectors::ConnectorError::unreachable(error.message()));
+            if (error) return std::unexpected(model::CoreError::unreachable(error.message()));
             const fs::directory_entry& entry = *entries;
             std::error_code entry_error;
             const fs::file_status own = entry.symlink_status(entry_error);
@@ -66,11 +66,11 @@ collect_iac_files(std::string_view path, std::span<const std::string_view> exten
     return files;
 }
 
-std::expected<std::optional<std::string>, connectors::ConnectorError> read_iac_text(const fs::path& path,
-                                                                              std::vector<std::string>& notes) {
+std::expected<std::optional<std::string>, model::CoreError> read_iac_text(const fs::path& path,
+                                                                          std::vector<std::string>& notes) {
     auto text = base::read_whole_file(path, kMaxFileBytes);
     if (!text)
-        return std::unexpected(connectors::ConnectorError::unreachable(
+        return std::unexpected(model::CoreError::unreachable(
             text.error() == std::errc::file_too_large ? std::string("larger than 1 GiB") : text.error().message()));
     if (!base::is_valid_utf8(*text)) {
         notes.push_back(fmt::format("Skipped {}: it is not UTF-8 text.", base::utf8_lossy(path.string())));

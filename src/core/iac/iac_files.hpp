@@ -2,7 +2,7 @@
 // of a folder tree, and each file's text.
 #pragma once
 
-#include "core/connectors/connector_error.hpp"
+#include "core/model/core_error.hpp"
 
 #include <expected>
 #include <filesystem>
@@ -18,12 +18,12 @@ namespace quav::core::iac {
 // ends with one of `extensions`, sorted by path. Hidden folders and node_modules are not
 // entered, nor are links to folders (a link can lead out of the tree or round in a loop), nor
 // any folder once more than 4999 files were taken.
-[[nodiscard]] std::expected<std::vector<std::filesystem::path>, connectors::ConnectorError>
+[[nodiscard]] std::expected<std::vector<std::filesystem::path>, model::CoreError>
 collect_iac_files(std::string_view path, std::span<const std::string_view> extensions);
 
 // The file's text; none, with a note for the user, for a file that is not UTF-8 text (one odd
 // file in a folder should not end the whole import). A file that cannot be read fails.
-[[nodiscard]] std::expected<std::optional<std::string>, connectors::ConnectorError>
+[[nodiscard]] std::expected<std::optional<std::string>, model::CoreError>
 read_iac_text(const std::filesystem::path& path, std::vector<std::string>& notes);
 
 // The last component of the path as text, invalid sequences replaced.

@@ -26,7 +26,7 @@ TEST(CollectIacFiles, WalksTheTreeButNotHiddenFoldersModulesOrLinkedFolders) {
     fs::create_symlink(folder.path() / "b" / "main.tf", folder.path() / "file-link.tf");
 
     const auto files = collect_iac_files(folder.string(), kExtensions);
-    ASSERT_TRUE(files) << connectors::fmt_connector_error(files.error());
+    ASSERT_TRUE(files) << model::fmt_core_error(files.error());
     std::vector<std::string> relative;
     for (const auto& file : *files) relative.push_back(file.lexically_relative(folder.path()).string());
     EXPECT_EQ(relative, (std::vector<std::string>{"a/sub/x.tfstate", "a/z.TF", "a.tf", "b/main.tf", "file-link.tf"}));
@@ -37,8 +37,7 @@ TEST(CollectIacFiles, WalksTheTreeButNotHiddenFoldersModulesOrLinkedFolders) {
     EXPECT_EQ(single->size(), 1U);
     const auto missing = collect_iac_files("/nonexistent/place", kExtensions);
     ASSERT_FALSE(missing);
-    EXPECT_EQ(connectors::fmt_connector_error(missing.error()),
-              "\u201c/nonexistent/place\u201d is not a file or folder");
+    EXPECT_EQ(model::fmt_core_error(missing.error()), "\u201c/nonexistent/place\u201d is not a file or folder");
 }
 
 TEST(CollectIacFiles, AFolderThatCannotBeListedFailsTheCollection) {
@@ -49,7 +48,7 @@ TEST(CollectIacFiles, AFolderThatCannotBeListedFailsTheCollection) {
     const auto files = collect_iac_files(folder.string(), kExtensions);
     fs::permissions(folder.path() / "locked", fs::perms::owner_all);
     ASSERT_FALSE(files);
-    EXPECT_TRUE(connectors::fmt_connector_error(files.error()).starts_with("could not reach the server: "));
+    EXPECT_TRUE(model::fmt_core_error(files.error()).starts_with("could not reach the server: "));
 }
 
 } // namespace

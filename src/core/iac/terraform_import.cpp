@@ -206,7 +206,7 @@ std::vector<IacResource> scan_tf_text(const std::vector<std::pair<std::string, s
     return records;
 }
 
-std::expected<IacImport, connectors::ConnectorError> import_terraform(std::string_view path) {
+std::expected<IacImport, model::CoreError> import_terraform(std::string_view path) {
     constexpr std::array<std::string_view, 3> kExtensions{".tfstate", ".json", ".tf"};
     const auto files = TRY(collect_iac_files(path, kExtensions));
 
@@ -239,7 +239,7 @@ std::expected<IacImport, connectors::ConnectorError> import_terraform(std::strin
     }
     if (records.empty()) records = scan_tf_text(tf_files);
     if (records.empty())
-        return std::unexpected(connectors::ConnectorError::input(
+        return std::unexpected(model::CoreError::input(
             "no Terraform resources found: choose a .tfstate file, `terraform show -json` output, or a folder of .tf "
             "files"));
 

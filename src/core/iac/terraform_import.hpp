@@ -7,7 +7,7 @@
 #include "base/json/value.hpp"
 #include "core/iac/iac_mapping.hpp"
 #include "core/iac/iac_resource.hpp"
-#include "core/connectors/connector_error.hpp"
+#include "core/model/core_error.hpp"
 
 #include <expected>
 #include <set>
@@ -48,6 +48,6 @@ void collect_tf_references(const base::json::Value& value, AddressSet& reference
 [[nodiscard]] std::vector<IacResource> scan_tf_text(const std::vector<std::pair<std::string, std::string>>& files);
 
 // The whole import of a file or folder: the result and its summary note.
-[[nodiscard]] std::expected<IacImport, connectors::ConnectorError> import_terraform(std::string_view path);
+[[nodiscard]] std::expected<IacImport, model::CoreError> import_terraform(std::string_view path);
 
 } // namespace quav::core::iac

@@ -148,7 +148,7 @@ TEST(ImportTerraform, AStateFolderMapsInstancesModulesAndKeys) {
     folder.write("node_modules/x/state.tfstate", fixture_text("terraform/terraform.tfstate"));
 
     const auto read = import_terraform(folder.string());
-    ASSERT_TRUE(read) << connectors::fmt_connector_error(read.error());
+    ASSERT_TRUE(read) << model::fmt_core_error(read.error());
     EXPECT_EQ(read->notes, Strings{"Read 3 Terraform files (state or plan): 7 of 8 resources mapped; role "
                                    "assignments, policies and other plumbing are left out."});
     const auto& result = read->import;
@@ -182,7 +182,7 @@ TEST(ImportTerraform, SourcesOnlyAndTheWaysAnImportFails) {
     sources.write("net/main.tf", "resource \"aws_vpc\" \"main\" {\n  name = \"${var.prefix}-vpc\"\n}\n");
     sources.write("app.TF", "resource \"aws_subnet\" \"a\" {\n  vpc_id = aws_vpc.main.id\n}\n");
     const auto read = import_terraform(sources.string());
-    ASSERT_TRUE(read) << connectors::fmt_connector_error(read.error());
+    ASSERT_TRUE(read) << model::fmt_core_error(read.error());
     EXPECT_EQ(read->notes.front(), "Read 2 Terraform files (sources): 2 of 2 resources mapped; role assignments, "
                                    "policies and other plumbing are left out.");
     EXPECT_EQ(find(read->import, "terraform:aws_vpc.main")->name, "main");
@@ -214,7 +214,7 @@ TEST(ImportTerraform, SourcesOnlyAndTheWaysAnImportFails) {
     for (const auto& [path, message] : cases) {
         const auto failed = import_terraform(path);
         ASSERT_FALSE(failed) << path;
-        EXPECT_EQ(connectors::fmt_connector_error(failed.error()), message);
+        EXPECT_EQ(model::fmt_core_error(failed.error()), message);
     }
 }
 

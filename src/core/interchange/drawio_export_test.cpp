@@ -135,9 +135,9 @@ TEST(ExportDrawio, KeepsTheColoursBoxesWereGiven) {
 TEST(ExportDiagrams, ChoosesViewsBeforeTheFormat) {
     model::Model model = small_model();
     std::vector<std::string> none{"nope"};
-    EXPECT_EQ(export_diagrams(model, none, "drawio").error(), "no views to export");
-    EXPECT_EQ(export_diagrams(model, none, "bogus").error(), "no views to export");
-    EXPECT_EQ(export_diagrams(model, {}, "bogus").error(), "unknown export format bogus");
+    EXPECT_EQ(export_diagrams(model, none, "drawio").error().text(), "no views to export");
+    EXPECT_EQ(export_diagrams(model, none, "bogus").error().text(), "no views to export");
+    EXPECT_EQ(export_diagrams(model, {}, "bogus").error().text(), "unknown export format bogus");
     EXPECT_TRUE(export_diagrams(model, {}, "drawio").has_value());
 }
 
@@ -198,7 +198,7 @@ TEST(ExportDrawio, RetailSampleRoundTrips) {
     }
 
     auto diagram = import_drawio("Retail", text);
-    ASSERT_TRUE(diagram.has_value()) << diagram.error();
+    ASSERT_TRUE(diagram.has_value()) << diagram.error().text();
     draft::DocumentState state;
     state.model = model;
     auto outcome = apply_diagram_import(state, std::move(*diagram));

@@ -30,7 +30,7 @@ TEST(DrawioFile, ReadsWhatDrawioWrites) {
     std::string file = made_by_node();
     ASSERT_FALSE(file.empty()) << "node did not run";
     auto result = sniff_diagram_format("Shop.drawio", file);
-    ASSERT_TRUE(result.has_value()) << result.error();
+    ASSERT_TRUE(result.has_value()) << result.error().text();
     ASSERT_EQ(result->diagrams.size(), 1u);
     const auto& page = result->diagrams[0];
     EXPECT_EQ(page.name, "Page-1");

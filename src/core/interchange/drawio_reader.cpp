@@ -27,7 +27,9 @@ constexpr std::size_t kPageLimit = std::size_t{32} << 20;
 constexpr std::size_t kPagesLimit = std::size_t{256} << 20;
 constexpr std::string_view kPagesTooLarge = "the compressed pages are too large together (over 256 MB unpacked)";
 
-std::string xml_failure(std::string_view reason) { return fmt::format("not valid draw.io XML ({})", reason); }
+model::CoreError xml_failure(const model::CoreError& reason) {
+    return model::CoreError::invalid(fmt::format("not valid draw.io XML ({})", reason.text()));
+}
 
 bool named(const pugi::xml_node& node, std::string_view name) {
     return node.type() == pugi::node_element && local_name(node.name()) == name;
@@ -75,7 +77,7 @@ std::string percent_decode(std::string_view text) {
 // produces them (percent-encoded text shrinks threefold when decoded, so counting the decoded
 // text let a file unpack 768 MB); a page that passes it ends the import with the limit of the
 // whole file, before more of it is unpacked. The page's inflated size is taken off the budget.
-std::expected<std::string, std::string> inflate_page_text(const pugi::xml_node& diagram, std::size_t& budget) {
+model::CoreResult<std::string> inflate_page_text(const pugi::xml_node& diagram, std::size_t& budget) {
     pugi::xml_node first = diagram.first_child();
     std::string_view raw = first && (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata)
                                ? std::string_view(first.value())
@@ -83,13 +85,17 @@ std::expected<std::string, std::string> inflate_page_text(const pugi::xml_node& 
     std::string_view trimmed = base::trim_white_space(raw);
     if (trimmed.empty()) return std::string{};
     auto bytes = base::decode_base64(trimmed);
-    if (!bytes) return std::unexpected(fmt::format("a compressed page is not base64 ({})", bytes.error()));
+    if (!bytes)
+        return std::unexpected(
+            model::CoreError::invalid(fmt::format("a compressed page is not base64 ({})", bytes.error().text())));
     auto inflated = inflate_raw(*bytes, std::min(kPageLimit, budget));
     if (!inflated) {
-        if (inflated.error().too_large && budget < kPageLimit) return std::unexpected(std::string(kPagesTooLarge));
+        if (inflated.error().too_large && budget < kPageLimit)
+            return std::unexpected(model::CoreError::invalid(std::string(kPagesTooLarge)));
         if (inflated.error().too_large)
-            return std::unexpected(std::string("a compressed page is too large (over 32 MB unpacked)"));
-        return std::unexpected(fmt::format("a compressed page could not be inflated ({})", inflated.error().status));
+            return std::unexpected(model::CoreError::invalid("a compressed page is too large (over 32 MB unpacked)"));
+        return std::unexpected(model::CoreError::invalid(
+            fmt::format("a compressed page could not be inflated ({})", inflated.error().status)));
     }
     budget -= inflated->size();
     return utf8_lossy(percent_decode(utf8_lossy(std::move(*inflated))));
@@ -186,7 +192,7 @@ std::optional<std::string_view> DrawioCell::property(std::string_view name) cons
     return found->second;
 }
 
-std::expected<DiagramImport, std::string> import_drawio(std::string name, std::string_view text) {
+model::CoreResult<DiagramImport> import_drawio(std::string name, std::string_view text) {
     DiagramImport result;
     result.name = name;
     result.source = "drawio";
@@ -218,7 +224,7 @@ std::expected<DiagramImport, std::string> import_drawio(std::string name, std::s
         }
     }
     if (std::ranges::none_of(result.diagrams, [](const auto& diagram) { return !diagram.elements.empty(); }))
-        return std::unexpected(std::string("the draw.io file has no shapes"));
+        return std::unexpected(model::CoreError::invalid("the draw.io file has no shapes"));
     passed_over.warn(result.warnings);
     return result;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/interchange/diagram_import.hpp"
+#include "core/model/core_error.hpp"
 
 #include <pugixml.hpp>
 
@@ -15,7 +16,7 @@ namespace quav::core::interchange {
 
 // `name` is the file stem. Errors: "not valid draw.io XML ({})", the three compressed-page
 // texts, "the draw.io file has no shapes".
-[[nodiscard]] std::expected<DiagramImport, std::string> import_drawio(std::string name, std::string_view text);
+[[nodiscard]] model::CoreResult<DiagramImport> import_drawio(std::string name, std::string_view text);
 
 // The value of `key` in a style "a=1;b=2;", exactly as written; none when no part has that key.
 [[nodiscard]] std::optional<std::string_view> style_value(std::string_view style, std::string_view key);

@@ -62,7 +62,7 @@ constexpr std::string_view kOneShape =
 
 DiagramImport read(std::string_view text, std::string name = "flow") {
     auto result = import_drawio(std::move(name), text);
-    EXPECT_TRUE(result.has_value()) << result.error();
+    EXPECT_TRUE(result.has_value()) << result.error().text();
     return result ? std::move(*result) : DiagramImport{};
 }
 
@@ -93,7 +93,7 @@ TEST(ImportDrawio, RefusesWhatItCannotReadWithItsOwnWords) {
     for (const auto& c : cases) {
         auto result = import_drawio("x", c.text);
         ASSERT_FALSE(result.has_value()) << c.text.substr(0, 80);
-        EXPECT_TRUE(result.error().starts_with(c.starts_with)) << result.error();
+        EXPECT_TRUE(result.error().text().starts_with(c.starts_with)) << result.error().text();
     }
 }
 
@@ -105,14 +105,14 @@ TEST(ImportDrawio, BombsAreRefusedAtTheirLimits) {
     EXPECT_LT(bomb.size(), 100'000u);
     auto result = import_drawio("x", "<mxfile><diagram>" + bomb + "</diagram></mxfile>");
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error(), "a compressed page is too large (over 32 MB unpacked)");
+    EXPECT_EQ(result.error().text(), "a compressed page is too large (over 32 MB unpacked)");
 
     std::string file = "<mxfile>";
     for (int i = 0; i < 9; ++i) file += "<diagram>" + full_page + "</diagram>";
     file += "</mxfile>";
     result = import_drawio("x", file);
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error(), "the compressed pages are too large together (over 256 MB unpacked)");
+    EXPECT_EQ(result.error().text(), "the compressed pages are too large together (over 256 MB unpacked)");
 
     // The budget counts what the inflater gives, not the decoded text a third of its size: nine
     // pages of 30 MiB of percent-escapes passed as 90 MB and were all held unpacked at once.
@@ -125,7 +125,7 @@ TEST(ImportDrawio, BombsAreRefusedAtTheirLimits) {
     file += "</mxfile>";
     result = import_drawio("x", file);
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error(), "the compressed pages are too large together (over 256 MB unpacked)");
+    EXPECT_EQ(result.error().text(), "the compressed pages are too large together (over 256 MB unpacked)");
 }
 
 TEST(ImportDrawio, ReadsPlainAndCompressedPagesInOrder) {
@@ -205,7 +205,7 @@ TEST(SniffDiagramFormat, PicksTheReaderByNameAndContent) {
     };
     for (const auto& c : cases) {
         auto result = sniff_diagram_format(c.name, c.bytes);
-        std::string got = result ? result->source : result.error();
+        std::string got = result ? result->source : result.error().text();
         EXPECT_TRUE(got.starts_with(c.outcome)) << c.name << ": " << got;
     }
     auto named = sniff_diagram_format("dir/Order flow.drawio", drawio);

@@ -30,7 +30,7 @@ std::string edge(std::string_view id, std::string_view value, std::string_view s
 
 DiagramImport read(std::string_view cells) {
     auto result = import_drawio("page", graph(cells));
-    EXPECT_TRUE(result.has_value()) << result.error();
+    EXPECT_TRUE(result.has_value()) << result.error().text();
     return result ? std::move(*result) : DiagramImport{};
 }
 
@@ -249,7 +249,7 @@ TEST(DrawioShapes, SaysWhatItPassedOver) {
     };
     for (const Case& c : cases) {
         auto result = import_drawio("file", c.file);
-        ASSERT_TRUE(result.has_value()) << c.what << ": " << result.error();
+        ASSERT_TRUE(result.has_value()) << c.what << ": " << result.error().text();
         EXPECT_EQ(result->warnings, c.warnings) << c.what;
     }
     auto result = import_drawio("file", cases[0].file);

@@ -34,9 +34,9 @@ TEST(OwnExportRoundTrip, ReimportingAnUnchangedExportChangesNoElementOrRelations
         SCOPED_TRACE(c.format);
         const model::Model model = sample::sample_model();
         auto file = export_diagrams(model, {}, c.format);
-        ASSERT_TRUE(file.has_value()) << file.error();
+        ASSERT_TRUE(file.has_value()) << file.error().text();
         auto diagram = sniff_diagram_format(c.file, *file);
-        ASSERT_TRUE(diagram.has_value()) << diagram.error();
+        ASSERT_TRUE(diagram.has_value()) << diagram.error().text();
         draft::DocumentState state;
         state.model = model;
         const auto outcome = apply_diagram_import(state, std::move(*diagram));

@@ -460,7 +460,7 @@ std::optional<std::pair<ElementKind, bool>> plantuml_keyword_kind(std::string_vi
     return found->second;
 }
 
-std::expected<DiagramImport, std::string> import_plantuml(std::string name, std::string_view text) {
+model::CoreResult<DiagramImport> import_plantuml(std::string name, std::string_view text) {
     DiagramImport result;
     result.source = "plantuml";
     auto blocks = plantuml_blocks(text);
@@ -482,8 +482,8 @@ std::expected<DiagramImport, std::string> import_plantuml(std::string name, std:
         result.diagrams.push_back(std::move(diagram));
     }
     if (result.diagrams.empty())
-        return std::unexpected(
-            std::string("no PlantUML elements found (C4-PlantUML macros or component/deployment declarations)"));
+        return std::unexpected(model::CoreError::invalid(
+            "no PlantUML elements found (C4-PlantUML macros or component/deployment declarations)"));
     result.name = std::move(name);
     skipped.warn(result.warnings);
     return result;

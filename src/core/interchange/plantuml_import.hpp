@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/interchange/diagram_import.hpp"
+#include "core/model/core_error.hpp"
 
 #include <expected>
 #include <optional>
@@ -16,7 +17,7 @@
 
 namespace quav::core::interchange {
 
-[[nodiscard]] std::expected<DiagramImport, std::string> import_plantuml(std::string name, std::string_view text);
+[[nodiscard]] model::CoreResult<DiagramImport> import_plantuml(std::string name, std::string_view text);
 
 // The texts between "@startuml" and "@enduml"; the whole text when it holds no "@startuml".
 [[nodiscard]] std::vector<std::string_view> plantuml_blocks(std::string_view text);

@@ -15,7 +15,7 @@ constexpr std::string_view kNoElements =
 
 ImportedDiagram only_diagram(std::string_view text) {
     auto result = import_plantuml("file", text);
-    EXPECT_TRUE(result.has_value()) << (result ? "" : result.error());
+    EXPECT_TRUE(result.has_value()) << (result ? "" : result.error().text());
     if (!result || result->diagrams.size() != 1) {
         ADD_FAILURE() << "not one diagram";
         return {};
@@ -89,11 +89,11 @@ TEST(ImportPlantUml, SplitsBlocksAndNamesTheirDiagrams) {
          {"", "' only a comment\n", "@startuml\nskinparam a b\nhide x\n@enduml", "Rel(a)\n", "a - b\n", "foo(bar)\n"}) {
         auto none = import_plantuml("x", text);
         ASSERT_FALSE(none.has_value()) << text;
-        EXPECT_EQ(none.error(), kNoElements);
+        EXPECT_EQ(none.error().text(), kNoElements);
     }
     auto sniffed = sniff_diagram_format("diagram.puml", "");
     ASSERT_FALSE(sniffed.has_value());
-    EXPECT_EQ(sniffed.error(), kNoElements);
+    EXPECT_EQ(sniffed.error().text(), kNoElements);
 }
 
 TEST(ImportPlantUml, ReadsMacroArguments) {

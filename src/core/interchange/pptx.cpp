@@ -158,8 +158,8 @@ std::vector<std::string> slide_rel_ids(std::size_t start, std::size_t end) {
     return ids;
 }
 
-std::expected<std::string, std::string> write_pptx(std::string_view deck, std::span<const Slide> slides) {
-    if (slides.empty()) return std::unexpected(std::string("no slides"));
+model::CoreResult<std::string> write_pptx(std::string_view deck, std::span<const Slide> slides) {
+    if (slides.empty()) return std::unexpected(model::CoreError::invalid("no slides"));
     const std::vector<std::string> slide_ids = slide_rel_ids(0, slides.size());
     std::vector<PptxRelationship> presentation_relationships{
         {"rId1", relationship_type("slideMaster"), "slideMasters/slideMaster1.xml"},
@@ -182,9 +182,11 @@ std::expected<std::string, std::string> write_pptx(std::string_view deck, std::s
         if (const auto comma = encoded.find(','); comma != std::string_view::npos) encoded.remove_prefix(comma + 1);
         auto picture = base::decode_base64(base::trim_white_space(encoded));
         if (!picture)
-            return std::unexpected(fmt::format("slide {}: the picture is not base64 ({})", number, picture.error()));
+            return std::unexpected(model::CoreError::invalid(
+                fmt::format("slide {}: the picture is not base64 ({})", number, picture.error().text())));
         if (!picture->starts_with("\x89PNG"))
-            return std::unexpected(fmt::format("slide {}: the picture is not a PNG", number));
+            return std::unexpected(
+                model::CoreError::invalid(fmt::format("slide {}: the picture is not a PNG", number)));
 
         entries.push_back({fmt::format("ppt/media/image{}.png", number), std::move(*picture)});
         entries.push_back(

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/interchange/slide.hpp"
+#include "core/model/core_error.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -45,7 +46,7 @@ struct PictureBox {
 // slide in turn, then the eleven fixed parts). Fails with "no slides", "slide {i}: the picture
 // is not base64 ({decoder's text})" or "slide {i}: the picture is not a PNG", at the first slide
 // that fails.
-[[nodiscard]] std::expected<std::string, std::string> write_pptx(std::string_view deck, std::span<const Slide> slides);
+[[nodiscard]] model::CoreResult<std::string> write_pptx(std::string_view deck, std::span<const Slide> slides);
 
 // The picture of a drawing `width` by `height` fitted, centred and with its shape kept, into the
 // area under the title (and under the subtitle when there is one).

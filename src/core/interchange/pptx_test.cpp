@@ -44,9 +44,9 @@ std::vector<std::string> names_in_order(std::string_view zip) {
 
 std::string part(std::string_view zip, std::string_view name) {
     const auto archive = read_zip(zip);
-    if (!archive) return "unreadable: " + archive.error();
+    if (!archive) return "unreadable: " + archive.error().text();
     auto text = archive->read(name);
-    return text ? *text : text.error();
+    return text ? *text : text.error().text();
 }
 
 std::size_t count_of(std::string_view text, std::string_view piece) {
@@ -93,7 +93,7 @@ TEST(SlideRelIds, NumberTheSlidesFromTen) {
 TEST(WritePptx, PacksThreeEntriesPerSlideThenTheElevenFixedPartsInOrder) {
     const std::vector<Slide> slides{slide("Context"), slide("Containers", "What runs where"), slide("Data")};
     const auto deck = write_pptx("Retail", slides);
-    ASSERT_TRUE(deck.has_value()) << deck.error();
+    ASSERT_TRUE(deck.has_value()) << deck.error().text();
     EXPECT_EQ(names_in_order(*deck), (std::vector<std::string>{
                                          "ppt/media/image1.png",
                                          "ppt/slides/slide1.xml",
@@ -144,7 +144,7 @@ TEST(WritePptx, WritesTitleSubtitleWhenGivenPictureAndFooterOnEachSlide) {
     for (int i = 1; i <= 12; ++i) slides.push_back(slide(fmt::format("View {}", i), i == 3 ? " " : ""));
     slides[0].title = "A & B <\"x\">\nsecond line";
     const auto deck = write_pptx("", slides);
-    ASSERT_TRUE(deck.has_value()) << deck.error();
+    ASSERT_TRUE(deck.has_value()) << deck.error().text();
 
     const std::string first = part(*deck, "ppt/slides/slide1.xml");
     // Without a subtitle: title, picture, footer, and the picture area starts under the title.
@@ -200,7 +200,8 @@ TEST(WritePptx, StopsAtTheFirstSlideWhosePictureIsNoPng) {
         {with_picture("data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABC"),
          "slide 2: the picture is not base64 (Invalid input length: 33)"},
     };
-    for (const Case& c : cases) EXPECT_EQ(write_pptx("Deck", c.slides), std::unexpected(c.message)) << c.message;
+    for (const Case& c : cases)
+        EXPECT_EQ(write_pptx("Deck", c.slides), std::unexpected(model::CoreError::invalid(c.message))) << c.message;
 }
 
 } // namespace

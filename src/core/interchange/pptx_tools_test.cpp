@@ -34,7 +34,7 @@ protected:
                 title, subtitle, "data:image/png;base64," + base::encode_base64(testing::read_file(png)), width, 900});
         }
         auto deck = write_pptx("Retail <platform>", slides_);
-        ASSERT_TRUE(deck.has_value()) << deck.error();
+        ASSERT_TRUE(deck.has_value()) << deck.error().text();
         deck_ = std::move(*deck);
         testing::write_file(folder_ / "deck.pptx", deck_);
     }
@@ -45,7 +45,7 @@ protected:
 
 TEST_F(ThreeSlideDeck, EveryPartIsWellFormedXmlAndUnzipListsTwentyEntries) {
     const auto archive = read_zip(deck_);
-    ASSERT_TRUE(archive.has_value()) << archive.error();
+    ASSERT_TRUE(archive.has_value()) << archive.error().text();
     EXPECT_EQ(archive->members().size(), 20u);
     for (const auto& [name, member] : archive->members()) {
         if (name.ends_with(".png")) continue;

@@ -21,15 +21,15 @@ bool ends_with_any(std::string_view text, std::initializer_list<std::string_view
 
 } // namespace
 
-std::expected<DiagramImport, std::string> sniff_diagram_format(std::string_view file_name, std::string_view bytes) {
+model::CoreResult<DiagramImport> sniff_diagram_format(std::string_view file_name, std::string_view bytes) {
     std::string lower = base::to_lower(file_name);
     std::string stem = file_stem(file_name);
     // The signature wins over every name: a zipped file named .drawio is a Visio package.
     if (ends_with_any(lower, {".vsdx", ".vsdm"}) || bytes.starts_with(kZipSignature))
         return import_visio(std::move(stem), bytes);
     if (lower.ends_with(".vsd"))
-        return std::unexpected(
-            std::string("This is an old binary Visio file (.vsd). Open it in Visio and save it as .vsdx first."));
+        return std::unexpected(model::CoreError::invalid(
+            "This is an old binary Visio file (.vsd). Open it in Visio and save it as .vsdx first."));
     std::string text = utf8_lossy(bytes);
     if (ends_with_any(lower, {".drawio", ".dio"}) || text.find("<mxfile") != std::string::npos ||
         text.find("<mxGraphModel") != std::string::npos)
@@ -39,8 +39,9 @@ std::expected<DiagramImport, std::string> sniff_diagram_format(std::string_view 
         return import_structurizr(std::move(stem), text);
     if (ends_with_any(lower, {".puml", ".plantuml", ".pu"}) || text.find("@startuml") != std::string::npos)
         return import_plantuml(std::move(stem), text);
-    return std::unexpected(std::string("Not a diagram this app reads: draw.io (.drawio, .xml), Visio (.vsdx), "
-                                       "Structurizr DSL (.dsl) or PlantUML (.puml)."));
+    return std::unexpected(
+        model::CoreError::invalid("Not a diagram this app reads: draw.io (.drawio, .xml), Visio (.vsdx), "
+                                  "Structurizr DSL (.dsl) or PlantUML (.puml)."));
 }
 
 } // namespace quav::core::interchange

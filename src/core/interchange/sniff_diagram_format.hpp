@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/interchange/diagram_import.hpp"
+#include "core/model/core_error.hpp"
 
 #include <expected>
 #include <string>
@@ -12,7 +13,6 @@ namespace quav::core::interchange {
 
 // The reader's result, or its error text, or the text saying the file is no diagram read here.
 // `file_name` is the last path component (or the name sent with pasted data).
-[[nodiscard]] std::expected<DiagramImport, std::string> sniff_diagram_format(std::string_view file_name,
-                                                                             std::string_view bytes);
+[[nodiscard]] model::CoreResult<DiagramImport> sniff_diagram_format(std::string_view file_name, std::string_view bytes);
 
 } // namespace quav::core::interchange

@@ -285,7 +285,7 @@ TEST(ExportDiagrams, RoutesTheStructurizrAndPlantUmlFormats) {
     auto puml = export_diagrams(shop.model, {}, "plantuml");
     ASSERT_TRUE(puml.has_value());
     EXPECT_TRUE(puml->starts_with("@startuml\n"));
-    EXPECT_EQ(export_diagrams(shop.model, {}, "PlantUML").error(), "unknown export format PlantUML");
+    EXPECT_EQ(export_diagrams(shop.model, {}, "PlantUML").error().text(), "unknown export format PlantUML");
 }
 
 TEST(ExportPlantUmlC4, WritesTheShopBlock) {

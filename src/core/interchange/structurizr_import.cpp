@@ -103,13 +103,13 @@ void context_neighbour_ids(IdTextSet& out, const std::vector<ImportedRelationshi
     }
 }
 
-std::expected<DiagramImport, std::string> import_structurizr(std::string name, std::string_view text) {
+model::CoreResult<DiagramImport> import_structurizr(std::string name, std::string_view text) {
     return assemble_structurizr(read_structurizr(std::move(name), text));
 }
 
-std::expected<DiagramImport, std::string> assemble_structurizr(ParsedWorkspace workspace) {
+model::CoreResult<DiagramImport> assemble_structurizr(ParsedWorkspace workspace) {
     if (workspace.elements.empty())
-        return std::unexpected(std::string("no elements found in the Structurizr workspace"));
+        return std::unexpected(model::CoreError::invalid("no elements found in the Structurizr workspace"));
     DiagramImport result;
     result.name = std::move(workspace.name);
     result.source = "structurizr";

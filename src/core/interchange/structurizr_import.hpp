@@ -5,6 +5,7 @@
 
 #include "core/interchange/diagram_import.hpp"
 #include "core/interchange/structurizr_reader.hpp"
+#include "core/model/core_error.hpp"
 
 #include <expected>
 #include <string>
@@ -20,8 +21,8 @@ using ParentMap = std::unordered_map<std::string, std::optional<std::string>>;
 using IdTextSet = std::unordered_set<std::string>;
 
 // `name` is the file's stem, kept when the workspace names itself not.
-[[nodiscard]] std::expected<DiagramImport, std::string> import_structurizr(std::string name, std::string_view text);
-[[nodiscard]] std::expected<DiagramImport, std::string> assemble_structurizr(ParsedWorkspace workspace);
+[[nodiscard]] model::CoreResult<DiagramImport> import_structurizr(std::string name, std::string_view text);
+[[nodiscard]] model::CoreResult<DiagramImport> assemble_structurizr(ParsedWorkspace workspace);
 
 // The reference itself, else the scope's prefixes from longest to shortest followed by it,
 // joined with "."; none when nothing matches or the table is empty.

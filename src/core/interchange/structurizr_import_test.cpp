@@ -13,7 +13,7 @@ using Ids = std::vector<std::string>;
 
 DiagramImport imported(std::string_view text) {
     auto result = import_structurizr("file", text);
-    EXPECT_TRUE(result.has_value()) << (result ? "" : result.error());
+    EXPECT_TRUE(result.has_value()) << (result ? "" : result.error().text());
     return result ? *result : DiagramImport{};
 }
 
@@ -147,10 +147,10 @@ TEST(ImportStructurizr, LiftsEndsToTheTopOrToTheirGroup) {
 TEST(ImportStructurizr, FailsWithoutElementsAndDropsUnknownParents) {
     auto empty = import_structurizr("w", "workspace {\n model {\n  a -> b\n }\n views {\n  systemLandscape\n }\n}\n");
     ASSERT_FALSE(empty.has_value());
-    EXPECT_EQ(empty.error(), "no elements found in the Structurizr workspace");
+    EXPECT_EQ(empty.error().text(), "no elements found in the Structurizr workspace");
     auto sniffed = sniff_diagram_format("x.dsl", "");
     ASSERT_FALSE(sniffed.has_value());
-    EXPECT_EQ(sniffed.error(), "no elements found in the Structurizr workspace");
+    EXPECT_EQ(sniffed.error().text(), "no elements found in the Structurizr workspace");
     auto through_sniff =
         sniff_diagram_format("notes.txt", "\n  \n workspace \"W\" {\n model {\n a = person \"A\"\n}\n}");
     ASSERT_TRUE(through_sniff.has_value());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/interchange/diagram_import.hpp"
+#include "core/model/core_error.hpp"
 #include "core/model/model.hpp"
 
 #include <cstddef>
@@ -16,7 +17,7 @@ namespace quav::core::interchange {
 inline constexpr std::size_t kVisioShapeColumns = 30;
 
 // `name` is the file stem; `bytes` the package.
-[[nodiscard]] std::expected<DiagramImport, std::string> import_visio(std::string name, std::string_view bytes);
+[[nodiscard]] model::CoreResult<DiagramImport> import_visio(std::string name, std::string_view bytes);
 
 // The package of one page per view, in the order given (at least one view).
 [[nodiscard]] std::string export_visio(const model::Model& model, std::span<const model::View* const> views);

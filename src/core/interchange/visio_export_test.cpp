@@ -144,7 +144,7 @@ TEST(ExportVisio, WritesThePartsInTheirOrderAndTheSameBytesTwice) {
     const std::string package = export_visio(f.model, views);
     EXPECT_EQ(export_visio(f.model, views), package);
     const auto archive = read_zip(package);
-    ASSERT_TRUE(archive.has_value()) << archive.error();
+    ASSERT_TRUE(archive.has_value()) << archive.error().text();
     // The member order as written, read from the central directory.
     std::vector<std::string> names;
     std::size_t at = package.find("PK\x01\x02");

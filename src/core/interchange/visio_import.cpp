@@ -367,27 +367,29 @@ std::vector<std::string> layer_names_of(const pugi::xml_node& page) {
 
 } // namespace
 
-std::expected<DiagramImport, std::string> import_visio(std::string name, std::string_view bytes) {
+model::CoreResult<DiagramImport> import_visio(std::string name, std::string_view bytes) {
     const ZipArchive package = TRY(read_zip(bytes));
     const std::string document_path =
         read_part_relationships(package, "").first_ending_in("document.xml", "visio/document.xml");
     if (package.empty() || !package.contains(document_path)) {
-        return std::unexpected(std::string("not a Visio .vsdx file (no visio/document.xml)"));
+        return std::unexpected(model::CoreError::invalid("not a Visio .vsdx file (no visio/document.xml)"));
     }
     const std::string pages_path =
         read_part_relationships(package, document_path).first_ending_in("pages.xml", "visio/pages/pages.xml");
-    if (!package.contains(pages_path)) return std::unexpected(std::string("the Visio file has no pages"));
+    if (!package.contains(pages_path)) return std::unexpected(model::CoreError::invalid("the Visio file has no pages"));
     const std::string pages_text = TRY(package.read(pages_path));
     const auto pages = parse_xml(utf8_lossy(pages_text));
-    if (!pages) return std::unexpected(fmt::format("damaged Visio pages list ({})", pages.error()));
+    if (!pages)
+        return std::unexpected(
+            model::CoreError::invalid(fmt::format("damaged Visio pages list ({})", pages.error().text())));
     const PartRelationships page_parts = read_part_relationships(package, pages_path);
     const VsdxMasters masters = read_masters(package);
 
     DiagramImport result{.name = std::move(name), .source = "visio", .diagrams = {}, .warnings = {}};
     DrawingPassedOver passed_over;
-    std::string failure;
+    std::optional<model::CoreError> failure;
     for_each_element(**pages, "Page", [&](const pugi::xml_node& page) {
-        if (!failure.empty()) return;
+        if (failure) return;
         std::string page_name = page_name_of(page);
         const char* background = plain_attribute(page, "Background");
         if (background != nullptr && std::string_view(background) == "1") {
@@ -407,7 +409,7 @@ std::expected<DiagramImport, std::string> import_visio(std::string name, std::st
         }
         const auto part = parse_xml(utf8_lossy(*text));
         if (!part) {
-            failure = vsdx_page_error(page_name, part.error());
+            failure = model::CoreError::invalid(vsdx_page_error(page_name, part.error().text()));
             return;
         }
         const pugi::xml_node root = (*part)->document_element();
@@ -431,10 +433,10 @@ std::expected<DiagramImport, std::string> import_visio(std::string name, std::st
         passed_over.add_layers(layer_names_of(page));
         result.diagrams.push_back(std::move(diagram));
     });
-    if (!failure.empty()) return std::unexpected(std::move(failure));
+    if (failure) return std::unexpected(std::move(*failure));
     const bool any_element =
         std::ranges::any_of(result.diagrams, [](const ImportedDiagram& diagram) { return !diagram.elements.empty(); });
-    if (!any_element) return std::unexpected(std::string("the Visio file has no shapes"));
+    if (!any_element) return std::unexpected(model::CoreError::invalid("the Visio file has no shapes"));
     passed_over.warn(result.warnings);
     return result;
 }

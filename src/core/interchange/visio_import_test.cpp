@@ -86,7 +86,7 @@ model::Column column(std::string name, std::string data_type, std::string key, b
 
 std::string failure_of(const std::string& package) {
     const auto read = import_visio("x", package);
-    return read ? std::string("read") : read.error();
+    return read ? std::string("read") : read.error().text();
 }
 
 TEST(ImportVisio, RefusesWhatItCannotReadWithItsMessages) {
@@ -150,7 +150,7 @@ TEST(ImportVisio, FindsPartsThroughRelationshipsAndPassesOverPagesItCannotReach)
         {"drawing/sheets/p/one.xml", page_part("<Shapes>" + shape("1", "A") + "</Shapes>")},
     };
     const auto read = import_visio("Stem", write_zip(entries));
-    ASSERT_TRUE(read.has_value()) << read.error();
+    ASSERT_TRUE(read.has_value()) << read.error().text();
     EXPECT_EQ(read->name, "Stem");
     EXPECT_EQ(read->source, "visio");
     ASSERT_EQ(read->diagrams.size(), 2u);
@@ -184,7 +184,7 @@ TEST(ImportVisio, PlacesShapesInPixelsFromTheTopOfThePage) {
     };
     for (const Case& c : cases) {
         const auto read = import_visio("x", c.package);
-        ASSERT_TRUE(read.has_value()) << c.what << ": " << read.error();
+        ASSERT_TRUE(read.has_value()) << c.what << ": " << read.error().text();
         ASSERT_EQ(read->diagrams[0].elements.size(), 1u) << c.what;
         EXPECT_EQ(read->diagrams[0].elements[0].bounds, c.bounds) << c.what;
     }
@@ -217,7 +217,7 @@ TEST(ImportVisio, GroupsAndMastersGiveParentsCellsAndNames) {
                              "<Shape ID='23'><Text>  </Text></Shape></Shapes>";
     const auto read = import_visio(
         "x", package_of({{.shapes = page_part(page), .page_sheet = "<Cell N='PageHeight' V='8.5'/>"}}, extra));
-    ASSERT_TRUE(read.has_value()) << read.error();
+    ASSERT_TRUE(read.has_value()) << read.error().text();
     const auto& elements = read->diagrams[0].elements;
     std::map<std::string, const ImportedElement*> by_id;
     for (const auto& element : elements) by_id[element.source_id] = &element;
@@ -247,7 +247,7 @@ TEST(ImportVisio, ContainmentTakesTheSmallestBoxThatHoldsTheCentre) {
         shape("5", "On the edge", cells(5, 4, 0.5, 0.5)) + // centre on Small's right edge
         shape("6", "Outside", cells(20, 20, 1, 1));
     const auto read = import_visio("x", one_page(page));
-    ASSERT_TRUE(read.has_value()) << read.error();
+    ASSERT_TRUE(read.has_value()) << read.error().text();
     const auto& elements = read->diagrams[0].elements;
     ASSERT_EQ(elements.size(), 6u);
     EXPECT_EQ(elements[0].parent, std::nullopt);
@@ -272,7 +272,7 @@ TEST(ImportVisio, ConnectorsGluedAtBothEndsBecomeRelationshipsInDocumentOrder) {
         "<Connect FromSheet='40' FromCell='BeginX' ToSheet='3'/><Connect FromSheet='50' FromCell='BeginX' ToSheet='3'/>"
         "<Connect FromSheet='50' FromCell='EndX' ToSheet='30'/><Connect ToSheet='3'/>";
     const auto read = import_visio("x", one_page(page, connects));
-    ASSERT_TRUE(read.has_value()) << read.error();
+    ASSERT_TRUE(read.has_value()) << read.error().text();
     EXPECT_EQ(read->diagrams[0].elements.size(), 3u);
     EXPECT_EQ(read->diagrams[0].relationships,
               (std::vector<ImportedRelationship>{
@@ -292,7 +292,7 @@ TEST(ImportVisio, ReadsOurOwnRowsAndTableLines) {
         shape("3", "Plain\n[Queue]", cells(8, 1, 1, 1),
               "<Section N='Property'><Row N='quavKind'><Cell N='Value' V='not_a_kind'/></Row></Section>");
     const auto read = import_visio("x", one_page(page));
-    ASSERT_TRUE(read.has_value()) << read.error();
+    ASSERT_TRUE(read.has_value()) << read.error().text();
     const auto& elements = read->diagrams[0].elements;
     ASSERT_EQ(elements.size(), 3u);
     EXPECT_EQ(elements[0].kind, ElementKind::table);
@@ -361,7 +361,7 @@ TEST(ImportVisio, SaysWhatItPassedOver) {
     };
     for (const Case& c : cases) {
         const auto read = import_visio("x", c.package);
-        ASSERT_TRUE(read.has_value()) << c.what << ": " << read.error();
+        ASSERT_TRUE(read.has_value()) << c.what << ": " << read.error().text();
         EXPECT_EQ(read->warnings, c.warnings) << c.what;
     }
     const auto read = import_visio("x", cases[0].package);
@@ -395,10 +395,10 @@ TEST(ImportVisio, UnpacksOnlyThePartsItReads) {
     const std::size_t broken = package.rfind("PK\x01\x02");
     package[broken + 10] = 8; // stored becomes deflated in the directory
     const auto read = import_visio("x", package);
-    ASSERT_TRUE(read.has_value()) << read.error();
+    ASSERT_TRUE(read.has_value()) << read.error().text();
     ASSERT_EQ(read->diagrams[0].elements.size(), 1u);
     EXPECT_EQ(read_zip(package)->read("visio/media/broken.png"),
-              std::unexpected(std::string("visio/media/broken.png: invalid deflate data")));
+              std::unexpected(model::CoreError::invalid("visio/media/broken.png: invalid deflate data")));
 
     std::vector<ZipEntry> claims;
     for (int i = 0; i < 1000; ++i) claims.push_back({"visio/media/m" + std::to_string(i) + ".bin", "x"});

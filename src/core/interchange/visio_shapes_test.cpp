@@ -27,7 +27,7 @@ TEST(ReadVsdxChildShapes, ReadsShapeChildrenOnlyWithTheirOwnSubShapes) {
         "<Section N='Property'><Row N='quavId'><Cell N='Label' V='no'/><Cell N='Value' V='x'/><Cell N='Value' "
         "V='y'/></Row><Row><Cell N='Value' V='unnamed'/></Row></Section></Shape><!-- note --><Other/>"
         "<v:Shape xmlns:v='urn:v' ID='3' Master='7'><Cell N='BeginX' V='0'/><Cell N='EndX' V='1'/></v:Shape></Shapes>");
-    ASSERT_TRUE(document.has_value()) << document.error();
+    ASSERT_TRUE(document.has_value()) << document.error().text();
     const auto shapes = read_vsdx_child_shapes((*document)->document_element());
     ASSERT_EQ(shapes.size(), 2u);
     EXPECT_EQ(shapes[0].id, "1");

@@ -37,7 +37,7 @@ protected:
     void SetUp() override {
         // Through the export dispatcher, as the export command calls it.
         auto package = export_diagrams(model_, {}, "vsdx");
-        ASSERT_TRUE(package.has_value()) << package.error();
+        ASSERT_TRUE(package.has_value()) << package.error().text();
         package_ = std::move(*package);
         testing::write_file(folder_ / "retail.vsdx", package_);
     }
@@ -49,7 +49,7 @@ protected:
 TEST_F(RetailVisio, IsTheSameBytesTwiceAndEveryPartIsWellFormed) {
     EXPECT_EQ(export_visio(model_, all_views(model_)), package_);
     const auto archive = read_zip(package_);
-    ASSERT_TRUE(archive.has_value()) << archive.error();
+    ASSERT_TRUE(archive.has_value()) << archive.error().text();
     EXPECT_EQ(archive->members().size(), model_.views.size() + 9);
     for (const auto& [name, member] : archive->members()) {
         testing::write_file(folder_ / "parts" / name, *archive->read(name));
@@ -92,7 +92,7 @@ TEST_F(RetailVisio, LibreOfficeMakesAPdfPageOfEveryView) {
 TEST_F(RetailVisio, ReimportMeetsTheModelsOwnElementsAndAddsNothing) {
     // Through format recognition, as the import commands call it: the zip signature wins.
     auto diagram = sniff_diagram_format("Retail.drawio", package_);
-    ASSERT_TRUE(diagram.has_value()) << diagram.error();
+    ASSERT_TRUE(diagram.has_value()) << diagram.error().text();
     ASSERT_EQ(diagram->diagrams.size(), model_.views.size());
     EXPECT_EQ(diagram->source, "visio");
     EXPECT_EQ(diagram->name, "Retail");

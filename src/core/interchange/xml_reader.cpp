@@ -32,18 +32,20 @@ bool deeper_than(const pugi::xml_node& root, std::size_t limit) {
 
 } // namespace
 
-std::expected<std::unique_ptr<pugi::xml_document>, std::string> parse_xml(std::string_view text) {
+model::CoreResult<std::unique_ptr<pugi::xml_document>> parse_xml(std::string_view text) {
     auto document = std::make_unique<pugi::xml_document>();
     // parse_doctype keeps the declaration as a node, so that it can be seen and refused; pugixml
     // never expands an entity the file declares.
     auto result =
         document->load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_doctype, pugi::encoding_utf8);
-    if (!result) return std::unexpected(fmt::format("{} at offset {}", result.description(), result.offset));
+    if (!result)
+        return std::unexpected(
+            model::CoreError::invalid(fmt::format("{} at offset {}", result.description(), result.offset)));
     for (auto child : document->children())
         if (child.type() == pugi::node_doctype)
-            return std::unexpected(std::string("document type declarations are not allowed"));
+            return std::unexpected(model::CoreError::invalid("document type declarations are not allowed"));
     if (deeper_than(*document, kMaxXmlDepth))
-        return std::unexpected(fmt::format("nested more than {} levels deep", kMaxXmlDepth));
+        return std::unexpected(model::CoreError::invalid(fmt::format("nested more than {} levels deep", kMaxXmlDepth)));
     return document;
 }
 

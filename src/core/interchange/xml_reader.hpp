@@ -4,6 +4,8 @@
 // recursive walk run out of stack.
 #pragma once
 
+#include "core/model/core_error.hpp"
+
 #include <pugixml.hpp>
 
 #include <cstddef>
@@ -19,7 +21,7 @@ inline constexpr std::size_t kMaxXmlDepth = 256;
 // The parsed document, or the reader's failure in words ("Error parsing start element tag at
 // offset 12", "document type declarations are not allowed", "nested more than 256 levels
 // deep"). The text is copied into the document.
-[[nodiscard]] std::expected<std::unique_ptr<pugi::xml_document>, std::string> parse_xml(std::string_view text);
+[[nodiscard]] model::CoreResult<std::unique_ptr<pugi::xml_document>> parse_xml(std::string_view text);
 
 // The name of an element or attribute without its namespace prefix.
 [[nodiscard]] std::string_view local_name(const char* name);

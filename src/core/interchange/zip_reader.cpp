@@ -57,22 +57,25 @@ std::string inflate_failure_text(const InflateFailure& failure, std::uint32_t st
 
 } // namespace
 
-std::expected<std::string, std::string> ZipArchive::read(std::string_view name) const {
+model::CoreResult<std::string> ZipArchive::read(std::string_view name) const {
     const auto found = members_.find(name);
-    if (found == members_.end()) return std::unexpected(fmt::format("{} is not in the zip file", name));
+    if (found == members_.end())
+        return std::unexpected(model::CoreError::invalid(fmt::format("{} is not in the zip file", name)));
     const ZipMember& member = found->second;
     const std::string_view packed = bytes_.substr(member.data_offset, member.packed_size);
     if (member.method == 0) return std::string(packed);
     auto inflated = inflate_raw(packed, member.size);
     if (inflated) return std::move(*inflated);
-    return std::unexpected(fmt::format("{}: {}", name, inflate_failure_text(inflated.error(), member.size)));
+    return std::unexpected(
+        model::CoreError::invalid(fmt::format("{}: {}", name, inflate_failure_text(inflated.error(), member.size))));
 }
 
-std::expected<ZipArchive, std::string> read_zip(std::string_view archive) {
+model::CoreResult<ZipArchive> read_zip(std::string_view archive) {
     const auto end_record = find_end_record(archive);
-    if (!end_record) return std::unexpected(std::string("not a zip file (no central directory)"));
+    if (!end_record) return std::unexpected(model::CoreError::invalid("not a zip file (no central directory)"));
     const std::size_t count = read_u16(archive, *end_record + 10);
-    if (count > kZipEntryLimit) return std::unexpected(std::string("the zip file has too many entries (over 10,000)"));
+    if (count > kZipEntryLimit)
+        return std::unexpected(model::CoreError::invalid("the zip file has too many entries (over 10,000)"));
 
     ZipArchive::Members members;
     std::vector<Extent> extents;
@@ -80,9 +83,10 @@ std::expected<ZipArchive, std::string> read_zip(std::string_view archive) {
     std::size_t at = read_u32(archive, *end_record + 16);
     for (std::size_t index = 0; index < count; ++index) {
         if (!has_signature(archive, at, "PK\x01\x02")) {
-            return std::unexpected(std::string("damaged zip central directory"));
+            return std::unexpected(model::CoreError::invalid("damaged zip central directory"));
         }
-        if (archive.size() - at < kCentralHeaderSize) return std::unexpected(std::string("truncated zip"));
+        if (archive.size() - at < kCentralHeaderSize)
+            return std::unexpected(model::CoreError::invalid("truncated zip"));
         const std::uint16_t method = read_u16(archive, at + 10);
         const std::uint32_t packed_size = read_u32(archive, at + 20);
         const std::uint32_t size = read_u32(archive, at + 24);
@@ -90,26 +94,29 @@ std::expected<ZipArchive, std::string> read_zip(std::string_view archive) {
         const std::size_t extra_size = read_u16(archive, at + 30);
         const std::size_t comment_size = read_u16(archive, at + 32);
         const std::size_t local = read_u32(archive, at + 42);
-        if (archive.size() - at - kCentralHeaderSize < name_size) return std::unexpected(std::string("truncated zip"));
+        if (archive.size() - at - kCentralHeaderSize < name_size)
+            return std::unexpected(model::CoreError::invalid("truncated zip"));
         std::string name = base::utf8_lossy(archive.substr(at + kCentralHeaderSize, name_size));
         at += kCentralHeaderSize + name_size + extra_size + comment_size;
 
         if (name.ends_with('/')) continue;
-        if (size > kZipMemberLimit) return std::unexpected(fmt::format("{} is too large", name));
+        if (size > kZipMemberLimit)
+            return std::unexpected(model::CoreError::invalid(fmt::format("{} is too large", name)));
         stated_total += size;
         if (stated_total > kZipArchiveLimit) {
-            return std::unexpected(std::string("the zip file is too large (over 512 MiB unpacked)"));
+            return std::unexpected(model::CoreError::invalid("the zip file is too large (over 512 MiB unpacked)"));
         }
         if (local > archive.size() || archive.size() - local < kLocalHeaderSize) {
-            return std::unexpected(std::string("truncated zip"));
+            return std::unexpected(model::CoreError::invalid("truncated zip"));
         }
         const std::size_t data =
             local + kLocalHeaderSize + read_u16(archive, local + 26) + read_u16(archive, local + 28);
         if (data > archive.size() || archive.size() - data < packed_size) {
-            return std::unexpected(std::string("truncated zip entry"));
+            return std::unexpected(model::CoreError::invalid("truncated zip entry"));
         }
         if (method != 0 && method != 8) {
-            return std::unexpected(fmt::format("{}: unsupported zip compression ({})", name, method));
+            return std::unexpected(
+                model::CoreError::invalid(fmt::format("{}: unsupported zip compression ({})", name, method)));
         }
         extents.push_back({.begin = local, .end = data + packed_size, .name = name});
         members.insert_or_assign(
@@ -120,7 +127,8 @@ std::expected<ZipArchive, std::string> read_zip(std::string_view archive) {
     std::ranges::stable_sort(extents, {}, &Extent::begin);
     for (std::size_t i = 1; i < extents.size(); ++i) {
         if (extents[i].begin < extents[i - 1].end) {
-            return std::unexpected(fmt::format("{} overlaps another zip entry", extents[i].name));
+            return std::unexpected(
+                model::CoreError::invalid(fmt::format("{} overlaps another zip entry", extents[i].name)));
         }
     }
     return ZipArchive(archive, std::move(members));

@@ -11,6 +11,8 @@
 // reader after it.
 #pragma once
 
+#include "core/model/core_error.hpp"
+
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -48,7 +50,7 @@ public:
     // The uncompressed contents of the member named exactly `name`, or the failure
     // "{name}: {description}" when it does not inflate; "{name} is not in the zip file" when
     // there is no such member.
-    [[nodiscard]] std::expected<std::string, std::string> read(std::string_view name) const;
+    [[nodiscard]] model::CoreResult<std::string> read(std::string_view name) const;
 
 private:
     std::string_view bytes_;
@@ -61,6 +63,6 @@ private:
 // file has too many entries (over 10,000)", "the zip file is too large (over 512 MiB
 // unpacked)", "{name} overlaps another zip entry". Member names that are not UTF-8 have each
 // invalid sequence replaced by U+FFFD.
-[[nodiscard]] std::expected<ZipArchive, std::string> read_zip(std::string_view archive);
+[[nodiscard]] model::CoreResult<ZipArchive> read_zip(std::string_view archive);
 
 } // namespace quav::core::interchange

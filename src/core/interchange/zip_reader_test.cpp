@@ -44,13 +44,13 @@ std::string archive_of(std::vector<ZipEntry> entries) { return write_zip(entries
 // The failure of reading `archive`, or "read" when it reads.
 std::string refusal(const std::string& archive) {
     const auto read = read_zip(archive);
-    return read ? std::string("read") : read.error();
+    return read ? std::string("read") : read.error().text();
 }
 
 // What a reader gets for `name`: the contents, or the failure of the archive or of the member.
 std::expected<std::string, std::string> read_member(const std::string& archive, std::string_view name) {
-    const auto read = TRY(read_zip(archive));
-    return read.read(name);
+    const auto read = TRY_MAP(read_zip(archive), model::fmt_core_error);
+    return TRY_MAP(read.read(name), model::fmt_core_error);
 }
 
 TEST(ReadZip, RefusesDamagedArchivesWithTheirMessages) {
@@ -185,9 +185,9 @@ TEST(ReadZip, ReportsMembersThatDoNotInflateWhenTheyAreRead) {
         a[header + 46 + 3] = 'm';
         a[header + 46 + 4] = 'l';
         const auto read = read_zip(a);
-        ASSERT_TRUE(read.has_value()) << c.what << ": " << read.error();
+        ASSERT_TRUE(read.has_value()) << c.what << ": " << read.error().text();
         EXPECT_EQ(read->read("other.xml"), "fine") << c.what;
-        EXPECT_EQ(read->read("p.xml"), std::unexpected(c.message)) << c.what;
+        EXPECT_EQ(read->read("p.xml"), std::unexpected(model::CoreError::invalid(c.message))) << c.what;
     }
 }
 
@@ -218,12 +218,12 @@ TEST(ReadZip, KeepsOneMemberPerNameAndLeavesFoldersOut) {
     put_u32(a, central_header(a, 0) + 24, 0xFFFFFFFF);
     put_u32(a, central_header(a, 0) + 42, 0xFFFFFFFF);
     const auto read = read_zip(a);
-    ASSERT_TRUE(read.has_value()) << read.error();
+    ASSERT_TRUE(read.has_value()) << read.error().text();
     std::vector<std::string> names;
     for (const auto& [name, member] : read->members()) names.push_back(name);
     EXPECT_EQ(names, (std::vector<std::string>{"n\xEF\xBF\xBDm.xml", "same.xml"}));
     EXPECT_EQ(read->read("same.xml"), "second");
-    EXPECT_EQ(read->read("dir/"), std::unexpected(std::string("dir/ is not in the zip file")));
+    EXPECT_EQ(read->read("dir/"), std::unexpected(model::CoreError::invalid("dir/ is not in the zip file")));
 }
 
 TEST(ReadZip, FindsTheEndRecordBehindAComment) {

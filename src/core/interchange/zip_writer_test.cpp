@@ -45,7 +45,7 @@ TEST(WriteZip, AnEmptyListIsTheEndRecordAlone) {
     const std::string archive = write_zip({});
     EXPECT_EQ(archive, std::string("PK\x05\x06", 4) + std::string(18, '\0'));
     const auto read = read_zip(archive);
-    ASSERT_TRUE(read.has_value()) << read.error();
+    ASSERT_TRUE(read.has_value()) << read.error().text();
     EXPECT_TRUE(read->empty());
 }
 
@@ -63,7 +63,7 @@ TEST(WriteZip, StoresOnlyPicturesByTheirExactEnding) {
         const std::string archive = write_zip(entries);
         EXPECT_EQ(static_cast<unsigned char>(archive[8]), c.method) << c.name;
         const auto read = read_zip(archive);
-        ASSERT_TRUE(read.has_value()) << read.error();
+        ASSERT_TRUE(read.has_value()) << read.error().text();
         EXPECT_EQ(read->read(c.name), "some bytes") << c.name;
     }
 }
@@ -79,7 +79,7 @@ TEST(WriteZip, TheSameEntriesGiveTheSameBytesAndReadBack) {
     const std::string first = write_zip(entries);
     EXPECT_EQ(write_zip(entries), first);
     const auto read = read_zip(first);
-    ASSERT_TRUE(read.has_value()) << read.error();
+    ASSERT_TRUE(read.has_value()) << read.error().text();
     ASSERT_EQ(read->members().size(), entries.size());
     for (const ZipEntry& entry : entries) EXPECT_EQ(read->read(entry.name), entry.data) << entry.name;
 }

@@ -77,7 +77,7 @@ Result<T> read_kept(Source& source, const Value& value) {
     const base::json::Path path =
         source.path() == base::json::Path::content ? base::json::Path::content : base::json::Path::value;
     base::json::TreeSource kept(value, path);
-    auto placed_after_scope = [&](base::json::Error error) { return source.error(std::move(error.message)); };
+    auto placed_after_scope = [&](base::Error error) { return source.error(std::move(error.message)); };
     return TRY_MAP(base::json::Codec<T>::read(kept), placed_after_scope);
 }
 

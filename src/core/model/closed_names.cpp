@@ -28,7 +28,7 @@ template <class E>
 base::json::Result<E> match(std::string_view text) {
     const auto names = json_variant_names(static_cast<const E*>(nullptr));
     if (const auto found = position(names, text)) return static_cast<E>(*found);
-    return std::unexpected(base::json::Error{base::json::unknown_variant(text, names)});
+    return std::unexpected(base::Error{base::json::unknown_variant(text, names)});
 }
 
 } // namespace
@@ -42,7 +42,7 @@ base::json::Result<ChatPreset> match_preset(std::string_view text) { return matc
 base::json::Result<Depth> match_depth(std::string_view text) {
     const auto names = json_variant_names(static_cast<const Depth*>(nullptr));
     if (const auto found = position(names, text)) return static_cast<Depth>(*found);
-    return std::unexpected(base::json::Error{base::json::unknown_variant(text, names)});
+    return std::unexpected(base::Error{base::json::unknown_variant(text, names)});
 }
 
 std::optional<ConfigField> config_field_from_str(std::string_view key) {

@@ -16,7 +16,7 @@ CoreError CoreError::io(std::error_code code) {
 
 CoreError CoreError::io(std::string text) { return of(Kind::Io, std::move(text)); }
 
-CoreError CoreError::json_error(const base::json::Error& error) { return of(Kind::Json, error.text()); }
+CoreError CoreError::json_error(const base::Error& error) { return of(Kind::Json, error.text()); }
 
 std::string fmt_core_error(const CoreError& error) {
     switch (error.kind) {
@@ -43,6 +43,8 @@ std::string fmt_core_error(const CoreError& error) {
     }
     return error.detail;
 }
+
+std::string CoreError::text() const { return fmt_core_error(*this); }
 
 std::string debug_core_error(const CoreError& error) {
     std::string_view kind = "Invalid";

@@ -63,7 +63,7 @@ struct CoreError {
     [[nodiscard]] static CoreError invalid(std::string message);
     [[nodiscard]] static CoreError io(std::error_code code);
     [[nodiscard]] static CoreError io(std::string text);
-    [[nodiscard]] static CoreError json_error(const base::json::Error& error);
+    [[nodiscard]] static CoreError json_error(const base::Error& error);
 
     [[nodiscard]] static CoreError sql_server(std::string text) { return of(Kind::SqlServer, std::move(text)); }
     // A database server that refused or dropped the connection: the system's reason.
@@ -91,8 +91,13 @@ struct CoreError {
     [[nodiscard]] static CoreError input(std::string text) { return of(Kind::Input, std::move(text)); }
     // The reader's message or the start of the answer.
     [[nodiscard]] static CoreError json(std::string text) { return of(Kind::Response, std::move(text)); }
+    [[nodiscard]] static CoreError json(const base::Error& error) { return json(error.text()); }
     [[nodiscard]] static CoreError sql(std::string text) { return of(Kind::Sql, std::move(text)); }
     [[nodiscard]] static CoreError csv(std::string text) { return of(Kind::Csv, std::move(text)); }
+
+    // The text a user is shown, as `fmt_core_error` words it: what a caller puts inside its own
+    // message when it says where the failure happened.
+    [[nodiscard]] std::string text() const;
 
     friend bool operator==(const CoreError&, const CoreError&) = default;
 

@@ -17,7 +17,7 @@ TEST(CoreError, EachKindShowsItsOwnText) {
          R"(Invalid("an element cannot be nested inside itself"))"},
         {CoreError::io(std::make_error_code(std::errc::no_such_file_or_directory)), "No such file or directory",
          R"(Io("No such file or directory"))"},
-        {CoreError::json_error(base::json::Error{"missing field `name`", 1, 2}),
+        {CoreError::json_error(base::Error{"missing field `name`", 1, 2}),
          "invalid model file: missing field `name` at line 1 column 2",
          R"(Json("missing field `name` at line 1 column 2"))"},
         {CoreError::sql_server("Login failed for user 'sa'."), "SQL Server: Login failed for user 'sa'.",
@@ -41,6 +41,7 @@ TEST(CoreError, EachKindShowsItsOwnText) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(fmt_core_error(c.error), c.shown);
+        EXPECT_EQ(c.error.text(), c.shown);
         EXPECT_EQ(debug_core_error(c.error), c.diagnostic);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "base/json/writer.hpp"
 #include "base/unicode_text.hpp"
+#include "core/model/portfolio_property_keys.hpp"
 #include "core/model/shared_property_keys.hpp"
 #include "core/portfolio/normalize_date.hpp"
 #include "core/portfolio/property_readers.hpp"
@@ -72,10 +73,10 @@ Roadmap lifecycle_roadmap(const model::Model& model, std::int64_t now) {
     const OwnerIndex owners(model);
     for (const auto& shared : model.elements) {
         const model::Element& element = *shared;
-        const auto plan = date_of(element, "lifecycle.plan", PeriodDay::first);
-        const auto live = date_of(element, "lifecycle.live", PeriodDay::first);
-        const auto sunset = date_of(element, "lifecycle.sunset", PeriodDay::first);
-        const auto retire = date_of(element, "lifecycle.retire", PeriodDay::last);
+        const auto plan = date_of(element, model::kLifecyclePlan, PeriodDay::first);
+        const auto live = date_of(element, model::kLifecycleLive, PeriodDay::first);
+        const auto sunset = date_of(element, model::kLifecycleSunset, PeriodDay::first);
+        const auto retire = date_of(element, model::kLifecycleRetire, PeriodDay::last);
         if (!plan && !live && !sunset && !retire) continue;
         RoadmapRow row;
         row.id = element.id;

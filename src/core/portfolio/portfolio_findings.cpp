@@ -86,7 +86,7 @@ std::vector<PortfolioAlert> portfolio_findings(const model::Model& model, std::s
     std::vector<PortfolioAlert> alerts;
     for (const auto& shared : model.elements) {
         const model::Element& element = *shared;
-        const std::string* retire_text = property(element, "lifecycle.retire");
+        const std::string* retire_text = property(element, model::kLifecycleRetire);
         const std::string* lifecycle = property(element, "lifecycle");
         if (retire_text != nullptr) {
             if (const auto retire = normalize_date(*retire_text, PeriodDay::last)) {
@@ -114,7 +114,7 @@ std::vector<PortfolioAlert> portfolio_findings(const model::Model& model, std::s
             push_alert(alerts, "warning", "deprecated-in-use", &element,
                        fmt::format("{} is deprecated but still used.", element.name));
         if (is_application_like(element.kind)) {
-            if (const std::string* criticality = property(element, "apm.criticality")) {
+            if (const std::string* criticality = property(element, model::kApmCriticality)) {
                 const std::string lower = base::to_lower(*criticality);
                 if ((lower == "high" || lower == "mission critical" || lower == "mission-critical") &&
                     element_owner(owners, element).empty())
@@ -133,7 +133,7 @@ std::vector<PortfolioAlert> portfolio_findings(const model::Model& model, std::s
                 }
             }
         }
-        if (const std::string* time = property(element, "apm.time");
+        if (const std::string* time = property(element, model::kApmTime);
             time != nullptr && base::to_lower(*time) == "eliminate" && !property_is(element, "lifecycle", "retired") &&
             !property_is(element, "lifecycle", "sunset") && retire_text == nullptr)
             push_alert(alerts, "info", "eliminate-without-date", &element,

@@ -192,14 +192,14 @@ PortfolioSummary portfolio_summary(const model::Model& model) {
         app.kind = std::string(vocabulary::name(element->kind));
         app.owner = element_owner(owners, *element);
         app.lifecycle = property_text(*element, "lifecycle");
-        app.live = property_text(*element, "lifecycle.live");
-        app.sunset = property_text(*element, "lifecycle.sunset");
-        app.retire = property_text(*element, "lifecycle.retire");
-        app.time = base::to_lower(property_text(*element, "apm.time"));
-        app.business_fit = score_property(*element, "apm.business_fit");
-        app.technical_fit = score_property(*element, "apm.technical_fit");
+        app.live = property_text(*element, model::kLifecycleLive);
+        app.sunset = property_text(*element, model::kLifecycleSunset);
+        app.retire = property_text(*element, model::kLifecycleRetire);
+        app.time = base::to_lower(property_text(*element, model::kApmTime));
+        app.business_fit = score_property(*element, model::kApmBusinessFit);
+        app.technical_fit = score_property(*element, model::kApmTechnicalFit);
         app.time_suggested = suggested_time(app.business_fit, app.technical_fit);
-        app.criticality = property_text(*element, "apm.criticality");
+        app.criticality = property_text(*element, model::kApmCriticality);
         app.cost = element_cost(*element);
         if (const auto total = totals.find(element->id); total != totals.end()) app.cost_total = total->second;
         if (const auto realises = realised.find(element->id); realises != realised.end())

@@ -32,7 +32,7 @@ struct Patterns {
 base::Regex compile(const std::string& pattern) {
     auto regex = base::Regex::compile(pattern);
     // The patterns are constants; a failure here is a programming error caught by every test.
-    if (!regex) throw std::logic_error(regex.error());
+    if (!regex) throw std::logic_error(regex.error().text());
     return std::move(*regex);
 }
 

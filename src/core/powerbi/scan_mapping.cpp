@@ -26,8 +26,8 @@ namespace {
 using base::json::json_text_or_empty;
 using base::json::member_or_null;
 using base::json::Value;
+using model::CoreError;
 using model::ElementKind;
-using connectors::ConnectorError;
 using vocabulary::RelKind;
 
 constexpr std::size_t kLineageMembers = 500;
@@ -280,10 +280,9 @@ private:
 
 std::string pbi_str_field(const Value& object, std::string_view key) { return json_text_or_empty(object, key); }
 
-std::expected<PbiScan, ConnectorError> parse_powerbi_scan_text(std::string_view text) {
+std::expected<PbiScan, CoreError> parse_powerbi_scan_text(std::string_view text) {
     auto parsed = base::json::parse(text);
-    if (!parsed)
-        return std::unexpected(ConnectorError::input(fmt::format("not valid JSON: {}", parsed.error().text())));
+    if (!parsed) return std::unexpected(CoreError::input(fmt::format("not valid JSON: {}", parsed.error().text())));
     Value value = std::move(*parsed);
     if (value.is_array()) {
         const std::span<const Value> results(value.get_ref<const Value::array_t&>());
@@ -294,7 +293,7 @@ std::expected<PbiScan, ConnectorError> parse_powerbi_scan_text(std::string_view 
     }
     if (value.is_object() && member_or_null(value, "workspaces").is_array())
         return PbiScan{.warnings = {}, .result = std::move(value)};
-    return std::unexpected(ConnectorError::input("expected a Power BI scanner result with a \"workspaces\" list"));
+    return std::unexpected(CoreError::input("expected a Power BI scanner result with a \"workspaces\" list"));
 }
 
 PowerBiImport map_powerbi_scan(const PbiScan& scan) {

@@ -7,7 +7,7 @@
 
 #include "base/json/value.hpp"
 #include "core/merge/import_result.hpp"
-#include "core/connectors/connector_error.hpp"
+#include "core/model/core_error.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -26,7 +26,7 @@ struct PbiScan {
 };
 
 // One scanner result, or a JSON array of them folded into one; messages as the user reads them.
-[[nodiscard]] std::expected<PbiScan, connectors::ConnectorError> parse_powerbi_scan_text(std::string_view text);
+[[nodiscard]] std::expected<PbiScan, model::CoreError> parse_powerbi_scan_text(std::string_view text);
 
 struct PowerBiImport {
     merge::ImportResult import;

@@ -37,7 +37,7 @@ const merge::ImportViewSpec* view(const merge::ImportResult& result, std::string
 
 PowerBiImport map_text(std::string_view text) {
     auto scan = parse_powerbi_scan_text(text);
-    EXPECT_TRUE(scan) << connectors::fmt_connector_error(scan.error());
+    EXPECT_TRUE(scan) << model::fmt_core_error(scan.error());
     return map_powerbi_scan(*scan);
 }
 
@@ -119,10 +119,10 @@ TEST(PowerBiScanMapping, PastedTextThatIsNoScannerResultIsRefusedWithItsReason) 
     for (const Case& c : cases) {
         auto scan = parse_powerbi_scan_text(c.text);
         ASSERT_FALSE(scan) << c.text;
-        EXPECT_TRUE(connectors::fmt_connector_error(scan.error()).starts_with(c.error))
-            << c.text << " gave " << connectors::fmt_connector_error(scan.error());
+        EXPECT_TRUE(model::fmt_core_error(scan.error()).starts_with(c.error))
+            << c.text << " gave " << model::fmt_core_error(scan.error());
     }
-    EXPECT_EQ(connectors::fmt_connector_error(parse_powerbi_scan_text(R"({"workspaces": [],})").error()),
+    EXPECT_EQ(model::fmt_core_error(parse_powerbi_scan_text(R"({"workspaces": [],})").error()),
               "not valid JSON: trailing comma at line 1 column 19");
 }
 

@@ -99,7 +99,7 @@ private:
 
 } // namespace
 
-connectors::ConnectorError git_failure(std::string_view error_text) {
+model::CoreError git_failure(std::string_view error_text) {
     std::vector<std::string_view> lines;
     std::size_t at = 0;
     while (at < error_text.size()) {
@@ -119,27 +119,25 @@ connectors::ConnectorError git_failure(std::string_view error_text) {
     const std::string reason(base::trim_white_space(picked));
     auto has = [&reason](std::string_view piece) { return reason.find(piece) != std::string::npos; };
     if (has("Authentication") || has("could not read Username") || has("403") || has("401"))
-        return connectors::ConnectorError::sign_in("git could not sign in (" + reason +
-                                       "). Choose a sign-in method or a token with read access to the code");
+        return model::CoreError::sign_in("git could not sign in (" + reason +
+                                         "). Choose a sign-in method or a token with read access to the code");
     if (has("not found") || has("does not exist"))
-        return connectors::ConnectorError::api("repository or branch not found (" + reason + ")");
-    return connectors::ConnectorError::api("git: " + reason);
+        return model::CoreError::api("repository or branch not found (" + reason + ")");
+    return model::CoreError::api("git: " + reason);
 }
 
-std::expected<void, connectors::ConnectorError> check_clone_address(std::string_view url) {
+std::expected<void, model::CoreError> check_clone_address(std::string_view url) {
     if (url.starts_with('-'))
-        return std::unexpected(connectors::ConnectorError::input("'" + std::string(url) + "' is not a repository URL"));
+        return std::unexpected(model::CoreError::input("'" + std::string(url) + "' is not a repository URL"));
     const auto origin = clone_origin(url);
-    if (!origin)
-        return std::unexpected(connectors::ConnectorError::input("'" + std::string(url) + "' is not a repository URL"));
+    if (!origin) return std::unexpected(model::CoreError::input("'" + std::string(url) + "' is not a repository URL"));
     if (origin->scheme == "https" || origin->scheme == "ssh") return {};
     if ((origin->scheme == "http" || origin->scheme == "git") && is_loopback(origin->host)) return {};
-    return std::unexpected(connectors::ConnectorError::input("only https and ssh repository addresses are read (" +
-                                                             origin->scheme + " is not)"));
+    return std::unexpected(
+        model::CoreError::input("only https and ssh repository addresses are read (" + origin->scheme + " is not)"));
 }
 
-std::expected<std::string, connectors::ConnectorError> run_git(const GitRun& run,
-                                                               const code::ProgressReport& progress) {
+std::expected<std::string, model::CoreError> run_git(const GitRun& run, const code::ProgressReport& progress) {
     base::ChildProcessRequest request{.program = "git"};
     if (run.working_folder) {
         request.arguments.push_back("-C");
@@ -162,14 +160,14 @@ std::expected<std::string, connectors::ConnectorError> run_git(const GitRun& run
     request.on_error_output = [&lines](std::string_view piece) { lines.take(piece); };
     const auto result = base::run_child_process(request);
     if (!result) {
-        return std::unexpected(connectors::ConnectorError::input(
+        return std::unexpected(model::CoreError::input(
             "git is needed to download repositories and was not found (" + result.error().message() +
             "). Install Git for Windows from https://git-scm.com/download/win"));
     }
     if (result->timed_out) {
         const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(run.deadline).count();
-        return std::unexpected(connectors::ConnectorError::api("git: no answer after " + std::to_string(minutes) +
-                                                       " minutes; the download was stopped"));
+        return std::unexpected(model::CoreError::api("git: no answer after " + std::to_string(minutes) +
+                                                     " minutes; the download was stopped"));
     }
     if (result->exit_code == 0) return result->output;
     return std::unexpected(git_failure(lines.collected()));
@@ -189,12 +187,12 @@ std::unique_lock<std::mutex> lock_repository_folder(const fs::path& folder) {
     return std::unique_lock<std::mutex>(*mutex);
 }
 
-std::expected<RemoteCheckout, connectors::ConnectorError> download_repository(const DownloadInput& input,
-                                                                  const code::ProgressReport& progress) {
+std::expected<RemoteCheckout, model::CoreError> download_repository(const DownloadInput& input,
+                                                                    const code::ProgressReport& progress) {
     const auto& repo = input.repo;
     TRY(check_clone_address(repo.url));
     if (repo.branch && !is_safe_branch_name(*repo.branch))
-        return std::unexpected(connectors::ConnectorError::input("'" + *repo.branch + "' is not a branch name"));
+        return std::unexpected(model::CoreError::input("'" + *repo.branch + "' is not a branch name"));
     const std::string target = input.folder.string();
     std::error_code error;
     const code::ProgressReport silent;
@@ -225,8 +223,7 @@ std::expected<RemoteCheckout, connectors::ConnectorError> download_repository(co
     } else {
         if (fs::exists(fs::symlink_status(input.folder, error))) {
             fs::remove_all(input.folder, error);
-            if (error)
-                return std::unexpected(connectors::ConnectorError::unreadable(input.folder.string(), error.message()));
+            if (error) return std::unexpected(model::CoreError::unreadable(input.folder.string(), error.message()));
         }
         if (progress)
             progress("Downloading " + repo.name + " from " + std::string(display_name(repo.provider)) + "\u2026");

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "core/code/scan_preparation.hpp"
-#include "core/connectors/connector_error.hpp"
+#include "core/model/core_error.hpp"
 #include "core/repo/remote_repository.hpp"
 
 #include <chrono>
@@ -30,8 +30,8 @@ struct GitRun {
 
 // git's standard output, or its failure in the user's words. Finished lines of git's error
 // output go to `progress` as they come.
-[[nodiscard]] std::expected<std::string, connectors::ConnectorError> run_git(const GitRun& run,
-                                                                 const code::ProgressReport& progress);
+[[nodiscard]] std::expected<std::string, model::CoreError> run_git(const GitRun& run,
+                                                                   const code::ProgressReport& progress);
 
 struct DownloadInput {
     RemoteRepo repo; // without credential
@@ -46,8 +46,8 @@ struct RemoteCheckout {
     std::string commit;
 };
 
-[[nodiscard]] std::expected<RemoteCheckout, connectors::ConnectorError> download_repository(const DownloadInput& input,
-                                                                                const code::ProgressReport& progress);
+[[nodiscard]] std::expected<RemoteCheckout, model::CoreError> download_repository(const DownloadInput& input,
+                                                                                  const code::ProgressReport& progress);
 
 // Held while one repository and branch is downloaded and scanned, so that two scans of it never
 // work in one folder at once.
@@ -55,9 +55,9 @@ struct RemoteCheckout {
 
 // Whether the address may be cloned at all: https and ssh anywhere; http and git only from
 // 127.0.0.1 (the test servers); never an address git could read as an option.
-[[nodiscard]] std::expected<void, connectors::ConnectorError> check_clone_address(std::string_view url);
+[[nodiscard]] std::expected<void, model::CoreError> check_clone_address(std::string_view url);
 
 // The reason git gives in its error output: the last line with "fatal" or "error", else the last.
-[[nodiscard]] connectors::ConnectorError git_failure(std::string_view error_text);
+[[nodiscard]] model::CoreError git_failure(std::string_view error_text);
 
 } // namespace quav::core::repo

@@ -27,7 +27,7 @@ TEST(GitDownload, FailureReasonsPickTheLastFatalOrErrorLine) {
         {"", "git: "},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(connectors::fmt_connector_error(git_failure(c.error_output)), c.shown) << c.error_output;
+        EXPECT_EQ(model::fmt_core_error(git_failure(c.error_output)), c.shown) << c.error_output;
 }
 
 TEST(GitDownload, CloneAddressesGitMayReach) {

@@ -201,17 +201,17 @@ RemoteRepo classify_repository_host(std::string_view host_text, std::string_view
     return repo;
 }
 
-std::expected<RemoteRepo, connectors::ConnectorError> resolve_remote_repository(std::string_view typed) {
+std::expected<RemoteRepo, model::CoreError> resolve_remote_repository(std::string_view typed) {
     std::string_view text = base::trim_white_space(typed);
     // Blanks between trailing slashes go too, so a text of slashes and blanks is empty.
     while (text.ends_with('/')) {
         while (text.ends_with('/')) text.remove_suffix(1);
         text = base::trim_white_space(text);
     }
-    if (text.empty()) return std::unexpected(connectors::ConnectorError::input("enter a repository URL"));
+    if (text.empty()) return std::unexpected(model::CoreError::input("enter a repository URL"));
     const std::string trimmed(text);
     auto not_an_address = [&] {
-        return std::unexpected(connectors::ConnectorError::input("'" + trimmed + "' is not a repository URL"));
+        return std::unexpected(model::CoreError::input("'" + trimmed + "' is not a repository URL"));
     };
 
     if (text.starts_with("git@")) {
@@ -330,14 +330,14 @@ std::string repo_cache_folder_name(const RemoteRepo& repo, const std::optional<s
     return base::ascii_lower(safe_folder_chars(name));
 }
 
-connectors::ConnectorError listing_http_error(std::string_view service, std::uint16_t status,
-                                  const std::optional<std::string>& message) {
+model::CoreError listing_http_error(std::string_view service, std::uint16_t status,
+                                    const std::optional<std::string>& message) {
     const std::string text = message.value_or("request failed");
     if (status == 401 || status == 403)
-        return connectors::ConnectorError::sign_in(std::string(service) + " refused access (" + text + ")");
+        return model::CoreError::sign_in(std::string(service) + " refused access (" + text + ")");
     if (status == 404)
-        return connectors::ConnectorError::api(std::string(service) + " could not find that account (" + text + ")");
-    return connectors::ConnectorError::api(std::string(service) + " " + std::to_string(status) + ": " + text);
+        return model::CoreError::api(std::string(service) + " could not find that account (" + text + ")");
+    return model::CoreError::api(std::string(service) + " " + std::to_string(status) + ": " + text);
 }
 
 bool is_safe_branch_name(std::string_view branch) {

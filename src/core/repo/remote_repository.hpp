@@ -5,7 +5,7 @@
 #pragma once
 
 #include "base/secret.hpp"
-#include "core/connectors/connector_error.hpp"
+#include "core/model/core_error.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -74,7 +74,7 @@ inline constexpr std::string_view kAzureDevOpsOldDomain = "visualstudio.com";
 inline constexpr std::string_view kGitLabHost = "gitlab.com";
 inline constexpr std::string_view kBitbucketHost = "bitbucket.org";
 
-[[nodiscard]] std::expected<RemoteRepo, connectors::ConnectorError> resolve_remote_repository(std::string_view typed);
+[[nodiscard]] std::expected<RemoteRepo, model::CoreError> resolve_remote_repository(std::string_view typed);
 [[nodiscard]] RemoteRepo classify_repository_host(std::string_view host, std::string_view path,
                                                   std::optional<std::string> branch, std::string display);
 
@@ -85,8 +85,8 @@ inline constexpr std::string_view kBitbucketHost = "bitbucket.org";
 [[nodiscard]] std::string repo_cache_folder_name(const RemoteRepo& repo, const std::optional<std::string>& branch);
 // The lower-cased host and the clone address's path without its trailing ".git": "host/x/api".
 [[nodiscard]] std::string repository_location(const RemoteRepo& repo);
-[[nodiscard]] connectors::ConnectorError listing_http_error(std::string_view service, std::uint16_t status,
-                                                const std::optional<std::string>& message);
+[[nodiscard]] model::CoreError listing_http_error(std::string_view service, std::uint16_t status,
+                                                  const std::optional<std::string>& message);
 
 // A branch git may be handed: a ref name by git's rules that cannot be read as an option.
 [[nodiscard]] bool is_safe_branch_name(std::string_view branch);

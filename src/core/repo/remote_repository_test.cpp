@@ -116,11 +116,11 @@ TEST(RemoteRepository, HeadersCacheNamesAndListingErrors) {
     repo.provider = RepoProvider::azure_devops;
     EXPECT_TRUE(repo_cache_folder_name(repo, std::nullopt).starts_with("azure_devops-"));
 
-    EXPECT_EQ(connectors::fmt_connector_error(listing_http_error("GitHub", 401, std::nullopt)),
+    EXPECT_EQ(model::fmt_core_error(listing_http_error("GitHub", 401, std::nullopt)),
               "sign-in failed: GitHub refused access (request failed)");
-    EXPECT_EQ(connectors::fmt_connector_error(listing_http_error("Azure DevOps", 404, "gone")),
+    EXPECT_EQ(model::fmt_core_error(listing_http_error("Azure DevOps", 404, "gone")),
               "Azure DevOps could not find that account (gone)");
-    EXPECT_EQ(connectors::fmt_connector_error(listing_http_error("GitHub", 500, "boom")), "GitHub 500: boom");
+    EXPECT_EQ(model::fmt_core_error(listing_http_error("GitHub", 500, "boom")), "GitHub 500: boom");
 }
 
 TEST(RemoteRepository, BranchNamesThatGitCouldReadAsOptionsAreRefused) {

@@ -118,13 +118,12 @@ bool is_ignored_repository_file(std::string_view relative_path) {
     return listed(rest, kIgnoredFiles) || rest.ends_with(".lock");
 }
 
-std::expected<RepoScan, connectors::ConnectorError> walk_repository(const RepoOptions& options,
-                                                        const code::ProgressReport& progress) {
+std::expected<RepoScan, model::CoreError> walk_repository(const RepoOptions& options,
+                                                          const code::ProgressReport& progress) {
     const std::string trimmed(base::trim_white_space(options.path));
     const fs::path root(trimmed);
     std::error_code error;
-    if (!fs::is_directory(root, error))
-        return std::unexpected(connectors::ConnectorError::input(trimmed + " is not a folder"));
+    if (!fs::is_directory(root, error)) return std::unexpected(model::CoreError::input(trimmed + " is not a folder"));
 
     RepoScan scan;
     if (options.name && !base::trim_white_space(*options.name).empty()) scan.name = *options.name;

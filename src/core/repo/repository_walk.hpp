@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/code/scan_preparation.hpp"
-#include "core/connectors/connector_error.hpp"
+#include "core/model/core_error.hpp"
 #include "core/scan/source_scan.hpp"
 
 #include <cstdint>
@@ -49,8 +49,8 @@ inline constexpr std::size_t kMostListedFiles = 25000;
 inline constexpr std::size_t kLongestTableName = 1000;
 inline constexpr std::uintmax_t kLargestScannedFile = 1'000'000;
 
-[[nodiscard]] std::expected<RepoScan, connectors::ConnectorError> walk_repository(const RepoOptions& options,
-                                                                      const code::ProgressReport& progress);
+[[nodiscard]] std::expected<RepoScan, model::CoreError> walk_repository(const RepoOptions& options,
+                                                                        const code::ProgressReport& progress);
 
 // Depth first, entries of each folder in name order, links and hidden, dependency and build
 // folders skipped, files over 1 000 000 bytes left out, at most 25 000 files.

@@ -140,12 +140,12 @@ std::optional<SchedulerJob> job_list_column_aliases(const RowMap& row, std::opti
     return job;
 }
 
-std::expected<std::vector<SchedulerJob>, connectors::ConnectorError> read_table_job_list(std::string_view text,
-                                                                                   std::optional<std::string_view> tz) {
+std::expected<std::vector<SchedulerJob>, model::CoreError> read_table_job_list(std::string_view text,
+                                                                               std::optional<std::string_view> tz) {
     const std::vector<std::string_view> lines = lines_of(text);
     std::size_t header_at = 0;
     while (header_at < lines.size() && base::trim_white_space(lines[header_at]).empty()) ++header_at;
-    if (header_at == lines.size()) return std::unexpected(connectors::ConnectorError::input("the file is empty"));
+    if (header_at == lines.size()) return std::unexpected(model::CoreError::input("the file is empty"));
     const std::string_view header = lines[header_at];
     char delimiter = ',';
     if (header.find('\t') != header.npos) delimiter = '\t';
@@ -159,8 +159,7 @@ std::expected<std::vector<SchedulerJob>, connectors::ConnectorError> read_table_
     const bool has_job_column = std::ranges::any_of(columns, [](const std::string& column) {
         return std::ranges::find(kJobAliases, column) != kJobAliases.end();
     });
-    if (!has_job_column)
-        return std::unexpected(connectors::ConnectorError::input("the file needs a 'job' or 'name' column"));
+    if (!has_job_column) return std::unexpected(model::CoreError::input("the file needs a 'job' or 'name' column"));
 
     std::vector<SchedulerJob> jobs;
     for (std::size_t at = header_at + 1; at < lines.size(); ++at) {

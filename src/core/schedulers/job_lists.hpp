@@ -4,7 +4,7 @@
 #pragma once
 
 #include "base/json/value.hpp"
-#include "core/connectors/connector_error.hpp"
+#include "core/model/core_error.hpp"
 #include "core/schedulers/scheduler_model.hpp"
 
 #include <expected>
@@ -19,7 +19,7 @@ namespace quav::core::schedulers {
 using RowMap = std::map<std::string, base::json::Value, std::less<>>;
 
 // Fails with "the file is empty" or "the file needs a 'job' or 'name' column".
-[[nodiscard]] std::expected<std::vector<SchedulerJob>, connectors::ConnectorError>
+[[nodiscard]] std::expected<std::vector<SchedulerJob>, model::CoreError>
 read_table_job_list(std::string_view text, std::optional<std::string_view> tz);
 
 // Items that are not objects are skipped; never fails.

@@ -36,8 +36,8 @@ bool looks_like_controlm_xml(std::string_view text) {
 
 } // namespace
 
-std::expected<SchedulerRead, connectors::ConnectorError>
-parse_schedule_file(std::string_view text, std::string_view name, std::string_view tz) {
+std::expected<SchedulerRead, model::CoreError> parse_schedule_file(std::string_view text, std::string_view name,
+                                                                   std::string_view tz) {
     const std::string_view zone_text = base::trim_white_space(tz);
     const std::optional<std::string_view> zone =
         zone_text.empty() ? std::nullopt : std::optional<std::string_view>(zone_text);
@@ -53,16 +53,15 @@ parse_schedule_file(std::string_view text, std::string_view name, std::string_vi
         format = kAutosys;
         jobs = read_jil_jobs(text, zone);
     } else if (text.starts_with('{') || text.starts_with('[')) {
-        auto root = base::json::parse(text);
-        if (!root) return std::unexpected(connectors::ConnectorError::json(root.error().text()));
-        if (is_controlm_json(*root)) {
+        auto root = TRY_MAP(base::json::parse(text), model::CoreError::json);
+        if (is_controlm_json(root)) {
             format = kControlm;
-            jobs = read_controlm_json_jobs(*root, zone);
+            jobs = read_controlm_json_jobs(root, zone);
         } else {
             std::vector<base::json::Value> items;
-            if (root->is_array()) {
-                items = root->get<std::vector<base::json::Value>>();
-            } else if (const auto list = root->find("jobs"); list != root->end() && list->is_array()) {
+            if (root.is_array()) {
+                items = root.get<std::vector<base::json::Value>>();
+            } else if (const auto list = root.find("jobs"); list != root.end() && list->is_array()) {
                 items = list->get<std::vector<base::json::Value>>();
             }
             jobs = read_json_job_list(items, zone);
@@ -70,8 +69,7 @@ parse_schedule_file(std::string_view text, std::string_view name, std::string_vi
     } else {
         jobs = TRY(read_table_job_list(text, zone));
     }
-    if (jobs.empty())
-        return std::unexpected(connectors::ConnectorError::input(fmt::format("no jobs found in {}", name)));
+    if (jobs.empty()) return std::unexpected(model::CoreError::input(fmt::format("no jobs found in {}", name)));
 
     std::string label(format.label);
     if (format.tool == kJobList.tool) {
@@ -91,18 +89,17 @@ parse_schedule_file(std::string_view text, std::string_view name, std::string_vi
     return read;
 }
 
-std::expected<SchedulerRead, connectors::ConnectorError> read_schedule_file(std::string_view path,
-                                                                      std::string_view default_ns,
-                                                                      std::string_view tz) {
+std::expected<SchedulerRead, model::CoreError> read_schedule_file(std::string_view path, std::string_view default_ns,
+                                                                  std::string_view tz) {
     const std::string trimmed(base::trim_white_space(path));
     auto text = base::read_whole_file(std::filesystem::path(trimmed), kMaxScheduleFileBytes);
     if (!text) {
         const std::string reason = text.error() == std::errc::file_too_large ? std::string("larger than 100 MiB")
                                                                              : text.error().message();
-        return std::unexpected(connectors::ConnectorError::unreadable(trimmed, reason));
+        return std::unexpected(model::CoreError::unreadable(trimmed, reason));
     }
     if (!base::is_valid_utf8(*text))
-        return std::unexpected(connectors::ConnectorError::unreadable(trimmed, "stream did not contain valid UTF-8"));
+        return std::unexpected(model::CoreError::unreadable(trimmed, "stream did not contain valid UTF-8"));
     const std::string file_name = std::filesystem::path(trimmed).filename().string();
     const std::string name = !file_name.empty() && base::is_valid_utf8(file_name) ? file_name : "schedule file";
     auto read = parse_schedule_file(*text, name, tz);

@@ -3,7 +3,7 @@
 // as JSON or as a table.
 #pragma once
 
-#include "core/connectors/connector_error.hpp"
+#include "core/model/core_error.hpp"
 #include "core/schedulers/scheduler_model.hpp"
 
 #include <cstdint>
@@ -23,11 +23,10 @@ struct SchedulerRead {
 inline constexpr std::uint64_t kMaxScheduleFileBytes = std::uint64_t{100} << 20;
 
 // `name` becomes the system and fills "no jobs found in {}"; `tz` is the raw setting.
-[[nodiscard]] std::expected<SchedulerRead, connectors::ConnectorError> parse_schedule_file(std::string_view text,
-                                                                                     std::string_view name,
-                                                                                     std::string_view tz);
+[[nodiscard]] std::expected<SchedulerRead, model::CoreError>
+parse_schedule_file(std::string_view text, std::string_view name, std::string_view tz);
 
-[[nodiscard]] std::expected<SchedulerRead, connectors::ConnectorError>
+[[nodiscard]] std::expected<SchedulerRead, model::CoreError>
 read_schedule_file(std::string_view path, std::string_view default_ns, std::string_view tz);
 
 } // namespace quav::core::schedulers

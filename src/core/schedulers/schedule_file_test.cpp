@@ -38,7 +38,7 @@ using Strings = std::vector<std::string>;
 
 SchedulerRead read_fixture(std::string_view name, std::string_view tz = "") {
     auto read = read_schedule_file(fixture(name), "", tz);
-    if (!read) throw std::runtime_error(connectors::fmt_connector_error(read.error()));
+    if (!read) throw std::runtime_error(model::fmt_core_error(read.error()));
     return std::move(*read);
 }
 
@@ -65,18 +65,18 @@ TEST(ScheduleFileRecognition, TellsTheFormatFromTheContent) {
     };
     for (const Case& c : cases) {
         const auto read = parse_schedule_file(c.text, "f.txt", "");
-        const std::string outcome = read ? read->import.tool + ": " + read->import.jobs.front().key
-                                         : connectors::fmt_connector_error(read.error());
+        const std::string outcome =
+            read ? read->import.tool + ": " + read->import.jobs.front().key : model::fmt_core_error(read.error());
         EXPECT_EQ(outcome, c.outcome) << c.text;
     }
     const auto broken = parse_schedule_file("[oops", "f.txt", "");
     ASSERT_FALSE(broken);
-    EXPECT_EQ(broken.error().kind, connectors::ConnectorError::Kind::Response);
+    EXPECT_EQ(broken.error().kind, model::CoreError::Kind::Response);
 }
 
 TEST(ScheduleFileRecognition, ReadsTheFileItsNameAndSettings) {
     auto read = read_schedule_file("  " + fixture("jobs.csv") + " ", "  snowflake://acme  ", " UTC ");
-    ASSERT_TRUE(read) << connectors::fmt_connector_error(read.error());
+    ASSERT_TRUE(read) << model::fmt_core_error(read.error());
     EXPECT_EQ(read->import.system, "jobs.csv");
     EXPECT_EQ(read->import.default_namespace, "snowflake://acme");
     EXPECT_TRUE(read->warnings.empty());
@@ -89,7 +89,7 @@ TEST(ScheduleFileRecognition, ReadsTheFileItsNameAndSettings) {
     };
     const auto failure = [](const std::string& path) {
         const auto result = read_schedule_file(path, "", "");
-        return result ? std::string("read") : connectors::fmt_connector_error(result.error());
+        return result ? std::string("read") : model::fmt_core_error(result.error());
     };
     const std::string latin1 = write("latin1.csv", "job\ncaf\xE9\n");
     EXPECT_EQ(failure(latin1).rfind("could not read " + latin1, 0), 0U) << failure(latin1);
@@ -150,7 +150,7 @@ TEST(JobLists, SplittingLinesAndChoosingTheDelimiter) {
 
     const auto first_reads = [](std::string_view text) {
         auto jobs = read_table_job_list(text, std::nullopt);
-        return jobs ? jobs->front().reads : Strings{connectors::fmt_connector_error(jobs.error())};
+        return jobs ? jobs->front().reads : Strings{model::fmt_core_error(jobs.error())};
     };
     EXPECT_EQ(first_reads("job,reads,x;y;z\na,b;c\n"), (Strings{"b", "c"}));        // 2 commas, 2 semicolons
     EXPECT_EQ(first_reads("job\treads\tnote;x,y\nj\tq\tz\n"), (Strings{"q"}));      // the tab wins

@@ -14,7 +14,7 @@ std::string import_outcome(std::string_view request) {
     auto value = json::parse(request);
     EXPECT_TRUE(value.has_value()) << request;
     auto read = json::read_union_arg<Source>(value.value_or(json::Value()), "source", "scheduler_import");
-    return read ? "read" : read.error();
+    return read ? "read" : read.error().text();
 }
 
 // The argument as the pages and other callers send it. The record carries secrets, so a wrong

@@ -9,7 +9,7 @@ namespace quav::core::schema {
 base::Regex compile_fixed(std::string_view pattern) {
     auto compiled = base::Regex::compile(pattern);
     if (!compiled) {
-        std::fprintf(stderr, "schema pattern does not compile: %s\n%.*s\n", compiled.error().c_str(),
+        std::fprintf(stderr, "schema pattern does not compile: %s\n%.*s\n", compiled.error().text().c_str(),
                      static_cast<int>(pattern.size()), pattern.data());
         std::abort();
     }

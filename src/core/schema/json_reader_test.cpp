@@ -98,7 +98,7 @@ TEST(JsonReader, AnObjectOfTablesOnlyWhenItsMembersLookLikeColumns) {
 
 TEST(YamlValue, ReadsOneDocumentByTheCoreSchema) {
     auto value = parse_yaml_value("a: yes\nb: true\nc: 012\nd: 0x1F\ne: 1.5e3\nf: ~\ng: '7'\nh: [1, two]\n");
-    ASSERT_TRUE(value) << value.error();
+    ASSERT_TRUE(value) << value.error().text();
     EXPECT_EQ((*value)["a"], "yes");
     EXPECT_EQ((*value)["b"], true);
     EXPECT_EQ((*value)["c"], 12);
@@ -126,7 +126,7 @@ TEST(YamlValue, AliasesAndNestingAreHeldToLimits) {
     }
     auto expanded = parse_yaml_value(laughs);
     ASSERT_FALSE(expanded);
-    EXPECT_NE(expanded.error().find("node budget"), std::string::npos);
+    EXPECT_NE(expanded.error().text().find("node budget"), std::string::npos);
     auto shared = parse_yaml_value("base: &b {id: int pk}\nusers: *b\nposts: *b\n");
     ASSERT_TRUE(shared);
     EXPECT_EQ((*shared)["posts"]["id"], "int pk");

@@ -194,7 +194,7 @@ ElementKind node_kind(const Node& node) {
 
 } // namespace
 
-std::expected<merge::ImportResult, std::string> read_mermaid_flowchart(std::string_view text, std::string_view name) {
+model::CoreResult<merge::ImportResult> read_mermaid_flowchart(std::string_view text, std::string_view name) {
     const auto& p = patterns();
     Flowchart chart;
     for (std::string_view line : split_lines(text)) {
@@ -212,7 +212,7 @@ std::expected<merge::ImportResult, std::string> read_mermaid_flowchart(std::stri
         }
         read_chain(chart, line);
     }
-    if (chart.nodes.empty()) return std::unexpected(std::string("no Mermaid nodes found"));
+    if (chart.nodes.empty()) return std::unexpected(model::CoreError::invalid("no Mermaid nodes found"));
     auto is_subgraph = [&](std::string_view id) {
         for (const auto& subgraph : chart.subgraphs) {
             if (subgraph.id == id) return true;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/merge/import_result.hpp"
+#include "core/model/core_error.hpp"
 #include "core/schema/schema_records.hpp"
 
 #include <expected>
@@ -16,7 +17,7 @@ namespace quav::core::schema {
 [[nodiscard]] SchemaImport read_mermaid_er(std::string_view text);
 
 // The message "no Mermaid nodes found" when no node was read.
-[[nodiscard]] std::expected<merge::ImportResult, std::string> read_mermaid_flowchart(std::string_view text,
-                                                                                     std::string_view name);
+[[nodiscard]] model::CoreResult<merge::ImportResult> read_mermaid_flowchart(std::string_view text,
+                                                                            std::string_view name);
 
 } // namespace quav::core::schema

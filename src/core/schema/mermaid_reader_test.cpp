@@ -82,7 +82,7 @@ std::string describe(const merge::ImportResult& result) {
 TEST(MermaidFlowchartReader, ReadsNodesShapesAndTheView) {
     auto result = read_mermaid_flowchart("flowchart LR\n  web[Web app] --> api[Orders API]\n  api --> db[(Orders DB)];\n",
                                          "Imported data model");
-    ASSERT_TRUE(result) << result.error();
+    ASSERT_TRUE(result) << result.error().text();
     EXPECT_EQ(describe(*result), "mermaid:api=Orders API:api\nmermaid:db=Orders DB:database\nmermaid:web=Web app:user_interface\n"
                                  "mermaid:web>mermaid:api uses ''\nmermaid:api>mermaid:db uses ''\n");
     ASSERT_EQ(result->views.size(), 1u);
@@ -185,7 +185,7 @@ cloud --> C
               "mermaid:g:cloud>mermaid:C uses ''\n");
     EXPECT_EQ(result->views[0].id, "mermaid:sales--v2-");
     EXPECT_FALSE(read_mermaid_flowchart("flowchart TD\nsubgraph S\nend\n", "x"));
-    EXPECT_EQ(read_mermaid_flowchart("flowchart TD\n", "x").error(), "no Mermaid nodes found");
+    EXPECT_EQ(read_mermaid_flowchart("flowchart TD\n", "x").error().text(), "no Mermaid nodes found");
 }
 
 } // namespace

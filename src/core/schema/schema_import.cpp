@@ -120,7 +120,7 @@ bool tidy_reference(std::vector<SchemaTable>& tables, SchemaRef& ref) {
     return tidy_reference(tables, TableIndex(tables), ref);
 }
 
-std::expected<SchemaImport, std::string> read_schema(std::string_view source, Format format) {
+model::CoreResult<SchemaImport> read_schema(std::string_view source, Format format) {
     const std::string_view text = without_bom(source);
     if (format == Format::automatic) format = detect_schema_format(text);
     SchemaImport result;
@@ -134,13 +134,13 @@ std::expected<SchemaImport, std::string> read_schema(std::string_view source, Fo
         break;
     case Format::json: {
         auto value = base::json::parse(text);
-        if (!value) return std::unexpected("not valid JSON: " + value.error().text());
+        if (!value) return std::unexpected(model::CoreError::invalid("not valid JSON: " + value.error().text()));
         result = read_json_schema(*value);
         break;
     }
     case Format::yaml: {
         auto value = parse_yaml_value(text);
-        if (!value) return std::unexpected("not valid YAML: " + value.error());
+        if (!value) return std::unexpected(model::CoreError::invalid("not valid YAML: " + value.error().text()));
         result = read_json_schema(*value);
         break;
     }
@@ -160,12 +160,12 @@ std::expected<SchemaImport, std::string> read_schema(std::string_view source, Fo
         if (tidy_reference(result.tables, index, ref)) kept.push_back(std::move(ref));
     }
     result.refs = std::move(kept);
-    if (result.tables.empty()) return std::unexpected(fmt_no_tables(format));
+    if (result.tables.empty()) return std::unexpected(model::CoreError::invalid(fmt_no_tables(format)));
     return result;
 }
 
-std::expected<merge::ImportResult, std::string> import_schema_text(std::string_view source, Format format,
-                                                                   std::string_view name) {
+model::CoreResult<merge::ImportResult> import_schema_text(std::string_view source, Format format,
+                                                          std::string_view name) {
     const std::string_view text = without_bom(source);
     if (format == Format::automatic) format = detect_schema_format(text);
     if (format == Format::mermaid && text.find("erDiagram") == std::string_view::npos) {

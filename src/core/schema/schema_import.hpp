@@ -8,6 +8,7 @@
 #pragma once
 
 #include "core/merge/import_result.hpp"
+#include "core/model/core_error.hpp"
 #include "core/schema/schema_records.hpp"
 
 #include <cstdint>
@@ -25,14 +26,14 @@ enum class Format : std::uint8_t { automatic, sql, dbml, json, yaml, csv, python
 // "Auto", "Sql", …: the name with a capital first letter, as the no-tables message shows it.
 [[nodiscard]] std::string_view display_name(Format format);
 
-[[nodiscard]] std::expected<merge::ImportResult, std::string> import_schema_text(std::string_view text, Format format,
-                                                                                 std::string_view name);
+[[nodiscard]] model::CoreResult<merge::ImportResult> import_schema_text(std::string_view text, Format format,
+                                                                        std::string_view name);
 
 // Never `automatic`. A leading byte-order mark is passed over.
 [[nodiscard]] Format detect_schema_format(std::string_view text);
 
 // At least one table, or the message.
-[[nodiscard]] std::expected<SchemaImport, std::string> read_schema(std::string_view text, Format format);
+[[nodiscard]] model::CoreResult<SchemaImport> read_schema(std::string_view text, Format format);
 
 // Resolves both ends to table keys, fills an empty target column from the target's first "pk"
 // column, marks the source columns "fk", writes "n:1" into an empty cardinality. False: an end

@@ -71,14 +71,15 @@ TEST(SchemaImport, Messages) {
     for (const auto& c : cases) {
         auto result = import_schema_text(c.text, c.format, "x");
         ASSERT_FALSE(result) << c.text;
-        EXPECT_TRUE(result.error().starts_with(c.starts)) << c.text << " gave " << result.error();
+        EXPECT_TRUE(result.error().text().starts_with(c.starts)) << c.text << " gave " << result.error().text();
     }
     const std::string deep(100'000, '[');
     for (Format format : {Format::json, Format::yaml, Format::automatic}) {
         auto result = import_schema_text(deep, format, "x");
         ASSERT_FALSE(result);
-        EXPECT_TRUE(result.error().starts_with("not valid JSON: ") || result.error().starts_with("not valid YAML: "))
-            << result.error();
+        EXPECT_TRUE(result.error().text().starts_with("not valid JSON: ") ||
+                    result.error().text().starts_with("not valid YAML: "))
+            << result.error().text();
     }
 }
 
@@ -194,7 +195,7 @@ TEST(SchemaImport, EveryFormatEndsInTheSameBuild) {
     for (const auto& c : cases) {
         for (const std::string& text : {std::string(c.text), "\xEF\xBB\xBF" + with_crlf(c.text)}) {
             auto result = import_schema_text(text, Format::automatic, "Shop");
-            ASSERT_TRUE(result) << c.text << ": " << result.error();
+            ASSERT_TRUE(result) << c.text << ": " << result.error().text();
             ASSERT_EQ(result->relationships.size(), 1u) << c.text;
             EXPECT_EQ(result->relationships[0].source, "table:orders") << c.text;
             EXPECT_EQ(result->relationships[0].target, "table:customers") << c.text;

@@ -185,26 +185,26 @@ std::string yaml_fault(const YAML::Exception& fault) {
 
 } // namespace
 
-std::expected<Value, std::string> parse_yaml_value(std::string_view text) {
+model::CoreResult<Value> parse_yaml_value(std::string_view text) {
     // yaml-cpp's LoadAll never returns on some texts (a lone ","): its parser hands out empty
     // documents without moving on. So a second document is found by its markers here, and
     // yaml-cpp reads the one document.
-    if (has_second_document(text)) return std::unexpected(std::string("more than one document"));
+    if (has_second_document(text)) return std::unexpected(model::CoreError::invalid("more than one document"));
     YAML::Node document;
     try {
         document = YAML::Load(std::string(text));
     } catch (const YAML::Exception& fault) {
-        return std::unexpected(yaml_fault(fault));
+        return std::unexpected(model::CoreError::invalid(yaml_fault(fault)));
     } catch (const std::exception& fault) {
-        return std::unexpected(std::string(fault.what()));
+        return std::unexpected(model::CoreError::invalid(fault.what()));
     }
     // Every byte of text can make about one node; what aliases add beyond that is held small.
     Expansion expansion{.budget = std::min<std::size_t>(text.size() + 100'000, 20'000'000), .fault = {}};
     Value value;
     try {
-        if (!convert(document, value, 0, expansion)) return std::unexpected(expansion.fault);
+        if (!convert(document, value, 0, expansion)) return std::unexpected(model::CoreError::invalid(expansion.fault));
     } catch (const YAML::Exception& fault) {
-        return std::unexpected(yaml_fault(fault));
+        return std::unexpected(model::CoreError::invalid(yaml_fault(fault)));
     }
     return value;
 }

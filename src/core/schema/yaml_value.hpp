@@ -8,6 +8,7 @@
 #pragma once
 
 #include "base/json/value.hpp"
+#include "core/model/core_error.hpp"
 
 #include <expected>
 #include <string>
@@ -16,6 +17,6 @@
 namespace quav::core::schema {
 
 // The fault's description, as the frame puts it after "not valid YAML: ".
-[[nodiscard]] std::expected<base::json::Value, std::string> parse_yaml_value(std::string_view text);
+[[nodiscard]] model::CoreResult<base::json::Value> parse_yaml_value(std::string_view text);
 
 } // namespace quav::core::schema

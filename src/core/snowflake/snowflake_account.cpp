@@ -64,13 +64,13 @@ std::string snowflake_base_url(std::string_view account) {
     return "https://" + snowflake_account_host(account);
 }
 
-std::expected<std::string, connectors::ConnectorError> snowflake_request_base(std::string_view account) {
+std::expected<std::string, model::CoreError> snowflake_request_base(std::string_view account) {
     const std::string_view trimmed = without_trailing_slashes(base::trim_white_space(account));
     if (is_local_test_address(base::ascii_lower(trimmed))) return std::string(trimmed);
     const std::string host = snowflake_account_host(account);
     for (const char c : host)
         if (!is_host_character(c))
-            return std::unexpected(connectors::ConnectorError::input(
+            return std::unexpected(model::CoreError::input(
                 "the Snowflake account may hold only letters, digits, \"-\", \"_\" and \".\" (an account "
                 "identifier such as xy12345.eu-west-1, or its host name)"));
     return "https://" + host;

@@ -51,7 +51,7 @@ TEST(SnowflakeAccount, RequestsGoOnlyToAccountHosts) {
           "http://127.0.0.1:80@evil.example", "https://127.0.0.1:8443#x", "xy12345\n.evil"}) {
         const auto refused = snowflake_request_base(account);
         ASSERT_FALSE(refused) << account;
-        EXPECT_EQ(refused.error().kind, connectors::ConnectorError::Kind::Input);
+        EXPECT_EQ(refused.error().kind, model::CoreError::Kind::Input);
     }
 }
 

@@ -101,8 +101,8 @@ void file_block(SnowflakeMetadata& metadata, StatementRows rows) {
 
 } // namespace
 
-std::expected<SnowflakeMetadata, connectors::ConnectorError> parse_snowflake_results_text(std::string_view text,
-                                                                                    std::string_view account) {
+std::expected<SnowflakeMetadata, model::CoreError> parse_snowflake_results_text(std::string_view text,
+                                                                                std::string_view account) {
     SnowflakeMetadata metadata;
     metadata.account =
         snowflake_account_host(base::trim_white_space(account).empty() ? std::string_view("snowflake") : account);
@@ -126,7 +126,7 @@ std::expected<SnowflakeMetadata, connectors::ConnectorError> parse_snowflake_res
     }
     if (metadata.tables.empty() && metadata.columns.empty() && !metadata.object_dependencies &&
         !metadata.access_history)
-        return std::unexpected(connectors::ConnectorError::input(std::string(kNoSnowflakeResults)));
+        return std::unexpected(model::CoreError::input(std::string(kNoSnowflakeResults)));
     return metadata;
 }
 

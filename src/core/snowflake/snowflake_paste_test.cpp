@@ -93,7 +93,7 @@ TEST(SnowflakePaste, PastesWithoutCatalogueGridsAreRefused) {
          {"name\tpredecessors\tschedule\nT\t\t\n", "", "\n\n", "PK_TABLE_NAME\nT\n\nA,B\n1,2\n"}) {
         const auto refused = parse_snowflake_results_text(text, "a");
         ASSERT_FALSE(refused) << text;
-        EXPECT_EQ(connectors::fmt_connector_error(refused.error()),
+        EXPECT_EQ(model::fmt_core_error(refused.error()),
                   "no Snowflake results recognised; paste INFORMATION_SCHEMA.COLUMNS / TABLES, OBJECT_DEPENDENCIES "
                   "or ACCESS_HISTORY results with their header row");
     }

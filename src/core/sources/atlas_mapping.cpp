@@ -265,7 +265,7 @@ merge::ImportResult map_atlas_records(const AtlasRecords& records, const Glossar
     return merge::finish_import(std::move(accumulator), "purview", {}, std::move(views));
 }
 
-std::expected<AtlasFileRead, connectors::ConnectorError> import_atlas_file(std::string_view text) {
+std::expected<AtlasFileRead, model::CoreError> import_atlas_file(std::string_view text) {
     std::vector<Value> entities;
     if (auto document = base::json::parse(base::trim_white_space(text))) {
         connectors::collect_atlas_entities(*document, entities);
@@ -280,7 +280,7 @@ std::expected<AtlasFileRead, connectors::ConnectorError> import_atlas_file(std::
         }
     }
     if (entities.empty())
-        return std::unexpected(connectors::ConnectorError::api(
+        return std::unexpected(model::CoreError::api(
             "no Atlas entities found (expected an entity/bulk response or an export with \"entities\")"));
     AtlasFileRead read;
     read.warnings.push_back(fmt::format("Read {} Atlas entities.", entities.size()));
@@ -288,10 +288,10 @@ std::expected<AtlasFileRead, connectors::ConnectorError> import_atlas_file(std::
     return read;
 }
 
-std::expected<std::string, connectors::ConnectorError> read_export_text(std::string_view path) {
+std::expected<std::string, model::CoreError> read_export_text(std::string_view path) {
     const std::string trimmed(base::trim_white_space(path));
     auto text = base::read_whole_file(trimmed, kMaxExportBytes);
-    if (!text) return std::unexpected(connectors::ConnectorError::unreadable(trimmed, text.error().message()));
+    if (!text) return std::unexpected(model::CoreError::unreadable(trimmed, text.error().message()));
     return std::move(*text);
 }
 

@@ -5,7 +5,7 @@
 
 #include "base/json/value.hpp"
 #include "core/merge/import_result.hpp"
-#include "core/connectors/connector_error.hpp"
+#include "core/model/core_error.hpp"
 
 #include <expected>
 #include <map>
@@ -37,9 +37,9 @@ struct AtlasFileRead {
 };
 
 // One JSON document, else JSON Lines (lines that do not read are passed over).
-[[nodiscard]] std::expected<AtlasFileRead, connectors::ConnectorError> import_atlas_file(std::string_view text);
+[[nodiscard]] std::expected<AtlasFileRead, model::CoreError> import_atlas_file(std::string_view text);
 
 // The whole file at the trimmed path, as text.
-[[nodiscard]] std::expected<std::string, connectors::ConnectorError> read_export_text(std::string_view path);
+[[nodiscard]] std::expected<std::string, model::CoreError> read_export_text(std::string_view path);
 
 } // namespace quav::core::sources

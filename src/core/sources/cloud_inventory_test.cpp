@@ -70,8 +70,7 @@ TEST(SavedCloudOutputs, FilesInOrderAndAnUnreadableOneNamesItsPath) {
     const std::string missing = (folder / "gone.json").string();
     const auto failed = read_saved_files(a + ";" + missing, saved_output_values);
     ASSERT_FALSE(failed);
-    EXPECT_EQ(connectors::fmt_connector_error(failed.error()),
-              "could not read " + missing + ": No such file or directory");
+    EXPECT_EQ(model::fmt_core_error(failed.error()), "could not read " + missing + ": No such file or directory");
     std::filesystem::remove_all(folder);
 }
 

@@ -52,15 +52,14 @@ void saved_asset_values(std::string_view text, std::vector<Value>& values) {
     for (Value& item : *items) values.push_back(std::move(item));
 }
 
-std::expected<std::vector<Value>, connectors::ConnectorError> read_saved_files(std::string_view paths,
-                                                                         SavedTextReader read) {
+std::expected<std::vector<Value>, model::CoreError> read_saved_files(std::string_view paths, SavedTextReader read) {
     std::vector<Value> values;
     while (true) {
         const std::size_t end = paths.find(';');
         const std::string path(base::trim_white_space(paths.substr(0, end)));
         if (!path.empty()) {
             auto text = base::read_whole_file(path, kMaxSavedBytes);
-            if (!text) return std::unexpected(connectors::ConnectorError::unreadable(path, text.error().message()));
+            if (!text) return std::unexpected(model::CoreError::unreadable(path, text.error().message()));
             read(*text, values);
         }
         if (end == std::string_view::npos) break;

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "base/json/value.hpp"
-#include "core/connectors/connector_error.hpp"
+#include "core/model/core_error.hpp"
 
 #include <expected>
 #include <string_view>
@@ -28,7 +28,7 @@ using SavedTextReader = void (*)(std::string_view, std::vector<base::json::Value
 
 // Every file named in `paths` (";" separated, pieces trimmed, empty pieces skipped) read by
 // `read`, in order; the first file that cannot be read ends it with "could not read {path}: …".
-[[nodiscard]] std::expected<std::vector<base::json::Value>, connectors::ConnectorError>
-read_saved_files(std::string_view paths, SavedTextReader read);
+[[nodiscard]] std::expected<std::vector<base::json::Value>, model::CoreError> read_saved_files(std::string_view paths,
+                                                                                               SavedTextReader read);
 
 } // namespace quav::core::sources

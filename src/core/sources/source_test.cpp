@@ -12,7 +12,7 @@ namespace json = base::json;
 
 const std::string kPrefix = "invalid args `source` for command `source_import`: ";
 
-std::expected<Source, std::string> read(std::string_view source) {
+json::Result<Source> read(std::string_view source) {
     auto request = json::parse(std::string(R"({"source":)") + std::string(source) + "}");
     EXPECT_TRUE(request.has_value()) << source;
     return json::read_union_arg<Source>(request.value_or(json::Value()), "source", "source_import");
@@ -21,8 +21,8 @@ std::expected<Source, std::string> read(std::string_view source) {
 std::string outcome(std::string_view source) {
     auto r = read(source);
     if (r) return "read";
-    EXPECT_TRUE(r.error().starts_with(kPrefix)) << r.error();
-    return r.error().substr(kPrefix.size());
+    EXPECT_TRUE(r.error().text().starts_with(kPrefix)) << r.error().text();
+    return r.error().text().substr(kPrefix.size());
 }
 
 TEST(SourceRecord, ReadsOrRefuses) {

@@ -95,7 +95,7 @@ ServerAddress parse_server_text(std::string_view text) {
 namespace {
 
 // The pairs with their keys as written, so that a refusal names a keyword as the user typed it.
-std::expected<ConnectionPairs, std::string> pairs_as_written(std::string_view text) {
+model::CoreResult<ConnectionPairs> pairs_as_written(std::string_view text) {
     ConnectionPairs pairs;
     bool in_key = true;
     bool started = false;
@@ -124,7 +124,8 @@ std::expected<ConnectionPairs, std::string> pairs_as_written(std::string_view te
             if (c == terminator) {
                 collect();
             } else if (!is_blank(c)) {
-                return std::unexpected(std::string("the connection string is malformed after a quoted value"));
+                return std::unexpected(
+                    model::CoreError::invalid("the connection string is malformed after a quoted value"));
             }
             continue;
         }
@@ -158,7 +159,8 @@ std::expected<ConnectionPairs, std::string> pairs_as_written(std::string_view te
             buffer.push_back(c);
         }
     }
-    if (quote && !finished) return std::unexpected(std::string("the connection string ends inside a quoted value"));
+    if (quote && !finished)
+        return std::unexpected(model::CoreError::invalid("the connection string ends inside a quoted value"));
     collect();
     base::wipe(buffer);
     return pairs;
@@ -171,7 +173,7 @@ const KeywordName* known_keyword(std::string_view key) {
 
 } // namespace
 
-std::expected<ConnectionPairs, std::string> parse_connection_pairs(std::string_view text) {
+model::CoreResult<ConnectionPairs> parse_connection_pairs(std::string_view text) {
     auto pairs = pairs_as_written(text);
     if (!pairs) return pairs;
     for (auto& [key, _] : *pairs) key = base::ascii_lower(key);
@@ -183,7 +185,7 @@ bool connection_string_flag(std::string_view value) {
     return !(lower.empty() || lower == "false" || lower == "no" || lower == "0");
 }
 
-std::expected<ConnectionStringSettings, std::string> read_connection_string(std::string_view text) {
+model::CoreResult<ConnectionStringSettings> read_connection_string(std::string_view text) {
     auto pairs = TRY(pairs_as_written(text));
     ConnectionStringSettings settings;
     bool integrated = false;
@@ -192,8 +194,11 @@ std::expected<ConnectionStringSettings, std::string> read_connection_string(std:
         const KeywordName* known = known_keyword(key);
         if (known == nullptr) {
             for (auto& [_, secret] : pairs) base::wipe(secret);
-            if (nameable_keyword(key)) return std::unexpected("the connection string keyword `" + key + "` is not supported");
-            return std::unexpected(std::string("the connection string holds a keyword that is not supported"));
+            if (nameable_keyword(key))
+                return std::unexpected(
+                    model::CoreError::invalid("the connection string keyword `" + key + "` is not supported"));
+            return std::unexpected(
+                model::CoreError::invalid("the connection string holds a keyword that is not supported"));
         }
         switch (known->keyword) {
         case Keyword::server:
@@ -211,11 +216,12 @@ std::expected<ConnectionStringSettings, std::string> read_connection_string(std:
     }
     for (auto& [_, value] : pairs) base::wipe(value);
     if (!has_server || settings.server.host.empty())
-        return std::unexpected(std::string("the connection string names no server"));
+        return std::unexpected(model::CoreError::invalid("the connection string names no server"));
     if (integrated) {
         settings.sign_in = StringSignIn::integrated;
     } else if (settings.user.empty()) {
-        return std::unexpected(std::string("the connection string names neither a User ID nor Integrated Security"));
+        return std::unexpected(
+            model::CoreError::invalid("the connection string names neither a User ID nor Integrated Security"));
     }
     return settings;
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "base/secret.hpp"
+#include "core/model/core_error.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -37,7 +38,7 @@ struct ServerAddress {
 // blanks and take ";" literally; a doubled closing quote, or a doubled "=" in a key or ";" in an
 // unquoted value, stands for one. Fails on an unclosed quote or text after a closing quote.
 using ConnectionPairs = std::vector<std::pair<std::string, std::string>>;
-[[nodiscard]] std::expected<ConnectionPairs, std::string> parse_connection_pairs(std::string_view text);
+[[nodiscard]] model::CoreResult<ConnectionPairs> parse_connection_pairs(std::string_view text);
 
 enum class StringSignIn : std::uint8_t { sql_login, integrated };
 
@@ -55,7 +56,7 @@ struct ConnectionStringSettings {
 // Security, Trusted_Connection; Encrypt; TrustServerCertificate; Database, Initial Catalog;
 // Application Name, App (replaced by the program's own name). Any other keyword is refused.
 // Encrypt is read and kept to its one safe meaning: the connection is encrypted whatever it says.
-[[nodiscard]] std::expected<ConnectionStringSettings, std::string> read_connection_string(std::string_view text);
+[[nodiscard]] model::CoreResult<ConnectionStringSettings> read_connection_string(std::string_view text);
 
 // The server text of a connection string for the scan's server key, read by the same rules as
 // the connection itself: the value of the last Server, Data Source, Address, Addr or Network

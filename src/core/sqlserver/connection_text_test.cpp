@@ -68,7 +68,7 @@ TEST(ConnectionString, KeywordsAliasesQuotingAndSignIn) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         const auto read = read_connection_string(c.text);
-        ASSERT_TRUE(read.has_value()) << read.error();
+        ASSERT_TRUE(read.has_value()) << read.error().text();
         EXPECT_EQ(read->server, c.server);
         EXPECT_EQ(read->sign_in, c.sign_in);
         EXPECT_EQ(read->user, c.user);
@@ -99,8 +99,8 @@ TEST(ConnectionString, RefusalsNameTheKeywordOnly) {
     for (const auto& c : cases) {
         const auto read = read_connection_string(c.text);
         ASSERT_FALSE(read.has_value()) << c.text;
-        EXPECT_EQ(read.error(), c.message) << c.text;
-        EXPECT_EQ(read.error().find("hunter2"), std::string::npos);
+        EXPECT_EQ(read.error().text(), c.message) << c.text;
+        EXPECT_EQ(read.error().text().find("hunter2"), std::string::npos);
     }
 }
 

@@ -29,11 +29,11 @@ std::vector<Campaign> model_campaigns(const model::Model& model) {
     return campaigns;
 }
 
-std::expected<Campaign, std::string> find_campaign(const model::Model& model, std::string_view id) {
+model::CoreResult<Campaign> find_campaign(const model::Model& model, std::string_view id) {
     const auto found = model.properties.find(std::string(kCampaignPrefix) + std::string(id));
     if (found != model.properties.end())
         if (auto campaign = json::from_text<Campaign>(found->second)) return std::move(*campaign);
-    return std::unexpected(std::string("that survey is not in this model"));
+    return std::unexpected(model::CoreError::invalid("that survey is not in this model"));
 }
 
 } // namespace quav::core::survey

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/json/record.hpp"
+#include "core/model/core_error.hpp"
 #include "core/model/model.hpp"
 
 #include <optional>
@@ -31,6 +32,6 @@ inline constexpr std::string_view kCampaignPrefix = "survey.";
 [[nodiscard]] std::vector<Campaign> model_campaigns(const model::Model& model);
 
 // The campaign with this id, or "that survey is not in this model".
-[[nodiscard]] std::expected<Campaign, std::string> find_campaign(const model::Model& model, std::string_view id);
+[[nodiscard]] model::CoreResult<Campaign> find_campaign(const model::Model& model, std::string_view id);
 
 } // namespace quav::core::survey

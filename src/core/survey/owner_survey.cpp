@@ -105,19 +105,18 @@ std::string survey_owner(const portfolio::OwnerIndex& owners, const model::Eleme
     return owner;
 }
 
-std::expected<std::vector<SurveyForm>, std::string> build_owner_survey(const model::Model& model,
-                                                                       const Campaign& campaign) {
+model::CoreResult<std::vector<SurveyForm>> build_owner_survey(const model::Model& model, const Campaign& campaign) {
     std::vector<const SurveyQuestion*> questions;
     for (const std::string& key : campaign.questions)
         if (const SurveyQuestion* question = find_survey_question(key)) questions.push_back(question);
-    if (questions.empty()) return std::unexpected(std::string("choose at least one question"));
+    if (questions.empty()) return std::unexpected(model::CoreError::invalid("choose at least one question"));
 
     const portfolio::OwnerIndex owners(model);
     std::map<std::string, std::vector<const model::Element*>> groups;
     for (const std::string& id : campaign.elements)
         if (const model::Element* element = owners.element(id))
             groups[survey_owner(owners, *element)].push_back(element);
-    if (groups.empty()) return std::unexpected(std::string("no elements to ask about"));
+    if (groups.empty()) return std::unexpected(model::CoreError::invalid("no elements to ask about"));
 
     std::vector<std::string> owner_names;
     owner_names.reserve(groups.size());

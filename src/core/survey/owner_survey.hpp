@@ -3,6 +3,7 @@
 // nothing, and downloads the owner's answers as a small JSON file (answers.hpp reads it back).
 #pragma once
 
+#include "core/model/core_error.hpp"
 #include "core/model/model.hpp"
 #include "core/portfolio/property_readers.hpp"
 #include "core/survey/campaign.hpp"
@@ -34,7 +35,7 @@ inline constexpr std::string_view kNoOwner = "No owner";
 
 // One form per owner, owners in byte order; ids naming no element are skipped. Fails with
 // "choose at least one question" or "no elements to ask about".
-[[nodiscard]] std::expected<std::vector<SurveyForm>, std::string> build_owner_survey(const model::Model& model,
-                                                                                     const Campaign& campaign);
+[[nodiscard]] model::CoreResult<std::vector<SurveyForm>> build_owner_survey(const model::Model& model,
+                                                                            const Campaign& campaign);
 
 } // namespace quav::core::survey

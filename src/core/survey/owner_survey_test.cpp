@@ -31,7 +31,7 @@ TEST(BuildOwnerSurvey, MakesOneFormPerOwnerInOwnerOrder) {
     const Campaign campaign{"s1", "Retail: March 2026 review",    "",
                             "",   {"lifecycle", "nope", "owner"}, {"a", "b", "gone", "c", "d", "e"}};
     const auto forms = build_owner_survey(builder.model, campaign);
-    ASSERT_TRUE(forms.has_value()) << forms.error();
+    ASSERT_TRUE(forms.has_value()) << forms.error().text();
     std::vector<std::tuple<std::string, std::string, std::size_t>> seen;
     for (const auto& form : *forms) seen.emplace_back(form.owner, form.file_name, form.count);
     EXPECT_EQ(seen, (std::vector<std::tuple<std::string, std::string, std::size_t>>{
@@ -54,9 +54,9 @@ TEST(BuildOwnerSurvey, MakesOneFormPerOwnerInOwnerOrder) {
 TEST(BuildOwnerSurvey, RefusesCampaignsWithNothingToAskOrNoOneToAsk) {
     ModelBuilder builder;
     builder.element("a", ElementKind::application, "Ledger");
-    EXPECT_EQ(build_owner_survey(builder.model, Campaign{"s", "T", "", "", {"nope"}, {"a"}}).error(),
+    EXPECT_EQ(build_owner_survey(builder.model, Campaign{"s", "T", "", "", {"nope"}, {"a"}}).error().text(),
               "choose at least one question");
-    EXPECT_EQ(build_owner_survey(builder.model, Campaign{"s", "T", "", "", {"owner"}, {"gone"}}).error(),
+    EXPECT_EQ(build_owner_survey(builder.model, Campaign{"s", "T", "", "", {"owner"}, {"gone"}}).error().text(),
               "no elements to ask about");
 }
 

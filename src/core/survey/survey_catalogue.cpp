@@ -1,6 +1,10 @@
 #include "core/survey/survey_catalogue.hpp"
 
 #include "core/model/lookup.hpp"
+#include "core/model/portfolio_property_keys.hpp"
+#include "core/model/property_keys.hpp"
+#include "core/model/shared_property_keys.hpp"
+#include "core/model/sources_property_keys.hpp"
 #include "core/portfolio/property_readers.hpp"
 
 #include <algorithm>
@@ -29,7 +33,7 @@ bool is_surveyed_kind(ElementKind kind) {
 } // namespace
 
 std::string current_answer(const portfolio::OwnerIndex& owners, const model::Element& element, std::string_view key) {
-    if (key == "owner") return portfolio::element_owner(owners, element);
+    if (key == model::kOwner) return portfolio::element_owner(owners, element);
     if (key == "description") return element.description;
     const auto found = element.properties.find(key);
     return found == element.properties.end() ? std::string() : found->second;
@@ -38,29 +42,45 @@ std::string current_answer(const portfolio::OwnerIndex& owners, const model::Ele
 std::span<const SurveyQuestion> survey_questions() {
     static const std::vector<SurveyQuestion> catalogue{
         {"description", "What it is for", "long", {}, "One or two sentences anyone can understand."},
-        {"owner", "Owner (team)", "text", {}, "The team accountable for it."},
-        {"lifecycle",
+        {std::string(model::kOwner), "Owner (team)", "text", {}, "The team accountable for it."},
+        {std::string(model::kLifecycle),
          "Lifecycle",
          "choice",
          {"plan", "build", "live", "sunset", "retired"},
          "Where it is in its life."},
-        {"lifecycle.live", "Live since", "date", {}, "Year or month, e.g. 2021 or 2021-06."},
-        {"lifecycle.retire", "Retire by", "date", {}, "Leave empty if there is no plan to retire it."},
-        {"apm.business_fit", "Business fit", "score", {}, "1 = hardly needed, 5 = essential and does the job well."},
-        {"apm.technical_fit", "Technical fit", "score", {}, "1 = fragile or unsupported, 5 = modern and sound."},
-        {"apm.time", "TIME", "choice", {"tolerate", "invest", "migrate", "eliminate"}, "What should happen to it."},
-        {"apm.criticality",
+        {std::string(model::kLifecycleLive), "Live since", "date", {}, "Year or month, e.g. 2021 or 2021-06."},
+        {std::string(model::kLifecycleRetire),
+         "Retire by",
+         "date",
+         {},
+         "Leave empty if there is no plan to retire it."},
+        {std::string(model::kApmBusinessFit),
+         "Business fit",
+         "score",
+         {},
+         "1 = hardly needed, 5 = essential and does the job well."},
+        {std::string(model::kApmTechnicalFit),
+         "Technical fit",
+         "score",
+         {},
+         "1 = fragile or unsupported, 5 = modern and sound."},
+        {std::string(model::kApmTime),
+         "TIME",
+         "choice",
+         {"tolerate", "invest", "migrate", "eliminate"},
+         "What should happen to it."},
+        {std::string(model::kApmCriticality),
          "Criticality",
          "choice",
          {"low", "medium", "high", "mission critical"},
          "Impact on the business if it stops."},
-        {"cost.annual", "Yearly cost", "money", {}, "Licences, hosting and support per year."},
-        {"certification",
+        {std::string(model::kCostAnnual), "Yearly cost", "money", {}, "Licences, hosting and support per year."},
+        {std::string(model::kCertification),
          "Certification",
          "choice",
          {"certified", "warning", "deprecated"},
          "Can people trust it for reporting?"},
-        {"classification",
+        {std::string(model::kClassification),
          "Data classification",
          "choice",
          {"public", "internal", "confidential", "restricted"},

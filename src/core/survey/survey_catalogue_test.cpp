@@ -72,8 +72,8 @@ TEST(Campaigns, LiveInModelPropertiesNewestFirstAndUnreadableOnesAreAbsent) {
     EXPECT_EQ(campaigns[0], (Campaign{"s2", "Second", "m", "soon", {}, {}}));
     EXPECT_EQ(campaigns[1], (Campaign{"s1", "First", "", "", {"owner"}, {"a"}}));
     EXPECT_EQ(find_campaign(model, "s1")->title, "First");
-    EXPECT_EQ(find_campaign(model, "s3").error(), "that survey is not in this model");
-    EXPECT_EQ(find_campaign(model, "nope").error(), "that survey is not in this model");
+    EXPECT_EQ(find_campaign(model, "s3").error().text(), "that survey is not in this model");
+    EXPECT_EQ(find_campaign(model, "nope").error().text(), "that survey is not in this model");
     EXPECT_EQ(base::json::to_text(campaigns[1], base::json::Layout::compact),
               R"({"id":"s1","title":"First","message":"","due":"","questions":["owner"],"elements":["a"]})");
 }

@@ -25,10 +25,10 @@ namespace json = base::json;
 namespace {
 
 // The answer as the model should hold it, or the reason it is refused.
-using Checked = std::expected<std::string, std::string>;
+using Checked = model::CoreResult<std::string>;
 
 Checked refused(std::string_view format, std::string_view answer) {
-    return std::unexpected(fmt::format(fmt::runtime(format), answer));
+    return std::unexpected(model::CoreError::invalid(fmt::format(fmt::runtime(format), answer)));
 }
 
 Checked checked_money(std::string_view answer) {
@@ -62,7 +62,7 @@ Checked checked_choice(const SurveyQuestion& question, std::string_view answer) 
         if (!listed.empty()) listed += ", ";
         listed += choice;
     }
-    return std::unexpected(fmt::format("\u201c{}\u201d is not one of {}", answer, listed));
+    return std::unexpected(model::CoreError::invalid(fmt::format("\u201c{}\u201d is not one of {}", answer, listed)));
 }
 
 Checked checked_answer(const SurveyQuestion& question, std::string_view answer) {
@@ -119,7 +119,7 @@ struct Reader {
         };
         if (base::char_count(answer) > kMaxAnswerChars) return reason("too long");
         Checked after = checked_answer(*question, answer);
-        if (!after) return reason(after.error());
+        if (!after) return reason(after.error().text());
         if (after->empty()) return;
         std::string before = current_answer(owners, element, key);
         if (*after == before) return;

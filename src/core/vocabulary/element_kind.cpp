@@ -193,7 +193,7 @@ std::optional<ElementKind> find_element_kind(std::string_view text) {
 
 base::json::Result<ElementKind> element_kind_from_str(std::string_view text) {
     if (auto kind = find_element_kind(text)) return *kind;
-    return std::unexpected(base::json::Error{base::json::unknown_variant(text, kNames)});
+    return std::unexpected(base::Error{base::json::unknown_variant(text, kNames)});
 }
 
 base::json::Result<ElementKind> element_kind_from_value(const base::json::Value& value) {

@@ -72,7 +72,7 @@ std::optional<RelKind> find_rel_kind(std::string_view text) {
 
 base::json::Result<RelKind> rel_kind_from_str(std::string_view text) {
     if (auto kind = find_rel_kind(text)) return *kind;
-    return std::unexpected(base::json::Error{base::json::unknown_variant(text, kNames)});
+    return std::unexpected(base::Error{base::json::unknown_variant(text, kNames)});
 }
 
 base::json::Result<RelKind> rel_kind_from_value(const base::json::Value& value) {

@@ -146,7 +146,7 @@ std::optional<Viewpoint> find_viewpoint(std::string_view text) {
 
 base::json::Result<Viewpoint> viewpoint_from_str(std::string_view text) {
     if (auto viewpoint = find_viewpoint(text)) return *viewpoint;
-    return std::unexpected(base::json::Error{base::json::unknown_variant(text, kNames)});
+    return std::unexpected(base::Error{base::json::unknown_variant(text, kNames)});
 }
 
 base::json::Result<Viewpoint> viewpoint_from_value(const base::json::Value& value) {

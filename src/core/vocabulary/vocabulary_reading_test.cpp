@@ -19,7 +19,7 @@
 namespace quav::core::vocabulary {
 namespace {
 
-using base::json::Error;
+using base::Error;
 using base::json::Result;
 
 constexpr std::string_view kElementKindNames =

@@ -286,10 +286,10 @@ std::string source_sql(std::string_view product) {
     return postgres_text();
 }
 
-std::expected<std::vector<MetadataQuery>, std::string>
-bigquery_metadata_queries(std::string_view project, std::string_view region, std::uint32_t days) {
+model::CoreResult<std::vector<MetadataQuery>> bigquery_metadata_queries(std::string_view project,
+                                                                        std::string_view region, std::uint32_t days) {
     if (!bigquery_name(project) || !bigquery_name(region))
-        return std::unexpected(std::string(
+        return std::unexpected(model::CoreError::invalid(
             "the BigQuery project and region may hold only lower-case letters, digits, \".\", \"_\", \":\" and \"-\""));
     const std::string q = "`" + std::string(project) + "`.`region-" + std::string(region) + "`.INFORMATION_SCHEMA";
     const std::string d = std::to_string(days);

@@ -4,6 +4,7 @@
 // the row reader recognises.
 #pragma once
 
+#include "core/model/core_error.hpp"
 #include "core/services/service_settings.hpp"
 
 #include <cstdint>
@@ -38,7 +39,7 @@ inline constexpr std::string_view kBigQueryHost = services::BIGQUERY_SERVER;
 // The six BigQuery statements of one project and region over `days` of history. The project
 // and region go into back-quoted names, so anything outside a-z, 0-9, ".", "_", ":" and "-" is
 // refused before any SQL is built.
-[[nodiscard]] std::expected<std::vector<MetadataQuery>, std::string>
+[[nodiscard]] model::CoreResult<std::vector<MetadataQuery>>
 bigquery_metadata_queries(std::string_view project, std::string_view region, std::uint32_t days);
 
 } // namespace quav::core::warehouses

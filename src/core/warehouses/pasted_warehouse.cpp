@@ -10,10 +10,9 @@
 
 namespace quav::core::warehouses {
 
-std::expected<WarehouseRead, connectors::ConnectorError> import_pasted_warehouse(std::string_view product,
-                                                                           std::string_view host,
-                                                                           std::string_view database,
-                                                                           std::string_view text) {
+std::expected<WarehouseRead, model::CoreError> import_pasted_warehouse(std::string_view product, std::string_view host,
+                                                                       std::string_view database,
+                                                                       std::string_view text) {
     using model::ElementKind;
     std::string platform(base::trim_white_space(product));
     if (platform.empty()) platform = "Database";
@@ -32,15 +31,15 @@ std::expected<WarehouseRead, connectors::ConnectorError> import_pasted_warehouse
         host_kind = ElementKind::data_warehouse;
     }
     if (host_used.empty())
-        return std::unexpected(connectors::ConnectorError::input(
-            "enter the database host (or a name for it) so tables from other sources match"));
+        return std::unexpected(
+            model::CoreError::input("enter the database host (or a name for it) so tables from other sources match"));
 
     std::string default_database(base::trim_white_space(database));
     if (default_database.empty()) default_database = key == "oracle" ? "oracle" : "default";
 
     auto import = new_warehouse_import(platform, host_used, host_kind, default_database, schema);
     if (read_warehouse_blocks(import, read_result_blocks(text)) == 0)
-        return std::unexpected(connectors::ConnectorError::input(
+        return std::unexpected(model::CoreError::input(
             "no catalog results recognised; paste the query results with their header rows (see Show SQL)"));
 
     WarehouseRead read;

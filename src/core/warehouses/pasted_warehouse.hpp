@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/merge/import_result.hpp"
-#include "core/connectors/connector_error.hpp"
+#include "core/model/core_error.hpp"
 
 #include <expected>
 #include <string>
@@ -18,8 +18,9 @@ struct WarehouseRead {
     std::vector<std::string> warnings; // the summary first
 };
 
-[[nodiscard]] std::expected<WarehouseRead, connectors::ConnectorError>
-import_pasted_warehouse(std::string_view product, std::string_view host, std::string_view database,
-                        std::string_view text);
+[[nodiscard]] std::expected<WarehouseRead, model::CoreError> import_pasted_warehouse(std::string_view product,
+                                                                                     std::string_view host,
+                                                                                     std::string_view database,
+                                                                                     std::string_view text);
 
 } // namespace quav::core::warehouses

@@ -54,11 +54,11 @@ TEST(ImportPastedWarehouse, PicksHostKindAndDefaultsByProduct) {
 TEST(ImportPastedWarehouse, ExplainsWhatIsMissing) {
     const auto no_host = import_pasted_warehouse("PostgreSQL", "  ", "", kTables);
     ASSERT_FALSE(no_host.has_value());
-    EXPECT_EQ(connectors::fmt_connector_error(no_host.error()),
+    EXPECT_EQ(model::fmt_core_error(no_host.error()),
               "enter the database host (or a name for it) so tables from other sources match");
     const auto nothing = import_pasted_warehouse("Oracle", "h", "", "foo,bar\n1,2\n");
     ASSERT_FALSE(nothing.has_value());
-    EXPECT_EQ(connectors::fmt_connector_error(nothing.error()),
+    EXPECT_EQ(model::fmt_core_error(nothing.error()),
               "no catalog results recognised; paste the query results with their header rows (see Show SQL)");
 }
 

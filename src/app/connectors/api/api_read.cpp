@@ -20,7 +20,7 @@ namespace quav::app::connectors::api {
 namespace {
 
 using base::json::Value;
-using core::connectors::ConnectorError;
+using core::model::CoreError;
 
 constexpr std::chrono::seconds kProbeTimeout{15};
 constexpr std::chrono::seconds kProbeConnectTimeout{6};
@@ -45,9 +45,9 @@ std::string normalize_api_base(std::string_view address) {
     return "https://" + std::string(trimmed);
 }
 
-std::expected<platform::HttpClient, ConnectorError> probe_http_client() {
+std::expected<platform::HttpClient, CoreError> probe_http_client() {
     auto client = platform::HttpClient::create({.timeout = kProbeTimeout, .connect_timeout = kProbeConnectTimeout});
-    if (!client) return std::unexpected(ConnectorError::http(client.error()));
+    if (!client) return std::unexpected(CoreError::http(client.error().text()));
     return std::move(*client);
 }
 
@@ -88,8 +88,8 @@ std::optional<Value> fetch_graphql_schema(platform::HttpClient& client, const st
     return std::move(*schema);
 }
 
-std::expected<ApiProbeHit, ConnectorError> probe_api_paths(std::string_view url, const core::api::ApiAuth& auth,
-                                                           Credentials credentials) {
+std::expected<ApiProbeHit, CoreError> probe_api_paths(std::string_view url, const core::api::ApiAuth& auth,
+                                                      Credentials credentials) {
     auto client = TRY(probe_http_client());
     const std::string base = normalize_api_base(url);
     const std::string lower = base::to_lower(base);
@@ -114,18 +114,15 @@ std::expected<ApiProbeHit, ConnectorError> probe_api_paths(std::string_view url,
                 return ApiProbeHit{.document = std::move(*schema), .location = std::move(location), .graphql = true};
         }
     }
-    return std::unexpected(ConnectorError::input(
-        fmt::format("no OpenAPI / Swagger or GraphQL description found at {} (tried {} locations)", base,
-                    kApiDescriptionPaths.size() + kGraphqlPaths.size())));
+    return std::unexpected(
+        CoreError::input(fmt::format("no OpenAPI / Swagger or GraphQL description found at {} (tried {} locations)",
+                                     base, kApiDescriptionPaths.size() + kGraphqlPaths.size())));
 }
 
 ApiProbeResult probe_target_task(const std::string& target, const core::api::ApiAuth& auth, Credentials credentials) {
     auto hit = probe_api_paths(target, auth, credentials);
     if (!hit)
-        return {.target = target,
-                .found = std::nullopt,
-                .kind = "",
-                .error = core::connectors::fmt_connector_error(hit.error())};
+        return {.target = target, .found = std::nullopt, .kind = "", .error = core::model::fmt_core_error(hit.error())};
     return {.target = target,
             .found = std::move(hit->location),
             .kind = hit->graphql ? "graphql" : "openapi",

@@ -9,7 +9,7 @@
 
 #include "base/json/value.hpp"
 #include "core/api/api_options.hpp"
-#include "core/connectors/connector_error.hpp"
+#include "core/model/core_error.hpp"
 #include "platform/http_client.hpp"
 
 #include <nlohmann/json.hpp>
@@ -56,7 +56,7 @@ enum class Credentials : unsigned char { send, withhold };
 // Trimmed, trailing "/" removed, "https://" put in front when there is no "://".
 [[nodiscard]] std::string normalize_api_base(std::string_view address);
 
-[[nodiscard]] std::expected<platform::HttpClient, core::connectors::ConnectorError> probe_http_client();
+[[nodiscard]] std::expected<platform::HttpClient, core::model::CoreError> probe_http_client();
 
 // The header, when one is set, the caller allows it and the address may carry credentials.
 void apply_api_auth(platform::HttpRequest& request, const core::api::ApiAuth& auth, Credentials credentials);
@@ -70,7 +70,7 @@ void apply_api_auth(platform::HttpRequest& request, const core::api::ApiAuth& au
                                                                     const core::api::ApiAuth& auth,
                                                                     Credentials credentials);
 
-[[nodiscard]] std::expected<ApiProbeHit, core::connectors::ConnectorError>
+[[nodiscard]] std::expected<ApiProbeHit, core::model::CoreError>
 probe_api_paths(std::string_view url, const core::api::ApiAuth& auth, Credentials credentials);
 
 // Never fails: a failed probe is a record with its error text.

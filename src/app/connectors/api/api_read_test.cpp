@@ -45,7 +45,7 @@ TEST(ProbeApiPaths, TriesTheAddressThenTheUsualPathsAndStopsAtTheFirstDescriptio
     server.script("/svc/openapi.json", {.body = "<html>hi</html>", .content_type = "text/html"});
     server.script("/svc/swagger.json", {.body = R"({"name": "not an api"})"});
     const auto hit = probe_api_paths(server.url("/svc/"), key_header(), Credentials::send);
-    ASSERT_TRUE(hit) << core::connectors::fmt_connector_error(hit.error());
+    ASSERT_TRUE(hit) << core::model::fmt_core_error(hit.error());
     EXPECT_EQ(hit->location, server.url("/svc/v3/api-docs"));
     EXPECT_FALSE(hit->graphql);
     EXPECT_EQ(hit->document["swagger"], "2.0");
@@ -67,9 +67,8 @@ TEST(ProbeApiPaths, IntrospectionSwitchedOffSearchesEveryPlaceThenGivesUp) {
     });
     const auto hit = probe_api_paths(server.url("/api/GraphQL"), {}, Credentials::send);
     ASSERT_FALSE(hit);
-    EXPECT_EQ(core::connectors::fmt_connector_error(hit.error()),
-              "no OpenAPI / Swagger or GraphQL description found at " + server.url("/api/GraphQL") +
-                  " (tried 16 locations)");
+    EXPECT_EQ(core::model::fmt_core_error(hit.error()), "no OpenAPI / Swagger or GraphQL description found at " +
+                                                            server.url("/api/GraphQL") + " (tried 16 locations)");
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 34U);
     EXPECT_EQ(requests[0].method + " " + requests[0].target, "GET /api/GraphQL");

@@ -23,8 +23,8 @@ constexpr auto kTimeout = std::chrono::seconds(120);
 constexpr std::size_t kMessageChars = 200;
 constexpr int kGraphPage = 1000;
 
-std::expected<platform::HttpAnswer, ConnectorError> send_once(const AzureConnection& connection,
-                                                              const platform::HttpRequest& request) {
+std::expected<platform::HttpAnswer, CoreError> send_once(const AzureConnection& connection,
+                                                         const platform::HttpRequest& request) {
     platform::HttpRequest signed_request = request;
     signed_request.headers.emplace_back("Authorization", fmt::format("Bearer {}", connection.token.reveal()));
     TRY(check_credentials_transport(signed_request.url, "Azure"));
@@ -59,8 +59,8 @@ const AzureEndpoints& azure_endpoints() {
     return endpoints;
 }
 
-std::expected<AzureConnection, ConnectorError> azure_connect(const core::connectors::EntraAuth& auth,
-                                                             std::string_view resource) {
+std::expected<AzureConnection, CoreError> azure_connect(const core::connectors::EntraAuth& auth,
+                                                        std::string_view resource) {
     platform::HttpClient client = TRY(connector_http_client(kTimeout));
     AzureConnection connection;
     connection.client = std::make_shared<platform::HttpClient>(std::move(client));
@@ -72,7 +72,7 @@ std::expected<AzureConnection, ConnectorError> azure_connect(const core::connect
     return connection;
 }
 
-ConnectorError azure_error_answer(std::uint16_t status, std::string_view body) {
+CoreError azure_error_answer(std::uint16_t status, std::string_view body) {
     const std::string text = base::utf8_lossy(body);
     std::string message;
     auto parsed = base::json::parse(text);
@@ -85,10 +85,10 @@ ConnectorError azure_error_answer(std::uint16_t status, std::string_view body) {
         }
     }
     message = found != nullptr ? found->get<std::string>() : first_chars(text, kMessageChars);
-    return ConnectorError::api(fmt::format("Azure returned {}: {}", status_text(status), message));
+    return CoreError::api(fmt::format("Azure returned {}: {}", status_text(status), message));
 }
 
-std::expected<Value, ConnectorError> azure_send(AzureConnection& connection, platform::HttpRequest request) {
+std::expected<Value, CoreError> azure_send(AzureConnection& connection, platform::HttpRequest request) {
     platform::HttpAnswer answer = TRY(send_once(connection, request));
     if (answer.status == 401 && connection.auth != nullptr) {
         // The cached token died early (revoked, or the clock ran ahead): drop it alone, sign in
@@ -99,14 +99,12 @@ std::expected<Value, ConnectorError> azure_send(AzureConnection& connection, pla
         answer = TRY(send_once(connection, request));
     }
     if (answer.status < 200 || answer.status > 299) return std::unexpected(azure_error_answer(answer.status, answer.body));
-    auto value = base::json::parse(base::utf8_lossy(answer.body));
-    if (!value) return std::unexpected(ConnectorError::json(value.error().text()));
-    return std::move(*value);
+    return TRY_MAP(base::json::parse(base::utf8_lossy(answer.body)), CoreError::json);
 }
 
-std::expected<std::vector<Value>, ConnectorError> resource_graph_query(AzureConnection& connection,
-                                                                        const std::vector<std::string>& subscriptions,
-                                                                        std::string_view query) {
+std::expected<std::vector<Value>, CoreError> resource_graph_query(AzureConnection& connection,
+                                                                  const std::vector<std::string>& subscriptions,
+                                                                  std::string_view query) {
     Value options = {{"resultFormat", "objectArray"}, {"$top", kGraphPage}};
     std::vector<Value> rows;
     core::connectors::PageGuard guard("Azure Resource Graph");
@@ -132,7 +130,7 @@ std::expected<std::vector<Value>, ConnectorError> resource_graph_query(AzureConn
     return rows;
 }
 
-std::expected<std::vector<Value>, ConnectorError> arm_list(AzureConnection& connection, std::string url) {
+std::expected<std::vector<Value>, CoreError> arm_list(AzureConnection& connection, std::string url) {
     const std::string origin = origin_of(url);
     std::vector<Value> items;
     core::connectors::PageGuard guard("Azure Resource Manager");
@@ -146,7 +144,7 @@ std::expected<std::vector<Value>, ConnectorError> arm_list(AzureConnection& conn
         if (next == page.end() || !next->is_string()) break;
         auto on_origin = platform::url_on_origin(origin, next->get_ref<const std::string&>());
         if (!on_origin)
-            return std::unexpected(ConnectorError::api(
+            return std::unexpected(CoreError::api(
                 fmt::format("Azure returned a next page on another host than {}", platform::url_host(origin))));
         if (!guard.follow_link(*on_origin)) break;
         url = std::move(*on_origin);
@@ -155,7 +153,7 @@ std::expected<std::vector<Value>, ConnectorError> arm_list(AzureConnection& conn
     return items;
 }
 
-std::expected<std::vector<core::connectors::SubscriptionEntry>, ConnectorError>
+std::expected<std::vector<core::connectors::SubscriptionEntry>, CoreError>
 list_subscriptions(const core::connectors::EntraAuth& auth) {
     AzureConnection connection = TRY(azure_connect(auth, azure_endpoints().management_resource));
     std::vector<Value> items =

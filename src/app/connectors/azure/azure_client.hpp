@@ -12,7 +12,7 @@
 #include "base/secret.hpp"
 #include "core/connectors/entra_auth.hpp"
 #include "core/connectors/listing_conversions.hpp"
-#include "core/connectors/connector_error.hpp"
+#include "core/model/core_error.hpp"
 #include "platform/http_client.hpp"
 
 #include <cstdint>
@@ -24,7 +24,7 @@
 
 namespace quav::app::connectors::azure {
 
-using core::connectors::ConnectorError;
+using core::model::CoreError;
 
 // Where the Azure calls go; RUVEK_BASE_URL_ARM, _SYNAPSE and _LOG_ANALYTICS name local test
 // servers instead.
@@ -49,29 +49,29 @@ struct AzureConnection {
     std::vector<std::string> warnings;
 };
 
-[[nodiscard]] std::expected<AzureConnection, ConnectorError> azure_connect(const core::connectors::EntraAuth& auth,
-                                                                           std::string_view resource);
+[[nodiscard]] std::expected<AzureConnection, CoreError> azure_connect(const core::connectors::EntraAuth& auth,
+                                                                      std::string_view resource);
 
 // The body of a success answer as JSON; an error answer as "Azure returned {status}: {message}".
-[[nodiscard]] std::expected<base::json::Value, ConnectorError> azure_send(AzureConnection& connection,
-                                                                          platform::HttpRequest request);
+[[nodiscard]] std::expected<base::json::Value, CoreError> azure_send(AzureConnection& connection,
+                                                                     platform::HttpRequest request);
 
 // Every row of every page.
-[[nodiscard]] std::expected<std::vector<base::json::Value>, ConnectorError>
+[[nodiscard]] std::expected<std::vector<base::json::Value>, CoreError>
 resource_graph_query(AzureConnection& connection, const std::vector<std::string>& subscriptions,
                      std::string_view query);
 
 // Every item of every page of a management list at the full address `url`.
-[[nodiscard]] std::expected<std::vector<base::json::Value>, ConnectorError> arm_list(AzureConnection& connection,
-                                                                                     std::string url);
+[[nodiscard]] std::expected<std::vector<base::json::Value>, CoreError> arm_list(AzureConnection& connection,
+                                                                                std::string url);
 
-[[nodiscard]] std::expected<std::vector<core::connectors::SubscriptionEntry>, ConnectorError>
+[[nodiscard]] std::expected<std::vector<core::connectors::SubscriptionEntry>, CoreError>
 list_subscriptions(const core::connectors::EntraAuth& auth);
 
 // " | where tolower(resourceGroup) in ('a','b')", or the empty text for no names.
 [[nodiscard]] std::string resource_group_filter(const std::vector<std::string>& resource_groups);
 
 // The error of a non-success answer.
-[[nodiscard]] ConnectorError azure_error_answer(std::uint16_t status, std::string_view body);
+[[nodiscard]] CoreError azure_error_answer(std::uint16_t status, std::string_view body);
 
 } // namespace quav::app::connectors::azure

@@ -17,7 +17,7 @@ namespace quav::app::connectors::azure {
 
 using Progress = std::function<void(const std::string&)>;
 
-[[nodiscard]] std::expected<core::azure::AzureEstateScan, ConnectorError>
+[[nodiscard]] std::expected<core::azure::AzureEstateScan, CoreError>
 scan_azure(const core::azure::AzureOptions& options, const Progress& progress);
 
 // The Resources and ResourceContainers queries, with the resource-group filter in place.

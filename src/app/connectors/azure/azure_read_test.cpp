@@ -21,7 +21,7 @@ core::azure::AzureOptions pasted_token_options() {
     return options;
 }
 
-std::string error_text(const ConnectorError& error) { return core::connectors::fmt_connector_error(error); }
+std::string error_text(const CoreError& error) { return core::model::fmt_core_error(error); }
 
 class AzureScan : public testing::AzureReplay {};
 

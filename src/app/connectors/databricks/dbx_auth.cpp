@@ -46,12 +46,12 @@ DbxResult<SignedIn> azure_cli(std::string_view given_host, const CliRun& run) {
                                               "-o",
                                               "tsv"};
     std::string host = normalize_host(given_host);
-    if (auto problem = workspace_host_problem(host)) return std::unexpected(DatabricksError::sign_in(*problem));
+    if (auto problem = workspace_host_problem(host)) return std::unexpected(CoreError::sign_in(*problem));
     auto ask = [command, run]() -> DbxResult<std::string> {
         auto token = run(command);
         if (!token)
             return std::unexpected(
-                DatabricksError::sign_in(fmt::format("Azure CLI: {}. Run `az login` first.", token.error())));
+                CoreError::sign_in(fmt::format("Azure CLI: {}. Run `az login` first.", token.error())));
         return std::move(*token);
     };
     auto token = TRY(ask());
@@ -61,11 +61,11 @@ DbxResult<SignedIn> azure_cli(std::string_view given_host, const CliRun& run) {
 DbxResult<SignedIn> databricks_cli(std::string_view given_host, const std::optional<std::string>& profile,
                                    const CliRun& run) {
     std::string host = normalize_host(given_host);
-    if (auto problem = workspace_host_problem(host)) return std::unexpected(DatabricksError::sign_in(*problem));
+    if (auto problem = workspace_host_problem(host)) return std::unexpected(CoreError::sign_in(*problem));
     std::vector<std::string> command = {"databricks", "auth", "token"};
     if (profile) {
         if (!is_profile_name(*profile))
-            return std::unexpected(DatabricksError::sign_in(
+            return std::unexpected(CoreError::sign_in(
                 fmt::format("'{}' is not a profile name (letters, digits, '.', '_' and '-' only)", *profile)));
         command.insert(command.end(), {"--profile", *profile});
     } else {
@@ -74,15 +74,15 @@ DbxResult<SignedIn> databricks_cli(std::string_view given_host, const std::optio
     auto ask = [command, host, run]() -> DbxResult<std::string> {
         auto output = run(command);
         if (!output)
-            return std::unexpected(DatabricksError::sign_in(
+            return std::unexpected(CoreError::sign_in(
                 fmt::format("Databricks CLI: {}. Run `databricks auth login --host {}` first.", output.error(), host)));
         auto parsed = base::json::parse(*output);
         base::wipe(*output);
         if (!parsed || !parsed->is_object())
-            return std::unexpected(DatabricksError::sign_in("Databricks CLI did not return a token"));
+            return std::unexpected(CoreError::sign_in("Databricks CLI did not return a token"));
         const auto found = parsed->find("access_token");
         if (found == parsed->end() || !found->is_string())
-            return std::unexpected(DatabricksError::sign_in("Databricks CLI did not return a token"));
+            return std::unexpected(CoreError::sign_in("Databricks CLI did not return a token"));
         return found->get<std::string>();
     };
     auto token = TRY(ask());
@@ -181,14 +181,15 @@ std::vector<DbxProfile> list_profiles() {
 }
 
 std::expected<std::string, std::string> dbx_run_cli(std::vector<std::string> command_line) {
-    return platform::run_cli_process(std::move(command_line), std::nullopt, platform::kCliTimeLimit);
+    return TRY_MAP(platform::run_cli_process(std::move(command_line), std::nullopt, platform::kCliTimeLimit),
+                   platform::platform_error_text);
 }
 
 DbxResult<SignedIn> resolve_credentials(const core::databricks::Credentials& credentials, const CliRun& run) {
     using Credentials = core::databricks::Credentials;
     if (const auto* token = std::get_if<Credentials::Token>(&credentials.variant)) {
         std::string trimmed(base::trim_white_space(token->token.reveal()));
-        if (trimmed.empty()) return std::unexpected(DatabricksError::sign_in("enter a personal access token"));
+        if (trimmed.empty()) return std::unexpected(CoreError::sign_in("enter a personal access token"));
         return SignedIn{.host = normalize_host(token->host), .token = base::Secret(std::move(trimmed))};
     }
     if (const auto* azure = std::get_if<Credentials::AzureCli>(&credentials.variant))
@@ -205,13 +206,12 @@ DbxResult<SignedIn> resolve_credentials(const core::databricks::Credentials& cre
         }
     }
     if (!found)
-        return std::unexpected(
-            DatabricksError::sign_in(fmt::format("profile '{}' not found in ~/.databrickscfg", name)));
+        return std::unexpected(CoreError::sign_in(fmt::format("profile '{}' not found in ~/.databrickscfg", name)));
     const std::string& auth = found->auth;
     if (auth == "pat") {
         std::string token = found->token.value_or("");
         if (base::trim_white_space(token).empty())
-            return std::unexpected(DatabricksError::sign_in(fmt::format("profile '{}' has no token", name)));
+            return std::unexpected(CoreError::sign_in(fmt::format("profile '{}' has no token", name)));
         return SignedIn{.host = found->host, .token = base::Secret(std::move(token))};
     }
     if (auth == "azure-cli") return azure_cli(found->host, run);
@@ -220,7 +220,7 @@ DbxResult<SignedIn> resolve_credentials(const core::databricks::Credentials& cre
         if (found->name != "environment") profile = found->name;
         return databricks_cli(found->host, profile, run);
     }
-    return std::unexpected(DatabricksError::sign_in(
+    return std::unexpected(CoreError::sign_in(
         fmt::format("profile '{}' uses auth_type '{}', which Ruvek cannot use yet; use a personal access token, Azure "
                     "CLI or Databricks CLI profile",
                     name, auth)));

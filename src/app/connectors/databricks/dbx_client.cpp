@@ -126,13 +126,13 @@ std::optional<std::string> workspace_host_problem(std::string_view host) {
 base::Secret DbxClient::token() const { return http->token(); }
 
 DbxResult<DbxClient> databricks_http_client(std::string host, base::Secret token, DbxClientOptions options) {
-    if (auto problem = workspace_host_problem(host)) return std::unexpected(DatabricksError::sign_in(*problem));
+    if (auto problem = workspace_host_problem(host)) return std::unexpected(CoreError::sign_in(*problem));
     for (const char c : token.reveal()) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            return std::unexpected(DatabricksError::sign_in("the token holds a control character"));
+            return std::unexpected(CoreError::sign_in("the token holds a control character"));
     }
     auto session = TRY_MAP(DbxSession::create(host, std::move(token), options.time_limit, std::move(options.refresh)),
-                           DatabricksError::http);
+                           [](platform::PlatformError error) { return CoreError::http(std::move(error.message)); });
     return DbxClient{.host = std::move(host),
                      .http = std::move(session),
                      .clock = options.clock ? std::move(options.clock) : steady_dbx_clock()};
@@ -163,9 +163,9 @@ DbxResult<std::string> dbx_send_text(const DbxClient& client, const DbxRequest& 
     auto answer = client.http->send(std::move(http), request.time_limit);
     if (!answer) {
         // An answer over the cap came from a workspace that was reached: no "could not reach".
-        if (platform::is_answer_too_large(answer.error()))
-            return std::unexpected(DatabricksError::invalid("Databricks: " + answer.error()));
-        return std::unexpected(databricks_unreachable(answer.error()));
+        if (platform::is_answer_too_large(answer.error().message))
+            return std::unexpected(CoreError::invalid("Databricks: " + answer.error().message));
+        return std::unexpected(databricks_unreachable(answer.error().message));
     }
     std::string text = base::utf8_lossy(std::move(answer->body));
     if (answer->status >= 200 && answer->status <= 299) return text;
@@ -186,9 +186,7 @@ base::json::Result<base::json::Value> dbx_parse_json(std::string_view text) {
 
 DbxResult<base::json::Value> dbx_send(const DbxClient& client, const DbxRequest& request) {
     auto text = TRY(dbx_send_text(client, request));
-    auto value = dbx_parse_json(text);
-    if (!value) return std::unexpected(DatabricksError::json(value.error().text()));
-    return std::move(*value);
+    return TRY_MAP(dbx_parse_json(text), CoreError::json);
 }
 
 DbxResult<base::json::Value> dbx_get(const DbxClient& client, std::string_view path, const QueryPairs& query) {

@@ -2,7 +2,7 @@
 // here. A client is the workspace address and a shared session (the bearer token and a small pool
 // of HTTP clients, so that requests from several threads run side by side and reuse their
 // connections); copies share the session. One reply step turns status and body into a JSON value
-// (or a record read straight from the text) or one `DatabricksError`, whose display texts are
+// (or a record read straight from the text) or one `CoreError`, whose display texts are
 // what the user finally reads for every Databricks failure.
 //
 // The client knows nothing of paging or interface paths. It retries nothing, with one exception:
@@ -34,21 +34,19 @@ namespace quav::app::connectors::databricks {
 // The error of the Databricks rooms is the core's own error. Its Http and Api kinds name the
 // service here ("could not reach Databricks: …", "Databricks returned 401: …"); a statement the
 // warehouse refused is Sql ("SQL failed: …"), and a message of this room's own is Invalid.
-using DatabricksError = core::model::CoreError;
+using core::model::CoreError;
 
-[[nodiscard]] inline DatabricksError databricks_unreachable(std::string text) {
-    return DatabricksError::http("Databricks", std::move(text));
+[[nodiscard]] inline CoreError databricks_unreachable(std::string text) {
+    return CoreError::http("Databricks", std::move(text));
 }
-[[nodiscard]] inline DatabricksError databricks_answer(std::uint16_t status, std::string text) {
-    return DatabricksError::api("Databricks", status, std::move(text));
+[[nodiscard]] inline CoreError databricks_answer(std::uint16_t status, std::string text) {
+    return CoreError::api("Databricks", status, std::move(text));
 }
 
-[[nodiscard]] inline std::string dbx_error_text(const DatabricksError& error) {
-    return core::model::fmt_core_error(error);
-}
+[[nodiscard]] inline std::string dbx_error_text(const CoreError& error) { return core::model::fmt_core_error(error); }
 
 template <class T>
-using DbxResult = std::expected<T, DatabricksError>;
+using DbxResult = std::expected<T, CoreError>;
 
 // Monotonic time and waiting, replaceable in tests.
 class DbxClock {
@@ -128,9 +126,7 @@ struct DbxRequest {
 template <class T>
 [[nodiscard]] DbxResult<T> dbx_read_reply(const DbxResult<std::string>& text) {
     if (!text) return std::unexpected(text.error());
-    auto record = base::json::from_text<T>(*text);
-    if (!record) return std::unexpected(DatabricksError::json(record.error().text()));
-    return std::move(*record);
+    return TRY_MAP(base::json::from_text<T>(*text), CoreError::json);
 }
 [[nodiscard]] std::string dbx_target(std::string_view path, const QueryPairs& query);
 template <class T>

@@ -78,7 +78,7 @@ TEST(DbxClient, TurnsEachReplyIntoItsErrorText) {
         const std::string text = dbx_error_text(reply.error());
         if (c.status == 200) {
             EXPECT_TRUE(text.starts_with(c.expected)) << text;
-            EXPECT_EQ(reply.error().kind, DatabricksError::Kind::Response);
+            EXPECT_EQ(reply.error().kind, CoreError::Kind::Response);
         } else {
             EXPECT_EQ(text, c.expected);
         }
@@ -157,7 +157,7 @@ TEST(DbxClient, HoldsGetsToTheClientLimitWhileAPostMaySetALongerOne) {
     const DbxClient client = client_for(server, {.time_limit = std::chrono::milliseconds(200)});
     const auto got = dbx_get(client, "/slow");
     ASSERT_FALSE(got.has_value());
-    EXPECT_EQ(got.error().kind, DatabricksError::Kind::Http);
+    EXPECT_EQ(got.error().kind, CoreError::Kind::Http);
     EXPECT_TRUE(dbx_error_text(got.error()).starts_with("could not reach Databricks: ")) << dbx_error_text(got.error());
     const auto posted = dbx_post(client, "/slow", base::json::Value::object(), std::chrono::seconds(5));
     EXPECT_TRUE(posted.has_value());

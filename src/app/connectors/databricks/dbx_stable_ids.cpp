@@ -396,7 +396,7 @@ SchemaIds read_schema_ids(const DbxClient& client, const std::string& catalog, c
         auto read = read_page_text(*text, &wanted);
         if (!read) {
             out.warning = fmt::format("Stable ids for {}.{} not read ({}).", catalog, schema,
-                                      dbx_error_text(DatabricksError::json(read.error().text())));
+                                      dbx_error_text(CoreError::json(read.error().text())));
             break;
         }
         std::ranges::move(read->tables, std::back_inserter(out.tables));

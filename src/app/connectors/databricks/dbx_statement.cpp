@@ -166,9 +166,7 @@ base::json::Result<ReadReply> read_reply_text(std::string_view text, RowsAt at) 
 
 DbxResult<ReadReply> send_and_read(const DbxClient& client, const DbxRequest& request, RowsAt at) {
     auto text = TRY(dbx_send_text(client, request));
-    auto read = read_reply_text(text, at);
-    if (!read) return std::unexpected(DatabricksError::json(read.error().text()));
-    return std::move(*read);
+    return TRY_MAP(read_reply_text(text, at), CoreError::json);
 }
 
 void append_rows(std::vector<OptionalCells> from, std::vector<OptionalCells>& rows) {
@@ -228,9 +226,9 @@ DbxResult<Part> follow_links(const DbxClient& client, Json chunk, const std::vec
         if (link == chunk.end() || !link->is_string()) return whole;
         const std::string path = link->get<std::string>();
         if (!is_workspace_path(client, path))
-            return std::unexpected(DatabricksError::sql("the result's next chunk is not on this workspace"));
+            return std::unexpected(CoreError::sql("the result's next chunk is not on this workspace"));
         if (followed >= kMostResultChunks)
-            return std::unexpected(DatabricksError::sql("the result has more than 100000 chunks"));
+            return std::unexpected(CoreError::sql("the result has more than 100000 chunks"));
         auto next = TRY(send_and_read(client, {.target = path}, RowsAt::top));
         chunk = std::move(next.reply);
         reading.join(whole, reading.read(chunk_rows(columns, std::move(next.rows))));
@@ -265,12 +263,12 @@ DbxResult<Part> fetch_by_index(const DbxClient& client, std::string_view id, std
         }
         next = end;
         std::vector<ChunkOutcome<Part>> outcomes;
-        std::optional<DatabricksError> fault;
+        std::optional<CoreError> fault;
         for (auto& future : batch) {
             try {
                 outcomes.push_back(future.get());
             } catch (const std::exception& error) {
-                if (!fault) fault = DatabricksError::sql(fmt::format("reading results: {}", error.what()));
+                if (!fault) fault = CoreError::sql(fmt::format("reading results: {}", error.what()));
             }
         }
         if (fault) return std::unexpected(std::move(*fault));
@@ -295,7 +293,7 @@ DbxResult<Part> execute_statement(const DbxClient& client, std::string_view ware
     const Json* reply = &read.reply;
     const auto id_member = reply->is_object() ? reply->find("statement_id") : reply->end();
     if (!reply->is_object() || id_member == reply->end() || !id_member->is_string())
-        return std::unexpected(DatabricksError::sql("no statement id returned"));
+        return std::unexpected(CoreError::sql("no statement id returned"));
     const std::string id = id_member->get<std::string>();
     const auto started = client.clock->now();
 
@@ -303,11 +301,11 @@ DbxResult<Part> execute_statement(const DbxClient& client, std::string_view ware
         if (state != "PENDING" && state != "RUNNING") {
             const Json* message = at_pointer(*reply, "/status/error/message");
             return std::unexpected(
-                DatabricksError::sql(message != nullptr && message->is_string() ? message->get<std::string>() : state));
+                CoreError::sql(message != nullptr && message->is_string() ? message->get<std::string>() : state));
         }
         if (client.clock->now() - started > kStatementWaitLimit) {
             cancel_statement(client, id);
-            return std::unexpected(DatabricksError::sql("timed out waiting for the SQL warehouse"));
+            return std::unexpected(CoreError::sql("timed out waiting for the SQL warehouse"));
         }
         client.clock->sleep_for(kStatementPollEvery);
         auto status = send_and_read(client, {.target = statement_path(id)}, RowsAt::result);
@@ -326,7 +324,7 @@ DbxResult<Part> execute_statement(const DbxClient& client, std::string_view ware
     const std::uint64_t count = chunk_count(*reply);
     if (count > kMostResultChunks)
         return std::unexpected(
-            DatabricksError::sql(fmt::format("the result comes in {} chunks, more than {}", count, kMostResultChunks)));
+            CoreError::sql(fmt::format("the result comes in {} chunks, more than {}", count, kMostResultChunks)));
     Part whole = reading.read(chunk_rows(columns, std::move(read.rows)));
     // With the count known the chunks are fetched by index, whether or not the first one names
     // the next: a reply that leaves the link out still has its chunks.
@@ -361,7 +359,7 @@ public:
 
     platform::StatementResult run(std::string_view sql) override {
         auto rows = dbx_execute_statement(client_, warehouse_id_, sql);
-        if (!rows) return std::unexpected(dbx_error_text(rows.error()));
+        if (!rows) return std::unexpected(platform::PlatformError{dbx_error_text(rows.error())});
         platform::StatementRows out{.columns = std::move(rows->columns), .first_row = std::nullopt};
         if (!rows->rows.empty()) out.first_row = std::move(rows->rows.front());
         return out;

@@ -29,11 +29,6 @@ using core::databricks::SyncOptions;
 
 constexpr std::size_t kMostJobsStageWarnings = 20;
 
-DbxResult<std::string> built(SqlText text) {
-    if (!text) return std::unexpected(DatabricksError::invalid(std::move(text.error())));
-    return std::move(*text);
-}
-
 // The first result's columns (or the first later one that has any), every result's rows.
 void gather(Rows& into, Rows from) {
     if (into.columns.empty()) into.columns = std::move(from.columns);
@@ -43,8 +38,8 @@ void gather(Rows& into, Rows from) {
 
 // The service refuses an INLINE result over 25 MiB; a catalog that large is read schema by
 // schema instead.
-bool is_result_too_large(const DatabricksError& error) {
-    if (error.kind != DatabricksError::Kind::Sql) return false;
+bool is_result_too_large(const CoreError& error) {
+    if (error.kind != CoreError::Kind::Sql) return false;
     const std::string text = base::ascii_lower(error.detail);
     return text.find("byte limit") != std::string::npos || text.find("inline") != std::string::npos;
 }
@@ -52,7 +47,7 @@ bool is_result_too_large(const DatabricksError& error) {
 using BatchBuilder = SqlText (*)(const CatalogScope&);
 
 DbxResult<std::vector<FanOutItem>> items_for(const std::vector<CatalogScope>& batches, BatchBuilder builder) {
-    auto pairs = TRY_MAP(core::connectors::catalog_query_pairs(batches, builder), DatabricksError::invalid);
+    auto pairs = TRY(core::connectors::catalog_query_pairs(batches, builder));
     std::vector<FanOutItem> items;
     items.reserve(pairs.size());
     for (auto& [catalog, sql] : pairs) items.push_back({std::move(catalog), std::move(sql)});
@@ -100,12 +95,12 @@ DbxResult<Part> fan_out(const DbxClient& client, std::string_view warehouse_id, 
             }));
         }
         std::vector<Finished> results;
-        std::optional<DatabricksError> fault;
+        std::optional<CoreError> fault;
         for (auto& future : chunk) {
             try {
                 results.push_back(future.get());
             } catch (const std::exception& error) {
-                if (!fault) fault = DatabricksError::sql(fmt::format("{}: {}", stage, error.what()));
+                if (!fault) fault = CoreError::sql(fmt::format("{}: {}", stage, error.what()));
             }
         }
         if (fault) return std::unexpected(std::move(*fault));
@@ -152,7 +147,7 @@ DbxResult<Part> per_catalog_stage(const DbxClient& client, const SyncOptions& op
 }
 
 DbxResult<Rows> statement(const DbxClient& client, const SyncOptions& options, SqlText sql) {
-    auto text = TRY(built(std::move(sql)));
+    auto text = TRY(std::move(sql));
     return dbx_execute_statement(client, options.warehouse_id, text);
 }
 
@@ -172,8 +167,7 @@ DbxResult<Rows> dbx_fan_out(const DbxClient& client, std::string_view warehouse_
 DbxResult<SyncOutcome> dbx_sync_catalog(const DbxClient& client, const SyncOptions& options,
                                         const DbxProgress& progress, const SyncSteps& steps) {
     const core::databricks::Scope& scope = options.scope;
-    if (auto valid = core::databricks::validate_scope(scope); !valid)
-        return std::unexpected(DatabricksError::invalid(valid.error()));
+    TRY(core::databricks::validate_scope(scope));
     const std::vector<CatalogScope> batches = core::databricks::scope_batches(scope);
 
     core::databricks::CatalogRows rows;
@@ -218,13 +212,13 @@ DbxResult<SyncOutcome> dbx_sync_catalog(const DbxClient& client, const SyncOptio
 
     // Table lineage: without it there is nothing to draw between the tables.
     progress(fmt::format("Reading {} days of lineage from system.access.table_lineage…", scope.days));
-    auto lineage_text = TRY(built(core::databricks::table_lineage_sql(scope)));
+    auto lineage_text = TRY(core::databricks::table_lineage_sql(scope));
     auto lineage = dbx_execute_statement(client, options.warehouse_id, lineage_text);
     if (!lineage) {
         // A statement error is already a SQL failure: its message goes in once, not "SQL failed: SQL failed:".
-        const DatabricksError& error = lineage.error();
-        const std::string inner = error.kind == DatabricksError::Kind::Sql ? error.detail : dbx_error_text(error);
-        return std::unexpected(DatabricksError::sql(
+        const CoreError& error = lineage.error();
+        const std::string inner = error.kind == CoreError::Kind::Sql ? error.detail : dbx_error_text(error);
+        return std::unexpected(CoreError::sql(
             inner + ". Lineage needs the system.access schema enabled and SELECT on system.access.table_lineage."));
     }
     rows.table_lineage_rows = std::move(*lineage);
@@ -234,7 +228,7 @@ DbxResult<SyncOutcome> dbx_sync_catalog(const DbxClient& client, const SyncOptio
         progress("Reading primary and foreign keys…");
         auto keys = statement(client, options, core::databricks::key_constraints_sql(scope));
         if (keys) rows.key_rows = std::move(*keys);
-        else if (keys.error().kind == DatabricksError::Kind::Invalid) return std::unexpected(std::move(keys.error()));
+        else if (keys.error().kind == CoreError::Kind::Invalid) return std::unexpected(std::move(keys.error()));
         else
             stats.warnings.push_back(fmt::format("Could not read key constraints ({}).", dbx_error_text(keys.error())));
     }
@@ -243,8 +237,7 @@ DbxResult<SyncOutcome> dbx_sync_catalog(const DbxClient& client, const SyncOptio
         progress("Reading column-level lineage…");
         auto columns = statement(client, options, core::databricks::column_lineage_sql(scope));
         if (columns) rows.column_lineage_rows = std::move(*columns);
-        else if (columns.error().kind == DatabricksError::Kind::Invalid)
-            return std::unexpected(std::move(columns.error()));
+        else if (columns.error().kind == CoreError::Kind::Invalid) return std::unexpected(std::move(columns.error()));
         else
             stats.warnings.push_back(
                 fmt::format("Could not read column lineage ({}).", dbx_error_text(columns.error())));
@@ -287,7 +280,7 @@ DbxResult<SyncOutcome> dbx_sync_catalog(const DbxClient& client, const SyncOptio
             {"cost (system.billing)", core::databricks::cost_sql(scope)},
         };
         for (const auto& [name, sql] : health)
-            if (!sql) return std::unexpected(DatabricksError::invalid(sql.error()));
+            if (!sql) return std::unexpected(sql.error());
         for (const auto& [name, sql] : health) {
             auto metrics = dbx_execute_statement(client, options.warehouse_id, *sql);
             if (!metrics) {

@@ -18,7 +18,7 @@ using core::databricks::first_text_at;
 
 constexpr std::chrono::seconds kPostLimit{120};
 
-std::unexpected<std::string> failed(const DatabricksError& error) { return std::unexpected(dbx_error_text(error)); }
+std::unexpected<std::string> failed(const CoreError& error) { return std::unexpected(dbx_error_text(error)); }
 
 std::string status_of(const Value& message) {
     if (!message.is_object()) return {};

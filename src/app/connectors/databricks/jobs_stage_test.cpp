@@ -64,7 +64,7 @@ struct StageRun {
 };
 
 StageRun run(const JobsWorkspace& workspace, std::uint64_t limit = 300) {
-    StageRun result{std::unexpected(DatabricksError::invalid("not run")), {}};
+    StageRun result{std::unexpected(CoreError::invalid("not run")), {}};
     result.data = read_jobs_stage(workspace.client(), [&](std::string_view text) { result.progress.emplace_back(text); },
                                   with_limit(limit));
     return result;

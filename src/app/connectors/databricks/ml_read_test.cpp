@@ -51,7 +51,7 @@ struct Read {
 };
 
 Read read(const MlWorkspace& workspace, core_dbx::MlOptions options = {}) {
-    Read result{std::unexpected(DatabricksError::invalid("not run")), {}};
+    Read result{std::unexpected(CoreError::invalid("not run")), {}};
     result.assets = dbx_ml_import(workspace.client(), options, [&](const std::string& text) { result.progress.push_back(text); });
     return result;
 }

@@ -15,8 +15,8 @@ using base::json::Value;
 
 // The workspace answers a path it does not know with 404, and one it cannot resolve (a
 // malformed or foreign path) with 400: either way there is nothing to read there.
-bool is_not_found(const DatabricksError& error) {
-    return error.kind == DatabricksError::Kind::Api && (error.status == 400 || error.status == 404);
+bool is_not_found(const CoreError& error) {
+    return error.kind == CoreError::Kind::Api && (error.status == 400 || error.status == 404);
 }
 
 // The id as text whether the workspace wrote a number or a string.
@@ -54,7 +54,7 @@ DbxResult<std::optional<WorkspaceSource>> dbx_export_object(const DbxClient& cli
     const std::string encoded = text_member_or(*exported, "content", "");
     auto bytes = base::decode_base64(encoded);
     if (!bytes)
-        return std::unexpected(DatabricksError::invalid(fmt::format("could not decode {}: {}", path, bytes.error())));
+        return std::unexpected(CoreError::invalid(fmt::format("could not decode {}: {}", path, bytes.error().text())));
     return WorkspaceSource{
         .path = std::string(path),
         .object_id = object_id_of(*status),

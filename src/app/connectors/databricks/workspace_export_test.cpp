@@ -85,7 +85,7 @@ TEST(WorkspaceExport, NotFoundIsNothingAndOtherFailuresComeBack) {
             continue;
         }
         ASSERT_FALSE(read) << c.name;
-        EXPECT_EQ(read.error().kind, DatabricksError::Kind::Api) << c.name;
+        EXPECT_EQ(read.error().kind, CoreError::Kind::Api) << c.name;
         EXPECT_EQ(read.error().status, *c.error_status) << c.name;
     }
 }

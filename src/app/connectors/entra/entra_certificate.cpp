@@ -23,7 +23,7 @@
 namespace quav::app::connectors {
 namespace {
 
-using core::connectors::ConnectorError;
+using core::model::CoreError;
 
 constexpr std::uint64_t kMaxCredentialFile = 1 << 20;
 constexpr std::string_view kWrongPassword = "could not open the private key: wrong password?";
@@ -91,28 +91,28 @@ bool accepted_scheme(const X509_SIG& sig) {
            prf == NID_hmacWithSHA512;
 }
 
-std::expected<PrivateKey, ConnectorError> open_encrypted(const std::string& block, std::string_view password) {
+std::expected<PrivateKey, CoreError> open_encrypted(const std::string& block, std::string_view password) {
     ERR_clear_error();
     const auto bio = memory_bio(block);
     const std::unique_ptr<X509_SIG, SigFree> sig(PEM_read_bio_PKCS8(bio.get(), nullptr, no_password, nullptr));
-    if (!sig || !accepted_scheme(*sig)) return std::unexpected(ConnectorError::sign_in(std::string(kWrongPassword)));
+    if (!sig || !accepted_scheme(*sig)) return std::unexpected(CoreError::sign_in(std::string(kWrongPassword)));
     const std::unique_ptr<PKCS8_PRIV_KEY_INFO, InfoFree> info(
         PKCS8_decrypt(sig.get(), password.data(), static_cast<int>(password.size())));
     ERR_clear_error();
-    if (!info) return std::unexpected(ConnectorError::sign_in(std::string(kWrongPassword)));
+    if (!info) return std::unexpected(CoreError::sign_in(std::string(kWrongPassword)));
     PrivateKey key(EVP_PKCS82PKEY(info.get()));
     if (!key || EVP_PKEY_get_base_id(key.get()) != EVP_PKEY_RSA)
-        return std::unexpected(ConnectorError::sign_in(std::string(kWrongPassword)));
+        return std::unexpected(CoreError::sign_in(std::string(kWrongPassword)));
     return key;
 }
 
-std::expected<PrivateKey, ConnectorError> open_plain(const std::string& block) {
+std::expected<PrivateKey, CoreError> open_plain(const std::string& block) {
     ERR_clear_error();
     const auto bio = memory_bio(block);
     PrivateKey key(PEM_read_bio_PrivateKey(bio.get(), nullptr, no_password, nullptr));
-    if (!key) return std::unexpected(ConnectorError::sign_in(fmt::format("not an RSA private key ({})", openssl_error())));
+    if (!key) return std::unexpected(CoreError::sign_in(fmt::format("not an RSA private key ({})", openssl_error())));
     if (EVP_PKEY_get_base_id(key.get()) != EVP_PKEY_RSA)
-        return std::unexpected(ConnectorError::sign_in(
+        return std::unexpected(CoreError::sign_in(
             fmt::format("not an RSA private key (a {} key)", OBJ_nid2sn(EVP_PKEY_get_base_id(key.get())))));
     return key;
 }
@@ -163,10 +163,10 @@ std::optional<std::string> pem_block(std::string_view text, std::string_view lab
     return std::string(text.substr(start, stop + end.size() - start));
 }
 
-std::expected<PrivateKey, ConnectorError> load_private_key(std::string_view pem, std::string_view password) {
+std::expected<PrivateKey, CoreError> load_private_key(std::string_view pem, std::string_view password) {
     if (auto block = pem_block(pem, "ENCRYPTED PRIVATE KEY")) {
         if (password.empty())
-            return std::unexpected(ConnectorError::sign_in("the private key is encrypted: enter its password"));
+            return std::unexpected(CoreError::sign_in("the private key is encrypted: enter its password"));
         return open_encrypted(*block, password);
     }
     if (auto block = pem_block(pem, "PRIVATE KEY")) return open_plain(*block);
@@ -174,17 +174,17 @@ std::expected<PrivateKey, ConnectorError> load_private_key(std::string_view pem,
         // The old PEM encryption ("Proc-Type: 4,ENCRYPTED") derives its key with one round of
         // MD5; it is refused by name rather than left to fail as an unreadable key.
         if (block->find("Proc-Type:") != std::string::npos && block->find("ENCRYPTED") != std::string::npos)
-            return std::unexpected(ConnectorError::sign_in(
+            return std::unexpected(CoreError::sign_in(
                 "the private key uses the legacy PEM encryption: convert it with `openssl pkcs8 -topk8 -v2 "
                 "aes-256-cbc` first"));
         return open_plain(*block);
     }
-    return std::unexpected(ConnectorError::sign_in(
+    return std::unexpected(CoreError::sign_in(
         "no private key found in the file (PEM, PKCS#8 or PKCS#1; convert a .pfx with openssl first)"));
 }
 
-std::expected<std::string, ConnectorError> sign_rs256_jwt(EVP_PKEY& key, const base::json::Value& header,
-                                                          const base::json::Value& claims) {
+std::expected<std::string, CoreError> sign_rs256_jwt(EVP_PKEY& key, const base::json::Value& header,
+                                                     const base::json::Value& claims) {
     const std::string input = base64url(header.dump()) + "." + base64url(claims.dump());
     const std::unique_ptr<EVP_MD_CTX, DigestContextFree> context(EVP_MD_CTX_new());
     std::size_t length = 0;
@@ -192,34 +192,33 @@ std::expected<std::string, ConnectorError> sign_rs256_jwt(EVP_PKEY& key, const b
     if (!context || EVP_DigestSignInit(context.get(), nullptr, EVP_sha256(), nullptr, &key) != 1 ||
         EVP_DigestSign(context.get(), nullptr, &length, reinterpret_cast<const unsigned char*>(input.data()),
                        input.size()) != 1)
-        return std::unexpected(ConnectorError::sign_in(fmt::format("signing failed ({})", openssl_error())));
+        return std::unexpected(CoreError::sign_in(fmt::format("signing failed ({})", openssl_error())));
     std::string signature(length, '\0');
     if (EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()), &length,
                        reinterpret_cast<const unsigned char*>(input.data()), input.size()) != 1)
-        return std::unexpected(ConnectorError::sign_in(fmt::format("signing failed ({})", openssl_error())));
+        return std::unexpected(CoreError::sign_in(fmt::format("signing failed ({})", openssl_error())));
     signature.resize(length);
     return input + "." + base64url(signature);
 }
 
-std::expected<std::string, ConnectorError> certificate_client_assertion(std::string_view authority,
-                                                                        std::string_view tenant,
-                                                                        std::string_view client_id,
-                                                                        std::string_view cert_path,
-                                                                        std::string_view key_password) {
+std::expected<std::string, CoreError> certificate_client_assertion(std::string_view authority, std::string_view tenant,
+                                                                   std::string_view client_id,
+                                                                   std::string_view cert_path,
+                                                                   std::string_view key_password) {
     const std::string path(base::trim_white_space(cert_path));
     auto text = base::read_whole_file(path, kMaxCredentialFile);
     if (!text)
         return std::unexpected(
-            ConnectorError::input(fmt::format("could not read the certificate file ({})", text.error().message())));
+            CoreError::input(fmt::format("could not read the certificate file ({})", text.error().message())));
     if (!base::is_valid_utf8(*text))
-        return std::unexpected(ConnectorError::input("could not read the certificate file (not UTF-8 text)"));
+        return std::unexpected(CoreError::input("could not read the certificate file (not UTF-8 text)"));
     const auto blocks = certificate_blocks(*text);
     const auto certificate =
         std::ranges::find_if(blocks, [](const auto& block) { return block.first == "CERTIFICATE"; });
     if (certificate == blocks.end()) {
         base::wipe(*text);
-        return std::unexpected(ConnectorError::sign_in(
-            "no certificate in the file: it needs the certificate and its private key (PEM)"));
+        return std::unexpected(
+            CoreError::sign_in("no certificate in the file: it needs the certificate and its private key (PEM)"));
     }
     auto key = load_private_key(*text, key_password);
     base::wipe(*text);

@@ -14,7 +14,7 @@ namespace quav::app::connectors {
 namespace {
 
 using core::connectors::EntraAuth;
-using core::connectors::fmt_connector_error;
+using core::model::fmt_core_error;
 using namespace testing;
 
 std::string read_text(const fs::path& path) {
@@ -149,10 +149,10 @@ TEST_F(CertificateFiles, KeyFormsThatSignAndThoseRefusedWithTheirTexts) {
                                              " " + credential(item.key, key_first).string() + " ", item.password);
             if (item.error != nullptr) {
                 ASSERT_FALSE(assertion.has_value());
-                EXPECT_EQ(fmt_connector_error(assertion.error()), item.error);
+                EXPECT_EQ(fmt_core_error(assertion.error()), item.error);
                 continue;
             }
-            ASSERT_TRUE(assertion.has_value()) << fmt_connector_error(assertion.error());
+            ASSERT_TRUE(assertion.has_value()) << fmt_core_error(assertion.error());
             EXPECT_EQ(std::ranges::count(*assertion, '.'), 2);
             EXPECT_EQ(assertion->find_first_of("=+/"), std::string::npos);
             EXPECT_TRUE(verifies(*assertion, *folder_ / "cert.pem"));
@@ -174,18 +174,18 @@ TEST_F(CertificateFiles, KeyFormsThatSignAndThoseRefusedWithTheirTexts) {
 
 TEST_F(CertificateFiles, FilesWithoutAUsableCertificate) {
     const auto pfx = certificate_client_assertion("https://l", "t", "c", (*folder_ / "cert.pfx").string(), "pw");
-    EXPECT_EQ(fmt_connector_error(pfx.error()), "could not read the certificate file (not UTF-8 text)");
+    EXPECT_EQ(fmt_core_error(pfx.error()), "could not read the certificate file (not UTF-8 text)");
     const auto missing = certificate_client_assertion("https://l", "t", "c", (*folder_ / "none.pem").string(), "");
-    EXPECT_EQ(fmt_connector_error(missing.error()), "could not read the certificate file (No such file or directory)");
+    EXPECT_EQ(fmt_core_error(missing.error()), "could not read the certificate file (No such file or directory)");
     const auto key_only = certificate_client_assertion("https://l", "t", "c", (*folder_ / "pkcs8.pem").string(), "");
-    EXPECT_EQ(fmt_connector_error(key_only.error()),
+    EXPECT_EQ(fmt_core_error(key_only.error()),
               "sign-in failed: no certificate in the file: it needs the certificate and its private key (PEM)");
     // A certificate block that does not decode is skipped; header lines inside one are left out.
     const fs::path broken = *folder_ / "broken.pem";
     std::string certificate = read_text(*folder_ / "cert.pem");
     std::ofstream(broken) << "-----BEGIN CERTIFICATE-----\n!!!!\n-----END CERTIFICATE-----\n"
                           << read_text(*folder_ / "pkcs8.pem");
-    EXPECT_EQ(fmt_connector_error(certificate_client_assertion("https://l", "t", "c", broken.string(), "").error()),
+    EXPECT_EQ(fmt_core_error(certificate_client_assertion("https://l", "t", "c", broken.string(), "").error()),
               "sign-in failed: no certificate in the file: it needs the certificate and its private key (PEM)");
     certificate.insert(certificate.find('\n') + 1, "Comment: made for tests\n\n");
     std::ofstream(broken, std::ios::trunc) << certificate << read_text(*folder_ / "pkcs8.pem");

@@ -25,7 +25,7 @@ namespace quav::app::connectors {
 namespace {
 
 using core::connectors::EntraAuth;
-using core::connectors::ConnectorError;
+using core::model::CoreError;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kSuccessPage =
@@ -35,7 +35,7 @@ constexpr std::string_view kFailurePage =
     "<html><body style='font-family:sans-serif;padding:40px'><h2>Sign-in did not finish</h2><p>Return to Ruvek and "
     "try again.</p></body></html>";
 
-ConnectorError system_error(int code) { return ConnectorError::unreachable(std::strerror(code)); }
+CoreError system_error(int code) { return CoreError::unreachable(std::strerror(code)); }
 
 struct Socket {
     int fd = -1;
@@ -132,10 +132,9 @@ std::string read_head(int connection, std::chrono::milliseconds limit) {
     return head;
 }
 
-std::expected<base::json::Value, ConnectorError> browser_flow(std::string_view tenant, const std::string& client_id,
-                                                              const std::string& offline_scope,
-                                                              platform::HttpClient& client,
-                                                              const EntraEndpoints& endpoints, BrowserWaits waits) {
+std::expected<base::json::Value, CoreError> browser_flow(std::string_view tenant, const std::string& client_id,
+                                                         const std::string& offline_scope, platform::HttpClient& client,
+                                                         const EntraEndpoints& endpoints, BrowserWaits waits) {
     Socket listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (listener.fd < 0) return std::unexpected(system_error(errno));
     sockaddr_in address{};
@@ -169,7 +168,7 @@ std::expected<base::json::Value, ConnectorError> browser_flow(std::string_view t
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
-            return std::unexpected(ConnectorError::sign_in("the browser sign-in was not finished within 5 minutes"));
+            return std::unexpected(CoreError::sign_in("the browser sign-in was not finished within 5 minutes"));
         pollfd watched{listener.fd, POLLIN, 0};
         const int ready = ::poll(&watched, 1, static_cast<int>(left.count()));
         if (ready < 0 && errno == EINTR) continue;
@@ -203,7 +202,7 @@ std::expected<base::json::Value, ConnectorError> browser_flow(std::string_view t
         std::string reason = pairs.contains("error_description") ? pairs["error_description"]
                              : pairs.contains("error")           ? pairs["error"]
                                                                  : std::string("no code returned");
-        return std::unexpected(ConnectorError::sign_in("browser sign-in: " + reason));
+        return std::unexpected(CoreError::sign_in("browser sign-in: " + reason));
     }
     TokenForm form{{"grant_type", "authorization_code"}, {"client_id", client_id},      {"code", pairs["code"]},
                    {"redirect_uri", redirect_uri},        {"code_verifier", verifier}, {"scope", offline_scope}};
@@ -230,17 +229,16 @@ bool has_text(const base::json::Value& answer, const char* name) {
     return found != answer.end() && found->is_string();
 }
 
-std::expected<base::json::Value, ConnectorError> device_code_flow(std::string_view tenant,
-                                                                  const std::string& client_id,
-                                                                  const std::string& offline_scope,
-                                                                  platform::HttpClient& client,
-                                                                  const EntraEndpoints& endpoints) {
+std::expected<base::json::Value, CoreError> device_code_flow(std::string_view tenant, const std::string& client_id,
+                                                             const std::string& offline_scope,
+                                                             platform::HttpClient& client,
+                                                             const EntraEndpoints& endpoints) {
     auto started = TRY(
         post_token_form(client, endpoints, tenant, {{"client_id", client_id}, {"scope", offline_scope}}, "devicecode"));
     if (!has_text(started, "device_code")) {
         const std::string reason = has_text(started, "error_description") ? text_of(started, "error_description")
                                                                           : "not allowed for this app registration";
-        return std::unexpected(ConnectorError::sign_in("device code: " + reason));
+        return std::unexpected(CoreError::sign_in("device code: " + reason));
     }
     const std::string verification =
         has_text(started, "verification_uri") ? text_of(started, "verification_uri") : endpoints.device_login;
@@ -253,7 +251,7 @@ std::expected<base::json::Value, ConnectorError> device_code_flow(std::string_vi
     for (;;) {
         if (Clock::now() >= deadline) {
             base::wipe(device_code);
-            return std::unexpected(ConnectorError::sign_in("the device code expired before sign-in finished"));
+            return std::unexpected(CoreError::sign_in("the device code expired before sign-in finished"));
         }
         std::this_thread::sleep_for(std::chrono::seconds(std::min<std::uint64_t>(interval, 3600)));
         auto answer = post_token_form(client, endpoints, tenant,
@@ -279,7 +277,7 @@ std::expected<base::json::Value, ConnectorError> device_code_flow(std::string_vi
             has_text(*answer, "error_description") ? text_of(*answer, "error_description") : "sign-in failed";
         reason = reason.substr(0, reason.find('\n'));
         if (reason.ends_with('\r')) reason.pop_back();
-        return std::unexpected(ConnectorError::sign_in("device code: " + reason));
+        return std::unexpected(CoreError::sign_in("device code: " + reason));
     }
 }
 

@@ -11,7 +11,7 @@ namespace quav::app::connectors {
 namespace {
 
 using core::connectors::EntraAuth;
-using core::connectors::fmt_connector_error;
+using core::model::fmt_core_error;
 using namespace testing;
 
 // The prompts the sign-ins sent, through the process-wide slot. The slot keeps its first sink
@@ -122,18 +122,16 @@ TEST_F(EntraInteractive, DeviceCodeFailures) {
         const auto result = entra_access_token({EntraAuth::DeviceCode{.tenant = "t", .client_id = "c"}}, "https://r",
                                                endpoints_);
         ASSERT_FALSE(result.has_value());
-        if (item.expected != nullptr)
-            EXPECT_EQ(fmt_connector_error(result.error()), item.expected);
-        else
-            EXPECT_TRUE(fmt_connector_error(result.error()).starts_with("unexpected response: "));
+        if (item.expected != nullptr) EXPECT_EQ(fmt_core_error(result.error()), item.expected);
+        else EXPECT_TRUE(fmt_core_error(result.error()).starts_with("unexpected response: "));
     }
-    EXPECT_EQ(fmt_connector_error(
+    EXPECT_EQ(fmt_core_error(
                   entra_access_token({EntraAuth::DeviceCode{.tenant = "t", .client_id = ""}}, "https://r", endpoints_)
                       .error()),
               "Client id (app registration) is missing or not valid");
-    EXPECT_EQ(fmt_connector_error(entra_access_token({EntraAuth::Browser{.tenant = "a/b", .client_id = "c"}},
-                                                     "https://r", endpoints_)
-                                      .error()),
+    EXPECT_EQ(fmt_core_error(
+                  entra_access_token({EntraAuth::Browser{.tenant = "a/b", .client_id = "c"}}, "https://r", endpoints_)
+                      .error()),
               "Tenant is missing or not valid");
 }
 
@@ -158,7 +156,7 @@ TEST_F(EntraInteractive, BrowserSignInWithPkceAfterAFaviconRequest) {
     server_.script("/t/oauth2/v2.0/token", {.body = R"({"access_token":"browser","refresh_token":"r"})"});
     const auto result =
         entra_access_token({EntraAuth::Browser{.tenant = "t", .client_id = "app"}}, "https://r", endpoints_);
-    ASSERT_TRUE(result.has_value()) << fmt_connector_error(result.error());
+    ASSERT_TRUE(result.has_value()) << fmt_core_error(result.error());
     EXPECT_EQ(result->reveal(), "browser");
     EXPECT_PROMPTS(take_prompts(), std::vector<std::string>{std::string(kBrowserPrompt)});
     const auto authorize = tools.arguments("fake-browser").at(0);
@@ -192,7 +190,7 @@ TEST_F(EntraInteractive, BrowserRedirectWithTheWrongStateFails) {
     const auto result =
         entra_access_token({EntraAuth::Browser{.tenant = "t", .client_id = "app"}}, "https://r", endpoints_);
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(fmt_connector_error(result.error()), "sign-in failed: browser sign-in: no code returned");
+    EXPECT_EQ(fmt_core_error(result.error()), "sign-in failed: browser sign-in: no code returned");
     EXPECT_TRUE(token_forms().empty());
 }
 
@@ -201,8 +199,7 @@ TEST_F(EntraInteractive, BrowserThatNeverComesBackTimesOut) {
     const auto result =
         sign_in_interactive({EntraAuth::Browser{.tenant = "t", .client_id = "app"}}, "https://r/.default", client,
                             endpoints_, {.total = std::chrono::milliseconds(200), .per_connection = {}});
-    EXPECT_EQ(fmt_connector_error(result.error()),
-              "sign-in failed: the browser sign-in was not finished within 5 minutes");
+    EXPECT_EQ(fmt_core_error(result.error()), "sign-in failed: the browser sign-in was not finished within 5 minutes");
 }
 
 } // namespace

@@ -23,7 +23,7 @@ namespace quav::app::connectors {
 namespace {
 
 using core::connectors::EntraAuth;
-using core::connectors::ConnectorError;
+using core::model::CoreError;
 
 // Tool tokens carry their real expiry in the token; one that does not say is kept briefly.
 constexpr std::uint64_t kUnknownToolExpiry = 300;
@@ -43,7 +43,8 @@ EntraSignInResult azure_cli_sign_in(const EntraScope& scope) {
     const bool as_scope = scope.scope.starts_with("api://") || scope.scope.find(":scope:") != std::string::npos;
     auto ran = platform::run_cli({"az", "account", "get-access-token", as_scope ? "--scope" : "--resource",
                                   as_scope ? scope.scope : scope.resource, "--query", "accessToken", "-o", "tsv"});
-    if (!ran) return std::unexpected(ConnectorError::sign_in("Azure CLI: " + ran.error() + ". Run `az login` first."));
+    if (!ran)
+        return std::unexpected(CoreError::sign_in("Azure CLI: " + ran.error().text() + ". Run `az login` first."));
     return tool_token(std::move(*ran));
 }
 
@@ -51,10 +52,10 @@ EntraSignInResult azure_developer_cli_sign_in(const EntraScope& scope) {
     auto ran = platform::run_cli({"azd", "auth", "token", "--output", "json", "--scope", scope.scope});
     if (!ran)
         return std::unexpected(
-            ConnectorError::sign_in("Azure Developer CLI: " + ran.error() + ". Run `azd auth login` first."));
+            CoreError::sign_in("Azure Developer CLI: " + ran.error().text() + ". Run `azd auth login` first."));
     auto answer = base::json::parse(*ran);
     base::wipe(*ran);
-    if (!answer) return std::unexpected(ConnectorError::json(answer.error().text()));
+    if (!answer) return std::unexpected(CoreError::json(answer.error().text()));
     std::string token = member_text(*answer, "token");
     if (answer->is_object() && answer->contains("token")) base::wipe((*answer)["token"].get_ref<std::string&>());
     return tool_token(std::move(token));
@@ -108,7 +109,7 @@ EntraSignInResult powershell_sign_in(const EntraScope& scope) {
     if (!ran) ran = run_program_sync("powershell", arguments, environment);
     if (!ran)
         return std::unexpected(
-            ConnectorError::sign_in("Azure PowerShell: " + ran.error() + ". Run Connect-AzAccount first."));
+            CoreError::sign_in("Azure PowerShell: " + ran.error() + ". Run Connect-AzAccount first."));
     return tool_token(std::move(*ran));
 }
 
@@ -134,11 +135,10 @@ EntraSignInResult managed_identity_sign_in(const EntraAuth::ManagedIdentity& met
     const auto answer = client->get(
         endpoints.instance_metadata + "/metadata/identity/oauth2/token?" + form_encode(query), {{"Metadata", "true"}});
     if (!answer)
-        return std::unexpected(ConnectorError::sign_in(
+        return std::unexpected(CoreError::sign_in(
             "no managed identity here: this only works on an Azure VM, Dev Box or Cloud PC with an identity"));
-    auto value = base::json::parse(answer->body);
-    if (!value) return std::unexpected(ConnectorError::json(value.error().text()));
-    return read_token_response(*value, "Managed identity");
+    auto value = TRY_MAP(base::json::parse(answer->body), CoreError::json);
+    return read_token_response(value, "Managed identity");
 }
 
 EntraSignInResult secret_sign_in(platform::HttpClient& client, const EntraAuth::ServicePrincipalSecret& method,
@@ -205,15 +205,14 @@ EntraSignInResult entra_sign_in(const EntraAuth& auth, const EntraScope& scope, 
             if constexpr (std::is_same_v<Method, EntraAuth::ServicePrincipalCertificate>)
                 return certificate_sign_in(*client, method, scope, endpoints);
             // The token service answers a pasted token itself.
-            return std::unexpected(ConnectorError::sign_in("paste an access token"));
+            return std::unexpected(CoreError::sign_in("paste an access token"));
         },
         auth.variant);
 }
 
-std::expected<base::json::Value, ConnectorError> post_token_form(platform::HttpClient& client,
-                                                                 const EntraEndpoints& endpoints,
-                                                                 std::string_view tenant, TokenForm form,
-                                                                 std::string_view endpoint) {
+std::expected<base::json::Value, CoreError> post_token_form(platform::HttpClient& client,
+                                                            const EntraEndpoints& endpoints, std::string_view tenant,
+                                                            TokenForm form, std::string_view endpoint) {
     platform::HttpRequest request{.method = platform::HttpMethod::post,
                                   .url = fmt::format("{}/{}/oauth2/v2.0/{}", endpoints.authority, tenant, endpoint),
                                   .headers = {{"Content-Type", "application/x-www-form-urlencoded"}},
@@ -224,7 +223,7 @@ std::expected<base::json::Value, ConnectorError> post_token_form(platform::HttpC
     if (!answer) return std::unexpected(send_failure(answer.error()));
     auto value = base::json::parse(answer->body);
     base::wipe(answer->body);
-    if (!value) return std::unexpected(ConnectorError::json(value.error().text()));
+    if (!value) return std::unexpected(CoreError::json(value.error().text()));
     return std::move(*value);
 }
 
@@ -258,7 +257,7 @@ EntraSignInResult read_token_response(const base::json::Value& answer, std::stri
     std::string_view line = message;
     line = line.substr(0, line.find('\n'));
     if (line.ends_with('\r')) line.remove_suffix(1);
-    return std::unexpected(ConnectorError::sign_in(fmt::format("{}: {}", label, line)));
+    return std::unexpected(CoreError::sign_in(fmt::format("{}: {}", label, line)));
 }
 
 EntraSignInResult request_entra_token(platform::HttpClient& client, const EntraEndpoints& endpoints,
@@ -267,13 +266,13 @@ EntraSignInResult request_entra_token(platform::HttpClient& client, const EntraE
     return read_token_response(answer, label);
 }
 
-std::expected<std::string, ConnectorError> require_entra_id(std::string_view value, std::string_view label) {
+std::expected<std::string, CoreError> require_entra_id(std::string_view value, std::string_view label) {
     const std::string_view trimmed = base::trim_white_space(value);
     bool valid = !trimmed.empty() && trimmed.size() <= 100;
     for (const char c : trimmed)
         valid = valid && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
                           c == '.' || c == '_');
-    if (!valid) return std::unexpected(ConnectorError::input(fmt::format("{} is missing or not valid", label)));
+    if (!valid) return std::unexpected(CoreError::input(fmt::format("{} is missing or not valid", label)));
     return std::string(trimmed);
 }
 
@@ -317,11 +316,12 @@ std::optional<std::uint64_t> jwt_seconds_left(std::string_view token) {
     return expiry > now ? static_cast<std::uint64_t>(expiry - now) : 0;
 }
 
-std::expected<std::string, ConnectorError> azure_cli_token(std::string_view resource) {
+std::expected<std::string, CoreError> azure_cli_token(std::string_view resource) {
     auto ran =
         platform::run_cli({"az", "account", "get-access-token", "--resource", resource, "--query", "accessToken", "-o",
                            "tsv"});
-    if (!ran) return std::unexpected(ConnectorError::sign_in("Azure CLI: " + ran.error() + ". Run `az login` first."));
+    if (!ran)
+        return std::unexpected(CoreError::sign_in("Azure CLI: " + ran.error().text() + ". Run `az login` first."));
     return std::move(*ran);
 }
 

@@ -17,7 +17,7 @@
 
 namespace quav::app::connectors {
 
-using EntraSignInResult = std::expected<EntraToken, core::connectors::ConnectorError>;
+using EntraSignInResult = std::expected<EntraToken, core::model::CoreError>;
 
 // Key and value pairs of a token request, sent in order as an x-www-form-urlencoded body. The
 // values carry secrets: `wipe_form` clears them once the request is sent.
@@ -29,9 +29,9 @@ void wipe_form(TokenForm& form);
                                               const EntraEndpoints& endpoints);
 
 // POSTs the form to the tenant's token endpoint and reads the body as JSON whatever the status.
-[[nodiscard]] std::expected<base::json::Value, core::connectors::ConnectorError>
-post_token_form(platform::HttpClient& client, const EntraEndpoints& endpoints, std::string_view tenant,
-                TokenForm form, std::string_view endpoint = "token");
+[[nodiscard]] std::expected<base::json::Value, core::model::CoreError>
+post_token_form(platform::HttpClient& client, const EntraEndpoints& endpoints, std::string_view tenant, TokenForm form,
+                std::string_view endpoint = "token");
 
 [[nodiscard]] EntraSignInResult read_token_response(const base::json::Value& answer, std::string_view label);
 
@@ -40,8 +40,8 @@ post_token_form(platform::HttpClient& client, const EntraEndpoints& endpoints, s
 
 // The trimmed id: 1 to 100 ASCII letters, digits, "-", "." or "_"; else "{label} is missing or
 // not valid".
-[[nodiscard]] std::expected<std::string, core::connectors::ConnectorError> require_entra_id(std::string_view value,
-                                                                                     std::string_view label);
+[[nodiscard]] std::expected<std::string, core::model::CoreError> require_entra_id(std::string_view value,
+                                                                                  std::string_view label);
 
 // `count` random bytes in unpadded URL-safe Base64.
 [[nodiscard]] std::string random_urlsafe_text(std::size_t count);
@@ -52,6 +52,6 @@ post_token_form(platform::HttpClient& client, const EntraEndpoints& endpoints, s
 [[nodiscard]] std::optional<std::uint64_t> jwt_seconds_left(std::string_view token);
 
 // An Azure CLI token for `resource`, with the CLI's own message in the sign-in error.
-[[nodiscard]] std::expected<std::string, core::connectors::ConnectorError> azure_cli_token(std::string_view resource);
+[[nodiscard]] std::expected<std::string, core::model::CoreError> azure_cli_token(std::string_view resource);
 
 } // namespace quav::app::connectors

@@ -7,7 +7,7 @@ namespace quav::app::connectors {
 namespace {
 
 using core::connectors::EntraAuth;
-using core::connectors::fmt_connector_error;
+using core::model::fmt_core_error;
 using namespace testing;
 
 TEST(ReadTokenResponse, TokensLifetimesAndMessages) {
@@ -39,7 +39,7 @@ TEST(ReadTokenResponse, TokensLifetimesAndMessages) {
             EXPECT_EQ(result->access_token.reveal(), item.expected);
             EXPECT_EQ(result->expires_in, item.expires_in);
         } else {
-            EXPECT_EQ(fmt_connector_error(result.error()), item.expected);
+            EXPECT_EQ(fmt_core_error(result.error()), item.expected);
         }
     }
 }
@@ -90,14 +90,14 @@ TEST_F(EntraToolSignIn, AzureCliAsksByScopeOrResourceAndKeepsTheTokenUntilItsExp
 
 TEST_F(EntraToolSignIn, ToolFailuresCarryTheToolsOwnMessage) {
     tools_.tool("az", "echo \"ERROR: Please run 'az login' to setup account.\" >&2; exit 1\n");
-    EXPECT_EQ(fmt_connector_error(entra_access_token({EntraAuth::AzureCli{}}, "https://r", endpoints_).error()),
+    EXPECT_EQ(fmt_core_error(entra_access_token({EntraAuth::AzureCli{}}, "https://r", endpoints_).error()),
               "sign-in failed: Azure CLI: ERROR: Please run 'az login' to setup account. Run `az login` first.");
     tools_.tool("azd", "echo 'not logged in, run `azd auth login` to login' >&2; exit 1\n");
-    EXPECT_EQ(fmt_connector_error(entra_access_token({EntraAuth::AzureDeveloperCli{}}, "https://r", endpoints_).error()),
+    EXPECT_EQ(fmt_core_error(entra_access_token({EntraAuth::AzureDeveloperCli{}}, "https://r", endpoints_).error()),
               "sign-in failed: Azure Developer CLI: not logged in, run `azd auth login` to login. Run `azd auth login` "
               "first.");
     tools_.tool("azd", "echo 'not json'\n");
-    EXPECT_TRUE(fmt_connector_error(entra_access_token({EntraAuth::AzureDeveloperCli{}}, "https://r", endpoints_).error())
+    EXPECT_TRUE(fmt_core_error(entra_access_token({EntraAuth::AzureDeveloperCli{}}, "https://r", endpoints_).error())
                     .starts_with("unexpected response: "));
     tools_.tool("azd", "echo '{\"expiresOn\":\"2030-01-01\"}'\n");
     EXPECT_EQ(entra_access_token({EntraAuth::AzureDeveloperCli{}}, "https://r", endpoints_)->reveal(), "");
@@ -110,7 +110,7 @@ TEST_F(EntraToolSignIn, PowerShellReadsTheResourceFromItsEnvironment) {
     tools_.tool("powershell", "printf '%s' \"$RUVEK_AZ_RESOURCE\" > '" + tools_.folder().string() +
                                   "/resource'\necho\necho '  Run Connect-AzAccount to login.  ' >&2; exit 1\n");
     const auto failed = entra_access_token({EntraAuth::AzurePowershell{}}, "https://o'brien.example//", endpoints_);
-    EXPECT_EQ(fmt_connector_error(failed.error()),
+    EXPECT_EQ(fmt_core_error(failed.error()),
               "sign-in failed: Azure PowerShell: Run Connect-AzAccount to login. Run Connect-AzAccount first.");
     const auto script = tools_.arguments("powershell");
     ASSERT_EQ(script.size(), 4U);
@@ -141,7 +141,7 @@ TEST(EntraManagedIdentity, AsksTheIdentityEndpointWithTheMetadataHeader) {
 
     // Nothing listening: the machine has no identity.
     const EntraEndpoints nowhere{.authority = {}, .device_login = {}, .instance_metadata = "http://127.0.0.1:1"};
-    EXPECT_EQ(fmt_connector_error(entra_access_token({EntraAuth::ManagedIdentity{}}, "https://q", nowhere).error()),
+    EXPECT_EQ(fmt_core_error(entra_access_token({EntraAuth::ManagedIdentity{}}, "https://q", nowhere).error()),
               "sign-in failed: no managed identity here: this only works on an Azure VM, Dev Box or Cloud PC with an "
               "identity");
     clear_entra_token_cache();

@@ -16,7 +16,7 @@ namespace quav::app::connectors {
 namespace {
 
 using core::connectors::EntraAuth;
-using core::connectors::ConnectorError;
+using core::model::CoreError;
 
 // A PEM file of a certificate chain and a key is a few KiB; anything this large is not one.
 constexpr std::uint64_t kMaxCertificateFile = 1 << 20;
@@ -156,7 +156,7 @@ EntraTokenResult entra_access_token(const EntraAuth& auth, std::string_view reso
     const EntraScope scope = entra_scope(resource);
     if (const auto* pasted = std::get_if<EntraAuth::Token>(&auth.variant)) {
         const std::string_view token = base::trim_white_space(pasted->token.reveal());
-        if (token.empty()) return std::unexpected(ConnectorError::sign_in("paste an access token"));
+        if (token.empty()) return std::unexpected(CoreError::sign_in("paste an access token"));
         return base::Secret(std::string(token));
     }
     auto& cache = entra_token_cache();

@@ -11,7 +11,7 @@
 
 #include "base/secret.hpp"
 #include "core/connectors/entra_auth.hpp"
-#include "core/connectors/connector_error.hpp"
+#include "core/model/core_error.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -95,7 +95,7 @@ void clear_entra_token_cache();
 // refresh token allows) while the sign-ins of other choices and resources keep theirs.
 void forget_entra_access_token(const core::connectors::EntraAuth& auth, std::string_view resource);
 
-using EntraTokenResult = std::expected<base::Secret, core::connectors::ConnectorError>;
+using EntraTokenResult = std::expected<base::Secret, core::model::CoreError>;
 
 // The access token for `resource`, from the cache or a fresh sign-in.
 [[nodiscard]] EntraTokenResult entra_access_token(const core::connectors::EntraAuth& auth, std::string_view resource,

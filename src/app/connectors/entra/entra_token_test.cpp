@@ -8,7 +8,7 @@ namespace quav::app::connectors {
 namespace {
 
 using core::connectors::EntraAuth;
-using core::connectors::fmt_connector_error;
+using core::model::fmt_core_error;
 using namespace testing;
 
 TEST(EntraScope, ResourcesAndScopes) {
@@ -62,7 +62,7 @@ TEST(EntraAccessToken, PastedTokenIsTrimmedAndNeverCached) {
     EXPECT_EQ(entra_access_token({EntraAuth::Token{base::Secret(std::string(" tok \n"))}}, "https://x").value().reveal(),
               "tok");
     const auto blank = entra_access_token({EntraAuth::Token{base::Secret(std::string("   "))}}, "https://x");
-    EXPECT_EQ(fmt_connector_error(blank.error()), "sign-in failed: paste an access token");
+    EXPECT_EQ(fmt_core_error(blank.error()), "sign-in failed: paste an access token");
 }
 
 class EntraTokenCacheTest : public ::testing::Test {
@@ -103,7 +103,7 @@ TEST_F(EntraTokenCacheTest, AWrongSecretSignsInInsteadOfReusingTheRightOne) {
                    {.status = 401, .body = R"({"error":"invalid_client","error_description":"AADSTS7000215: Invalid client secret.\r\nTrace ID: 1"})"});
     const auto wrong = entra_access_token(secret_principal("wrong"), "https://r", endpoints_);
     ASSERT_FALSE(wrong.has_value());
-    EXPECT_EQ(fmt_connector_error(wrong.error()),
+    EXPECT_EQ(fmt_core_error(wrong.error()),
               "sign-in failed: Service principal: AADSTS7000215: Invalid client secret.");
 }
 
@@ -181,7 +181,7 @@ TEST_F(EntraTokenCacheTest, IdsAreCheckedBeforeAnythingIsSent) {
         server_.clear_log();
         const auto result = entra_access_token(item.auth, "https://r", endpoints_);
         ASSERT_FALSE(result.has_value());
-        EXPECT_EQ(fmt_connector_error(result.error()), item.message);
+        EXPECT_EQ(fmt_core_error(result.error()), item.message);
         EXPECT_TRUE(server_.requests().empty());
     }
     EXPECT_TRUE(require_entra_id(std::string(100, 'a'), "Tenant id").has_value());

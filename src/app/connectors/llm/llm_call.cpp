@@ -20,7 +20,7 @@ namespace {
 
 using base::json::Value;
 using core::assist::Dialect;
-using core::connectors::ConnectorError;
+using core::model::CoreError;
 
 constexpr std::string_view kAnthropicVersion = "2023-06-01";
 constexpr std::string_view kCognitiveServicesResource = "https://cognitiveservices.azure.com";
@@ -31,11 +31,11 @@ struct Exchange {
     bool was_json = false;
 };
 
-std::expected<Exchange, ConnectorError> post_json(const LlmAddresses& addresses, std::string url,
-                                                  platform::HttpHeaders headers, const Value& body) {
+std::expected<Exchange, CoreError> post_json(const LlmAddresses& addresses, std::string url,
+                                             platform::HttpHeaders headers, const Value& body) {
     auto client = platform::HttpClient::create(
         {.timeout = addresses.timeout, .connect_timeout = std::chrono::seconds(10), .extra_ca_file = addresses.extra_ca_file});
-    if (!client) return std::unexpected(ConnectorError::http(client.error()));
+    if (!client) return std::unexpected(CoreError::http(client.error().text()));
     headers.emplace_back("Content-Type", "application/json");
     platform::HttpRequest request{.method = platform::HttpMethod::post,
                                   .url = std::move(url),
@@ -77,16 +77,17 @@ std::expected<core::assist::ModelReply, std::string> anthropic(const core::assis
                                                       conversation, tools);
     const std::string key = trimmed(access.ai_key);
     if (key.empty())
-        return std::unexpected(core::connectors::fmt_connector_error(
-            ConnectorError::sign_in("add a Claude API key in the AI copilot (or set ANTHROPIC_API_KEY)")));
+        return std::unexpected(core::model::fmt_core_error(
+            CoreError::sign_in("add a Claude API key in the AI copilot (or set ANTHROPIC_API_KEY)")));
     auto exchange = post_json(addresses, addresses.anthropic + "/v1/messages",
                               {{"x-api-key", key}, {"anthropic-version", std::string(kAnthropicVersion)}}, body);
-    if (!exchange) return std::unexpected(core::connectors::fmt_connector_error(exchange.error()));
-    if (success(exchange->status)) return core::assist::llm_read_reply(Dialect::messages, exchange->reply);
+    if (!exchange) return std::unexpected(core::model::fmt_core_error(exchange.error()));
+    if (success(exchange->status))
+        return TRY_MAP(core::assist::llm_read_reply(Dialect::messages, exchange->reply), core::model::fmt_core_error);
     const std::string message = service_message(exchange->reply);
     if (exchange->status == 401 || exchange->status == 403)
-        return std::unexpected(core::connectors::fmt_connector_error(
-            ConnectorError::sign_in(fmt::format("the Claude API rejected the key ({})", message))));
+        return std::unexpected(core::model::fmt_core_error(
+            CoreError::sign_in(fmt::format("the Claude API rejected the key ({})", message))));
     return std::unexpected(fmt::format("Claude API {}: {}", status_text(exchange->status), message));
 }
 
@@ -95,7 +96,8 @@ std::expected<core::assist::ModelReply, std::string> azure(const core::assist::C
                                                             std::span<const core::assist::ChatMessage> conversation,
                                                             std::span<const core::assist::ToolSpec> tools,
                                                             const LlmAddresses& addresses) {
-    auto target = TRY(core::assist::llm_check_azure_endpoint(config.azure_endpoint, config.azure_deployment));
+    auto target = TRY_MAP(core::assist::llm_check_azure_endpoint(config.azure_endpoint, config.azure_deployment),
+                          core::model::fmt_core_error);
     if (!config.azure_entra && !access.azure_key)
         return std::unexpected(std::string("enter the Azure OpenAI key, or choose Entra ID sign-in"));
     const std::optional<std::string> model =
@@ -104,23 +106,24 @@ std::expected<core::assist::ModelReply, std::string> azure(const core::assist::C
                                                       system, conversation, tools);
     platform::HttpHeaders headers;
     if (config.azure_entra) {
-        auto token = TRY_MAP(entra_access_token(*config.azure_entra, kCognitiveServicesResource),
-                             core::connectors::fmt_connector_error);
+        auto token =
+            TRY_MAP(entra_access_token(*config.azure_entra, kCognitiveServicesResource), core::model::fmt_core_error);
         headers.emplace_back("Authorization", "Bearer " + std::string(token.reveal()));
     } else {
         const std::string key = trimmed(*access.azure_key);
         if (key.empty())
-            return std::unexpected(core::connectors::fmt_connector_error(
-                ConnectorError::sign_in("enter the Azure OpenAI key, or sign in with Entra ID")));
+            return std::unexpected(core::model::fmt_core_error(
+                CoreError::sign_in("enter the Azure OpenAI key, or sign in with Entra ID")));
         headers.emplace_back("api-key", key);
     }
-    auto exchange =
-        TRY_MAP(post_json(addresses, target.url, std::move(headers), body), core::connectors::fmt_connector_error);
-    if (success(exchange.status)) return core::assist::llm_read_reply(Dialect::chat_completions, exchange.reply);
+    auto exchange = TRY_MAP(post_json(addresses, target.url, std::move(headers), body), core::model::fmt_core_error);
+    if (success(exchange.status))
+        return TRY_MAP(core::assist::llm_read_reply(Dialect::chat_completions, exchange.reply),
+                       core::model::fmt_core_error);
     const std::string message = service_message(exchange.reply);
     if (exchange.status == 401 || exchange.status == 403)
-        return std::unexpected(core::connectors::fmt_connector_error(
-            ConnectorError::sign_in(fmt::format("Azure refused the request ({})", message))));
+        return std::unexpected(
+            core::model::fmt_core_error(CoreError::sign_in(fmt::format("Azure refused the request ({})", message))));
     if (exchange.status == 404) return std::unexpected(fmt::format("no such deployment or endpoint ({})", message));
     return std::unexpected(fmt::format("Azure OpenAI {}: {}", status_text(exchange.status), message));
 }
@@ -136,11 +139,12 @@ serving_endpoint(const core::assist::Config& config, const ModelAccess& access, 
     const std::string endpoint = trimmed(config.endpoint);
     if (endpoint.empty()) return std::unexpected(std::string("choose a serving endpoint"));
     // The name goes in as one path segment: a typed "../" or "?" cannot reach another path.
-    auto answer = databricks::dbx_post(*access.databricks,
-                                       fmt::format("/serving-endpoints/{}/invocations", databricks::path_segment(endpoint)),
-                                       body, addresses.timeout);
-    if (!answer) return std::unexpected(core::model::fmt_core_error(answer.error()));
-    return core::assist::llm_read_reply(Dialect::chat_completions, *answer);
+    const auto answer = TRY_MAP(
+        databricks::dbx_post(*access.databricks,
+                             fmt::format("/serving-endpoints/{}/invocations", databricks::path_segment(endpoint)), body,
+                             addresses.timeout),
+        core::model::fmt_core_error);
+    return TRY_MAP(core::assist::llm_read_reply(Dialect::chat_completions, answer), core::model::fmt_core_error);
 }
 
 } // namespace
@@ -166,19 +170,19 @@ call_model(const core::assist::Config& config, const ModelAccess& access, std::s
                                                           8000, system, conversation, tools);
         auto answer = TRY_MAP(snowflake::snowflake_post_json(*access.snowflake, "/api/v2/cortex/v1/chat/completions",
                                                              body, addresses.timeout),
-                              core::connectors::fmt_connector_error);
-        return core::assist::llm_read_reply(Dialect::chat_completions, answer.body);
+                              core::model::fmt_core_error);
+        return TRY_MAP(core::assist::llm_read_reply(Dialect::chat_completions, answer.body),
+                       core::model::fmt_core_error);
     }
     return std::unexpected(fmt::format("choose where the assistant runs (unknown provider “{}”)", config.provider));
 }
 
-std::expected<std::string, ConnectorError> claude_ask(std::string_view key, const std::optional<std::string>& model,
-                                                      std::string_view system, std::string_view user,
-                                                      const std::optional<Value>& schema,
-                                                      const LlmAddresses& addresses) {
+std::expected<std::string, CoreError> claude_ask(std::string_view key, const std::optional<std::string>& model,
+                                                 std::string_view system, std::string_view user,
+                                                 const std::optional<Value>& schema, const LlmAddresses& addresses) {
     const std::string sent_key = trimmed(key);
     if (sent_key.empty())
-        return std::unexpected(ConnectorError::sign_in("add a Claude API key in AI settings (or set ANTHROPIC_API_KEY)"));
+        return std::unexpected(CoreError::sign_in("add a Claude API key in AI settings (or set ANTHROPIC_API_KEY)"));
     Value output_config{{"effort", "high"}};
     if (schema) output_config["format"] = Value{{"type", "json_schema"}, {"schema", *schema}};
     // The model name goes into the request as one word: blanks typed around it would make the
@@ -198,22 +202,22 @@ std::expected<std::string, ConnectorError> claude_ask(std::string_view key, cons
                                   body));
     if (!exchange.was_json)
         return std::unexpected(
-            ConnectorError::api(fmt::format("the answer ({}) was not JSON", status_text(exchange.status))));
+            CoreError::api(fmt::format("the answer ({}) was not JSON", status_text(exchange.status))));
     const Value& reply = exchange.reply;
     if (!success(exchange.status)) {
         const std::string detail = service_message(reply);
         if (exchange.status == 401 || exchange.status == 403)
-            return std::unexpected(ConnectorError::sign_in(fmt::format("the Claude API rejected the key ({})", detail)));
+            return std::unexpected(CoreError::sign_in(fmt::format("the Claude API rejected the key ({})", detail)));
         if (exchange.status == 429)
-            return std::unexpected(ConnectorError::api(fmt::format("rate limited, try again shortly ({})", detail)));
+            return std::unexpected(CoreError::api(fmt::format("rate limited, try again shortly ({})", detail)));
         return std::unexpected(
-            ConnectorError::api(fmt::format("Claude API {}: {}", status_text(exchange.status), detail)));
+            CoreError::api(fmt::format("Claude API {}: {}", status_text(exchange.status), detail)));
     }
     const auto stop = reply.is_object() ? reply.find("stop_reason") : reply.end();
     if (reply.is_object() && stop != reply.end() && stop->is_string()) {
-        if (*stop == "refusal") return std::unexpected(ConnectorError::api("Claude declined this request"));
+        if (*stop == "refusal") return std::unexpected(CoreError::api("Claude declined this request"));
         if (*stop == "max_tokens")
-            return std::unexpected(ConnectorError::api("the answer was cut off; try a narrower request"));
+            return std::unexpected(CoreError::api("the answer was cut off; try a narrower request"));
     }
     std::string answer;
     bool first = true;
@@ -230,7 +234,7 @@ std::expected<std::string, ConnectorError> claude_ask(std::string_view key, cons
             }
         }
     }
-    if (base::trim_white_space(answer).empty()) return std::unexpected(ConnectorError::api("empty response"));
+    if (base::trim_white_space(answer).empty()) return std::unexpected(CoreError::api("empty response"));
     return answer;
 }
 

@@ -7,8 +7,8 @@
 #include "base/json/value.hpp"
 #include "core/assist/conversation.hpp"
 #include "core/assist/tool_schema.hpp"
+#include "core/model/core_error.hpp"
 #include "core/snowflake/snowflake_records.hpp"
-#include "core/connectors/connector_error.hpp"
 
 #include <chrono>
 #include <expected>
@@ -48,7 +48,7 @@ call_model(const core::assist::Config& config, const ModelAccess& access, std::s
            const LlmAddresses& addresses = llm_addresses());
 
 // One question, one answer text; `schema` asks for output that follows it.
-[[nodiscard]] std::expected<std::string, core::connectors::ConnectorError>
+[[nodiscard]] std::expected<std::string, core::model::CoreError>
 claude_ask(std::string_view key, const std::optional<std::string>& model, std::string_view system,
            std::string_view user, const std::optional<base::json::Value>& schema,
            const LlmAddresses& addresses = llm_addresses());

@@ -253,7 +253,7 @@ TEST_F(ClaudeAsk, BodyHeadersAndAnswer) {
         {"type":"text","text":"one"},{"type":"thinking","thinking":"t"},{"type":"tool_use","id":"x"},{"type":"text","text":"two"}]})"});
     const auto answer = claude_ask(std::string(kKey) + " ", std::string(" claude-sonnet-4-5 "), "sys", "user", std::nullopt,
                                    addresses_);
-    ASSERT_TRUE(answer) << core::connectors::fmt_connector_error(answer.error());
+    ASSERT_TRUE(answer) << core::model::fmt_core_error(answer.error());
     EXPECT_EQ(*answer, "one\ntwo");
     const auto request = server_.requests().at(0);
     EXPECT_EQ(request.headers.at("x-api-key"), kKey);
@@ -288,11 +288,10 @@ TEST_F(ClaudeAsk, FailureTexts) {
         server_.script("/v1/messages", {.status = c.status, .body = c.body});
         const auto answer = claude_ask(kKey, std::nullopt, "s", "u", std::nullopt, addresses_);
         ASSERT_FALSE(answer) << c.body;
-        EXPECT_EQ(core::connectors::fmt_connector_error(answer.error()), c.text);
+        EXPECT_EQ(core::model::fmt_core_error(answer.error()), c.text);
     }
     server_.clear_log();
-    EXPECT_EQ(core::connectors::fmt_connector_error(
-                  claude_ask("   ", std::nullopt, "s", "u", std::nullopt, addresses_).error()),
+    EXPECT_EQ(core::model::fmt_core_error(claude_ask("   ", std::nullopt, "s", "u", std::nullopt, addresses_).error()),
               "sign-in failed: add a Claude API key in AI settings (or set ANTHROPIC_API_KEY)");
     EXPECT_TRUE(server_.requests().empty());
 }

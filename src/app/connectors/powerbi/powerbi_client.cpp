@@ -33,14 +33,14 @@ std::string valid_text(std::string_view body) { return base::utf8_lossy(body); }
 
 // A kept client: a scan after another, and each of a scan's workers, finds its connection to
 // the service already open instead of shaking hands again.
-std::expected<std::shared_ptr<platform::HttpClient>, ConnectorError> new_client() {
+std::expected<std::shared_ptr<platform::HttpClient>, CoreError> new_client() {
     auto lent = std::make_shared<LentHttpClient>(TRY(lend_connector_http_client(powerbi_rest_endpoint(), kTimeout)));
     platform::HttpClient* client = &**lent;
     return std::shared_ptr<platform::HttpClient>(std::move(lent), client);
 }
 
-std::expected<platform::HttpAnswer, ConnectorError> send_once(const PowerBiConnection& connection,
-                                                              platform::HttpRequest request) {
+std::expected<platform::HttpAnswer, CoreError> send_once(const PowerBiConnection& connection,
+                                                         platform::HttpRequest request) {
     request.headers.emplace_back("Authorization", fmt::format("Bearer {}", connection.token.reveal()));
     TRY(check_credentials_transport(request.url, "Power BI"));
     return TRY_MAP(connection.client->send(request), send_failure);
@@ -53,12 +53,12 @@ std::string powerbi_rest_endpoint() {
     return endpoint;
 }
 
-std::expected<PowerBiConnection, ConnectorError> PowerBiConnection::for_another_thread() const {
+std::expected<PowerBiConnection, CoreError> PowerBiConnection::for_another_thread() const {
     PowerBiConnection copy{.token = token.copy(), .client = TRY(new_client()), .entra = entra};
     return copy;
 }
 
-std::expected<PowerBiConnection, ConnectorError> powerbi_connect(const core::powerbi::Auth& auth) {
+std::expected<PowerBiConnection, CoreError> powerbi_connect(const core::powerbi::Auth& auth) {
     PowerBiConnection connection;
     if (auto pasted = auth.bearer()) {
         connection.token = std::move(*pasted);
@@ -70,7 +70,7 @@ std::expected<PowerBiConnection, ConnectorError> powerbi_connect(const core::pow
     return connection;
 }
 
-ConnectorError powerbi_error_answer(std::uint16_t status, std::string_view body) {
+CoreError powerbi_error_answer(std::uint16_t status, std::string_view body) {
     const std::string text = valid_text(body);
     auto parsed = base::json::parse(text);
     const Value error = parsed ? base::json::member_or_null(*parsed, "error") : Value();
@@ -82,11 +82,11 @@ ConnectorError powerbi_error_answer(std::uint16_t status, std::string_view body)
     detail = first_chars(detail, kDetailChars);
     const std::string status_words = status_text(status);
     if (status == 401 || status == 403)
-        return ConnectorError::sign_in(fmt::format("Power BI refused access ({}): {}", status_words, detail));
-    return ConnectorError::api(fmt::format("Power BI {}: {}", status_words, detail));
+        return CoreError::sign_in(fmt::format("Power BI refused access ({}): {}", status_words, detail));
+    return CoreError::api(fmt::format("Power BI {}: {}", status_words, detail));
 }
 
-std::expected<Value, ConnectorError> powerbi_send(PowerBiConnection& connection, platform::HttpRequest request) {
+std::expected<Value, CoreError> powerbi_send(PowerBiConnection& connection, platform::HttpRequest request) {
     platform::HttpAnswer answer = TRY(send_once(connection, request));
     if (answer.status == 401 && connection.entra != nullptr) {
         forget_entra_access_token(*connection.entra, kPowerBiResource);
@@ -101,22 +101,22 @@ std::expected<Value, ConnectorError> powerbi_send(PowerBiConnection& connection,
     // A valid body, as nearly every one is, is read where it lies; only a broken one is repaired first.
     auto value = base::is_valid_utf8(answer.body) ? base::json::parse(answer.body)
                                                   : base::json::parse(valid_text(answer.body));
-    if (!value) return std::unexpected(ConnectorError::json(value.error().text()));
+    if (!value) return std::unexpected(CoreError::json(value.error().text()));
     return std::move(*value);
 }
 
-std::expected<Value, ConnectorError> powerbi_get_json(PowerBiConnection& connection, std::string_view path) {
+std::expected<Value, CoreError> powerbi_get_json(PowerBiConnection& connection, std::string_view path) {
     return powerbi_send(connection, {.url = base_address() + std::string(path)});
 }
 
-std::expected<std::vector<Value>, ConnectorError> powerbi_list(PowerBiConnection& connection, std::string_view path) {
+std::expected<std::vector<Value>, CoreError> powerbi_list(PowerBiConnection& connection, std::string_view path) {
     const Value answer = TRY(powerbi_get_json(connection, path));
     const Value& items = base::json::member_or_null(answer, "value");
     if (!items.is_array()) return std::vector<Value>{};
     return std::vector<Value>(items.begin(), items.end());
 }
 
-std::expected<std::vector<Value>, ConnectorError> powerbi_workspaces(PowerBiConnection& connection) {
+std::expected<std::vector<Value>, CoreError> powerbi_workspaces(PowerBiConnection& connection) {
     std::vector<Value> workspaces;
     core::connectors::PageGuard pages("Power BI workspaces");
     for (std::size_t page = 0; page < kMostWorkspacePages; ++page) {

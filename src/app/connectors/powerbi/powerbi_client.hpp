@@ -9,7 +9,7 @@
 
 #include "base/json/value.hpp"
 #include "base/secret.hpp"
-#include "core/connectors/connector_error.hpp"
+#include "core/model/core_error.hpp"
 #include "core/powerbi/powerbi_options.hpp"
 #include "platform/http_client.hpp"
 
@@ -22,7 +22,7 @@
 
 namespace quav::app::connectors::powerbi {
 
-using core::connectors::ConnectorError;
+using core::model::CoreError;
 
 // The public service's addresses; RUVEK_BASE_URL_POWERBI names a local test server instead.
 [[nodiscard]] std::string powerbi_rest_endpoint();
@@ -38,25 +38,25 @@ struct PowerBiConnection {
     const core::connectors::EntraAuth* entra = nullptr;
 
     // Another connection with the same token and its own client, for a task on another thread.
-    [[nodiscard]] std::expected<PowerBiConnection, ConnectorError> for_another_thread() const;
+    [[nodiscard]] std::expected<PowerBiConnection, CoreError> for_another_thread() const;
 };
 
-[[nodiscard]] std::expected<PowerBiConnection, ConnectorError> powerbi_connect(const core::powerbi::Auth& auth);
+[[nodiscard]] std::expected<PowerBiConnection, CoreError> powerbi_connect(const core::powerbi::Auth& auth);
 
 // `request.url` is the whole address. A 401 to a signed-in token signs in again once and sends
 // the request once more.
-[[nodiscard]] std::expected<base::json::Value, ConnectorError> powerbi_send(PowerBiConnection& connection,
-                                                                            platform::HttpRequest request);
+[[nodiscard]] std::expected<base::json::Value, CoreError> powerbi_send(PowerBiConnection& connection,
+                                                                       platform::HttpRequest request);
 // GET of the base address ("…/v1.0/myorg") followed by `path`, which begins with "/".
-[[nodiscard]] std::expected<base::json::Value, ConnectorError> powerbi_get_json(PowerBiConnection& connection,
-                                                                                std::string_view path);
+[[nodiscard]] std::expected<base::json::Value, CoreError> powerbi_get_json(PowerBiConnection& connection,
+                                                                           std::string_view path);
 // The items of the answer's "value" array; none for any other answer.
-[[nodiscard]] std::expected<std::vector<base::json::Value>, ConnectorError> powerbi_list(PowerBiConnection& connection,
-                                                                                         std::string_view path);
+[[nodiscard]] std::expected<std::vector<base::json::Value>, CoreError> powerbi_list(PowerBiConnection& connection,
+                                                                                    std::string_view path);
 
 // Every workspace the identity sees, 5,000 a page, the next page asked for with $skip while a
 // page comes back full.
-[[nodiscard]] std::expected<std::vector<base::json::Value>, ConnectorError>
+[[nodiscard]] std::expected<std::vector<base::json::Value>, CoreError>
 powerbi_workspaces(PowerBiConnection& connection);
 
 // An id as one path segment: every byte but letters, digits and "-._~" percent-encoded, so
@@ -65,6 +65,6 @@ powerbi_workspaces(PowerBiConnection& connection);
 
 // The error answer's display: "Power BI refused access (401 Unauthorized): …" as a sign-in
 // error, "Power BI 404 Not Found: …" otherwise, the detail cut to 300 characters.
-[[nodiscard]] ConnectorError powerbi_error_answer(std::uint16_t status, std::string_view body);
+[[nodiscard]] CoreError powerbi_error_answer(std::uint16_t status, std::string_view body);
 
 } // namespace quav::app::connectors::powerbi

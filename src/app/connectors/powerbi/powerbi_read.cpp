@@ -40,8 +40,8 @@ void append_items(Value& target, Value& answer, std::string_view key) {
     for (Value& item : *items) target.push_back(std::move(item));
 }
 
-std::expected<Value, ConnectorError> scanner_route(PowerBiConnection& connection, const std::vector<std::string>& ids,
-                                                   const ScanHooks& hooks) {
+std::expected<Value, CoreError> scanner_route(PowerBiConnection& connection, const std::vector<std::string>& ids,
+                                              const ScanHooks& hooks) {
     Value workspaces = Value::array();
     Value sources = Value::array();
     std::size_t batch_number = 0;
@@ -60,7 +60,7 @@ std::expected<Value, ConnectorError> scanner_route(PowerBiConnection& connection
         request.body = body.dump();
         const Value started = TRY(powerbi_send(connection, std::move(request)));
         const Value& scan_id = member_or_null(started, "id");
-        if (!scan_id.is_string()) return std::unexpected(ConnectorError::api("the scanner returned no scan id"));
+        if (!scan_id.is_string()) return std::unexpected(CoreError::api("the scanner returned no scan id"));
         const std::string segment = path_segment(scan_id.get<std::string>());
         for (int attempt = 0;; ++attempt) {
             hooks.wait(std::chrono::seconds(attempt == 0 ? 2 : 4));
@@ -69,8 +69,8 @@ std::expected<Value, ConnectorError> scanner_route(PowerBiConnection& connection
             if (word == "Succeeded") break;
             if (word == "Failed")
                 return std::unexpected(
-                    ConnectorError::api(fmt::format("scan failed: {}", member_or_null(status, "error").dump())));
-            if (attempt > 90) return std::unexpected(ConnectorError::api("the scan took too long"));
+                    CoreError::api(fmt::format("scan failed: {}", member_or_null(status, "error").dump())));
+            if (attempt > 90) return std::unexpected(CoreError::api("the scan took too long"));
             hooks.progress(fmt::format("Waiting for the scan (batch {})\u2026", batch_number));
         }
         Value result = TRY(powerbi_get_json(connection, "/admin/workspaces/scanResult/" + segment));
@@ -85,8 +85,8 @@ std::vector<Value> list_or_empty(PowerBiConnection& connection, const std::strin
     return items ? std::move(*items) : std::vector<Value>{};
 }
 
-std::expected<Value, ConnectorError> workspace_route(PowerBiConnection& connection, const std::vector<std::string>& ids,
-                                                     const ScanHooks& hooks, std::vector<std::string>& warnings) {
+std::expected<Value, CoreError> workspace_route(PowerBiConnection& connection, const std::vector<std::string>& ids,
+                                                const ScanHooks& hooks, std::vector<std::string>& warnings) {
     std::map<std::string, std::string, std::less<>> names;
     for (const Value& workspace : TRY(powerbi_workspaces(connection))) {
         const Value& id = member_or_null(workspace, "id");
@@ -112,7 +112,7 @@ std::expected<Value, ConnectorError> workspace_route(PowerBiConnection& connecti
             } else {
                 warnings.push_back(fmt::format("{}: data sources of {} unavailable ({})", name,
                                                member_or_null(dataset, "name").dump(),
-                                               core::connectors::fmt_connector_error(rows.error())));
+                                               core::model::fmt_core_error(rows.error())));
             }
             // A dataset whose id is not text is linked to nothing, not to links without an id.
             dataset["upstreamDataflows"] = member_or_null(dataset, "id").is_string()
@@ -183,7 +183,7 @@ void refresh_step(PowerBiConnection& connection, Value& result, const ScanHooks&
     // A fixed set of workers, each with its own connection kept for all its requests, takes the
     // next job as soon as it is free: a slow answer holds up one worker, not a whole batch, and
     // no thread or TLS session is made per request.
-    using Answer = std::expected<Value, ConnectorError>;
+    using Answer = std::expected<Value, CoreError>;
     std::vector<std::optional<Answer>> answers(jobs.size());
     std::atomic<std::size_t> next{0};
     std::size_t done = 0;
@@ -244,8 +244,8 @@ void refresh_step(PowerBiConnection& connection, Value& result, const ScanHooks&
 
 } // namespace
 
-std::expected<PbiScan, ConnectorError> scan_powerbi(const core::powerbi::Auth& auth,
-                                                    const core::powerbi::ScanOptions& options, const ScanHooks& hooks) {
+std::expected<PbiScan, CoreError> scan_powerbi(const core::powerbi::Auth& auth,
+                                               const core::powerbi::ScanOptions& options, const ScanHooks& hooks) {
     PowerBiConnection connection = TRY(powerbi_connect(auth));
     std::vector<std::string> ids = options.workspaces;
     if (ids.empty()) ids = listed_ids(TRY(powerbi_workspaces(connection)));
@@ -259,7 +259,7 @@ std::expected<PbiScan, ConnectorError> scan_powerbi(const core::powerbi::Auth& a
         } else {
             scan.warnings.push_back(fmt::format("Admin scanner API unavailable, using workspace APIs instead (less "
                                                 "detail: no table schemas or M sources). {}",
-                                                core::connectors::fmt_connector_error(scanned.error())));
+                                                core::model::fmt_core_error(scanned.error())));
         }
     }
     if (!result) result = TRY(workspace_route(connection, ids, hooks, scan.warnings));

@@ -22,7 +22,7 @@ core::powerbi::Auth pasted(std::string token) {
     return auth;
 }
 
-std::string error_text(const ConnectorError& error) { return core::connectors::fmt_connector_error(error); }
+std::string error_text(const CoreError& error) { return core::model::fmt_core_error(error); }
 
 struct Recorder {
     std::vector<std::string> progress;

@@ -8,14 +8,14 @@
 namespace quav::app::connectors::repo {
 namespace {
 
-using core::connectors::ConnectorError;
+using core::model::CoreError;
 
 // Azure DevOps as a resource of Microsoft Entra ID: the Azure CLI issues its token for this id.
 constexpr std::string_view kAzureDevOpsResource = "499b84ac-1321-427f-aa17-267ca6975798";
 
 } // namespace
 
-std::expected<std::optional<std::string>, ConnectorError> git_token_from_cli(const core::repo::Auth& auth) {
+std::expected<std::optional<std::string>, CoreError> git_token_from_cli(const core::repo::Auth& auth) {
     using core::repo::AuthMethod;
     switch (auth.method()) {
     case AuthMethod::git: return std::nullopt;
@@ -31,7 +31,7 @@ std::expected<std::optional<std::string>, ConnectorError> git_token_from_cli(con
         auto token = platform::run_cli({"gh", "auth", "token"});
         if (!token)
             return std::unexpected(
-                ConnectorError::sign_in("GitHub CLI: " + token.error() + ". Run `gh auth login` first."));
+                CoreError::sign_in("GitHub CLI: " + token.error().text() + ". Run `gh auth login` first."));
         return std::move(*token);
     }
     }

@@ -2,7 +2,7 @@
 // tool holds for the signed-in user.
 #pragma once
 
-#include "core/connectors/connector_error.hpp"
+#include "core/model/core_error.hpp"
 #include "core/repo/remote_repository.hpp"
 
 #include <expected>
@@ -12,7 +12,7 @@
 namespace quav::app::connectors::repo {
 
 // None for `git` and for a blank typed token.
-[[nodiscard]] std::expected<std::optional<std::string>, core::connectors::ConnectorError>
+[[nodiscard]] std::expected<std::optional<std::string>, core::model::CoreError>
 git_token_from_cli(const core::repo::Auth& auth);
 
 } // namespace quav::app::connectors::repo

@@ -47,14 +47,14 @@ TEST_F(CliToken, TypedAndCommandLineTokens) {
     EXPECT_EQ(git_token_from_cli(Auth::of(AuthMethod::azure_cli, "")).value(), "ey.z");
 
     tool("gh", "echo 'not logged in' >&2\nexit 1\n");
-    EXPECT_EQ(core::connectors::fmt_connector_error(git_token_from_cli(Auth::of(AuthMethod::github_cli, "")).error()),
+    EXPECT_EQ(core::model::fmt_core_error(git_token_from_cli(Auth::of(AuthMethod::github_cli, "")).error()),
               "sign-in failed: GitHub CLI: not logged in. Run `gh auth login` first.");
     tool("az", "exit 2\n");
-    EXPECT_EQ(core::connectors::fmt_connector_error(git_token_from_cli(Auth::of(AuthMethod::azure_cli, "")).error()),
+    EXPECT_EQ(core::model::fmt_core_error(git_token_from_cli(Auth::of(AuthMethod::azure_cli, "")).error()),
               "sign-in failed: Azure CLI: az exited with exit code: 2. Run `az login` first.");
     // A tool that prints nothing: the runner's text inside the tool's sentence.
     tool("gh", "printf ' \\n'\n");
-    EXPECT_EQ(core::connectors::fmt_connector_error(git_token_from_cli(Auth::of(AuthMethod::github_cli, "")).error()),
+    EXPECT_EQ(core::model::fmt_core_error(git_token_from_cli(Auth::of(AuthMethod::github_cli, "")).error()),
               "sign-in failed: GitHub CLI: gh returned nothing. Run `gh auth login` first.");
 }
 

@@ -12,7 +12,7 @@
 namespace quav::app::connectors::repo {
 namespace {
 
-using core::connectors::ConnectorError;
+using core::model::CoreError;
 
 constexpr std::chrono::seconds kListingTimeout{60};
 
@@ -24,22 +24,22 @@ std::optional<std::string> error_message(const base::json::Value& body) {
 }
 
 // The start of what came, enough to tell a portal page from a changed service.
-ConnectorError unexpected_response(std::string_view body) {
+CoreError unexpected_response(std::string_view body) {
     constexpr std::size_t kShown = 80;
     std::string shown(base::trim_white_space(body.substr(0, kShown)));
     // Never end on half a character.
     while (!shown.empty() && (static_cast<unsigned char>(shown.back()) & 0xC0) == 0x80) shown.pop_back();
     if (!shown.empty() && static_cast<unsigned char>(shown.back()) >= 0xC0) shown.pop_back();
     if (body.size() > kShown) shown += "\u2026";
-    return ConnectorError::json(std::move(shown));
+    return CoreError::json(std::move(shown));
 }
 
-std::expected<std::vector<RepoListEntry>, ConnectorError> list_github(std::string_view typed_owner,
-                                                                      const std::optional<std::string>& token) {
+std::expected<std::vector<RepoListEntry>, CoreError> list_github(std::string_view typed_owner,
+                                                                 const std::optional<std::string>& token) {
     const std::string owner(base::trim_white_space(typed_owner));
     if (owner.empty() && !token)
         return std::unexpected(
-            ConnectorError::input("enter a GitHub user or organisation, or sign in to list your own repositories"));
+            CoreError::input("enter a GitHub user or organisation, or sign in to list your own repositories"));
     auto client = TRY(connector_http_client(kListingTimeout));
     std::vector<RepoListEntry> entries;
     for (int page = 1; page <= 10; ++page) {
@@ -54,7 +54,7 @@ std::expected<std::vector<RepoListEntry>, ConnectorError> list_github(std::strin
         const bool success = answer.status >= 200 && answer.status <= 299;
         // A sign-in portal or a changed service answers 2xx too; an empty list would hide it.
         if (success && !body.is_array()) return std::unexpected(unexpected_response(answer.body));
-        if (body.is_discarded()) return std::unexpected(ConnectorError::api("the answer is not JSON"));
+        if (body.is_discarded()) return std::unexpected(CoreError::api("the answer is not JSON"));
         if (!success)
             return std::unexpected(core::repo::listing_http_error("GitHub", answer.status, error_message(body)));
         for (const auto& item : body) entries.push_back(core::connectors::github_repo(item));
@@ -63,7 +63,7 @@ std::expected<std::vector<RepoListEntry>, ConnectorError> list_github(std::strin
     return entries;
 }
 
-std::expected<std::vector<RepoListEntry>, ConnectorError>
+std::expected<std::vector<RepoListEntry>, CoreError>
 list_azure(std::string_view typed_owner, const core::repo::Auth& auth, const std::optional<std::string>& token) {
     std::string_view organisation = base::trim_white_space(typed_owner);
     const std::string prefix = "https://" + std::string(core::repo::kAzureDevOpsHost) + "/";
@@ -71,11 +71,10 @@ list_azure(std::string_view typed_owner, const core::repo::Auth& auth, const std
     while (organisation.starts_with('/')) organisation.remove_prefix(1);
     while (organisation.ends_with('/')) organisation.remove_suffix(1);
     if (organisation.empty())
-        return std::unexpected(ConnectorError::input("enter the Azure DevOps organisation (the name after " +
-                                                     std::string(core::repo::kAzureDevOpsHost) + "/)"));
+        return std::unexpected(CoreError::input("enter the Azure DevOps organisation (the name after " +
+                                                std::string(core::repo::kAzureDevOpsHost) + "/)"));
     if (!token)
-        return std::unexpected(
-            ConnectorError::sign_in("Azure DevOps needs a token or the Azure CLI to list repositories"));
+        return std::unexpected(CoreError::sign_in("Azure DevOps needs a token or the Azure CLI to list repositories"));
     const auto header =
         split_header_line(core::repo::git_auth_header(core::repo::RepoProvider::azure_devops, auth, *token));
     auto client = TRY(connector_http_client(kListingTimeout));
@@ -87,7 +86,7 @@ list_azure(std::string_view typed_owner, const core::repo::Auth& auth, const std
                                 send_failure);
     const auto body = nlohmann::json::parse(answer.body, nullptr, false);
     if (body.is_discarded())
-        return std::unexpected(ConnectorError::sign_in(
+        return std::unexpected(CoreError::sign_in(
             "Azure DevOps did not accept the sign-in (check the token's Code (Read) scope and organisation)"));
     if (answer.status < 200 || answer.status > 299)
         return std::unexpected(core::repo::listing_http_error("Azure DevOps", answer.status, error_message(body)));
@@ -134,17 +133,17 @@ std::optional<std::pair<std::string, std::string>> split_header_line(std::string
     return std::pair{std::string(line.substr(0, cut)), std::string(line.substr(cut + 2))};
 }
 
-std::expected<std::vector<RepoListEntry>, ConnectorError> list_repositories(core::repo::RepoProvider provider,
-                                                                            std::string_view owner,
-                                                                            const core::repo::Auth& auth,
-                                                                            const std::optional<std::string>& token) {
+std::expected<std::vector<RepoListEntry>, CoreError> list_repositories(core::repo::RepoProvider provider,
+                                                                       std::string_view owner,
+                                                                       const core::repo::Auth& auth,
+                                                                       const std::optional<std::string>& token) {
     switch (provider) {
     case core::repo::RepoProvider::github: return list_github(owner, token);
     case core::repo::RepoProvider::azure_devops: return list_azure(owner, auth, token);
     default: break;
     }
-    return std::unexpected(ConnectorError::input("listing is available for GitHub and Azure DevOps; paste the " +
-                                                 std::string(core::repo::display_name(provider)) + " URL instead"));
+    return std::unexpected(CoreError::input("listing is available for GitHub and Azure DevOps; paste the " +
+                                            std::string(core::repo::display_name(provider)) + " URL instead"));
 }
 
 } // namespace quav::app::connectors::repo

@@ -4,7 +4,7 @@
 
 #include "base/json/value.hpp"
 #include "core/connectors/api_records.hpp"
-#include "core/connectors/connector_error.hpp"
+#include "core/model/core_error.hpp"
 #include "core/repo/remote_repository.hpp"
 
 #include <expected>
@@ -21,7 +21,7 @@ using RepoListEntry = core::connectors::RemoteRepo;
 [[nodiscard]] std::optional<std::pair<std::string, std::string>> split_header_line(std::string_view line);
 
 // At most ten pages of 100 from GitHub, one answer from Azure DevOps.
-[[nodiscard]] std::expected<std::vector<RepoListEntry>, core::connectors::ConnectorError>
+[[nodiscard]] std::expected<std::vector<RepoListEntry>, core::model::CoreError>
 list_repositories(core::repo::RepoProvider provider, std::string_view owner, const core::repo::Auth& auth,
                   const std::optional<std::string>& token);
 

@@ -24,7 +24,7 @@ namespace {
 
 using base::json::json_text_or_empty;
 using base::json::Value;
-using core::connectors::ConnectorError;
+using core::model::CoreError;
 namespace sched = core::schedulers;
 
 constexpr std::size_t kPageSize = 100;
@@ -56,13 +56,9 @@ platform::HttpRequest airflow_get(const AirflowClient& client, std::string_view 
     return request;
 }
 
-std::expected<Value, ConnectorError> airflow_get_json(AirflowClient& client, std::string_view path) {
+std::expected<Value, CoreError> airflow_get_json(AirflowClient& client, std::string_view path) {
     return send_for_json(client.http, airflow_get(client, path), "Airflow");
 }
-
-
-
-
 
 std::optional<std::uint64_t> whole_count(const Value& value, std::string_view key) {
     if (!value.is_object()) return std::nullopt;
@@ -75,7 +71,7 @@ std::optional<std::uint64_t> whole_count(const Value& value, std::string_view ke
 }
 
 // Airflow 3 answers 404 under /api/v1: it then takes /api/v2, and a user name signs in for a token.
-std::expected<void, ConnectorError> probe_and_sign_in(AirflowClient& client) {
+std::expected<void, CoreError> probe_and_sign_in(AirflowClient& client) {
     platform::HttpRequest probe = airflow_get(client, "/dags?limit=1");
     auto answer = TRY_MAP(client.http.send(probe), send_failure);
     if (answer.status != 404) return {};
@@ -94,14 +90,14 @@ std::expected<void, ConnectorError> probe_and_sign_in(AirflowClient& client) {
     }
     auto token = TRY(send_for_json(client.http, std::move(sign_in), "Airflow sign-in"));
     std::string access = json_text_or_empty(token, "access_token");
-    if (access.empty()) return std::unexpected(ConnectorError::sign_in("Airflow did not return an access token"));
+    if (access.empty()) return std::unexpected(CoreError::sign_in("Airflow did not return an access token"));
     client.bearer = base::Secret(std::move(access));
     return {};
 }
 
 // A failed page ends the reading with what the maps hold; its error is handed back for a warning.
-std::optional<ConnectorError> read_datasets(AirflowClient& client, UriMap& reads, UriMap& writes,
-                                            core::connectors::PageGuard& pages) {
+std::optional<CoreError> read_datasets(AirflowClient& client, UriMap& reads, UriMap& writes,
+                                       core::connectors::PageGuard& pages) {
     const bool assets = client.prefix == "/api/v2";
     const std::string_view path = assets ? "/assets" : "/datasets";
     const std::string_view key = assets ? "assets" : "datasets";
@@ -167,8 +163,8 @@ base::json::TextMap dag_properties(const Value& dag) {
 
 } // namespace
 
-std::expected<sched::SchedulerRead, ConnectorError> import_airflow(const sched::Source::Airflow& source,
-                                                                   const Progress& progress) {
+std::expected<sched::SchedulerRead, CoreError> import_airflow(const sched::Source::Airflow& source,
+                                                              const Progress& progress) {
     std::string base = TRY(core::connectors::check_http_url(source.url, ""));
     auto http = TRY(connector_http_client(std::chrono::seconds(60)));
     AirflowClient client{.http = std::move(http), .base = std::move(base)};
@@ -199,7 +195,7 @@ std::expected<sched::SchedulerRead, ConnectorError> import_airflow(const sched::
     UriMap reads;
     UriMap writes;
     core::connectors::PageGuard dataset_pages(client.prefix == "/api/v2" ? "Airflow assets" : "Airflow datasets");
-    const std::optional<ConnectorError> datasets_failed = read_datasets(client, reads, writes, dataset_pages);
+    const std::optional<CoreError> datasets_failed = read_datasets(client, reads, writes, dataset_pages);
 
     const std::size_t dag_count = dags.size();
     const std::size_t with_runs = std::min(dag_count, kDagsWithRuns);
@@ -238,7 +234,7 @@ std::expected<sched::SchedulerRead, ConnectorError> import_airflow(const sched::
     // Without the datasets the DAGs lose their data flows: say so rather than show none.
     if (datasets_failed)
         result.warnings.push_back(
-            fmt::format("Datasets not read ({}).", core::connectors::fmt_connector_error(*datasets_failed)));
+            fmt::format("Datasets not read ({}).", core::model::fmt_core_error(*datasets_failed)));
     if (dag_count > kDagsWithRuns)
         result.warnings.push_back(
             fmt::format("Runs and time zones read for the first {} of {} DAGs.", kDagsWithRuns, dag_count));

@@ -12,7 +12,7 @@
 
 namespace quav::app::connectors::schedulers {
 
-[[nodiscard]] std::expected<core::schedulers::SchedulerRead, core::connectors::ConnectorError>
+[[nodiscard]] std::expected<core::schedulers::SchedulerRead, core::model::CoreError>
 import_airflow(const core::schedulers::Source::Airflow& source, const Progress& progress);
 
 } // namespace quav::app::connectors::schedulers

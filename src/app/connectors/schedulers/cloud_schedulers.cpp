@@ -4,7 +4,7 @@
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/connectors/address_checks.hpp"
-#include "core/connectors/connector_error.hpp"
+#include "core/model/core_error.hpp"
 #include "core/model/schedulers_property_keys.hpp"
 #include "core/schedulers/cloud_schedules.hpp"
 
@@ -19,15 +19,15 @@ using base::json::json_text_or_empty;
 using base::json::Value;
 using core::connectors::check_cli_value;
 
-std::string warning(std::string_view what, const core::connectors::ConnectorError& error) {
-    return fmt::format("{} not read ({}).", what, core::connectors::fmt_connector_error(error));
+std::string warning(std::string_view what, const core::model::CoreError& error) {
+    return fmt::format("{} not read ({}).", what, core::model::fmt_core_error(error));
 }
 
 struct AwsRun {
     const CliRunner& run;
     std::vector<std::string> common; // region, output and profile options, after every call's own words
 
-    std::expected<Value, core::connectors::ConnectorError> call(std::vector<std::string> words) const {
+    std::expected<Value, core::model::CoreError> call(std::vector<std::string> words) const {
         words.insert(words.begin(), "aws");
         words.insert(words.end(), common.begin(), common.end());
         return run_cli_json(words, run);
@@ -83,7 +83,7 @@ void read_rules(const AwsRun& aws, const Value& answer, sched::AwsJobMap& jobs) 
 
 } // namespace
 
-std::expected<sched::SchedulerRead, core::connectors::ConnectorError>
+std::expected<sched::SchedulerRead, core::model::CoreError>
 import_aws_schedules(const sched::Source::Aws& source, const Progress& progress, const CliRunner& run) {
     const std::string region = TRY(check_cli_value(source.region, "Region"));
     AwsRun aws{.run = run, .common = {"--region", region, "--output", "json"}};
@@ -110,7 +110,7 @@ import_aws_schedules(const sched::Source::Aws& source, const Progress& progress,
     return read;
 }
 
-std::expected<sched::SchedulerRead, core::connectors::ConnectorError>
+std::expected<sched::SchedulerRead, core::model::CoreError>
 import_gcp_schedules(const sched::Source::Gcp& source, const Progress& progress, const CliRunner& run) {
     const std::string project = TRY(check_cli_value(source.project, "Project"));
     const std::string location = TRY(check_cli_value(source.location, "Location"));

@@ -54,7 +54,7 @@ TEST(AwsSchedulesHeavy, RealCliAgainstMoto) {
     std::vector<std::string> progress;
     const auto read = import_aws_schedules({.region = "us-east-1", .profile = " "},
                                            [&](const std::string& text) { progress.push_back(text); });
-    ASSERT_TRUE(read) << core::connectors::fmt_connector_error(read.error());
+    ASSERT_TRUE(read) << core::model::fmt_core_error(read.error());
     EXPECT_TRUE(read->warnings.empty()) << read->warnings.front();
     std::vector<std::string> keys;
     for (const auto& job : read->import.jobs) keys.push_back(job.key);
@@ -91,7 +91,9 @@ struct ScriptedCli {
             for (std::size_t index = 1; index < arguments.size() && !arguments[index].starts_with("--"); ++index)
                 key += (key.empty() ? "" : " ") + arguments[index];
             const auto found = answers.find(key);
-            if (found == answers.end()) return std::unexpected(fmt::format("{} exited with exit code: 1", arguments[0]));
+            if (found == answers.end())
+                return std::unexpected(
+                    platform::PlatformError{fmt::format("{} exited with exit code: 1", arguments[0])});
             return found->second;
         };
     }

@@ -32,7 +32,7 @@ TEST_F(FabricService, WorkspacesItemsAndTablesAreReadOverEveryPage) {
     std::vector<std::string> progress;
     const auto read = import_fabric({.auth = token_auth(), .workspaces = ""},
                                     [&](const std::string& text) { progress.push_back(text); });
-    ASSERT_TRUE(read) << core::connectors::fmt_connector_error(read.error());
+    ASSERT_TRUE(read) << core::model::fmt_core_error(read.error());
     EXPECT_EQ(
         read->messages,
         (std::vector<std::string>{
@@ -81,7 +81,7 @@ TEST_F(FabricService, WorkspaceFilterMatchesNamesAndIds) {
 TEST_F(FabricService, ScheduledItemsBecomeJobsWithTheirRuns) {
     core::schedulers::Source source{.variant = core::schedulers::Source::Fabric{.auth = token_auth()}};
     const auto result = schedulers::import_scheduler_source(source, [](const std::string&) {});
-    ASSERT_TRUE(result) << core::connectors::fmt_connector_error(result.error());
+    ASSERT_TRUE(result) << core::model::fmt_core_error(result.error());
     EXPECT_EQ(result->warnings.front(), "Read 2 Microsoft Fabric jobs (1 with a schedule).");
     const auto sent = urls();
     EXPECT_NE(std::ranges::find(sent, "/v1/workspaces/w2/items/nb1/jobs/RunNotebook/schedules"), sent.end());

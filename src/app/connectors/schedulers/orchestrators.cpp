@@ -23,10 +23,10 @@ namespace quav::app::connectors::schedulers {
 namespace {
 
 using base::json::json_text_or_empty;
-using base::json::member_or_null;
 using base::json::json_value_text;
+using base::json::member_or_null;
 using base::json::Value;
-using core::connectors::ConnectorError;
+using core::model::CoreError;
 namespace sched = core::schedulers;
 
 constexpr std::size_t kPrefectPage = 200;
@@ -54,7 +54,7 @@ struct PrefectClient {
     std::string key;
 };
 
-std::expected<Value, ConnectorError> prefect_request(PrefectClient& client, std::string_view path, const Value& body) {
+std::expected<Value, CoreError> prefect_request(PrefectClient& client, std::string_view path, const Value& body) {
     platform::HttpRequest request;
     request.method = platform::HttpMethod::post;
     request.url = client.base + std::string(path);
@@ -134,8 +134,8 @@ std::optional<core::schedule::Schedule> prefect_deployment_schedule(const Value&
     return result;
 }
 
-std::expected<sched::SchedulerRead, ConnectorError> import_prefect(const sched::Source::Prefect& source,
-                                                                   const Progress& progress) {
+std::expected<sched::SchedulerRead, CoreError> import_prefect(const sched::Source::Prefect& source,
+                                                              const Progress& progress) {
     std::string base = TRY(core::connectors::check_http_url(source.url, ""));
     PrefectClient client{.http = TRY(connector_http_client(std::chrono::seconds(60))), .base = std::move(base), .key = {}};
     client.key = std::string(base::trim_white_space(source.key.reveal()));
@@ -292,8 +292,8 @@ std::vector<sched::SchedulerJob> map_dagster_repositories(const Value& data, std
     return list;
 }
 
-std::expected<sched::SchedulerRead, ConnectorError> import_dagster(const sched::Source::Dagster& source,
-                                                                   const Progress& progress) {
+std::expected<sched::SchedulerRead, CoreError> import_dagster(const sched::Source::Dagster& source,
+                                                              const Progress& progress) {
     std::string endpoint = TRY(core::connectors::check_http_url(source.url, ""));
     if (!endpoint.ends_with("/graphql")) endpoint += "/graphql";
     auto http = TRY(connector_http_client(std::chrono::seconds(90)));
@@ -312,7 +312,7 @@ std::expected<sched::SchedulerRead, ConnectorError> import_dagster(const sched::
     const Value answer = TRY(send_for_json(http, std::move(request), "Dagster"));
     if (const Value& errors = member_or_null(answer, "errors"); errors.is_array() && !errors.empty())
         return std::unexpected(
-            ConnectorError::api(fmt::format("Dagster: {}", json_text_or_empty(errors.front(), "message"))));
+            CoreError::api(fmt::format("Dagster: {}", json_text_or_empty(errors.front(), "message"))));
     const Value& data = member_or_null(answer, "data");
     sched::SchedulerRead result;
     result.import.tool = "dagster";

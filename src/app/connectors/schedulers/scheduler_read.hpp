@@ -3,9 +3,9 @@
 #pragma once
 
 #include "app/connectors/send_for_json.hpp"
-#include "core/schedulers/scheduler_source.hpp"
 #include "core/merge/import_result.hpp"
-#include "core/connectors/connector_error.hpp"
+#include "core/model/core_error.hpp"
+#include "core/schedulers/scheduler_source.hpp"
 
 #include <expected>
 #include <string>
@@ -18,7 +18,7 @@ struct SchedulerImportResult {
     std::vector<std::string> warnings; // the summary first
 };
 
-[[nodiscard]] std::expected<SchedulerImportResult, core::connectors::ConnectorError>
+[[nodiscard]] std::expected<SchedulerImportResult, core::model::CoreError>
 import_scheduler_source(const core::schedulers::Source& source, const Progress& progress);
 
 // "Read 12 Prefect jobs (9 with a schedule)."

@@ -53,17 +53,17 @@ protected:
         return out;
     }
     struct Run {
-        std::expected<sched::SchedulerRead, core::connectors::ConnectorError> read;
+        std::expected<sched::SchedulerRead, core::model::CoreError> read;
         std::vector<std::string> progress;
     };
     static Run run(std::string url, std::string user, std::string secret) {
         sched::Source::Airflow source{.url = std::move(url), .user = std::move(user), .secret = base::Secret(std::move(secret))};
-        Run result{.read = std::unexpected(core::connectors::ConnectorError{}), .progress = {}};
+        Run result{.read = std::unexpected(core::model::CoreError{}), .progress = {}};
         result.read = import_airflow(source, [&](const std::string& text) { result.progress.push_back(text); });
         return result;
     }
     static std::string error_text(const Run& run) {
-        return run.read ? std::string("read") : core::connectors::fmt_connector_error(run.read.error());
+        return run.read ? std::string("read") : core::model::fmt_core_error(run.read.error());
     }
 
     static app::testing::BackgroundServer* server_;
@@ -196,7 +196,7 @@ TEST_F(SchedulerService, AirflowRunsAndZonesForTheFirst400Dags) {
 TEST_F(SchedulerService, TheImportFlowPutsTheSummaryFirst) {
     sched::Source source{sched::Source::Airflow{.url = base("two"), .user = "admin", .secret = base::Secret(std::string("pw"))}};
     const auto result = import_scheduler_source(source, [](const std::string&) {});
-    ASSERT_TRUE(result) << core::connectors::fmt_connector_error(result.error());
+    ASSERT_TRUE(result) << core::model::fmt_core_error(result.error());
     ASSERT_EQ(result->warnings.size(), 2U);
     EXPECT_EQ(result->warnings[0], "Read 2 Airflow jobs (2 with a schedule).");
     EXPECT_TRUE(result->warnings[1].starts_with("Datasets not read ("));
@@ -204,15 +204,14 @@ TEST_F(SchedulerService, TheImportFlowPutsTheSummaryFirst) {
 }
 
 template <class F>
-std::pair<std::expected<sched::SchedulerRead, core::connectors::ConnectorError>, std::vector<std::string>>
-with_progress(F read) {
+std::pair<std::expected<sched::SchedulerRead, core::model::CoreError>, std::vector<std::string>> with_progress(F read) {
     std::vector<std::string> progress;
     auto result = read([&](const std::string& text) { progress.push_back(text); });
     return {std::move(result), std::move(progress)};
 }
 
-std::string failure(const std::expected<sched::SchedulerRead, core::connectors::ConnectorError>& read) {
-    return read ? std::string("read") : core::connectors::fmt_connector_error(read.error());
+std::string failure(const std::expected<sched::SchedulerRead, core::model::CoreError>& read) {
+    return read ? std::string("read") : core::model::fmt_core_error(read.error());
 }
 
 TEST_F(SchedulerService, FivetranGroupsCursorsFallbackAndDestinations) {

@@ -15,7 +15,7 @@ namespace quav::app::connectors::snowflake {
 namespace {
 
 namespace assist = core::assist;
-using core::connectors::fmt_connector_error;
+using core::model::fmt_core_error;
 
 constexpr std::string_view kConnectFirst = "connect to Snowflake first (Connect → Snowflake, then list databases)";
 
@@ -31,7 +31,7 @@ cortex_analyst_ask(const std::optional<core::snowflake::Connection>& connection,
         return failed("choose a semantic view or semantic model file for Cortex Analyst");
     auto reply = TRY_MAP(snowflake_post_json(*connection, "/api/v2/cortex/analyst/message",
                                              assist::analyst_request_body(analyst, question)),
-                         fmt_connector_error);
+                         fmt_core_error);
     assist::AnalystReply read = assist::read_analyst_reply(reply.body);
     assist::ContextAnswer answer{.source = "Cortex Analyst",
                                  .question = question,
@@ -44,7 +44,7 @@ cortex_analyst_ask(const std::optional<core::snowflake::Connection>& connection,
     // model takes it for an answer.
     if (!assist::is_read_only_statement(answer.sql))
         return failed(fmt::format("{}:\n\n{}", assist::kSqlNotRun, answer.sql));
-    auto rows = TRY_MAP(snowflake_query(*connection, answer.sql, {}, assist::kMostAnswerRows), fmt_connector_error);
+    auto rows = TRY_MAP(snowflake_query(*connection, answer.sql, {}, assist::kMostAnswerRows), fmt_core_error);
     answer.columns = std::move(rows.columns);
     answer.rows.reserve(rows.rows.size());
     for (const auto row : rows.rows) answer.rows.push_back(row.cells());
@@ -66,7 +66,7 @@ cortex_agent_ask(const std::optional<core::snowflake::Connection>& connection, s
                             fmt::format("/api/v2/databases/{}/schemas/{}/agents/{}:run", percent_encode((*parts)[0]),
                                         percent_encode((*parts)[1]), percent_encode((*parts)[2])),
                             assist::agent_request_body(question)),
-        fmt_connector_error);
+        fmt_core_error);
     auto text = assist::read_agent_text(reply.body);
 
     if (!text) return failed("the agent returned no text");

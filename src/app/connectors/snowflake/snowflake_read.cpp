@@ -1,7 +1,7 @@
 #include "app/connectors/snowflake/snowflake_read.hpp"
 
 #include "base/try.hpp"
-#include "core/connectors/connector_error.hpp"
+#include "core/model/core_error.hpp"
 
 #include <fmt/format.h>
 
@@ -11,27 +11,23 @@ namespace quav::app::connectors::snowflake {
 
 namespace {
 
-using core::connectors::ConnectorError;
+using core::model::CoreError;
 using core::snowflake::SnowflakeMetadata;
 using core::snowflake::StatementRows;
 
-using Outcome = std::expected<StatementRows, ConnectorError>;
+using Outcome = std::expected<StatementRows, CoreError>;
 
 // An optional read: its rows, or a warning that names what is missing and why.
 void keep_or_warn(Outcome outcome, std::vector<StatementRows>& into, SnowflakeMetadata& metadata,
                   const std::string& warning) {
     if (outcome) into.push_back(std::move(*outcome));
-    else
-        metadata.warnings.push_back(
-            fmt::format(fmt::runtime(warning), core::connectors::fmt_connector_error(outcome.error())));
+    else metadata.warnings.push_back(fmt::format(fmt::runtime(warning), core::model::fmt_core_error(outcome.error())));
 }
 
 void keep_or_warn(Outcome outcome, std::optional<StatementRows>& into, SnowflakeMetadata& metadata,
                   const std::string& warning) {
     if (outcome) into = std::move(*outcome);
-    else
-        metadata.warnings.push_back(
-            fmt::format(fmt::runtime(warning), core::connectors::fmt_connector_error(outcome.error())));
+    else metadata.warnings.push_back(fmt::format(fmt::runtime(warning), core::model::fmt_core_error(outcome.error())));
 }
 
 // A database's name is the user's text: it goes into a warning as a value, never as a pattern.
@@ -46,23 +42,23 @@ std::string per_database(std::string_view database, std::string_view what) {
 
 } // namespace
 
-std::expected<std::vector<std::string>, ConnectorError>
+std::expected<std::vector<std::string>, CoreError>
 list_snowflake_databases(const core::snowflake::Connection& connection, const SnowflakeSignIn& sign_in) {
     auto client = TRY(snowflake_authorize(connection, sign_in));
     return list_snowflake_databases(client);
 }
 
-std::expected<std::vector<std::string>, ConnectorError> list_snowflake_databases(SnowflakeClient& client) {
+std::expected<std::vector<std::string>, CoreError> list_snowflake_databases(SnowflakeClient& client) {
     auto listing = TRY(snowflake_execute(client, "show databases"));
     auto names = core::snowflake::user_snowflake_databases(listing);
     std::ranges::sort(names);
     return names;
 }
 
-std::expected<SnowflakeMetadata, ConnectorError> read_snowflake_metadata(const core::snowflake::Connection& connection,
-                                                                         const core::snowflake::ScanOptions& options,
-                                                                         const SnowflakeProgress& progress,
-                                                                         const SnowflakeSignIn& sign_in) {
+std::expected<SnowflakeMetadata, CoreError> read_snowflake_metadata(const core::snowflake::Connection& connection,
+                                                                    const core::snowflake::ScanOptions& options,
+                                                                    const SnowflakeProgress& progress,
+                                                                    const SnowflakeSignIn& sign_in) {
     const auto report = [&](const std::string& text) {
         if (progress) progress(text);
     };

@@ -152,7 +152,7 @@ TEST_F(SnowflakeScan, ListedAccountReadInOrder) {
     auto metadata = read_snowflake_metadata(
         connection_, ScanOptions{.lineage_days = 30}, [&](const std::string& text) { progress.push_back(text); },
         sign_in());
-    ASSERT_TRUE(metadata) << core::connectors::fmt_connector_error(metadata.error());
+    ASSERT_TRUE(metadata) << core::model::fmt_core_error(metadata.error());
 
     std::vector<std::string> expected{"show databases"};
     for (auto& statement : scan_statements({"\"SALES\"", "\"analytics\""}, "'SALES','analytics'", 30))
@@ -222,7 +222,7 @@ TEST_F(SnowflakeScan, DatabaseNamesNeverLeaveTheirQuotes) {
     server_.script_sequence("/api/v2/statements", std::move(replies));
     const auto metadata =
         read_snowflake_metadata(connection_, ScanOptions{.databases = names, .lineage_days = 7}, {}, sign_in());
-    ASSERT_TRUE(metadata) << core::connectors::fmt_connector_error(metadata.error());
+    ASSERT_TRUE(metadata) << core::model::fmt_core_error(metadata.error());
 
     // Written out by hand rather than by the quoting under test.
     const std::string list = R"('x\\',') or 1=1 --','it''s "q"')";
@@ -240,7 +240,7 @@ TEST_F(SnowflakeScan, RequiredReadsEndTheScanAndOptionsLimitIt) {
          {.status = 403, .body = R"({"message":"Insufficient privileges to operate on database 'DEV'"})"}});
     const auto failed = read_snowflake_metadata(connection_, ScanOptions{.databases = {"DEV", "TEST"}}, {}, sign_in());
     ASSERT_FALSE(failed);
-    EXPECT_EQ(core::connectors::fmt_connector_error(failed.error()),
+    EXPECT_EQ(core::model::fmt_core_error(failed.error()),
               "sign-in failed: Insufficient privileges to operate on database 'DEV'");
     EXPECT_EQ(server_.requests().size(), 2U);
 
@@ -262,7 +262,7 @@ TEST_F(SnowflakeScan, RequiredReadsEndTheScanAndOptionsLimitIt) {
 
     server_.clear_log();
     server_.script_sequence("/api/v2/statements", {{.status = 202, .body = R"({"statementHandle":"h"})"}});
-    EXPECT_EQ(core::connectors::fmt_connector_error(snowflake_query(connection_, "select 1", sign_in()).error()),
+    EXPECT_EQ(core::model::fmt_core_error(snowflake_query(connection_, "select 1", sign_in()).error()),
               "no status URL");
     // Still running after 1200 status requests: given up at the 1201st wait, without a request.
     server_.clear_log();
@@ -271,13 +271,12 @@ TEST_F(SnowflakeScan, RequiredReadsEndTheScanAndOptionsLimitIt) {
     server_.script("/api/v2/statements/slow", {.status = 202, .body = R"({"statementStatusUrl":"/x"})"});
     auto quick = sign_in();
     quick.poll_interval = std::chrono::milliseconds(0);
-    EXPECT_EQ(core::connectors::fmt_connector_error(snowflake_query(connection_, "select 1", quick).error()),
-              "query timed out");
+    EXPECT_EQ(core::model::fmt_core_error(snowflake_query(connection_, "select 1", quick).error()), "query timed out");
     EXPECT_EQ(server_.requests().size(), 1201U);
     // A status address that would leave the account is not followed with the token.
     server_.script_sequence("/api/v2/statements",
                             {{.status = 202, .body = R"({"statementStatusUrl":"@evil.example/api/v2/statements/h"})"}});
-    EXPECT_EQ(core::connectors::fmt_connector_error(snowflake_query(connection_, "select 1", sign_in()).error()),
+    EXPECT_EQ(core::model::fmt_core_error(snowflake_query(connection_, "select 1", sign_in()).error()),
               "no status URL");
 }
 

@@ -14,7 +14,7 @@ namespace quav::app::connectors::snowflake {
 
 namespace {
 
-using core::connectors::ConnectorError;
+using core::model::CoreError;
 
 constexpr std::int64_t kResignAfterSeconds = 50 * 60;
 
@@ -40,8 +40,7 @@ void snowflake_headers(platform::HttpRequest& request, const SnowflakeClient& cl
     request.headers.emplace_back("User-Agent", "Ruvek/1.0.1");
 }
 
-std::expected<SnowflakeReply, ConnectorError> snowflake_send_text(SnowflakeClient& client,
-                                                                 platform::HttpRequest request) {
+std::expected<SnowflakeReply, CoreError> snowflake_send_text(SnowflakeClient& client, platform::HttpRequest request) {
     if (client.connection.key_pair && client.clock && client.clock() - client.signed_at >= kResignAfterSeconds) {
         const std::int64_t now = client.clock();
         client.token = TRY(snowflake_keypair_jwt(client.connection.account, *client.connection.key_pair, now));
@@ -58,12 +57,12 @@ std::expected<SnowflakeReply, ConnectorError> snowflake_send_text(SnowflakeClien
     base::json::Value body;
     if (auto parsed = base::json::parse(answer->body)) body = std::move(*parsed);
     if (answer->status == 401 || answer->status == 403)
-        return std::unexpected(ConnectorError::sign_in(message_or(body, "access denied")));
+        return std::unexpected(CoreError::sign_in(message_or(body, "access denied")));
     return std::unexpected(
-        ConnectorError::api(fmt::format("Snowflake {}: {}", answer->status, message_or(body, "request failed"))));
+        CoreError::api(fmt::format("Snowflake {}: {}", answer->status, message_or(body, "request failed"))));
 }
 
-std::expected<SnowflakeAnswer, ConnectorError> snowflake_send(SnowflakeClient& client, platform::HttpRequest request) {
+std::expected<SnowflakeAnswer, CoreError> snowflake_send(SnowflakeClient& client, platform::HttpRequest request) {
     auto reply = TRY(snowflake_send_text(client, std::move(request)));
     SnowflakeAnswer out{.status = reply.status};
     if (auto parsed = base::json::parse(reply.body)) out.body = std::move(*parsed);

@@ -6,9 +6,9 @@
 
 #include "base/json/value.hpp"
 #include "base/secret.hpp"
-#include "core/snowflake/snowflake_records.hpp"
-#include "core/connectors/connector_error.hpp"
+#include "core/model/core_error.hpp"
 #include "core/snowflake/snowflake_account.hpp"
+#include "core/snowflake/snowflake_records.hpp"
 #include "platform/http_client.hpp"
 
 #include <nlohmann/json.hpp>
@@ -58,10 +58,10 @@ void snowflake_headers(platform::HttpRequest& request, const SnowflakeClient& cl
 
 // Sends `request` as prepared, with the headers. A key-pair token made 50 minutes ago or more is
 // made again first: it lives 59 minutes, and a scan of a large account runs longer than that.
-[[nodiscard]] std::expected<SnowflakeAnswer, core::connectors::ConnectorError> snowflake_send(SnowflakeClient& client,
-                                                                                        platform::HttpRequest request);
+[[nodiscard]] std::expected<SnowflakeAnswer, core::model::CoreError> snowflake_send(SnowflakeClient& client,
+                                                                                    platform::HttpRequest request);
 // The same, with a 200 or 202 answer's body left as text.
-[[nodiscard]] std::expected<SnowflakeReply, core::connectors::ConnectorError>
-snowflake_send_text(SnowflakeClient& client, platform::HttpRequest request);
+[[nodiscard]] std::expected<SnowflakeReply, core::model::CoreError> snowflake_send_text(SnowflakeClient& client,
+                                                                                        platform::HttpRequest request);
 
 } // namespace quav::app::connectors::snowflake

@@ -18,7 +18,7 @@ namespace quav::app::connectors::snowflake {
 
 namespace {
 
-using core::connectors::ConnectorError;
+using core::model::CoreError;
 
 constexpr std::uint64_t kMaxKeyFile = 1 << 20;
 constexpr std::int64_t kTokenLifeSeconds = 3540;
@@ -33,32 +33,32 @@ std::string openssl_reason() {
 
 } // namespace
 
-std::expected<std::string, ConnectorError> snowflake_key_fingerprint(EVP_PKEY& key) {
+std::expected<std::string, CoreError> snowflake_key_fingerprint(EVP_PKEY& key) {
     ERR_clear_error();
     unsigned char* der = nullptr;
     const int length = i2d_PUBKEY(&key, &der);
-    if (length <= 0) return std::unexpected(ConnectorError::sign_in(fmt::format("public key ({})", openssl_reason())));
+    if (length <= 0) return std::unexpected(CoreError::sign_in(fmt::format("public key ({})", openssl_reason())));
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int digest_length = 0;
     const bool digested =
         EVP_Digest(der, static_cast<std::size_t>(length), digest, &digest_length, EVP_sha256(), nullptr) == 1;
     OPENSSL_free(der);
-    if (!digested) return std::unexpected(ConnectorError::sign_in(fmt::format("public key ({})", openssl_reason())));
+    if (!digested) return std::unexpected(CoreError::sign_in(fmt::format("public key ({})", openssl_reason())));
     return base::encode_base64(std::string_view(reinterpret_cast<const char*>(digest), digest_length));
 }
 
-std::expected<base::Secret, ConnectorError>
+std::expected<base::Secret, CoreError>
 snowflake_keypair_jwt(std::string_view account, const core::snowflake::KeyPair& key_pair, std::int64_t now) {
     auto text = base::read_whole_file(std::string(base::trim_white_space(key_pair.key_path)), kMaxKeyFile);
     if (!text)
         return std::unexpected(
-            ConnectorError::input(fmt::format("could not read the private key file ({})", text.error().message())));
+            CoreError::input(fmt::format("could not read the private key file ({})", text.error().message())));
     auto key = load_private_key(*text, key_pair.passphrase.reveal());
     base::wipe(*text);
     if (!key) return std::unexpected(std::move(key.error()));
     auto fingerprint = TRY(snowflake_key_fingerprint(**key));
     const std::string user = base::to_upper(base::trim_white_space(key_pair.user));
-    if (user.empty()) return std::unexpected(ConnectorError::input("key-pair sign-in needs the Snowflake user name"));
+    if (user.empty()) return std::unexpected(CoreError::input("key-pair sign-in needs the Snowflake user name"));
     const std::string qualified = core::snowflake::snowflake_account_identifier(account) + "." + user;
     const base::json::Value header{{"alg", "RS256"}, {"typ", "JWT"}};
     const base::json::Value claims{{"exp", now + kTokenLifeSeconds},
@@ -69,8 +69,8 @@ snowflake_keypair_jwt(std::string_view account, const core::snowflake::KeyPair& 
     return base::Secret(std::move(token));
 }
 
-std::expected<SnowflakeClient, ConnectorError> snowflake_authorize(const core::snowflake::Connection& connection,
-                                                                   const SnowflakeSignIn& options) {
+std::expected<SnowflakeClient, CoreError> snowflake_authorize(const core::snowflake::Connection& connection,
+                                                              const SnowflakeSignIn& options) {
     // Checked first: with a host that could leave the account domain nothing is signed or sent.
     auto base_url = TRY(core::snowflake::snowflake_request_base(connection.account));
 
@@ -85,14 +85,14 @@ std::expected<SnowflakeClient, ConnectorError> snowflake_authorize(const core::s
         const std::string_view scope = base::trim_white_space(connection.external_oauth->scope);
         if (scope.empty())
             return std::unexpected(
-                ConnectorError::input("External OAuth needs the Snowflake app's scope (api://…/session:scope:…)"));
+                CoreError::input("External OAuth needs the Snowflake app's scope (api://…/session:scope:…)"));
         token = TRY(options.entra ? entra_access_token(connection.external_oauth->auth, scope, *options.entra)
                                   : entra_access_token(connection.external_oauth->auth, scope));
 
         token_type = "OAUTH";
     } else {
         const std::string_view pasted = base::trim_white_space(connection.token.reveal());
-        if (pasted.empty()) return std::unexpected(ConnectorError::sign_in("a Snowflake access token is required"));
+        if (pasted.empty()) return std::unexpected(CoreError::sign_in("a Snowflake access token is required"));
         token = base::Secret(std::string(pasted));
         token_type =
             connection.token_type == core::snowflake::SnowflakeTokenType::oauth ? "OAUTH" : "PROGRAMMATIC_ACCESS_TOKEN";
@@ -100,7 +100,7 @@ std::expected<SnowflakeClient, ConnectorError> snowflake_authorize(const core::s
     auto http = platform::HttpClient::create({.timeout = options.timeout,
                                               .connect_timeout = std::chrono::seconds(10),
                                               .extra_ca_file = options.extra_ca_file});
-    if (!http) return std::unexpected(ConnectorError::http(http.error()));
+    if (!http) return std::unexpected(CoreError::http(http.error().text()));
     return SnowflakeClient{.account_host = snowflake_account_host(connection.account),
                            .connection = core::snowflake::clone_snowflake_connection(connection),
                            .token = std::move(token),

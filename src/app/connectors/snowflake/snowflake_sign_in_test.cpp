@@ -70,7 +70,7 @@ TEST_F(SnowflakeSignInTest, EveryKeyFormSignsTokensSnowflakeAccepts) {
          {std::pair<std::string, std::string>{"pkcs1.pem", ""}, {"pkcs8.pem", ""}, {"encrypted.pem", "open-sesame"}}) {
         SCOPED_TRACE(file);
         auto client = snowflake_authorize(connection_with_key(file, passphrase), sign_in());
-        ASSERT_TRUE(client) << core::connectors::fmt_connector_error(client.error());
+        ASSERT_TRUE(client) << core::model::fmt_core_error(client.error());
         ASSERT_TRUE(snowflake_execute(*client, "select 1"));
         EXPECT_EQ(last_headers().at("x-snowflake-authorization-token-type"), "KEYPAIR_JWT");
         EXPECT_EQ(last_headers().at("user-agent"), "Ruvek/1.0.1");
@@ -115,7 +115,7 @@ TEST_F(SnowflakeSignInTest, KeyFileAndPassphraseFailures) {
     for (const auto& item : cases) {
         const auto failed = snowflake_authorize(item.connection, sign_in());
         ASSERT_FALSE(failed) << item.text;
-        const std::string text = core::connectors::fmt_connector_error(failed.error());
+        const std::string text = core::model::fmt_core_error(failed.error());
         EXPECT_EQ(text, item.text);
         EXPECT_EQ(text.find("open-sesame"), std::string::npos);
     }
@@ -147,7 +147,7 @@ TEST_F(SnowflakeSignInTest, KeyPairWinsThenExternalOauthThenTheToken) {
               "api://snowflake-app/session:scope:analyst");
 
     oauth.external_oauth->scope = "  ";
-    EXPECT_EQ(core::connectors::fmt_connector_error(snowflake_authorize(oauth, options).error()),
+    EXPECT_EQ(core::model::fmt_core_error(snowflake_authorize(oauth, options).error()),
               "External OAuth needs the Snowflake app's scope (api://…/session:scope:…)");
 
     Connection pasted;
@@ -160,7 +160,7 @@ TEST_F(SnowflakeSignInTest, KeyPairWinsThenExternalOauthThenTheToken) {
     ASSERT_TRUE(snowflake_query(pasted, "select 1", sign_in()));
     EXPECT_EQ(last_headers().at("x-snowflake-authorization-token-type"), "OAUTH");
     pasted.token = base::Secret(std::string("   "));
-    EXPECT_EQ(core::connectors::fmt_connector_error(snowflake_authorize(pasted, sign_in()).error()),
+    EXPECT_EQ(core::model::fmt_core_error(snowflake_authorize(pasted, sign_in()).error()),
               "sign-in failed: a Snowflake access token is required");
 }
 
@@ -202,8 +202,8 @@ TEST_F(SnowflakeSignInTest, AccountsThatLeaveTheDomainSendNothing) {
         options.entra = &endpoints;
         const auto refused = snowflake_authorize(connection, options);
         ASSERT_FALSE(refused) << account;
-        EXPECT_EQ(refused.error().kind, core::connectors::ConnectorError::Kind::Input);
-        EXPECT_EQ(core::connectors::fmt_connector_error(refused.error()).find("pat-secret"), std::string::npos);
+        EXPECT_EQ(refused.error().kind, core::model::CoreError::Kind::Input);
+        EXPECT_EQ(core::model::fmt_core_error(refused.error()).find("pat-secret"), std::string::npos);
     }
     EXPECT_TRUE(entra.requests().empty());
 }

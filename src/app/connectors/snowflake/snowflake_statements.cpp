@@ -1,7 +1,7 @@
 #include "app/connectors/snowflake/snowflake_statements.hpp"
 
 #include "base/try.hpp"
-#include "core/connectors/connector_error.hpp"
+#include "core/model/core_error.hpp"
 #include "core/snowflake/result_set_reader.hpp"
 
 #include <fmt/format.h>
@@ -13,7 +13,7 @@ namespace quav::app::connectors::snowflake {
 
 namespace {
 
-using core::connectors::ConnectorError;
+using core::model::CoreError;
 
 constexpr int kMostStatusPolls = 1200;
 
@@ -26,8 +26,8 @@ platform::HttpRequest json_post(std::string url, const base::json::Value& body) 
 
 } // namespace
 
-std::expected<StatementRows, ConnectorError> snowflake_execute(SnowflakeClient& client, std::string_view sql,
-                                                               std::optional<std::size_t> most_rows) {
+std::expected<StatementRows, CoreError> snowflake_execute(SnowflakeClient& client, std::string_view sql,
+                                                          std::optional<std::size_t> most_rows) {
     // One statement per request, whatever the account's MULTI_STATEMENT_COUNT says: a text that
     // hides a second statement fails instead of running it.
     base::json::Value body{{"statement", sql}, {"timeout", 300}, {"parameters", {{"MULTI_STATEMENT_COUNT", "1"}}}};
@@ -38,13 +38,13 @@ std::expected<StatementRows, ConnectorError> snowflake_execute(SnowflakeClient& 
     if (answer.status == 202) {
         core::snowflake::ResultRows ignored;
         const auto status_url = core::snowflake::read_result_set(answer.body, ignored).status_url;
-        if (!status_url) return std::unexpected(ConnectorError::api("no status URL"));
+        if (!status_url) return std::unexpected(CoreError::api("no status URL"));
         // The address comes from the answer; the token follows it only on the account's own origin.
         const auto address = platform::url_on_origin(client.base_url, client.base_url + *status_url);
-        if (!address) return std::unexpected(ConnectorError::api("no status URL"));
+        if (!address) return std::unexpected(CoreError::api("no status URL"));
         for (int polls = 1;; ++polls) {
             std::this_thread::sleep_for(client.poll_interval);
-            if (polls > kMostStatusPolls) return std::unexpected(ConnectorError::api("query timed out"));
+            if (polls > kMostStatusPolls) return std::unexpected(CoreError::api("query timed out"));
             answer = TRY(snowflake_send_text(client, {.method = platform::HttpMethod::get, .url = *address}));
 
             if (answer.status != 202) break;
@@ -70,9 +70,9 @@ std::expected<StatementRows, ConnectorError> snowflake_execute(SnowflakeClient& 
     return rows;
 }
 
-std::expected<StatementRows, ConnectorError> snowflake_query(const core::snowflake::Connection& connection,
-                                                             std::string_view sql, const SnowflakeSignIn& options,
-                                                             std::optional<std::size_t> most_rows) {
+std::expected<StatementRows, CoreError> snowflake_query(const core::snowflake::Connection& connection,
+                                                        std::string_view sql, const SnowflakeSignIn& options,
+                                                        std::optional<std::size_t> most_rows) {
     auto client = TRY(snowflake_authorize(connection, options));
     return snowflake_execute(client, sql, most_rows);
 }
@@ -85,10 +85,10 @@ public:
         : connection_(std::move(connection)), options_(std::move(options)) {}
 
     platform::StatementResult run(std::string_view sql) override {
-        auto rows = snowflake_query(connection_, sql, options_, std::size_t{1});
-        if (!rows) return std::unexpected(core::connectors::fmt_connector_error(rows.error()));
-        platform::StatementRows out{.columns = std::move(rows->columns), .first_row = std::nullopt};
-        if (!rows->rows.empty()) out.first_row = rows->rows[0].cells();
+        auto rows = TRY_MAP(snowflake_query(connection_, sql, options_, std::size_t{1}),
+                            [](const core::model::CoreError& error) { return platform::PlatformError{error.text()}; });
+        platform::StatementRows out{.columns = std::move(rows.columns), .first_row = std::nullopt};
+        if (!rows.rows.empty()) out.first_row = rows.rows[0].cells();
         return out;
     }
 
@@ -104,9 +104,9 @@ std::unique_ptr<platform::StatementRunner> snowflake_statement_runner(core::snow
     return std::make_unique<AccountRunner>(std::move(connection), std::move(options));
 }
 
-std::expected<SnowflakeAnswer, ConnectorError> snowflake_post_json(const core::snowflake::Connection& connection,
-                                                                   std::string_view path, const base::json::Value& body,
-                                                                   std::chrono::milliseconds timeout) {
+std::expected<SnowflakeAnswer, CoreError> snowflake_post_json(const core::snowflake::Connection& connection,
+                                                              std::string_view path, const base::json::Value& body,
+                                                              std::chrono::milliseconds timeout) {
     auto client = TRY(snowflake_authorize(connection, {.timeout = timeout}));
     return snowflake_send(client, json_post(client.base_url + std::string(path), body));
 }

@@ -15,7 +15,7 @@
 namespace quav::app::connectors::sources {
 namespace {
 
-using core::connectors::ConnectorError;
+using core::model::CoreError;
 namespace wh = core::warehouses;
 
 std::string prepared_region(std::string_view region) {
@@ -29,8 +29,9 @@ std::string first_line(std::string_view text) { return std::string(text.substr(0
 } // namespace
 
 CliWithInput bq_runner() {
-    return [](const std::vector<std::string>& arguments, std::string input) {
-        return platform::run_cli_process(arguments, std::move(input), platform::kCliTimeLimit);
+    return [](const std::vector<std::string>& arguments, std::string input) -> std::expected<std::string, std::string> {
+        return TRY_MAP(platform::run_cli_process(arguments, std::move(input), platform::kCliTimeLimit),
+                       platform::platform_error_text);
     };
 }
 
@@ -39,7 +40,8 @@ SourceResult import_bigquery(const core::sources::Source::Bigquery& source, std:
     const std::string project = TRY(core::connectors::check_cli_value(source.project, "Project id"));
     const std::string region = TRY(core::connectors::check_cli_value(prepared_region(source.region), "Region"));
     const std::uint32_t window = std::clamp<std::uint32_t>(days, 1, 180);
-    auto queries = TRY_MAP(wh::bigquery_metadata_queries(project, region, window), ConnectorError::input);
+    auto queries = TRY_MAP(wh::bigquery_metadata_queries(project, region, window),
+                           [](const CoreError& error) { return CoreError::input(error.detail); });
     wh::WarehouseImport import = wh::new_warehouse_import("BigQuery", core::services::BIGQUERY_SERVER,
                                                           core::model::ElementKind::data_warehouse, project, "");
     import.usage_window_days = window;
@@ -52,8 +54,9 @@ SourceResult import_bigquery(const core::sources::Source::Bigquery& source, std:
                           std::move(query.sql));
         if (!output) {
             if (query.required)
-                return std::unexpected(ConnectorError::api(fmt::format(
-                    "bq {}: {}. Install the Google Cloud CLI and run gcloud auth login.", query.label, output.error())));
+                return std::unexpected(
+                    CoreError::api(fmt::format("bq {}: {}. Install the Google Cloud CLI and run gcloud auth login.",
+                                               query.label, output.error())));
             messages.push_back(fmt::format("Skipped {}: {}", query.label, first_line(output.error())));
             continue;
         }

@@ -71,7 +71,7 @@ TEST_F(FakeBq, SixQueriesOnStandardInputAndTheKeysFailureSkipped) {
     std::vector<std::string> progress;
     const auto read = import_bigquery({.project = " acme-dw ", .region = " REGION-region-US ", .days = std::nullopt}, 0,
                                       [&](const std::string& text) { progress.push_back(text); });
-    ASSERT_TRUE(read) << core::connectors::fmt_connector_error(read.error());
+    ASSERT_TRUE(read) << core::model::fmt_core_error(read.error());
     const auto sql = statements();
     ASSERT_EQ(sql.size(), 6u);
     EXPECT_NE(sql[4].find("interval 1 day"), std::string::npos) << sql[4];
@@ -102,7 +102,7 @@ TEST_F(FakeBq, RefusedValuesRunNothingAndARequiredFailureEndsTheRun) {
                                                  std::unexpect, "bq is not installed or not on PATH (No such file)");
                                          });
     ASSERT_FALSE(failing);
-    EXPECT_EQ(core::connectors::fmt_connector_error(failing.error()),
+    EXPECT_EQ(core::model::fmt_core_error(failing.error()),
               "bq tables: bq is not installed or not on PATH (No such file). Install the Google Cloud CLI and run "
               "gcloud auth login.");
 }

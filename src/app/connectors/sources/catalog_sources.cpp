@@ -24,7 +24,7 @@ using base::json::json_text_or_empty;
 using base::json::json_value_text;
 using base::json::member_or_null;
 using base::json::Value;
-using core::connectors::ConnectorError;
+using core::model::CoreError;
 
 constexpr std::size_t kPage = 1000;
 constexpr std::size_t kLineageTables = 400;
@@ -54,12 +54,10 @@ SourceResult import_alation(const core::sources::Source::Alation& source, std::u
     };
     // Each page is read straight into the records the mapping takes and its text let go.
     const auto get_page = [&](std::string_view path, const QueryPairs& pairs,
-                              auto& into) -> std::expected<std::size_t, ConnectorError> {
+                              auto& into) -> std::expected<std::size_t, CoreError> {
         LabelledRequest labelled = send(path, pairs);
         const std::string text = TRY(send_for_text(client, std::move(labelled.request), labelled.label));
-        auto size = core::sources::read_alation_page(text, into);
-        if (!size) return std::unexpected(ConnectorError::json(size.error().text()));
-        return *size;
+        return TRY_MAP(core::sources::read_alation_page(text, into), CoreError::json);
     };
     std::vector<std::string> notes;
     std::vector<core::sources::AlationDataSource> data_sources;
@@ -160,7 +158,7 @@ SourceResult import_collibra(const core::sources::Source::Collibra& source, std:
         if (!results.empty()) community_id = json_text_or_empty(results.front(), "id");
         if (community_id.empty())
             return std::unexpected(
-                ConnectorError::api(fmt::format("no Collibra community called \u201c{}\u201d", community)));
+                CoreError::api(fmt::format("no Collibra community called \u201c{}\u201d", community)));
     }
 
     std::size_t received = 0;

@@ -16,8 +16,8 @@ namespace quav::app::connectors::sources {
 namespace {
 
 using base::json::Value;
-using core::connectors::ConnectorError;
 using core::connectors::check_cli_value;
+using core::model::CoreError;
 
 std::string first_line(std::string_view text) { return std::string(text.substr(0, text.find('\n'))); }
 
@@ -27,9 +27,9 @@ void keep_json(const platform::CliResult& output, std::vector<Value>& outputs) {
     if (auto value = base::json::parse(*output)) outputs.push_back(std::move(*value));
 }
 
-std::expected<std::vector<Value>, ConnectorError> read_aws_live(const core::sources::Source::Aws& source,
-                                                                const Progress& progress, const CliRunner& run,
-                                                                std::vector<std::string>& messages) {
+std::expected<std::vector<Value>, CoreError> read_aws_live(const core::sources::Source::Aws& source,
+                                                           const Progress& progress, const CliRunner& run,
+                                                           std::vector<std::string>& messages) {
     const std::string region = TRY(check_cli_value(source.region, "Region"));
     std::optional<std::string> profile;
     if (!base::trim_white_space(source.profile).empty()) profile = TRY(check_cli_value(source.profile, "Profile"));
@@ -40,10 +40,11 @@ std::expected<std::vector<Value>, ConnectorError> read_aws_live(const core::sour
         const auto output =
             run(aws_cli_args(region, profile, {std::string(call.service), std::string(call.operation)}));
         if (!output && call.label == "account")
-            return std::unexpected(ConnectorError::sign_in(fmt::format(
-                "AWS CLI: {}. Install the AWS CLI and sign in (aws sso login or aws configure).", output.error())));
+            return std::unexpected(CoreError::sign_in(
+                fmt::format("AWS CLI: {}. Install the AWS CLI and sign in (aws sso login or aws configure).",
+                            output.error().text())));
         if (!output) {
-            messages.push_back(fmt::format("Skipped {}: {}", call.label, first_line(output.error())));
+            messages.push_back(fmt::format("Skipped {}: {}", call.label, first_line(output.error().text())));
             continue;
         }
         keep_json(output, outputs);
@@ -85,12 +86,11 @@ SourceResult import_gcp(const core::sources::Source::Gcp& source, const Progress
         const auto output = run({"gcloud", "asset", "search-all-resources", "--scope=projects/" + project,
                                  "--format=json", "--page-size=500"});
         if (!output)
-            return std::unexpected(ConnectorError::api(fmt::format(
+            return std::unexpected(CoreError::api(fmt::format(
                 "gcloud: {}. Install the Google Cloud CLI, run gcloud auth login, and enable the Cloud Asset API.",
-                output.error())));
-        auto listing = base::json::parse(*output);
-        if (!listing) return std::unexpected(ConnectorError::json(listing.error().text()));
-        if (listing->is_array()) assets = std::move(listing->get_ref<Value::array_t&>());
+                output.error().text())));
+        auto listing = TRY_MAP(base::json::parse(*output), CoreError::json);
+        if (listing.is_array()) assets = std::move(listing.get_ref<Value::array_t&>());
     }
     const std::size_t mapped = static_cast<std::size_t>(std::ranges::count_if(assets, [](const Value& asset) {
         return core::sources::gcp_asset_service(base::json::json_text_or_empty(asset, "assetType")).has_value();

@@ -40,7 +40,8 @@ struct ScriptedCli {
             calls.push_back(arguments);
             const std::string key = arguments.size() > 2 ? arguments[1] + " " + arguments[2] : "";
             const auto found = answers.find(key);
-            if (found == answers.end()) return std::unexpected(fmt::format("{} returned nothing", arguments[0]));
+            if (found == answers.end())
+                return std::unexpected(platform::PlatformError{fmt::format("{} returned nothing", arguments[0])});
             return found->second;
         };
     }
@@ -49,7 +50,8 @@ struct ScriptedCli {
 TEST(AwsSource, CallsInOrderWithSkippedListingsAndGlueTables) {
     ScriptedCli cli;
     cli.answers["sts get-caller-identity"] = R"({"Account":"123456789012"})";
-    cli.answers["rds describe-db-instances"] = std::unexpected(std::string("AccessDenied: not allowed\nsecond line"));
+    cli.answers["rds describe-db-instances"] =
+        std::unexpected(platform::PlatformError{"AccessDenied: not allowed\nsecond line"});
     cli.answers["sqs list-queues"] = R"({"QueueUrls":["https://sqs.eu-west-1.amazonaws.com/123456789012/orders"]})";
     cli.answers["sns list-topics"] = "not json";
     Value databases = Value::array();
@@ -60,7 +62,7 @@ TEST(AwsSource, CallsInOrderWithSkippedListingsAndGlueTables) {
     std::vector<std::string> progress;
     const auto read = import_aws({.region = " eu-west-1 ", .profile = "  ", .path = ""},
                                  [&](const std::string& text) { progress.push_back(text); }, cli.runner());
-    ASSERT_TRUE(read) << core::connectors::fmt_connector_error(read.error());
+    ASSERT_TRUE(read) << core::model::fmt_core_error(read.error());
 
     ASSERT_EQ(cli.calls.size(), 12u + 99u);
     EXPECT_EQ(cli.calls[0], (std::vector<std::string>{"aws", "sts", "get-caller-identity", "--region", "eu-west-1",
@@ -102,7 +104,7 @@ TEST(AwsSource, RefusedValuesAndAFailingAccountEndTheRun) {
     for (const Case& c : cases) {
         const auto read = import_aws(c.source, sink, cli.runner());
         ASSERT_FALSE(read);
-        EXPECT_EQ(read.error().kind, core::connectors::ConnectorError::Kind::Input);
+        EXPECT_EQ(read.error().kind, core::model::CoreError::Kind::Input);
         EXPECT_EQ(read.error().detail, c.error);
     }
     EXPECT_TRUE(cli.calls.empty());
@@ -110,7 +112,7 @@ TEST(AwsSource, RefusedValuesAndAFailingAccountEndTheRun) {
 
     const auto failed = import_aws({.region = "us-east-1", .profile = "dev", .path = ""}, sink, cli.runner());
     ASSERT_FALSE(failed);
-    EXPECT_EQ(core::connectors::fmt_connector_error(failed.error()),
+    EXPECT_EQ(core::model::fmt_core_error(failed.error()),
               "sign-in failed: AWS CLI: aws returned nothing. Install the AWS CLI and sign in (aws sso login or aws "
               "configure).");
     ASSERT_EQ(cli.calls.size(), 1u);
@@ -132,7 +134,7 @@ TEST(AwsSource, SavedOutputsOfTheCliExamples) {
     std::vector<std::string> progress;
     const auto read = import_aws({.region = "us-west-2", .profile = "bad profile", .path = path},
                                  [&](const std::string& text) { progress.push_back(text); }, cli.runner());
-    ASSERT_TRUE(read) << core::connectors::fmt_connector_error(read.error());
+    ASSERT_TRUE(read) << core::model::fmt_core_error(read.error());
     EXPECT_TRUE(cli.calls.empty());
     EXPECT_TRUE(progress.empty());
     EXPECT_EQ(read->messages, (std::vector<std::string>{"Mapped 5 AWS elements."}));
@@ -145,8 +147,7 @@ TEST(AwsSource, SavedOutputsOfTheCliExamples) {
     const auto failed = import_aws({.region = "", .profile = "", .path = fixture("sns_list-topics.json") + ";" + missing},
                                    [](const std::string&) {}, cli.runner());
     ASSERT_FALSE(failed);
-    EXPECT_EQ(core::connectors::fmt_connector_error(failed.error()),
-              "could not read " + missing + ": No such file or directory");
+    EXPECT_EQ(core::model::fmt_core_error(failed.error()), "could not read " + missing + ": No such file or directory");
     fs::remove_all(folder);
 }
 
@@ -171,7 +172,7 @@ TEST(AwsSourceHeavy, RealCliAgainstMoto) {
         const checks::PathFirst path(moto->bin());
         const auto read = import_source(Source{.variant = Source::Aws{.region = "us-east-1", .profile = "", .path = ""}},
                                         {}, [](const std::string&) {});
-        ASSERT_TRUE(read) << core::connectors::fmt_connector_error(read.error());
+        ASSERT_TRUE(read) << core::model::fmt_core_error(read.error());
         EXPECT_EQ(read->messages.front(), "Mapped 8 AWS elements.");
         const auto& import = std::get<core::merge::ImportResult>(read->outcome);
         EXPECT_NE(find(import, "aws:arn:aws:sqs:us-east-1:123456789012:orders"), nullptr);
@@ -191,7 +192,7 @@ TEST(AwsSource, RealCliSignInFailureAgainstMoto) {
     const checks::PathFirst path(moto->unreachable_bin());
     const auto read = import_aws({.region = "us-east-1", .profile = "", .path = ""}, [](const std::string&) {});
     ASSERT_FALSE(read);
-    EXPECT_TRUE(core::connectors::fmt_connector_error(read.error()).starts_with("sign-in failed: AWS CLI: "))
+    EXPECT_TRUE(core::model::fmt_core_error(read.error()).starts_with("sign-in failed: AWS CLI: "))
         << read.error().detail;
     EXPECT_EQ(moto->calls().size(), 1u);
 }
@@ -238,7 +239,7 @@ TEST_F(FakeGcloud, OneSearchOfTheProject) {
     std::vector<std::string> progress;
     const auto read = import_source(Source{.variant = Source::Gcp{.project = " acme-1 ", .path = ""}}, {},
                                     [&](const std::string& text) { progress.push_back(text); });
-    ASSERT_TRUE(read) << core::connectors::fmt_connector_error(read.error());
+    ASSERT_TRUE(read) << core::model::fmt_core_error(read.error());
     EXPECT_EQ(read->messages, (std::vector<std::string>{"Read 3 Google Cloud assets; mapped 2."}));
     EXPECT_EQ(progress, (std::vector<std::string>{"Reading Cloud Asset Inventory for acme-1\u2026"}));
     EXPECT_NE(find(std::get<core::merge::ImportResult>(read->outcome), "gcp://storage.googleapis.com/projects/_/buckets/raw"),
@@ -275,8 +276,8 @@ TEST_F(FakeGcloud, FailuresAndRefusedProjects) {
             continue;
         }
         ASSERT_FALSE(read) << c.body;
-        EXPECT_TRUE(core::connectors::fmt_connector_error(read.error()).starts_with(c.error))
-            << core::connectors::fmt_connector_error(read.error());
+        EXPECT_TRUE(core::model::fmt_core_error(read.error()).starts_with(c.error))
+            << core::model::fmt_core_error(read.error());
     }
     // The refused projects never reached the tool.
     EXPECT_EQ(calls(), 4u);

@@ -17,21 +17,20 @@
 namespace quav::app::connectors::sources {
 namespace {
 
-using core::connectors::ConnectorError;
+using core::model::CoreError;
 
 constexpr std::string_view kLabel = "Confluence";
 constexpr std::size_t kMostPages = 5000;
 constexpr std::size_t kPageSize = 100;
 
-std::expected<std::string, ConnectorError> confluence_cql(std::string_view space) {
+std::expected<std::string, CoreError> confluence_cql(std::string_view space) {
     const std::string_view key = base::trim_white_space(space);
     if (key.empty()) return std::string("type = page");
     const bool allowed = std::ranges::all_of(key, [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '~' ||
                c == '_';
     });
-    if (!allowed)
-        return std::unexpected(ConnectorError::input("the space key may only use letters, digits, ~, _ and -"));
+    if (!allowed) return std::unexpected(CoreError::input("the space key may only use letters, digits, ~, _ and -"));
     return fmt::format("type = page and space = \"{}\"", key);
 }
 
@@ -51,7 +50,7 @@ LinkResult import_confluence(const core::sources::Source::Confluence& source,
     const std::string cql = TRY(confluence_cql(source.space));
 
     core::sources::ConfluencePageList list;
-    std::optional<ConnectorError> last_failure;
+    std::optional<CoreError> last_failure;
     std::vector<std::string> notes;
     for (const std::string& candidate : base_candidates(site)) {
         std::size_t start = 0;
@@ -73,11 +72,10 @@ LinkResult import_confluence(const core::sources::Source::Confluence& source,
             auth_user_token(request, source.user, source.token);
             auto answer = send_for_json(client, std::move(request), kLabel);
             if (!answer) {
-                if (answer.error().kind == ConnectorError::Kind::SignIn)
-                    return std::unexpected(std::move(answer.error()));
+                if (answer.error().kind == CoreError::Kind::SignIn) return std::unexpected(std::move(answer.error()));
                 if (answered)
                     notes.push_back(fmt::format("Confluence stopped after {} pages: {}", list.pages.size(),
-                                                core::connectors::fmt_connector_error(answer.error())));
+                                                core::model::fmt_core_error(answer.error())));
                 else last_failure = std::move(answer.error());
                 break;
             }

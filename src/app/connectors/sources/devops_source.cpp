@@ -26,7 +26,7 @@ using base::json::Value;
 using core::devops::json_str_field;
 using core::devops::normalize_vault_name;
 using core::devops::percent_encode_segment;
-using core::connectors::ConnectorError;
+using core::model::CoreError;
 
 constexpr std::string_view kDevOpsScope = "499b84ac-1321-427f-aa17-267ca6975798/.default";
 constexpr std::size_t kMostReleases = 400;
@@ -59,7 +59,7 @@ public:
           base_(devops_endpoint() + "/" + percent_encode_segment(org_)),
           release_base_(release_endpoint() + "/" + percent_encode_segment(org_)) {}
 
-    std::expected<Value, ConnectorError> request(std::string address) const {
+    std::expected<Value, CoreError> request(std::string address) const {
         platform::HttpRequest request{.url = std::move(address)};
         if (bearer_) request.headers.emplace_back("Authorization", fmt::format("Bearer {}", bearer_->reveal()));
         else request.headers.emplace_back("Authorization", "Basic " + base::encode_base64(":" + std::string(pat_.reveal())));
@@ -85,12 +85,11 @@ private:
     std::string release_base_;
 };
 
-std::vector<Value> project_list_or_warn(const std::string& project,
-                                        std::expected<Value, ConnectorError> answer, std::string_view what,
-                                        std::vector<std::string>& warnings) {
+std::vector<Value> project_list_or_warn(const std::string& project, std::expected<Value, CoreError> answer,
+                                        std::string_view what, std::vector<std::string>& warnings) {
     if (!answer) {
-        warnings.push_back(fmt::format("{}: could not read {} ({}).", project, what,
-                                       core::connectors::fmt_connector_error(answer.error())));
+        warnings.push_back(
+            fmt::format("{}: could not read {} ({}).", project, what, core::model::fmt_core_error(answer.error())));
         return {};
     }
     return value_items(std::move(*answer));
@@ -155,9 +154,9 @@ core::devops::DevOpsProject read_project(const DevOpsRun& run, const std::string
     return project;
 }
 
-std::expected<std::vector<Value>, ConnectorError>
-list_vault_pages(platform::HttpClient& client, const base::Secret& token, const std::string& vault_address,
-                 std::string address, std::vector<std::string>& warnings) {
+std::expected<std::vector<Value>, CoreError> list_vault_pages(platform::HttpClient& client, const base::Secret& token,
+                                                              const std::string& vault_address, std::string address,
+                                                              std::vector<std::string>& warnings) {
     std::vector<Value> collected;
     // Key Vault, like Resource Manager, may hand out an empty page with a link to more: only a
     // link given before, or the shared cap, ends the listing early.
@@ -183,9 +182,9 @@ void read_vaults(platform::HttpClient& client, const core::sources::Source::Azur
                  const Progress& progress) {
     auto token = entra_access_token(source.auth, core::devops::kKeyVaultResource);
     if (!token) {
-        inventory.warnings.push_back(
-            fmt::format("Key Vaults were not read ({}); the secrets shown are the ones variable groups and pipelines name.",
-                        core::connectors::fmt_connector_error(token.error())));
+        inventory.warnings.push_back(fmt::format(
+            "Key Vaults were not read ({}); the secrets shown are the ones variable groups and pipelines name.",
+            core::model::fmt_core_error(token.error())));
         return;
     }
     static constexpr std::array<std::pair<const char*, const char*>, 3> kKinds{
@@ -203,7 +202,7 @@ void read_vaults(platform::HttpClient& client, const core::sources::Source::Azur
                 vault.error = fmt::format(
                     "could not list its secrets ({}). The secrets shown are the ones variable groups and pipelines "
                     "name; listing the rest needs the Key Vault Reader role (or a List permission).",
-                    core::connectors::fmt_connector_error(items.error()));
+                    core::model::fmt_core_error(items.error()));
                 break;
             }
             for (Value& item : *items) vault.items.push_back({.kind = kind, .item = std::move(item)});
@@ -254,9 +253,9 @@ SourceResult import_azure_devops(const core::sources::Source::AzureDevops& sourc
             projects.push_back(std::move(name));
     }
     if (projects.empty())
-        return std::unexpected(ConnectorError::input(filter.empty()
-                                                         ? "no projects in that organisation (or no permission to list them)"
-                                                         : "none of those projects were found"));
+        return std::unexpected(CoreError::input(filter.empty()
+                                                    ? "no projects in that organisation (or no permission to list them)"
+                                                    : "none of those projects were found"));
 
     std::set<std::string, std::less<>> vaults;
     for (std::string_view rest = source.vaults;;) {

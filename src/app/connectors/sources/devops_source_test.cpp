@@ -139,7 +139,7 @@ TEST_F(DevOpsService, ReadsAnOrganisationProjectByProjectAndListsItsVaults) {
     const auto read = import_azure_devops(source("https://dev.azure.com/Fabrikam/", "  my-pat ", " fabrikam fiber ,, ",
                                                  "ops-kv, https://Payroll-KV.vault.azure.net, x"),
                                           [&](const std::string& text) { progress.push_back(text); });
-    ASSERT_TRUE(read) << core::connectors::fmt_connector_error(read.error());
+    ASSERT_TRUE(read) << core::model::fmt_core_error(read.error());
 
     // Names with spaces and "&" reach the service encoded, one segment or value at a time.
     EXPECT_EQ(targets(*devops_),
@@ -207,14 +207,14 @@ TEST_F(DevOpsService, EndsOrWarnsAsTheServicesAnswer) {
     for (const Case& c : cases) {
         const auto read = import_azure_devops(source(c.org, "p", c.projects), [](const std::string&) {});
         ASSERT_FALSE(read) << c.what;
-        EXPECT_EQ(core::connectors::fmt_connector_error(read.error()), c.outcome) << c.what;
+        EXPECT_EQ(core::model::fmt_core_error(read.error()), c.outcome) << c.what;
     }
 }
 
 TEST_F(DevOpsService, AWhiteSpacePatSignsInThroughEntraAndTheDispatchReachesTheReader) {
     const auto read = import_source({.variant = source("fabrikam.visualstudio.com", "   ", "Other")}, {},
                                     [](const std::string&) {});
-    ASSERT_TRUE(read) << core::connectors::fmt_connector_error(read.error());
+    ASSERT_TRUE(read) << core::model::fmt_core_error(read.error());
     for (const auto& request : devops_->requests()) EXPECT_EQ(request.headers.at("authorization"), "Bearer entra-token");
     EXPECT_EQ(devops_->requests().front().target, "/fabrikam/_apis/projects?$top=500&api-version=7.1");
 }

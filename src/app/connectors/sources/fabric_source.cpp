@@ -24,7 +24,7 @@ namespace {
 using base::json::json_text_or_empty;
 using base::json::member_or_null;
 using base::json::Value;
-using core::connectors::ConnectorError;
+using core::model::CoreError;
 namespace powerbi = core::powerbi;
 
 constexpr std::size_t kTablesPerPage = 100;
@@ -38,19 +38,19 @@ std::string fabric_api() {
 
 bool is_fabric_id(std::string_view id) { return only_safe_chars(id, "-"); }
 
-std::expected<FabricSession, ConnectorError> fabric_session(const core::connectors::EntraAuth& auth) {
+std::expected<FabricSession, CoreError> fabric_session(const core::connectors::EntraAuth& auth) {
     base::Secret token = TRY(entra_access_token(auth, kFabricResource));
     platform::HttpClient client = TRY(connector_http_client(std::chrono::seconds(60)));
     return FabricSession{.client = std::move(client), .token = std::move(token)};
 }
 
-std::expected<Value, ConnectorError> FabricSession::get(std::string_view path) {
+std::expected<Value, CoreError> FabricSession::get(std::string_view path) {
     platform::HttpRequest request{.url = fmt::format("{}/v1{}", fabric_api(), path)};
     request.headers.emplace_back("Authorization", fmt::format("Bearer {}", token.reveal()));
     return send_for_json(client, std::move(request), "Fabric");
 }
 
-std::expected<std::vector<Value>, ConnectorError> FabricSession::list(std::string_view path, std::string_view member) {
+std::expected<std::vector<Value>, CoreError> FabricSession::list(std::string_view path, std::string_view member) {
     std::vector<Value> items;
     core::connectors::PageGuard guard("Fabric");
     std::string next(path);
@@ -105,10 +105,9 @@ SourceResult import_fabric(const core::sources::Source::Fabric& source, const Pr
                     fmt::format("/workspaces/{}/lakehouses/{}/tables?maxResults={}", id, item_id, kTablesPerPage),
                     "data");
                 if (!tables)
-                    notes.push_back(
-                        fmt::format("{}: tables not listed ({}). Scan its SQL endpoint with the SQL Server connector.",
-                                    json_text_or_empty(item, "displayName"),
-                                    core::connectors::fmt_connector_error(tables.error())));
+                    notes.push_back(fmt::format(
+                        "{}: tables not listed ({}). Scan its SQL endpoint with the SQL Server connector.",
+                        json_text_or_empty(item, "displayName"), core::model::fmt_core_error(tables.error())));
                 record.lakehouses.push_back({.id = item_id,
                                              .detail = detail ? std::move(*detail) : Value(),
                                              .tables = tables ? std::move(*tables) : std::vector<Value>{}});

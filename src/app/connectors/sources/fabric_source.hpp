@@ -31,13 +31,13 @@ struct FabricSession {
     std::vector<std::string> warnings;
 
     // GET of fabric_api() + "/v1" + path.
-    [[nodiscard]] std::expected<base::json::Value, core::connectors::ConnectorError> get(std::string_view path);
+    [[nodiscard]] std::expected<base::json::Value, core::model::CoreError> get(std::string_view path);
     // Every member of `member` over the pages of `path` (which may already hold a query).
-    [[nodiscard]] std::expected<std::vector<base::json::Value>, core::connectors::ConnectorError>
-    list(std::string_view path, std::string_view member);
+    [[nodiscard]] std::expected<std::vector<base::json::Value>, core::model::CoreError> list(std::string_view path,
+                                                                                             std::string_view member);
 };
 
-[[nodiscard]] std::expected<FabricSession, core::connectors::ConnectorError>
+[[nodiscard]] std::expected<FabricSession, core::model::CoreError>
 fabric_session(const core::connectors::EntraAuth& auth);
 
 // Ids of workspaces and items enter request paths only when made of ASCII letters, digits and "-".

@@ -21,7 +21,7 @@ namespace quav::app::connectors::sources {
 namespace {
 
 using base::json::Value;
-using core::connectors::ConnectorError;
+using core::model::CoreError;
 
 constexpr std::string_view kLabel = "Jira";
 constexpr std::string_view kDefaultJql = "updated >= -180d ORDER BY updated DESC";
@@ -50,18 +50,17 @@ struct JiraSearch {
     // The search that answers first is the one paged; its pages end at the shared cap at most.
     core::connectors::PageGuard pages{"Jira issues"};
 
-    std::expected<core::sources::JiraPage, ConnectorError> read_page(std::string_view answer) {
+    std::expected<core::sources::JiraPage, CoreError> read_page(std::string_view answer) {
         std::vector<core::sources::JiraIssue> read;
-        auto page = core::sources::read_jira_page(answer, read);
-        if (!page) return std::unexpected(ConnectorError::json(page.error().text()));
+        auto page = TRY_MAP(core::sources::read_jira_page(answer, read), CoreError::json);
         issues += read.size();
         take(std::move(read));
-        return *page;
+        return page;
     }
 
     void report() const { progress(fmt::format("Read {} issues\u2026", issues)); }
 
-    std::expected<EnhancedSearch, ConnectorError> enhanced() {
+    std::expected<EnhancedSearch, CoreError> enhanced() {
         std::optional<std::string> token;
         for (int sent = 0; sent < kMostEnhancedRequests; ++sent) {
             Value body{{"jql", jql},
@@ -84,7 +83,7 @@ struct JiraSearch {
         return EnhancedSearch::finished;
     }
 
-    std::expected<void, ConnectorError> classic() {
+    std::expected<void, CoreError> classic() {
         std::size_t start = 0;
         for (;;) {
             const QueryPairs query{{"jql", jql},

@@ -18,7 +18,7 @@ namespace {
 
 using base::json::json_text_or_empty;
 using base::json::Value;
-using core::connectors::ConnectorError;
+using core::model::CoreError;
 
 constexpr std::size_t kExploresPerModel = 400;
 constexpr std::size_t kDashboards = 500;
@@ -34,7 +34,7 @@ struct LookerSession {
     const std::string& base;
     const base::Secret& token;
 
-    std::expected<Value, ConnectorError> get(std::string path) const {
+    std::expected<Value, CoreError> get(std::string path) const {
         LabelledRequest labelled = looker_request(base, token, std::move(path));
         return send_for_json(client, std::move(labelled.request), labelled.label);
     }
@@ -55,7 +55,7 @@ std::string replace_double_colons(std::string_view text) {
 }
 
 // Everything after the login; the caller logs out whatever this answers.
-std::expected<core::sources::LookerReadout, ConnectorError>
+std::expected<core::sources::LookerReadout, CoreError>
 read_instance(const LookerSession& session, const Progress& progress, std::vector<std::string>& notes) {
     core::sources::LookerReadout readout;
     progress("Reading connections\u2026");
@@ -96,7 +96,7 @@ read_instance(const LookerSession& session, const Progress& progress, std::vecto
     auto dashboards = session.get("/dashboards?fields=id,title,folder(name)");
     if (!dashboards) {
         notes.push_back(fmt::format("Looker dashboards could not be read ({}); nothing was marked stale.",
-                                    core::connectors::fmt_connector_error(dashboards.error())));
+                                    core::model::fmt_core_error(dashboards.error())));
         return readout;
     }
     if (!dashboards->is_array()) return readout;
@@ -131,7 +131,7 @@ SourceResult import_looker(const core::sources::Source::Looker& source, const Pr
                               {"client_secret", std::string(base::trim_white_space(source.client_secret.reveal()))}});
     auto logged_in = TRY(send_for_json(client, std::move(login), "Looker"));
     const Value& access = base::json::member_or_null(logged_in, "access_token");
-    if (!access.is_string()) return std::unexpected(ConnectorError::sign_in("Looker did not return a token"));
+    if (!access.is_string()) return std::unexpected(CoreError::sign_in("Looker did not return a token"));
     const base::Secret token(access.get<std::string>());
 
     std::vector<std::string> notes;

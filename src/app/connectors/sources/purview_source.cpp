@@ -25,7 +25,7 @@ namespace {
 using base::json::json_text_or_empty;
 using base::json::member_or_null;
 using base::json::Value;
-using core::connectors::ConnectorError;
+using core::model::CoreError;
 
 constexpr std::uint64_t kLeastAssets = 50;
 constexpr std::uint64_t kMostAssets = 20000;
@@ -37,15 +37,15 @@ struct PurviewSession {
     std::string base;
     const base::Secret& token;
 
-    std::expected<Value, ConnectorError> send(platform::HttpRequest request) const {
+    std::expected<Value, CoreError> send(platform::HttpRequest request) const {
         request.headers.emplace_back("Authorization", fmt::format("Bearer {}", token.reveal()));
         return send_for_json(client, std::move(request), "Purview");
     }
-    std::expected<std::string, ConnectorError> send_for_text(platform::HttpRequest request) const {
+    std::expected<std::string, CoreError> send_for_text(platform::HttpRequest request) const {
         request.headers.emplace_back("Authorization", fmt::format("Bearer {}", token.reveal()));
         return connectors::send_for_text(client, std::move(request), "Purview");
     }
-    std::expected<Value, ConnectorError> search(const Value& body) const {
+    std::expected<Value, CoreError> search(const Value& body) const {
         platform::HttpRequest request{.method = platform::HttpMethod::post,
                                       .url = fmt::format("{}/datamap/api/search/query?api-version={}", base,
                                                          kApiVersion)};
@@ -72,7 +72,7 @@ bool label_char(char c) {
 
 } // namespace
 
-std::expected<std::string, ConnectorError> purview_account_name(std::string_view account) {
+std::expected<std::string, CoreError> purview_account_name(std::string_view account) {
     std::string_view name = base::trim_white_space(account);
     const std::string_view suffix = core::services::PURVIEW_HOST_SUFFIX;
     while (name.size() >= suffix.size() && base::ascii_lower(name.substr(name.size() - suffix.size())) == suffix)
@@ -81,7 +81,7 @@ std::expected<std::string, ConnectorError> purview_account_name(std::string_view
     // stand there, never a user, a port or a path.
     const bool label = !name.empty() && name.size() <= 63 && std::ranges::all_of(name, label_char) &&
                        name.front() != '-' && name.back() != '-';
-    if (!label) return std::unexpected(ConnectorError::input("Purview account may only use letters, digits and -"));
+    if (!label) return std::unexpected(CoreError::input("Purview account may only use letters, digits and -"));
     return std::string(name);
 }
 
@@ -122,7 +122,7 @@ SourceResult import_purview(const core::sources::Source::Purview& source, std::u
     if (auto answer = session.search(search_body(Value{{"or", std::move(processes)}}))) collect_ids(*answer, ids);
     else
         notes.push_back(fmt::format("Purview processes could not be searched ({}); no lineage was read.",
-                                    core::connectors::fmt_connector_error(answer.error())));
+                                    core::model::fmt_core_error(answer.error())));
 
     std::ranges::sort(ids);
     ids.erase(std::ranges::unique(ids).begin(), ids.end());
@@ -143,15 +143,16 @@ SourceResult import_purview(const core::sources::Source::Purview& source, std::u
         const std::string text = TRY(session.send_for_text(
             {.url = fmt::format("{}/datamap/api/atlas/v2/entity/bulk?{}", base, form_encode(pairs))}));
         if (auto read = core::sources::read_atlas_bulk_answer(text, records); !read)
-            return std::unexpected(ConnectorError::json(read.error().text()));
+            return std::unexpected(CoreError::json(read.error().text()));
     }
 
     progress("Reading the glossary\u2026");
     core::sources::GlossaryTerms glossary;
     auto glossaries = session.send({.url = fmt::format("{}/datamap/api/atlas/v2/glossary?api-version={}", base, kApiVersion)});
     if (!glossaries) {
-        notes.push_back(fmt::format("The Purview glossary could not be read ({}); terms are named as the assets name them.",
-                                    core::connectors::fmt_connector_error(glossaries.error())));
+        notes.push_back(
+            fmt::format("The Purview glossary could not be read ({}); terms are named as the assets name them.",
+                        core::model::fmt_core_error(glossaries.error())));
     } else if (glossaries->is_array()) {
         for (const Value& list : *glossaries)
             for (const Value& term : array_member(list, "terms"))

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "app/connectors/sources/source_read.hpp"
+#include "core/model/core_error.hpp"
 #include "core/sources/source.hpp"
-#include "core/connectors/connector_error.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -16,8 +16,7 @@ namespace quav::app::connectors::sources {
 
 // Trimmed, the data-map host suffix taken off its end (repeatedly), and refused unless what is
 // left can stand as the first label of a host name.
-[[nodiscard]] std::expected<std::string, core::connectors::ConnectorError>
-purview_account_name(std::string_view account);
+[[nodiscard]] std::expected<std::string, core::model::CoreError> purview_account_name(std::string_view account);
 
 [[nodiscard]] SourceResult import_purview(const core::sources::Source::Purview& source, std::uint64_t max,
                                           const Progress& progress);

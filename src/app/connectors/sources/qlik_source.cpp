@@ -19,7 +19,7 @@ namespace {
 using base::json::json_text_or_empty;
 using base::json::member_or_null;
 using base::json::Value;
-using core::connectors::ConnectorError;
+using core::model::CoreError;
 
 constexpr std::size_t kMostApps = 500;
 

@@ -17,7 +17,7 @@
 namespace quav::app::connectors::sources {
 namespace {
 
-using core::connectors::ConnectorError;
+using core::model::CoreError;
 
 constexpr std::string_view kLabel = "ServiceNow";
 constexpr std::string_view kFields = "sys_id,name,sys_class_name,short_description,owned_by,managed_by,support_group,"
@@ -48,15 +48,12 @@ struct CmdbRead {
 
     // One page of `table` appended to `rows`; the rows it held.
     template <class Row>
-    std::expected<std::size_t, ConnectorError> get(std::string_view table, const QueryPairs& query,
-                                                   std::vector<Row>& rows) {
+    std::expected<std::size_t, CoreError> get(std::string_view table, const QueryPairs& query, std::vector<Row>& rows) {
         platform::HttpRequest request;
         request.url = fmt::format("{}/api/now/table/{}?{}", instance, table, form_encode(query));
         auth_basic_or_bearer(request, source.user, source.secret);
         const std::string answer = TRY(send_for_text(client, std::move(request), kLabel));
-        auto items = core::sources::read_table_rows(answer, rows);
-        if (!items) return std::unexpected(ConnectorError::json(items.error().text()));
-        return *items;
+        return TRY_MAP(core::sources::read_table_rows(answer, rows), CoreError::json);
     }
 
     static QueryPairs paging(QueryPairs query, std::size_t offset) {
@@ -90,8 +87,7 @@ SourceResult import_service_now(const core::sources::Source::ServiceNow& source,
     const std::vector<std::string> tables = cmdb_tables(source.classes);
     for (const std::string& table : tables)
         if (!is_table_name(table))
-            return std::unexpected(
-                ConnectorError::input(fmt::format("\u201c{}\u201d is not a CMDB table name", table)));
+            return std::unexpected(CoreError::input(fmt::format("\u201c{}\u201d is not a CMDB table name", table)));
 
     CmdbRead read{.client = client, .source = source, .instance = instance};
     // Each page is mapped on a thread of its own while the next is asked for and read, then
@@ -113,10 +109,9 @@ SourceResult import_service_now(const core::sources::Source::ServiceNow& source,
             const auto read_items =
                 read.get(table, CmdbRead::paging({{"sysparm_fields", std::string(kFields)}}, offset), page);
             if (!read_items) {
-                if (read_items.error().kind == ConnectorError::Kind::SignIn)
+                if (read_items.error().kind == CoreError::Kind::SignIn)
                     return std::unexpected(std::move(read_items.error()));
-                notes.push_back(
-                    fmt::format("Skipped {}: {}", table, core::connectors::fmt_connector_error(read_items.error())));
+                notes.push_back(fmt::format("Skipped {}: {}", table, core::model::fmt_core_error(read_items.error())));
                 break;
             }
             const std::size_t items = *read_items;

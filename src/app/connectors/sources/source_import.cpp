@@ -25,7 +25,7 @@
 namespace quav::app::connectors::sources {
 namespace {
 
-using core::connectors::ConnectorError;
+using core::model::CoreError;
 using Source = core::sources::Source;
 
 constexpr std::uint64_t kDefaultAssets = 5000;
@@ -60,7 +60,7 @@ std::uint64_t limit_or_default(std::optional<std::uint64_t> given, std::size_t i
     return given.value_or(*kVariants[index].default_limit);
 }
 
-SourceResult as_source_read(std::expected<core::warehouses::WarehouseRead, ConnectorError> read) {
+SourceResult as_source_read(std::expected<core::warehouses::WarehouseRead, CoreError> read) {
     auto value = TRY(std::move(read));
     return SourceRead{.import = std::move(value.import), .messages = std::move(value.warnings)};
 }
@@ -71,7 +71,7 @@ SourceResult read_atlas_file(const Source::AtlasFile& source) {
     return SourceRead{.import = std::move(read.import), .messages = std::move(read.warnings)};
 }
 
-SourceResult as_source_read(std::expected<core::iac::IacImport, ConnectorError> read) {
+SourceResult as_source_read(std::expected<core::iac::IacImport, CoreError> read) {
     auto value = TRY(std::move(read));
     return SourceRead{.import = std::move(value.import), .messages = std::move(value.notes)};
 }
@@ -79,10 +79,10 @@ SourceResult as_source_read(std::expected<core::iac::IacImport, ConnectorError> 
 // Readers this build does not carry yet say so instead of importing nothing.
 SourceResult not_available(std::size_t index) {
     return std::unexpected(
-        ConnectorError::input(fmt::format("{} import is not available in this build yet", kVariants[index].label)));
+        CoreError::input(fmt::format("{} import is not available in this build yet", kVariants[index].label)));
 }
 
-std::expected<SourceOutcome, ConnectorError> as_outcome(LinkResult read) {
+std::expected<SourceOutcome, CoreError> as_outcome(LinkResult read) {
     auto value = TRY(std::move(read));
     return SourceOutcome{.outcome = std::move(value.links), .messages = std::move(value.messages)};
 }
@@ -132,9 +132,8 @@ SourceResult read_source(const Source& source, const Progress& progress) {
 
 const SourceVariantInfo& source_variant_info(std::size_t index) { return kVariants.at(index); }
 
-std::expected<SourceOutcome, ConnectorError> import_source(const Source& source,
-                                                           const std::vector<KnownElement>& elements,
-                                                           const Progress& progress) {
+std::expected<SourceOutcome, CoreError> import_source(const Source& source, const std::vector<KnownElement>& elements,
+                                                      const Progress& progress) {
     // Only the work trackers look at the model's elements: they link to them instead of importing.
     if (const auto* jira = std::get_if<Source::Jira>(&source.variant))
         return as_outcome(import_jira(*jira, elements, progress));

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "core/merge/import_result.hpp"
+#include "core/model/core_error.hpp"
 #include "core/sources/work_links.hpp"
-#include "core/connectors/connector_error.hpp"
 
 #include <expected>
 #include <functional>
@@ -20,7 +20,7 @@ struct SourceRead {
     std::vector<std::string> messages;
 };
 
-using SourceResult = std::expected<SourceRead, core::connectors::ConnectorError>;
+using SourceResult = std::expected<SourceRead, core::model::CoreError>;
 
 // What a work tracker hands back instead: properties for elements that already exist.
 struct LinkRead {
@@ -28,7 +28,7 @@ struct LinkRead {
     std::vector<std::string> messages;
 };
 
-using LinkResult = std::expected<LinkRead, core::connectors::ConnectorError>;
+using LinkResult = std::expected<LinkRead, core::model::CoreError>;
 
 // "s" unless the count is exactly 1.
 [[nodiscard]] inline const char* plural(std::size_t count) { return count == 1 ? "" : "s"; }

@@ -5,8 +5,8 @@
 #include "app/background_server_test_support.hpp"
 #include "app/connectors/sources/source_read.hpp"
 #include "base/json/value.hpp"
-#include "core/connectors/connector_error.hpp"
 #include "base/test_source_dir.hpp"
+#include "core/model/core_error.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@ struct Captured {
 };
 
 inline std::string error_text(const SourceResult& result) {
-    return result ? std::string("read") : core::connectors::fmt_connector_error(result.error());
+    return result ? std::string("read") : core::model::fmt_core_error(result.error());
 }
 
 class SourceService : public ::testing::Test {

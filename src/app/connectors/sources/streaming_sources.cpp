@@ -24,7 +24,7 @@ namespace {
 using base::json::json_text_or_empty;
 using base::json::member_or_null;
 using base::json::Value;
-using core::connectors::ConnectorError;
+using core::model::CoreError;
 
 constexpr std::size_t kProgressEvery = 50;
 
@@ -41,14 +41,14 @@ struct ArmSession {
     const base::Secret& token;
     std::vector<std::string>& warnings;
 
-    std::expected<Value, ConnectorError> get_address(std::string url) const {
+    std::expected<Value, CoreError> get_address(std::string url) const {
         platform::HttpRequest request{.url = std::move(url)};
         request.headers.emplace_back("Authorization", fmt::format("Bearer {}", token.reveal()));
         return send_for_json(client, std::move(request), "Azure Resource Manager");
     }
 
     // The `value` items of every page of a listing; the first page's failure is the listing's.
-    std::expected<std::vector<Value>, ConnectorError> list(std::string path) const {
+    std::expected<std::vector<Value>, CoreError> list(std::string path) const {
         LabelledRequest first = arm_request(token, std::move(path));
         core::connectors::PageGuard guard("Azure Resource Manager");
         guard.start_at(first.request.url);
@@ -142,7 +142,7 @@ SourceResult import_event_hubs(const core::sources::Source::EventHubs& source, c
     }
     if (listings.empty())
         return std::unexpected(
-            ConnectorError::input("no Event Hubs namespaces in that subscription (or no permission to read them)"));
+            CoreError::input("no Event Hubs namespaces in that subscription (or no permission to read them)"));
 
     SourceRead result;
     result.messages.push_back(fmt::format("Read {} Event Hubs namespace{} with {} hub{}.", listings.size(),

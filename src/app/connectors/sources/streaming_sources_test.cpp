@@ -113,7 +113,7 @@ TEST_F(SourceService, EventHubsReadsNamespacesHubsAndGroupsBySafeIdsOnTheResourc
     SourceOutcome outcome;
     {
         auto read = import_source({.variant = event_hubs(" SampleSubscription ")}, {}, captured.sink());
-        ASSERT_TRUE(read) << core::connectors::fmt_connector_error(read.error());
+        ASSERT_TRUE(read) << core::model::fmt_core_error(read.error());
         outcome = std::move(*read);
     }
     const auto log = requests();

@@ -18,7 +18,7 @@ namespace {
 using base::json::json_text_or_empty;
 using base::json::member_or_null;
 using base::json::Value;
-using core::connectors::ConnectorError;
+using core::model::CoreError;
 
 std::size_t list_size(const Value& data, std::string_view key) {
     const Value& list = member_or_null(data, key);
@@ -47,7 +47,7 @@ SourceResult import_tableau(const core::sources::Source::Tableau& source, const 
     sign_in.body = Value{{"credentials", std::move(credentials)}}.dump();
     auto signed_in = TRY(send_for_json(client, std::move(sign_in), "Tableau"));
     const Value& token_value = member_or_null(member_or_null(signed_in, "credentials"), "token");
-    if (!token_value.is_string()) return std::unexpected(ConnectorError::sign_in("Tableau did not return a session"));
+    if (!token_value.is_string()) return std::unexpected(CoreError::sign_in("Tableau did not return a session"));
     base::Secret token(token_value.get<std::string>());
 
     progress("Reading workbooks, data sources and lineage\u2026");
@@ -76,7 +76,7 @@ SourceResult import_tableau(const core::sources::Source::Tableau& source, const 
     const Value& errors = member_or_null(*answer, "errors");
     const bool has_errors = errors.is_array() && !errors.empty();
     if (has_errors && data.is_null())
-        return std::unexpected(ConnectorError::api(fmt::format("Tableau Metadata API: {}", first_error_message(errors))));
+        return std::unexpected(CoreError::api(fmt::format("Tableau Metadata API: {}", first_error_message(errors))));
 
     const std::size_t workbooks = list_size(data, "workbooks");
     const std::size_t data_sources = list_size(data, "publishedDatasources");

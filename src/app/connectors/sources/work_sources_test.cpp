@@ -25,7 +25,7 @@ struct Captured {
 
 template <typename Result>
 std::string error_text(const Result& result) {
-    return result ? std::string("read") : core::connectors::fmt_connector_error(result.error());
+    return result ? std::string("read") : core::model::fmt_core_error(result.error());
 }
 
 ScriptedReply text_reply(int status, std::string body) {
@@ -195,8 +195,8 @@ TEST(JiraSource, AFailureAfterIssuesWereReadEndsTheRun) {
     ReplayServer cut(ReplayServer::Scheme::http);
     cut.script_sequence("/rest/api/3/search/jql", {json_reply(issues_page(1, 100, "a")), text_reply(200, broken)});
     const auto cut_read = import_jira(jira_source(cut.origin()), kElements, [](const std::string&) {});
-    EXPECT_EQ(error_text(cut_read), core::connectors::fmt_connector_error(core::connectors::ConnectorError::json(
-                                        base::json::parse(broken).error().text())));
+    EXPECT_EQ(error_text(cut_read),
+              core::model::fmt_core_error(core::model::CoreError::json(base::json::parse(broken).error().text())));
     EXPECT_EQ(cut.requests().size(), 2u);
 
     ReplayServer classic(ReplayServer::Scheme::http);
@@ -509,8 +509,8 @@ TEST(ServiceNowSource, APageThatIsNoJsonSkipsItsTableInTheReadersWords) {
     });
     const auto read = import_service_now(service_now_source(server.origin(), "a,b"), [](const std::string&) {});
     ASSERT_TRUE(read) << error_text(read);
-    const std::string why = core::connectors::fmt_connector_error(
-        core::connectors::ConnectorError::json(base::json::parse(broken).error().text()));
+    const std::string why =
+        core::model::fmt_core_error(core::model::CoreError::json(base::json::parse(broken).error().text()));
     EXPECT_EQ(read->messages,
               (std::vector<std::string>{"Read 1001 CMDB items and 0 relationships.", "Skipped b: " + why,
                                         "Relationships could not be read (cmdb_rel_ci)."}));

@@ -10,7 +10,7 @@ namespace quav::app::connectors::sqlserver {
 
 namespace {
 
-using core::connectors::ConnectorError;
+using core::model::CoreError;
 using core::sqlserver::SqlAuth;
 
 constexpr std::string_view kVersionQuery = "SELECT CAST(SERVERPROPERTY('ProductVersion') AS NVARCHAR(50)) + ' ' + "
@@ -26,15 +26,16 @@ void set_address(platform::SqlServerSettings& settings, const core::sqlserver::S
 
 } // namespace
 
-std::expected<platform::SqlServerSettings, ConnectorError>
-sqlserver_settings(const core::sqlserver::Connection& connection, std::string& password_holder) {
+std::expected<platform::SqlServerSettings, CoreError> sqlserver_settings(const core::sqlserver::Connection& connection,
+                                                                         std::string& password_holder) {
     platform::SqlServerSettings settings;
     settings.application_name = "Ruvek";
     const auto& method = connection.auth.variant;
     if (std::holds_alternative<SqlAuth::AzureCli>(method) || std::holds_alternative<SqlAuth::Entra>(method))
-        return std::unexpected(ConnectorError::sign_in(std::string(kSqlServerEntraRefusal)));
+        return std::unexpected(CoreError::sign_in(std::string(kSqlServerEntraRefusal)));
     if (const auto* text = std::get_if<SqlAuth::ConnectionString>(&method)) {
-        auto read = TRY_MAP(core::sqlserver::read_connection_string(text->value.reveal()), ConnectorError::sql_server);
+        auto read = TRY_MAP(core::sqlserver::read_connection_string(text->value.reveal()),
+                            [](const CoreError& error) { return CoreError::sql_server(error.detail); });
         set_address(settings, read.server);
         settings.sign_in = read.sign_in == core::sqlserver::StringSignIn::integrated ? platform::SqlSignIn::kerberos
                                                                                      : platform::SqlSignIn::sql_login;
@@ -56,7 +57,7 @@ sqlserver_settings(const core::sqlserver::Connection& connection, std::string& p
     return settings;
 }
 
-std::expected<std::unique_ptr<platform::SqlServerClient>, ConnectorError>
+std::expected<std::unique_ptr<platform::SqlServerClient>, CoreError>
 sqlserver_connect(const core::sqlserver::Connection& connection) {
     std::string password;
     auto settings = sqlserver_settings(connection, password);
@@ -66,21 +67,21 @@ sqlserver_connect(const core::sqlserver::Connection& connection) {
     }
     auto client = platform::SqlServerClient::open(*settings);
     base::wipe(password);
-    if (!client) return std::unexpected(ConnectorError::sql_server(std::move(client.error())));
+    if (!client) return std::unexpected(CoreError::sql_server(std::move(client.error().message)));
     return std::move(*client);
 }
 
-std::expected<core::connectors::SqlRows, ConnectorError> sqlserver_query_rows(platform::SqlServerClient& client,
-                                                                       const std::string& sql) {
-    return TRY_MAP(client.query_rows(sql), ConnectorError::sql_server);
+std::expected<core::connectors::SqlRows, CoreError> sqlserver_query_rows(platform::SqlServerClient& client,
+                                                                         const std::string& sql) {
+    return TRY_MAP(client.query_rows(sql),
+                   [](platform::PlatformError error) { return CoreError::sql_server(std::move(error.message)); });
 }
 
 std::expected<SqlServerDatabases, std::string> list_sqlserver_databases(const core::sqlserver::Connection& connection) {
-    auto client = TRY_MAP(sqlserver_connect(connection), core::connectors::fmt_connector_error);
+    auto client = TRY_MAP(sqlserver_connect(connection), core::model::fmt_core_error);
     const auto version =
-        TRY_MAP(sqlserver_query_rows(*client, std::string(kVersionQuery)), core::connectors::fmt_connector_error);
-    auto names =
-        TRY_MAP(sqlserver_query_rows(*client, std::string(kDatabasesQuery)), core::connectors::fmt_connector_error);
+        TRY_MAP(sqlserver_query_rows(*client, std::string(kVersionQuery)), core::model::fmt_core_error);
+    auto names = TRY_MAP(sqlserver_query_rows(*client, std::string(kDatabasesQuery)), core::model::fmt_core_error);
     client.reset();
     SqlServerDatabases listing;
     if (!version.empty() && !version[0].empty() && version[0][0]) listing.version = *version[0][0];

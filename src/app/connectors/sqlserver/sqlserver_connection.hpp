@@ -3,9 +3,9 @@
 // Azure command-line methods are refused before anything is run or sent.
 #pragma once
 
-#include "core/sqlserver/sqlserver_records.hpp"
-#include "core/connectors/connector_error.hpp"
 #include "core/connectors/element_builders.hpp"
+#include "core/model/core_error.hpp"
+#include "core/sqlserver/sqlserver_records.hpp"
 #include "platform/sqlserver_client.hpp"
 
 #include <expected>
@@ -20,13 +20,13 @@ inline constexpr std::string_view kSqlServerEntraRefusal =
 
 // The client settings a connection asks for: the server text's host, port and instance (or the
 // connection string's own), the sign-in, trust and the program's name.
-[[nodiscard]] std::expected<platform::SqlServerSettings, core::connectors::ConnectorError>
+[[nodiscard]] std::expected<platform::SqlServerSettings, core::model::CoreError>
 sqlserver_settings(const core::sqlserver::Connection& connection, std::string& password_holder);
 
-[[nodiscard]] std::expected<std::unique_ptr<platform::SqlServerClient>, core::connectors::ConnectorError>
+[[nodiscard]] std::expected<std::unique_ptr<platform::SqlServerClient>, core::model::CoreError>
 sqlserver_connect(const core::sqlserver::Connection& connection);
 
-[[nodiscard]] std::expected<core::connectors::SqlRows, core::connectors::ConnectorError>
+[[nodiscard]] std::expected<core::connectors::SqlRows, core::model::CoreError>
 sqlserver_query_rows(platform::SqlServerClient& client, const std::string& sql);
 
 struct SqlServerDatabases {

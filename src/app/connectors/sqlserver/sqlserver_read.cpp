@@ -16,8 +16,8 @@ namespace quav::app::connectors::sqlserver {
 namespace {
 
 namespace sql = core::sqlserver;
-using core::connectors::ConnectorError;
 using core::connectors::SqlRows;
+using core::model::CoreError;
 
 constexpr std::string_view kLinkedServers = "SELECT name, data_source FROM sys.servers WHERE is_linked = 1";
 constexpr std::string_view kUptime =
@@ -40,13 +40,13 @@ public:
     ScanStatements(platform::SqlServerClient& client, sql::SqlServerCatalog& catalog)
         : client_(client), catalog_(catalog) {}
 
-    std::expected<SqlRows, ConnectorError> run(std::string_view statement) {
-        if (lost_) return std::unexpected(ConnectorError::sql_server("the connection was lost"));
+    std::expected<SqlRows, CoreError> run(std::string_view statement) {
+        if (lost_) return std::unexpected(CoreError::sql_server("the connection was lost"));
         auto rows = sqlserver_query_rows(client_, std::string(statement));
         if (!rows && client_.dead()) {
             lost_ = true;
             catalog_.warnings.push_back("Lost the connection to SQL Server (" +
-                                        core::connectors::fmt_connector_error(rows.error()) +
+                                        core::model::fmt_core_error(rows.error()) +
                                         "); what was not read yet is left out.");
         }
         return rows;
@@ -97,7 +97,7 @@ void read_database(ScanStatements& runner, sql::SqlServerCatalog& catalog, const
         if (statement.label == "objects") database.objects_read = false;
         if (runner.lost()) break;
         catalog.warnings.push_back(name + ": could not read " + statement.label + " (" +
-                                   core::connectors::fmt_connector_error(rows.error()) + ").");
+                                   core::model::fmt_core_error(rows.error()) + ").");
     }
     if (!runner.lost()) {
         progress(name + ": reading when each table was last used\u2026");
@@ -106,7 +106,7 @@ void read_database(ScanStatements& runner, sql::SqlServerCatalog& catalog, const
             database.usage = std::move(*usage);
         } else if (!runner.lost()) {
             catalog.warnings.push_back(name + ": table usage unavailable; it needs VIEW SERVER STATE (" +
-                                       core::connectors::fmt_connector_error(usage.error()) + ").");
+                                       core::model::fmt_core_error(usage.error()) + ").");
         }
     }
     // Half a database is no root: what was not read would turn stale in the merge.
@@ -154,8 +154,8 @@ sql::SqlServerCatalog read_sqlserver_catalog(platform::SqlServerClient& client, 
     if (auto linked = runner.run(kLinkedServers)) {
         catalog.linked_servers = std::move(*linked);
     } else if (!runner.lost()) {
-        catalog.warnings.push_back("Could not list linked servers (" +
-                                   core::connectors::fmt_connector_error(linked.error()) + ").");
+        catalog.warnings.push_back("Could not list linked servers (" + core::model::fmt_core_error(linked.error()) +
+                                   ").");
     }
     for (const std::string& name : options.databases) {
         if (runner.lost()) break;
@@ -173,7 +173,7 @@ sql::SqlServerCatalog read_sqlserver_catalog(platform::SqlServerClient& client, 
 std::expected<SqlServerScan, std::string> sqlserver_scan_body(const sql::Connection& connection,
                                                               const sql::ScanOptions& options,
                                                               const ScanProgress& progress) {
-    auto client = TRY_MAP(sqlserver_connect(connection), core::connectors::fmt_connector_error);
+    auto client = TRY_MAP(sqlserver_connect(connection), core::model::fmt_core_error);
     auto catalog = read_sqlserver_catalog(*client, sqlserver_server_key(connection), options, progress);
     client.reset();
     progress("Tracing lineage through procedures and views\u2026");

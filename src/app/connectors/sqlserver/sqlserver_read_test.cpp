@@ -271,7 +271,7 @@ TEST_F(SqlServerConnection, QueryRowsKeepTheFirstResultSetsCharacterCells) {
     server_->reply("SELECT broken", TdsReply{.error = std::string("Invalid object name 'nowhere'.")});
     server_->reply("SET NOCOUNT ON", TdsReply{});
     auto client = sqlserver_connect(login(*server_));
-    ASSERT_TRUE(client.has_value()) << core::connectors::fmt_connector_error(client.error());
+    ASSERT_TRUE(client.has_value()) << core::model::fmt_core_error(client.error());
     const auto two = sqlserver_query_rows(**client, "SELECT two");
     ASSERT_TRUE(two.has_value());
     ASSERT_EQ(two->size(), 2U);
@@ -279,7 +279,7 @@ TEST_F(SqlServerConnection, QueryRowsKeepTheFirstResultSetsCharacterCells) {
     EXPECT_EQ((*two)[1].cells(), (base::StatementRow{std::nullopt, std::nullopt, std::nullopt}));
     const auto broken = sqlserver_query_rows(**client, "SELECT broken");
     ASSERT_FALSE(broken.has_value());
-    EXPECT_EQ(core::connectors::fmt_connector_error(broken.error()), "SQL Server: Invalid object name 'nowhere'.");
+    EXPECT_EQ(core::model::fmt_core_error(broken.error()), "SQL Server: Invalid object name 'nowhere'.");
     const auto none = sqlserver_query_rows(**client, "SET NOCOUNT ON");
     ASSERT_TRUE(none.has_value());
     EXPECT_TRUE(none->empty());

@@ -61,7 +61,7 @@ std::expected<core::merge::ImportResult, std::string> read_description(const Api
         return std::unexpected(std::string("enter the service URL or load a spec file"));
     // The address was typed for this import: the header may go there (over https or to 127.0.0.1).
     auto hit = TRY_MAP(probe::probe_api_paths(options.url, options.auth, probe::Credentials::send),
-                       core::connectors::fmt_connector_error);
+                       core::model::fmt_core_error);
     if (hit.graphql) return core::api::import_graphql(hit.document, hit.location, options);
     return core::api::import_openapi(hit.document, hit.location, options);
 }

@@ -30,8 +30,7 @@ CommandResult azure_subscriptions(CommandCall& call) {
     auto parsed = TRY(call.request<AzureSubscriptionsRequest>());
     auto request = std::make_shared<AzureSubscriptionsRequest>(std::move(parsed));
     return run_connector_command(call, [request]() -> CommandResult {
-        auto listed =
-            TRY_MAP(connectors::azure::list_subscriptions(request->auth), core::connectors::fmt_connector_error);
+        auto listed = TRY_MAP(connectors::azure::list_subscriptions(request->auth), core::model::fmt_core_error);
         json::Writer writer;
         writer.begin_array();
         for (auto& entry : listed)
@@ -46,7 +45,7 @@ CommandResult azure_scan(CommandCall& call) {
     auto request = std::make_shared<AzureScanRequest>(std::move(parsed));
     return run_import_command(call, [&app = call.app, request]() -> std::expected<ImportRead, std::string> {
         auto scan = TRY_MAP(connectors::azure::scan_azure(request->options, progress_callback(app)),
-                            core::connectors::fmt_connector_error);
+                            core::model::fmt_core_error);
         emit_progress(app, "Mapping resources and connections\u2026");
         core::merge::ImportResult mapped = core::azure::map_azure_estate(scan, request->options);
         return ImportRead{std::move(mapped), std::move(scan.warnings)};

@@ -62,15 +62,14 @@ const base::json::RecordDesc& json_record(const SearchRequest*) {
 }
 
 std::expected<dbx::DbxClient, std::string> connected_client(AppStates& states) {
-    auto connection = TRY(core::connectors::dbx_client_or_error(states.databricks));
+    auto connection = TRY_MAP(core::connectors::dbx_client_or_error(states.databricks), core::model::fmt_core_error);
     return *connection.client;
 }
 
 CommandResult listing(AppStates& states, std::string_view path, std::string_view member, const dbx::QueryPairs& query) {
     const auto client = TRY(connected_client(states));
-    auto objects = dbx::dbx_list_objects(client, path, member, query);
-    if (!objects) return std::unexpected(core::model::fmt_core_error(objects.error()));
-    return dbx::to_json_name_list(*objects);
+    auto objects = TRY_MAP(dbx::dbx_list_objects(client, path, member, query), core::model::fmt_core_error);
+    return dbx::to_json_name_list(objects);
 }
 
 constexpr std::string_view kNoModelsWarning =
@@ -80,27 +79,25 @@ constexpr std::string_view kNoModelsWarning =
 std::expected<ImportRead, std::string> read_ml_assets(AppHandle& app, const dbx::DbxClient& client,
                                                       const core::databricks::MlOptions& options) {
     const auto progress = progress_callback(app);
-    auto assets = dbx::dbx_ml_import(client, options, progress);
-    if (!assets) return std::unexpected(core::model::fmt_core_error(assets.error()));
+    auto assets = TRY_MAP(dbx::dbx_ml_import(client, options, progress), core::model::fmt_core_error);
 
     std::optional<core::merge::ImportResult> code;
-    if (!assets->training.empty()) {
+    if (!assets.training.empty()) {
         emit_progress(app, "Reading the training code…");
         std::vector<core::code::SourceFile> files;
-        files.reserve(assets->training.size());
-        for (const auto& source : assets->training) files.push_back({source.name, source.content});
+        files.reserve(assets.training.size());
+        for (const auto& source : assets.training) files.push_back({source.name, source.content});
         code = core::code::scan_sources("ML training code", files, progress).import;
     }
     std::size_t versions = 0;
-    for (const auto& model : assets->models) versions += model.versions.size();
+    for (const auto& model : assets.models) versions += model.versions.size();
 
     std::vector<std::string> warnings;
     warnings.push_back(fmt::format("{} model(s), {} version(s), {} endpoint(s), {} training source(s).",
-                                   assets->models.size(), versions, assets->endpoints.size(),
-                                   assets->training.size()));
-    std::ranges::move(assets->warnings, std::back_inserter(warnings));
-    if (assets->models.empty()) warnings.emplace_back(kNoModelsWarning);
-    auto import = core::databricks::map_ml_assets(*assets, std::move(code));
+                                   assets.models.size(), versions, assets.endpoints.size(), assets.training.size()));
+    std::ranges::move(assets.warnings, std::back_inserter(warnings));
+    if (assets.models.empty()) warnings.emplace_back(kNoModelsWarning);
+    auto import = core::databricks::map_ml_assets(assets, std::move(code));
     emit_progress(app, "Merging into the model…");
     return ImportRead{std::move(import), std::move(warnings)};
 }
@@ -109,11 +106,10 @@ std::expected<ImportRead, std::string> read_ml_assets(AppHandle& app, const dbx:
 
 CommandResult dbx_connect(CommandCall& call) {
     const auto request = TRY(call.request<DbxConnectRequest>());
-    auto connected = dbx::connect_workspace(request.credentials);
-    if (!connected) return std::unexpected(core::model::fmt_core_error(connected.error()));
-    auto client = std::make_shared<dbx::DbxClient>(std::move(connected->client));
+    auto connected = TRY_MAP(dbx::connect_workspace(request.credentials), core::model::fmt_core_error);
+    auto client = std::make_shared<dbx::DbxClient>(std::move(connected.client));
     call.states.databricks.store({.host = client->host, .token = client->token(), .client = client});
-    return base::json::to_text(connected->reply, base::json::Layout::compact);
+    return base::json::to_text(connected.reply, base::json::Layout::compact);
 }
 
 CommandResult dbx_disconnect(CommandCall& call) {
@@ -159,11 +155,10 @@ CommandResult dbx_tables(CommandCall& call) {
 CommandResult dbx_search(CommandCall& call) {
     const auto request = TRY(call.request<SearchRequest>());
     // The text is checked before the connection: a refused search needs no workspace.
-    auto sql = TRY(core::databricks::search_tables_sql(request.text, 300));
+    auto sql = TRY_MAP(core::databricks::search_tables_sql(request.text, 300), core::model::fmt_core_error);
     const auto client = TRY(connected_client(call.states));
-    auto rows = dbx::dbx_execute_statement(client, request.warehouse, sql);
-    if (!rows) return std::unexpected(core::model::fmt_core_error(rows.error()));
-    return dbx::to_json_name_list(dbx::collect_object_infos(*rows));
+    auto rows = TRY_MAP(dbx::dbx_execute_statement(client, request.warehouse, sql), core::model::fmt_core_error);
+    return dbx::to_json_name_list(dbx::collect_object_infos(rows));
 }
 
 CommandResult dbx_sync(CommandCall& call) {
@@ -175,15 +170,16 @@ CommandResult dbx_sync(CommandCall& call) {
 
     AppHandle& app = call.app;
     const dbx::DbxProgress progress = [&app](std::string_view text) { dbx::emit_dbx_progress(app, text); };
-    auto synced = dbx::dbx_sync_catalog(client, options, progress, dbx::SyncSteps{.jobs_stage = dbx::read_jobs_stage});
-    if (!synced) return std::unexpected(core::model::fmt_core_error(synced.error()));
+    auto synced =
+        TRY_MAP(dbx::dbx_sync_catalog(client, options, progress, dbx::SyncSteps{.jobs_stage = dbx::read_jobs_stage}),
+                core::model::fmt_core_error);
 
     progress("Merging into the model and laying out views…");
-    auto merged = TRY(merge_import_locked(call.states, std::move(synced->result), {}));
+    auto merged = TRY(merge_import_locked(call.states, std::move(synced.result), {}));
     core::merge::ImportReply reply;
     reply.summary = merged.summary;
     reply.snapshot = [&](base::json::Writer& out) { write_document_snapshot(out, merged.snapshot); };
-    reply.stats = [&](base::json::Writer& out) { base::json::write(out, synced->stats); };
+    reply.stats = [&](base::json::Writer& out) { base::json::write(out, synced.stats); };
     base::json::Writer writer;
     core::merge::write_import_reply(writer, reply);
     return writer.take();

@@ -64,7 +64,7 @@ CommandResult dbx_import_files(CommandCall& call) {
     auto chosen = TRY(choose_exports(request.paths));
     if (!chosen) return std::string(kNullReply);
 
-    auto exported = TRY(databricks::read_exported_files(*chosen));
+    auto exported = TRY_MAP(databricks::read_exported_files(*chosen), core::model::fmt_core_error);
     core::merge::ImportResult import = databricks::map_unity_catalog(exported.rows, request.options);
     const MergedImport merged = TRY(merge_import_locked(call.states, std::move(import), {}));
 
@@ -81,7 +81,7 @@ CommandResult dbx_import_files(CommandCall& call) {
 
 CommandResult dbx_script(CommandCall& call) {
     const auto request = TRY(call.request<DbxScriptRequest>());
-    auto script = TRY(databricks::offline_script(request.scope));
+    auto script = TRY_MAP(databricks::offline_script(request.scope), core::model::fmt_core_error);
     base::json::Writer writer;
     writer.string(script);
     return writer.take();

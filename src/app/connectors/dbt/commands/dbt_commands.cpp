@@ -20,8 +20,7 @@ CommandResult dbt_import(CommandCall& call) {
     auto request = std::make_shared<DbtImportRequest>(std::move(parsed));
     return run_import_command(call, [&app = call.app, request]() -> std::expected<ImportRead, std::string> {
         emit_progress(app, "Reading the dbt project…");
-        auto read =
-            TRY_MAP(core::dbt::read_dbt_artifacts_task(request->options), core::connectors::fmt_connector_error);
+        auto read = TRY_MAP(core::dbt::read_dbt_artifacts_task(request->options), core::model::fmt_core_error);
         std::vector<std::string> cloud_warnings;
 
         if (request->cloud) {
@@ -29,10 +28,10 @@ CommandResult dbt_import(CommandCall& call) {
             const std::string_view account = base::trim_white_space(cloud.account);
             const std::string_view token = base::trim_white_space(cloud.token.reveal());
             if (!account.empty() && !token.empty()) {
-                auto base_url = TRY(core::dbt::dbt_cloud_base_url(cloud, dbt_cloud_origin()));
+                auto base_url =
+                    TRY_MAP(core::dbt::dbt_cloud_base_url(cloud, dbt_cloud_origin()), core::model::fmt_core_error);
                 emit_progress(app, "Reading dbt Cloud jobs…");
-                auto jobs = TRY_MAP(list_dbt_cloud_jobs(base_url, token, cloud_warnings),
-                                    core::connectors::fmt_connector_error);
+                auto jobs = TRY_MAP(list_dbt_cloud_jobs(base_url, token, cloud_warnings), core::model::fmt_core_error);
                 const std::size_t count =
                     core::dbt::map_dbt_cloud_jobs(read.import, jobs, account, read.cloud_project_id);
                 read.note +=

@@ -42,8 +42,8 @@ CommandResult pbi_workspaces(CommandCall& call) {
     auto parsed = TRY(call.request<PbiWorkspacesRequest>());
     auto request = std::make_shared<PbiWorkspacesRequest>(std::move(parsed));
     return run_connector_command(call, [request]() -> CommandResult {
-        auto connection = TRY_MAP(pbi::powerbi_connect(request->auth), core::connectors::fmt_connector_error);
-        auto listed = TRY_MAP(pbi::powerbi_workspaces(connection), core::connectors::fmt_connector_error);
+        auto connection = TRY_MAP(pbi::powerbi_connect(request->auth), core::model::fmt_core_error);
+        auto listed = TRY_MAP(pbi::powerbi_workspaces(connection), core::model::fmt_core_error);
         std::vector<core::powerbi::PbiWorkspace> rows =
             core::powerbi::pbi_workspace_list(json::Value(std::move(listed)));
         std::vector<std::pair<std::string, core::powerbi::PbiWorkspace>> keyed;
@@ -63,8 +63,7 @@ CommandResult pbi_scan(CommandCall& call) {
     return run_import_command(call, [&app = call.app, request]() -> std::expected<ImportRead, std::string> {
         const pbi::ScanHooks hooks{.progress = progress_callback(app),
                                    .wait = [](std::chrono::seconds pause) { std::this_thread::sleep_for(pause); }};
-        auto scan =
-            TRY_MAP(pbi::scan_powerbi(request->auth, request->options, hooks), core::connectors::fmt_connector_error);
+        auto scan = TRY_MAP(pbi::scan_powerbi(request->auth, request->options, hooks), core::model::fmt_core_error);
         emit_progress(app, "Mapping semantic models, reports and sources\u2026");
         std::vector<std::string> warnings = std::move(scan.warnings);
         return as_import_read(core::powerbi::map_powerbi_scan(std::move(scan)), std::move(warnings));
@@ -76,8 +75,7 @@ CommandResult pbi_import_text(CommandCall& call) {
     if (request.text.size() > kDiagramByteLimit) return std::unexpected(std::string("that file is over 100 MB"));
     call.hand_off([&states = call.states, request = std::move(request)]() -> CommandResult {
         ImportReader reader = [&request]() -> std::expected<ImportRead, std::string> {
-            auto scan =
-                TRY_MAP(core::powerbi::parse_powerbi_scan_text(request.text), core::connectors::fmt_connector_error);
+            auto scan = TRY_MAP(core::powerbi::parse_powerbi_scan_text(request.text), core::model::fmt_core_error);
             std::vector<std::string> warnings = std::move(scan.warnings);
             return as_import_read(core::powerbi::map_powerbi_scan(std::move(scan)), std::move(warnings));
         };

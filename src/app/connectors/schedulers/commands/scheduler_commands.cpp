@@ -11,7 +11,7 @@ CommandResult scheduler_import(CommandCall& call) {
     auto source = std::make_shared<core::schedulers::Source>(std::move(request.source));
     return run_import_command(call, [&app = call.app, source]() -> std::expected<ImportRead, std::string> {
         auto read = TRY_MAP(connectors::schedulers::import_scheduler_source(*source, progress_callback(app)),
-                            core::connectors::fmt_connector_error);
+                            core::model::fmt_core_error);
         return ImportRead{std::move(read.import), std::move(read.warnings)};
     });
 }

@@ -38,12 +38,11 @@ CommandResult snowflake_databases(CommandCall& call) {
     auto parsed = TRY(call.request<SnowflakeDatabasesRequest>());
     auto request = std::make_shared<SnowflakeDatabasesRequest>(std::move(parsed));
     return run_connector_command(call, [&states = call.states, request]() -> CommandResult {
-        auto names = sf::list_snowflake_databases(request->connection, {});
-        if (!names) return std::unexpected(core::connectors::fmt_connector_error(names.error()));
+        auto names = TRY_MAP(sf::list_snowflake_databases(request->connection, {}), core::model::fmt_core_error);
         core::snowflake::store_snowflake_connection(states.snowflake, request->connection);
         json::Writer writer;
         writer.begin_array();
-        for (const std::string& name : *names) writer.string(name);
+        for (const std::string& name : names) writer.string(name);
         writer.end_array();
         return writer.take();
     });
@@ -55,12 +54,12 @@ CommandResult snowflake_scan(CommandCall& call) {
     return run_import_command(
         call, [&app = call.app, &states = call.states, request]() -> std::expected<ImportRead, std::string> {
             auto metadata =
-                sf::read_snowflake_metadata(request->connection, request->options, progress_callback(app), {});
-            if (!metadata) return std::unexpected(core::connectors::fmt_connector_error(metadata.error()));
+                TRY_MAP(sf::read_snowflake_metadata(request->connection, request->options, progress_callback(app), {}),
+                        core::model::fmt_core_error);
             core::snowflake::store_snowflake_connection(states.snowflake, request->connection);
             emit_progress(app, "Mapping tables, keys and lineage…");
-            auto import = core::snowflake::map_snowflake_metadata(std::move(*metadata));
-            return ImportRead{std::move(import), std::move(metadata->warnings)};
+            auto import = core::snowflake::map_snowflake_metadata(std::move(metadata));
+            return ImportRead{std::move(import), std::move(metadata.warnings)};
         });
 }
 
@@ -70,7 +69,7 @@ CommandResult snowflake_import_text(CommandCall& call) {
     call.hand_off([&states = call.states, request = std::move(request)]() -> CommandResult {
         ImportReader reader = [&request]() -> std::expected<ImportRead, std::string> {
             auto metadata = TRY_MAP(core::snowflake::parse_snowflake_results_text(request.text, request.account),
-                                    core::connectors::fmt_connector_error);
+                                    core::model::fmt_core_error);
             auto import = core::snowflake::map_snowflake_metadata(std::move(metadata));
             return ImportRead{std::move(import), std::move(metadata.warnings)};
         };

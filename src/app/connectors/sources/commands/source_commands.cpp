@@ -101,7 +101,7 @@ CommandResult source_import(CommandCall& call) {
         call, [&states = call.states, &app = call.app, request = std::move(request)]() -> CommandResult {
             auto outcome =
                 TRY_MAP(sources::import_source(request.source, known_elements(states), progress_callback(app)),
-                        core::connectors::fmt_connector_error);
+                        core::model::fmt_core_error);
             return finish_source_outcome(states, std::move(outcome));
         });
 }

@@ -1,12 +1,12 @@
-#include "base/json/error.hpp"
+#include "base/error.hpp"
 
 #include <fmt/format.h>
 
-namespace quav::base::json {
+namespace quav::base {
 
 std::string Error::text() const {
     if (line == 0) return message;
     return fmt::format("{} at line {} column {}", message, line, column);
 }
 
-} // namespace quav::base::json
+} // namespace quav::base
