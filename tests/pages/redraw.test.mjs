@@ -218,6 +218,28 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
     },
     { name: 'undo the restyle', kind: 'fields', act: () => historyKey('Control+z'), until: bordered(ids.second, false) },
     { name: 'redo the restyle', kind: 'fields', act: () => historyKey('Control+y'), until: bordered(ids.second, true) },
+    // Each colour typed is shown on the box before the one edit is sent.
+    {
+      name: 'pick a box colour, shown as it is typed',
+      kind: 'fields',
+      keepsBox: 'second',
+      prepare: async () => {
+        await clickBox(page, ids.second);
+        const look = page.locator('#inspector [data-section="look"]');
+        if (await look.evaluate((found) => found.classList.contains('folded'))) await look.locator('.insp-head').click();
+      },
+      act: async () => {
+        const before = await steps();
+        await page.locator('#inspector .color-choice').click();
+        const hex = page.locator('.popover .cp-hex');
+        await hex.click();
+        await hex.press('Control+a');
+        await page.keyboard.type('#d03030');
+        await page.waitForFunction((count) => state.snap.history.undo.length > count, before);
+        await leaveFields();
+      },
+      until: [([which]) => elementById(which)?.properties?.['style.color'] === '#d03030' && !document.querySelector('.popover'), [ids.second]],
+    },
     {
       name: 'move a box by keys',
       kind: 'moved',

@@ -15,7 +15,7 @@ attach('canvas', {
     'routeCrosses', 'routeEdge', 's', 'samePort', 'settleCanvas', 'showsFields', 'state',
     'statusBadges', 'unslideCanvas', 'viewRelationships', 'whenIdle', 'withChangeMark',
   ],
-  provides: { canvasLayers, isColumnLine, renderCanvas, scheduleRefresh },
+  provides: { canvasLayers, isColumnLine, redrawChangedRecords, renderCanvas, scheduleRefresh },
 });
 
 const CANVAS_REFRESH_MS = 120;
