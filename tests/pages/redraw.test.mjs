@@ -59,7 +59,8 @@ async function loadFixture() {
       return whole(change);
     };
     const posts = model().relationships.find((rel) => rel.label === 'posts').id;
-    return { group, invoices, ledger, orders, customers, first: alpha, second: beta, wide, posts };
+    const key = model().relationships.find((rel) => rel.source === orders && rel.target === customers).id;
+    return { group, invoices, ledger, orders, customers, first: alpha, second: beta, wide, posts, key };
   });
 }
 
@@ -198,7 +199,10 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
     {
       name: 'rename a table whose columns a line shows',
       kind: 'fields',
-      act: () => renameByKeys(ids.customers, 'clients'),
+      keepsLine: 'key',
+      // Picked first: a click on a box may draw the whole canvas, which is not the edit's doing.
+      prepare: () => clickBox(page, ids.customers),
+      act: () => typeIntoField('name', 'clients'),
       until: named(ids.customers, 'clients'),
     },
     {
@@ -214,6 +218,28 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
     },
     { name: 'undo the restyle', kind: 'fields', act: () => historyKey('Control+z'), until: bordered(ids.second, false) },
     { name: 'redo the restyle', kind: 'fields', act: () => historyKey('Control+y'), until: bordered(ids.second, true) },
+    // Each colour typed is shown on the box before the one edit is sent.
+    {
+      name: 'pick a box colour, shown as it is typed',
+      kind: 'fields',
+      keepsBox: 'second',
+      prepare: async () => {
+        await clickBox(page, ids.second);
+        const look = page.locator('#inspector [data-section="look"]');
+        if (await look.evaluate((found) => found.classList.contains('folded'))) await look.locator('.insp-head').click();
+      },
+      act: async () => {
+        const before = await steps();
+        await page.locator('#inspector .color-choice').click();
+        const hex = page.locator('.popover .cp-hex');
+        await hex.click();
+        await hex.press('Control+a');
+        await page.keyboard.type('#d03030');
+        await page.waitForFunction((count) => state.snap.history.undo.length > count, before);
+        await leaveFields();
+      },
+      until: [([which]) => elementById(which)?.properties?.['style.color'] === '#d03030' && !document.querySelector('.popover'), [ids.second]],
+    },
     {
       name: 'move a box by keys',
       kind: 'moved',
@@ -293,14 +319,16 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
     {
       name: 'edit the label of a line',
       kind: 'fields',
-      act: async () => {
+      keepsLine: 'posts',
+      keepsLabel: true,
+      prepare: async () => {
         await page.locator(`#layer-labels [data-rel="${ids.posts}"] .edge-label`).click();
         await page.waitForFunction((rel) => state.selection?.type === 'relationship' && state.selection.id === rel, ids.posts);
-        await typeInto(page.locator('#inspector [data-field="label"]'), 'sends');
       },
+      act: () => typeIntoField('label', 'sends'),
       until: labelled(ids.posts, 'sends'),
     },
-    { name: 'undo the label edit', kind: 'fields', act: () => historyKey('Control+z'), until: labelled(ids.posts, 'posts') },
+    { name: 'undo the label edit', kind: 'fields', keepsLine: 'posts', keepsLabel: true, act: () => historyKey('Control+z'), until: labelled(ids.posts, 'posts') },
     { name: 'redo the label edit', kind: 'fields', act: () => historyKey('Control+y'), until: labelled(ids.posts, 'sends') },
     {
       name: 'add a relationship',
@@ -349,26 +377,31 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
   ];
   for (const edit of cases) {
     await edit.prepare?.();
-    const box = edit.keepsBox ? `#layer-nodes > .node[data-id="${ids[edit.keepsBox]}"]` : null;
-    await page.evaluate((boxSelector) => {
+    // The drawn pieces that must be written in place, not put in anew (a box, line or label
+    // put in anew has the whole canvas rastered again).
+    const kept = [];
+    if (edit.keepsBox) kept.push(['box', `#layer-nodes > .node[data-id="${ids[edit.keepsBox]}"]`]);
+    if (edit.keepsLine) kept.push(['line', `#layer-edges > [data-rel="${ids[edit.keepsLine]}"]`]);
+    if (edit.keepsLabel) kept.push(['label', `#layer-labels > [data-rel="${ids[edit.keepsLine]}"]`]);
+    await page.evaluate((selectors) => {
       window.drawnKinds = [];
-      // Marks on the columns section and the box as drawn, to tell afterwards whether they
-      // were put in anew (a box put in anew has the whole canvas rastered again).
+      // Marks on the columns section and the pieces as drawn, to tell afterwards whether they
+      // were built again.
       const columns = document.querySelector('#inspector [data-section="columns"]');
       if (columns) columns.drawnBefore = true;
-      if (boxSelector) document.querySelector(boxSelector).drawnBefore = true;
-    }, box);
+      for (const [, selector] of selectors) document.querySelector(selector).drawnBefore = true;
+    }, kept);
     await edit.act();
     await page.waitForFunction(...edit.until);
     const kinds = await page.evaluate(() => window.drawnKinds);
     assert.ok(kinds.includes(edit.kind), `${edit.name}: drawn as ${kinds.join(', ')}, not ${edit.kind}`);
     if (edit.keepsColumns) {
-      const kept = await page.evaluate(() => document.querySelector('#inspector [data-section="columns"]')?.drawnBefore === true);
-      assert.ok(kept, `${edit.name}: the columns section was built again`);
+      const columnsKept = await page.evaluate(() => document.querySelector('#inspector [data-section="columns"]')?.drawnBefore === true);
+      assert.ok(columnsKept, `${edit.name}: the columns section was built again`);
     }
-    if (box) {
-      const kept = await page.evaluate((boxSelector) => document.querySelector(boxSelector)?.drawnBefore === true, box);
-      assert.ok(kept, `${edit.name}: the box was put in anew instead of being written in place`);
+    for (const [piece, selector] of kept) {
+      const standing = await page.evaluate((found) => document.querySelector(found)?.drawnBefore === true, selector);
+      assert.ok(standing, `${edit.name}: the ${piece} was put in anew instead of being written in place`);
     }
     const narrow = await picture();
     await page.evaluate(() => setSnapshot(state.snap));

@@ -15,7 +15,7 @@ attach('canvas', {
     'routeCrosses', 'routeEdge', 's', 'samePort', 'settleCanvas', 'showsFields', 'state',
     'statusBadges', 'unslideCanvas', 'viewRelationships', 'whenIdle', 'withChangeMark',
   ],
-  provides: { canvasLayers, isColumnLine, renderCanvas, scheduleRefresh },
+  provides: { canvasLayers, isColumnLine, redrawChangedRecords, renderCanvas, scheduleRefresh },
 });
 
 const CANVAS_REFRESH_MS = 120;
@@ -436,8 +436,8 @@ function drawLines(geometry, view, { partial, touched, lines = null, detail, lar
     }
     putInPlace(drawn.line.front ? front : edges, drawn.line, spots);
     if (detail === 'full') {
-      putInPlace(labels, drawn.label, spots);
-      drawnLabels.push({ group: drawn.label, route: drawn.route, fixed: rel.properties?.[PROPERTY_KEYS.styleLabelPosition] != null });
+      const label = putInPlace(labels, drawn.label, spots);
+      drawnLabels.push({ group: label, route: drawn.route, fixed: rel.properties?.[PROPERTY_KEYS.styleLabelPosition] != null });
     }
     releasePlaces(spots);
     if (isSelectedRel(rel.id)) afterLabel(labels, rel.id, drawRouteHandles(rel, drawn.route));
@@ -457,33 +457,35 @@ function inList(list, id) {
 }
 
 // A line drawn again takes the place of its old drawing in each layer, so the paint order is
-// the one a whole draw gives: each layer's first old piece becomes a marker, the rest go.
+// the one a whole draw gives: each layer's first old piece stays standing, to be written over
+// in place as a box is (putting a line or its label in anew has the whole canvas rastered
+// again), and the rest go.
 function holdPlaces(id, ...layers) {
   const spots = new Map();
   const selector = `[data-rel="${cssEscape(id)}"]`;
   for (const layer of layers) {
     const first = layer.querySelector(`:scope > ${selector}`);
     for (const found of layer.querySelectorAll(selector)) if (found !== first) found.remove();
-    if (!first) continue;
-    const spot = document.createComment('');
-    first.replaceWith(spot);
-    spots.set(layer, spot);
+    if (first) spots.set(layer, { standing: first, pieces: [...first.childNodes] });
   }
   return spots;
 }
 
+// Answers the node now drawn: the standing one when the new drawing could be written into it.
 function putInPlace(layer, node, spots) {
   const spot = spots?.get(layer);
   if (!spot) {
     layer.append(node);
-    return;
+    return node;
   }
-  spot.replaceWith(node);
   spots.delete(layer);
+  if (redrawInPlace(spot.standing, spot.pieces, node)) return spot.standing;
+  spot.standing.replaceWith(node);
+  return node;
 }
 
 function releasePlaces(spots) {
-  for (const spot of spots?.values() || []) spot.remove();
+  for (const spot of spots?.values() || []) spot.standing.remove();
 }
 
 // A selected line's handles follow its label, as in a whole draw.

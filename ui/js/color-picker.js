@@ -6,8 +6,8 @@
 
 attach('color-picker', {
   uses: [
-    'PROPERTY_KEYS', 'defineFeature', 'edgeStyle', 'h', 'lineColor', 'popover', 'relById',
-    'renderCanvas', 'sendEdit',
+    'PROPERTY_KEYS', 'defineFeature', 'edgeStyle', 'h', 'lineColor', 'popover',
+    'redrawChangedRecords', 'relById', 'sendEdit',
   ],
   provides: { colorPicker, openColorPicker, recentColors },
 });
@@ -155,7 +155,7 @@ function openColorPicker(anchor, rel) {
       const live = relById(rel.id);
       if (!live) return;
       live.properties = { ...(live.properties || {}), [PROPERTY_KEYS.styleColor]: hex };
-      renderCanvas();
+      redrawChangedRecords({ elements: new Set(), relationships: new Set([rel.id]) });
     },
     commit: (hex) => {
       addRecentColor(hex);

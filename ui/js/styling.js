@@ -9,7 +9,7 @@ attach('styling', {
   uses: [
     'CERT_LABELS', 'LAST_READ_ORDER', 'PROPERTY_KEYS', 'USAGE_FILTERS', 'ancestors', 'colorPicker',
     'cssVar', 'currentView', 'defineFeature', 'elementById', 'field', 'fitTo', 'h', 'hasUsage',
-    'healthOf', 'info', 'kindOf', 'lastReadBucket', 'model', 'propertiesOf', 'renderCanvas', 's',
+    'healthOf', 'info', 'kindOf', 'lastReadBucket', 'model', 'propertiesOf', 'redrawChangedRecords', 's',
     'safeColor', 'selectInput', 'sizeToFit', 'state', 'timeInfo', 'timeOf', 'toast', 'tokenOf',
     'usageHiddenCount', 'wrapTo',
   ],
@@ -312,7 +312,8 @@ function styleFields(e, update) {
       title: 'Box colour',
       preview: (colour) => {
         e.properties = { ...p, [PROPERTY_KEYS.styleColor]: safeColor(colour) };
-        renderCanvas();
+        // Only this box's look changed: its box and lines are drawn again, not the whole view.
+        redrawChangedRecords({ elements: new Set([e.id]), relationships: new Set() });
       },
       commit: (colour) => store({ [PROPERTY_KEYS.styleColor]: safeColor(colour) }),
     });
