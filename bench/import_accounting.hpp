@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -102,15 +103,17 @@ inline ImportAccount account_import(const core::merge::ImportResult& result) {
         }
         for (const core::model::Column& column : element.columns) {
             // The name, data type and key are handles into the shared pool; the description
-            // holds its length and bytes in one block, the details their map in one more.
+            // holds its length and bytes in one block, the details theirs in one more: a count,
+            // a pooled key and an end per entry, then the values side by side.
             if (!column.description.empty()) {
                 const long long text = usable_block(sizeof(std::size_t) + column.description.size());
                 account.columns += HeapBytes{.held = text, .least = text};
             }
             if (!column.details.empty()) {
-                const long long box = usable_block(sizeof(base::json::TextMap));
-                account.column_details += HeapBytes{.held = box, .least = box};
-                account.column_details += text_map_bytes(column.details);
+                std::size_t packed = sizeof(std::uint32_t) * (1 + 2 * column.details.size());
+                for (const auto& [key, value] : column.details) packed += value.size();
+                const long long block = usable_block(packed);
+                account.column_details += HeapBytes{.held = block, .least = block};
             }
         }
     }

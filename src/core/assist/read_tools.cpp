@@ -184,7 +184,7 @@ CoreResult<std::string> get_element(const Model& model, const base::json::Value&
             const auto& column = element->columns[i];
             const auto transform = column.details.find("transform");
             out += fmt::format("  {} {} {}{}\n", column.name, column.data_type, column.key.text(),
-                               transform == column.details.end() ? std::string() : " = " + transform->second);
+                               transform == column.details.end() ? std::string() : " = " + std::string(transform->second));
         }
     }
     std::vector<const model::Element*> children;

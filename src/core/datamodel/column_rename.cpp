@@ -76,7 +76,7 @@ void follow_column_renames(model::Model& model, std::string_view table_id, std::
             for (const ColumnRename& rename : renames) {
                 for (auto& column : e.columns) {
                     if (column.name != rename.new_name) continue;
-                    std::string& previous = column.details[std::string(kPreviousNames)];
+                    std::string previous(column.details.try_emplace(kPreviousNames).first->second);
                     bool listed = false;
                     for (std::string_view rest = previous; !listed;) {
                         const auto comma = rest.find(',');
@@ -87,6 +87,7 @@ void follow_column_renames(model::Model& model, std::string_view table_id, std::
                     if (listed) continue;
                     if (!previous.empty()) previous.push_back(',');
                     previous.append(rename.old_name);
+                    column.details.insert_or_assign(kPreviousNames, previous);
                 }
             }
         });

@@ -46,7 +46,10 @@ model::Model masked_model(const model::Model& source, TextMask mask) {
                     column.description = description;
                     changed = true;
                 }
-                if (!column.details.empty()) changed |= mask_values(column.details.edit(), mask);
+                if (base::json::TextMap details = column.details; mask_values(details, mask)) {
+                    column.details = details;
+                    changed = true;
+                }
             }
             return changed;
         });

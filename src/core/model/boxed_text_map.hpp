@@ -1,11 +1,21 @@
-// A text map behind one pointer, for records that mostly hold none (a column's details): 8 bytes
-// when empty instead of a map's 24. It reads and changes as a text map does.
+// A text map packed into one allocation behind one pointer, for records held by the million that
+// mostly carry none or one or two entries (a column's details): 8 bytes when empty, and one small
+// block when not, instead of a map, its vector and a pair of strings. The keys repeat across the
+// model (stable_id, transform, tag.pii) and are pooled; the values are stored side by side.
+//
+// It reads as a text map does (find, at, contains, iteration in ascending byte order of the keys,
+// size, ==), handing out views of its texts; a change packs the block anew, so like a text map it
+// invalidates iterators and the views read from it.
 #pragma once
 
 #include "base/json/record.hpp"
 #include "base/json/text_map.hpp"
+#include "core/model/text_pool.hpp"
 
-#include <memory>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,83 +25,133 @@ namespace quav::core::model {
 class BoxedTextMap {
 public:
     using TextMap = base::json::TextMap;
-    using value_type = TextMap::value_type;
-    using key_type = TextMap::key_type;
-    using mapped_type = TextMap::mapped_type;
-    using size_type = TextMap::size_type;
-    using iterator = TextMap::iterator;
-    using const_iterator = TextMap::const_iterator;
+    using value_type = std::pair<std::string_view, std::string_view>;
+    using size_type = std::size_t;
+
+    class const_iterator {
+    public:
+        using iterator_concept = std::random_access_iterator_tag;
+        using iterator_category = std::input_iterator_tag;
+        using value_type = BoxedTextMap::value_type;
+        using difference_type = std::ptrdiff_t;
+        using reference = value_type;
+        struct Arrow {
+            value_type entry;
+            const value_type* operator->() const { return &entry; }
+        };
+        using pointer = Arrow;
+
+        const_iterator() = default;
+        [[nodiscard]] value_type operator*() const { return map_->entry(at_); }
+        [[nodiscard]] Arrow operator->() const { return {**this}; }
+        [[nodiscard]] value_type operator[](difference_type n) const { return map_->entry(at_ + static_cast<std::size_t>(n)); }
+        const_iterator& operator++() { return ++at_, *this; }
+        const_iterator operator++(int) { return {map_, at_++}; }
+        const_iterator& operator--() { return --at_, *this; }
+        const_iterator operator--(int) { return {map_, at_--}; }
+        const_iterator& operator+=(difference_type n) { return at_ += static_cast<std::size_t>(n), *this; }
+        const_iterator& operator-=(difference_type n) { return at_ -= static_cast<std::size_t>(n), *this; }
+        friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
+        friend const_iterator operator+(difference_type n, const_iterator it) { return it += n; }
+        friend const_iterator operator-(const_iterator it, difference_type n) { return it -= n; }
+        friend difference_type operator-(const const_iterator& a, const const_iterator& b) {
+            return static_cast<difference_type>(a.at_) - static_cast<difference_type>(b.at_);
+        }
+        friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.at_ == b.at_; }
+        friend auto operator<=>(const const_iterator& a, const const_iterator& b) { return a.at_ <=> b.at_; }
+
+    private:
+        friend class BoxedTextMap;
+        const_iterator(const BoxedTextMap* map, std::size_t at) : map_(map), at_(at) {}
+        const BoxedTextMap* map_ = nullptr;
+        std::size_t at_ = 0;
+    };
+    using iterator = const_iterator;
+
+    // What `details[key]` hands back: the value to read, or to set with `=`.
+    class Slot {
+    public:
+        Slot& operator=(std::string_view value) {
+            map_->insert_or_assign(key_, value);
+            return *this;
+        }
+        // Sets this key to the other slot's value, as assigning one map entry to another does.
+        Slot& operator=(const Slot& other) { return *this = other.view(); }
+        Slot(const Slot&) = default;
+        Slot& operator=(const char* value) { return *this = std::string_view(value); }
+        Slot& operator+=(std::string_view more) { return *this = str().append(more); }
+        [[nodiscard]] std::string_view view() const { return map_->value_of(key_); }
+        operator std::string_view() const { return view(); }
+        operator std::string() const { return str(); }
+        [[nodiscard]] std::string str() const { return std::string(view()); }
+        [[nodiscard]] bool empty() const { return view().empty(); }
+        friend bool operator==(const Slot& a, std::string_view b) { return a.view() == b; }
+
+    private:
+        friend class BoxedTextMap;
+        Slot(BoxedTextMap* map, std::string key) : map_(map), key_(std::move(key)) {}
+        BoxedTextMap* map_;
+        std::string key_;
+    };
 
     BoxedTextMap() = default;
-    BoxedTextMap(TextMap map) { *this = std::move(map); }
-    BoxedTextMap(std::initializer_list<value_type> entries) : BoxedTextMap(TextMap(entries)) {}
-    BoxedTextMap(const BoxedTextMap& other) : BoxedTextMap(other.map()) {}
-    BoxedTextMap(BoxedTextMap&&) noexcept = default;
-    BoxedTextMap& operator=(const BoxedTextMap& other) {
-        if (this != &other) *this = other.map();
+    BoxedTextMap(const TextMap& map) { assign(map); }
+    BoxedTextMap(std::initializer_list<TextMap::value_type> entries) : BoxedTextMap(TextMap(entries)) {}
+    BoxedTextMap(const BoxedTextMap& other);
+    BoxedTextMap(BoxedTextMap&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
+    BoxedTextMap& operator=(const BoxedTextMap& other);
+    BoxedTextMap& operator=(BoxedTextMap&& other) noexcept {
+        std::swap(block_, other.block_);
         return *this;
     }
-    BoxedTextMap& operator=(BoxedTextMap&&) noexcept = default;
-    BoxedTextMap& operator=(TextMap map) {
-        if (map.empty()) map_.reset();
-        else map_ = std::make_unique<TextMap>(std::move(map));
+    BoxedTextMap& operator=(const TextMap& map) {
+        assign(map);
         return *this;
     }
-    BoxedTextMap& operator=(std::initializer_list<value_type> entries) { return *this = TextMap(entries); }
-    ~BoxedTextMap() = default;
+    BoxedTextMap& operator=(std::initializer_list<TextMap::value_type> entries) { return *this = TextMap(entries); }
+    ~BoxedTextMap() { release(); }
 
-    // The map to read; an empty one when none is held.
-    [[nodiscard]] const TextMap& map() const { return map_ ? *map_ : empty_map(); }
-    operator const TextMap&() const { return map(); }
-    // The map to change, made when first needed.
-    [[nodiscard]] TextMap& edit() {
-        if (!map_) map_ = std::make_unique<TextMap>();
-        return *map_;
-    }
+    // The entries as an ordinary text map, for callers that keep or change them elsewhere.
+    [[nodiscard]] TextMap map() const;
+    operator TextMap() const { return map(); }
 
-    [[nodiscard]] const_iterator begin() const { return map().begin(); }
-    [[nodiscard]] const_iterator end() const { return map().end(); }
-    // An empty box hands out an empty range without making a map.
-    [[nodiscard]] iterator begin() { return map_ ? map_->begin() : no_entries().begin(); }
-    [[nodiscard]] iterator end() { return map_ ? map_->end() : no_entries().end(); }
-    [[nodiscard]] bool empty() const { return map().empty(); }
-    [[nodiscard]] size_type size() const { return map().size(); }
-    [[nodiscard]] const_iterator find(std::string_view key) const { return map().find(key); }
-    [[nodiscard]] iterator find(std::string_view key) { return map_ ? map_->find(key) : end(); }
-    [[nodiscard]] bool contains(std::string_view key) const { return map().contains(key); }
-    [[nodiscard]] size_type count(std::string_view key) const { return map().count(key); }
-    [[nodiscard]] const std::string& at(std::string_view key) const { return map().at(key); }
-    [[nodiscard]] std::string& at(std::string_view key) { return edit().at(key); }
-    template <class K>
-    std::string& operator[](K&& key) {
-        return edit()[std::forward<K>(key)];
-    }
-    template <class K, class... Args>
-    std::pair<iterator, bool> try_emplace(K&& key, Args&&... args) {
-        return edit().try_emplace(std::forward<K>(key), std::forward<Args>(args)...);
-    }
-    template <class K, class V>
-    std::pair<iterator, bool> insert_or_assign(K&& key, V&& value) {
-        return edit().insert_or_assign(std::forward<K>(key), std::forward<V>(value));
-    }
-    template <class K, class V>
-    std::pair<iterator, bool> emplace(K&& key, V&& value) {
-        return edit().emplace(std::forward<K>(key), std::forward<V>(value));
-    }
-    std::pair<iterator, bool> insert(value_type entry) { return edit().insert(std::move(entry)); }
-    size_type erase(std::string_view key) { return map_ ? map_->erase(key) : 0; }
-    iterator erase(const_iterator at) { return edit().erase(at); }
-    void clear() { map_.reset(); }
+    [[nodiscard]] const_iterator begin() const { return {this, 0}; }
+    [[nodiscard]] const_iterator end() const { return {this, size()}; }
+    [[nodiscard]] bool empty() const { return block_ == nullptr; }
+    [[nodiscard]] size_type size() const;
+    [[nodiscard]] const_iterator find(std::string_view key) const;
+    [[nodiscard]] bool contains(std::string_view key) const { return find(key) != end(); }
+    [[nodiscard]] size_type count(std::string_view key) const { return contains(key) ? 1 : 0; }
+    // The value of a key that is there; throws std::out_of_range otherwise, as a map's `at` does.
+    [[nodiscard]] std::string_view at(std::string_view key) const;
+    [[nodiscard]] Slot operator[](std::string_view key) { return {this, std::string(key)}; }
 
-    friend bool operator==(const BoxedTextMap& a, const BoxedTextMap& b) { return a.map() == b.map(); }
-    friend bool operator==(const BoxedTextMap& a, const TextMap& b) { return a.map() == b; }
+    std::pair<const_iterator, bool> insert_or_assign(std::string_view key, std::string_view value);
+    // Leaves a key already there as it is.
+    std::pair<const_iterator, bool> try_emplace(std::string_view key, std::string_view value = {});
+    std::pair<const_iterator, bool> emplace(std::string_view key, std::string_view value) {
+        return try_emplace(key, value);
+    }
+    std::pair<const_iterator, bool> insert(const TextMap::value_type& entry) {
+        return try_emplace(entry.first, entry.second);
+    }
+    size_type erase(std::string_view key);
+    const_iterator erase(const_iterator at);
+    void clear() { release(); }
+
+    friend bool operator==(const BoxedTextMap& a, const BoxedTextMap& b);
+    friend bool operator==(const BoxedTextMap& a, const TextMap& b);
 
 private:
-    [[nodiscard]] static const TextMap& empty_map();
-    // Never given an entry: only its empty range is handed out.
-    [[nodiscard]] static TextMap& no_entries();
+    [[nodiscard]] value_type entry(std::size_t at) const;
+    // The value of a key, empty when it is not there.
+    [[nodiscard]] std::string_view value_of(std::string_view key) const;
+    void assign(const TextMap& map);
+    void release();
 
-    std::unique_ptr<TextMap> map_;
+    // The count, then per entry its pooled key and where its value ends, then the values' bytes;
+    // null for the empty map.
+    std::byte* block_ = nullptr;
 };
 
 } // namespace quav::core::model
@@ -101,7 +161,14 @@ namespace quav::base::json {
 template <>
 struct Codec<core::model::BoxedTextMap> {
     static Result<core::model::BoxedTextMap> read(Source& s) { return core::model::BoxedTextMap(TRY(read_text_map(s))); }
-    static void write(Writer& w, const core::model::BoxedTextMap& v) { Codec<TextMap>::write(w, v.map()); }
+    static void write(Writer& w, const core::model::BoxedTextMap& v) {
+        w.begin_object();
+        for (const auto& [k, value] : v) {
+            w.key(k);
+            w.string(value);
+        }
+        w.end_object();
+    }
     static bool empty(const core::model::BoxedTextMap& v) { return v.empty(); }
 };
 

@@ -92,7 +92,7 @@ std::string path_of(const model::Model& model, const Element& element, const exp
 
 std::string detail(const model::Column& column, std::string_view key) {
     const auto found = column.details.find(key);
-    return found == column.details.end() ? std::string() : found->second;
+    return found == column.details.end() ? std::string() : std::string(found->second);
 }
 
 DictionaryColumn dictionary_column(const model::Column& column, const exports::NameLookup& names) {
@@ -110,7 +110,7 @@ DictionaryColumn dictionary_column(const model::Column& column, const exports::N
     for (const auto& [key, value] : column.details) {
         if (!key.starts_with(model::kTagPrefix)) continue;
         const std::string_view rest = std::string_view(key).substr(4);
-        out.tags.push_back(value.empty() ? std::string(rest) : std::string(rest) + "=" + value);
+        out.tags.push_back(value.empty() ? std::string(rest) : std::string(rest) + "=" + std::string(value));
     }
     return out;
 }
