@@ -219,9 +219,11 @@ test('a settings field keeps what is typed into it when the panel is drawn again
   await page.getByRole('tab', { name: 'Assistant' }).click();
   const field = page.getByLabel('Cortex Analyst semantic view or model file');
   await field.click();
-  await page.keyboard.type('SALES.PUBLIC.ORDERS_VIEW');
-  // A status reply that lands while the user types draws the panel again.
+  await page.keyboard.type('SALES.PUBLIC');
+  // A status reply that lands while the user types draws the panel again: the field drawn anew
+  // keeps the focus and the caret, so the keys typed after it go on into it.
   await page.evaluate(() => renderAi());
+  await page.keyboard.type('.ORDERS_VIEW');
   assert.equal(await field.inputValue(), 'SALES.PUBLIC.ORDERS_VIEW');
   // Leaving it stores the setting, which the next drawing shows.
   await field.press('Tab');

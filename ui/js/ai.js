@@ -224,9 +224,26 @@ function aiHistoryEntry(entry) {
   return h('article', { class: `ai-entry${entry.error ? ' error' : ''}` }, h('h4', {}, entry.title), body, actions.length ? h('div', { class: 'ai-row' }, ...actions) : null);
 }
 
+// The panel is drawn anew when a status reply lands, often while the user types in one of its
+// fields: the field drawn in its place takes the focus and the caret, or the next keys would go
+// to the page and a Tab would leave nothing to commit.
+function aiKeepFocus(panel) {
+  const focused = panel.contains(document.activeElement) ? document.activeElement : null;
+  const label = focused?.getAttribute('aria-label');
+  if (!label) return () => {};
+  const caret = typeof focused.selectionStart === 'number' ? [focused.selectionStart, focused.selectionEnd] : null;
+  return () => {
+    const again = panel.querySelector(`[aria-label="${CSS.escape(label)}"]`);
+    if (!again || again === focused || document.activeElement === again) return;
+    again.focus();
+    if (caret && typeof again.setSelectionRange === 'function' && again.value.length >= caret[1]) again.setSelectionRange(...caret);
+  };
+}
+
 function renderAi() {
   const panel = aiPanel();
   if (!panel || panel.hidden) return;
+  const refocus = aiKeepFocus(panel);
   const onAssistant = state.ai.tab === 'assistant';
   const head = h(
     'div',
@@ -245,6 +262,7 @@ function renderAi() {
     panel.replaceChildren(head, aiKeyBox(), aiTabs(), body, busy || '', history);
   }
   hydrateIcons(panel);
+  refocus();
 }
 
 async function aiAsk(preset, question, heading) {
