@@ -22,6 +22,11 @@ const SEARCH_LIMIT = 12;
 // The list the validation panel shows, kept so that one listener on the list finds the finding
 // of a clicked row: a closure per row costs more than the rows themselves on 10,000 findings.
 let shownIssues = [];
+// What each row and the counts show, kept beside them: after an edit the findings are nearly
+// always those before it, and comparing texts in memory costs a fraction of reading them back
+// from thousands of rows (about 5 ms a reply on 2,000 findings).
+let shownRows = [];
+let shownCounts = '';
 
 function renderIssues() {
   const counts = document.getElementById('issue-counts');
@@ -30,16 +35,21 @@ function renderIssues() {
   if (counts) {
     const tally = { error: 0, warning: 0, info: 0 };
     for (const issue of issues) if (issue.severity in tally) tally[issue.severity] += 1;
-    counts.replaceChildren(
-      ...SEVERITIES.map(({ severity, noun }) => {
-        const text = `${tally[severity]} ${noun}`;
-        return h('span', { class: `sev ${severity}`, title: text, 'aria-label': text }, String(tally[severity]));
-      }),
-    );
+    const key = `${tally.error} ${tally.warning} ${tally.info}`;
+    if (key !== shownCounts || !counts.firstChild) {
+      shownCounts = key;
+      counts.replaceChildren(
+        ...SEVERITIES.map(({ severity, noun }) => {
+          const text = `${tally[severity]} ${noun}`;
+          return h('span', { class: `sev ${severity}`, title: text, 'aria-label': text }, String(tally[severity]));
+        }),
+      );
+    }
   }
   if (!list) return;
   shownIssues = issues;
   if (!issues.length) {
+    shownRows = [];
     list.replaceChildren(h('li', { class: 'empty' }, 'No issues found.'));
     return;
   }
@@ -48,18 +58,29 @@ function renderIssues() {
 
 // What a finding is about, beside its message: many findings share one text ("A Server is
 // usually nested in ..."), and only the element's name and the view tell their rows apart.
-function issuePlace(issue) {
-  const openModel = model();
+function issuePlace(issue, viewNames) {
   const parts = [];
   if (issue.element) {
     const element = elementById(issue.element);
     if (element) parts.push(element.name);
   }
   if (issue.view) {
-    const view = openModel?.views.find((candidate) => candidate.id === issue.view);
-    if (view) parts.push(view.name);
+    const name = viewNames().get(issue.view);
+    if (name !== undefined) parts.push(name);
   }
   return parts.join(' · ');
+}
+
+// The view names by id, made once per redraw and only when a finding names a view.
+function viewNamesOnce() {
+  let names = null;
+  return () => {
+    if (!names) {
+      names = new Map();
+      for (const view of model()?.views || []) if (!names.has(view.id)) names.set(view.id, view.name);
+    }
+    return names;
+  };
 }
 
 // The findings after an edit are nearly always those before it, so the rows on the page are kept
@@ -67,21 +88,27 @@ function issuePlace(issue) {
 // several milliseconds, the comparison a few hundredths.
 function fillIssueRows(list, issues) {
   const rows = list.children;
-  if (rows.length && !rows[0].dataset.issue) list.replaceChildren();
+  if (rows.length !== shownRows.length || (rows.length && !rows[0].dataset.issue)) {
+    list.replaceChildren();
+    shownRows = [];
+  }
+  const viewNames = viewNamesOnce();
   const added = document.createDocumentFragment();
   for (let i = 0; i < issues.length; i += 1) {
     const issue = issues[i];
     const className = `sev ${issue.severity}`;
-    const place = issuePlace(issue);
-    const row = rows[i];
-    if (row) {
-      const dot = row.firstChild;
-      if (dot.className !== className) dot.className = className;
-      if (dot.textContent !== issue.message) dot.textContent = issue.message;
-      const where = dot.nextSibling;
-      if (where.textContent !== place) where.textContent = place;
+    const place = issuePlace(issue, viewNames);
+    const shown = shownRows[i];
+    if (shown) {
+      if (shown.className === className && shown.message === issue.message && shown.place === place) continue;
+      const dot = rows[i].firstChild;
+      if (shown.className !== className) dot.className = className;
+      if (shown.message !== issue.message) dot.textContent = issue.message;
+      if (shown.place !== place) dot.nextSibling.textContent = place;
+      shownRows[i] = { className, message: issue.message, place };
       continue;
     }
+    shownRows.push({ className, message: issue.message, place });
     const fresh = document.createElement('li');
     fresh.dataset.issue = String(i);
     const dot = document.createElement('span');
@@ -93,7 +120,10 @@ function fillIssueRows(list, issues) {
     fresh.append(dot, where);
     added.append(fresh);
   }
-  while (rows.length > issues.length) list.lastChild.remove();
+  if (rows.length > issues.length) {
+    shownRows.length = issues.length;
+    while (rows.length > issues.length) list.lastChild.remove();
+  }
   list.append(added);
 }
 
