@@ -83,9 +83,35 @@ function viewNamesOnce() {
   };
 }
 
+function sameRow(a, b) {
+  return a.className === b.className && a.message === b.message && a.place === b.place;
+}
+
+function issueRow(row, i) {
+  const fresh = document.createElement('li');
+  fresh.dataset.issue = String(i);
+  const dot = document.createElement('span');
+  dot.className = row.className;
+  dot.textContent = row.message;
+  const where = document.createElement('span');
+  where.className = 'issue-place';
+  where.textContent = row.place;
+  fresh.append(dot, where);
+  return fresh;
+}
+
+function rewriteRow(node, shown, row) {
+  const dot = node.firstChild;
+  if (shown.className !== row.className) dot.className = row.className;
+  if (shown.message !== row.message) dot.textContent = row.message;
+  if (shown.place !== row.place) dot.nextSibling.textContent = row.place;
+}
+
 // The findings after an edit are nearly always those before it, so the rows on the page are kept
 // and only what differs is written: on the stress model a fresh list of a thousand rows costs
-// several milliseconds, the comparison a few hundredths.
+// several milliseconds, the comparison a few hundredths. A finding that comes or goes (a box
+// joined to nothing added, two boxes given one name) puts in or takes out its own rows, rather
+// than writing every row after it one place on.
 function fillIssueRows(list, issues) {
   const rows = list.children;
   if (rows.length !== shownRows.length || (rows.length && !rows[0].dataset.issue)) {
@@ -93,38 +119,27 @@ function fillIssueRows(list, issues) {
     shownRows = [];
   }
   const viewNames = viewNamesOnce();
-  const added = document.createDocumentFragment();
-  for (let i = 0; i < issues.length; i += 1) {
-    const issue = issues[i];
-    const className = `sev ${issue.severity}`;
-    const place = issuePlace(issue, viewNames);
-    const shown = shownRows[i];
-    if (shown) {
-      if (shown.className === className && shown.message === issue.message && shown.place === place) continue;
-      const dot = rows[i].firstChild;
-      if (shown.className !== className) dot.className = className;
-      if (shown.message !== issue.message) dot.textContent = issue.message;
-      if (shown.place !== place) dot.nextSibling.textContent = place;
-      shownRows[i] = { className, message: issue.message, place };
-      continue;
-    }
-    shownRows.push({ className, message: issue.message, place });
-    const fresh = document.createElement('li');
-    fresh.dataset.issue = String(i);
-    const dot = document.createElement('span');
-    dot.className = className;
-    dot.textContent = issue.message;
-    const where = document.createElement('span');
-    where.className = 'issue-place';
-    where.textContent = place;
-    fresh.append(dot, where);
-    added.append(fresh);
+  const next = issues.map((issue) => ({ className: `sev ${issue.severity}`, message: issue.message, place: issuePlace(issue, viewNames) }));
+  const before = shownRows;
+  const common = Math.min(before.length, next.length);
+  let head = 0;
+  while (head < common && sameRow(before[head], next[head])) head += 1;
+  let tail = 0;
+  while (tail < common - head && sameRow(before[before.length - 1 - tail], next[next.length - 1 - tail])) tail += 1;
+  const oldEnd = before.length - tail;
+  const newEnd = next.length - tail;
+  const rewritten = Math.min(oldEnd, newEnd) - head;
+  for (let i = head; i < head + rewritten; i += 1) rewriteRow(rows[i], before[i], next[i]);
+  if (newEnd > oldEnd) {
+    const added = document.createDocumentFragment();
+    for (let i = oldEnd; i < newEnd; i += 1) added.append(issueRow(next[i], i));
+    list.insertBefore(added, rows[oldEnd] ?? null);
+  } else {
+    for (let i = oldEnd - 1; i >= newEnd; i -= 1) rows[i].remove();
   }
-  if (rows.length > issues.length) {
-    shownRows.length = issues.length;
-    while (rows.length > issues.length) list.lastChild.remove();
-  }
-  list.append(added);
+  // The rows after those put in or taken out stand at other places now.
+  if (newEnd !== oldEnd) for (let i = newEnd; i < next.length; i += 1) rows[i].dataset.issue = String(i);
+  shownRows = next;
 }
 
 document.getElementById('issue-list')?.addEventListener('click', (event) => {
