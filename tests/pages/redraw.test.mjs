@@ -104,6 +104,11 @@ const named = (id, name) => [([which, wanted]) => elementById(which)?.name === w
 const columnsAre = (id, count) => [([which, wanted]) => (elementById(which)?.columns || []).length === wanted, [id, count]];
 const bordered = (id, yes) => [([which, wanted]) => Boolean(elementById(which)?.properties?.['style.border']) === wanted, [id, yes]];
 const stepped = [() => true, null];
+// The validation list shows `count` rows with this message.
+const findings = (message, count) => [
+  ([text, wanted]) => [...document.querySelectorAll('#issue-list li > .sev')].filter((dot) => dot.textContent === text).length === wanted,
+  [message, count],
+];
 const shown = (id) => [
   (which) => state.selection?.id === which && document.querySelector('#inspector [data-field="name"]')?.value === elementById(which).name,
   id,
@@ -172,6 +177,17 @@ before(async () => {
   assert.equal(await waitReady(page), 'true');
   ids = await loadFixture();
   await zoomToMiddle();
+  // The grid box joined to nothing nearest the middle of the screen.
+  ids.lone = await page.evaluate(() => {
+    const screen = document.getElementById('canvas-wrapper').getBoundingClientRect();
+    const middle = [screen.left + screen.width / 2, screen.top + screen.height / 2];
+    const away = (element) => {
+      const drawn = document.querySelector(`#layer-nodes .node[data-id="${element.id}"]`)?.getBoundingClientRect();
+      return drawn ? Math.hypot(drawn.left + drawn.width / 2 - middle[0], drawn.top + drawn.height / 2 - middle[1]) : Infinity;
+    };
+    const lone = model().elements.filter((element) => /^Service ([4-9]\d|\d{3,})$/.test(element.name));
+    return lone.reduce((best, element) => (away(element) < away(best) ? element : best)).id;
+  });
 });
 
 after(async () => {
@@ -190,6 +206,16 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
     },
     { name: 'undo the rename', kind: 'fields', act: () => historyKey('Control+z'), until: named(ids.first, 'Alpha') },
     { name: 'redo the rename', kind: 'fields', act: () => historyKey('Control+y'), until: named(ids.first, 'First renamed') },
+    // A box joined to nothing has a finding that names it; taking another box's name adds one
+    // finding for each of the two, so the rows after them move down.
+    {
+      name: 'rename a box that findings name, to the name of another',
+      kind: 'fields',
+      act: () => renameByKeys(ids.lone, 'Service 1990'),
+      until: findings("'Service 1990' is not connected to anything.", 2),
+    },
+    { name: 'undo the rename that findings name', kind: 'fields', act: () => historyKey('Control+z'), until: findings("'Service 1990' is not connected to anything.", 1) },
+    { name: 'redo the rename that findings name', kind: 'fields', act: () => historyKey('Control+y'), until: findings("'Service 1990' is not connected to anything.", 2) },
     {
       name: 'rename a box inside a group with a labelled line',
       kind: 'fields',
@@ -404,7 +430,12 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
       assert.ok(standing, `${edit.name}: the ${piece} was put in anew instead of being written in place`);
     }
     const narrow = await picture();
-    await page.evaluate(() => setSnapshot(state.snap));
+    // The validation list keeps its rows and writes only what differs from what it last wrote;
+    // emptied first, the whole redraw builds every row anew.
+    await page.evaluate(() => {
+      document.getElementById('issue-list').replaceChildren();
+      setSnapshot(state.snap);
+    });
     const whole = await picture();
     assert.ok(narrow.markup === whole.markup, `${edit.name}: the window differs from a whole redraw\n${firstDifference(narrow.markup, whole.markup)}`);
     assert.deepEqual(narrow.values, whole.values, `${edit.name}: a field differs from a whole redraw`);

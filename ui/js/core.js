@@ -505,12 +505,25 @@ async function applyQuiet(op) {
   return reply.created ?? null;
 }
 
+// Where each changed record's id stands in `list`; ids not there are left out. An edit changes a
+// record or two of thousands, and a map of every id took a few milliseconds a reply on 2,000
+// elements.
+function positionsOf(list, changed) {
+  const wanted = new Set(changed.map((record) => record.id));
+  const at = new Map();
+  for (let i = 0; i < list.length && at.size < wanted.size; i += 1) {
+    if (wanted.has(list[i].id)) at.set(list[i].id, i);
+  }
+  return at;
+}
+
 // Drops the removed ids, replaces changed records where they stand (new ones at the end), then
 // follows the order list when one came. Always a new list: the old snapshot stays as it was.
 function patchList(list, changed = [], removed = [], order = null) {
   const gone = new Set(removed);
-  const next = list.filter((record) => !gone.has(record.id));
-  const at = new Map(next.map((record, i) => [record.id, i]));
+  const next = gone.size ? list.filter((record) => !gone.has(record.id)) : list.slice();
+  if (!changed.length && !order) return next;
+  const at = positionsOf(next, changed);
   for (const record of changed) {
     const i = at.get(record.id);
     if (i === undefined) {

@@ -22,6 +22,11 @@ const SEARCH_LIMIT = 12;
 // The list the validation panel shows, kept so that one listener on the list finds the finding
 // of a clicked row: a closure per row costs more than the rows themselves on 10,000 findings.
 let shownIssues = [];
+// What each row and the counts show, kept beside them: after an edit the findings are nearly
+// always those before it, and comparing texts in memory costs a fraction of reading them back
+// from thousands of rows (about 5 ms a reply on 2,000 findings).
+let shownRows = [];
+let shownCounts = '';
 
 function renderIssues() {
   const counts = document.getElementById('issue-counts');
@@ -30,16 +35,21 @@ function renderIssues() {
   if (counts) {
     const tally = { error: 0, warning: 0, info: 0 };
     for (const issue of issues) if (issue.severity in tally) tally[issue.severity] += 1;
-    counts.replaceChildren(
-      ...SEVERITIES.map(({ severity, noun }) => {
-        const text = `${tally[severity]} ${noun}`;
-        return h('span', { class: `sev ${severity}`, title: text, 'aria-label': text }, String(tally[severity]));
-      }),
-    );
+    const key = `${tally.error} ${tally.warning} ${tally.info}`;
+    if (key !== shownCounts || !counts.firstChild) {
+      shownCounts = key;
+      counts.replaceChildren(
+        ...SEVERITIES.map(({ severity, noun }) => {
+          const text = `${tally[severity]} ${noun}`;
+          return h('span', { class: `sev ${severity}`, title: text, 'aria-label': text }, String(tally[severity]));
+        }),
+      );
+    }
   }
   if (!list) return;
   shownIssues = issues;
   if (!issues.length) {
+    shownRows = [];
     list.replaceChildren(h('li', { class: 'empty' }, 'No issues found.'));
     return;
   }
@@ -48,53 +58,88 @@ function renderIssues() {
 
 // What a finding is about, beside its message: many findings share one text ("A Server is
 // usually nested in ..."), and only the element's name and the view tell their rows apart.
-function issuePlace(issue) {
-  const openModel = model();
+function issuePlace(issue, viewNames) {
   const parts = [];
   if (issue.element) {
     const element = elementById(issue.element);
     if (element) parts.push(element.name);
   }
   if (issue.view) {
-    const view = openModel?.views.find((candidate) => candidate.id === issue.view);
-    if (view) parts.push(view.name);
+    const name = viewNames().get(issue.view);
+    if (name !== undefined) parts.push(name);
   }
   return parts.join(' · ');
 }
 
+// The view names by id, made once per redraw and only when a finding names a view.
+function viewNamesOnce() {
+  let names = null;
+  return () => {
+    if (!names) {
+      names = new Map();
+      for (const view of model()?.views || []) if (!names.has(view.id)) names.set(view.id, view.name);
+    }
+    return names;
+  };
+}
+
+function sameRow(a, b) {
+  return a.className === b.className && a.message === b.message && a.place === b.place;
+}
+
+function issueRow(row, i) {
+  const fresh = document.createElement('li');
+  fresh.dataset.issue = String(i);
+  const dot = document.createElement('span');
+  dot.className = row.className;
+  dot.textContent = row.message;
+  const where = document.createElement('span');
+  where.className = 'issue-place';
+  where.textContent = row.place;
+  fresh.append(dot, where);
+  return fresh;
+}
+
+function rewriteRow(node, shown, row) {
+  const dot = node.firstChild;
+  if (shown.className !== row.className) dot.className = row.className;
+  if (shown.message !== row.message) dot.textContent = row.message;
+  if (shown.place !== row.place) dot.nextSibling.textContent = row.place;
+}
+
 // The findings after an edit are nearly always those before it, so the rows on the page are kept
 // and only what differs is written: on the stress model a fresh list of a thousand rows costs
-// several milliseconds, the comparison a few hundredths.
+// several milliseconds, the comparison a few hundredths. A finding that comes or goes (a box
+// joined to nothing added, two boxes given one name) puts in or takes out its own rows, rather
+// than writing every row after it one place on.
 function fillIssueRows(list, issues) {
   const rows = list.children;
-  if (rows.length && !rows[0].dataset.issue) list.replaceChildren();
-  const added = document.createDocumentFragment();
-  for (let i = 0; i < issues.length; i += 1) {
-    const issue = issues[i];
-    const className = `sev ${issue.severity}`;
-    const place = issuePlace(issue);
-    const row = rows[i];
-    if (row) {
-      const dot = row.firstChild;
-      if (dot.className !== className) dot.className = className;
-      if (dot.textContent !== issue.message) dot.textContent = issue.message;
-      const where = dot.nextSibling;
-      if (where.textContent !== place) where.textContent = place;
-      continue;
-    }
-    const fresh = document.createElement('li');
-    fresh.dataset.issue = String(i);
-    const dot = document.createElement('span');
-    dot.className = className;
-    dot.textContent = issue.message;
-    const where = document.createElement('span');
-    where.className = 'issue-place';
-    where.textContent = place;
-    fresh.append(dot, where);
-    added.append(fresh);
+  if (rows.length !== shownRows.length || (rows.length && !rows[0].dataset.issue)) {
+    list.replaceChildren();
+    shownRows = [];
   }
-  while (rows.length > issues.length) list.lastChild.remove();
-  list.append(added);
+  const viewNames = viewNamesOnce();
+  const next = issues.map((issue) => ({ className: `sev ${issue.severity}`, message: issue.message, place: issuePlace(issue, viewNames) }));
+  const before = shownRows;
+  const common = Math.min(before.length, next.length);
+  let head = 0;
+  while (head < common && sameRow(before[head], next[head])) head += 1;
+  let tail = 0;
+  while (tail < common - head && sameRow(before[before.length - 1 - tail], next[next.length - 1 - tail])) tail += 1;
+  const oldEnd = before.length - tail;
+  const newEnd = next.length - tail;
+  const rewritten = Math.min(oldEnd, newEnd) - head;
+  for (let i = head; i < head + rewritten; i += 1) rewriteRow(rows[i], before[i], next[i]);
+  if (newEnd > oldEnd) {
+    const added = document.createDocumentFragment();
+    for (let i = oldEnd; i < newEnd; i += 1) added.append(issueRow(next[i], i));
+    list.insertBefore(added, rows[oldEnd] ?? null);
+  } else {
+    for (let i = oldEnd - 1; i >= newEnd; i -= 1) rows[i].remove();
+  }
+  // The rows after those put in or taken out stand at other places now.
+  if (newEnd !== oldEnd) for (let i = newEnd; i < next.length; i += 1) rows[i].dataset.issue = String(i);
+  shownRows = next;
 }
 
 document.getElementById('issue-list')?.addEventListener('click', (event) => {
