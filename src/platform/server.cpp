@@ -99,10 +99,15 @@ public:
         }
         changed_.notify_all();
     }
+    // The reply is handed over, not copied: its body is the whole answer, 12 MB for the snapshot
+    // of a large model. The one waiting asks no more once it has it; a later `set` still finds
+    // the slot taken.
     std::optional<CommandReply> wait_for(std::chrono::milliseconds wait) {
         std::unique_lock lock(mutex_);
         changed_.wait_for(lock, wait, [&] { return reply_.has_value(); });
-        return reply_;
+        if (!reply_)
+            return std::nullopt;
+        return std::move(reply_);
     }
 
 private:

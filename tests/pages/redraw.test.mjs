@@ -122,6 +122,17 @@ const columnsLike = (id, expected) => [
 const columnNamed = (id, at, name) => [([which, i, wanted]) => elementById(which)?.columns?.[i]?.name === wanted, [id, at, name]];
 const steps = () => page.evaluate(() => state.snap.history.undo.length);
 
+const picked = (id, at) => [
+  ([which, i]) => state.selectedColumn?.element === which && state.selectedColumn.column === elementById(which).columns[i].name && Boolean(document.querySelector('#inspector [data-section="columns"]')),
+  [id, at],
+];
+
+// A press on a table's column row, the `at`th, picks that column.
+async function clickRow(id, at) {
+  const row = await page.locator(`#layer-nodes .node[data-id="${id}"] .f-row`).nth(at).boundingBox();
+  await page.mouse.click(row.x + row.width / 2, row.y + row.height / 2);
+}
+
 // A press on a table's heading: one on a column row would pick the column.
 async function clickHeading(id) {
   const box = await page.locator(`#layer-nodes .node[data-id="${id}"] .card-bg`).boundingBox();
@@ -387,6 +398,40 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
     { name: 'select a box by a click', kind: 'selection', act: () => clickBox(page, ids.first), until: shown(ids.first) },
     { name: 'select a box inside a group by a click', kind: 'selection', act: () => clickBox(page, ids.ledger), until: shown(ids.ledger) },
     { name: 'select a table by a click', kind: 'selection', act: () => clickBox(page, ids.customers), until: shown(ids.customers) },
+    {
+      name: 'pick a column of a table by a click on its row',
+      kind: 'selection',
+      keepsBox: 'first',
+      act: () => clickRow(ids.orders, 1),
+      until: picked(ids.orders, 1),
+    },
+    {
+      name: 'pick a column of another table by a click on its row',
+      kind: 'selection',
+      keepsBox: 'first',
+      act: () => clickRow(ids.customers, 1),
+      until: picked(ids.customers, 1),
+    },
+    { name: 'select a box after a picked column', kind: 'selection', keepsBox: 'second', act: () => clickBox(page, ids.first), until: shown(ids.first) },
+    {
+      name: 'click a box while the lines of another are lit, then leave the canvas',
+      kind: 'selection',
+      keepsBox: 'second',
+      prepare: async () => {
+        await page.evaluate(() => setInputPref('hoverTrace', 'on'));
+        const box = await page.locator(`#layer-nodes .node[data-id="${ids.first}"] .card-bg`).boundingBox();
+        await page.mouse.move(4, 4);
+        await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+        await page.waitForFunction(() => document.getElementById('canvas').classList.contains('hover-trace'));
+      },
+      act: async () => {
+        await clickBox(page, ids.invoices);
+        await page.mouse.move(4, 4);
+        await page.waitForFunction(() => !document.getElementById('canvas').classList.contains('hover-trace'));
+        await page.evaluate(() => setInputPref('hoverTrace', 'off'));
+      },
+      until: shown(ids.invoices),
+    },
     {
       name: 'rename a column a key line points to',
       kind: 'fields',

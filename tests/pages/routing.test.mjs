@@ -278,6 +278,44 @@ test('the pointer resting on a box lights its lines unless the preference is off
   await page.mouse.up();
 });
 
+// The look is each group's own fade: a group faded as a whole layer would blend overlapping
+// lines differently, and a group left out would stand out at full strength.
+test('a lit trace fades every other line, label and box on its own, and the pointer leaving brings them back', async () => {
+  const { ids, rels } = await routedView('Look', [
+    { name: 'A', x: 0, y: 0 },
+    { name: 'B', x: 400, y: 0 },
+    { name: 'C', x: 0, y: 300 },
+    { name: 'D', x: 400, y: 300 },
+  ], [[0, 1], [2, 3]], { routed: false });
+  const box = await page.locator(`#layer-nodes .node[data-id="${ids[0]}"]`).first().boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y - 200);
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  const unlit = ([line]) => getComputedStyle(document.querySelector(`#layer-edges > [data-rel="${line}"]`)).opacity;
+  await page.waitForFunction((line) => getComputedStyle(document.querySelector(`#layer-edges > [data-rel="${line}"]`)).opacity === '0.14', rels[1]);
+  const look = () => page.evaluate(([lit, other, [a, b, c]]) => {
+    const opacity = (selector) => getComputedStyle(document.querySelector(selector)).opacity;
+    const edge = (where, rel) => `#${where} > [data-rel="${rel}"]`;
+    return {
+      litLine: document.querySelector(edge('layer-front', lit)) ? opacity(`${edge('layer-front', lit)} .edge-line`) : null,
+      otherLine: opacity(edge('layer-edges', other)),
+      otherLabel: opacity(edge('layer-labels', other)),
+      layers: ['layer-edges', 'layer-labels', 'layer-nodes'].map((id) => opacity(`#${id}`)),
+      ends: [a, b].map((id) => opacity(`#layer-nodes .node[data-id="${id}"]`)),
+      away: opacity(`#layer-nodes .node[data-id="${c}"]`),
+      hotBoxes: document.querySelectorAll('#layer-nodes .hot').length,
+    };
+  }, [rels[0], rels[1], ids]);
+  assert.deepEqual(await look(), {
+    litLine: '1', otherLine: '0.14', otherLabel: '0.14', layers: ['1', '1', '1'], ends: ['1', '1'], away: '0.45', hotBoxes: 2,
+  });
+  await page.mouse.move(box.x + box.width / 2, 2);
+  await page.waitForFunction(() => !document.getElementById('canvas').classList.contains('hover-trace'));
+  assert.equal(await page.evaluate(unlit, [rels[1]]), '1');
+  assert.deepEqual(await look(), {
+    litLine: null, otherLine: '1', otherLabel: '1', layers: ['1', '1', '1'], ends: ['1', '1'], away: '1', hotBoxes: 0,
+  });
+});
+
 test('a line to a group leaves from its outline, and a line to the group a box sits in is not routed', async () => {
   const found = await page.evaluate(async () => {
     const view = await apply({ op: 'add_view', name: 'Groups', viewpoint: 'custom' });

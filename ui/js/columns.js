@@ -325,9 +325,11 @@ function columnLinks(e, name) {
 }
 
 function selectColumn(id, column) {
+  const before = state.selectedColumn;
   state.selectedColumn = column === null || column === undefined ? null : { element: id, column };
   if (state.selection?.type === 'element' && state.selection.id === id) {
-    render({ kind: 'selection', touched: new Set([id]), narrow: false });
+    // A picked row is drawn in its own box alone.
+    render({ kind: 'selection', touched: new Set([id, ...(before ? [before.element] : [])]), narrow: true });
   } else {
     select({ type: 'element', id });
   }

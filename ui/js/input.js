@@ -6,7 +6,7 @@
 // (`state.input` reads through here), so a change takes effect at once.
 
 attach('input', {
-  uses: ['h', 'renderPalette', 'state'],
+  uses: ['h', 'render', 'state'],
   provides: { addsToSelection, inputPrefs, inputSettingsSection },
 });
 
@@ -108,8 +108,9 @@ function inputPrefs() {
   return inputCache;
 }
 
+// The Components pane shows the palette preference; drawn as a pane, it keeps its folding heads.
 function rerenderComponents() {
-  if (provided('renderPalette')) renderPalette();
+  render({ kind: 'pane', pane: 'components' });
 }
 
 function setInputPref(key, value) {

@@ -452,15 +452,15 @@ function select(selection) {
   const before = state.selection;
   if (sameSelection(before, selection)) return;
   const column = state.selectedColumn;
-  const columnPicked = Boolean(column);
   if (column && !(selection && selection.type === 'element' && selection.id === column.element)) {
     state.selectedColumn = null;
   }
   const touchesLine = before?.type === 'relationship' || selection?.type === 'relationship';
-  const narrow = !touchesLine && !columnPicked && !state.selectedColumn;
   const touched = new Set([...selectionElementIds(before), ...selectionElementIds(selection)]);
+  // A picked column shows only as its row in its own box, so that box is all it adds.
+  if (column) touched.add(column.element);
   state.selection = selection;
-  render({ kind: 'selection', touched, narrow });
+  render({ kind: 'selection', touched, narrow: !touchesLine });
 }
 
 function listSelect(id, event, order) {

@@ -644,7 +644,15 @@ async function clearRoutes() {
   toast('Lines are back to automatic paths');
 }
 
-const hover = { timer: null, moved: [], shown: false };
+const hover = { timer: null, moved: [], lit: [], shown: false };
+
+// The layers whose groups a lit trace fades. Each carries the mark the fade's style rules are
+// keyed on, so the trace restyles what it fades and what it lights, not the whole drawing.
+const HOVER_DIMMED = ['layer-bounds', 'layer-edges', 'layer-nodes', 'layer-labels'];
+
+function markDimmed(on) {
+  for (const id of HOVER_DIMMED) document.getElementById(id)?.classList.toggle('hover-dim', on);
+}
 
 function clearHoverTrace() {
   clearTimeout(hover.timer);
@@ -654,9 +662,12 @@ function clearHoverTrace() {
     parent.insertBefore(node, next && next.parentNode === parent ? next : null);
   }
   hover.moved = [];
-  const svg = document.getElementById('canvas');
-  svg?.classList.remove('hover-trace');
-  for (const lit of svg?.querySelectorAll('.hot') || []) lit.classList.remove('hot');
+  if (hover.shown) {
+    document.getElementById('canvas')?.classList.remove('hover-trace');
+    markDimmed(false);
+  }
+  for (const lit of hover.lit) lit.classList.remove('hot');
+  hover.lit = [];
   hover.shown = false;
 }
 
@@ -686,15 +697,21 @@ function hoverTrace(elementId, relId) {
   const edges = document.getElementById('layer-edges');
   const labels = document.getElementById('layer-labels');
   svg.classList.add('hover-trace');
+  markDimmed(true);
   for (const part of [...svg.querySelectorAll('[data-rel]')]) {
     if (!lit.has(part.dataset.rel)) continue;
     part.classList.add('hot');
+    hover.lit.push(part);
     if (front && (part.parentNode === edges || part.parentNode === labels)) {
       hover.moved.push({ node: part, parent: part.parentNode, next: part.nextSibling });
       front.append(part);
     }
   }
-  for (const box of document.querySelectorAll('#layer-nodes [data-id]')) if (ends.has(box.dataset.id)) box.classList.add('hot');
+  for (const box of document.querySelectorAll('#layer-nodes [data-id]')) {
+    if (!ends.has(box.dataset.id)) continue;
+    box.classList.add('hot');
+    hover.lit.push(box);
+  }
   hover.shown = true;
 }
 
