@@ -14,7 +14,8 @@ let ids;
 // 2,000 elements on one view: services in a grid with a hole in its middle, and in the hole a
 // group holding two services joined by a labelled line, two tables joined by a key line shown
 // as field rows, a table of 200 columns with a key into one of them, and two services joined
-// by another labelled line. Some grid services are joined by labelled lines too.
+// by another labelled line. Some grid services are joined by labelled lines too. The wide table
+// feeds the orders table, whose column lineage names the wide table's key column.
 async function loadFixture() {
   return page.evaluate(async () => {
     const fresh = await invoke('new_model', {});
@@ -47,6 +48,8 @@ async function loadFixture() {
       { op: 'add_relationship', kind: 'calls', source: invoices, target: ledger, label: 'posts' },
       { op: 'add_relationship', kind: 'uses', source: alpha, target: beta, label: 'feeds' },
       { op: 'add_relationship', kind: 'references', source: wide, target: customers, label: '', properties: { columns: 'col_10>id', cardinality: 'n:1' } },
+      { op: 'add_relationship', kind: 'data_flow', source: wide, target: orders, label: '' },
+      { op: 'update_element', id: orders, patch: { properties: { [`lineage.columns.${wide}`]: 'col_10>customer_id' } } },
     ];
     for (let i = 0; i < 40; i += 1) rels.push({ op: 'add_relationship', kind: 'uses', source: byName.get(`Service ${i}`), target: byName.get(`Service ${i + 1}`), label: `step ${i}` });
     await invoke('apply', { op: { op: 'batch', ops: rels, label: 'Connect' } });
@@ -316,6 +319,36 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
     },
     // The wide table stays selected, and its key row names the table it points into.
     { name: 'undo that rename with the wide table shown', kind: 'fields', act: () => historyKey('Control+z'), until: named(ids.customers, 'clients') },
+    // The rename rewrites the key line's pair and the lineage kept on the orders table in the
+    // same step; the inspector draws again the renamed row alone, and the parts that show
+    // neither the columns nor those records stay standing.
+    {
+      name: 'rename the key column of the wide table, which a key line and a lineage name',
+      kind: 'fields',
+      keepsColumns: true,
+      keepsParts: ['general', 'lineage', 'details', 'relationships', 'views'],
+      keepsRow: 11,
+      act: () => typeInto(page.locator('#inspector [data-field="col-10-name"]'), 'buyer_id'),
+      until: columnNamed(ids.wide, 10, 'buyer_id'),
+    },
+    {
+      name: 'undo the key column rename',
+      kind: 'fields',
+      keepsColumns: true,
+      keepsParts: ['general', 'lineage', 'details', 'relationships', 'views'],
+      keepsRow: 11,
+      act: () => historyKey('Control+z'),
+      until: columnNamed(ids.wide, 10, 'col_10'),
+    },
+    {
+      name: 'redo the key column rename',
+      kind: 'fields',
+      keepsColumns: true,
+      keepsParts: ['general', 'lineage', 'details', 'relationships', 'views'],
+      keepsRow: 11,
+      act: () => historyKey('Control+y'),
+      until: columnNamed(ids.wide, 10, 'buyer_id'),
+    },
     {
       name: 'edit the label of a line',
       kind: 'fields',
@@ -383,6 +416,8 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
     if (edit.keepsBox) kept.push(['box', `#layer-nodes > .node[data-id="${ids[edit.keepsBox]}"]`]);
     if (edit.keepsLine) kept.push(['line', `#layer-edges > [data-rel="${ids[edit.keepsLine]}"]`]);
     if (edit.keepsLabel) kept.push(['label', `#layer-labels > [data-rel="${ids[edit.keepsLine]}"]`]);
+    for (const part of edit.keepsParts || []) kept.push([`${part} section`, `#inspector [data-section="${part}"]`]);
+    if (edit.keepsRow !== undefined) kept.push([`column row ${edit.keepsRow}`, `#inspector .col-rows > .col-row[data-index="${edit.keepsRow}"]`]);
     await page.evaluate((selectors) => {
       window.drawnKinds = [];
       // Marks on the columns section and the pieces as drawn, to tell afterwards whether they
