@@ -286,12 +286,13 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
       kind: 'fields',
       keepsColumns: true,
       keepsBox: 'wide',
+      keepsFieldRows: true,
       prepare: () => clickHeading(ids.wide),
       act: () => typeInto(page.locator('#inspector [data-field="name"]'), 'events_wide'),
       until: named(ids.wide, 'events_wide'),
     },
-    { name: 'undo the wide rename', kind: 'fields', keepsColumns: true, act: () => historyKey('Control+z'), until: named(ids.wide, 'events') },
-    { name: 'redo the wide rename', kind: 'fields', keepsColumns: true, act: () => historyKey('Control+y'), until: named(ids.wide, 'events_wide') },
+    { name: 'undo the wide rename', kind: 'fields', keepsColumns: true, keepsBox: 'wide', keepsFieldRows: true, act: () => historyKey('Control+z'), until: named(ids.wide, 'events') },
+    { name: 'redo the wide rename', kind: 'fields', keepsColumns: true, keepsBox: 'wide', keepsFieldRows: true, act: () => historyKey('Control+y'), until: named(ids.wide, 'events_wide') },
     // The rows left standing after the rename send the list as it now is: the next column's
     // new type goes with the renamed column's new name.
     {
@@ -417,6 +418,8 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
     if (edit.keepsLine) kept.push(['line', `#layer-edges > [data-rel="${ids[edit.keepsLine]}"]`]);
     if (edit.keepsLabel) kept.push(['label', `#layer-labels > [data-rel="${ids[edit.keepsLine]}"]`]);
     for (const part of edit.keepsParts || []) kept.push([`${part} section`, `#inspector [data-section="${part}"]`]);
+    // A renamed table's field card puts in its new title, not its rows.
+    if (edit.keepsFieldRows) kept.push(['field row', `#layer-nodes > .node[data-id="${ids[edit.keepsBox]}"] .field-card > .f-row`]);
     if (edit.keepsRow !== undefined) kept.push([`column row ${edit.keepsRow}`, `#inspector .col-rows > .col-row[data-index="${edit.keepsRow}"]`]);
     await page.evaluate((selectors) => {
       window.drawnKinds = [];
