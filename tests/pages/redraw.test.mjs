@@ -117,6 +117,10 @@ const columnsLike = (id, expected) => [
   ([which, wanted]) => Object.entries(wanted).every(([at, [name, type]]) => elementById(which)?.columns?.[at]?.name === name && elementById(which).columns[at].data_type === type),
   [id, expected],
 ];
+const keyPairsAre = (id, pairs) => [
+  ([which, wanted]) => model().relationships.find((rel) => rel.kind === 'references' && rel.source === which)?.properties?.columns === wanted,
+  [id, pairs],
+];
 const columnNamed = (id, at, name) => [([which, i, wanted]) => elementById(which)?.columns?.[i]?.name === wanted, [id, at, name]];
 const steps = () => page.evaluate(() => state.snap.history.undo.length);
 
@@ -350,6 +354,19 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
       act: () => historyKey('Control+y'),
       until: columnNamed(ids.wide, 10, 'buyer_id'),
     },
+    // Only the key line changes: the key row shows where it now points.
+    {
+      name: 'point the key column of the wide table at another column',
+      kind: 'fields',
+      keepsColumns: true,
+      keepsRow: 11,
+      act: async () => {
+        await page.locator('#inspector [data-field="col-10-ref"]').focus();
+        await page.keyboard.press('ArrowDown');
+      },
+      until: keyPairsAre(ids.wide, 'buyer_id>name'),
+    },
+    { name: 'undo pointing the key column', kind: 'fields', keepsColumns: true, keepsRow: 11, act: () => historyKey('Control+z'), until: keyPairsAre(ids.wide, 'buyer_id>id') },
     {
       name: 'edit the label of a line',
       kind: 'fields',
