@@ -186,6 +186,9 @@ after(async () => {
   await program?.stop();
 });
 
+// What a change of the wide table's key column leaves standing in the inspector.
+const keyColumnRedraw = { kind: 'fields', keepsColumns: true, keepsParts: ['general', 'lineage', 'details', 'relationships', 'views'], keepsRow: 11 };
+
 test('a narrow redraw after each edit shows what a whole redraw of the same state shows', async () => {
   const cases = [
     {
@@ -329,31 +332,12 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
     // neither the columns nor those records stay standing.
     {
       name: 'rename the key column of the wide table, which a key line and a lineage name',
-      kind: 'fields',
-      keepsColumns: true,
-      keepsParts: ['general', 'lineage', 'details', 'relationships', 'views'],
-      keepsRow: 11,
+      ...keyColumnRedraw,
       act: () => typeInto(page.locator('#inspector [data-field="col-10-name"]'), 'buyer_id'),
       until: columnNamed(ids.wide, 10, 'buyer_id'),
     },
-    {
-      name: 'undo the key column rename',
-      kind: 'fields',
-      keepsColumns: true,
-      keepsParts: ['general', 'lineage', 'details', 'relationships', 'views'],
-      keepsRow: 11,
-      act: () => historyKey('Control+z'),
-      until: columnNamed(ids.wide, 10, 'col_10'),
-    },
-    {
-      name: 'redo the key column rename',
-      kind: 'fields',
-      keepsColumns: true,
-      keepsParts: ['general', 'lineage', 'details', 'relationships', 'views'],
-      keepsRow: 11,
-      act: () => historyKey('Control+y'),
-      until: columnNamed(ids.wide, 10, 'buyer_id'),
-    },
+    { name: 'undo the key column rename', ...keyColumnRedraw, act: () => historyKey('Control+z'), until: columnNamed(ids.wide, 10, 'col_10') },
+    { name: 'redo the key column rename', ...keyColumnRedraw, act: () => historyKey('Control+y'), until: columnNamed(ids.wide, 10, 'buyer_id') },
     // Only the key line changes: the key row shows where it now points.
     {
       name: 'point the key column of the wide table at another column',
