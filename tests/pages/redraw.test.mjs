@@ -14,7 +14,8 @@ let ids;
 // 2,000 elements on one view: services in a grid with a hole in its middle, and in the hole a
 // group holding two services joined by a labelled line, two tables joined by a key line shown
 // as field rows, a table of 200 columns with a key into one of them, and two services joined
-// by another labelled line. Some grid services are joined by labelled lines too.
+// by another labelled line. Some grid services are joined by labelled lines too. The wide table
+// feeds the orders table, whose column lineage names the wide table's key column.
 async function loadFixture() {
   return page.evaluate(async () => {
     const fresh = await invoke('new_model', {});
@@ -47,6 +48,8 @@ async function loadFixture() {
       { op: 'add_relationship', kind: 'calls', source: invoices, target: ledger, label: 'posts' },
       { op: 'add_relationship', kind: 'uses', source: alpha, target: beta, label: 'feeds' },
       { op: 'add_relationship', kind: 'references', source: wide, target: customers, label: '', properties: { columns: 'col_10>id', cardinality: 'n:1' } },
+      { op: 'add_relationship', kind: 'data_flow', source: wide, target: orders, label: '' },
+      { op: 'update_element', id: orders, patch: { properties: { [`lineage.columns.${wide}`]: 'col_10>customer_id' } } },
     ];
     for (let i = 0; i < 40; i += 1) rels.push({ op: 'add_relationship', kind: 'uses', source: byName.get(`Service ${i}`), target: byName.get(`Service ${i + 1}`), label: `step ${i}` });
     await invoke('apply', { op: { op: 'batch', ops: rels, label: 'Connect' } });
@@ -118,6 +121,10 @@ const labelled = (id, label) => [([which, wanted]) => relById(which)?.label === 
 const columnsLike = (id, expected) => [
   ([which, wanted]) => Object.entries(wanted).every(([at, [name, type]]) => elementById(which)?.columns?.[at]?.name === name && elementById(which).columns[at].data_type === type),
   [id, expected],
+];
+const keyPairsAre = (id, pairs) => [
+  ([which, wanted]) => model().relationships.find((rel) => rel.kind === 'references' && rel.source === which)?.properties?.columns === wanted,
+  [id, pairs],
 ];
 const columnNamed = (id, at, name) => [([which, i, wanted]) => elementById(which)?.columns?.[i]?.name === wanted, [id, at, name]];
 const steps = () => page.evaluate(() => state.snap.history.undo.length);
@@ -205,6 +212,9 @@ after(async () => {
   await browser?.close();
   await program?.stop();
 });
+
+// What a change of the wide table's key column leaves standing in the inspector.
+const keyColumnRedraw = { kind: 'fields', keepsColumns: true, keepsParts: ['general', 'lineage', 'details', 'relationships', 'views'], keepsRow: 11 };
 
 test('a narrow redraw after each edit shows what a whole redraw of the same state shows', async () => {
   const cases = [
@@ -320,12 +330,13 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
       kind: 'fields',
       keepsColumns: true,
       keepsBox: 'wide',
+      keepsFieldRows: true,
       prepare: () => clickHeading(ids.wide),
       act: () => typeInto(page.locator('#inspector [data-field="name"]'), 'events_wide'),
       until: named(ids.wide, 'events_wide'),
     },
-    { name: 'undo the wide rename', kind: 'fields', keepsColumns: true, act: () => historyKey('Control+z'), until: named(ids.wide, 'events') },
-    { name: 'redo the wide rename', kind: 'fields', keepsColumns: true, act: () => historyKey('Control+y'), until: named(ids.wide, 'events_wide') },
+    { name: 'undo the wide rename', kind: 'fields', keepsColumns: true, keepsBox: 'wide', keepsFieldRows: true, act: () => historyKey('Control+z'), until: named(ids.wide, 'events') },
+    { name: 'redo the wide rename', kind: 'fields', keepsColumns: true, keepsBox: 'wide', keepsFieldRows: true, act: () => historyKey('Control+y'), until: named(ids.wide, 'events_wide') },
     // The rows left standing after the rename send the list as it now is: the next column's
     // new type goes with the renamed column's new name.
     {
@@ -353,6 +364,30 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
     },
     // The wide table stays selected, and its key row names the table it points into.
     { name: 'undo that rename with the wide table shown', kind: 'fields', act: () => historyKey('Control+z'), until: named(ids.customers, 'clients') },
+    // The rename rewrites the key line's pair and the lineage kept on the orders table in the
+    // same step; the inspector draws again the renamed row alone, and the parts that show
+    // neither the columns nor those records stay standing.
+    {
+      name: 'rename the key column of the wide table, which a key line and a lineage name',
+      ...keyColumnRedraw,
+      act: () => typeInto(page.locator('#inspector [data-field="col-10-name"]'), 'buyer_id'),
+      until: columnNamed(ids.wide, 10, 'buyer_id'),
+    },
+    { name: 'undo the key column rename', ...keyColumnRedraw, act: () => historyKey('Control+z'), until: columnNamed(ids.wide, 10, 'col_10') },
+    { name: 'redo the key column rename', ...keyColumnRedraw, act: () => historyKey('Control+y'), until: columnNamed(ids.wide, 10, 'buyer_id') },
+    // Only the key line changes: the key row shows where it now points.
+    {
+      name: 'point the key column of the wide table at another column',
+      kind: 'fields',
+      keepsColumns: true,
+      keepsRow: 11,
+      act: async () => {
+        await page.locator('#inspector [data-field="col-10-ref"]').focus();
+        await page.keyboard.press('ArrowDown');
+      },
+      until: keyPairsAre(ids.wide, 'buyer_id>name'),
+    },
+    { name: 'undo pointing the key column', kind: 'fields', keepsColumns: true, keepsRow: 11, act: () => historyKey('Control+z'), until: keyPairsAre(ids.wide, 'buyer_id>id') },
     {
       name: 'edit the label of a line',
       kind: 'fields',
@@ -454,6 +489,10 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
     if (edit.keepsBox) kept.push(['box', `#layer-nodes > .node[data-id="${ids[edit.keepsBox]}"]`]);
     if (edit.keepsLine) kept.push(['line', `#layer-edges > [data-rel="${ids[edit.keepsLine]}"]`]);
     if (edit.keepsLabel) kept.push(['label', `#layer-labels > [data-rel="${ids[edit.keepsLine]}"]`]);
+    for (const part of edit.keepsParts || []) kept.push([`${part} section`, `#inspector [data-section="${part}"]`]);
+    // A renamed table's field card puts in its new title, not its rows.
+    if (edit.keepsFieldRows) kept.push(['field row', `#layer-nodes > .node[data-id="${ids[edit.keepsBox]}"] .field-card > .f-row`]);
+    if (edit.keepsRow !== undefined) kept.push([`column row ${edit.keepsRow}`, `#inspector .col-rows > .col-row[data-index="${edit.keepsRow}"]`]);
     await page.evaluate((selectors) => {
       window.drawnKinds = [];
       // Marks on the columns section and the pieces as drawn, to tell afterwards whether they

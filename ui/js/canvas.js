@@ -15,7 +15,9 @@ attach('canvas', {
     'routeCrosses', 'routeEdge', 's', 'samePort', 'settleCanvas', 'showsFields', 'state',
     'statusBadges', 'unslideCanvas', 'viewRelationships', 'whenIdle', 'withChangeMark',
   ],
-  provides: { canvasLayers, isColumnLine, redrawChangedRecords, renderCanvas, scheduleRefresh },
+  provides: {
+    canvasLayers, isColumnLine, redrawChangedRecords, redrawInPlace, renderCanvas, scheduleRefresh,
+  },
 });
 
 const CANVAS_REFRESH_MS = 120;

@@ -418,7 +418,8 @@ function columnsEditor(e, update) {
   }
   const picked = state.selectedColumn?.element === e.id ? state.selectedColumn.column : null;
   let dragFrom = null;
-  const refs = referencesFrom(e.id);
+  // Read when a row is built, like `cols`: a redraw in place sets both.
+  let refs = referencesFrom(e.id);
   const rows = h('div', { class: 'col-rows' });
   const addColumn = (at = cols.length, list = cols) => {
     const entity = e.kind === 'entity';
@@ -589,14 +590,20 @@ function columnsEditor(e, update) {
     if (next < cols.length) whenIdle(more);
   };
   if (next < cols.length) whenIdle(more);
+  // A row shows its column and, for a foreign key, the column it points at: a renamed key
+  // column rewrites its pair in the key line, and only the rows whose column or target changed
+  // are built again.
+  const pointsAt = (c, keyRefs) => (c.key === 'fk' ? keyTarget(e.id, c.name, keyRefs) : '');
   columnRows.set(rows, (changed) => {
     const after = columnsOf(changed);
     if (after.length !== cols.length) return false;
     const before = cols;
+    const refsBefore = refs;
     cols = after;
+    refs = referencesFrom(e.id);
     // Rows not built yet come from the new list when their idle slice runs.
     for (let i = 0; i < Math.min(next, after.length); i += 1) {
-      if (JSON.stringify(before[i]) === JSON.stringify(after[i])) continue;
+      if (JSON.stringify(before[i]) === JSON.stringify(after[i]) && pointsAt(before[i], refsBefore) === pointsAt(after[i], refs)) continue;
       const row = buildRow(after[i], i);
       hydrateIcons(row);
       rows.children[i].replaceWith(row);

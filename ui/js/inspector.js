@@ -214,12 +214,15 @@ function renderInspector({ keepColumns = false } = {}) {
       keptColumns.allowed = false;
     }
   } else if (rel) {
+    drawnElement.id = null;
     heading = 'Relationship';
     parts = inspectRelationship(rel);
   } else if (selection?.type === 'multi') {
+    drawnElement.id = null;
     heading = 'Selection';
     parts = inspectMulti(selection.ids);
   } else {
+    drawnElement.id = null;
     const view = currentView();
     heading = view ? 'View' : 'Model';
     parts = inspectView(view);
@@ -272,18 +275,19 @@ const keptColumns = { frame: null, columns: null, box: null, allowed: false };
 
 // What the section shows besides the columns themselves: the table, its key lines and the names
 // of the tables they point into, the picked column, the mode, the folding and the row count.
-function columnsFrame(e) {
-  const refs = (model()?.relationships || [])
-    .filter((rel) => rel.kind === 'references' && rel.source === e.id)
-    .map((rel) => [rel.id, rel.target, elementById(rel.target)?.name, rel.properties]);
+// Which column each key points at the rows compare themselves, so a renamed key column, whose
+// pair in the key line is rewritten with it, redraws its own row only.
+function columnsFrame(e, keyLines) {
+  const refs = keyLines.map((rel) => [rel.id, rel.target, elementById(rel.target)?.name]);
   const picked = state.selectedColumn?.element === e.id ? state.selectedColumn.column : null;
   const mode = [state.columnText.has(e.id), sectionFolded('columns', true)];
   return JSON.stringify([e.id, e.kind, (e.columns || []).length, e.properties, picked, mode, refs]);
 }
 
 function columnsSection(e, title, update) {
-  const frame = columnsFrame(e);
-  const columns = JSON.stringify(e.columns);
+  const keyLines = (model()?.relationships || []).filter((rel) => rel.kind === 'references' && rel.source === e.id);
+  const frame = columnsFrame(e, keyLines);
+  const columns = JSON.stringify([e.columns, keyLines.map((rel) => rel.properties?.columns)]);
   const host = document.getElementById('inspector');
   const box = keptColumns.box;
   const kept = keptColumns.allowed && keptColumns.frame === frame && box && host?.contains(box);
@@ -294,6 +298,41 @@ function columnsSection(e, title, update) {
   const built = section('columns', title, columnsEditor(e, update), { count: (e.columns || []).length, action: columnModeLink(e) });
   Object.assign(keptColumns, { frame, columns, box: built });
   return built;
+}
+
+// The element page as last drawn: the record it shows, what it shows of other records, and its
+// parts by name. A reply that rewrote only that record's columns (a column renamed or retyped,
+// a commit while typing in the rows, the undo of either) leaves standing the parts that show
+// neither the columns nor anything such a reply can change, and draws again only the rows it
+// changed, the card, the issues, the quick actions and the feature sections, some of which are
+// built from the columns. Such a reply adds or removes nothing and changes no kind, parent or
+// line end (the delta path sends it as a "fields" change), so the lines, views and data flows
+// the standing parts list are as they were; the names and labels they show are compared.
+// Their handlers hold the record they were built from, which differs from the new one only in
+// its columns, and none of them sends or reads the columns. The record is kept as text: a
+// colour tried in the picker is written into the drawn record before its edit is sent.
+const drawnElement = { id: null, fields: null, columns: 0, others: null, parts: new Map() };
+
+function othersShown(e, rels) {
+  return JSON.stringify([
+    parentLabel(e.parent),
+    rels.map((rel) => {
+      const other = elementById(rel.source === e.id ? rel.target : rel.source);
+      return [rel.label, other?.name, other?.description];
+    }),
+  ]);
+}
+
+function fieldsBesideColumns(e) {
+  return JSON.stringify({ ...e, columns: undefined });
+}
+
+// `standing`: the parts that may stay, by name; `make` builds the part when it may not.
+function partOf(drawn, standing, name, make) {
+  const node = standing?.get(name);
+  const part = node?.isConnected ? node : make();
+  drawn.set(name, part);
+  return part;
 }
 
 function button(label, onclick, { icon = null, cls = 'btn', title = null } = {}) {
@@ -449,6 +488,15 @@ function viewList(e, views) {
 }
 
 function inspectElement(e) {
+  const rels = (model()?.relationships || []).filter((rel) => rel.source === e.id || rel.target === e.id);
+  const others = othersShown(e, rels);
+  const fields = fieldsBesideColumns(e);
+  const drawnBefore = drawnElement;
+  const standing = keptColumns.allowed && drawnBefore.id === e.id && drawnBefore.fields === fields && drawnBefore.others === others ? drawnBefore.parts : null;
+  // The lineage counts include the columns.
+  const sameCount = drawnBefore.columns === (e.columns || []).length;
+  const drawn = new Map();
+  const kept = (name, make) => partOf(drawn, standing, name, make);
   const update = (patch) => sendEdit({ op: 'update_element', id: e.id, patch });
   const tags = e.tags || [];
   const props = (patch) => {
@@ -460,102 +508,111 @@ function inspectElement(e) {
     return update({ properties: map });
   };
   const card = state.selectedColumn?.element === e.id ? (e.columns || []).find((c) => c.name === state.selectedColumn.column) : null;
-  const kindSelect = selectInput('kind', e.kind, kindOptions(), (value) => update({ kind: value }));
-  const general = section('general', 'General', [
-    // The text fields come first in Tab order: a technology typed after a Tab from Name must not
-    // land in the Kind list, whose type-ahead would change the kind.
-    field('Name', textInput('name', e.name, (value) => update({ name: value }))),
-    field('Description', textArea('description', e.description, (value) => update({ description: value }))),
-    h(
-      'div',
-      { class: 'field-row' },
-      field('Technology', textInput('technology', e.technology, (value) => update({ technology: value }), { placeholder: 'e.g. Snowflake' })),
-      field('Kind', kindSelect),
-    ),
-    featurePart('trustFields', e, update),
-    e.kind === 'pipeline' ? featurePart('scheduleFields', e, 'element') : null,
-    e.kind !== 'note' && e.kind !== 'text_label' ? featurePart('referenceLaneField', e) : null,
-  ]);
+  const general = () =>
+    section('general', 'General', [
+      // The text fields come first in Tab order: a technology typed after a Tab from Name must
+      // not land in the Kind list, whose type-ahead would change the kind.
+      field('Name', textInput('name', e.name, (value) => update({ name: value }))),
+      field('Description', textArea('description', e.description, (value) => update({ description: value }))),
+      h(
+        'div',
+        { class: 'field-row' },
+        field('Technology', textInput('technology', e.technology, (value) => update({ technology: value }), { placeholder: 'e.g. Snowflake' })),
+        field('Kind', selectInput('kind', e.kind, kindOptions(), (value) => update({ kind: value }))),
+      ),
+      featurePart('trustFields', e, update),
+      e.kind === 'pipeline' ? featurePart('scheduleFields', e, 'element') : null,
+      e.kind !== 'note' && e.kind !== 'text_label' ? featurePart('referenceLaneField', e) : null,
+    ]);
   const hasColumns = (e.columns || []).length > 0 || COLUMN_KINDS.has(e.kind);
-  const rels = (model()?.relationships || []).filter((rel) => rel.source === e.id || rel.target === e.id);
   const views = (model()?.views || []).filter((view) => view.nodes.some((node) => node.element === e.id));
-  const external = h('input', { type: 'checkbox', 'data-field': 'external' });
-  external.checked = tags.includes('external');
-  external.addEventListener('change', () => update({ tags: external.checked ? [...tags, 'external'] : tags.filter((tag) => tag !== 'external') }));
   const cornerValue = e.properties?.[PROPERTY_KEYS.styleCorners] || '';
-  const details = section(
-    'details',
-    'More details',
-    [
-      field('Part of', lazySelect('parent', e.parent || '', parentLabel(e.parent), () => parentOptions(e), (value) => update({ parent: value }))),
-      field(
-        'Icon',
-        h(
-          'div',
-          { class: 'icon-choice' },
-          htmlTile(iconFor(e), tokenOf(e.kind)),
-          lazySelect(
-            'icon',
-            e.icon || '',
-            iconLabel(e),
-            () => [
-              h('option', { value: '' }, autoIconLabel(e)),
-              h('option', { value: `glyph:${e.kind}` }, `${kindOf(e.kind)?.label || e.kind} glyph`),
-              h('optgroup', { label: 'Technology logos' }, LOGOS.map((logo) => h('option', { value: logo.id }, logo.title))),
-            ],
-            (value) => update({ icon: value }),
+  const external = () => {
+    const box = h('input', { type: 'checkbox', 'data-field': 'external' });
+    box.checked = tags.includes('external');
+    box.addEventListener('change', () => update({ tags: box.checked ? [...tags, 'external'] : tags.filter((tag) => tag !== 'external') }));
+    return box;
+  };
+  const details = () =>
+    section(
+      'details',
+      'More details',
+      [
+        field('Part of', lazySelect('parent', e.parent || '', parentLabel(e.parent), () => parentOptions(e), (value) => update({ parent: value }))),
+        field(
+          'Icon',
+          h(
+            'div',
+            { class: 'icon-choice' },
+            htmlTile(iconFor(e), tokenOf(e.kind)),
+            lazySelect(
+              'icon',
+              e.icon || '',
+              iconLabel(e),
+              () => [
+                h('option', { value: '' }, autoIconLabel(e)),
+                h('option', { value: `glyph:${e.kind}` }, `${kindOf(e.kind)?.label || e.kind} glyph`),
+                h('optgroup', { label: 'Technology logos' }, LOGOS.map((logo) => h('option', { value: logo.id }, logo.title))),
+              ],
+              (value) => update({ icon: value }),
+            ),
           ),
         ),
-      ),
-      field(
-        'Box corners',
-        selectInput(
-          'corners',
-          cornerValue,
-          [h('option', { value: '' }, 'View default'), h('option', { value: 'rounded' }, 'Rounded'), h('option', { value: 'square' }, 'Square')],
-          (value) => setCorners([e.id], value),
+        field(
+          'Box corners',
+          selectInput(
+            'corners',
+            cornerValue,
+            [h('option', { value: '' }, 'View default'), h('option', { value: 'rounded' }, 'Rounded'), h('option', { value: 'square' }, 'Square')],
+            (value) => setCorners([e.id], value),
+          ),
         ),
-      ),
-      h('label', { class: 'check' }, external, 'External (outside your organisation or scope)'),
-      field('Tags', textInput('tags', tags.join(', '), (value) => update({ tags: tagsFromText(value) }), { placeholder: 'comma, separated' })),
-      field(
-        'Properties',
-        textArea('properties', propertiesText(e.properties), (value) => update({ properties: savedProperties(e, value) }), {
-          placeholder: 'owner: Data team\nsla: 99.9%\nclassification: confidential',
-        }),
-      ),
-      heldAsideFacts(e),
-    ],
-    { open: false },
-  );
+        h('label', { class: 'check' }, external(), 'External (outside your organisation or scope)'),
+        field('Tags', textInput('tags', tags.join(', '), (value) => update({ tags: tagsFromText(value) }), { placeholder: 'comma, separated' })),
+        field(
+          'Properties',
+          textArea('properties', propertiesText(e.properties), (value) => update({ properties: savedProperties(e, value) }), {
+            placeholder: 'owner: Data team\nsla: 99.9%\nclassification: confidential',
+          }),
+        ),
+        heldAsideFacts(e),
+      ],
+      { open: false },
+    );
   const view = currentView();
   const onView = Boolean(view?.nodes.some((node) => node.element === e.id));
   const columnsTitle = e.kind === 'entity' ? 'Attributes' : e.kind === 'pipeline' ? 'Output columns' : 'Columns';
-  return [
-    elementHead(e),
+  const parts = [
+    kept('head', () => elementHead(e)),
     issuesFor((issue) => issue.element === e.id),
     quickActions(e),
     card ? columnCard(e, card, update) : null,
-    general,
-    featurePart('styleFields', e, update) ? section('look', 'Style', featurePart('styleFields', e, update), { open: false }) : null,
+    kept('general', general),
+    standing?.has('look') || featurePart('styleFields', e, update)
+      ? kept('look', () => section('look', 'Style', featurePart('styleFields', e, update), { open: false }))
+      : null,
     featurePart('codeSection', e),
     featurePart('dataModelSection', e),
     featurePart('healthSection', e),
     featurePart('portfolioSection', e, props),
-    e.kind === 'decision' && pageFunction('adrEditor') ? section('adr', 'Decision record', adrEditor(e, update)) : null,
+    e.kind === 'decision' && pageFunction('adrEditor') ? kept('adr', () => section('adr', 'Decision record', adrEditor(e, update))) : null,
     hasColumns ? columnsSection(e, columnsTitle, update) : null,
-    state.flowIds.has(e.id) ? section('lineage', 'Lineage', lineageSummary(e), { open: false }) : null,
-    details,
-    rels.length ? section('relationships', 'Relationships', relationshipList(e, rels), { open: false, count: rels.length }) : null,
-    section('views', 'Appears in views', viewList(e, views), { open: false, count: views.length }),
-    h(
-      'div',
-      { class: 'button-row footer-actions' },
-      view && !onView ? button('Add to view', () => addExistingAtCenter(e.id)) : null,
-      onView ? button('Remove from view', () => removeFromView([e.id])) : null,
-      button('Delete', () => deleteElements([e.id]), { icon: 'ui-trash', cls: 'btn danger' }),
+    state.flowIds.has(e.id) ? partOf(drawn, sameCount ? standing : null, 'lineage', () => section('lineage', 'Lineage', lineageSummary(e), { open: false })) : null,
+    kept('details', details),
+    rels.length ? kept('relationships', () => section('relationships', 'Relationships', relationshipList(e, rels), { open: false, count: rels.length })) : null,
+    kept('views', () => section('views', 'Appears in views', viewList(e, views), { open: false, count: views.length })),
+    kept('footer', () =>
+      h(
+        'div',
+        { class: 'button-row footer-actions' },
+        view && !onView ? button('Add to view', () => addExistingAtCenter(e.id)) : null,
+        onView ? button('Remove from view', () => removeFromView([e.id])) : null,
+        button('Delete', () => deleteElements([e.id]), { icon: 'ui-trash', cls: 'btn danger' }),
+      ),
     ),
   ];
+  Object.assign(drawnElement, { id: e.id, fields, columns: (e.columns || []).length, others, parts: drawn });
+  return parts;
 }
 
 function flowReach(start, forward) {

@@ -9,9 +9,9 @@ attach('nodes', {
     'C4_KINDS', 'PROPERTY_KEYS', 'borderDash', 'changeMark', 'columnFacts', 'contrastRatio',
     'cssVar', 'currentView', 'designOf', 'drawAnnotation', 'drawDesignedBoundary',
     'drawDesignedNode', 'elementById', 'fieldCapacity', 'fieldMode', 'fit', 'fitTo', 'glyphMarkup',
-    'iconFor', 'isExternal', 'kindOf', 'lifecycleClass', 'nodeOutline', 'nodeToken', 'pillKey', 's',
-    'showsFields', 'state', 'svgTile', 'textDesignFont', 'textWidth', 'tokenOf', 'visibleColumns',
-    'wrapTo',
+    'iconFor', 'isExternal', 'kindOf', 'lifecycleClass', 'nodeOutline', 'nodeToken', 'pillKey',
+    'redrawInPlace', 's', 'showsFields', 'state', 'svgTile', 'textDesignFont', 'textWidth',
+    'tokenOf', 'visibleColumns', 'wrapTo',
   ],
   provides: {
     boundGrips, cornerRadius, drawBoundary, drawNode, fieldRowY, glyphCopy, groupLabel, safeColor,
@@ -322,7 +322,10 @@ function drawFieldCard(element, width, height) {
   const known = fieldCards.get(element.id);
   if (known && known.key === key) return known.card;
   if (fieldCards.size > 4000) fieldCards.clear();
-  const card = buildFieldCard(element, width, height);
+  let card = buildFieldCard(element, width, height);
+  // Written into the card drawn before, piece by piece: a renamed table of 200 columns puts in
+  // its title, not its rows, and only the title's tiles are rastered again.
+  if (known && redrawInPlace(known.card, [...known.card.childNodes], card)) card = known.card;
   fieldCards.set(element.id, { key, card });
   return card;
 }
