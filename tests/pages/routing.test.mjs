@@ -297,6 +297,7 @@ test('a lit trace fades every other line, label and box on its own, and the poin
     const edge = (where, rel) => `#${where} > [data-rel="${rel}"]`;
     return {
       litLine: document.querySelector(edge('layer-front', lit)) ? opacity(`${edge('layer-front', lit)} .edge-line`) : null,
+      litWidth: document.querySelector(edge('layer-front', lit)) ? getComputedStyle(document.querySelector(`${edge('layer-front', lit)} .edge-line`)).strokeWidth : null,
       otherLine: opacity(edge('layer-edges', other)),
       otherLabel: opacity(edge('layer-labels', other)),
       layers: ['layer-edges', 'layer-labels', 'layer-nodes'].map((id) => opacity(`#${id}`)),
@@ -306,13 +307,13 @@ test('a lit trace fades every other line, label and box on its own, and the poin
     };
   }, [rels[0], rels[1], ids]);
   assert.deepEqual(await look(), {
-    litLine: '1', otherLine: '0.14', otherLabel: '0.14', layers: ['1', '1', '1'], ends: ['1', '1'], away: '0.45', hotBoxes: 2,
+    litLine: '1', litWidth: '3px', otherLine: '0.14', otherLabel: '0.14', layers: ['1', '1', '1'], ends: ['1', '1'], away: '0.45', hotBoxes: 2,
   });
   await page.mouse.move(box.x + box.width / 2, 2);
   await page.waitForFunction(() => !document.getElementById('canvas').classList.contains('hover-trace'));
   assert.equal(await page.evaluate(unlit, [rels[1]]), '1');
   assert.deepEqual(await look(), {
-    litLine: null, otherLine: '1', otherLabel: '1', layers: ['1', '1', '1'], ends: ['1', '1'], away: '1', hotBoxes: 0,
+    litLine: null, litWidth: null, otherLine: '1', otherLabel: '1', layers: ['1', '1', '1'], ends: ['1', '1'], away: '1', hotBoxes: 0,
   });
 });
 
