@@ -15,7 +15,9 @@ KnownUcTables known_uc_tables(const model::Model& model) {
         const auto name = element->properties.find(model::kUcFullName);
         const auto altered = element->properties.find(model::kUcLastAltered);
         if (name == element->properties.end() || altered == element->properties.end()) continue;
-        known[base::to_lower(name->second)] = altered->second;
+        // Elements stand in id order, which is the order of these names: each goes in at the end
+        // without a search through the hundred thousand before it.
+        known.insert_or_assign(known.end(), base::to_lower(name->second), altered->second);
     }
     return known;
 }
