@@ -490,7 +490,12 @@ void apply_stable_ids(const DbxClient& client, const DbxProgress& progress, cons
     const auto take_oldest = [&] {
         SchemaIds done = running.front().get();
         running.pop_front();
-        for (StableTable& table : done.tables) by_key[table.key] = std::move(table);
+        // The key moves into the map, where the table no longer needs it: a hundred thousand
+        // copies fewer.
+        for (StableTable& table : done.tables) {
+            std::string key = std::move(table.key);
+            by_key.insert_or_assign(std::move(key), std::move(table));
+        }
         if (done.warning) warnings.push_back(std::move(*done.warning));
     };
     std::size_t index = 0;
