@@ -265,7 +265,9 @@ struct RunFigures {
     std::uint64_t requests = 0, bytes = 0;
     std::size_t layouts = 0;
     bool step_added = false;
-    dbx::SyncStats stats;
+    // Of the sync's counts: its tables, columns and warnings.
+    std::size_t tables = 0, columns = 0;
+    std::vector<std::string> warnings;
     std::size_t reply_bytes = 0;
 };
 
@@ -295,7 +297,9 @@ RunFigures sync_into(const dbx::DbxClient& client, const Counters& counters, int
         std::exit(1);
     }
     run.sync_ms = ms_since(started);
-    run.stats = synced->stats;
+    run.tables = synced->stats.tables;
+    run.columns = synced->stats.columns;
+    run.warnings = synced->stats.warnings;
 
     stages.begin("merge");
     const std::uint64_t revision = document.revision;
@@ -653,78 +657,13 @@ struct RoundFigures {
     std::string load;
 };
 
-nlohmann::json run_json(const RunFigures& run) {
-    nlohmann::json stages = nlohmann::json::array();
-    for (const StageFigure& stage : run.stages)
-        stages.push_back({stage.name, stage.ms, stage.requests, stage.bytes, stage.peak_mb});
-    return {{"stages", stages},           {"ms", run.ms},
-            {"sync_ms", run.sync_ms},     {"peak_mb", run.peak_mb},
-            {"start_mb", run.start_mb},   {"requests", run.requests},
-            {"bytes", run.bytes},         {"layouts", run.layouts},
-            {"step_added", run.step_added}, {"tables", run.stats.tables},
-            {"columns", run.stats.columns}, {"warnings", run.stats.warnings},
-            {"reply_bytes", run.reply_bytes}};
-}
-
-RunFigures run_of(const nlohmann::json& json) {
-    RunFigures run;
-    for (const auto& stage : json.at("stages"))
-        run.stages.push_back({stage[0].get<std::string>(), stage[1].get<double>(), stage[2].get<std::uint64_t>(),
-                              stage[3].get<std::uint64_t>(), stage[4].get<double>()});
-    run.ms = json.at("ms");
-    run.sync_ms = json.at("sync_ms");
-    run.peak_mb = json.at("peak_mb");
-    run.start_mb = json.at("start_mb");
-    run.requests = json.at("requests");
-    run.bytes = json.at("bytes");
-    run.layouts = json.at("layouts");
-    run.step_added = json.at("step_added");
-    run.stats.tables = json.at("tables");
-    run.stats.columns = json.at("columns");
-    run.stats.warnings = json.at("warnings").get<std::vector<std::string>>();
-    run.reply_bytes = json.at("reply_bytes");
-    return run;
-}
-
-std::string round_json(const RoundFigures& round) {
-    return nlohmann::json{{"five", run_json(round.five)},
-                          {"whole", run_json(round.whole)},
-                          {"again", run_json(round.again)},
-                          {"model_mb", round.model_mb},
-                          {"model_heap_mb", round.model_heap_mb},
-                          {"floor_ms", round.floor_ms},
-                          {"sliding_ms", round.sliding_ms},
-                          {"parse_ms", round.parse_ms},
-                          {"floor_bytes", round.floor_bytes},
-                          {"floor_stage_ms", round.floor_stage_ms},
-                          {"request_kinds", round.request_kinds},
-                          {"log_size", round.log_size},
-                          {"again_column_statements", round.again_column_statements},
-                          {"again_tag_statements", round.again_tag_statements},
-                          {"load", round.load}}
-        .dump();
-}
-
-RoundFigures round_of(const std::string& text) {
-    const nlohmann::json json = nlohmann::json::parse(text);
-    RoundFigures round;
-    round.five = run_of(json.at("five"));
-    round.whole = run_of(json.at("whole"));
-    round.again = run_of(json.at("again"));
-    round.model_mb = json.at("model_mb");
-    round.model_heap_mb = json.at("model_heap_mb");
-    round.floor_ms = json.at("floor_ms");
-    round.sliding_ms = json.at("sliding_ms");
-    round.parse_ms = json.at("parse_ms");
-    round.floor_bytes = json.at("floor_bytes");
-    round.floor_stage_ms = json.at("floor_stage_ms").get<std::vector<std::pair<std::string, double>>>();
-    round.request_kinds = json.at("request_kinds").get<std::map<std::string, std::size_t>>();
-    round.log_size = json.at("log_size");
-    round.again_column_statements = json.at("again_column_statements");
-    round.again_tag_statements = json.at("again_tag_statements");
-    round.load = json.at("load");
-    return round;
-}
+// Each round's figures cross from its process to the parent as JSON, field by field.
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(StageFigure, name, ms, requests, bytes, peak_mb)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(RunFigures, stages, ms, sync_ms, peak_mb, start_mb, requests, bytes, layouts,
+                                   step_added, tables, columns, warnings, reply_bytes)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(RoundFigures, five, whole, again, model_mb, model_heap_mb, floor_ms, sliding_ms,
+                                   parse_ms, floor_bytes, floor_stage_ms, request_kinds, log_size,
+                                   again_column_statements, again_tag_statements, load)
 
 double median(std::vector<double> values) {
     if (values.empty()) return 0;
@@ -888,9 +827,9 @@ int main(int argc, char** argv) {
     });
     std::vector<RoundFigures> rounds;
     for (int r = 0; r < round_count; ++r) {
-        rounds.push_back(round_of(in_child([&] {
-            return round_json(measure_round(size, *counters, five_origin, whole_origin, r + 1));
-        })));
+        rounds.push_back(nlohmann::json::parse(in_child([&] {
+                             return nlohmann::json(measure_round(size, *counters, five_origin, whole_origin, r + 1)).dump();
+                         })).get<RoundFigures>());
     }
     close(stop[1]);
     waitpid(child, nullptr, 0);
@@ -910,7 +849,7 @@ int main(int argc, char** argv) {
 
     fmt::print("Databricks sync of {} catalogs x {} schemas x {} tables x {} columns: {} tables, {} columns; "
                "each figure the median of {} rounds, each round a process of its own\n",
-               size.catalogs, size.schemas, size.tables, size.columns, whole.stats.tables, whole.stats.columns,
+               size.catalogs, size.schemas, size.tables, size.columns, whole.tables, whole.columns,
                rounds.size());
     print_stages(whole);
     fmt::print("  reply {:.0f} MB; {} views laid out\n", static_cast<double>(whole.reply_bytes) / 1e6, whole.layouts);
@@ -944,8 +883,8 @@ int main(int argc, char** argv) {
                "(goal <= 2)\n",
                whole.peak_mb - whole.start_mb, model_mb, model_heap_mb, (whole.peak_mb - whole.start_mb) / model_mb);
     fmt::print("the model per column: {:.0f} B resident, {:.0f} B of heap\n",
-               model_mb * 1024.0 * 1024.0 / static_cast<double>(whole.stats.columns),
-               model_heap_mb * 1024.0 * 1024.0 / static_cast<double>(whole.stats.columns));
+               model_mb * 1024.0 * 1024.0 / static_cast<double>(whole.columns),
+               model_heap_mb * 1024.0 * 1024.0 / static_cast<double>(whole.columns));
     fmt::print("\nunchanged re-sync:\n");
     print_stages(again);
     const double ratio = median_of(rounds, [](const RoundFigures& round) { return round.again.ms / round.whole.ms; });
@@ -953,7 +892,7 @@ int main(int argc, char** argv) {
                "first sync (goal <= 0.25; the median of the rounds' own ratios)\n",
                first.again_column_statements, first.again_tag_statements, again.layouts,
                again.step_added ? "added" : "none", again.ms, ratio);
-    for (const std::string& warning : again.stats.warnings)
+    for (const std::string& warning : again.warnings)
         if (warning.starts_with("Columns read again")) fmt::print("  \"{}\"\n", warning);
     fmt::print("\nrounds (load at each round's start):\n");
     for (std::size_t r = 0; r < rounds.size(); ++r) {
