@@ -2,8 +2,8 @@
 // 50 x 20 x 100 x 30: 100,000 tables and 3,000,000 columns) from the fake workspace of the tests,
 // stage by stage (time, requests, bytes, peak resident memory), beside the floor under it: bare
 // libcurl replaying the sync's request log with the sync's own batch boundaries (four statements
-// at a time, each batch whole before the next), and simdjson parsing every reply it got. Then the same sync of a 5-catalog workspace, an unchanged re-sync, and the
-// model's own memory.
+// at a time, each batch whole before the next), and simdjson parsing every reply it got. Then the same sync of a
+// 5-catalog workspace, an unchanged re-sync, and the model's own memory.
 //
 // The workspaces answer from a child process, so the figures of this process are the sync's
 // alone. Each workspace keeps the replies it gave, and every timed run is answered from them: the
@@ -681,7 +681,7 @@ double median_of(const std::vector<RoundFigures>& rounds, Of of) {
 
 // A run whose every time is the median over the rounds (stage by stage; the steps are the same in
 // every round), its counts those of the first round.
-RunFigures median_run(const std::vector<RoundFigures>& rounds, RunFigures RoundFigures::*which) {
+RunFigures median_run(const std::vector<RoundFigures>& rounds, RunFigures RoundFigures::* which) {
     RunFigures run = rounds.front().*which;
     for (std::size_t i = 0; i < run.stages.size(); ++i) {
         run.stages[i].ms = median_of(rounds, [&](const RoundFigures& round) {
@@ -777,7 +777,8 @@ std::string in_child(Body body) {
     close(out[1]);
     std::string text;
     char buffer[65536];
-    for (ssize_t got = 0; (got = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
+    for (ssize_t got = 0; (got = read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(got));
     close(out[0]);
     int status = 0;
     waitpid(child, &status, 0);
@@ -827,9 +828,10 @@ int main(int argc, char** argv) {
     });
     std::vector<RoundFigures> rounds;
     for (int r = 0; r < round_count; ++r) {
-        rounds.push_back(nlohmann::json::parse(in_child([&] {
-                             return nlohmann::json(measure_round(size, *counters, five_origin, whole_origin, r + 1)).dump();
-                         })).get<RoundFigures>());
+        rounds.push_back(
+            nlohmann::json::parse(in_child([&] {
+                return nlohmann::json(measure_round(size, *counters, five_origin, whole_origin, r + 1)).dump();
+            })).get<RoundFigures>());
     }
     close(stop[1]);
     waitpid(child, nullptr, 0);
@@ -849,8 +851,7 @@ int main(int argc, char** argv) {
 
     fmt::print("Databricks sync of {} catalogs x {} schemas x {} tables x {} columns: {} tables, {} columns; "
                "each figure the median of {} rounds, each round a process of its own\n",
-               size.catalogs, size.schemas, size.tables, size.columns, whole.tables, whole.columns,
-               rounds.size());
+               size.catalogs, size.schemas, size.tables, size.columns, whole.tables, whole.columns, rounds.size());
     print_stages(whole);
     fmt::print("  reply {:.0f} MB; {} views laid out\n", static_cast<double>(whole.reply_bytes) / 1e6, whole.layouts);
     fmt::print("requests of the sync:");
@@ -871,8 +872,8 @@ int main(int argc, char** argv) {
     const double synced_ms = whole.ms - reply_ms;
     fmt::print("goal: sync and merge <= 2 x (floor + parse) + mapping + merge (the reply's {:.0f} ms left out)\n",
                reply_ms);
-    fmt::print("      left  {:.0f} ms\n      right 2 x ({:.0f} + {:.0f}) + {:.0f} + {:.0f} = {:.0f} ms: {}\n", synced_ms,
-               floor_ms, parse_ms, mapping_ms, merge_ms, bound, synced_ms <= bound ? "met" : "missed");
+    fmt::print("      left  {:.0f} ms\n      right 2 x ({:.0f} + {:.0f}) + {:.0f} + {:.0f} = {:.0f} ms: {}\n",
+               synced_ms, floor_ms, parse_ms, mapping_ms, merge_ms, bound, synced_ms <= bound ? "met" : "missed");
     fmt::print("      the sync's stages beside the floor: {:.0f} ms <= 2 x (floor + parse) = {:.0f} ms\n",
                synced_ms - mapping_ms - merge_ms, 2 * (floor_ms + parse_ms));
     fmt::print("\n{} catalogs:\n", five_catalogs);
@@ -897,11 +898,12 @@ int main(int argc, char** argv) {
     fmt::print("\nrounds (load at each round's start):\n");
     for (std::size_t r = 0; r < rounds.size(); ++r) {
         const RoundFigures& round = rounds[r];
-        fmt::print("  {}: first sync {:.0f} ms (merge {:.0f}, reply {:.0f}); re-sync {:.0f} ms (mapping {:.0f}, stable ids "
-                   "{:.0f}, merge {:.0f}, reply {:.0f}) = {:.2f}; load {}\n",
-                   r + 1, round.whole.ms, stage_ms(round.whole, "merge"), stage_ms(round.whole, "reply"), round.again.ms,
-                   stage_ms(round.again, "mapping"), stage_ms(round.again, "stable ids"), stage_ms(round.again, "merge"),
-                   stage_ms(round.again, "reply"), round.again.ms / round.whole.ms, round.load);
+        fmt::print(
+            "  {}: first sync {:.0f} ms (merge {:.0f}, reply {:.0f}); re-sync {:.0f} ms (mapping {:.0f}, stable ids "
+            "{:.0f}, merge {:.0f}, reply {:.0f}) = {:.2f}; load {}\n",
+            r + 1, round.whole.ms, stage_ms(round.whole, "merge"), stage_ms(round.whole, "reply"), round.again.ms,
+            stage_ms(round.again, "mapping"), stage_ms(round.again, "stable ids"), stage_ms(round.again, "merge"),
+            stage_ms(round.again, "reply"), round.again.ms / round.whole.ms, round.load);
     }
     fmt::print("uptime at the end: {}\n", load());
     curl_global_cleanup();

@@ -4,7 +4,6 @@
 #include "core/model/databricks_property_keys.hpp"
 #include "core/model/shared_property_keys.hpp"
 
-
 namespace quav::core::databricks {
 
 KnownUcTables known_uc_tables(const model::Model& model) {
@@ -23,7 +22,9 @@ KnownUcTables known_uc_tables(const model::Model& model) {
 
 std::vector<std::string> tables_needing_columns(const connectors::Rows& table_rows, const SyncOptions& options) {
     // Each column is found once, not once for every cell of a hundred thousand rows.
-    const auto at = [&table_rows](std::string_view column) { return connectors::column_index(table_rows.columns, column); };
+    const auto at = [&table_rows](std::string_view column) {
+        return connectors::column_index(table_rows.columns, column);
+    };
     const auto catalog = at("table_catalog"), schema = at("table_schema"), table = at("table_name");
     const auto last_altered_at = at("last_altered");
     const auto text = [](const connectors::OptionalCells& row, std::optional<std::size_t> column) {
