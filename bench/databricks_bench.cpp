@@ -2,13 +2,21 @@
 // 50 x 20 x 100 x 30: 100,000 tables and 3,000,000 columns) from the fake workspace of the tests,
 // stage by stage (time, requests, bytes, peak resident memory), beside the floor under it: bare
 // libcurl replaying the sync's request log with the sync's own batch boundaries (four statements
-// at a time, each batch whole before the next), and simdjson parsing every reply it got. Then the same sync of a 5-catalog workspace, an unchanged re-sync, and the
-// model's own memory.
+// at a time, each batch whole before the next), and simdjson parsing every reply it got. Then the same sync of a
+// 5-catalog workspace, an unchanged re-sync, and the model's own memory.
 //
 // The workspaces answer from a child process, so the figures of this process are the sync's
 // alone. Each workspace keeps the replies it gave, and every timed run is answered from them: the
 // fake's own work (building and packing the answers) is done once in an untimed first run, so
 // the sync and the replay both meet a server that only sends.
+//
+// Each figure is the median of rounds (QUAV_BENCH_ROUNDS, 5 unless set), each round a process of
+// its own forked from a parent that has run nothing: a five-catalog sync, the whole workspace into
+// an empty document, the unchanged re-sync into that document and the floor's replays. Within one
+// process the later runs met the heap, the texts and the writer's storage that the earlier runs
+// left behind, and on a shared machine the load moves by more than the changes measured: the
+// ratio of a re-sync to a first sync is taken in each round and its median shown with every
+// round's own figures and load.
 //
 // Arguments: catalogs schemas tables columns (the defaults above). QUAV_BENCH_DUMP=dir writes each
 // run's reply text there (see `sync_into`).
@@ -257,7 +265,9 @@ struct RunFigures {
     std::uint64_t requests = 0, bytes = 0;
     std::size_t layouts = 0;
     bool step_added = false;
-    dbx::SyncStats stats;
+    // Of the sync's counts: its tables, columns and warnings.
+    std::size_t tables = 0, columns = 0;
+    std::vector<std::string> warnings;
     std::size_t reply_bytes = 0;
 };
 
@@ -265,7 +275,7 @@ struct RunFigures {
 // read), the catalog sync with the jobs stage, the merge under the document's lock (its views
 // laid out by the automatic layout, counted here) and the snapshot reply.
 RunFigures sync_into(const dbx::DbxClient& client, const Counters& counters, int catalogs,
-                     quav::core::draft::DocumentState& document) {
+                     quav::core::draft::DocumentState& document, std::string_view name) {
     quav::core::databricks::SyncOptions options;
     options.warehouse_id = "wh1";
     for (int c = 0; c < catalogs; ++c) options.scope.catalogs.push_back(catalog_name(c));
@@ -287,7 +297,9 @@ RunFigures sync_into(const dbx::DbxClient& client, const Counters& counters, int
         std::exit(1);
     }
     run.sync_ms = ms_since(started);
-    run.stats = synced->stats;
+    run.tables = synced->stats.tables;
+    run.columns = synced->stats.columns;
+    run.warnings = synced->stats.warnings;
 
     stages.begin("merge");
     const std::uint64_t revision = document.revision;
@@ -318,12 +330,10 @@ RunFigures sync_into(const dbx::DbxClient& client, const Counters& counters, int
         quav::core::merge::write_import_reply(writer, reply);
         const std::string text = writer.take();
         run.reply_bytes = text.size();
-        // QUAV_BENCH_DUMP=dir keeps each run's reply (run-0.json, run-1.json, … in the order the runs
-        // are made), so a change to the sync, mapping, merge or reply can be shown to give the same text.
-        static int runs = 0;
+        // QUAV_BENCH_DUMP=dir keeps each run's reply (five-1.json, whole-1.json, again-1.json, … by run
+        // and round), so a change to the sync, mapping, merge or reply can be shown to give the same text.
         if (const char* dir = std::getenv("QUAV_BENCH_DUMP"))
-            std::ofstream(fmt::format("{}/run-{}.json", dir, runs), std::ios::binary) << text;
-        ++runs;
+            std::ofstream(fmt::format("{}/{}.json", dir, name), std::ios::binary) << text;
     }
     run.stages = stages.finish();
     run.ms = ms_since(started);
@@ -622,11 +632,161 @@ void print_stages(const RunFigures& run) {
                run.requests, static_cast<double>(run.bytes) / 1e6, run.peak_mb, run.start_mb);
 }
 
+// QUAV_BENCH_PERF=fifo: "enable" and "disable" written around the unchanged re-sync, for
+// `perf record -D -1 --control fifo:fifo`, so a profile holds that run alone.
+void perf_control(const char* command) {
+    if (const char* fifo = std::getenv("QUAV_BENCH_PERF")) std::ofstream(fifo) << command << '\n' << std::flush;
+}
+
 std::string load() {
     std::ifstream in("/proc/loadavg");
     std::string one, five, fifteen;
     in >> one >> five >> fifteen;
     return fmt::format("{} {} {}", one, five, fifteen);
+}
+
+// What one round measured, handed from its process to the parent as JSON.
+struct RoundFigures {
+    RunFigures five, whole, again;
+    double model_mb = 0, model_heap_mb = 0;
+    double floor_ms = 0, sliding_ms = 0, parse_ms = 0;
+    std::uint64_t floor_bytes = 0;
+    std::vector<std::pair<std::string, double>> floor_stage_ms;
+    std::map<std::string, std::size_t> request_kinds;
+    std::size_t log_size = 0, again_column_statements = 0, again_tag_statements = 0;
+    std::string load;
+};
+
+// Each round's figures cross from its process to the parent as JSON, field by field.
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(StageFigure, name, ms, requests, bytes, peak_mb)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(RunFigures, stages, ms, sync_ms, peak_mb, start_mb, requests, bytes, layouts,
+                                   step_added, tables, columns, warnings, reply_bytes)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(RoundFigures, five, whole, again, model_mb, model_heap_mb, floor_ms, sliding_ms,
+                                   parse_ms, floor_bytes, floor_stage_ms, request_kinds, log_size,
+                                   again_column_statements, again_tag_statements, load)
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::ranges::sort(values);
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+template <class Of>
+double median_of(const std::vector<RoundFigures>& rounds, Of of) {
+    std::vector<double> values;
+    for (const RoundFigures& round : rounds) values.push_back(of(round));
+    return median(values);
+}
+
+// A run whose every time is the median over the rounds (stage by stage; the steps are the same in
+// every round), its counts those of the first round.
+RunFigures median_run(const std::vector<RoundFigures>& rounds, RunFigures RoundFigures::* which) {
+    RunFigures run = rounds.front().*which;
+    for (std::size_t i = 0; i < run.stages.size(); ++i) {
+        run.stages[i].ms = median_of(rounds, [&](const RoundFigures& round) {
+            const auto& stages = (round.*which).stages;
+            return i < stages.size() && stages[i].name == run.stages[i].name ? stages[i].ms : 0.0;
+        });
+        run.stages[i].peak_mb = median_of(rounds, [&](const RoundFigures& round) {
+            const auto& stages = (round.*which).stages;
+            return i < stages.size() ? stages[i].peak_mb : 0.0;
+        });
+    }
+    run.ms = median_of(rounds, [&](const RoundFigures& round) { return (round.*which).ms; });
+    run.peak_mb = median_of(rounds, [&](const RoundFigures& round) { return (round.*which).peak_mb; });
+    run.start_mb = median_of(rounds, [&](const RoundFigures& round) { return (round.*which).start_mb; });
+    return run;
+}
+
+double stage_ms(const RunFigures& run, std::string_view name) {
+    double ms = 0;
+    for (const StageFigure& stage : run.stages)
+        if (stage.name == name) ms += stage.ms;
+    return ms;
+}
+
+// One round, in a process of its own (forked before any thread starts): a five-catalog sync, the
+// whole workspace into an empty document, the unchanged re-sync into that document, and the
+// floor under the whole sync. Each round starts from the same state (a fresh heap, no pooled
+// connection, no text written before), so no round inherits what an earlier run left behind,
+// and the first sync pays what it pays in a program that has just started.
+RoundFigures measure_round(const Size& size, Counters& counters, const std::string& five_origin,
+                           const std::string& whole_origin, int round_number) {
+    const auto client_for = [](const std::string& origin) {
+        return dbx::databricks_http_client(origin, quav::base::Secret(std::string("bench"))).value();
+    };
+    const dbx::DbxClient five_client = client_for(five_origin), whole_client = client_for(whole_origin);
+    const int five_catalogs = std::min(5, size.catalogs);
+    RoundFigures round;
+    round.load = load();
+
+    quav::core::draft::DocumentState five_document;
+    round.five = sync_into(five_client, counters, five_catalogs, five_document, fmt::format("five-{}", round_number));
+
+    // The whole workspace into an empty document; what the document then holds is the model's memory.
+    auto document = std::make_unique<quav::core::draft::DocumentState>();
+    malloc_trim(0);
+    const double empty_mb = resident_mb();
+    const std::size_t empty_heap = mallinfo2().uordblks;
+    (void)fetch(whole_origin + "/bench/reset");
+    round.whole = sync_into(whole_client, counters, size.catalogs, *document, fmt::format("whole-{}", round_number));
+    malloc_trim(0);
+    round.model_mb = resident_mb() - empty_mb;
+    round.model_heap_mb = static_cast<double>(mallinfo2().uordblks - empty_heap) / (1024.0 * 1024.0);
+    const std::vector<Logged> log = request_log(whole_origin);
+
+    (void)fetch(whole_origin + "/bench/reset");
+    perf_control("enable");
+    round.again = sync_into(whole_client, counters, size.catalogs, *document, fmt::format("again-{}", round_number));
+    perf_control("disable");
+    const std::vector<Logged> again_log = request_log(whole_origin);
+    document.reset();
+
+    // The sliding window is shown for comparison only: it keeps four requests in flight where the
+    // sync waits for whole batches, and so is not the same work.
+    round.sliding_ms = replay(whole_origin, log, 4).ms;
+    Replay floor = replay_in_batches(whole_origin, log, round.whole.stages);
+    round.parse_ms = simdjson_parse_ms(floor.bodies);
+    round.floor_ms = floor.ms;
+    round.floor_bytes = floor.bytes;
+    round.floor_stage_ms = floor.stage_ms;
+    round.request_kinds = request_kinds(log);
+    round.log_size = log.size();
+    round.again_column_statements = statements_reading(again_log, ".information_schema.columns");
+    round.again_tag_statements = statements_reading(again_log, ".information_schema.column_tags");
+    return round;
+}
+
+// Runs `body` in a forked child and returns what it wrote to its pipe.
+template <class Body>
+std::string in_child(Body body) {
+    int out[2];
+    if (pipe(out) != 0) std::exit(1);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(out[0]);
+        const std::string text = body();
+        for (std::size_t written = 0; written < text.size();) {
+            const ssize_t step = write(out[1], text.data() + written, text.size() - written);
+            if (step <= 0) _exit(1);
+            written += static_cast<std::size_t>(step);
+        }
+        _exit(0);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[65536];
+    for (ssize_t got = 0; (got = read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(got));
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        fmt::print(stderr, "a round failed\n");
+        std::exit(1);
+    }
+    return text;
 }
 
 } // namespace
@@ -635,6 +795,8 @@ int main(int argc, char** argv) {
     quav::core::tune_allocation();
     Size size;
     if (argc == 5) size = {std::atoi(argv[1]), std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4])};
+    const char* rounds_text = std::getenv("QUAV_BENCH_ROUNDS");
+    const int round_count = std::max(1, rounds_text != nullptr ? std::atoi(rounds_text) : 5);
     // Before any thread starts: the workspaces live in a child, their counters in shared memory.
     void* shared = mmap(nullptr, sizeof(Counters), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     auto* counters = new (shared) Counters();
@@ -651,103 +813,99 @@ int main(int argc, char** argv) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     const std::string five_origin = fmt::format("http://127.0.0.1:{}", numbers[0]);
     const std::string whole_origin = fmt::format("http://127.0.0.1:{}", numbers[1]);
-    const auto client_for = [](const std::string& origin) {
-        return dbx::databricks_http_client(origin, quav::base::Secret(std::string("bench"))).value();
-    };
-    const dbx::DbxClient five_client = client_for(five_origin), whole_client = client_for(whole_origin);
     const int five_catalogs = std::min(5, size.catalogs);
+    fmt::print("uptime at the start: {}\n", load());
 
-    // Untimed first runs: the workspaces build and keep their answers.
-    {
-        quav::core::draft::DocumentState warm;
-        (void)sync_into(five_client, *counters, five_catalogs, warm);
+    // An untimed first round: the workspaces build and keep their answers.
+    (void)in_child([&] {
+        const auto client_for = [](const std::string& origin) {
+            return dbx::databricks_http_client(origin, quav::base::Secret(std::string("bench"))).value();
+        };
+        quav::core::draft::DocumentState five, whole;
+        (void)sync_into(client_for(five_origin), *counters, five_catalogs, five, "warm-five");
+        (void)sync_into(client_for(whole_origin), *counters, size.catalogs, whole, "warm-whole");
+        return std::string();
+    });
+    std::vector<RoundFigures> rounds;
+    for (int r = 0; r < round_count; ++r) {
+        rounds.push_back(
+            nlohmann::json::parse(in_child([&] {
+                return nlohmann::json(measure_round(size, *counters, five_origin, whole_origin, r + 1)).dump();
+            })).get<RoundFigures>());
     }
-    {
-        quav::core::draft::DocumentState warm;
-        (void)sync_into(whole_client, *counters, size.catalogs, warm);
-    }
-
-    quav::core::draft::DocumentState five_document;
-    const RunFigures five = sync_into(five_client, *counters, five_catalogs, five_document);
-
-    // The whole workspace into an empty document; what the document then holds is the model's memory.
-    auto document = std::make_unique<quav::core::draft::DocumentState>();
-    malloc_trim(0);
-    const double empty_mb = resident_mb();
-    const std::size_t empty_heap = mallinfo2().uordblks;
-    (void)fetch(whole_origin + "/bench/reset");
-    const RunFigures whole = sync_into(whole_client, *counters, size.catalogs, *document);
-    malloc_trim(0);
-    const double model_mb = resident_mb() - empty_mb;
-    const double model_heap_mb = static_cast<double>(mallinfo2().uordblks - empty_heap) / (1024.0 * 1024.0);
-    const std::vector<Logged> log = request_log(whole_origin);
-
-    (void)fetch(whole_origin + "/bench/reset");
-    const RunFigures again = sync_into(whole_client, *counters, size.catalogs, *document);
-    const std::vector<Logged> again_log = request_log(whole_origin);
-    document.reset();
-
-    // The sliding window is shown for comparison only: it keeps four requests in flight where the
-    // sync waits for whole batches, and so is not the same work.
-    const Replay sliding = replay(whole_origin, log, 4);
-    Replay floor = replay_in_batches(whole_origin, log, whole.stages);
-    const double parse_ms = simdjson_parse_ms(floor.bodies);
-
     close(stop[1]);
     waitpid(child, nullptr, 0);
 
-    const double mapping_ms = [&] {
-        for (const StageFigure& stage : whole.stages)
-            if (stage.name == "mapping") return stage.ms;
-        return 0.0;
-    }();
-    double merge_ms = 0;
-    for (const StageFigure& stage : whole.stages)
-        if (stage.name == "merge") merge_ms = stage.ms;
+    const RoundFigures& first = rounds.front();
+    const RunFigures whole = median_run(rounds, &RoundFigures::whole);
+    const RunFigures again = median_run(rounds, &RoundFigures::again);
+    const RunFigures five = median_run(rounds, &RoundFigures::five);
+    const double floor_ms = median_of(rounds, [](const RoundFigures& round) { return round.floor_ms; });
+    const double parse_ms = median_of(rounds, [](const RoundFigures& round) { return round.parse_ms; });
+    const double sliding_ms = median_of(rounds, [](const RoundFigures& round) { return round.sliding_ms; });
+    const double model_mb = median_of(rounds, [](const RoundFigures& round) { return round.model_mb; });
+    const double model_heap_mb = median_of(rounds, [](const RoundFigures& round) { return round.model_heap_mb; });
+    const double mapping_ms = stage_ms(whole, "mapping");
+    const double merge_ms = stage_ms(whole, "merge");
+    const double reply_ms = stage_ms(whole, "reply");
 
-    fmt::print("Databricks sync of {} catalogs x {} schemas x {} tables x {} columns: {} tables, {} columns "
-               "(load {})\n",
-               size.catalogs, size.schemas, size.tables, size.columns, whole.stats.tables, whole.stats.columns,
-               load());
+    fmt::print("Databricks sync of {} catalogs x {} schemas x {} tables x {} columns: {} tables, {} columns; "
+               "each figure the median of {} rounds, each round a process of its own\n",
+               size.catalogs, size.schemas, size.tables, size.columns, whole.tables, whole.columns, rounds.size());
     print_stages(whole);
     fmt::print("  reply {:.0f} MB; {} views laid out\n", static_cast<double>(whole.reply_bytes) / 1e6, whole.layouts);
     fmt::print("requests of the sync:");
-    for (const auto& [kind, count] : request_kinds(log)) fmt::print(" {} {};", kind, count);
+    for (const auto& [kind, count] : first.request_kinds) fmt::print(" {} {};", kind, count);
     fmt::print("\n");
     fmt::print("libcurl replaying the log in the sync's batches (the floor): {:.1f} ms, {} requests, {:.1f} MB\n",
-               floor.ms, log.size(), static_cast<double>(floor.bytes) / 1e6);
+               floor_ms, first.log_size, static_cast<double>(first.floor_bytes) / 1e6);
     fmt::print("  the floor by the sync's stages:");
-    for (const auto& [name, ms] : floor.stage_ms) fmt::print(" {} {:.0f} ms;", name, ms);
+    for (std::size_t i = 0; i < first.floor_stage_ms.size(); ++i)
+        fmt::print(" {} {:.0f} ms;", first.floor_stage_ms[i].first, median_of(rounds, [&](const RoundFigures& round) {
+                       return i < round.floor_stage_ms.size() ? round.floor_stage_ms[i].second : 0.0;
+                   }));
     fmt::print("\n");
     fmt::print("libcurl replaying the log, 4 in flight (a sliding window, not the sync's work): {:.1f} ms\n",
-               sliding.ms);
+               sliding_ms);
     fmt::print("simdjson parsing every reply: {:.1f} ms\n", parse_ms);
-    const double bound = 2 * (floor.ms + parse_ms) + mapping_ms + merge_ms;
-    const double synced_ms = whole.ms - whole.stages.back().ms;
+    const double bound = 2 * (floor_ms + parse_ms) + mapping_ms + merge_ms;
+    const double synced_ms = whole.ms - reply_ms;
     fmt::print("goal: sync and merge <= 2 x (floor + parse) + mapping + merge (the reply's {:.0f} ms left out)\n",
-               whole.stages.back().ms);
-    fmt::print("      left  {:.0f} ms\n      right 2 x ({:.0f} + {:.0f}) + {:.0f} + {:.0f} = {:.0f} ms: {}\n", synced_ms,
-               floor.ms, parse_ms, mapping_ms, merge_ms, bound, synced_ms <= bound ? "met" : "missed");
+               reply_ms);
+    fmt::print("      left  {:.0f} ms\n      right 2 x ({:.0f} + {:.0f}) + {:.0f} + {:.0f} = {:.0f} ms: {}\n",
+               synced_ms, floor_ms, parse_ms, mapping_ms, merge_ms, bound, synced_ms <= bound ? "met" : "missed");
     fmt::print("      the sync's stages beside the floor: {:.0f} ms <= 2 x (floor + parse) = {:.0f} ms\n",
-               synced_ms - mapping_ms - merge_ms, 2 * (floor.ms + parse_ms));
+               synced_ms - mapping_ms - merge_ms, 2 * (floor_ms + parse_ms));
     fmt::print("\n{} catalogs:\n", five_catalogs);
     print_stages(five);
-    fmt::print("whole / {} catalogs: {:.1f} times (goal <= 12)\n", five_catalogs, whole.ms / five.ms);
+    fmt::print("whole / {} catalogs: {:.1f} times (goal <= 12)\n", five_catalogs,
+               median_of(rounds, [](const RoundFigures& round) { return round.whole.ms / round.five.ms; }));
     fmt::print("\npeak RSS over the start {:.0f} MB; the model {:.0f} MB resident ({:.0f} MB of heap): {:.2f} times "
                "(goal <= 2)\n",
                whole.peak_mb - whole.start_mb, model_mb, model_heap_mb, (whole.peak_mb - whole.start_mb) / model_mb);
     fmt::print("the model per column: {:.0f} B resident, {:.0f} B of heap\n",
-               model_mb * 1024.0 * 1024.0 / static_cast<double>(whole.stats.columns),
-               model_heap_mb * 1024.0 * 1024.0 / static_cast<double>(whole.stats.columns));
+               model_mb * 1024.0 * 1024.0 / static_cast<double>(whole.columns),
+               model_heap_mb * 1024.0 * 1024.0 / static_cast<double>(whole.columns));
     fmt::print("\nunchanged re-sync:\n");
     print_stages(again);
+    const double ratio = median_of(rounds, [](const RoundFigures& round) { return round.again.ms / round.whole.ms; });
     fmt::print("column statements {}, tag statements {}, views laid out {}, undo step {}; {:.0f} ms = {:.2f} of the "
-               "first sync (goal <= 0.25)\n",
-               statements_reading(again_log, ".information_schema.columns"),
-               statements_reading(again_log, ".information_schema.column_tags"), again.layouts,
-               again.step_added ? "added" : "none", again.ms, again.ms / whole.ms);
-    for (const std::string& warning : again.stats.warnings)
+               "first sync (goal <= 0.25; the median of the rounds' own ratios)\n",
+               first.again_column_statements, first.again_tag_statements, again.layouts,
+               again.step_added ? "added" : "none", again.ms, ratio);
+    for (const std::string& warning : again.warnings)
         if (warning.starts_with("Columns read again")) fmt::print("  \"{}\"\n", warning);
+    fmt::print("\nrounds (load at each round's start):\n");
+    for (std::size_t r = 0; r < rounds.size(); ++r) {
+        const RoundFigures& round = rounds[r];
+        fmt::print(
+            "  {}: first sync {:.0f} ms (merge {:.0f}, reply {:.0f}); re-sync {:.0f} ms (mapping {:.0f}, stable ids "
+            "{:.0f}, merge {:.0f}, reply {:.0f}) = {:.2f}; load {}\n",
+            r + 1, round.whole.ms, stage_ms(round.whole, "merge"), stage_ms(round.whole, "reply"), round.again.ms,
+            stage_ms(round.again, "mapping"), stage_ms(round.again, "stable ids"), stage_ms(round.again, "merge"),
+            stage_ms(round.again, "reply"), round.again.ms / round.whole.ms, round.load);
+    }
+    fmt::print("uptime at the end: {}\n", load());
     curl_global_cleanup();
     return 0;
 }

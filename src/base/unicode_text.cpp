@@ -180,6 +180,10 @@ void append_upper(std::string& out, char32_t code) {
 }
 
 std::string to_lower(std::string_view text) {
+    // Names and ids are nearly always ASCII, whose lower case is ASCII's own, and a large
+    // workspace lowers a few hundred thousand of them on every sync.
+    if (std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return ascii_lower(text);
     return map_text(text, [](std::string& out, char32_t c) { append_lower(out, c); });
 }
 

@@ -39,6 +39,13 @@ TEST(UnicodeText, FullCaseMappings) {
         EXPECT_EQ(to_lower(c.text), c.lower);
         EXPECT_EQ(to_upper(c.text), c.upper);
     }
+    // An ASCII text takes a shorter way, which must lower every byte as the character mapping does.
+    std::string every_ascii;
+    for (int c = 0; c < 0x80; ++c) every_ascii.push_back(static_cast<char>(c));
+    std::string mapped;
+    append_lower_text(mapped, every_ascii);
+    EXPECT_EQ(to_lower(every_ascii), mapped);
+    EXPECT_EQ(to_lower("Main.Sales_2024.ORDERS"), "main.sales_2024.orders");
 }
 
 TEST(UnicodeText, CharacterClasses) {

@@ -319,8 +319,11 @@ void Writer::grow(std::size_t most) {
     settle();
     // After `text()` the storage may still have the room.
     if (out_.capacity() - out_.size() < most) {
+        // Small pages, backed a stretch ahead (adopt_text): asking for 2 MB pages here made the
+        // system compact memory at each first touch wherever little of it lay free in such
+        // pages, as on a machine whose memory is mostly file cache, and writing a 216 MB reply
+        // took 0.02 to 0.7 s by the state the machine was in, against 0.1 to 0.3 s in small pages.
         out_.reserve(next_capacity(out_.capacity(), out_.size() + most));
-        if (out_.capacity() > kLargeText) base::prefer_large_pages(out_.data(), out_.capacity());
     }
     adopt_text(most);
 }

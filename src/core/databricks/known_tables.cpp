@@ -4,8 +4,6 @@
 #include "core/model/databricks_property_keys.hpp"
 #include "core/model/shared_property_keys.hpp"
 
-#include <fmt/format.h>
-
 namespace quav::core::databricks {
 
 KnownUcTables known_uc_tables(const model::Model& model) {
@@ -15,22 +13,32 @@ KnownUcTables known_uc_tables(const model::Model& model) {
         const auto name = element->properties.find(model::kUcFullName);
         const auto altered = element->properties.find(model::kUcLastAltered);
         if (name == element->properties.end() || altered == element->properties.end()) continue;
-        known[base::to_lower(name->second)] = altered->second;
+        // Elements stand in id order, which is the order of these names: each goes in at the end
+        // without a search through the hundred thousand before it.
+        known.insert_or_assign(known.end(), base::to_lower(name->second), altered->second);
     }
     return known;
 }
 
 std::vector<std::string> tables_needing_columns(const connectors::Rows& table_rows, const SyncOptions& options) {
-    const auto text = [&table_rows](const connectors::OptionalCells& row, std::string_view column) {
-        return connectors::row_text(table_rows.columns, row, column).value_or("");
+    // Each column is found once, not once for every cell of a hundred thousand rows.
+    const auto at = [&table_rows](std::string_view column) {
+        return connectors::column_index(table_rows.columns, column);
+    };
+    const auto catalog = at("table_catalog"), schema = at("table_schema"), table = at("table_name");
+    const auto last_altered_at = at("last_altered");
+    const auto text = [](const connectors::OptionalCells& row, std::optional<std::size_t> column) {
+        return connectors::row_text_at(row, column).value_or("");
     };
     std::vector<std::string> names;
+    names.reserve(table_rows.rows.size());
+    std::string joined;
     for (const connectors::OptionalCells& row : table_rows.rows) {
-        std::string name =
-            base::to_lower(fmt::format("{}.{}.{}", text(row, "table_catalog"), text(row, "table_schema"),
-                                       text(row, "table_name")));
+        joined.clear();
+        joined.append(text(row, catalog)).append(".").append(text(row, schema)).append(".").append(text(row, table));
+        std::string name = base::to_lower(joined);
         if (!options.all_columns) {
-            const auto last_altered = connectors::row_text(table_rows.columns, row, "last_altered");
+            const auto last_altered = connectors::row_text_at(row, last_altered_at);
             const auto known = options.known_tables.find(name);
             if (last_altered && known != options.known_tables.end() && known->second == *last_altered) continue;
         }

@@ -25,5 +25,14 @@ TEST(KnownTables, ColumnsAreReadOnlyForTablesChangedSinceTheLastSync) {
     EXPECT_EQ(tables_needing_columns(rows, options).size(), 5U);
 }
 
+TEST(KnownTables, CellsAreFoundByColumnNameInAnyOrderAndCase) {
+    // No table_schema column at all, and a row too short to hold its table name.
+    const connectors::Rows rows{{"LAST_ALTERED", "Table_Name", "table_catalog"},
+                                {{"2024-05-01", "Orders", "Main"}, {"2024-05-02", "Lines", " main "}, {"2024-05-01"}}};
+    SyncOptions options;
+    options.known_tables = {{"main..orders", "2024-05-01"}, {"main..lines", "2024-05-01"}, {"..", "2024-05-01"}};
+    EXPECT_EQ(tables_needing_columns(rows, options), (Texts{"main..lines"}));
+}
+
 } // namespace
 } // namespace quav::core::databricks

@@ -303,33 +303,54 @@ namespace {
 // ids to, and their columns' type_json need not be read at all.
 using WantedTables = std::unordered_set<std::string_view>;
 
-// A column's name and its type_json as listed; the id is made from it only for a wanted table.
-Read<std::optional<std::pair<std::string, std::string>>> read_column(Source& source) {
-    std::optional<std::string> name, type_json;
-    if (!TRY(enter_or_skip(source, Kind::object))) return std::nullopt;
-    while (auto key = TRY(source.next_key())) {
-        if (*key == "name") name = TRY(string_or_none(source));
-        else if (*key == "type_json") type_json = TRY(string_or_none(source));
-        else TRY(pass_over(source));
+// The listed columns of the table being read, in texts that keep their room from one table to
+// the next. A table's name may come after its columns, so they are held until it is known; a
+// re-sync wants the ids of no table, and a copy of each of its three million columns' name and
+// type_json was made only to be dropped.
+struct ListedColumns {
+    std::vector<std::pair<std::string, std::string>> texts; // (name, type_json); the first `count` hold
+    std::size_t count = 0;
+};
+
+// Takes the next value into `out` when it is a text; passes over any other value.
+Read<bool> text_into(Source& source, std::string& out) {
+    if (TRY(source.peek()) != Kind::string) {
+        TRY(pass_over(source));
+        return false;
     }
-    if (!name || !type_json) return std::nullopt;
-    return std::pair(std::move(*name), std::move(*type_json));
+    TRY(source.take_string(out));
+    return true;
 }
 
-Read<std::optional<StableTable>> read_table(Source& source, const WantedTables* wanted) {
+// A column's name and its type_json as listed; the id is made from it only for a wanted table.
+Read<void> read_column(Source& source, ListedColumns& listed) {
+    if (!TRY(enter_or_skip(source, Kind::object))) return {};
+    if (listed.count == listed.texts.size()) listed.texts.emplace_back();
+    auto& [name, type_json] = listed.texts[listed.count];
+    bool has_name = false;
+    bool has_type_json = false;
+    while (auto key = TRY(source.next_key_view())) {
+        if (*key == "name") has_name = TRY(text_into(source, name));
+        else if (*key == "type_json") has_type_json = TRY(text_into(source, type_json));
+        else TRY(pass_over(source));
+    }
+    if (has_name && has_type_json) ++listed.count;
+    return {};
+}
+
+Read<std::optional<StableTable>> read_table(Source& source, const WantedTables* wanted, ListedColumns& listed) {
     std::optional<std::string> full_name, table_id;
-    std::vector<std::pair<std::string, std::string>> columns;
+    listed.count = 0;
     if (!TRY(enter_or_skip(source, Kind::object))) return std::nullopt;
-    while (auto key = TRY(source.next_key())) {
+    while (auto key = TRY(source.next_key_view())) {
         if (*key == "full_name") {
             full_name = TRY(string_or_none(source));
         } else if (*key == "table_id") {
             table_id = TRY(string_or_none(source));
         } else if (*key == "columns") {
-            columns.clear();
+            listed.count = 0;
             if (!TRY(enter_or_skip(source, Kind::array))) continue;
-            while (TRY(source.next_element()))
-                if (auto column = TRY(read_column(source))) columns.push_back(std::move(*column));
+            while (TRY(source.next_element())) TRY(read_column(source, listed));
         } else {
             TRY(pass_over(source));
         }
@@ -337,22 +358,23 @@ Read<std::optional<StableTable>> read_table(Source& source, const WantedTables* 
     if (!full_name) return std::nullopt;
     StableTable table{.key = base::to_lower(*full_name), .table_id = table_id.value_or(""), .columns = {}};
     if (wanted != nullptr && !wanted->contains(table.key)) return table;
-    for (auto& [name, type_json] : columns) {
-        auto id = mapping_id_of(type_json);
-        if (id) table.columns.emplace_back(std::move(name), std::move(*id));
+    for (std::size_t i = 0; i < listed.count; ++i) {
+        const auto& [name, type_json] = listed.texts[i];
+        if (auto id = mapping_id_of(type_json)) table.columns.emplace_back(name, std::move(*id));
     }
     return table;
 }
 
 Read<StablePage> read_page(Source& source, const WantedTables* wanted) {
     StablePage page;
+    ListedColumns listed;
     if (!TRY(enter_or_skip(source, Kind::object))) return page;
     while (auto key = TRY(source.next_key())) {
         if (*key == "tables") {
             page.tables.clear();
             if (!TRY(enter_or_skip(source, Kind::array))) continue;
             while (TRY(source.next_element()))
-                if (auto table = TRY(read_table(source, wanted))) page.tables.push_back(std::move(*table));
+                if (auto table = TRY(read_table(source, wanted, listed))) page.tables.push_back(std::move(*table));
         } else if (*key == "next_page_token") {
             page.next_token = TRY(string_or_none(source)).value_or("");
         } else {
@@ -468,7 +490,12 @@ void apply_stable_ids(const DbxClient& client, const DbxProgress& progress, cons
     const auto take_oldest = [&] {
         SchemaIds done = running.front().get();
         running.pop_front();
-        for (StableTable& table : done.tables) by_key[table.key] = std::move(table);
+        // The key moves into the map, where the table no longer needs it: a hundred thousand
+        // copies fewer.
+        for (StableTable& table : done.tables) {
+            std::string key = std::move(table.key);
+            by_key.insert_or_assign(std::move(key), std::move(table));
+        }
         if (done.warning) warnings.push_back(std::move(*done.warning));
     };
     std::size_t index = 0;

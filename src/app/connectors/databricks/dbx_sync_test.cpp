@@ -357,6 +357,17 @@ TEST(DbxStableIds, ReadsAListingPageFromItsTextAsFromItsParsedValue) {
              "columns":[{"name":"b","name":"B","type_json":"{\"metadata\":{\"delta.columnMapping.id\":9,\"delta.columnMapping.id\":\"9\",\"delta.columnMapping.physicalName\":\"p\"}}"},
                         {"name":"c","type_json":"{\"metadata\":{\"delta.columnMapping.id\":1},\"metadata\":[]}"}]}],
            "next_page_token":"a","next_page_token":null})",
+        // Columns before and after the table's name, a table of fewer columns after one of more,
+        // and refused columns between kept ones: nothing of one column or table reaches the next.
+        R"({"tables":[{"columns":[{"name":"a","type_json":"{\"metadata\":{\"delta.columnMapping.id\":1}}"},
+                                  {"name":"b","type_json":"{\"metadata\":{\"delta.columnMapping.id\":2}}"}],
+                       "full_name":"a.b.first"},
+                      {"full_name":"a.b.second","columns":[
+                          {"type_json":"{\"metadata\":{\"delta.columnMapping.id\":3}}"},
+                          {"name":"c","name":7,"type_json":"{\"metadata\":{\"delta.columnMapping.id\":4}}"},
+                          {"name":"d","type_json":"{\"metadata\":{\"delta.columnMapping.id\":5}}","type_json":null},
+                          {"name":"e","type_json":"{\"metadata\":{\"delta.columnMapping.id\":6}}"}]},
+                      {"full_name":"a.b.third"}]})",
         R"({"tables":{"full_name":"not.a.list"},"next_page_token":""})",
         R"({"tables":[1,"two",null,{"name":"no full name"},{"full_name":"a.b.c","columns":"none"}]})",
         R"([{"tables":[{"full_name":"a.b.c"}]}])",
@@ -396,6 +407,12 @@ TEST(DbxStableIds, ReadsAListingPageFromItsTextAsFromItsParsedValue) {
     EXPECT_EQ(repeated->tables[0].table_id, "");
     EXPECT_EQ(repeated->tables[0].columns, (Ids{{"B", "delta:p"}}));
     EXPECT_EQ(repeated->next_token, "");
+    const auto several = read_stable_page(pages[2]);
+    ASSERT_TRUE(several.has_value());
+    ASSERT_EQ(several->tables.size(), 3U);
+    EXPECT_EQ(several->tables[0].columns, (Ids{{"a", "delta:1"}, {"b", "delta:2"}}));
+    EXPECT_EQ(several->tables[1].columns, (Ids{{"e", "delta:6"}}));
+    EXPECT_EQ(several->tables[2].columns, Ids{});
 }
 
 TEST(DbxStableIds, WarnsWhenNoColumnHasAMappingIdAndMatchesNamesWithoutCase) {
