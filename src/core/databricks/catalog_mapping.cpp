@@ -8,6 +8,7 @@
 #include "core/model/usage_properties.hpp"
 #include "core/connectors/element_builders.hpp"
 #include "core/scan/endpoint_scanner.hpp"
+#include "core/validate/flat_index.hpp"
 #include "core/connectors/text_routines.hpp"
 
 #include <fmt/format.h>
@@ -365,13 +366,16 @@ void read_table_lineage(CatalogMapState& state, const CatalogRows& input, const 
         if (type_cell && id_cell) {
             EntityKey key(base::to_upper(*type_cell), std::string(*id_cell));
             const auto named = names.find(key);
-            const bool writes = writers.contains(key);
-            display =
-                named != names.end() ? named->second : fmt::format("{} {}", entity_type_label(key.first), key.second);
+            // The entity's display text labels a flow only where no entity element stands
+            // between its ends: made for every row, it was a formatted text a row.
             if (options.include_entities)
                 entity = entity_element(
                     state, key.first, key.second,
-                    named != names.end() ? std::optional<std::string_view>(named->second) : std::nullopt, writes);
+                    named != names.end() ? std::optional<std::string_view>(named->second) : std::nullopt,
+                    writers.contains(key));
+            else
+                display = named != names.end() ? named->second
+                                               : fmt::format("{} {}", entity_type_label(key.first), key.second);
         }
         for (const std::optional<std::string>* id :
              std::initializer_list<const std::optional<std::string>*>{&source, &target, &entity})
@@ -512,22 +516,25 @@ RollupCounts roll_up(const CatalogMapState& state) {
     // pairs on a large workspace, too many to keep as ordered pairs of texts. A table without an
     // element or a parent is never counted, so it is dropped before any pair is made.
     constexpr std::uint32_t kNone = UINT32_MAX;
-    std::unordered_map<std::string_view, std::uint32_t> tables;
+    // Flat indexes keep each key's hash in the slot, so a probe reads the id's text only when the
+    // hashes agree: node maps read a node and its key's text on every probe of hundreds of
+    // thousands.
+    validate::TextIndex tables(state.elements.size());
     std::vector<std::uint32_t> parent_of;
-    std::unordered_map<std::string_view, std::uint32_t> parent_numbers;
+    validate::TextIndex parent_numbers(64);
     std::vector<std::string_view> parent_names;
     const auto table = [&](const std::string& id) {
-        const auto [at, added] = tables.try_emplace(id, static_cast<std::uint32_t>(parent_of.size()));
-        if (!added) return at->second;
+        const auto number = static_cast<std::uint32_t>(parent_of.size());
+        if (const auto [at, added] = tables.try_emplace(id, number); !added) return *at;
         std::uint32_t parent = kNone;
         const Element* element = state.elements.find(id);
         if (element != nullptr && element->parent) {
             const std::string_view name = *element->parent;
-            parent = parent_numbers.try_emplace(name, static_cast<std::uint32_t>(parent_names.size())).first->second;
+            parent = *parent_numbers.try_emplace(name, static_cast<std::uint32_t>(parent_names.size())).first;
             if (parent == parent_names.size()) parent_names.push_back(name);
         }
         parent_of.push_back(parent);
-        return at->second;
+        return number;
     };
     const auto counted = [&](std::uint32_t upstream, std::uint32_t downstream) {
         return parent_of[upstream] != kNone && parent_of[downstream] != kNone &&
@@ -542,12 +549,13 @@ RollupCounts roll_up(const CatalogMapState& state) {
     // counted once however many carry it, without a list of every pair to sort.
     std::vector<std::vector<std::uint32_t>> direct;
     std::vector<std::vector<std::uint32_t>> feeds; // table to the entities it is an input of
-    std::unordered_map<std::string_view, std::uint32_t> entities;
+    validate::TextIndex entities(1024);
     std::vector<std::vector<std::uint32_t>> outputs; // entity to its output tables
     const auto entity = [&](const std::string& id) {
         const auto [at, added] = entities.try_emplace(id, static_cast<std::uint32_t>(outputs.size()));
+        const std::uint32_t number = *at;
         if (added) outputs.emplace_back();
-        return at->second;
+        return number;
     };
     const auto grown = [&](std::vector<std::vector<std::uint32_t>>& lists,
                            std::uint32_t at) -> std::vector<std::uint32_t>& {
@@ -618,10 +626,10 @@ std::vector<merge::ImportViewSpec> make_views(const CatalogMapState& state, cons
     std::vector<merge::ImportViewSpec> views;
     // Every prefix a lineage member sits under, so the estate test is one look-up per element.
     // Views of the members' own texts: a large workspace has a hundred thousand members.
-    std::unordered_set<std::string_view> member_prefixes;
+    validate::TextIndex member_prefixes(members.size() / 4 + 16);
     for (const std::string& id : members)
         for (std::size_t dot = id.find('.'); dot != std::string::npos; dot = id.find('.', dot + 1))
-            member_prefixes.insert(std::string_view(id).substr(0, dot));
+            (void)member_prefixes.try_emplace(std::string_view(id).substr(0, dot), 0);
     std::vector<std::string> estate;
     for (const Element& element : state.elements) {
         if (element.kind != ElementKind::catalog && element.kind != ElementKind::schema) continue;
@@ -631,7 +639,7 @@ std::vector<merge::ImportViewSpec> make_views(const CatalogMapState& state, cons
             const std::string_view rest = std::string_view(id).substr(3);
             member = catalogs.contains(std::string(rest.substr(0, rest.find('.'))));
         }
-        if (member || member_prefixes.contains(id)) estate.push_back(id);
+        if (member || member_prefixes.find(id) != validate::TextIndex::kAbsent) estate.push_back(id);
     }
     std::ranges::sort(estate);
     if (!estate.empty())
@@ -644,16 +652,17 @@ std::vector<merge::ImportViewSpec> make_views(const CatalogMapState& state, cons
     // Every end of a flow by number, with its neighbours by number: a catalog's view then
     // gathers numbers, and a job's many tables are walked once per catalog, not once for each
     // of its tables there.
-    std::unordered_map<std::string_view, std::uint32_t> numbers;
+    validate::TextIndex numbers(members.size() + 16);
     std::vector<std::string_view> names;
     std::vector<std::vector<std::uint32_t>> neighbours;
     const auto number = [&](std::string_view id) {
         const auto [at, added] = numbers.try_emplace(id, static_cast<std::uint32_t>(names.size()));
+        const std::uint32_t found = *at;
         if (added) {
             names.push_back(id);
             neighbours.emplace_back();
         }
-        return at->second;
+        return found;
     };
     for (const auto& [edge, flow] : state.lineage_flows) {
         const std::uint32_t source = number(edge.first);
@@ -678,13 +687,13 @@ std::vector<merge::ImportViewSpec> make_views(const CatalogMapState& state, cons
         };
         for (auto at = std::ranges::lower_bound(sorted_members, std::string_view(prefix));
              at != sorted_members.end() && at->starts_with(prefix); ++at) {
-            const auto near = numbers.find(*at);
-            if (near == numbers.end()) {
+            const std::uint32_t near = numbers.find(*at);
+            if (near == validate::TextIndex::kAbsent) {
                 chosen.push_back(*at); // a member without flows has no number to mark
                 continue;
             }
-            choose(near->second);
-            for (const std::uint32_t next : neighbours[near->second]) {
+            choose(near);
+            for (const std::uint32_t next : neighbours[near]) {
                 choose(next);
                 if (!is_entity(names[next]) || expanded_in[next] == turn) continue;
                 expanded_in[next] = turn;
@@ -692,18 +701,19 @@ std::vector<merge::ImportViewSpec> make_views(const CatalogMapState& state, cons
             }
         }
         if (chosen.empty()) continue;
-        std::unordered_set<std::string_view> with_ancestors;
+        validate::TextIndex with_ancestors(chosen.size() + 16);
+        std::vector<std::string_view> in_order;
         for (const std::string_view id : chosen) {
             std::string_view at = id;
             // A parent chain never loops in what this mapping builds; the bound keeps a bad one finite.
             for (std::size_t depth = 0; depth < 64; ++depth) {
-                if (!with_ancestors.insert(at).second && depth > 0) break;
+                if (with_ancestors.try_emplace(at, 0).second) in_order.push_back(at);
+                else if (depth > 0) break;
                 const Element* element = state.elements.find(at);
                 if (element == nullptr || !element->parent) break;
                 at = *element->parent;
             }
         }
-        std::vector<std::string_view> in_order(with_ancestors.begin(), with_ancestors.end());
         std::ranges::sort(in_order);
         views.push_back({.id = "view-dbx-lineage-" + catalog,
                          .name = fmt::format("Lineage · {}", catalog),
